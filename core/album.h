@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+
+#include <utility>
+
+namespace brevo {
+
+// One photo frame, text or shape on a spread; lengths in mm, angles in degrees.
+struct AlbumLayer {
+    enum Kind : int { Frame = 0, Text = 1, Shape = 2 };
+
+    QString id;
+    Kind kind = Frame;
+    QRectF rect{0, 0, 0, 0};
+    double rotation = 0;
+    double opacity = 1;
+    QString asset;
+    double imageScale = 1;
+    QPointF imageOffset{0, 0};
+    double imageAngle = 0;
+    double cornerRadius = 0;
+    double borderWidth = 0;
+    QString borderColor = QStringLiteral("#ffffff");
+    QString text;
+    QString font;
+    double fontSize = 18;
+    QString color = QStringLiteral("#222222");
+    QString align = QStringLiteral("left");
+    bool bold = false;
+    bool italic = false;
+    QString shape = QStringLiteral("rect");
+    QString fill = QStringLiteral("#d8d4cc");
+
+    QJsonObject toJson() const;
+    static AlbumLayer fromJson(const QJsonObject& o);
+    bool operator==(const AlbumLayer& other) const;
+};
+
+struct AlbumSpread {
+    QString id;
+    QString background = QStringLiteral("#ffffff");
+    QList<AlbumLayer> layers;
+
+    int indexOf(const QString& layerId) const;
+    QByteArray toBytes() const;
+    static AlbumSpread fromBytes(const QString& id, const QByteArray& bytes, bool* ok = nullptr);
+    bool operator==(const AlbumSpread& other) const;
+};
+
+// One album, collage or carousel document.
+struct Album {
+    QString id;
+    QString name = QStringLiteral("Album");
+    double pageWidthMm = 254;
+    double pageHeightMm = 254;
+    int dpi = 300;
+    bool spread = true;
+    double bleedMm = 3;
+    double safeMm = 6;
+    double gutterMm = 10;
+    QList<AlbumSpread> spreads;
+    QString kind = QStringLiteral("album");
+    int slides = 1;
+
+    QSet<QString> usedAssetIds() const;
+    bool operator==(const Album& other) const;
+};
+
+// The project-wide album settings, stored as project settings rows.
+struct AlbumSpec {
+    double widthMm = 254;
+    double heightMm = 254;
+    QString unit = QStringLiteral("in");
+    int dpi = 300;
+    bool spread = true;
+    double gapMm = -1;
+    double borderMm = 0;
+    QString borderColor = QStringLiteral("#ffffff");
+    QString layoutFilter = QStringLiteral("all");
+    QString background = QStringLiteral("#ffffff");
+
+    bool isValid() const;
+    // The ten (key, text) settings in their stored order.
+    QList<std::pair<QString, QString>> toSettings() const;
+    // Reads the settings; absent keys take their defaults.
+    static AlbumSpec fromSettings(const QHash<QString, QString>& settings);
+};
+
+} // namespace brevo

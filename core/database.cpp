@@ -1,0 +1,198 @@
+#include "database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace brevo {
+
+namespace {
+std::atomic<quint64> g_connectionCounter{0};
+
+Status statementFailure(const QSqlQuery& q, const QString& sql)
+{
+    return Status::failure(QStringLiteral("%1 (%2)").arg(q.lastError().text(), sql));
+}
+} // namespace
+
+Database::~Database()
+{
+    close();
+}
+
+Status Database::open(const QString& path, Journal journal)
+{
+    close();
+    const QString name = QStringLiteral("brevo-%1").arg(++g_connectionCounter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            const QString text = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return Status::failure(QStringLiteral("Cannot open database %1: %2").arg(path, text));
+        }
+    }
+    m_connectionName = name;
+    m_path = path;
+    const bool wal = journal == Journal::Wal;
+    const QStringList pragmas{
+        QStringLiteral("PRAGMA foreign_keys = ON"),
+        wal ? QStringLiteral("PRAGMA journal_mode = WAL") : QStringLiteral("PRAGMA journal_mode = DELETE"),
+        wal ? QStringLiteral("PRAGMA synchronous = NORMAL") : QStringLiteral("PRAGMA synchronous = FULL"),
+    };
+    for (const QString& sql : pragmas) {
+        const Status s = exec(sql);
+        if (!s.ok) {
+            close();
+            return s;
+        }
+    }
+    return Status::success();
+}
+
+Status Database::exec(const QString& sql, const QList<QVariant>& values)
+{
+    if (!isOpen())
+        return Status::failure(QStringLiteral("Database is not open"));
+    QSqlQuery q(handle());
+    if (!q.prepare(sql))
+        return statementFailure(q, sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return statementFailure(q, sql);
+    return Status::success();
+}
+
+Result<QVariant> Database::scalar(const QString& sql, const QList<QVariant>& values)
+{
+    if (!isOpen())
+        return Result<QVariant>::failure(QStringLiteral("Database is not open"));
+    QSqlQuery q(handle());
+    if (!q.prepare(sql))
+        return Result<QVariant>::failure(statementFailure(q, sql));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return Result<QVariant>::failure(statementFailure(q, sql));
+    return Result<QVariant>::success(q.next() ? q.value(0) : QVariant());
+}
+
+Status Database::transaction(const std::function<Status()>& fn)
+{
+    if (m_inTransaction)
+        return Status::failure(QStringLiteral("Nested transactions are not supported"));
+    const Status begin = exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!begin.ok)
+        return begin;
+    m_inTransaction = true;
+    Status result = fn();
+    if (result.ok) {
+        result = exec(QStringLiteral("COMMIT"));
+        if (result.ok) {
+            m_inTransaction = false;
+            return Status::success();
+        }
+    }
+    exec(QStringLiteral("ROLLBACK"));
+    m_inTransaction = false;
+    return result;
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Database::close()
+{
+    if (!isOpen())
+        return;
+    {
+        QSqlDatabase db = handle();
+        if (m_inTransaction)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+    m_path.clear();
+    m_inTransaction = false;
+}
+
+namespace migrations {
+
+int latestVersion(const QList<Migration>& list)
+{
+    return list.isEmpty() ? 0 : list.last().version;
+}
+
+Result<int> currentVersion(Database& db)
+{
+    const auto count = db.scalar(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'"));
+    if (!count.ok())
+        return Result<int>::failure(count.status);
+    if (count.value->toInt() == 0)
+        return Result<int>::success(0);
+    const auto v = db.scalar(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_migrations"));
+    if (!v.ok())
+        return Result<int>::failure(v.status);
+    return Result<int>::success(v.value->toInt());
+}
+
+Result<int> migrate(Database& db, const QList<Migration>& list)
+{
+    int previous = 0;
+    for (const Migration& m : list) {
+        if (m.version <= previous)
+            return Result<int>::failure(
+                QStringLiteral("Migration list is not strictly increasing at version %1").arg(m.version));
+        previous = m.version;
+    }
+    const auto current = currentVersion(db);
+    if (!current.ok())
+        return current;
+    const int c = *current.value;
+    const int latest = latestVersion(list);
+    if (c > latest)
+        return Result<int>::failure(QStringLiteral("This file was created by a newer version of "
+                                                   "Brevolinta (schema %1, this version understands "
+                                                   "up to %2).")
+                                        .arg(c)
+                                        .arg(latest));
+    const Status created = db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS schema_migrations ( version INTEGER PRIMARY KEY, name TEXT NOT "
+        "NULL, applied_at TEXT NOT NULL)"));
+    if (!created.ok)
+        return Result<int>::failure(created);
+    int applied = 0;
+    for (const Migration& m : list) {
+        if (m.version <= c)
+            continue;
+        const Status s = db.transaction([&]() {
+            for (const QString& sql : m.statements) {
+                const Status st = db.exec(sql);
+                if (!st.ok)
+                    return st;
+            }
+            return db.exec(QStringLiteral(
+                               "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)"),
+                           {m.version, m.name, toIso(nowUtc())});
+        });
+        if (!s.ok)
+            return Result<int>::failure(QStringLiteral("Migration %1 (%2) failed and was rolled back: %3")
+                                            .arg(m.version)
+                                            .arg(m.name, s.message));
+        ++applied;
+    }
+    return Result<int>::success(applied);
+}
+
+} // namespace migrations
+
+} // namespace brevo

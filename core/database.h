@@ -1,0 +1,56 @@
+#pragma once
+
+#include "foundation.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace brevo {
+
+// One SQLite connection through Qt's SQL layer, with the settings every
+// stored file gets. Used by one thread at a time.
+class Database {
+public:
+    enum class Journal : int { Delete = 0, Wal = 1 };
+
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Status open(const QString& path, Journal journal);
+    Status exec(const QString& sql, const QList<QVariant>& values = {});
+    Result<QVariant> scalar(const QString& sql, const QList<QVariant>& values = {});
+    Status transaction(const std::function<Status()>& fn);
+    QSqlDatabase handle() const;
+    void close();
+
+    bool isOpen() const { return !m_connectionName.isEmpty(); }
+    bool inTransaction() const { return m_inTransaction; }
+    QString connectionName() const { return m_connectionName; }
+    QString path() const { return m_path; }
+
+private:
+    QString m_connectionName;
+    QString m_path;
+    bool m_inTransaction = false;
+};
+
+struct Migration {
+    int version = 0;
+    QString name;
+    QStringList statements;
+};
+
+namespace migrations {
+int latestVersion(const QList<Migration>& list);
+Result<int> currentVersion(Database& db);
+Result<int> migrate(Database& db, const QList<Migration>& list);
+} // namespace migrations
+
+} // namespace brevo

@@ -1,0 +1,196 @@
+#include "projectfile.h"
+
+#include "schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace brevo {
+
+namespace {
+using FileResult = Result<std::unique_ptr<ProjectFile>>;
+
+QString notAProject(const QString& path)
+{
+    return QStringLiteral("%1 is not a Brevolinta project.").arg(QFileInfo(path).fileName());
+}
+
+bool hasSqliteHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    static const QByteArray header("SQLite format 3\0", 16);
+    return f.read(16) == header;
+}
+} // namespace
+
+QString ProjectFile::assetsDirFor(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".assets");
+}
+
+FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& spec)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return FileResult::failure(QStringLiteral("A project needs a name."));
+    if (!spec.isValid())
+        return FileResult::failure(QStringLiteral("The album dimensions or resolution are not valid."));
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return FileResult::failure(QStringLiteral("A file already exists at %1.").arg(path));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return FileResult::failure(QStringLiteral("Cannot create the folder for %1.").arg(path));
+
+    std::unique_ptr<ProjectFile> file(new ProjectFile);
+    const auto fail = [&](const QString& message) {
+        file.reset();
+        QFile::remove(path);
+        return FileResult::failure(QStringLiteral("Could not create the project: %1").arg(message));
+    };
+    Status s = file->m_database.open(path, Database::Journal::Delete);
+    if (!s.ok)
+        return fail(s.message);
+    s = file->m_database.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
+    if (!s.ok)
+        return fail(s.message);
+    const auto migrated = migrations::migrate(file->m_database, schema::projectMigrations());
+    if (!migrated.ok())
+        return fail(migrated.status.message);
+
+    const QString now = toIso(nowUtc());
+    const QString id = newId();
+    file->m_cachedId = id;
+    s = file->m_database.transaction([&]() {
+        const Status inserted = file->m_database.exec(
+            QStringLiteral("INSERT INTO projects (id, name, created_at, modified_at, format_version) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {id, trimmed, now, now, migrations::latestVersion(schema::projectMigrations())});
+        if (!inserted.ok)
+            return inserted;
+        return file->setAlbumSpec(spec);
+    });
+    if (!s.ok)
+        return fail(s.message);
+    return FileResult::success(std::move(file));
+}
+
+FileResult ProjectFile::open(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return FileResult::failure(QStringLiteral("The project file was not found: %1").arg(path));
+    if (!hasSqliteHeader(path))
+        return FileResult::failure(notAProject(path));
+
+    std::unique_ptr<ProjectFile> file(new ProjectFile);
+    Status s = file->m_database.open(path, Database::Journal::Delete);
+    if (!s.ok)
+        return FileResult::failure(s);
+    const auto appId = file->m_database.scalar(QStringLiteral("PRAGMA application_id"));
+    if (!appId.ok())
+        return FileResult::failure(appId.status);
+    if (appId.value->toLongLong() != kApplicationId)
+        return FileResult::failure(notAProject(path));
+    const auto current = migrations::currentVersion(file->m_database);
+    if (!current.ok())
+        return FileResult::failure(current.status);
+    const int c = *current.value;
+    const int latest = migrations::latestVersion(schema::projectMigrations());
+    if (c > 0 && c < latest) {
+        const QString backup = QStringLiteral("%1.bak-v%2").arg(path).arg(c);
+        if (!QFileInfo::exists(backup) && !QFile::copy(path, backup))
+            return FileResult::failure(
+                QStringLiteral("Could not write a backup before upgrading the project format."));
+    }
+    const auto migrated = migrations::migrate(file->m_database, schema::projectMigrations());
+    if (!migrated.ok())
+        return FileResult::failure(migrated.status);
+    const auto id = file->projectId();
+    if (!id.ok())
+        return FileResult::failure(id.status);
+    return FileResult::success(std::move(file));
+}
+
+QString ProjectFile::folder() const
+{
+    return QFileInfo(m_database.path()).absolutePath();
+}
+
+Result<QString> ProjectFile::projectId()
+{
+    if (!m_cachedId.isEmpty())
+        return Result<QString>::success(m_cachedId);
+    const auto v = m_database.scalar(QStringLiteral("SELECT id FROM projects LIMIT 1"));
+    if (!v.ok())
+        return Result<QString>::failure(v.status);
+    const QString id = v.value->toString();
+    if (id.isEmpty())
+        return Result<QString>::failure(QStringLiteral("The project file contains no project record."));
+    m_cachedId = id;
+    return Result<QString>::success(id);
+}
+
+Result<ProjectInfo> ProjectFile::readInfo()
+{
+    QSqlQuery q(m_database.handle());
+    if (!q.exec(QStringLiteral("SELECT id, name, created_at, modified_at FROM projects LIMIT 1")))
+        return Result<ProjectInfo>::failure(q.lastError().text());
+    if (!q.next())
+        return Result<ProjectInfo>::failure(QStringLiteral("The project file contains no project record."));
+    ProjectInfo info;
+    info.id = q.value(0).toString();
+    info.name = q.value(1).toString();
+    info.createdAt = fromIso(q.value(2).toString());
+    info.modifiedAt = fromIso(q.value(3).toString());
+    return Result<ProjectInfo>::success(info);
+}
+
+Result<QHash<QString, QString>> ProjectFile::readSettings()
+{
+    using R = Result<QHash<QString, QString>>;
+    QSqlQuery q(m_database.handle());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT key, value FROM project_settings")))
+        return R::failure(q.lastError().text());
+    QHash<QString, QString> settings;
+    while (q.next())
+        settings.insert(q.value(0).toString(), q.value(1).toString());
+    return R::success(settings);
+}
+
+Result<AlbumSpec> ProjectFile::readAlbumSpec()
+{
+    const auto settings = readSettings();
+    if (!settings.ok())
+        return Result<AlbumSpec>::failure(settings.status);
+    return Result<AlbumSpec>::success(AlbumSpec::fromSettings(*settings.value));
+}
+
+Status ProjectFile::setSetting(const QString& key, const QString& value)
+{
+    const auto id = projectId();
+    if (!id.ok())
+        return id.status;
+    return m_database.exec(QStringLiteral("INSERT INTO project_settings (project_id, key, value) "
+                                          "VALUES (?, ?, ?) ON CONFLICT (project_id, key) DO "
+                                          "UPDATE SET value = excluded.value"),
+                           {*id.value, key, value});
+}
+
+Status ProjectFile::setAlbumSpec(const AlbumSpec& spec)
+{
+    if (!spec.isValid())
+        return Status::failure(QStringLiteral("The album dimensions or resolution are not valid."));
+    for (const auto& [key, value] : spec.toSettings()) {
+        const Status s = setSetting(key, value);
+        if (!s.ok)
+            return s;
+    }
+    return Status::success();
+}
+
+} // namespace brevo

@@ -1,0 +1,180 @@
+#include "schema.h"
+
+namespace brevo::schema {
+
+namespace {
+QString versionUpdate(int v)
+{
+    return QStringLiteral("UPDATE projects SET format_version = %1").arg(v);
+}
+
+QList<Migration> build()
+{
+    QList<Migration> list;
+    list.append({1, QStringLiteral("foundation"),
+                 {
+                     QStringLiteral(
+                         "CREATE TABLE projects ("
+                         " id TEXT PRIMARY KEY,"
+                         " name TEXT NOT NULL CHECK (length(trim(name)) > 0),"
+                         " created_at TEXT NOT NULL,"
+                         " modified_at TEXT NOT NULL,"
+                         " format_version INTEGER NOT NULL)"),
+                     QStringLiteral(
+                         "CREATE TABLE project_settings ("
+                         " project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " key TEXT NOT NULL,"
+                         " value TEXT NOT NULL,"
+                         " PRIMARY KEY (project_id, key)) WITHOUT ROWID"),
+                     QStringLiteral(
+                         "CREATE TABLE photo_assets ("
+                         " id TEXT PRIMARY KEY,"
+                         " project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " source_path TEXT NOT NULL,"
+                         " relative_path TEXT,"
+                         " storage_mode TEXT NOT NULL CHECK (storage_mode IN ('referenced','managed')),"
+                         " file_name TEXT NOT NULL,"
+                         " format TEXT NOT NULL,"
+                         " kind TEXT NOT NULL CHECK (kind IN ('raster','raw')),"
+                         " file_size INTEGER NOT NULL CHECK (file_size >= 0),"
+                         " file_mtime TEXT NOT NULL,"
+                         " width INTEGER NOT NULL DEFAULT 0 CHECK (width >= 0),"
+                         " height INTEGER NOT NULL DEFAULT 0 CHECK (height >= 0),"
+                         " imported_at TEXT NOT NULL,"
+                         " sort_index INTEGER NOT NULL,"
+                         " UNIQUE (project_id, source_path))"),
+                     QStringLiteral("CREATE INDEX idx_photo_assets_project_sort ON photo_assets (project_id, sort_index)"),
+                     QStringLiteral("CREATE INDEX idx_photo_assets_file_name ON photo_assets (file_name)"),
+                 }});
+    list.append({2, QStringLiteral("photo library"),
+                 {
+                     QStringLiteral(
+                         "CREATE TABLE photo_metadata ("
+                         " asset_id TEXT PRIMARY KEY REFERENCES photo_assets(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " camera_make TEXT NOT NULL DEFAULT '',"
+                         " camera_model TEXT NOT NULL DEFAULT '',"
+                         " lens TEXT NOT NULL DEFAULT '',"
+                         " iso INTEGER NOT NULL DEFAULT 0,"
+                         " shutter_seconds REAL NOT NULL DEFAULT 0,"
+                         " aperture REAL NOT NULL DEFAULT 0,"
+                         " focal_length_mm REAL NOT NULL DEFAULT 0,"
+                         " captured_at TEXT,"
+                         " orientation INTEGER NOT NULL DEFAULT 1 CHECK (orientation BETWEEN 1 AND 8)) WITHOUT ROWID"),
+                     QStringLiteral("CREATE INDEX idx_photo_metadata_captured ON photo_metadata (captured_at)"),
+                     QStringLiteral(
+                         "CREATE TABLE photo_ratings ("
+                         " asset_id TEXT PRIMARY KEY REFERENCES photo_assets(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " stars INTEGER NOT NULL DEFAULT 0 CHECK (stars BETWEEN 0 AND 5),"
+                         " color_label TEXT NOT NULL DEFAULT '' CHECK (color_label IN ('','red','yellow','green','blue','purple')),"
+                         " flag INTEGER NOT NULL DEFAULT 0 CHECK (flag IN (-1, 0, 1)),"
+                         " rotation INTEGER NOT NULL DEFAULT 0 CHECK (rotation IN (0, 90, 180, 270))) WITHOUT ROWID"),
+                     QStringLiteral("CREATE INDEX idx_photo_ratings_stars ON photo_ratings (stars)"),
+                     QStringLiteral(
+                         "CREATE TABLE photo_tags ("
+                         " asset_id TEXT NOT NULL REFERENCES photo_assets(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " tag TEXT NOT NULL CHECK (length(trim(tag)) > 0),"
+                         " PRIMARY KEY (asset_id, tag)) WITHOUT ROWID"),
+                     QStringLiteral("CREATE INDEX idx_photo_tags_tag ON photo_tags (tag)"),
+                     QStringLiteral(
+                         "CREATE TABLE bins ("
+                         " id TEXT PRIMARY KEY,"
+                         " project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " name TEXT NOT NULL CHECK (length(trim(name)) > 0),"
+                         " sort_index INTEGER NOT NULL)"),
+                     QStringLiteral(
+                         "CREATE TABLE bin_items ("
+                         " bin_id TEXT NOT NULL REFERENCES bins(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " asset_id TEXT NOT NULL REFERENCES photo_assets(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " PRIMARY KEY (bin_id, asset_id)) WITHOUT ROWID"),
+                     QStringLiteral("CREATE INDEX idx_bin_items_asset ON bin_items (asset_id)"),
+                     versionUpdate(2),
+                 }});
+    list.append({3, QStringLiteral("photo editor"),
+                 {
+                     QStringLiteral(
+                         "CREATE TABLE photo_edits ("
+                         " asset_id TEXT PRIMARY KEY REFERENCES photo_assets(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " recipe TEXT NOT NULL CHECK (length(recipe) > 0),"
+                         " updated_at TEXT NOT NULL) WITHOUT ROWID"),
+                     QStringLiteral(
+                         "CREATE TABLE photo_history ("
+                         " asset_id TEXT NOT NULL REFERENCES photo_assets(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " position INTEGER NOT NULL CHECK (position >= 0),"
+                         " label TEXT NOT NULL,"
+                         " recipe TEXT NOT NULL DEFAULT '',"
+                         " created_at TEXT NOT NULL,"
+                         " PRIMARY KEY (asset_id, position)) WITHOUT ROWID"),
+                     versionUpdate(3),
+                 }});
+    list.append({4, QStringLiteral("album designer"),
+                 {
+                     QStringLiteral(
+                         "CREATE TABLE albums ("
+                         " id TEXT PRIMARY KEY,"
+                         " project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " name TEXT NOT NULL CHECK (length(trim(name)) > 0),"
+                         " page_width_mm REAL NOT NULL CHECK (page_width_mm > 0),"
+                         " page_height_mm REAL NOT NULL CHECK (page_height_mm > 0),"
+                         " dpi INTEGER NOT NULL CHECK (dpi BETWEEN 30 AND 2400),"
+                         " spread INTEGER NOT NULL CHECK (spread IN (0, 1)),"
+                         " bleed_mm REAL NOT NULL CHECK (bleed_mm >= 0),"
+                         " safe_mm REAL NOT NULL CHECK (safe_mm >= 0),"
+                         " gutter_mm REAL NOT NULL CHECK (gutter_mm >= 0),"
+                         " sort_index INTEGER NOT NULL)"),
+                     QStringLiteral(
+                         "CREATE TABLE album_spreads ("
+                         " id TEXT PRIMARY KEY,"
+                         " album_id TEXT NOT NULL REFERENCES albums(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " position INTEGER NOT NULL CHECK (position >= 0),"
+                         " document TEXT NOT NULL CHECK (length(document) > 0),"
+                         " UNIQUE (album_id, position))"),
+                     versionUpdate(4),
+                 }});
+    list.append({5, QStringLiteral("collages and carousels"),
+                 {
+                     QStringLiteral("ALTER TABLE albums ADD COLUMN kind TEXT NOT NULL DEFAULT 'album' "
+                                    "CHECK (kind IN ('album', 'collage', 'carousel'))"),
+                     QStringLiteral("ALTER TABLE albums ADD COLUMN slides INTEGER NOT NULL DEFAULT 1 "
+                                    "CHECK (slides BETWEEN 1 AND 20)"),
+                     versionUpdate(5),
+                 }});
+    list.append({6, QStringLiteral("export history"),
+                 {
+                     QStringLiteral(
+                         "CREATE TABLE export_history ("
+                         " id TEXT PRIMARY KEY,"
+                         " project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE ON UPDATE CASCADE,"
+                         " created_at TEXT NOT NULL,"
+                         " document_id TEXT NOT NULL DEFAULT '',"
+                         " document_name TEXT NOT NULL,"
+                         " kind TEXT NOT NULL,"
+                         " format TEXT NOT NULL,"
+                         " folder TEXT NOT NULL DEFAULT '',"
+                         " files TEXT NOT NULL DEFAULT '[]',"
+                         " pixel_width INTEGER NOT NULL DEFAULT 0,"
+                         " pixel_height INTEGER NOT NULL DEFAULT 0,"
+                         " dpi INTEGER NOT NULL DEFAULT 0,"
+                         " include_bleed INTEGER NOT NULL DEFAULT 0,"
+                         " crop_marks INTEGER NOT NULL DEFAULT 0,"
+                         " items INTEGER NOT NULL DEFAULT 0,"
+                         " errors INTEGER NOT NULL DEFAULT 0,"
+                         " warnings INTEGER NOT NULL DEFAULT 0,"
+                         " preflight TEXT NOT NULL DEFAULT '[]',"
+                         " report_path TEXT NOT NULL DEFAULT '',"
+                         " status TEXT NOT NULL CHECK (status IN ('ok', 'cancelled', 'failed')),"
+                         " message TEXT NOT NULL DEFAULT '',"
+                         " duration_ms INTEGER NOT NULL DEFAULT 0)"),
+                     QStringLiteral("CREATE INDEX idx_export_history_created ON export_history (created_at DESC)"),
+                     versionUpdate(6),
+                 }});
+    return list;
+}
+} // namespace
+
+const QList<Migration>& projectMigrations()
+{
+    static const QList<Migration> list = build();
+    return list;
+}
+
+} // namespace brevo::schema

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "database.h"
+
+namespace brevo::schema {
+// The project file's migration steps; built once, the same list every call.
+const QList<Migration>& projectMigrations();
+} // namespace brevo::schema
