@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+
+#include <vector>
+
+namespace brevo {
+
+// A picture in linear light with sRGB primaries: three floats per pixel,
+// row-major. Values may leave 0 … 1 between stages; only toImage clamps.
+// A buffer without pixels stands for no picture.
+struct ImageBuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<float> pixels;
+
+    ImageBuffer() = default;
+    // Black picture; nothing is allocated when a side is 0.
+    ImageBuffer(int width, int height);
+
+    static ImageBuffer fromImage(const QImage& image);
+    // 8 bits per channel, or 16 when deep; tagged as sRGB.
+    QImage toImage(bool deep) const;
+    // Box-reduced copy whose sides do not exceed maxSide; never enlarged.
+    ImageBuffer scaledToFit(int maxSide) const;
+    // Bilinear sample at pixel-index coordinates; outside points repeat the edge.
+    void sample(double x, double y, float* out) const;
+};
+
+} // namespace brevo
