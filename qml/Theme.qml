@@ -1,0 +1,108 @@
+pragma Singleton
+import QtQuick
+
+// Every colour, radius, font size and spacing of the interface. `dark` picks
+// the dark or light value of each paired colour; aliases follow their target.
+QtObject {
+    id: theme
+
+    property bool dark: true
+
+    // General palette
+    readonly property color window: dark ? "#141516" : "#f2f2f0"
+    readonly property color panel: dark ? "#1b1c1e" : "#fbfbfa"
+    readonly property color raised: dark ? "#232527" : "#ffffff"
+    readonly property color hover: dark ? "#2b2d30" : "#eaeae7"
+    readonly property color pressed: dark ? "#34373a" : "#dededa"
+    readonly property color line: dark ? "#2e3033" : "#dcdcd8"
+    readonly property color lineStrong: dark ? "#42454a" : "#c4c4bf"
+    readonly property color text: dark ? "#e9e9e6" : "#1b1c1e"
+    readonly property color textMuted: dark ? "#a0a3a8" : "#5d6066"
+    readonly property color textFaint: dark ? "#6d7076" : "#8f9298"
+    readonly property color accent: dark ? "#c8a46c" : "#8a6424"
+    readonly property color accentHover: dark ? "#d6b47f" : "#7a581e"
+    // A name beginning "on" would be read as a signal handler in a binding,
+    // so `onAccent` is an alias of a plainly named property.
+    readonly property alias onAccent: theme.textOnAccent
+    readonly property color textOnAccent: dark ? "#17130c" : "#ffffff"
+    readonly property color selection: dark ? "#c8a46c" : "#8a6424"
+    readonly property color danger: dark ? "#e0705f" : "#b3402f"
+    readonly property color success: dark ? "#7fb992" : "#2f7d4b"
+    readonly property color warning: dark ? "#d9a441" : "#9a6a10"
+    readonly property color photoWell: dark ? "#0f1011" : "#e4e4e1"
+
+    // Designer greys
+    readonly property color saSurface: dark ? "#262626" : "#fbfbfa"
+    readonly property color saRaised: dark ? "#303030" : "#ffffff"
+    readonly property color saHover: dark ? "#3a3a3a" : "#eaeae7"
+    readonly property color saPressed: dark ? "#454545" : "#dededa"
+    readonly property color saLine: dark ? "#383838" : "#dcdcd8"
+    readonly property color saLineStrong: dark ? "#4d4d4d" : "#c4c4bf"
+    readonly property color saWorkspaceTop: dark ? "#2e2e2e" : "#f2f2f0"
+    readonly property color saWorkspaceBottom: dark ? "#1f1f1f" : "#e6e6e3"
+    readonly property color saTimeline: dark ? "#222222" : "#fbfbfa"
+    readonly property color saGroup: dark ? "#3b3b3b" : "#e6e6e3"
+    readonly property color saBrowser: dark ? "#1e1e1e" : "#f6f6f4"
+
+    // Designer aliases
+    readonly property color saToolbar: saSurface
+    readonly property color saPill: saRaised
+    readonly property color saToolSelected: saPressed
+    readonly property color saButton: accent
+    readonly property color saSeparator: accent
+    readonly property color saBar: saRaised
+    readonly property color saBrowserBar: saRaised
+    readonly property color saBrowserLine: saLine
+    readonly property color saThumb: saHover
+    readonly property color saControl: saRaised
+    readonly property color saControlOn: saPressed
+    readonly property color saYellow: accent
+
+    // Editor greys, the same in both modes
+    readonly property color edBar: "#363636"
+    readonly property color edPanel: "#505050"
+    readonly property color edHeader: "#464646"
+    readonly property color edWell: "#333333"
+    readonly property color edCanvas: "#929292"
+    readonly property color edBlack: "#000000"
+    readonly property color edToolbar: "#535353"
+    readonly property color edStrip: "#404040"
+    readonly property color edLine: "#1d1d1d"
+    readonly property color edLineSoft: "#626262"
+    readonly property color edText: "#a2a2a2"
+    readonly property color edTextBright: "#e4e4e4"
+    readonly property color edTrack: "#232323"
+    readonly property color edThumb: "#c4c4c4"
+    readonly property color edActive: "#6a6a6a"
+    readonly property color edAccent: "#c8a46c"
+    readonly property color edAccentHover: "#d6b47f"
+    readonly property color edOnAccent: "#17130c"
+    readonly property color edAccentSoft: Qt.rgba(0.784, 0.643, 0.424, 0.16)
+    readonly property color edAccentSoftHover: Qt.rgba(0.784, 0.643, 0.424, 0.24)
+    readonly property color edAccentLine: Qt.rgba(0.784, 0.643, 0.424, 0.35)
+    readonly property color edChip: "#626262"
+    readonly property color edChipHover: "#6e6e6e"
+
+    // Corner radii, font sizes and spacing
+    readonly property int radius: 6
+    readonly property int radiusLarge: 10
+    readonly property int fontSmall: 11
+    readonly property int fontBody: 13
+    readonly property int fontTitle: 16
+    readonly property int fontDisplay: 26
+    readonly property int gap: 8
+    readonly property int pad: 16
+    readonly property int padLarge: 28
+
+    readonly property var labelColors: ({
+            "red": "#d8574f",
+            "yellow": "#dfb83a",
+            "green": "#5aad6a",
+            "blue": "#4c8cd8",
+            "purple": "#9a6dcf"
+        })
+
+    function labelColor(name: string): string {
+        return Object.prototype.hasOwnProperty.call(labelColors, name) ? labelColors[name] : "transparent";
+    }
+}
