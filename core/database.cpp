@@ -16,6 +16,25 @@ Status statementFailure(const QSqlQuery& q, const QString& sql)
 }
 } // namespace
 
+namespace sql {
+bool run(QSqlQuery& query, const QList<QVariant>& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    return query.exec();
+}
+
+QVariant text(const QString& value)
+{
+    return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
+}
+
+QVariant text(const QByteArray& utf8)
+{
+    return text(QString::fromUtf8(utf8));
+}
+} // namespace sql
+
 Database::~Database()
 {
     close();
@@ -59,11 +78,7 @@ Status Database::exec(const QString& sql, const QList<QVariant>& values)
     if (!isOpen())
         return Status::failure(QStringLiteral("Database is not open"));
     QSqlQuery q(handle());
-    if (!q.prepare(sql))
-        return statementFailure(q, sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!q.prepare(sql) || !sql::run(q, values))
         return statementFailure(q, sql);
     return Status::success();
 }
@@ -73,11 +88,7 @@ Result<QVariant> Database::scalar(const QString& sql, const QList<QVariant>& val
     if (!isOpen())
         return Result<QVariant>::failure(QStringLiteral("Database is not open"));
     QSqlQuery q(handle());
-    if (!q.prepare(sql))
-        return Result<QVariant>::failure(statementFailure(q, sql));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!q.prepare(sql) || !sql::run(q, values))
         return Result<QVariant>::failure(statementFailure(q, sql));
     return Result<QVariant>::success(q.next() ? q.value(0) : QVariant());
 }

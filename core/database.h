@@ -10,7 +10,18 @@
 
 #include <functional>
 
+class QSqlQuery;
+
 namespace brevo {
+
+namespace sql {
+// Binds the values to the placeholders of a prepared query, in order, and runs it.
+bool run(QSqlQuery& query, const QList<QVariant>& values);
+// A text for a NOT NULL column: a text that was never set becomes the empty
+// text, since Qt binds a null QString as NULL.
+QVariant text(const QString& value);
+QVariant text(const QByteArray& utf8);
+} // namespace sql
 
 // One SQLite connection through Qt's SQL layer, with the settings every
 // stored file gets. Used by one thread at a time.

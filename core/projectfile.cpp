@@ -87,13 +87,11 @@ FileResult ProjectFile::open(const QString& path)
         return FileResult::failure(notAProject(path));
 
     std::unique_ptr<ProjectFile> file(new ProjectFile);
-    Status s = file->m_database.open(path, Database::Journal::Delete);
-    if (!s.ok)
-        return FileResult::failure(s);
+    // A truncated or damaged file fails here, before anything is written.
+    if (!file->m_database.open(path, Database::Journal::Delete).ok)
+        return FileResult::failure(notAProject(path));
     const auto appId = file->m_database.scalar(QStringLiteral("PRAGMA application_id"));
-    if (!appId.ok())
-        return FileResult::failure(appId.status);
-    if (appId.value->toLongLong() != kApplicationId)
+    if (!appId.ok() || appId.value->toLongLong() != kApplicationId)
         return FileResult::failure(notAProject(path));
     const auto current = migrations::currentVersion(file->m_database);
     if (!current.ok())

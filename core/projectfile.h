@@ -15,6 +15,12 @@ class ProjectFile {
 public:
     static constexpr int kApplicationId = 1112692303; // "BRVO"
 
+    struct CloneOptions {
+        bool newIdentity = false;
+        QString newName;
+        bool copyManagedPhotos = false;
+    };
+
     ~ProjectFile() = default;
     ProjectFile(const ProjectFile&) = delete;
     ProjectFile& operator=(const ProjectFile&) = delete;
@@ -32,6 +38,30 @@ public:
     Result<AlbumSpec> readAlbumSpec();
     Status setSetting(const QString& key, const QString& value);
     Status setAlbumSpec(const AlbumSpec& spec);
+
+    Result<QList<PhotoAsset>> readAssets();
+    Result<QList<Bin>> readBins();
+    Result<QList<Album>> readAlbums();
+    Result<Album> readAlbum();
+    Result<QList<ExportRecord>> readExports();
+
+    // Writers run no transaction of their own: the caller wraps them in one.
+    Status setName(const QString& name);
+    Status touchModified(const QDateTime& time);
+    Status insertAssets(const QList<PhotoAsset>& assets);
+    Status upsertMetadata(const QList<PhotoAsset>& assets);
+    Status upsertMarks(const QList<PhotoAsset>& assets);
+    Status upsertEdits(const QList<PhotoAsset>& assets);
+    Status updateLocations(const QList<PhotoAsset>& assets);
+    Status removeAssets(const QList<QString>& ids);
+    Status replaceBins(const QList<Bin>& bins);
+    Status replaceAlbums(const QList<Album>& albums);
+    Status insertExport(const ExportRecord& record);
+    Status deleteExport(const QString& id);
+
+    // Writes a complete copy to target; the open file stays as it is.
+    // Must run outside any transaction of this file.
+    Status cloneTo(const QString& target, const CloneOptions& options);
 
     Database& database() { return m_database; }
 
