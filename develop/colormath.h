@@ -4,7 +4,8 @@
 #include <cmath>
 
 // Colour maths shared by the engine's stages: linear light with sRGB primaries.
-namespace brevo {
+namespace brevo
+{
 
 // Soft threshold: 0 at e0, 1 at e1, smooth in between; single precision on purpose
 // so that every stage gets the same values.
@@ -17,20 +18,16 @@ inline float smoothstep(float e0, float e1, float x)
 // sRGB encoding of a linear value, without an upper limit.
 inline float srgbEncode(float v)
 {
-    if (v <= 0.0f)
-        return 0.0f;
-    if (v <= 0.0031308f)
-        return 12.92f * v;
+    if (v <= 0.0f) return 0.0f;
+    if (v <= 0.0031308f) return 12.92f * v;
     return 1.055f * std::pow(v, 0.41666666f) - 0.055f;
 }
 
 // sRGB decoding of an encoded value to linear light.
 inline float srgbDecode(float e)
 {
-    if (e <= 0.0f)
-        return 0.0f;
-    if (e <= 0.04045f)
-        return e / 12.92f;
+    if (e <= 0.0f) return 0.0f;
+    if (e <= 0.04045f) return e / 12.92f;
     return std::pow((e + 0.055f) / 1.055f, 2.4f);
 }
 

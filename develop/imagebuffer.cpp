@@ -9,9 +9,11 @@
 #include <array>
 #include <cmath>
 
-namespace brevo {
+namespace brevo
+{
 
-namespace {
+namespace
+{
 
 const std::vector<float>& decodingTable()
 {
@@ -47,8 +49,7 @@ unsigned char encode8(float v)
 
 quint16 encode16(float v)
 {
-    if (std::isnan(v))
-        v = 0.0f;
+    if (std::isnan(v)) v = 0.0f;
     const float e = std::clamp(srgbEncode(v), 0.0f, 1.0f);
     return static_cast<quint16>(roundHalfAway(e * 65535.0f));
 }
@@ -57,18 +58,15 @@ quint16 encode16(float v)
 
 ImageBuffer::ImageBuffer(int w, int h) : width(w), height(h)
 {
-    if (w > 0 && h > 0)
-        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0.0f);
+    if (w > 0 && h > 0) pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0.0f);
 }
 
 ImageBuffer ImageBuffer::fromImage(const QImage& image)
 {
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     QImage wide = image.convertToFormat(QImage::Format_RGBA64);
     const QColorSpace srgb(QColorSpace::SRgb);
-    if (wide.colorSpace().isValid() && wide.colorSpace() != srgb)
-        wide.convertToColorSpace(srgb);
+    if (wide.colorSpace().isValid() && wide.colorSpace() != srgb) wide.convertToColorSpace(srgb);
 
     const std::vector<float>& table = decodingTable();
     ImageBuffer out(wide.width(), wide.height());
@@ -86,11 +84,9 @@ ImageBuffer ImageBuffer::fromImage(const QImage& image)
 
 QImage ImageBuffer::toImage(bool deep) const
 {
-    if (width < 1 || height < 1)
-        return {};
+    if (width < 1 || height < 1) return {};
     QImage image(width, height, deep ? QImage::Format_RGBX64 : QImage::Format_RGB888);
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     for (int y = 0; y < height; ++y) {
         const float* src = pixels.data() + static_cast<size_t>(y) * width * 3;
         if (deep) {
@@ -113,8 +109,7 @@ QImage ImageBuffer::toImage(bool deep) const
 
 ImageBuffer ImageBuffer::scaledToFit(int maxSide) const
 {
-    if (pixels.empty() || maxSide <= 0 || (width <= maxSide && height <= maxSide))
-        return *this;
+    if (pixels.empty() || maxSide <= 0 || (width <= maxSide && height <= maxSide)) return *this;
     const int longSide = width < height ? height : width;
     const double s = static_cast<double>(maxSide) / longSide;
     const int w2 = static_cast<int>(std::max(1LL, roundHalfAway(s * width)));
@@ -159,8 +154,7 @@ ImageBuffer ImageBuffer::scaledToFit(int maxSide) const
 void ImageBuffer::sample(double x, double y, float* out) const
 {
     auto limit = [](double v, int size) {
-        if (std::isnan(v))
-            return 0.0;
+        if (std::isnan(v)) return 0.0;
         v = std::min(v, static_cast<double>(size - 1));
         return v < 0 ? 0.0 : v;
     };

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-namespace brevo {
+namespace brevo
+{
 
 // A picture in linear light with sRGB primaries: three floats per pixel,
 // row-major. Values may leave 0 … 1 between stages; only toImage clamps.

@@ -4,7 +4,8 @@
 #include <system_error>
 #include <vector>
 
-namespace brevo {
+namespace brevo
+{
 
 void parallelRows(int rows, const RowBody& body)
 {
@@ -28,8 +29,7 @@ void parallelRows(int rows, const RowBody& body, unsigned hardwareThreads,
         ~Joiner()
         {
             for (std::thread& t : threads)
-                if (t.joinable())
-                    t.join();
+                if (t.joinable()) t.join();
         }
     } started;
     started.threads.reserve(static_cast<size_t>(threads));

@@ -3,7 +3,8 @@
 #include <functional>
 #include <thread>
 
-namespace brevo {
+namespace brevo
+{
 
 // Called with a half-open range of rows [first, end); it may read anything of
 // its inputs but writes only the rows of its own range.

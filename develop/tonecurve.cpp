@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace brevo {
+namespace brevo
+{
 
-namespace {
+namespace
+{
 const QList<QPointF>& identityPoints()
 {
     static const QList<QPointF> points{QPointF(0, 0), QPointF(1, 1)};
@@ -25,8 +27,7 @@ void ToneCurve::setPoints(const QList<QPointF>& given)
     QList<QPointF> kept;
     kept.reserve(given.size());
     for (const QPointF& p : given) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-            continue;
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
         kept.append(QPointF(std::clamp(p.x(), 0.0, 1.0), std::clamp(p.y(), 0.0, 1.0)));
     }
     std::sort(kept.begin(), kept.end(),
@@ -34,8 +35,7 @@ void ToneCurve::setPoints(const QList<QPointF>& given)
 
     QList<QPointF> thinned;
     for (const QPointF& p : std::as_const(kept))
-        if (thinned.isEmpty() || p.x() - thinned.last().x() > 0.0001)
-            thinned.append(p);
+        if (thinned.isEmpty() || p.x() - thinned.last().x() > 0.0001) thinned.append(p);
 
     points = thinned.size() < 2 ? identityPoints() : thinned;
     prepare();
@@ -45,8 +45,7 @@ void ToneCurve::prepare()
 {
     const qsizetype n = points.size();
     tangents.assign(static_cast<size_t>(n), 0.0);
-    if (n < 2)
-        return;
+    if (n < 2) return;
     std::vector<double> d(static_cast<size_t>(n - 1));
     for (qsizetype k = 0; k + 1 < n; ++k)
         d[k] = (points[k + 1].y() - points[k].y()) / (points[k + 1].x() - points[k].x());
@@ -76,8 +75,7 @@ void ToneCurve::prepare()
 
 bool ToneCurve::isIdentity() const
 {
-    if (points.size() != 2)
-        return false;
+    if (points.size() != 2) return false;
     auto isOne = [](double c) { return std::abs(c - 1) * 1e12 <= std::min(std::abs(c), 1.0); };
     const QPointF& a = points[0];
     const QPointF& b = points[1];
@@ -90,10 +88,8 @@ double ToneCurve::evaluate(double x) const
     if (n == 0) // only when points were assigned directly
         return std::clamp(x, 0.0, 1.0);
     // Flat outside the points; a value that is not a number takes the first point.
-    if (!(x > points[0].x()))
-        return points[0].y();
-    if (x >= points[n - 1].x())
-        return points[n - 1].y();
+    if (!(x > points[0].x())) return points[0].y();
+    if (x >= points[n - 1].x()) return points[n - 1].y();
 
     qsizetype k = 0;
     while (k < n - 2 && x > points[k + 1].x())
@@ -113,11 +109,9 @@ double ToneCurve::evaluate(double x) const
 
 std::vector<float> ToneCurve::table(int n) const
 {
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     // A single sample would divide 0 by 0; it is the value at the start.
-    if (n == 1)
-        return {static_cast<float>(evaluate(0.0))};
+    if (n == 1) return {static_cast<float>(evaluate(0.0))};
     std::vector<float> out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         out[i] = static_cast<float>(evaluate(static_cast<double>(i) / (n - 1)));

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace brevo {
+namespace brevo
+{
 
 // A monotone-preserving cubic curve through points in the unit square; it never
 // overshoots between points that are monotone themselves.

@@ -15,7 +15,8 @@
 
 using namespace brevo;
 
-namespace {
+namespace
+{
 using Range = QPair<int, int>;
 using Ranges = QList<Range>;
 
@@ -63,10 +64,11 @@ QList<QPointF> pts(std::initializer_list<std::pair<double, double>> list)
 }
 } // namespace
 
-class ImageTest : public QObject {
+class ImageTest : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void fromImageDecodesSrgb()
     {
         QImage image(1, 1, QImage::Format_RGB888);
@@ -160,8 +162,7 @@ private slots:
         const ImageBuffer out = source.scaledToFit(maxSide);
         QCOMPARE(QSize(out.width, out.height), expected);
         QCOMPARE(out.pixels.size(), size_t(expected.width()) * expected.height() * 3);
-        if (expected == QSize(width, height))
-            QVERIFY(out.pixels == source.pixels);
+        if (expected == QSize(width, height)) QVERIFY(out.pixels == source.pixels);
     }
 
     void scaledToFitBoxesOverlap()
@@ -193,8 +194,8 @@ private slots:
         b.sample(2, 1, out);
         QCOMPARE(out[0], pixel(b, 2, 1)[0]);
         b.sample(1.5, 0.5, out);
-        const float mean = (pixel(b, 1, 0)[0] + pixel(b, 2, 0)[0] + pixel(b, 1, 1)[0] +
-                            pixel(b, 2, 1)[0]) / 4;
+        const float mean =
+            (pixel(b, 1, 0)[0] + pixel(b, 2, 0)[0] + pixel(b, 1, 1)[0] + pixel(b, 2, 1)[0]) / 4;
         QCOMPARE(out[0], mean);
         b.sample(std::nan(""), std::nan(""), out);
         QCOMPARE(out[0], pixel(b, 0, 0)[0]);
@@ -208,9 +209,8 @@ private slots:
         QTest::newRow("63 rows inline") << 63 << 8 << Ranges{{0, 63}};
         QTest::newRow("one hardware thread") << 100 << 1 << Ranges{{0, 100}};
         QTest::newRow("unknown hardware") << 100 << 0 << Ranges{{0, 100}};
-        QTest::newRow("8 threads")
-            << 100 << 8
-            << Ranges{{0, 13}, {13, 26}, {26, 39}, {39, 52}, {52, 65}, {65, 78}, {78, 91}, {91, 100}};
+        QTest::newRow("8 threads") << 100 << 8 << Ranges{{0, 13},  {13, 26}, {26, 39}, {39, 52},
+                                                         {52, 65}, {65, 78}, {78, 91}, {91, 100}};
         Ranges sixteen;
         for (int first = 0; first < 100; first += 7)
             sixteen.append({first, std::min(first + 7, 100)});
@@ -271,7 +271,8 @@ private slots:
         std::atomic<int> started{0};
         const ThreadStarter refusing = [&](std::function<void()> job) {
             if (started >= startable)
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
             ++started;
             return std::thread(std::move(job));
         };
