@@ -169,7 +169,52 @@ QList<Migration> build()
                  }});
     return list;
 }
+
+QList<Migration> buildCatalog()
+{
+    return {
+        {1, QStringLiteral("foundation"),
+         {
+             QStringLiteral("CREATE TABLE application_settings ( key TEXT PRIMARY KEY, value TEXT NOT NULL) "
+                            "WITHOUT ROWID"),
+             QStringLiteral("CREATE TABLE recent_projects ( path TEXT PRIMARY KEY, project_id TEXT NOT NULL, "
+                            "name TEXT NOT NULL, last_opened_at TEXT NOT NULL, modified_at TEXT NOT NULL, "
+                            "photo_count INTEGER NOT NULL DEFAULT 0, width_mm REAL, height_mm REAL, dpi "
+                            "INTEGER, cover_path TEXT)"),
+             QStringLiteral("CREATE INDEX idx_recent_projects_opened ON recent_projects(last_opened_at DESC)"),
+         }},
+        {2, QStringLiteral("presets"),
+         {
+             QStringLiteral("CREATE TABLE presets ( id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE "
+                            "NOCASE CHECK (length(trim(name)) > 0), recipe TEXT NOT NULL, created_at TEXT NOT "
+                            "NULL)"),
+         }},
+        {3, QStringLiteral("templates"),
+         {
+             QStringLiteral("CREATE TABLE templates ( id TEXT PRIMARY KEY, name TEXT NOT NULL CHECK "
+                            "(length(trim(name)) > 0), category TEXT NOT NULL DEFAULT '', document TEXT NOT "
+                            "NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL)"),
+         }},
+        {4, QStringLiteral("print sizes and lab profiles"),
+         {
+             QStringLiteral("CREATE TABLE print_sizes ( id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE "
+                            "NOCASE CHECK (length(trim(name)) > 0), width_mm REAL NOT NULL CHECK (width_mm > "
+                            "0), height_mm REAL NOT NULL CHECK (height_mm > 0), created_at TEXT NOT NULL)"),
+             QStringLiteral("CREATE TABLE print_profiles ( id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE "
+                            "COLLATE NOCASE CHECK (length(trim(name)) > 0), dpi INTEGER NOT NULL CHECK (dpi "
+                            "BETWEEN 72 AND 1200), bleed_mm REAL NOT NULL CHECK (bleed_mm >= 0), safe_mm REAL "
+                            "NOT NULL CHECK (safe_mm >= 0), gutter_mm REAL NOT NULL CHECK (gutter_mm >= 0), "
+                            "warn_dpi INTEGER NOT NULL, min_dpi INTEGER NOT NULL, created_at TEXT NOT NULL)"),
+         }},
+    };
+}
 } // namespace
+
+const QList<Migration>& catalogMigrations()
+{
+    static const QList<Migration> list = buildCatalog();
+    return list;
+}
 
 const QList<Migration>& projectMigrations()
 {

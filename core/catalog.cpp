@@ -1,0 +1,255 @@
+#include "catalog.h"
+
+#include "schema.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace brevo
+{
+
+namespace
+{
+// Runs a list query on the handle; failures carry the driver's text alone.
+template <typename T, typename RowFn>
+Result<QList<T>> readAll(const Database& db, const QString& sql, RowFn row)
+{
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) return Result<QList<T>>::failure(q.lastError().text());
+    QList<T> list;
+    while (q.next())
+        list.append(row(q));
+    if (q.lastError().isValid()) return Result<QList<T>>::failure(q.lastError().text());
+    return Result<QList<T>>::success(list);
+}
+
+// Fails with message when another row (not id) holds the name in any letter case.
+Status refuseTakenName(Database& db, const QString& lookup, const QString& name, const QString& id,
+                       const QString& message)
+{
+    const auto other = db.scalar(lookup, {name, id});
+    if (!other.ok()) return other.status;
+    return other.value->isNull() ? Status::success() : Status::failure(message.arg(name));
+}
+} // namespace
+
+Status CatalogStore::open(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return Status::failure(QStringLiteral("Cannot create %1.").arg(folder));
+    const Status opened =
+        m_database.open(folder + QStringLiteral("/catalog.db"), Database::Journal::Wal);
+    if (!opened.ok) return opened;
+    const auto migrated = migrations::migrate(m_database, schema::catalogMigrations());
+    if (!migrated.ok()) {
+        m_database.close();
+        return migrated.status;
+    }
+    return Status::success();
+}
+
+QString CatalogStore::setting(const QString& key, const QString& fallback)
+{
+    const auto v = m_database.scalar(
+        QStringLiteral("SELECT value FROM application_settings WHERE key = ?"), {key});
+    if (!v.ok() || v.value->isNull()) return fallback;
+    return v.value->toString();
+}
+
+Status CatalogStore::setSetting(const QString& key, const QString& value)
+{
+    return m_database.exec(
+        QStringLiteral("INSERT INTO application_settings (key, value) VALUES (?, ?) ON "
+                       "CONFLICT (key) DO UPDATE SET value = excluded.value"),
+        {key, sql::text(value)});
+}
+
+Result<QList<RecentProject>> CatalogStore::recentProjects()
+{
+    return readAll<RecentProject>(
+        m_database,
+        QStringLiteral(
+            "SELECT path, project_id, name, last_opened_at, modified_at, photo_count, width_mm, "
+            "height_mm, dpi, cover_path FROM recent_projects ORDER BY last_opened_at DESC"),
+        [](const QSqlQuery& q) {
+            RecentProject p;
+            p.path = q.value(0).toString();
+            p.projectId = q.value(1).toString();
+            p.name = q.value(2).toString();
+            p.lastOpenedAt = fromIso(q.value(3).toString());
+            p.modifiedAt = fromIso(q.value(4).toString());
+            p.photoCount = q.value(5).toInt();
+            p.widthMm = q.value(6).toDouble();
+            p.heightMm = q.value(7).toDouble();
+            p.dpi = q.value(8).toInt();
+            p.coverPath = q.value(9).toString();
+            return p;
+        });
+}
+
+Status CatalogStore::upsertRecent(const RecentProject& p)
+{
+    return m_database.exec(
+        QStringLiteral(
+            "INSERT INTO recent_projects (path, project_id, name, last_opened_at, modified_at, "
+            "photo_count, width_mm, height_mm, dpi, cover_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?) "
+            "ON CONFLICT (path) DO UPDATE SET project_id = excluded.project_id, name = "
+            "excluded.name, "
+            "last_opened_at = excluded.last_opened_at, modified_at = excluded.modified_at, "
+            "photo_count = excluded.photo_count, width_mm = excluded.width_mm, height_mm = "
+            "excluded.height_mm, dpi = excluded.dpi, cover_path = excluded.cover_path"),
+        {p.path, p.projectId, p.name, toIso(p.lastOpenedAt), toIso(p.modifiedAt), p.photoCount,
+         p.widthMm, p.heightMm, p.dpi, p.coverPath});
+}
+
+Status CatalogStore::removeRecent(const QString& path)
+{
+    return m_database.exec(QStringLiteral("DELETE FROM recent_projects WHERE path = ?"), {path});
+}
+
+Result<QList<StoredPreset>> CatalogStore::presets()
+{
+    return readAll<StoredPreset>(
+        m_database,
+        QStringLiteral("SELECT id, name, recipe FROM presets ORDER BY name COLLATE NOCASE"),
+        [](const QSqlQuery& q) {
+            return StoredPreset{q.value(0).toString(), q.value(1).toString(),
+                                q.value(2).toString().toUtf8()};
+        });
+}
+
+Result<QString> CatalogStore::savePreset(const QString& name, const QByteArray& recipe)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return Result<QString>::failure(QStringLiteral("A preset needs a name."));
+    // Saving under an existing name, in any letter case, replaces that preset.
+    const auto existing = m_database.scalar(
+        QStringLiteral("SELECT id FROM presets WHERE name = ? COLLATE NOCASE"), {trimmed});
+    if (!existing.ok()) return Result<QString>::failure(existing.status);
+    const QString id = existing.value->isNull() ? newId() : existing.value->toString();
+    const Status s =
+        m_database.exec(QStringLiteral("INSERT INTO presets (id, name, recipe, created_at) VALUES "
+                                       "(?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = "
+                                       "excluded.name, recipe = excluded.recipe"),
+                        {id, trimmed, sql::text(recipe), toIso(nowUtc())});
+    if (!s.ok) return Result<QString>::failure(s);
+    return Result<QString>::success(id);
+}
+
+Status CatalogStore::deletePreset(const QString& id)
+{
+    return m_database.exec(QStringLiteral("DELETE FROM presets WHERE id = ?"), {id});
+}
+
+Result<QList<StoredTemplate>> CatalogStore::templates()
+{
+    return readAll<StoredTemplate>(
+        m_database,
+        QStringLiteral(
+            "SELECT id, document FROM templates ORDER BY name COLLATE NOCASE, created_at"),
+        [](const QSqlQuery& q) {
+            return StoredTemplate{q.value(0).toString(), q.value(1).toString().toUtf8()};
+        });
+}
+
+Status CatalogStore::saveTemplate(const QString& id, const QString& name, const QString& category,
+                                  const QByteArray& document)
+{
+    if (id.trimmed().isEmpty() || name.trimmed().isEmpty() || document.isEmpty())
+        return Status::failure(QStringLiteral("A template needs an id, a name and contents."));
+    const QString now = toIso(nowUtc());
+    return m_database.exec(
+        QStringLiteral("INSERT INTO templates (id, name, category, document, created_at, "
+                       "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
+                       "name = excluded.name, category = excluded.category, document = "
+                       "excluded.document, updated_at = excluded.updated_at"),
+        {id, name.trimmed(), sql::text(category), sql::text(document), now, now});
+}
+
+Status CatalogStore::deleteTemplate(const QString& id)
+{
+    return m_database.exec(QStringLiteral("DELETE FROM templates WHERE id = ?"), {id});
+}
+
+Result<QList<StoredPrintSize>> CatalogStore::printSizes()
+{
+    return readAll<StoredPrintSize>(
+        m_database,
+        QStringLiteral(
+            "SELECT id, name, width_mm, height_mm FROM print_sizes ORDER BY name COLLATE NOCASE"),
+        [](const QSqlQuery& q) {
+            return StoredPrintSize{q.value(0).toString(), q.value(1).toString(),
+                                   q.value(2).toDouble(), q.value(3).toDouble()};
+        });
+}
+
+Status CatalogStore::savePrintSize(const StoredPrintSize& size)
+{
+    const QString name = size.name.trimmed();
+    // Written so that a NaN size fails too.
+    if (size.id.trimmed().isEmpty() || name.isEmpty() || !(size.widthMm > 0) ||
+        !(size.heightMm > 0))
+        return Status::failure(QStringLiteral("A size needs a name and positive dimensions."));
+    const Status free = refuseTakenName(
+        m_database,
+        QStringLiteral("SELECT id FROM print_sizes WHERE name = ? COLLATE NOCASE AND id <> ?"),
+        name, size.id, QStringLiteral("You already have a size named \"%1\"."));
+    if (!free.ok) return free;
+    return m_database.exec(
+        QStringLiteral("INSERT INTO print_sizes (id, name, width_mm, height_mm, created_at) "
+                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = "
+                       "excluded.name, width_mm = excluded.width_mm, height_mm = "
+                       "excluded.height_mm"),
+        {size.id, name, size.widthMm, size.heightMm, toIso(nowUtc())});
+}
+
+Status CatalogStore::deletePrintSize(const QString& id)
+{
+    return m_database.exec(QStringLiteral("DELETE FROM print_sizes WHERE id = ?"), {id});
+}
+
+Result<QList<StoredPrintProfile>> CatalogStore::printProfiles()
+{
+    return readAll<StoredPrintProfile>(
+        m_database,
+        QStringLiteral("SELECT id, name, dpi, bleed_mm, safe_mm, gutter_mm, warn_dpi, min_dpi FROM "
+                       "print_profiles "
+                       "ORDER BY name COLLATE NOCASE"),
+        [](const QSqlQuery& q) {
+            return StoredPrintProfile{q.value(0).toString(), q.value(1).toString(),
+                                      q.value(2).toInt(),    q.value(3).toDouble(),
+                                      q.value(4).toDouble(), q.value(5).toDouble(),
+                                      q.value(6).toInt(),    q.value(7).toInt()};
+        });
+}
+
+Status CatalogStore::savePrintProfile(const StoredPrintProfile& p)
+{
+    const QString name = p.name.trimmed();
+    if (p.id.trimmed().isEmpty() || name.isEmpty())
+        return Status::failure(QStringLiteral("A profile needs a name."));
+    const Status free = refuseTakenName(
+        m_database,
+        QStringLiteral("SELECT id FROM print_profiles WHERE name = ? COLLATE NOCASE AND id <> ?"),
+        name, p.id, QStringLiteral("You already have a profile named \"%1\"."));
+    if (!free.ok) return free;
+    return m_database.exec(
+        QStringLiteral("INSERT INTO print_profiles (id, name, dpi, bleed_mm, safe_mm, gutter_mm, "
+                       "warn_dpi, min_dpi, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON "
+                       "CONFLICT (id) DO UPDATE SET name = excluded.name, dpi = excluded.dpi, "
+                       "bleed_mm = excluded.bleed_mm, safe_mm = excluded.safe_mm, gutter_mm = "
+                       "excluded.gutter_mm, warn_dpi = excluded.warn_dpi, min_dpi = "
+                       "excluded.min_dpi"),
+        {p.id, name, p.dpi, p.bleedMm, p.safeMm, p.gutterMm, p.warnDpi, p.minDpi, toIso(nowUtc())});
+}
+
+Status CatalogStore::deletePrintProfile(const QString& id)
+{
+    return m_database.exec(QStringLiteral("DELETE FROM print_profiles WHERE id = ?"), {id});
+}
+
+} // namespace brevo

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "database.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace brevo
+{
+
+struct RecentProject {
+    QString path;
+    QString projectId;
+    QString name;
+    QDateTime lastOpenedAt;
+    QDateTime modifiedAt;
+    int photoCount = 0;
+    double widthMm = 0;
+    double heightMm = 0;
+    int dpi = 0;
+    QString coverPath;
+
+    bool operator==(const RecentProject&) const = default;
+};
+
+struct StoredPreset {
+    QString id;
+    QString name;
+    QByteArray recipe;
+
+    bool operator==(const StoredPreset&) const = default;
+};
+
+struct StoredTemplate {
+    QString id;
+    QByteArray document;
+
+    bool operator==(const StoredTemplate&) const = default;
+};
+
+struct StoredPrintSize {
+    QString id;
+    QString name;
+    double widthMm = 0;
+    double heightMm = 0;
+
+    bool operator==(const StoredPrintSize&) const = default;
+};
+
+struct StoredPrintProfile {
+    QString id;
+    QString name;
+    int dpi = 0;
+    double bleedMm = 0;
+    double safeMm = 0;
+    double gutterMm = 0;
+    int warnDpi = 0;
+    int minDpi = 0;
+
+    bool operator==(const StoredPrintProfile&) const = default;
+};
+
+// The application's own database ("catalog.db"): settings, recent projects
+// and what the user made (presets, templates, print sizes and profiles).
+// Used from the interface thread only.
+class CatalogStore
+{
+  public:
+    CatalogStore() = default;
+    CatalogStore(const CatalogStore&) = delete;
+    CatalogStore& operator=(const CatalogStore&) = delete;
+
+    Status open(const QString& folder);
+    bool isOpen() const { return m_database.isOpen(); }
+
+    QString setting(const QString& key, const QString& fallback);
+    Status setSetting(const QString& key, const QString& value);
+
+    Result<QList<RecentProject>> recentProjects();
+    Status upsertRecent(const RecentProject& project);
+    Status removeRecent(const QString& path);
+
+    Result<QList<StoredPreset>> presets();
+    Result<QString> savePreset(const QString& name, const QByteArray& recipe);
+    Status deletePreset(const QString& id);
+
+    Result<QList<StoredTemplate>> templates();
+    Status saveTemplate(const QString& id, const QString& name, const QString& category,
+                        const QByteArray& document);
+    Status deleteTemplate(const QString& id);
+
+    Result<QList<StoredPrintSize>> printSizes();
+    Status savePrintSize(const StoredPrintSize& size);
+    Status deletePrintSize(const QString& id);
+
+    Result<QList<StoredPrintProfile>> printProfiles();
+    Status savePrintProfile(const StoredPrintProfile& profile);
+    Status deletePrintProfile(const QString& id);
+
+  private:
+    Database m_database;
+};
+
+} // namespace brevo
