@@ -1,0 +1,26 @@
+#pragma once
+
+#include "developsettings.h"
+#include "imagebuffer.h"
+
+// Global tone and colour of a development recipe, applied to linear light.
+namespace brevo::develop
+{
+
+// White balance, exposure, calibration, tone, curves, mixer, black and white,
+// grading, vibrance and saturation, in place; the result is linear light within
+// 0 … 1. Default colour settings leave every value of the image untouched.
+void applyColor(ImageBuffer& image, const DevelopSettings& settings);
+
+// The master curve as the user shaped it (parametric regions, then the RGB point
+// curve), without profile, contrast or levels; x is clamped to 0 … 1.
+double toneCurveAt(const DevelopSettings& settings, double x);
+
+// The temperature and tint (each −100 … 100) that make the linear colour r, g, b
+// neutral under applyColor.
+void whiteBalanceFromNeutral(float r, float g, float b, double& temperature, double& tint);
+
+// x moved by the four parametric tone regions; 0 and 1 never move.
+double parametricCurve(const DevelopSettings& settings, double x);
+
+} // namespace brevo::develop
