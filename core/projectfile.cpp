@@ -34,12 +34,12 @@ QString ProjectFile::assetsDirFor(const QString& path)
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".assets");
 }
 
-FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& spec)
+FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return FileResult::failure(QStringLiteral("A project needs a name."));
-    if (!spec.isValid())
+    if (!albumSpec.isValid())
         return FileResult::failure(QStringLiteral("The album dimensions or resolution are not valid."));
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return FileResult::failure(QStringLiteral("A file already exists at %1.").arg(path));
@@ -72,7 +72,7 @@ FileResult ProjectFile::create(const QString& path, const QString& name, const A
             {id, trimmed, now, now, migrations::latestVersion(schema::projectMigrations())});
         if (!inserted.ok)
             return inserted;
-        return file->setAlbumSpec(spec);
+        return file->setAlbumSpec(albumSpec);
     });
     if (!s.ok)
         return fail(s.message);
@@ -179,11 +179,11 @@ Status ProjectFile::setSetting(const QString& key, const QString& value)
                            {*id.value, key, value});
 }
 
-Status ProjectFile::setAlbumSpec(const AlbumSpec& spec)
+Status ProjectFile::setAlbumSpec(const AlbumSpec& albumSpec)
 {
-    if (!spec.isValid())
+    if (!albumSpec.isValid())
         return Status::failure(QStringLiteral("The album dimensions or resolution are not valid."));
-    for (const auto& [key, value] : spec.toSettings()) {
+    for (const auto& [key, value] : albumSpec.toSettings()) {
         const Status s = setSetting(key, value);
         if (!s.ok)
             return s;
