@@ -3,6 +3,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
+#include <QtPlugin>
+
+// HEIC/HEIF reading (heifimageio.cpp) is linked in, so every image reader
+// of the program knows those formats.
+Q_IMPORT_PLUGIN(HeifImageIoPlugin)
 
 namespace brevo {
 

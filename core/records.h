@@ -30,6 +30,12 @@ struct PhotoMetadata {
     int orientation = 1;
 
     bool operator==(const PhotoMetadata&) const = default;
+
+    // Wording for filters, tooltips and shot information (imagefacts.cpp).
+    bool isEmpty() const;
+    QString cameraName() const;
+    QString shutterLabel() const;
+    QString exposureSummary() const;
 };
 
 struct PhotoMarks {

@@ -182,15 +182,16 @@ private slots:
     {
         const QStringList filters = formats::dialogNameFilters();
         QCOMPARE(filters.size(), 1);
-        const QString f = filters.first();
-        QVERIFY(f.startsWith(QStringLiteral("Photographs (*.jpg *.jpeg *.png")));
-        QVERIFY(f.endsWith(QStringLiteral(" *.x3f *.rwl)")));
-        QCOMPARE(f.count(QStringLiteral("*.")),
-                 formats::rasterExtensions().size() + formats::rawExtensions().size());
+        // HEIC/HEIF reading is built in, so every candidate is supported.
+        QCOMPARE(filters.first(),
+                 QStringLiteral("Photographs (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.heic *.heif "
+                                "*.dng *.cr2 *.cr3 *.nef *.nrw *.arw *.srf *.sr2 *.raf *.rw2 *.orf "
+                                "*.pef *.srw *.3fr *.iiq *.erf *.mrw *.x3f *.rwl)"));
         QCOMPARE(formats::rawExtensions().size(), 19);
-        // HEIC only appears when a reader for it is installed.
-        const bool heic = QImageReader::supportedImageFormats().contains("heic");
-        QCOMPARE(formats::kindForExtension(QStringLiteral("heic")).has_value(), heic);
+        QVERIFY(QImageReader::supportedImageFormats().contains("heic"));
+        QVERIFY(QImageReader::supportedImageFormats().contains("heif"));
+        QCOMPARE(formats::kindForExtension(QStringLiteral("HEIC")), PhotoKind::Raster);
+        QCOMPARE(formats::kindForExtension(QStringLiteral("heif")), PhotoKind::Raster);
     }
 
     void recordTexts()

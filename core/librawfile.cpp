@@ -1,0 +1,38 @@
+#include "librawfile.h"
+
+#include <QFile>
+
+namespace brevo::librawfile {
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+std::unique_ptr<LibRaw> newProcessor()
+{
+    return std::make_unique<LibRaw>(0);
+}
+
+int openFile(LibRaw& processor, const QString& path)
+{
+    return processor.open_file(nativePath(path).constData());
+}
+
+std::unique_ptr<LibRaw> open(const QString& path, int* code)
+{
+    auto processor = newProcessor();
+    const int result = openFile(*processor, path);
+    if (code)
+        *code = result;
+    if (result != LIBRAW_SUCCESS)
+        return nullptr;
+    return processor;
+}
+
+QString errorText(int code)
+{
+    return QString::fromUtf8(libraw_strerror(code));
+}
+
+} // namespace brevo::librawfile

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <libraw.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace brevo::librawfile {
+
+// The path as LibRaw must see it: the file system's own bytes. Linux file
+// systems keep names as they were written, so no normalisation is applied.
+QByteArray nativePath(const QString& path);
+
+// A processor of the thread-safe build, on the heap: LibRaw's state is large.
+std::unique_ptr<LibRaw> newProcessor();
+
+// Opens the file in the processor; LibRaw's code (LIBRAW_SUCCESS on success).
+int openFile(LibRaw& processor, const QString& path);
+
+// A new processor with the file opened; null on failure, with the code in *code.
+std::unique_ptr<LibRaw> open(const QString& path, int* code);
+
+// LibRaw's own text for an error code.
+QString errorText(int code);
+
+} // namespace brevo::librawfile

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "foundation.h"
+#include "imagebuffer.h"
+
+#include <QImage>
+#include <QString>
+
+// Photographs into the engine: RAW files through LibRaw, all others through
+// the image reader. Re-entrant: callers run these on worker threads.
+namespace brevo::photo
+{
+
+// The photograph as a linear-light buffer whose long side is at most maxSide
+// (0 or less: full size).
+Result<ImageBuffer> load(const QString& path, int maxSide);
+
+// An 8-bit picture of at most size × size for thumbnails, preferring a RAW
+// file's embedded preview; null when nothing can be read.
+QImage quickPreview(const QString& path, int size);
+
+// The image reader's picture, upright, decoded at a reduced size where the
+// format allows it when either side exceeds the given side (0: full size).
+QImage readReduced(const QString& path, int side);
+
+} // namespace brevo::photo

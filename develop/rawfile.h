@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation.h"
+#include "imagebuffer.h"
+
+#include <QImage>
+#include <QString>
+
+// Camera RAW files through LibRaw. Every call uses its own processor, so calls
+// may run on several threads at once.
+namespace brevo::raw
+{
+
+// A RAW file's camera and exposure facts and the light the camera recorded.
+struct RawInfo {
+    bool isRaw = false;
+    QString make;
+    QString model;
+    double iso = 0;
+    double aperture = 0;
+    double shutter = 0;
+    double focalLength = 0;
+    double kelvin = 5500;
+    double tint = 0;
+
+    // "ISO 200  ·  35 mm  ·  f/2.8  ·  1/250 s", each part only when known.
+    QString summary() const;
+};
+
+QString libraryVersion();
+
+// The developed picture in linear light (sRGB primaries, the camera's white
+// balance), at half resolution when asked. Not rotated here.
+Result<ImageBuffer> decode(const QString& path, bool halfSize);
+
+// Facts read from the file's header only; isRaw false when LibRaw cannot open it.
+RawInfo inspect(const QString& path);
+
+// The preview picture the camera embedded, upright; null when there is none.
+QImage embeddedPreview(const QString& path);
+
+} // namespace brevo::raw

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Unpacks real camera photographs from Debian packages into a folder for the
+# tests (default: $BREVO_BUILD_DIR/test-photos or build/test-photos) and makes
+# a HEIC of one of them with heif-enc, which keeps its Exif block.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dest=${1:-${BREVO_BUILD_DIR:-$root/build}/test-photos}
+
+# package, path inside it
+photos=(
+  "opencv-doc ./usr/share/doc/opencv-doc/examples/data/leuvenA.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/Storm.jpg"
+)
+
+have_all() {
+  for entry in "${photos[@]}"; do
+    [ -f "$dest/$(basename "${entry#* }")" ] || return 1
+  done
+  [ -f "$dest/storm.heic" ]
+}
+have_all && exit 0
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# As root, apt would otherwise hand the download to its own user, who cannot write here.
+apt_opts=()
+[ "$(id -u)" -eq 0 ] && apt_opts=(-o APT::Sandbox::User=root)
+packages=()
+for entry in "${photos[@]}"; do packages+=("${entry%% *}"); done
+
+download() { (cd "$work" && apt-get "${apt_opts[@]}" download -q "${packages[@]}" >/dev/null); }
+if ! download; then
+  # A fresh machine may have no package lists yet.
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q >/dev/null
+  download
+fi
+
+mkdir -p "$dest"
+for entry in "${photos[@]}"; do
+  package=${entry%% *}
+  inside=${entry#* }
+  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$work" "$inside"
+  cp "$work/$inside" "$dest/"
+done
+heif-enc -q 60 -o "$dest/storm.heic" "$dest/Storm.jpg" >/dev/null

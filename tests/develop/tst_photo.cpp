@@ -1,0 +1,434 @@
+#include "dngwriter.h"
+#include "imagebuffer.h"
+#include "photofixtures.h"
+#include "photoload.h"
+#include "rawfile.h"
+#include "testsupport.h"
+#include "whitebalance.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QtTest>
+
+#include <libraw.h>
+
+#include <cmath>
+
+using namespace brevo;
+
+namespace {
+
+using Multipliers = std::array<double, 3>;
+using Matrix = std::array<double, 9>;
+
+const Matrix kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+// The multipliers that make a light of chromaticity (x, y) neutral for a
+// camera that records XYZ itself.
+Multipliers forChromaticity(double x, double y)
+{
+    return {y / x, 1.0, y / (1 - x - y)};
+}
+
+// Mean of every channel over a buffer.
+std::array<double, 3> mean(const ImageBuffer& b)
+{
+    std::array<double, 3> sum{0, 0, 0};
+    for (size_t i = 0; i < b.pixels.size(); ++i)
+        sum[i % 3] += b.pixels[i];
+    const double n = double(b.width) * b.height;
+    return {sum[0] / n, sum[1] / n, sum[2] / n};
+}
+
+QImage filled(int w, int h, const QColor& colour)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Multipliers)
+Q_DECLARE_METATYPE(Matrix)
+
+class PhotoTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QString dng(const QString& name, const QImage& scene, const test::DngShot& shot = {})
+    {
+        const QString p = path(name);
+        return test::writeDng(p, scene, shot) ? p : QString();
+    }
+
+    QString jpeg(const QString& name, int w, int h)
+    {
+        const QString p = path(name);
+        QImage image = filled(w, h, QColor(200, 120, 40));
+        return image.save(p, "JPG", 80) ? p : QString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void loadsJpegReduced()
+    {
+        const QString p = jpeg(QStringLiteral("big.jpg"), 4000, 3000);
+        QVERIFY(!p.isEmpty());
+        const Result<ImageBuffer> small = photo::load(p, 384);
+        QVERIFY2(small.ok(), qPrintable(small.status.message));
+        QCOMPARE(QSize(small.value->width, small.value->height), QSize(384, 288));
+        const auto m = mean(*small.value);
+        QVERIFY(m[0] > m[1] && m[1] > m[2]);
+        const QImage preview = photo::quickPreview(p, 256);
+        QCOMPARE(preview.size(), QSize(256, 192));
+    }
+
+    void turnsByOrientation_data()
+    {
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("6") << "6" << QSize(75, 100);
+        QTest::newRow("8") << "8" << QSize(75, 100);
+        QTest::newRow("3") << "3" << QSize(100, 75);
+    }
+    void turnsByOrientation()
+    {
+        QFETCH(QString, orientation);
+        QFETCH(QSize, size);
+        const QString p = jpeg(QStringLiteral("turn-%1.jpg").arg(orientation), 400, 300);
+        QVERIFY(test::setExifTags(p, {{"Exif.Image.Orientation", orientation}}));
+        const Result<ImageBuffer> loaded = photo::load(p, 100);
+        QVERIFY(loaded.ok());
+        QCOMPARE(QSize(loaded.value->width, loaded.value->height), size);
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "nothing-here.nef" << QByteArray() << "The file was not found.";
+        QTest::newRow("text as jpg") << "words.jpg" << QByteArray("not a picture\n")
+                                     << "The image could not be decoded.";
+        QTest::newRow("text as nef") << "words.nef" << QByteArray("not a picture\n") << "Cannot open RAW file: ";
+        QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10)
+                                        << "The image could not be decoded.";
+    }
+    void loadFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        if (!bytes.isEmpty())
+            QVERIFY(test::writeFile(path(name), bytes));
+        if (message.endsWith(QLatin1String(": "))) {
+            // Followed by LibRaw's own text for what it found.
+            LibRaw libraw(0);
+            message += QString::fromUtf8(libraw_strerror(libraw.open_file(QFile::encodeName(path(name)).constData())));
+        }
+        for (const int side : {0, 384}) {
+            const Result<ImageBuffer> r = photo::load(path(name), side);
+            QVERIFY(!r.ok());
+            QVERIFY(!r.value.has_value());
+            QCOMPARE(r.status.message, message);
+        }
+        QVERIFY(photo::quickPreview(path(name), 256).isNull());
+    }
+
+    void rawDecodeSizes()
+    {
+        const QString p = dng(QStringLiteral("sizes.dng"), filled(800, 600, Qt::gray));
+        QVERIFY(!p.isEmpty());
+        const Result<ImageBuffer> half = raw::decode(p, true);
+        QVERIFY2(half.ok(), qPrintable(half.status.message));
+        QCOMPARE(QSize(half.value->width, half.value->height), QSize(400, 300));
+        const Result<ImageBuffer> full = photo::load(p, 0);
+        QVERIFY(full.ok());
+        QCOMPARE(QSize(full.value->width, full.value->height), QSize(800, 600));
+        const Result<ImageBuffer> fit = photo::load(p, 300);
+        QVERIFY(fit.ok());
+        QCOMPARE(QSize(fit.value->width, fit.value->height), QSize(300, 225));
+        // A maximum above the half-size picture keeps that picture as it is.
+        const Result<ImageBuffer> roomy = photo::load(p, 700);
+        QVERIFY(roomy.ok());
+        QCOMPARE(QSize(roomy.value->width, roomy.value->height), QSize(400, 300));
+        QCOMPARE(roomy.value->pixels, half.value->pixels);
+    }
+
+    void rawColourIsLinearAndBalanced()
+    {
+        // Mid grey shot under a warm light: the camera's white balance brings it back.
+        test::DngShot shot;
+        shot.asShotNeutral = {0.9, 1.0, 0.45};
+        const QString p = dng(QStringLiteral("grey.dng"), filled(256, 192, QColor(128, 128, 128)), shot);
+        QVERIFY(!p.isEmpty());
+        const Result<ImageBuffer> r = photo::load(p, 0);
+        QVERIFY(r.ok());
+        const auto m = mean(*r.value);
+        const double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(std::abs(m[size_t(c)] - linear) < 0.02,
+                     qPrintable(QStringLiteral("channel %1: %2 against %3").arg(c).arg(m[size_t(c)]).arg(linear)));
+    }
+
+    void inspectsRaw()
+    {
+        test::DngShot shot;
+        shot.make = QStringLiteral("Brevo");
+        shot.model = QStringLiteral("Test Camera");
+        shot.iso = 400;
+        shot.fNumber = 2.8;
+        shot.exposureTime = 1.0 / 250;
+        shot.focalLength = 35;
+        const QString p = dng(QStringLiteral("inspect.dng"), filled(64, 48, Qt::gray), shot);
+        QVERIFY(!p.isEmpty());
+        const raw::RawInfo info = raw::inspect(p);
+        QVERIFY(info.isRaw);
+        QCOMPARE(info.make, QStringLiteral("Brevo"));
+        QCOMPARE(info.model, QStringLiteral("Test Camera"));
+        QCOMPARE(info.iso, 400.0);
+        QVERIFY(std::abs(info.aperture - 2.8) < 1e-5);
+        QVERIFY(std::abs(info.shutter - 0.004) < 1e-7);
+        QCOMPARE(info.focalLength, 35.0);
+        QCOMPARE(info.summary(), QStringLiteral("ISO 400  \u00b7  35 mm  \u00b7  f/2.8  \u00b7  1/250 s"));
+        // A neutral of (1, 1, 1) on an sRGB camera is the D65 white, a little green of the locus.
+        QVERIFY2(std::abs(info.kelvin - 6504.4) < 1, qPrintable(QString::number(info.kelvin)));
+        QVERIFY2(std::abs(info.tint + 9.81) < 0.1, qPrintable(QString::number(info.tint)));
+        QVERIFY(!raw::libraryVersion().isEmpty());
+    }
+
+    void inspectsShotLight()
+    {
+        test::DngShot shot;
+        shot.asShotNeutral = {1.0, 0.8, 0.4};
+        const QString p = dng(QStringLiteral("warm.dng"), filled(64, 48, Qt::gray), shot);
+        const raw::RawInfo info = raw::inspect(p);
+        const wb::ShotLight expected = wb::lightFromCamera({1.0, 1 / 0.8, 1 / 0.4}, test::kSrgbCameraMatrix);
+        QVERIFY(expected.kelvin < 4500);
+        QVERIFY2(std::abs(info.kelvin - expected.kelvin) < 2, qPrintable(QString::number(info.kelvin)));
+        QVERIFY2(std::abs(info.tint - expected.tint) < 0.5, qPrintable(QString::number(info.tint)));
+    }
+
+    void inspectsNonRaw()
+    {
+        const QString p = jpeg(QStringLiteral("plain.jpg"), 32, 32);
+        for (const QString& file : {p, path(QStringLiteral("absent.dng"))}) {
+            const raw::RawInfo info = raw::inspect(file);
+            QVERIFY(!info.isRaw);
+            QCOMPARE(info.kelvin, 5500.0);
+            QCOMPARE(info.tint, 0.0);
+            QCOMPARE(info.make, QString());
+            QCOMPARE(info.summary(), QString());
+        }
+        QVERIFY(raw::embeddedPreview(p).isNull());
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<double>("iso");
+        QTest::addColumn<double>("focal");
+        QTest::addColumn<double>("aperture");
+        QTest::addColumn<double>("shutter");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all") << 199.6 << 35.0 << 2.8 << 0.004
+                             << "ISO 200  \u00b7  35 mm  \u00b7  f/2.8  \u00b7  1/250 s";
+        QTest::newRow("0.4 s") << 0.0 << 0.0 << 0.0 << 0.4 << "0.4 s";
+        QTest::newRow("0.39 s") << 0.0 << 0.0 << 0.0 << 0.39 << "1/3 s";
+        QTest::newRow("long") << 0.0 << 0.0 << 8.0 << 30.0 << "f/8.0  \u00b7  30.0 s";
+        QTest::newRow("focal rounding") << 0.0 << 23.5 << 0.0 << 0.0 << "24 mm";
+        QTest::newRow("none") << 0.0 << 0.0 << 0.0 << 0.0 << "";
+    }
+    void summary()
+    {
+        QFETCH(double, iso);
+        QFETCH(double, focal);
+        QFETCH(double, aperture);
+        QFETCH(double, shutter);
+        QFETCH(QString, text);
+        raw::RawInfo info;
+        info.iso = iso;
+        info.focalLength = focal;
+        info.aperture = aperture;
+        info.shutter = shutter;
+        QCOMPARE(info.summary(), text);
+    }
+
+    void embeddedPreviewUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("markedCorner");
+        QTest::newRow("1") << 1 << QSize(1620, 1080) << QPoint(0, 0);
+        QTest::newRow("6") << 6 << QSize(1080, 1620) << QPoint(1079, 0);
+        QTest::newRow("8") << 8 << QSize(1080, 1620) << QPoint(0, 1619);
+        QTest::newRow("3") << 3 << QSize(1620, 1080) << QPoint(1619, 1079);
+    }
+    void embeddedPreviewUpright()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, markedCorner);
+        // Green preview with a red top-left corner.
+        QImage preview = filled(1620, 1080, QColor(0, 160, 0));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                preview.setPixelColor(x, y, Qt::red);
+        test::DngShot shot;
+        shot.orientation = orientation;
+        shot.preview = preview;
+        const QString p = dng(QStringLiteral("preview-%1.dng").arg(orientation), filled(1800, 1200, Qt::blue), shot);
+        QVERIFY(!p.isEmpty());
+        const QImage got = raw::embeddedPreview(p);
+        QCOMPARE(got.size(), size);
+        const QColor corner = got.pixelColor(markedCorner);
+        QVERIFY2(corner.red() > 200 && corner.green() < 60, qPrintable(corner.name()));
+        const QColor centre = got.pixelColor(got.width() / 2, got.height() / 2);
+        QVERIFY(centre.green() > 120 && centre.red() < 60);
+    }
+
+    void quickPreviewRule()
+    {
+        // The camera's preview is green, the RAW scene blue: the colour tells which was used.
+        test::DngShot large;
+        large.preview = filled(1616, 1080, QColor(0, 160, 0));
+        const QString withLarge = dng(QStringLiteral("large-preview.dng"), filled(1800, 1200, Qt::blue), large);
+        const QImage a = photo::quickPreview(withLarge, 2048);
+        QCOMPARE(a.size(), QSize(1616, 1080));
+        QVERIFY(a.pixelColor(800, 500).green() > 120);
+        // Large enough for a 512 thumbnail too, reduced to fit.
+        QCOMPARE(photo::quickPreview(withLarge, 512).size(), QSize(512, 342));
+
+        test::DngShot small;
+        small.preview = filled(160, 120, QColor(0, 160, 0));
+        const QString withSmall = dng(QStringLiteral("small-preview.dng"), filled(1800, 1200, Qt::blue), small);
+        const QImage b = photo::quickPreview(withSmall, 2048);
+        // Decoded at half size and never enlarged.
+        QCOMPARE(b.size(), QSize(900, 600));
+        const QColor c = b.pixelColor(450, 300);
+        QVERIFY2(c.blue() > 150 && c.green() < 60, qPrintable(c.name()));
+        // A thumbnail no bigger than twice the small preview takes the preview.
+        QCOMPARE(photo::quickPreview(withSmall, 320).size(), QSize(160, 120));
+
+        const QString without = dng(QStringLiteral("no-preview.dng"), filled(600, 400, Qt::blue));
+        QCOMPARE(photo::quickPreview(without, 256).size(), QSize(256, 171));
+    }
+
+    void accentedNames()
+    {
+        // Names as most programs write them: composed (NFC) accents.
+        const QString rawName = QStringLiteral("Ærøskøbing café \u00e9t\u00e9.dng");
+        const QString jpegName = QStringLiteral("Crème brûlée \u00c5ngstr\u00f6m.jpg");
+        const QString r = dng(rawName, filled(200, 100, Qt::gray));
+        const QString j = jpeg(jpegName, 90, 60);
+        QVERIFY(!r.isEmpty() && !j.isEmpty());
+        const Result<ImageBuffer> a = photo::load(r, 64);
+        QVERIFY2(a.ok(), qPrintable(a.status.message));
+        QCOMPARE(QSize(a.value->width, a.value->height), QSize(64, 32));
+        const Result<ImageBuffer> b = photo::load(j, 0);
+        QVERIFY2(b.ok(), qPrintable(b.status.message));
+        QCOMPARE(QSize(b.value->width, b.value->height), QSize(90, 60));
+        QVERIFY(raw::inspect(r).isRaw);
+    }
+
+    void heicFromCameraJpeg()
+    {
+        const QString heic = test::cameraPhoto(QStringLiteral("storm.heic"));
+        const QString jpg = test::cameraPhoto(QStringLiteral("Storm.jpg"));
+        if (heic.isEmpty() || jpg.isEmpty())
+            QSKIP("Camera photographs are not unpacked; run scripts/test.sh");
+        QImageReader reader(heic);
+        QCOMPARE(reader.size(), QSize(1920, 1280));
+        const Result<ImageBuffer> full = photo::load(heic, 0);
+        QVERIFY2(full.ok(), qPrintable(full.status.message));
+        QCOMPARE(QSize(full.value->width, full.value->height), QSize(1920, 1280));
+        const Result<ImageBuffer> small = photo::load(heic, 384);
+        QVERIFY(small.ok());
+        QCOMPARE(QSize(small.value->width, small.value->height), QSize(384, 256));
+        // The same picture as the JPEG it was made from, within the codecs' loss.
+        const Result<ImageBuffer> original = photo::load(jpg, 384);
+        QVERIFY(original.ok());
+        const auto h = mean(*small.value);
+        const auto o = mean(*original.value);
+        for (size_t c = 0; c < 3; ++c)
+            QVERIFY2(std::abs(h[c] - o[c]) < 0.02, qPrintable(QStringLiteral("%1 against %2").arg(h[c]).arg(o[c])));
+        QCOMPARE(photo::quickPreview(heic, 200).size(), QSize(200, 133));
+    }
+
+    void sameOnManyThreads()
+    {
+        QStringList paths{jpeg(QStringLiteral("t1.jpg"), 640, 480), dng(QStringLiteral("t2.dng"), filled(320, 240, Qt::gray)),
+                          path(QStringLiteral("t3.png")), path(QStringLiteral("missing.jpg"))};
+        QVERIFY(filled(100, 50, Qt::magenta).save(paths.at(2)));
+        if (!test::cameraPhoto(QStringLiteral("storm.heic")).isEmpty())
+            paths.append(test::cameraPhoto(QStringLiteral("storm.heic")));
+        const auto run = [](const QString& p) {
+            const Result<ImageBuffer> r = photo::load(p, 200);
+            return r.ok() ? r.value->pixels : std::vector<float>{float(r.status.message.size())};
+        };
+        QList<std::vector<float>> serial;
+        for (const QString& p : paths)
+            serial.append(run(p));
+        QStringList work;
+        for (int round = 0; round < 8; ++round)
+            work += paths;
+        QThreadPool pool;
+        pool.setMaxThreadCount(8);
+        const QList<std::vector<float>> parallel = QtConcurrent::blockingMapped(&pool, work, run);
+        for (int i = 0; i < parallel.size(); ++i)
+            QVERIFY2(parallel.at(i) == serial.at(i % paths.size()), qPrintable(work.at(i)));
+    }
+
+    void lightFromCameraDegenerate_data()
+    {
+        QTest::addColumn<Multipliers>("multipliers");
+        QTest::addColumn<Matrix>("matrix");
+        QTest::newRow("zero multiplier") << Multipliers{2, 0, 1.5} << kIdentity;
+        QTest::newRow("negative multiplier") << Multipliers{2, 1, -1.5} << kIdentity;
+        QTest::newRow("singular matrix") << Multipliers{2, 1, 1.5} << Matrix{1, 2, 3, 2, 4, 6, 0, 0, 1};
+        QTest::newRow("tiny determinant") << Multipliers{2, 1, 1.5} << Matrix{1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1e-3};
+        QTest::newRow("negative white") << Multipliers{2, 1, 1.5} << Matrix{-1, 0, 0, 0, -1, 0, 0, 0, -1};
+        QTest::newRow("McCamy's pole") << Multipliers{1 / 0.4, 1 / 0.1858, 1 / 0.4142} << kIdentity;
+    }
+    void lightFromCameraDegenerate()
+    {
+        QFETCH(Multipliers, multipliers);
+        QFETCH(Matrix, matrix);
+        const wb::ShotLight light = wb::lightFromCamera(multipliers, matrix);
+        QCOMPARE(light.kelvin, 5500.0);
+        QCOMPARE(light.tint, 0.0);
+    }
+
+    void lightFromCameraValues()
+    {
+        // D65 white: about 6504 K, 0.0033 above (green of) the locus.
+        const wb::ShotLight d65 = wb::lightFromCamera(forChromaticity(0.31271, 0.32902), kIdentity);
+        QVERIFY2(std::abs(d65.kelvin - 6504.39) < 0.01, qPrintable(QString::number(d65.kelvin)));
+        QVERIFY2(std::abs(d65.tint + 9.814) < 0.001, qPrintable(QString::number(d65.tint)));
+        // Illuminant A: about 2856 K.
+        const wb::ShotLight a = wb::lightFromCamera(forChromaticity(0.44757, 0.40745), kIdentity);
+        QVERIFY2(std::abs(a.kelvin - 2856) < 15, qPrintable(QString::number(a.kelvin)));
+        // A greener light lies above the locus: negative tint; a magenta one positive.
+        QVERIFY(wb::lightFromCamera(forChromaticity(0.31, 0.36), kIdentity).tint < -10);
+        QVERIFY(wb::lightFromCamera(forChromaticity(0.31, 0.30), kIdentity).tint > 10);
+        // Scaling the multipliers or the matrix does not change the light.
+        const wb::ShotLight scaled =
+            wb::lightFromCamera({2 * 0.32902 / 0.31271, 2.0, 2 * 0.32902 / (1 - 0.31271 - 0.32902)},
+                                {3, 0, 0, 0, 3, 0, 0, 0, 3});
+        QVERIFY(std::abs(scaled.kelvin - d65.kelvin) < 1e-6);
+        // Limits.
+        QCOMPARE(wb::lightFromCamera(forChromaticity(0.22, 0.20), kIdentity).kelvin, 50000.0);
+        QCOMPARE(wb::lightFromCamera(forChromaticity(0.60, 0.39), kIdentity).kelvin, 2000.0);
+        QCOMPARE(wb::lightFromCamera(forChromaticity(0.20, 0.60), kIdentity).tint, -150.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(PhotoTest)
+#include "tst_photo.moc"

@@ -1,0 +1,154 @@
+#include "dngwriter.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace brevo::test {
+
+namespace {
+
+struct TiffClose {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+bool writeExifDirectory(TIFF* tif, const DngShot& shot, uint64_t* offset)
+{
+    if (TIFFCreateEXIFDirectory(tif) != 0)
+        return false;
+    if (shot.iso > 0) {
+        const uint16_t iso = uint16_t(shot.iso);
+        TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
+    }
+    if (shot.exposureTime > 0)
+        TIFFSetField(tif, EXIFTAG_EXPOSURETIME, shot.exposureTime);
+    if (shot.fNumber > 0)
+        TIFFSetField(tif, EXIFTAG_FNUMBER, shot.fNumber);
+    if (shot.focalLength > 0)
+        TIFFSetField(tif, EXIFTAG_FOCALLENGTH, shot.focalLength);
+    const QByteArray time = shot.captureTime.toLatin1();
+    if (!time.isEmpty())
+        TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, time.constData());
+    const QByteArray lens = shot.lensModel.toUtf8();
+    if (!lens.isEmpty())
+        TIFFSetField(tif, EXIFTAG_LENSMODEL, lens.constData());
+    return TIFFWriteCustomDirectory(tif, offset) != 0;
+}
+
+float srgbToLinear(int byte)
+{
+    const double e = byte / 255.0;
+    return float(e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4));
+}
+
+bool writeMosaic(TIFF* tif, const QImage& scene, const DngShot& shot, uint64_t exifOffset)
+{
+    const int w = scene.width();
+    const int h = scene.height();
+    const QByteArray make = shot.make.toUtf8();
+    const QByteArray model = shot.model.toUtf8();
+    static const uint8_t dngVersion[4] = {1, 4, 0, 0};
+    static const uint8_t backwardVersion[4] = {1, 1, 0, 0};
+    static const uint16_t patternDim[2] = {2, 2};
+    static const uint8_t pattern[4] = {0, 1, 1, 2};
+    float matrix[9];
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = float(shot.colorMatrix[size_t(i)]);
+    float neutral[3];
+    for (int i = 0; i < 3; ++i)
+        neutral[i] = float(shot.asShotNeutral[size_t(i)]);
+    const float black = 0;
+    const uint32_t white = 65535;
+
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(shot.orientation));
+    TIFFSetField(tif, TIFFTAG_MAKE, make.constData());
+    TIFFSetField(tif, TIFFTAG_MODEL, model.constData());
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, patternDim);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
+    TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, backwardVersion);
+    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, model.constData());
+    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, matrix);
+    TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21); // D65
+    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, &black);
+    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
+    if (exifOffset != 0)
+        TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+
+    float decode[256];
+    for (int i = 0; i < 256; ++i)
+        decode[i] = srgbToLinear(i);
+    const QImage rgb = scene.convertToFormat(QImage::Format_RGB888);
+    std::vector<uint16_t> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const uchar* src = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            // RGGB: red on even rows and columns, blue on odd rows and columns.
+            const int c = (y & 1) + (x & 1);
+            const float v = decode[src[x * 3 + c]] * neutral[c];
+            row[size_t(x)] = uint16_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
+        }
+        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(tif) != 0;
+}
+
+bool writePreview(TIFF* tif, const QImage& preview)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!preview.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPG", 85))
+        return false;
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(preview.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(preview.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(preview.height()));
+    // A complete JPEG stream as the one strip, as cameras store their previews.
+    if (TIFFWriteRawStrip(tif, 0, jpeg.data(), tmsize_t(jpeg.size())) < 0)
+        return false;
+    return TIFFWriteDirectory(tif) != 0;
+}
+
+} // namespace
+
+bool writeDng(const QString& path, const QImage& scene, const DngShot& shot)
+{
+    if (scene.isNull())
+        return false;
+    std::unique_ptr<TIFF, TiffClose> tif(TIFFOpen(QFile::encodeName(path).constData(), "w"));
+    if (!tif)
+        return false;
+    uint64_t exifOffset = 0;
+    const bool hasExif = shot.iso > 0 || shot.exposureTime > 0 || shot.fNumber > 0 || shot.focalLength > 0 ||
+                         !shot.captureTime.isEmpty() || !shot.lensModel.isEmpty();
+    if (hasExif && (!writeExifDirectory(tif.get(), shot, &exifOffset) || TIFFCreateDirectory(tif.get()) != 0))
+        return false;
+    if (!writeMosaic(tif.get(), scene, shot, exifOffset))
+        return false;
+    return shot.preview.isNull() || writePreview(tif.get(), shot.preview);
+}
+
+} // namespace brevo::test

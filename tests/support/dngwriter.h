@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+
+namespace brevo::test {
+
+// XYZ (D65) to linear sRGB: a camera whose channels are the sRGB primaries.
+inline constexpr std::array<double, 9> kSrgbCameraMatrix{
+    3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560, 0.0556434, -0.2040259, 1.0572252,
+};
+
+// How the test camera recorded a shot.
+struct DngShot {
+    QString make = QStringLiteral("Brevo");
+    QString model = QStringLiteral("Test Camera");
+    int orientation = 1;
+    // The camera's response to white under the shot light.
+    std::array<double, 3> asShotNeutral{1, 1, 1};
+    std::array<double, 9> colorMatrix = kSrgbCameraMatrix;
+    double iso = 0;
+    double exposureTime = 0;
+    double fNumber = 0;
+    double focalLength = 0;
+    QString captureTime; // "yyyy:MM:dd HH:mm:ss"
+    QString lensModel;
+    QImage preview;       // embedded as a JPEG when not null
+};
+
+// Writes scene (read as sRGB) as a 16-bit RGGB mosaic DNG, as the test camera
+// would record it under the shot's light. False when the file cannot be written.
+bool writeDng(const QString& path, const QImage& scene, const DngShot& shot = {});
+
+} // namespace brevo::test

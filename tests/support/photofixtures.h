@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace brevo::test {
+
+// Writes Exif tags into a picture file through exiv2, each value given as
+// exiv2 reads it from text ("200 400" for two numbers, "1/250" for a
+// fraction). False when the file cannot be changed.
+bool setExifTags(const QString& path, const QList<QPair<QString, QString>>& tags);
+
+// A real camera photograph unpacked from Debian packages by
+// scripts/fetch-test-photos.sh into the build folder; empty when absent.
+QString cameraPhoto(const QString& name);
+
+} // namespace brevo::test
