@@ -11,6 +11,8 @@ namespace brevo::develop
 // grading, vibrance and saturation, in place; the result is linear light within
 // 0 … 1. Default colour settings leave every value of the image untouched.
 void applyColor(ImageBuffer& image, const DevelopSettings& settings);
+// applyColor with the hardware thread count given, as for parallelRows.
+void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads);
 
 // The master curve as the user shaped it (parametric regions, then the RGB point
 // curve), without profile, contrast or levels; x is clamped to 0 … 1.

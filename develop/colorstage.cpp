@@ -1,0 +1,422 @@
+#include "colorstage.h"
+
+#include "colormath.h"
+#include "parallel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace brevo::develop
+{
+
+namespace
+{
+
+constexpr int kToneSteps = 4096; // a table spans encoded inputs 0 … 2 in this many steps
+
+float luma(float r, float g, float b)
+{
+    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
+
+// Each profile is a fixed set of offsets to tone and presence settings.
+struct ProfileOffsets {
+    const char* id;
+    double contrast, highlights, shadows, whites, blacks, vibrance, saturation;
+};
+constexpr ProfileOffsets kProfiles[] = {
+    {"vivid", 14, -4, 0, 4, -4, 12, 12},
+    {"portrait", -8, -6, 8, 0, 0, -4, -6},
+    {"landscape", 10, -8, 10, 0, -2, 8, 8},
+    {"neutral", -12, -4, 4, 0, 0, 0, -8},
+    {"flat", -35, -12, 8, -6, 10, 0, -15},
+};
+
+DevelopSettings withProfile(const DevelopSettings& settings)
+{
+    DevelopSettings s = settings;
+    for (const ProfileOffsets& p : kProfiles) {
+        if (s.profile != QLatin1String(p.id)) continue;
+        const std::pair<double DevelopSettings::*, double> offsets[] = {
+            {&DevelopSettings::contrast, p.contrast},     {&DevelopSettings::highlights, p.highlights},
+            {&DevelopSettings::shadows, p.shadows},       {&DevelopSettings::whites, p.whites},
+            {&DevelopSettings::blacks, p.blacks},         {&DevelopSettings::vibrance, p.vibrance},
+            {&DevelopSettings::saturation, p.saturation},
+        };
+        for (const auto& [member, offset] : offsets)
+            s.*member = std::clamp(s.*member + offset, -100.0, 100.0);
+    }
+    return s;
+}
+
+bool anyParametric(const DevelopSettings& s)
+{
+    return s.paraHighlights != 0 || s.paraLights != 0 || s.paraDarks != 0 || s.paraShadows != 0;
+}
+
+// Levels, contrast and every curve folded into one table per channel.
+std::vector<float> toneTable(const DevelopSettings& s, const ToneCurve& channelCurve)
+{
+    const double bp = -s.blacks / 1000.0;
+    const double ws = 1.0 - s.whites / 400.0 - bp;
+    const double p = s.contrast >= 0 ? 1.0 + s.contrast / 100.0 : 1.0 / (1.0 - s.contrast / 100.0);
+    const bool parametric = anyParametric(s);
+    const bool master = !s.curveRgb.isIdentity();
+    const bool own = !channelCurve.isIdentity();
+
+    std::vector<float> table(kToneSteps + 1);
+    for (int i = 0; i <= kToneSteps; ++i) {
+        const double x = i / 2048.0;
+        double v = std::clamp((x - bp) / ws, 0.0, 1.0);
+        if (p != 1.0)
+            v = v < 0.5 ? 0.5 * std::pow(2.0 * v, p) : 1.0 - 0.5 * std::pow(2.0 * (1.0 - v), p);
+        if (parametric) v = parametricCurve(s, v);
+        if (master) v = s.curveRgb.evaluate(v);
+        if (own) v = channelCurve.evaluate(v);
+        table[i] = static_cast<float>(v);
+    }
+    return table;
+}
+
+float lookUp(const std::vector<float>& table, float v)
+{
+    const float q = v >= 0.0f ? std::min(v, 2.0f) * 2048.0f : 0.0f; // NaN fails the test too
+    const int i = std::min(static_cast<int>(q), kToneSteps - 1);
+    return table[i] + (table[i + 1] - table[i]) * (q - static_cast<float>(i));
+}
+
+using Matrix = std::array<float, 9>; // row-major
+
+// Each primary's chroma turned about the grey axis and scaled; rows sum to 1
+// so greys stay grey.
+Matrix calibrationMatrix(const DevelopSettings& s)
+{
+    const double hues[3] = {s.calRedHue, s.calGreenHue, s.calBlueHue};
+    const double sats[3] = {s.calRedSat, s.calGreenSat, s.calBlueSat};
+    const double root3 = std::sqrt(3.0);
+    double chroma[3][3]; // [column][row]
+    for (int j = 0; j < 3; ++j) {
+        const double phi = hues[j] / 100.0 * 30.0 * std::numbers::pi / 180.0;
+        const double k = std::max(0.0, 1.0 + sats[j] / 100.0);
+        const double c = std::cos(phi);
+        const double sn = std::sin(phi);
+        const double own = 2.0 / 3.0 * c;
+        const double ahead = -c / 3.0 + sn / root3;
+        const double behind = -c / 3.0 - sn / root3;
+        // The next primary (red → green → blue → red) gets `ahead`.
+        chroma[j][j] = k * own;
+        chroma[j][(j + 1) % 3] = k * ahead;
+        chroma[j][(j + 2) % 3] = k * behind;
+    }
+    Matrix m{};
+    for (int i = 0; i < 3; ++i) {
+        const double mean = (chroma[0][i] + chroma[1][i] + chroma[2][i]) / 3.0;
+        for (int j = 0; j < 3; ++j)
+            m[i * 3 + j] = static_cast<float>(1.0 / 3.0 + chroma[j][i] - mean);
+    }
+    return m;
+}
+
+// The fully saturated colour of a hue (0 … 1) for one channel offset.
+float hueRamp(float t)
+{
+    if (t < 0.0f) t += 1.0f;
+    if (t > 1.0f) t -= 1.0f;
+    if (t < 1.0f / 6.0f) return 6.0f * t;
+    if (t < 0.5f) return 1.0f;
+    if (t < 2.0f / 3.0f) return (2.0f / 3.0f - t) * 6.0f;
+    return 0.0f;
+}
+
+// The HSL rule from hue (0 … 1) back to a channel.
+float hslChannel(float p, float q, float t)
+{
+    if (t < 0.0f) t += 1.0f;
+    if (t > 1.0f) t -= 1.0f;
+    if (t < 1.0f / 6.0f) return p + (q - p) * 6.0f * t;
+    if (t < 0.5f) return q;
+    if (t < 2.0f / 3.0f) return p + (q - p) * (2.0f / 3.0f - t) * 6.0f;
+    return p;
+}
+
+struct GradingZone {
+    std::array<float, 3> tint;
+    float brightness;
+};
+
+GradingZone gradingZone(double hue, double strength, double brightness)
+{
+    const float h = std::fmod(static_cast<float>(hue), 360.0f) / 360.0f;
+    const float r = hueRamp(h + 1.0f / 3.0f);
+    const float g = hueRamp(h);
+    const float b = hueRamp(h - 1.0f / 3.0f);
+    const float c = luma(r, g, b);
+    const float k = static_cast<float>(strength / 100.0 * 0.4);
+    return {{k * (r - c), k * (g - c), k * (b - c)}, static_cast<float>(brightness / 100.0)};
+}
+
+constexpr float kBandCentres[9] = {0, 30, 60, 120, 180, 240, 280, 320, 360};
+
+// Everything a pixel needs, worked out once per call.
+struct Prepared {
+    float gain[3];
+    bool calibrate = false;
+    Matrix matrix{};
+    float shadowTint = 0;
+    float highlights = 0, shadows = 0;
+    bool highlightsShadows = false;
+    std::vector<float> tone[3];
+    bool mix = false;
+    std::array<std::array<float, 3>, 8> bands{}; // hue, saturation, luminance
+    bool grey = false;
+    bool grade = false;
+    std::array<GradingZone, 4> zones{}; // shadow, midtone, highlight, global
+    float zoneWidth = 0, balanceShift = 0;
+    float saturation = 0, vibrance = 0;
+    bool presence = false;
+};
+
+Prepared prepare(const DevelopSettings& s)
+{
+    Prepared p;
+    const double t = s.temperature / 100.0;
+    const double u = s.tint / 100.0;
+    const double gR = std::exp(0.45 * t);
+    const double gG = std::exp(-0.3 * u);
+    const double gB = std::exp(-0.45 * t);
+    // Normalised so that a neutral grey keeps its luma under white balance.
+    const float sum = luma(static_cast<float>(gR), static_cast<float>(gG), static_cast<float>(gB));
+    const double n = 1.0 / sum;
+    const double x = std::exp2(s.exposure);
+    p.gain[0] = static_cast<float>(gR * n * x);
+    p.gain[1] = static_cast<float>(gG * n * x);
+    p.gain[2] = static_cast<float>(gB * n * x);
+
+    p.highlights = static_cast<float>(s.highlights / 100.0);
+    p.shadows = static_cast<float>(s.shadows / 100.0);
+    p.highlightsShadows = p.highlights != 0 || p.shadows != 0;
+
+    p.tone[0] = toneTable(s, s.curveRed);
+    p.tone[1] = toneTable(s, s.curveGreen);
+    p.tone[2] = toneTable(s, s.curveBlue);
+
+    for (size_t i = 0; i < s.mixer.size(); ++i) {
+        const HslBand& band = s.mixer[i];
+        p.bands[i] = {static_cast<float>(band.hue), static_cast<float>(band.saturation),
+                      static_cast<float>(band.luminance)};
+        p.mix = p.mix || band.hue != 0 || band.saturation != 0 || band.luminance != 0;
+    }
+    p.grey = s.blackWhite >= 0.5;
+
+    p.grade = s.cgShadowSat != 0 || s.cgMidSat != 0 || s.cgHighSat != 0 || s.cgGlobalSat != 0 ||
+              s.cgShadowLum != 0 || s.cgMidLum != 0 || s.cgHighLum != 0 || s.cgGlobalLum != 0;
+    p.zones = {gradingZone(s.cgShadowHue, s.cgShadowSat, s.cgShadowLum),
+               gradingZone(s.cgMidHue, s.cgMidSat, s.cgMidLum),
+               gradingZone(s.cgHighHue, s.cgHighSat, s.cgHighLum),
+               gradingZone(s.cgGlobalHue, s.cgGlobalSat, s.cgGlobalLum)};
+    p.zoneWidth = static_cast<float>(s.cgBlending / 100.0 * 0.3 + 0.08);
+    p.balanceShift = static_cast<float>(s.cgBalance / 100.0 * 0.25);
+
+    p.calibrate = s.calRedHue != 0 || s.calRedSat != 0 || s.calGreenHue != 0 ||
+                  s.calGreenSat != 0 || s.calBlueHue != 0 || s.calBlueSat != 0;
+    if (p.calibrate) p.matrix = calibrationMatrix(s);
+    p.shadowTint = static_cast<float>(s.calShadowTint / 100.0);
+
+    p.saturation = static_cast<float>(s.saturation / 100.0);
+    p.vibrance = static_cast<float>(s.vibrance / 100.0);
+    p.presence = p.saturation != 0 || p.vibrance != 0;
+    return p;
+}
+
+void mixPixel(const Prepared& p, float* c)
+{
+    const float mx = std::max({c[0], c[1], c[2]});
+    const float mn = std::min({c[0], c[1], c[2]});
+    const float d = mx - mn;
+    if (d < 0.000001f) return;
+    const float l = (mx + mn) / 2.0f;
+    const float sat = l <= 0.5f ? d / (mx + mn) : d / (2.0f - mx - mn);
+    float h;
+    if (mx == c[0])
+        h = (c[1] - c[2]) / d + (c[1] < c[2] ? 6.0f : 0.0f);
+    else if (mx == c[1])
+        h = (c[2] - c[0]) / d + 2.0f;
+    else
+        h = (c[0] - c[1]) / d + 4.0f;
+    h *= 60.0f;
+    if (sat <= 0.0001f) return;
+
+    int i = 0;
+    while (i < 7 && h >= kBandCentres[i + 1])
+        ++i;
+    const int next = (i + 1) % 8;
+    const float w = smoothstep(0.0f, 1.0f,
+                               (h - kBandCentres[i]) / (kBandCentres[i + 1] - kBandCentres[i]));
+    float v[3];
+    for (int k = 0; k < 3; ++k)
+        v[k] = p.bands[i][k] + (p.bands[next][k] - p.bands[i][k]) * w;
+
+    const float h2 = std::fmod(h + v[0] / 100.0f * 30.0f + 360.0f, 360.0f);
+    const float s2 = std::clamp(sat * (1.0f + v[1] / 100.0f), 0.0f, 1.0f);
+    const float l2 = std::clamp(l + v[2] / 100.0f * 0.25f * std::min(3.0f * sat, 1.0f), 0.0f, 1.0f);
+    if (s2 <= 0.0f) {
+        c[0] = c[1] = c[2] = l2;
+        return;
+    }
+    const float q = l2 < 0.5f ? l2 * (1.0f + s2) : l2 + s2 - l2 * s2;
+    const float pp = 2.0f * l2 - q;
+    const float hh = h2 / 360.0f;
+    c[0] = hslChannel(pp, q, hh + 1.0f / 3.0f);
+    c[1] = hslChannel(pp, q, hh);
+    c[2] = hslChannel(pp, q, hh - 1.0f / 3.0f);
+}
+
+void gradePixel(const Prepared& p, float* c)
+{
+    const float y = std::clamp(luma(c[0], c[1], c[2]) + p.balanceShift, 0.0f, 1.0f);
+    const float w = p.zoneWidth;
+    const float m = std::max(0.0001f, 2.0f * w);
+    const float ts = std::clamp((y - (0.33f - w)) / m, 0.0f, 1.0f);
+    const float th = std::clamp((y - (0.67f - w)) / m, 0.0f, 1.0f);
+    const float wShadow = 1.0f - smoothstep(0.0f, 1.0f, ts);
+    const float wHigh = smoothstep(0.0f, 1.0f, th);
+    const float wMid = std::clamp(1.0f - wShadow - wHigh, 0.0f, 1.0f);
+    const float weights[4] = {wShadow, wMid, wHigh, 1.0f};
+
+    float n = 0.0f;
+    float shift[3] = {0, 0, 0};
+    for (int z = 0; z < 4; ++z) {
+        n += weights[z] * p.zones[z].brightness;
+        for (int k = 0; k < 3; ++k)
+            shift[k] += weights[z] * p.zones[z].tint[k];
+    }
+    n = 1.0f + 0.5f * n;
+    for (int k = 0; k < 3; ++k)
+        c[k] = std::clamp((c[k] + shift[k]) * n, 0.0f, 1.0f);
+}
+
+void colourPixel(const Prepared& p, float* c)
+{
+    for (int k = 0; k < 3; ++k)
+        c[k] *= p.gain[k];
+
+    if (p.calibrate) {
+        const float r = c[0], g = c[1], b = c[2];
+        for (int k = 0; k < 3; ++k)
+            c[k] = p.matrix[k * 3] * r + p.matrix[k * 3 + 1] * g + p.matrix[k * 3 + 2] * b;
+    }
+
+    for (int k = 0; k < 3; ++k)
+        c[k] = srgbEncode(c[k]);
+
+    if (p.shadowTint != 0) {
+        const float y = luma(c[0], c[1], c[2]);
+        const float a = y < 0.0f ? 1.0f : 1.0f - std::min(1.0f, y);
+        const float u = p.shadowTint * a * a * 0.25f;
+        c[0] *= 1.0f + u / 2.0f;
+        c[1] *= 1.0f - u;
+        c[2] *= 1.0f + u / 2.0f;
+    }
+
+    if (p.highlightsShadows) {
+        const float y = luma(c[0], c[1], c[2]);
+        if (y > 0.00001f) {
+            const float cc = std::min(1.0f, y);
+            float d = y + p.shadows * 0.4f * 4.0f * cc * (1.0f - cc) * (1.0f - cc);
+            if (p.highlights > 0) d += p.highlights * 0.4f * 4.0f * cc * cc * (1.0f - cc);
+            if (p.highlights < 0) {
+                d += p.highlights * 0.25f * cc * cc;
+                if (y > 1.0f) d += (y - 1.0f) * 0.5f * p.highlights;
+            }
+            const float ratio = std::max(0.0f, d) / y;
+            for (int k = 0; k < 3; ++k)
+                c[k] *= ratio;
+        }
+    }
+
+    for (int k = 0; k < 3; ++k)
+        c[k] = lookUp(p.tone[k], c[k]);
+
+    if (p.mix) mixPixel(p, c);
+
+    if (p.grey) c[0] = c[1] = c[2] = luma(c[0], c[1], c[2]);
+
+    if (p.grade) gradePixel(p, c);
+
+    if (p.presence) {
+        const float y = luma(c[0], c[1], c[2]);
+        const float mx = std::max({c[0], c[1], c[2]});
+        const float mn = std::min({c[0], c[1], c[2]});
+        const float r = mx > 0.00001f ? 1.0f - (mx - mn) / mx : 1.0f;
+        const float f = (1.0f + p.vibrance * r) * (1.0f + p.saturation);
+        for (int k = 0; k < 3; ++k)
+            c[k] = std::clamp(y + (c[k] - y) * f, 0.0f, 1.0f);
+    }
+
+    for (int k = 0; k < 3; ++k)
+        c[k] = srgbDecode(c[k]);
+}
+
+} // namespace
+
+void applyColor(ImageBuffer& image, const DevelopSettings& settings)
+{
+    applyColor(image, settings, std::thread::hardware_concurrency());
+}
+
+void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads)
+{
+    if (image.width < 1 || image.height < 1 || settings.colorIsDefault()) return;
+    const Prepared prepared = prepare(withProfile(settings));
+    const size_t rowFloats = static_cast<size_t>(image.width) * 3;
+    float* pixels = image.pixels.data();
+    parallelRows(
+        image.height,
+        [&](int first, int end) {
+            float* c = pixels + static_cast<size_t>(first) * rowFloats;
+            float* stop = pixels + static_cast<size_t>(end) * rowFloats;
+            for (; c != stop; c += 3)
+                colourPixel(prepared, c);
+        },
+        hardwareThreads);
+}
+
+double parametricCurve(const DevelopSettings& settings, double x)
+{
+    const std::pair<double, double> regions[] = {
+        {0.125, settings.paraShadows},
+        {0.375, settings.paraDarks},
+        {0.625, settings.paraLights},
+        {0.875, settings.paraHighlights},
+    };
+    double sum = 0.0;
+    for (const auto& [centre, value] : regions) {
+        const double d = std::abs(x - centre) * 4.0;
+        if (d < 1.0) sum += value / 100.0 * 0.5 * (std::cos(std::numbers::pi * d) + 1.0);
+    }
+    const double taper = std::min(1.0, std::max(0.0, x / 0.1)) *
+                         std::min(1.0, std::max(0.0, (1.0 - x) / 0.1));
+    return std::clamp(x + sum * 0.07 * taper, 0.0, 1.0);
+}
+
+double toneCurveAt(const DevelopSettings& settings, double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    if (anyParametric(settings)) x = parametricCurve(settings, x);
+    return settings.curveRgb.evaluate(x);
+}
+
+void whiteBalanceFromNeutral(float r, float g, float b, double& temperature, double& tint)
+{
+    const double nR = std::log(static_cast<double>(std::max(r, 0.00001f)));
+    const double nG = std::log(static_cast<double>(std::max(g, 0.00001f)));
+    const double nB = std::log(static_cast<double>(std::max(b, 0.00001f)));
+    temperature = std::clamp((nB - nR) / 0.9 * 100.0, -100.0, 100.0);
+    tint = std::clamp((nG - (nR + nB) / 2.0) / 0.3 * 100.0, -100.0, 100.0);
+}
+
+} // namespace brevo::develop

@@ -1,0 +1,255 @@
+#include "geometry.h"
+
+#include "foundation.h"
+#include "parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace brevo::geometry
+{
+
+namespace
+{
+
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+// Perspective then barrel or pincushion distortion of a point in the unit
+// frame (−1 … 1 across each side).
+QPointF warp(double x, double y, double ph, double pv, double k)
+{
+    const double w = 1.0 + ph * x + pv * y;
+    const double X = x / w;
+    const double Y = y / w;
+    const double f = 1.0 + k * (X * X + Y * Y);
+    return {f * X, f * Y};
+}
+
+bool warps(const CropSettings& c)
+{
+    return c.vert != 0 || c.horiz != 0 || c.dist != 0 || c.zoom != 100 || c.caR != 0 || c.caB != 0;
+}
+
+// Whether the warped frame, magnified by c, covers the whole straightened frame:
+// its edges, sampled at 65 points each, all map inside.
+bool fits(double c, double ph, double pv, double k)
+{
+    constexpr double kLimit = 1.000000001;
+    const double e = 1.0 / c;
+    for (int i = 0; i <= 128; i += 2) {
+        const double t = (i / 64.0 - 1.0) / c;
+        const QPointF edge[4] = {{t, -e}, {t, e}, {-e, t}, {e, t}};
+        for (const QPointF& p : edge) {
+            const QPointF m = warp(p.x(), p.y(), ph, pv, k);
+            if (std::abs(m.x()) > kLimit || std::abs(m.y()) > kLimit) return false;
+        }
+    }
+    return true;
+}
+
+// The least magnification, from the zoom up, at which no empty border shows.
+double autoScale(double zoom, double ph, double pv, double k)
+{
+    double lo = zoom / 100.0;
+    if (fits(lo, ph, pv, k)) return lo;
+    double hi = 6.0;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (fits(mid, ph, pv, k) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// The inverse mapping for one source size and one set of crop settings.
+struct Mapping {
+    double W, H, Ws, Hs;
+    double cosT, sinT;
+    double pv, ph, k, z;
+    bool warped, flipH, flipV;
+
+    Mapping(QSize source, const CropSettings& c)
+        : W(source.width()), H(source.height()), pv(c.vert / 100.0 * 0.35),
+          ph(c.horiz / 100.0 * 0.35), k(-c.dist / 100.0 * 0.25), warped(warps(c)),
+          flipH(c.flipH), flipV(c.flipV)
+    {
+        const double s = straightenScale(W, H, c.straighten);
+        Ws = s * W;
+        Hs = s * H;
+        cosT = std::cos(radians(c.straighten));
+        sinT = std::sin(radians(c.straighten));
+        z = warped ? autoScale(c.zoom, ph, pv, k) : 1.0;
+    }
+
+    // (dx, dy): offset in pixels from the centre of the straightened frame;
+    // the result is in source pixels.
+    QPointF toSource(double dx, double dy) const
+    {
+        if (warped) {
+            const QPointF m = warp(dx / (Ws / 2.0) / z, dy / (Hs / 2.0) / z, ph, pv, k);
+            dx = m.x() * Ws / 2.0;
+            dy = m.y() * Hs / 2.0;
+        }
+        double sx = W / 2.0 + dx * cosT + dy * sinT;
+        double sy = H / 2.0 + dy * cosT - dx * sinT;
+        if (flipH) sx = W - sx;
+        if (flipV) sy = H - sy;
+        return {sx, sy};
+    }
+};
+
+QPointF turnedOnce(QPointF p)
+{
+    return {1.0 - p.y(), p.x()};
+}
+
+QRectF turned(const QRectF& r, int quarterTurns)
+{
+    QPointF a = r.topLeft();
+    QPointF b(r.x() + r.width(), r.y() + r.height());
+    for (int i = 0; i < (quarterTurns & 3); ++i) {
+        a = turnedOnce(a);
+        b = turnedOnce(b);
+    }
+    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
+                  std::abs(b.y() - a.y()));
+}
+
+int sideOf(double v)
+{
+    return static_cast<int>(std::max(1LL, roundHalfAway(v)));
+}
+
+} // namespace
+
+double straightenScale(double width, double height, double degrees)
+{
+    const double a = std::abs(radians(degrees));
+    if (width <= 0 || height <= 0 || a < 1e-9) return 1.0;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    return std::min(width / (width * c + height * s), height / (width * s + height * c));
+}
+
+QSize outputSize(QSize source, const CropSettings& crop)
+{
+    if (source.width() <= 0 || source.height() <= 0) return QSize(-1, -1);
+    const double s = straightenScale(source.width(), source.height(), crop.straighten);
+    return QSize(sideOf(source.width() * s * crop.rect.width()),
+                 sideOf(source.height() * s * crop.rect.height()));
+}
+
+ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide)
+{
+    return apply(source, crop, largestSide, std::thread::hardware_concurrency());
+}
+
+ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide,
+                  unsigned hardwareThreads)
+{
+    if (source.width < 1 || source.height < 1) return source;
+    if (crop.isNeutral()) return largestSide >= 1 ? source.scaledToFit(largestSide) : source;
+
+    const QSize full = outputSize(QSize(source.width, source.height), crop);
+    int w = full.width();
+    int h = full.height();
+    if (largestSide > 0 && std::max(w, h) > largestSide) {
+        const double r = static_cast<double>(largestSide) / std::max(w, h);
+        w = sideOf(r * w);
+        h = sideOf(r * h);
+    }
+
+    const Mapping m(QSize(source.width, source.height), crop);
+    const QRectF& rect = crop.rect;
+    const double stepX = rect.width() * m.Ws / w;
+    const double stepY = rect.height() * m.Hs / h;
+    const double left = rect.x() * m.Ws - m.Ws / 2.0;
+    const double top = rect.y() * m.Hs - m.Hs / 2.0;
+    const bool lateral = crop.caR != 0 || crop.caB != 0;
+    const double cr = 1.0 + crop.caR / 100.0 * 0.004;
+    const double cb = 1.0 + crop.caB / 100.0 * 0.004;
+
+    ImageBuffer out(w, h);
+    parallelRows(
+        h,
+        [&](int first, int end) {
+            for (int i = first; i < end; ++i) {
+                float* dst = out.pixels.data() + static_cast<size_t>(i) * w * 3;
+                const double dy = (i + 0.5) * stepY + top;
+                for (int j = 0; j < w; ++j, dst += 3) {
+                    const QPointF s = m.toSource((j + 0.5) * stepX + left, dy);
+                    source.sample(s.x() - 0.5, s.y() - 0.5, dst);
+                    if (!lateral) continue;
+                    // Red and blue come from their own scale about the centre.
+                    float other[3];
+                    source.sample((s.x() - m.W / 2.0) * cr + m.W / 2.0 - 0.5,
+                                  (s.y() - m.H / 2.0) * cr + m.H / 2.0 - 0.5, other);
+                    dst[0] = other[0];
+                    source.sample((s.x() - m.W / 2.0) * cb + m.W / 2.0 - 0.5,
+                                  (s.y() - m.H / 2.0) * cb + m.H / 2.0 - 0.5, other);
+                    dst[2] = other[2];
+                }
+            }
+        },
+        hardwareThreads);
+    return out;
+}
+
+CropSettings centeredCrop(QSize source, const CropSettings& crop, double aspect)
+{
+    CropSettings out = crop;
+    out.rect = QRectF(0, 0, 1, 1);
+    if (source.width() < 1 || source.height() < 1 || !(aspect > 0)) return out;
+    const double a = static_cast<double>(source.width()) / source.height();
+    if (aspect > a)
+        out.rect = QRectF(0, (1.0 - a / aspect) / 2.0, 1, a / aspect);
+    else
+        out.rect = QRectF((1.0 - aspect / a) / 2.0, 0, aspect / a, 1);
+    return out;
+}
+
+QPointF sourcePoint(QSize source, const CropSettings& crop, QPointF point)
+{
+    if (source.width() < 1 || source.height() < 1) return point;
+    const Mapping m(source, crop);
+    const QRectF& r = crop.rect;
+    const double dx = r.x() * m.Ws + point.x() * r.width() * m.Ws - m.Ws / 2.0;
+    const double dy = r.y() * m.Hs + point.y() * r.height() * m.Hs - m.Hs / 2.0;
+    const QPointF s = m.toSource(dx, dy);
+    return {s.x() / m.W, s.y() / m.H};
+}
+
+double croppedSpanOfSource(QSize source, const CropSettings& crop)
+{
+    if (source.width() < 1 || source.height() < 1) return 1.0;
+    const Mapping m(source, crop);
+    return std::max(m.Ws * crop.rect.width(), m.Hs * crop.rect.height()) / std::max(m.W, m.H) / m.z;
+}
+
+QPointF toFilePoint(QPointF displayed, int quarterTurns)
+{
+    const double x = displayed.x();
+    const double y = displayed.y();
+    switch (quarterTurns & 3) {
+    case 1: return {y, 1.0 - x};
+    case 2: return {1.0 - x, 1.0 - y};
+    case 3: return {1.0 - y, x};
+    default: return displayed;
+    }
+}
+
+QRectF toDisplayFrame(QRectF inFile, int quarterTurns)
+{
+    return turned(inFile, quarterTurns);
+}
+
+QRectF toFileFrame(QRectF displayed, int quarterTurns)
+{
+    return turned(displayed, -quarterTurns);
+}
+
+} // namespace brevo::geometry

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "cropsettings.h"
+#include "imagebuffer.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+
+// Straightening, crop, flips, perspective, zoom and lens corrections, all
+// through one inverse mapping from the output frame to the source.
+namespace brevo::geometry
+{
+
+// The largest scale at which the picture's frame, turned by the angle about its
+// centre, stays inside the picture; 1 without a turn or without a size.
+double straightenScale(double width, double height, double degrees);
+
+// Full-resolution output size; invalid (−1 × −1) for a source without pixels.
+QSize outputSize(QSize source, const CropSettings& crop);
+
+// The framed output, its long side reduced to largestSide when that is above 0.
+ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide);
+// apply with the hardware thread count given, as for parallelRows.
+ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide,
+                  unsigned hardwareThreads);
+
+// crop with the largest rectangle of that aspect (width / height of the output)
+// centred in the frame; other members are kept.
+CropSettings centeredCrop(QSize source, const CropSettings& crop, double aspect);
+
+// Where a point of the output (0 … 1 across it) lies in the source (0 … 1
+// across it; may fall outside).
+QPointF sourcePoint(QSize source, const CropSettings& crop, QPointF point);
+
+// Share of the source's long side that the output's long side covers.
+double croppedSpanOfSource(QSize source, const CropSettings& crop);
+
+// Quarter turns count clockwise turns from the file's orientation to the
+// displayed one; only their value modulo 4 matters.
+QPointF toFilePoint(QPointF displayed, int quarterTurns);
+QRectF toDisplayFrame(QRectF inFile, int quarterTurns);
+QRectF toFileFrame(QRectF displayed, int quarterTurns);
+
+} // namespace brevo::geometry
