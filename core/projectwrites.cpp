@@ -167,12 +167,14 @@ Status ProjectFile::updateLocations(const QList<PhotoAsset>& assets)
     if (assets.isEmpty()) return Status::success();
     QSqlQuery q(m_database.handle());
     if (!q.prepare(QStringLiteral(
-            "UPDATE photo_assets SET source_path = ?, relative_path = ?, file_size = ?, "
-            "file_mtime = ? WHERE id = ?")))
+            "UPDATE photo_assets SET source_path = ?, relative_path = ?, file_name = ?, format = ?, "
+            "kind = ?, file_size = ?, file_mtime = ? WHERE id = ?")))
         return bare(q);
+    // A relinked file may have another name and type than the one it replaces.
     for (const PhotoAsset& a : assets)
-        if (!sql::run(q, {a.sourcePath, nullIfEmpty(a.relativePath), a.fileSize, toIso(a.fileMtime),
-                          a.id}))
+        if (!sql::run(q, {a.sourcePath, nullIfEmpty(a.relativePath), sql::text(a.fileName),
+                          sql::text(a.format), photoKindToText(a.kind), a.fileSize,
+                          toIso(a.fileMtime), a.id}))
             return named(q, a.fileName);
     return Status::success();
 }

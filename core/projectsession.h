@@ -1,0 +1,216 @@
+#pragma once
+
+#include "album.h"
+#include "foundation.h"
+#include "projectfile.h"
+#include "records.h"
+#include "undostack.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace brevo
+{
+
+// The light description of one document of a project.
+struct DocumentInfo {
+    QString id;
+    QString name;
+    QString kind;
+    int slides = 1;
+
+    bool operator==(const DocumentInfo&) const = default;
+};
+
+// Why the project file would refuse the value at the next save; ok when it
+// can be stored. Refused values never enter a session, so no bad value can
+// make every later save fail.
+Status checkDocument(const Album& document);
+Status checkExport(const ExportRecord& record);
+
+// The open project in memory and the one way to change it. Changes are made
+// in memory at once and written by save() in one transaction.
+class ProjectSession : public QObject
+{
+    Q_OBJECT
+
+  public:
+    enum class SaveState : int { Saved = 0, Modified = 1, Failed = 2 };
+    Q_ENUM(SaveState)
+
+    struct EditState {
+        QByteArray recipe;
+        QList<HistoryEntry> history;
+    };
+
+    static constexpr int kHistoryLimit = 100;
+    static constexpr int kSnapshotNameLimit = 80;
+
+    static Result<std::unique_ptr<ProjectSession>> create(const QString& path, const QString& name,
+                                                          const AlbumSpec& spec);
+    static Result<std::unique_ptr<ProjectSession>> open(const QString& path);
+
+    ~ProjectSession() override;
+    ProjectSession(const ProjectSession&) = delete;
+    ProjectSession& operator=(const ProjectSession&) = delete;
+
+    const ProjectFile& file() const { return *m_file; }
+    QString projectId() const { return m_projectId; }
+    QString name() const { return m_name; }
+    QDateTime createdAt() const { return m_createdAt; }
+    QDateTime modifiedAt() const { return m_modifiedAt; }
+    const AlbumSpec& spec() const { return m_spec; }
+    const QList<PhotoAsset>& assets() const { return m_assets; }
+    const QList<Bin>& bins() const { return m_bins; }
+    const Album& album() const { return m_album; }
+    const QList<Album>& otherDocuments() const { return m_otherDocuments; }
+    const QStringList& documentOrder() const { return m_documentOrder; }
+    const QList<ExportRecord>& exports() const { return m_exports; }
+    const QHash<QString, int>& index() const { return m_index; }
+    SaveState state() const { return m_state; }
+    QString stateMessage() const { return m_stateMessage; }
+    int autosaveSeconds() const { return m_autosaveSeconds; }
+    UndoStack& undoStack() { return m_undoStack; }
+    const UndoStack& undoStack() const { return m_undoStack; }
+    QList<Album> allDocuments() const;
+
+    // Lifecycle and saving.
+    void markDirty();
+    void setName(const QString& text);
+    void setAlbumSpec(const AlbumSpec& spec);
+    Status save();
+    Status saveAs(const QString& path);
+    Status duplicateTo(const QString& path, const QString& name);
+    Status backupTo(const QString& path);
+    void setAutosaveIntervalSeconds(int seconds);
+
+    // Photographs and relinking.
+    int addAssets(const QList<PhotoAsset>& list);
+    void removeAssets(const QSet<QString>& ids);
+    QString resolvePath(const PhotoAsset& photo) const;
+    QHash<QString, QString> findRelinkCandidates(const QString& folder) const;
+    int relink(const QHash<QString, QString>& proposals);
+
+    // Albums, documents and export history.
+    void ensureAlbum();
+    Status setAlbum(const Album& album, const QString& label);
+    QList<DocumentInfo> documents() const;
+    bool hasDocument(const QString& id) const;
+    bool activateDocument(const QString& id);
+    void activateAlbum();
+    QString addDocument(const Album& document, const QString& label);
+    bool removeDocument(const QString& id, const QString& label);
+    QString addExport(ExportRecord record);
+    bool removeExport(const QString& id);
+
+    // Marks, tags and capture facts.
+    void setStars(const QSet<QString>& ids, int stars);
+    void setLabel(const QSet<QString>& ids, const QString& label);
+    void setFlag(const QSet<QString>& ids, int flag);
+    void rotate(const QSet<QString>& ids, int degrees);
+    void addTag(const QSet<QString>& ids, const QString& tag);
+    void removeTag(const QSet<QString>& ids, const QString& tag);
+    void changeMarks(const QSet<QString>& ids, const QString& label,
+                     const std::function<void(PhotoMarks&)>& mutate);
+    void applyMarks(const QHash<QString, PhotoMarks>& marks);
+    QStringList allTags() const;
+    void setMetadata(const QHash<QString, PhotoMetadata>& metadata);
+
+    // Development edits, snapshots and history.
+    void setEdits(const QHash<QString, QByteArray>& recipes, const QString& label);
+    void addSnapshot(const QString& id, const QString& name);
+    void removeHistoryEntry(const QString& id, int position);
+    void applyEdits(const QHash<QString, EditState>& states);
+
+    // Bins.
+    QString createBin(const QString& name);
+    bool renameBin(const QString& binId, const QString& name);
+    void deleteBin(const QString& binId);
+    void addToBin(const QString& binId, const QSet<QString>& ids);
+    void removeFromBin(const QString& binId, const QSet<QString>& ids);
+    void changeBins(const QString& label, const QList<Bin>& bins);
+    void applyBins(const QList<Bin>& bins);
+
+  signals:
+    void infoChanged();
+    void saveStateChanged();
+    void saved();
+    void assetsAboutToBeAppended(int first, int last);
+    void assetsAppended();
+    void assetsAboutToBeReset();
+    void assetsReset();
+    void marksChanged(const QSet<QString>& assetIds);
+    void editsChanged(const QSet<QString>& assetIds);
+    void metadataChanged();
+    void binsChanged();
+    void albumChanged();
+    void documentsChanged();
+    void exportsChanged();
+    void locationsChanged();
+
+  private:
+    explicit ProjectSession(std::unique_ptr<ProjectFile> file);
+    static Result<std::unique_ptr<ProjectSession>>
+    adopt(Result<std::unique_ptr<ProjectFile>> opened);
+
+    Status load();
+    void rebuildIndex();
+    void setState(SaveState state, const QString& message);
+    int positionOf(const QString& id) const;
+    QList<PhotoAsset> dirtyList(const QSet<QString>& ids) const;
+
+    void takeAssets(const QSet<QString>& ids);
+    void putAssetsBack(const QList<PhotoAsset>& photographs, QList<Bin> bins,
+                       QList<Album> documents);
+    QString relativePathFor(const QString& path) const;
+
+    void applyAlbum(const Album& document);
+    Album* findDocument(const QString& id);
+    void insertDocument(const Album& document);
+    void eraseDocument(const QString& id);
+
+    std::unique_ptr<ProjectFile> m_file;
+    QString m_projectId;
+    QString m_name;
+    QDateTime m_createdAt;
+    QDateTime m_modifiedAt;
+    AlbumSpec m_spec;
+    QList<PhotoAsset> m_assets;
+    QList<Bin> m_bins;
+    Album m_album;
+    QList<Album> m_otherDocuments;
+    QStringList m_documentOrder;
+    QList<ExportRecord> m_exports;
+    QList<ExportRecord> m_pendingExports;
+    QSet<QString> m_removedExportIds;
+    QHash<QString, int> m_index;
+    QSet<QString> m_sourcePaths;
+    int m_nextSortIndex = 0;
+    UndoStack m_undoStack;
+    QSet<QString> m_storedIds;
+    // Photographs were added, removed or put back since the last save, so the
+    // photo list may differ from m_storedIds; otherwise a save skips that walk.
+    bool m_membershipChanged = false;
+    bool m_nameDirty = false;
+    bool m_specDirty = false;
+    bool m_binsDirty = false;
+    bool m_albumsDirty = false;
+    QSet<QString> m_dirtyMarks;
+    QSet<QString> m_dirtyMetadata;
+    QSet<QString> m_dirtyEdits;
+    QSet<QString> m_dirtyLocations;
+    SaveState m_state = SaveState::Saved;
+    QString m_stateMessage;
+    QTimer m_autosaveTimer;
+    int m_autosaveSeconds = 0;
+};
+
+} // namespace brevo

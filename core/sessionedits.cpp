@@ -1,0 +1,110 @@
+#include "projectsession.h"
+
+#include <algorithm>
+
+namespace brevo
+{
+
+namespace
+{
+const QString& snapshotPrefix()
+{
+    static const QString prefix = QStringLiteral("Snapshot: ");
+    return prefix;
+}
+
+bool isSnapshot(const HistoryEntry& entry)
+{
+    return entry.label.startsWith(snapshotPrefix());
+}
+
+// Drops the oldest entries that are not snapshots until the limit holds or
+// only snapshots are left.
+void trimHistory(QList<HistoryEntry>& history)
+{
+    while (history.size() > ProjectSession::kHistoryLimit) {
+        const auto it = std::find_if(history.begin(), history.end(),
+                                     [](const HistoryEntry& e) { return !isSnapshot(e); });
+        if (it == history.end()) return;
+        history.erase(it);
+    }
+}
+} // namespace
+
+void ProjectSession::applyEdits(const QHash<QString, EditState>& states)
+{
+    QSet<QString> changed;
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const int at = positionOf(it.key());
+        if (at < 0) continue;
+        m_assets[at].recipe = it.value().recipe;
+        m_assets[at].history = it.value().history;
+        m_dirtyEdits.insert(it.key());
+        changed.insert(it.key());
+    }
+    if (changed.isEmpty()) return;
+    emit editsChanged(changed);
+    markDirty();
+}
+
+void ProjectSession::setEdits(const QHash<QString, QByteArray>& recipes, const QString& label)
+{
+    const QDateTime now = nowUtc();
+    QHash<QString, EditState> before, after;
+    for (auto it = recipes.cbegin(); it != recipes.cend(); ++it) {
+        const int at = positionOf(it.key());
+        if (at < 0) continue;
+        const PhotoAsset& photo = m_assets.at(at);
+        if (it.value() == photo.recipe) continue;
+        before.insert(it.key(), {photo.recipe, photo.history});
+        QList<HistoryEntry> history = photo.history;
+        history.append({label, it.value(), now});
+        trimHistory(history);
+        after.insert(it.key(), {it.value(), history});
+    }
+    if (after.isEmpty()) return;
+    applyEdits(after);
+    m_undoStack.push(
+        {label, [this, before]() { applyEdits(before); }, [this, after]() { applyEdits(after); }});
+}
+
+void ProjectSession::addSnapshot(const QString& id, const QString& name)
+{
+    const QString trimmed = name.trimmed().left(kSnapshotNameLimit);
+    const int at = positionOf(id);
+    if (at < 0 || trimmed.isEmpty()) return;
+    const PhotoAsset& photo = m_assets.at(at);
+    const EditState before{photo.recipe, photo.history};
+    EditState after = before;
+    after.history.append({snapshotPrefix() + trimmed, photo.recipe, nowUtc()});
+    applyEdits({{id, after}});
+    m_undoStack.push({QStringLiteral("Snapshot"),
+                      [this, id, before]() {
+                          applyEdits({{id, before}});
+                      },
+                      [this, id, after]() {
+                          applyEdits({{id, after}});
+                      }});
+}
+
+void ProjectSession::removeHistoryEntry(const QString& id, int position)
+{
+    const int at = positionOf(id);
+    if (at < 0) return;
+    const PhotoAsset& photo = m_assets.at(at);
+    if (position < 0 || position >= photo.history.size() || !isSnapshot(photo.history.at(position)))
+        return;
+    const EditState before{photo.recipe, photo.history};
+    EditState after = before;
+    after.history.removeAt(position);
+    applyEdits({{id, after}});
+    m_undoStack.push({QStringLiteral("Delete Snapshot"),
+                      [this, id, before]() {
+                          applyEdits({{id, before}});
+                      },
+                      [this, id, after]() {
+                          applyEdits({{id, after}});
+                      }});
+}
+
+} // namespace brevo

@@ -1,0 +1,254 @@
+#include "formats.h"
+#include "projectsession.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace brevo
+{
+
+namespace
+{
+// Empties every frame showing one of the ids; true when one was emptied.
+bool emptyFrames(Album& document, const QSet<QString>& ids)
+{
+    bool emptied = false;
+    for (AlbumSpread& spread : document.spreads)
+        for (AlbumLayer& layer : spread.layers)
+            if (layer.kind == AlbumLayer::Frame && !layer.asset.isEmpty() &&
+                ids.contains(layer.asset)) {
+                layer.asset.clear();
+                emptied = true;
+            }
+    return emptied;
+}
+
+// Takes the ids out of every bin; true when a bin lost a member.
+bool dropFromBins(QList<Bin>& bins, const QSet<QString>& ids)
+{
+    bool dropped = false;
+    for (Bin& bin : bins) {
+        const qsizetype before = bin.assetIds.size();
+        bin.assetIds.subtract(ids);
+        dropped = dropped || bin.assetIds.size() != before;
+    }
+    return dropped;
+}
+} // namespace
+
+QString ProjectSession::relativePathFor(const QString& path) const
+{
+    const QString folder = QDir(m_file->folder()).absolutePath();
+    if (!path.startsWith(folder + QLatin1Char('/'))) return QString();
+    return QDir(folder).relativeFilePath(path);
+}
+
+int ProjectSession::addAssets(const QList<PhotoAsset>& list)
+{
+    QList<PhotoAsset> accepted;
+    QSet<QString> acceptedIds;
+    for (PhotoAsset a : list) {
+        if (a.sourcePath.isEmpty() || m_sourcePaths.contains(a.sourcePath)) continue;
+        m_sourcePaths.insert(a.sourcePath);
+        // An id still held by the file for a removed photograph would make the
+        // next save take the new record for the stored one and never write it.
+        if (a.id.isEmpty() || m_index.contains(a.id) || m_storedIds.contains(a.id) ||
+            acceptedIds.contains(a.id))
+            a.id = newId();
+        acceptedIds.insert(a.id);
+        a.relativePath = relativePathFor(a.sourcePath);
+        a.sortIndex = m_nextSortIndex++;
+        accepted.append(a);
+    }
+    if (accepted.isEmpty()) return 0;
+
+    const int first = int(m_assets.size());
+    emit assetsAboutToBeAppended(first, first + int(accepted.size()) - 1);
+    m_assets.reserve(m_assets.size() + accepted.size());
+    for (const PhotoAsset& a : std::as_const(accepted)) {
+        m_index.insert(a.id, int(m_assets.size()));
+        m_assets.append(a);
+    }
+    m_membershipChanged = true;
+    emit assetsAppended();
+    markDirty();
+    return int(accepted.size());
+}
+
+void ProjectSession::removeAssets(const QSet<QString>& ids)
+{
+    QList<PhotoAsset> removed;
+    QSet<QString> found;
+    for (const QString& id : ids) {
+        const int at = positionOf(id);
+        if (at < 0) continue;
+        removed.append(m_assets.at(at));
+        found.insert(id);
+    }
+    if (found.isEmpty()) return;
+    const QList<Bin> bins = m_bins;
+    const QList<Album> documents = allDocuments();
+    takeAssets(found);
+    m_undoStack.push(
+        {found.size() == 1 ? QStringLiteral("Remove Photograph")
+                           : QStringLiteral("Remove Photographs"),
+         [this, removed, bins, documents]() { putAssetsBack(removed, bins, documents); },
+         [this, found]() { takeAssets(found); }});
+}
+
+void ProjectSession::takeAssets(const QSet<QString>& ids)
+{
+    emit assetsAboutToBeReset();
+    QList<PhotoAsset> kept;
+    kept.reserve(m_assets.size());
+    for (const PhotoAsset& a : std::as_const(m_assets)) {
+        if (ids.contains(a.id))
+            m_sourcePaths.remove(a.sourcePath);
+        else
+            kept.append(a);
+    }
+    m_assets = std::move(kept);
+    rebuildIndex();
+    m_membershipChanged = true;
+
+    const bool binsChangedNow = dropFromBins(m_bins, ids);
+    if (binsChangedNow) m_binsDirty = true;
+    bool framesEmptied = emptyFrames(m_album, ids);
+    for (Album& other : m_otherDocuments)
+        framesEmptied = emptyFrames(other, ids) || framesEmptied;
+    if (framesEmptied) m_albumsDirty = true;
+
+    emit assetsReset();
+    if (binsChangedNow) emit binsChanged();
+    if (framesEmptied) emit albumChanged();
+    markDirty();
+}
+
+void ProjectSession::putAssetsBack(const QList<PhotoAsset>& photographs, QList<Bin> bins,
+                                   QList<Album> documents)
+{
+    emit assetsAboutToBeReset();
+    // A photograph whose file or id came back meanwhile stays out; its bins and
+    // frames must not name it, or they would point at a photograph that is not there.
+    QSet<QString> skipped;
+    for (const PhotoAsset& a : photographs) {
+        if (m_index.contains(a.id) || m_sourcePaths.contains(a.sourcePath)) {
+            skipped.insert(a.id);
+            continue;
+        }
+        m_assets.append(a);
+        m_sourcePaths.insert(a.sourcePath);
+    }
+    std::stable_sort(
+        m_assets.begin(), m_assets.end(),
+        [](const PhotoAsset& l, const PhotoAsset& r) { return l.sortIndex < r.sortIndex; });
+    rebuildIndex();
+    m_membershipChanged = true;
+
+    dropFromBins(bins, skipped);
+    m_bins = std::move(bins);
+    m_binsDirty = true;
+
+    bool replaced = false;
+    for (Album& given : documents) {
+        emptyFrames(given, skipped);
+        Album* current = findDocument(given.id);
+        if (current && !(*current == given)) {
+            *current = given;
+            replaced = true;
+        }
+    }
+    if (replaced) m_albumsDirty = true;
+    emit assetsReset();
+    emit binsChanged();
+    if (replaced) emit albumChanged();
+    markDirty();
+}
+
+QString ProjectSession::resolvePath(const PhotoAsset& photo) const
+{
+    if (!photo.sourcePath.isEmpty() && QFileInfo(photo.sourcePath).isFile())
+        return photo.sourcePath;
+    if (!photo.relativePath.isEmpty()) {
+        const QString path = QDir(m_file->folder()).absoluteFilePath(photo.relativePath);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return QString();
+}
+
+QHash<QString, QString> ProjectSession::findRelinkCandidates(const QString& folder) const
+{
+    QHash<QString, QList<int>> missing;
+    for (int i = 0; i < m_assets.size(); ++i)
+        if (resolvePath(m_assets.at(i)).isEmpty())
+            missing[m_assets.at(i).fileName.toLower()].append(i);
+    if (missing.isEmpty() || !QFileInfo(folder).isDir()) return {};
+
+    QHash<QString, QStringList> found;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString key = it.fileName().toLower();
+        if (missing.contains(key)) found[key].append(it.fileInfo().absoluteFilePath());
+    }
+
+    QHash<QString, QString> result;
+    QSet<QString> used;
+    for (auto m = missing.cbegin(); m != missing.cend(); ++m) {
+        const QStringList files = found.value(m.key());
+        for (int position : m.value()) {
+            const PhotoAsset& photo = m_assets.at(position);
+            QStringList byName, bySize;
+            for (const QString& path : files) {
+                if (m_sourcePaths.contains(path) || used.contains(path)) continue;
+                byName.append(path);
+                if (QFileInfo(path).size() == photo.fileSize) bySize.append(path);
+            }
+            QString chosen;
+            if (bySize.size() == 1)
+                chosen = bySize.first();
+            else if (bySize.isEmpty() && byName.size() == 1)
+                chosen = byName.first();
+            if (chosen.isEmpty()) continue;
+            result.insert(photo.id, chosen);
+            used.insert(chosen);
+        }
+    }
+    return result;
+}
+
+int ProjectSession::relink(const QHash<QString, QString>& proposals)
+{
+    int count = 0;
+    for (auto p = proposals.cbegin(); p != proposals.cend(); ++p) {
+        const int at = positionOf(p.key());
+        if (at < 0) continue;
+        const QFileInfo info(p.value());
+        if (!info.isFile()) continue;
+        const QString path = info.absoluteFilePath();
+        PhotoAsset& photo = m_assets[at];
+        if (path == photo.sourcePath || m_sourcePaths.contains(path)) continue;
+        m_sourcePaths.remove(photo.sourcePath);
+        m_sourcePaths.insert(path);
+        photo.sourcePath = path;
+        photo.relativePath = relativePathFor(path);
+        // The file may have another name and type than the one it replaces.
+        photo.fileName = info.fileName();
+        photo.format = info.suffix().toLower();
+        photo.kind = filekinds::isRawFile(path) ? PhotoKind::Raw : PhotoKind::Raster;
+        photo.fileSize = info.size();
+        photo.fileMtime = info.lastModified().toUTC();
+        m_dirtyLocations.insert(photo.id);
+        ++count;
+    }
+    if (count > 0) {
+        emit locationsChanged();
+        markDirty();
+    }
+    return count;
+}
+
+} // namespace brevo

@@ -1,0 +1,315 @@
+#include "projectsession.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+
+namespace brevo
+{
+
+using SessionResult = Result<std::unique_ptr<ProjectSession>>;
+
+ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file) : m_file(std::move(file))
+{
+    m_autosaveTimer.setSingleShot(false);
+    connect(&m_autosaveTimer, &QTimer::timeout, this, [this]() {
+        // A failed autosave shows only in the save state and is retried on the next tick.
+        if (m_state != SaveState::Saved) save();
+    });
+}
+
+ProjectSession::~ProjectSession()
+{
+    m_autosaveTimer.stop();
+}
+
+SessionResult ProjectSession::adopt(Result<std::unique_ptr<ProjectFile>> opened)
+{
+    if (!opened.ok()) return SessionResult::failure(opened.status);
+    std::unique_ptr<ProjectSession> session(new ProjectSession(std::move(*opened.value)));
+    const Status loaded = session->load();
+    if (!loaded.ok) return SessionResult::failure(loaded);
+    return SessionResult::success(std::move(session));
+}
+
+SessionResult ProjectSession::create(const QString& path, const QString& name,
+                                     const AlbumSpec& spec)
+{
+    return adopt(ProjectFile::create(path, name, spec));
+}
+
+SessionResult ProjectSession::open(const QString& path)
+{
+    return adopt(ProjectFile::open(path));
+}
+
+Status ProjectSession::load()
+{
+    auto info = m_file->readInfo();
+    if (!info.ok()) return info.status;
+    auto spec = m_file->readAlbumSpec();
+    if (!spec.ok()) return spec.status;
+    auto assets = m_file->readAssets();
+    if (!assets.ok()) return assets.status;
+    auto bins = m_file->readBins();
+    if (!bins.ok()) return bins.status;
+    auto documents = m_file->readAlbums();
+    if (!documents.ok()) return documents.status;
+    auto exports = m_file->readExports();
+    if (!exports.ok()) return exports.status;
+
+    m_projectId = info.value->id;
+    m_name = info.value->name;
+    m_createdAt = info.value->createdAt;
+    m_modifiedAt = info.value->modifiedAt;
+    m_spec = *spec.value;
+    m_assets = std::move(*assets.value);
+    m_bins = std::move(*bins.value);
+    m_exports = std::move(*exports.value);
+    m_pendingExports.clear();
+    m_removedExportIds.clear();
+
+    m_album = Album{};
+    m_otherDocuments.clear();
+    m_documentOrder.clear();
+    QSet<QString> seen;
+    bool haveAlbum = false;
+    for (const Album& document : std::as_const(*documents.value)) {
+        if (document.id.isEmpty() || seen.contains(document.id)) continue;
+        seen.insert(document.id);
+        if (!haveAlbum && document.kind == QLatin1String("album")) {
+            m_album = document;
+            haveAlbum = true;
+        } else {
+            m_otherDocuments.append(document);
+        }
+        m_documentOrder.append(document.id);
+    }
+
+    m_sourcePaths.clear();
+    m_storedIds.clear();
+    m_sourcePaths.reserve(m_assets.size());
+    m_storedIds.reserve(m_assets.size());
+    m_nextSortIndex = 0;
+    for (const PhotoAsset& a : std::as_const(m_assets)) {
+        m_sourcePaths.insert(a.sourcePath);
+        m_storedIds.insert(a.id);
+        m_nextSortIndex = std::max(m_nextSortIndex, a.sortIndex + 1);
+    }
+    rebuildIndex();
+
+    m_membershipChanged = false;
+    m_nameDirty = m_specDirty = m_binsDirty = m_albumsDirty = false;
+    m_dirtyMarks.clear();
+    m_dirtyMetadata.clear();
+    m_dirtyEdits.clear();
+    m_dirtyLocations.clear();
+    m_undoStack.clear();
+    return Status::success();
+}
+
+void ProjectSession::rebuildIndex()
+{
+    m_index.clear();
+    m_index.reserve(m_assets.size());
+    for (int i = 0; i < m_assets.size(); ++i)
+        m_index.insert(m_assets.at(i).id, i);
+}
+
+int ProjectSession::positionOf(const QString& id) const
+{
+    return m_index.value(id, -1);
+}
+
+QList<Album> ProjectSession::allDocuments() const
+{
+    QList<Album> list;
+    list.reserve(m_documentOrder.size());
+    for (const QString& id : m_documentOrder) {
+        if (!m_album.id.isEmpty() && m_album.id == id) {
+            list.append(m_album);
+            continue;
+        }
+        for (const Album& other : m_otherDocuments)
+            if (other.id == id) list.append(other);
+    }
+    return list;
+}
+
+void ProjectSession::setState(SaveState state, const QString& message)
+{
+    if (state == m_state && message == m_stateMessage) return;
+    m_state = state;
+    m_stateMessage = message;
+    emit saveStateChanged();
+}
+
+void ProjectSession::markDirty()
+{
+    setState(SaveState::Modified, QString());
+}
+
+void ProjectSession::setName(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == m_name) return;
+    m_name = trimmed;
+    m_nameDirty = true;
+    emit infoChanged();
+    markDirty();
+}
+
+void ProjectSession::setAlbumSpec(const AlbumSpec& spec)
+{
+    if (!spec.isValid()) return;
+    m_spec = spec;
+    m_specDirty = true;
+    emit infoChanged();
+    markDirty();
+}
+
+// The photographs of ids in project order; with the photo list unchanged since
+// the last save, a save costs the size of the change, not of the project.
+QList<PhotoAsset> ProjectSession::dirtyList(const QSet<QString>& ids) const
+{
+    QList<int> positions;
+    positions.reserve(ids.size());
+    for (const QString& id : ids) {
+        const int at = positionOf(id);
+        if (at >= 0) positions.append(at);
+    }
+    std::sort(positions.begin(), positions.end());
+    QList<PhotoAsset> list;
+    list.reserve(positions.size());
+    for (int at : std::as_const(positions))
+        list.append(m_assets.at(at));
+    return list;
+}
+
+Status ProjectSession::save()
+{
+    if (m_state == SaveState::Saved) return Status::success();
+
+    QList<PhotoAsset> inserts, marks, metadata, edits, locations;
+    QList<QString> removed;
+    QSet<QString> currentIds;
+    if (m_membershipChanged) {
+        currentIds.reserve(m_assets.size());
+        for (const PhotoAsset& a : std::as_const(m_assets)) {
+            currentIds.insert(a.id);
+            if (!m_storedIds.contains(a.id)) {
+                inserts.append(a);
+                continue;
+            }
+            if (m_dirtyMarks.contains(a.id)) marks.append(a);
+            if (m_dirtyMetadata.contains(a.id)) metadata.append(a);
+            if (m_dirtyEdits.contains(a.id)) edits.append(a);
+            if (m_dirtyLocations.contains(a.id)) locations.append(a);
+        }
+        for (const QString& id : std::as_const(m_storedIds))
+            if (!currentIds.contains(id)) removed.append(id);
+    } else {
+        marks = dirtyList(m_dirtyMarks);
+        metadata = dirtyList(m_dirtyMetadata);
+        edits = dirtyList(m_dirtyEdits);
+        locations = dirtyList(m_dirtyLocations);
+    }
+
+    const QDateTime now = nowUtc();
+    ProjectFile& f = *m_file;
+    const Status result = f.database().transaction([&]() {
+        Status s;
+        if (m_nameDirty && !(s = f.setName(m_name)).ok) return s;
+        if (m_specDirty && !(s = f.setAlbumSpec(m_spec)).ok) return s;
+        if (!(s = f.removeAssets(removed)).ok) return s;
+        if (!(s = f.updateLocations(locations)).ok) return s;
+        if (!(s = f.insertAssets(inserts)).ok) return s;
+        if (!(s = f.upsertMetadata(metadata)).ok) return s;
+        if (!(s = f.upsertMarks(marks)).ok) return s;
+        if (!(s = f.upsertEdits(edits)).ok) return s;
+        if (m_binsDirty && !(s = f.replaceBins(m_bins)).ok) return s;
+        if (m_albumsDirty && !(s = f.replaceAlbums(allDocuments())).ok) return s;
+        for (const QString& id : std::as_const(m_removedExportIds))
+            if (!(s = f.deleteExport(id)).ok) return s;
+        for (const ExportRecord& record : std::as_const(m_pendingExports))
+            if (!(s = f.insertExport(record)).ok) return s;
+        return f.touchModified(now);
+    });
+    if (!result.ok) {
+        setState(SaveState::Failed, result.message);
+        return result;
+    }
+
+    if (m_membershipChanged) m_storedIds = std::move(currentIds);
+    m_membershipChanged = false;
+    m_dirtyMarks.clear();
+    m_dirtyMetadata.clear();
+    m_dirtyEdits.clear();
+    m_dirtyLocations.clear();
+    m_nameDirty = m_specDirty = m_binsDirty = m_albumsDirty = false;
+    m_pendingExports.clear();
+    m_removedExportIds.clear();
+    m_modifiedAt = now;
+    setState(SaveState::Saved, QString());
+    emit infoChanged();
+    emit saved();
+    return Status::success();
+}
+
+Status ProjectSession::saveAs(const QString& path)
+{
+    Status s = save();
+    if (!s.ok) return s;
+    ProjectFile::CloneOptions options;
+    options.newIdentity = true;
+    options.newName = QFileInfo(path).completeBaseName();
+    options.copyManagedPhotos = true;
+    s = m_file->cloneTo(path, options);
+    if (!s.ok) return s;
+    auto copy = ProjectFile::open(path);
+    if (!copy.ok()) return copy.status;
+
+    emit assetsAboutToBeReset();
+    m_file = std::move(*copy.value);
+    const Status loaded = load();
+    emit assetsReset();
+    emit binsChanged();
+    emit albumChanged();
+    if (!loaded.ok) {
+        setState(SaveState::Failed, loaded.message);
+        return loaded;
+    }
+    emit infoChanged();
+    emit saved();
+    return Status::success();
+}
+
+Status ProjectSession::duplicateTo(const QString& path, const QString& name)
+{
+    const Status s = save();
+    if (!s.ok) return s;
+    ProjectFile::CloneOptions options;
+    options.newIdentity = true;
+    options.newName = name;
+    options.copyManagedPhotos = true;
+    return m_file->cloneTo(path, options);
+}
+
+Status ProjectSession::backupTo(const QString& path)
+{
+    const Status s = save();
+    if (!s.ok) return s;
+    return m_file->cloneTo(path, ProjectFile::CloneOptions{});
+}
+
+void ProjectSession::setAutosaveIntervalSeconds(int seconds)
+{
+    m_autosaveSeconds = std::max(seconds, 0);
+    if (m_autosaveSeconds > 0)
+        m_autosaveTimer.start(std::min(m_autosaveSeconds, INT_MAX / 1000) * 1000);
+    else
+        m_autosaveTimer.stop();
+}
+
+} // namespace brevo

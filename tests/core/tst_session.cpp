@@ -1,0 +1,1248 @@
+#include "paths.h"
+#include "projectsession.h"
+#include "testsupport.h"
+#include "undostack.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace brevo;
+using State = ProjectSession::SaveState;
+
+namespace
+{
+using Session = std::unique_ptr<ProjectSession>;
+
+QDateTime at(int day)
+{
+    return QDateTime(QDate(2024, 6, day), QTime(9, 30, 15, 250), QTimeZone::utc());
+}
+
+PhotoAsset photo(const QString& sourcePath)
+{
+    PhotoAsset a;
+    a.sourcePath = sourcePath;
+    a.fileName = QFileInfo(sourcePath).fileName();
+    a.format = QFileInfo(sourcePath).suffix().toLower();
+    a.fileSize = 10;
+    a.fileMtime = at(1);
+    a.width = 60;
+    a.height = 40;
+    a.importedAt = at(2);
+    return a;
+}
+
+AlbumLayer frame(const QString& id, const QString& asset)
+{
+    AlbumLayer l;
+    l.id = id;
+    l.kind = AlbumLayer::Frame;
+    l.rect = QRectF(10, 10, 50, 40);
+    l.asset = asset;
+    return l;
+}
+
+Album document(const QString& id, const QString& kind)
+{
+    Album d;
+    d.id = id;
+    d.name = kind + QStringLiteral(" ") + id;
+    d.kind = kind;
+    d.slides = kind == QLatin1String("carousel") ? 3 : 1;
+    AlbumSpread s;
+    s.id = id + QStringLiteral("-page");
+    d.spreads.append(s);
+    return d;
+}
+
+QSet<QString> ids(std::initializer_list<QString> list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+// Every save of the project fails, as on a full disk, while this lives.
+class SaveBlocker
+{
+  public:
+    explicit SaveBlocker(const QString& path)
+    {
+        m_db.open(path, Database::Journal::Delete);
+        m_db.exec(QStringLiteral("CREATE TRIGGER block_save BEFORE UPDATE ON projects BEGIN "
+                                 "SELECT RAISE(ABORT, 'disk is full'); END"));
+    }
+    ~SaveBlocker() { m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS block_save")); }
+
+  private:
+    Database m_db;
+};
+
+UndoStack::Command counting(const QString& label, int* undone, int* redone)
+{
+    return {label, [undone]() { ++*undone; }, [redone]() { ++*redone; }};
+}
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_projects = 0;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Each project gets a folder of its own.
+    Session create(const QString& name = QStringLiteral("Trip"))
+    {
+        const QString file = path(QStringLiteral("p%1/%2.brevobook").arg(++m_projects).arg(name));
+        auto made = ProjectSession::create(file, name, AlbumSpec{});
+        if (!made.ok()) qWarning() << made.status.message;
+        return made.ok() ? std::move(*made.value) : nullptr;
+    }
+
+    Session reopen(Session& s)
+    {
+        const QString file = s->file().path();
+        s.reset();
+        auto opened = ProjectSession::open(file);
+        if (!opened.ok()) qWarning() << opened.status.message;
+        return opened.ok() ? std::move(*opened.value) : nullptr;
+    }
+
+    static QString inProject(const ProjectSession& s, const QString& relative)
+    {
+        return s.file().folder() + QLatin1Char('/') + relative;
+    }
+
+    // Adds photographs named after the letters; their files need not exist.
+    QStringList addPhotos(ProjectSession& s, const QStringList& letters)
+    {
+        QList<PhotoAsset> list;
+        for (const QString& l : letters)
+            list.append(photo(inProject(s, QStringLiteral("photos/%1.jpg").arg(l))));
+        const int first = int(s.assets().size());
+        s.addAssets(list);
+        QStringList added;
+        for (int i = first; i < s.assets().size(); ++i)
+            added.append(s.assets().at(i).id);
+        return added;
+    }
+
+    // A saved project with photographs a, b, c, a bin with a and b, and the
+    // main album showing a.
+    Session framedProject(QStringList& photoIds, QString& binId)
+    {
+        Session s = create();
+        photoIds = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        binId = s->createBin(QStringLiteral("Picks"));
+        s->addToBin(binId, ids({photoIds[0], photoIds[1]}));
+        s->ensureAlbum();
+        Album album = s->album();
+        album.spreads[0].layers.append(frame(QStringLiteral("f1"), photoIds[0]));
+        s->setAlbum(album, QStringLiteral("Add Frame"));
+        if (!s->save().ok) return nullptr;
+        return s;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        paths::setRootOverride(path(QStringLiteral("root")));
+    }
+
+    // Undo stack
+
+    void undoStackKeepsTheNewest200()
+    {
+        UndoStack stack;
+        int undone = 0, redone = 0;
+        for (int i = 1; i <= 201; ++i)
+            stack.push(counting(QString::number(i), &undone, &redone));
+        QCOMPARE(stack.count(), 200);
+        QCOMPARE(stack.applied(), 200);
+        QCOMPARE(stack.undoLabel(), QStringLiteral("201"));
+        QCOMPARE(stack.label(0), QStringLiteral("2"));
+        QCOMPARE(redone, 0);
+        for (int i = 0; i < 200; ++i)
+            stack.undo();
+        QCOMPARE(undone, 200);
+        QVERIFY(!stack.canUndo());
+        QSignalSpy changed(&stack, &UndoStack::changed);
+        stack.undo();
+        QCOMPARE(undone, 200);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void undoStackPushDropsTheRedoTail()
+    {
+        UndoStack stack;
+        int undone = 0, redone = 0;
+        for (const char* l : {"a", "b", "c"})
+            stack.push(counting(QLatin1String(l), &undone, &redone));
+        stack.undo();
+        stack.undo();
+        stack.push(counting(QStringLiteral("d"), &undone, &redone));
+        QCOMPARE(stack.count(), 2);
+        QVERIFY(!stack.canRedo());
+        QCOMPARE(stack.undoLabel(), QStringLiteral("d"));
+        stack.undo();
+        stack.undo();
+        stack.push(counting(QStringLiteral("e"), &undone, &redone));
+        QCOMPARE(stack.count(), 1);
+        QCOMPARE(stack.label(0), QStringLiteral("e"));
+    }
+
+    void undoStackRunsEachActionOnceAndSignalsOnlyEffect()
+    {
+        UndoStack stack;
+        QSignalSpy changed(&stack, &UndoStack::changed);
+        stack.undo();
+        stack.redo();
+        stack.clear();
+        QCOMPARE(changed.count(), 0);
+
+        int seenDuringUndo = -1, seenDuringRedo = -1, undone = 0, redone = 0;
+        stack.push({QStringLiteral("x"),
+                    [&]() {
+                        ++undone;
+                        seenDuringUndo = stack.applied();
+                    },
+                    [&]() {
+                        ++redone;
+                        seenDuringRedo = stack.applied();
+                    }});
+        QCOMPARE(redone, 0);
+        stack.undo();
+        QCOMPARE(stack.redoLabel(), QStringLiteral("x"));
+        stack.redo();
+        QCOMPARE(undone, 1);
+        QCOMPARE(redone, 1);
+        QCOMPARE(seenDuringUndo, 0);
+        QCOMPARE(seenDuringRedo, 0);
+        QCOMPARE(stack.applied(), 1);
+        stack.redo();
+        QCOMPARE(changed.count(), 3);
+        stack.clear();
+        QCOMPARE(changed.count(), 4);
+        QVERIFY(!stack.canUndo());
+    }
+
+    // Lifecycle, loading and saving
+
+    void everyChangeSurvivesSaveAndReopen()
+    {
+        Session s = create();
+        QVERIFY(s);
+        QCOMPARE(s->state(), State::Saved);
+        const QStringList p =
+            addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        QCOMPARE(p.size(), 3);
+        s->setStars(ids({p[0], p[1]}), 4);
+        s->addTag(ids({p[1]}), QStringLiteral("beach"));
+        s->setLabel(ids({p[2]}), QStringLiteral("blue"));
+        s->rotate(ids({p[2]}), 90);
+        const QString bin = s->createBin(QStringLiteral("Best"));
+        s->addToBin(bin, ids({p[0], p[2]}));
+        s->setEdits({{p[0], QByteArray("{\"exposure\":1,\"v\":1}")}}, QStringLiteral("Exposure"));
+        s->addSnapshot(p[0], QStringLiteral("First look"));
+        PhotoMetadata facts;
+        facts.cameraMake = QStringLiteral("Canon");
+        facts.iso = 200;
+        facts.capturedAt = at(3);
+        s->setMetadata({{p[1], facts}});
+        s->ensureAlbum();
+        Album album = s->album();
+        album.spreads[0].layers.append(frame(QStringLiteral("f1"), p[1]));
+        QVERIFY(s->setAlbum(album, QStringLiteral("Add Frame")).ok);
+        ExportRecord record;
+        record.status = QStringLiteral("ok");
+        record.documentName = album.name;
+        s->addExport(record);
+        s->setName(QStringLiteral("  Summer  "));
+        QCOMPARE(s->state(), State::Modified);
+
+        QSignalSpy saved(s.get(), &ProjectSession::saved);
+        QVERIFY(s->save().ok);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(s->state(), State::Saved);
+        QVERIFY(s->undoStack().canUndo());
+
+        const QList<PhotoAsset> assets = s->assets();
+        const QList<Bin> bins = s->bins();
+        const Album savedAlbum = s->album();
+        const QList<ExportRecord> exports = s->exports();
+        const QDateTime modified = s->modifiedAt();
+        Session back = reopen(s);
+        QVERIFY(back);
+        QCOMPARE(back->name(), QStringLiteral("Summer"));
+        QCOMPARE(back->assets(), assets);
+        QCOMPARE(back->bins(), bins);
+        QVERIFY(back->album() == savedAlbum);
+        QCOMPARE(back->exports(), exports);
+        QCOMPARE(back->modifiedAt(), modified);
+        QVERIFY(!back->undoStack().canUndo());
+        QCOMPARE(back->state(), State::Saved);
+
+        // Saved: no transaction runs at all, so even a blocked file saves.
+        SaveBlocker blocker(back->file().path());
+        QSignalSpy anySaved(back.get(), &ProjectSession::saved);
+        QSignalSpy info(back.get(), &ProjectSession::infoChanged);
+        QSignalSpy stateSpy(back.get(), &ProjectSession::saveStateChanged);
+        QVERIFY(back->save().ok);
+        QCOMPARE(anySaved.count() + info.count() + stateSpy.count(), 0);
+        QCOMPARE(back->modifiedAt(), modified);
+    }
+
+    void failedSaveKeepsEveryPendingChange()
+    {
+        Session s = create();
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(s->save().ok);
+        s->addAssets({photo(inProject(*s, QStringLiteral("photos/new.jpg")))});
+        s->setStars(ids({p[0]}), 5);
+        s->setEdits({{p[1], QByteArray("{\"v\":1}")}}, QStringLiteral("Develop"));
+        s->createBin(QStringLiteral("Kept"));
+        s->ensureAlbum();
+        s->removeAssets(ids({p[1]}));
+        {
+            SaveBlocker blocker(s->file().path());
+            QSignalSpy stateSpy(s.get(), &ProjectSession::saveStateChanged);
+            QSignalSpy saved(s.get(), &ProjectSession::saved);
+            const Status failed = s->save();
+            QVERIFY(!failed.ok);
+            QVERIFY2(failed.message.contains(QStringLiteral("disk is full")),
+                     qPrintable(failed.message));
+            QCOMPARE(s->state(), State::Failed);
+            QCOMPARE(s->stateMessage(), failed.message);
+            QCOMPARE(stateSpy.count(), 1);
+            QVERIFY(!s->save().ok);
+            QCOMPARE(stateSpy.count(), 1);
+            QCOMPARE(saved.count(), 0);
+        }
+        QVERIFY(s->save().ok);
+        QCOMPARE(s->state(), State::Saved);
+        QVERIFY(s->stateMessage().isEmpty());
+        const QList<PhotoAsset> assets = s->assets();
+        const QList<Bin> bins = s->bins();
+        const QString albumId = s->album().id;
+        Session back = reopen(s);
+        QCOMPARE(back->assets(), assets);
+        QCOMPARE(back->assets().size(), 2);
+        QCOMPARE(back->assets().at(0).marks.stars, 5);
+        QCOMPARE(back->bins(), bins);
+        QCOMPARE(back->album().id, albumId);
+    }
+
+    void changeAfterFailureClearsTheMessage()
+    {
+        Session s = create();
+        addPhotos(*s, {QStringLiteral("a")});
+        {
+            SaveBlocker blocker(s->file().path());
+            QVERIFY(!s->save().ok);
+        }
+        QSignalSpy stateSpy(s.get(), &ProjectSession::saveStateChanged);
+        s->setName(QStringLiteral("Renamed"));
+        QCOMPARE(s->state(), State::Modified);
+        QVERIFY(s->stateMessage().isEmpty());
+        QCOMPARE(stateSpy.count(), 1);
+        s->setName(QStringLiteral("Again"));
+        QCOMPARE(stateSpy.count(), 1);
+    }
+
+    void pendingPhotographsAreWrittenOnce()
+    {
+        Session s = create();
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        s->setStars(ids({p[0]}), 3);
+        QVERIFY(s->save().ok);
+
+        // Removed and put back before a save: nothing to delete or insert.
+        s->removeAssets(ids({p[0]}));
+        s->undoStack().undo();
+        QVERIFY(s->save().ok);
+        // Removed, saved, then put back: inserted again whole.
+        s->removeAssets(ids({p[1]}));
+        QVERIFY(s->save().ok);
+        s->undoStack().undo();
+        QVERIFY(s->save().ok);
+        const QList<PhotoAsset> assets = s->assets();
+        Session back = reopen(s);
+        QCOMPARE(back->assets(), assets);
+        QCOMPARE(back->assets().size(), 2);
+        QCOMPARE(back->assets().at(0).marks.stars, 3);
+    }
+
+    void loadPicksTheFirstAlbumAsActive()
+    {
+        const QString file = path(QStringLiteral("docs.brevobook"));
+        {
+            auto made = ProjectFile::create(file, QStringLiteral("Docs"), AlbumSpec{});
+            QVERIFY(made.ok());
+            ProjectFile& f = **made.value;
+            QVERIFY(f.database()
+                        .transaction([&]() {
+                            return f.replaceAlbums(
+                                {document(QStringLiteral("c1"), QStringLiteral("carousel")),
+                                 document(QStringLiteral("a1"), QStringLiteral("album")),
+                                 document(QStringLiteral("a2"), QStringLiteral("album"))});
+                        })
+                        .ok);
+        }
+        auto opened = ProjectSession::open(file);
+        QVERIFY(opened.ok());
+        const ProjectSession& s = **opened.value;
+        QCOMPARE(s.album().id, QStringLiteral("a1"));
+        QCOMPARE(s.otherDocuments().size(), 2);
+        QCOMPARE(s.documentOrder(),
+                 QStringList({QStringLiteral("c1"), QStringLiteral("a1"), QStringLiteral("a2")}));
+        QCOMPARE(s.documents().at(1).name, QStringLiteral("album a1"));
+
+        Session bare = create(QStringLiteral("Bare"));
+        QVERIFY(bare->album().id.isEmpty());
+        QVERIFY(bare->documentOrder().isEmpty());
+        QVERIFY(bare->allDocuments().isEmpty());
+    }
+
+    void openReportsAFileThatIsNoProject()
+    {
+        const QString file = path(QStringLiteral("notes.brevobook"));
+        QVERIFY(test::writeFile(file, "plain text, not a database"));
+        const auto opened = ProjectSession::open(file);
+        QVERIFY(!opened.ok());
+        QVERIFY(!opened.status.message.isEmpty());
+        QVERIFY(!ProjectSession::open(path(QStringLiteral("absent.brevobook"))).ok());
+    }
+
+    void albumSpecIsCheckedBeforeUse_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("dpi 29") << 200.0 << 29 << false;
+        QTest::newRow("dpi 2401") << 200.0 << 2401 << false;
+        QTest::newRow("width 0") << 0.0 << 300 << false;
+        QTest::newRow("width NaN") << std::nan("") << 300 << false;
+        QTest::newRow("dpi 30") << 200.0 << 30 << true;
+        QTest::newRow("dpi 2400") << 200.0 << 2400 << true;
+    }
+
+    void albumSpecIsCheckedBeforeUse()
+    {
+        QFETCH(double, width);
+        QFETCH(int, dpi);
+        QFETCH(bool, accepted);
+        Session s = create(QStringLiteral("Spec"));
+        AlbumSpec spec;
+        spec.widthMm = width;
+        spec.dpi = dpi;
+        QSignalSpy info(s.get(), &ProjectSession::infoChanged);
+        s->setAlbumSpec(spec);
+        QCOMPARE(info.count(), accepted ? 1 : 0);
+        QCOMPARE(s->state(), accepted ? State::Modified : State::Saved);
+        QCOMPARE(s->spec().dpi, accepted ? dpi : 300);
+        if (!accepted) return;
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QCOMPARE(back->spec().dpi, dpi);
+    }
+
+    void blankOrUnchangedNamesChangeNothing()
+    {
+        Session s = create(QStringLiteral("Named"));
+        QSignalSpy info(s.get(), &ProjectSession::infoChanged);
+        s->setName(QStringLiteral("   "));
+        s->setName(QStringLiteral("  Named "));
+        QCOMPARE(info.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+    }
+
+    void autosaveSavesModifiedRetriesFailedAndLeavesSaved()
+    {
+        Session s = create(QStringLiteral("Auto"));
+        s->setAutosaveIntervalSeconds(-4);
+        QCOMPARE(s->autosaveSeconds(), 0);
+        s->setAutosaveIntervalSeconds(1);
+        QCOMPARE(s->autosaveSeconds(), 1);
+        QSignalSpy saved(s.get(), &ProjectSession::saved);
+
+        addPhotos(*s, {QStringLiteral("a")});
+        QVERIFY(saved.wait(5000));
+        QCOMPARE(s->state(), State::Saved);
+
+        {
+            SaveBlocker blocker(s->file().path());
+            s->setName(QStringLiteral("Auto 2"));
+            QTRY_COMPARE_WITH_TIMEOUT(s->state(), State::Failed, 5000);
+        }
+        QVERIFY(saved.wait(5000));
+        QCOMPARE(s->state(), State::Saved);
+        QCOMPARE(saved.count(), 2);
+        QVERIFY(!saved.wait(1500));
+
+        s->setAutosaveIntervalSeconds(0);
+        QCOMPARE(s->autosaveSeconds(), 0);
+        s->setName(QStringLiteral("Auto 3"));
+        QVERIFY(!saved.wait(1500));
+        QCOMPARE(s->state(), State::Modified);
+    }
+
+    void destroyingAModifiedSessionWritesNothing()
+    {
+        Session s = create(QStringLiteral("Lost"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a")});
+        QVERIFY(s->save().ok);
+        s->setStars(ids({p[0]}), 5);
+        s->setName(QStringLiteral("Changed"));
+        s->setAutosaveIntervalSeconds(1);
+        Session back = reopen(s);
+        QCOMPARE(back->name(), QStringLiteral("Lost"));
+        QCOMPARE(back->assets().at(0).marks.stars, 0);
+    }
+
+    void saveAsContinuesInANewProject()
+    {
+        const QString file = path(QStringLiteral("Home.brevobook"));
+        auto made = ProjectSession::create(file, QStringLiteral("Home"), AlbumSpec{});
+        QVERIFY(made.ok());
+        Session s = std::move(*made.value);
+        const QString managed = ProjectFile::assetsDirFor(file) + QStringLiteral("/m.jpg");
+        QVERIFY(test::writeFile(managed, "managed bytes"));
+        PhotoAsset a = photo(managed);
+        a.storageMode = StorageMode::Managed;
+        QCOMPARE(s->addAssets({a}), 1);
+        QCOMPARE(s->assets().at(0).relativePath, QStringLiteral("Home.assets/m.jpg"));
+        s->setStars(ids({s->assets().at(0).id}), 2);
+        const QString oldId = s->projectId();
+
+        QStringList order;
+        int n = 0;
+        for (auto signal : {&ProjectSession::assetsAboutToBeReset, &ProjectSession::assetsReset,
+                            &ProjectSession::binsChanged, &ProjectSession::albumChanged,
+                            &ProjectSession::infoChanged, &ProjectSession::saved})
+            connect(s.get(), signal, this,
+                    [&order, k = n++]() { order.append(QString::number(k)); });
+        const QString target = path(QStringLiteral("copies/Away.brevobook"));
+        QVERIFY(s->saveAs(target).ok);
+        // The save before the copy adds "4" and "5"; the copy then reloads.
+        QCOMPARE(order.join(QLatin1Char(',')), QStringLiteral("4,5,0,1,2,3,4,5"));
+        QCOMPARE(QFileInfo(s->file().path()).absoluteFilePath(),
+                 QFileInfo(target).absoluteFilePath());
+        QVERIFY(s->projectId() != oldId);
+        QCOMPARE(s->name(), QStringLiteral("Away"));
+        QVERIFY(!s->undoStack().canUndo());
+        QCOMPARE(s->state(), State::Saved);
+        const QString copied = ProjectFile::assetsDirFor(target) + QStringLiteral("/m.jpg");
+        QCOMPARE(test::readFile(copied), QByteArray("managed bytes"));
+        QCOMPARE(s->assets().at(0).sourcePath, copied);
+        QCOMPARE(s->assets().at(0).marks.stars, 2);
+        QCOMPARE(s->resolvePath(s->assets().at(0)), copied);
+
+        // Duplicating and backing up leave the session on its own file.
+        QVERIFY(
+            s->duplicateTo(path(QStringLiteral("dup/Dup.brevobook")), QStringLiteral("Twin")).ok);
+        QVERIFY(s->backupTo(path(QStringLiteral("backup/Away.brevobook"))).ok);
+        QCOMPARE(QFileInfo(s->file().path()).absoluteFilePath(),
+                 QFileInfo(target).absoluteFilePath());
+        auto twin = ProjectSession::open(path(QStringLiteral("dup/Dup.brevobook")));
+        QVERIFY(twin.ok());
+        QCOMPARE((*twin.value)->name(), QStringLiteral("Twin"));
+        QVERIFY((*twin.value)->projectId() != s->projectId());
+        auto backup = ProjectSession::open(path(QStringLiteral("backup/Away.brevobook")));
+        QVERIFY(backup.ok());
+        QCOMPARE((*backup.value)->projectId(), s->projectId());
+        QCOMPARE((*backup.value)->name(), QStringLiteral("Away"));
+    }
+
+    // Photographs and relinking
+
+    void addAssetsTakesEachFileOnce()
+    {
+        Session s = create(QStringLiteral("Adding"));
+        QSignalSpy about(s.get(), &ProjectSession::assetsAboutToBeAppended);
+        QSignalSpy appended(s.get(), &ProjectSession::assetsAppended);
+        QCOMPARE(s->addAssets({}), 0);
+        QCOMPARE(s->addAssets({PhotoAsset{}}), 0);
+        QCOMPARE(about.count() + appended.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+
+        QStringList letters;
+        for (char c = 'a'; c < 'a' + 10; ++c)
+            letters.append(QString(QLatin1Char(c)));
+        const QStringList first = addPhotos(*s, letters);
+        QCOMPARE(first.size(), 10);
+        PhotoAsset reused = photo(inProject(*s, QStringLiteral("photos/x.jpg")));
+        reused.id = first[0];
+        const PhotoAsset twice = photo(inProject(*s, QStringLiteral("photos/y.jpg")));
+        const PhotoAsset other = photo(path(QStringLiteral("elsewhere/z.jpg")));
+        const PhotoAsset again = photo(inProject(*s, QStringLiteral("photos/a.jpg")));
+        QCOMPARE(s->addAssets({reused, twice, twice, other, again}), 3);
+        QCOMPARE(about.last(), QVariantList({10, 12}));
+        QCOMPARE(s->assets().size(), 13);
+        QVERIFY(s->assets().at(10).id != first[0]);
+        QCOMPARE(s->assets().at(12).sortIndex, 12);
+        QCOMPARE(s->index().value(s->assets().at(11).id), 11);
+        QCOMPARE(s->assets().at(10).relativePath, QStringLiteral("photos/x.jpg"));
+        QVERIFY(s->assets().at(12).relativePath.isEmpty());
+    }
+
+    void removalEmptiesFramesAndBinsUndoably()
+    {
+        QStringList p;
+        QString bin;
+        Session s = framedProject(p, bin);
+        QVERIFY(s);
+        QSignalSpy album(s.get(), &ProjectSession::albumChanged);
+        QSignalSpy bins(s.get(), &ProjectSession::binsChanged);
+        s->removeAssets(ids({QStringLiteral("nobody")}));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Add Frame"));
+
+        s->removeAssets(ids({p[0], QStringLiteral("nobody")}));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Remove Photograph"));
+        QCOMPARE(s->assets().size(), 2);
+        QCOMPARE(s->album().spreads[0].layers.size(), 1);
+        QVERIFY(s->album().spreads[0].layers[0].asset.isEmpty());
+        QCOMPARE(s->bins()[0].assetIds, ids({p[1]}));
+        QCOMPARE(album.count(), 1);
+        QCOMPARE(bins.count(), 1);
+
+        s->undoStack().undo();
+        QCOMPARE(s->assets().size(), 3);
+        QCOMPARE(s->assets().at(0).id, p[0]);
+        QCOMPARE(s->album().spreads[0].layers[0].asset, p[0]);
+        QCOMPARE(s->bins()[0].assetIds, ids({p[0], p[1]}));
+        QCOMPARE(s->state(), State::Modified);
+
+        s->undoStack().redo();
+        QVERIFY(s->album().spreads[0].layers[0].asset.isEmpty());
+        QCOMPARE(s->bins()[0].assetIds, ids({p[1]}));
+
+        s->removeAssets(ids({p[1], p[2]}));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Remove Photographs"));
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QVERIFY(back->assets().isEmpty());
+        QVERIFY(back->bins()[0].assetIds.isEmpty());
+    }
+
+    void undoingARemovalAfterTheFileCameBackStillSaves_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("re-imported") << QStringLiteral("import");
+        QTest::newRow("re-imported with the old id") << QStringLiteral("same id");
+        QTest::newRow("relinked") << QStringLiteral("relink");
+    }
+
+    void undoingARemovalAfterTheFileCameBackStillSaves()
+    {
+        QFETCH(QString, how);
+        QStringList p;
+        QString bin;
+        Session s = framedProject(p, bin);
+        QVERIFY(s);
+        const PhotoAsset removed = s->assets().at(0);
+        QVERIFY(test::writeFile(removed.sourcePath, "a photo"));
+        s->removeAssets(ids({p[0]}));
+        if (how == QLatin1String("relink")) {
+            QCOMPARE(s->relink({{p[2], removed.sourcePath}}), 1);
+        } else {
+            PhotoAsset again = photo(removed.sourcePath);
+            if (how == QLatin1String("same id")) again.id = removed.id;
+            QCOMPARE(s->addAssets({again}), 1);
+        }
+        s->undoStack().undo();
+
+        QCOMPARE(s->index().contains(removed.id), false);
+        QVERIFY(!s->bins()[0].assetIds.contains(removed.id));
+        QVERIFY(s->album().spreads[0].layers[0].asset.isEmpty());
+        const Status saved = s->save();
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        const QList<PhotoAsset> assets = s->assets();
+        Session back = reopen(s);
+        QCOMPARE(back->assets(), assets);
+        QCOMPARE(back->bins()[0].assetIds, ids({p[1]}));
+        back->setStars(ids({back->assets().at(0).id}), 1);
+        QVERIFY(back->save().ok);
+    }
+
+    void resolvePathFallsBackBelowTheProjectFolder()
+    {
+        Session s = create(QStringLiteral("Resolve"));
+        const QString inside = inProject(*s, QStringLiteral("Resolve.assets/r.jpg"));
+        QVERIFY(test::writeFile(inside, "r"));
+        PhotoAsset a = photo(path(QStringLiteral("gone/r.jpg")));
+        a.relativePath = QStringLiteral("Resolve.assets/r.jpg");
+        QCOMPARE(s->resolvePath(a), inside);
+        a.sourcePath = inside;
+        QCOMPARE(s->resolvePath(a), inside);
+        a.sourcePath = path(QStringLiteral("gone/r.jpg"));
+        a.relativePath.clear();
+        QVERIFY(s->resolvePath(a).isEmpty());
+    }
+
+    void relinkCandidatesPreferTheRightSize_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("one of two has the size") << QList<int>{3, 10} << 1;
+        QTest::newRow("both have the size") << QList<int>{10, 10} << -1;
+        QTest::newRow("neither has the size") << QList<int>{3, 4} << -1;
+        QTest::newRow("a single file of another size") << QList<int>{3} << 0;
+    }
+
+    void relinkCandidatesPreferTheRightSize()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(int, expected);
+        Session s = create(QStringLiteral("Relink"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("lost")});
+        QTemporaryDir found;
+        QStringList files;
+        for (int i = 0; i < sizes.size(); ++i) {
+            files.append(found.filePath(QStringLiteral("sub%1/LOST.JPG").arg(i)));
+            QVERIFY(test::writeFile(files.last(), QByteArray(sizes[i], 'x')));
+        }
+        const auto candidates = s->findRelinkCandidates(found.path());
+        if (expected < 0) {
+            QVERIFY(candidates.isEmpty());
+        } else {
+            QCOMPARE(candidates.value(p[0]), files[expected]);
+        }
+        QVERIFY(s->findRelinkCandidates(path(QStringLiteral("no such folder"))).isEmpty());
+    }
+
+    void relinkNeverProposesAFileInUse()
+    {
+        Session s = create(QStringLiteral("InUse"));
+        const QString used = inProject(*s, QStringLiteral("used/a.jpg"));
+        QVERIFY(test::writeFile(used, QByteArray(10, 'x')));
+        s->addAssets({photo(used), photo(inProject(*s, QStringLiteral("gone/a.jpg")))});
+        QVERIFY(s->findRelinkCandidates(inProject(*s, QStringLiteral("used"))).isEmpty());
+    }
+
+    void relinkUpdatesTheFileFacts()
+    {
+        Session s = create(QStringLiteral("Moved"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("old")});
+        const QString folder = inProject(*s, QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(s->save().ok);
+        QCOMPARE(s->relink({{p[0], folder}, {p[0] + QStringLiteral("x"), folder}}), 0);
+        QCOMPARE(s->relink({{p[0], s->assets().at(0).sourcePath}}), 0);
+        QCOMPARE(s->state(), State::Saved);
+
+        const QString raw = inProject(*s, QStringLiteral("Moved.assets/IMG_7.CR2"));
+        QVERIFY(test::writeFile(raw, QByteArray(42, 'r')));
+        QSignalSpy locations(s.get(), &ProjectSession::locationsChanged);
+        QCOMPARE(s->relink({{p[0], raw}}), 1);
+        QCOMPARE(locations.count(), 1);
+        const PhotoAsset a = s->assets().at(0);
+        QCOMPARE(a.sourcePath, raw);
+        QCOMPARE(a.relativePath, QStringLiteral("Moved.assets/IMG_7.CR2"));
+        QCOMPARE(a.fileName, QStringLiteral("IMG_7.CR2"));
+        QCOMPARE(a.format, QStringLiteral("cr2"));
+        QCOMPARE(a.kind, PhotoKind::Raw);
+        QCOMPARE(a.fileSize, 42);
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QCOMPARE(back->assets().at(0), a);
+    }
+
+    // Albums, documents and export history
+
+    void albumCommitsAreUndoableAndFollowedBySettings()
+    {
+        Session s = create(QStringLiteral("Book"));
+        s->ensureAlbum();
+        QVERIFY(s->save().ok);
+        QSignalSpy album(s.get(), &ProjectSession::albumChanged);
+        QVERIFY(s->setAlbum(s->album(), QStringLiteral("Nothing")).ok);
+        QCOMPARE(album.count(), 0);
+        QVERIFY(!s->undoStack().canUndo());
+        QCOMPARE(s->state(), State::Saved);
+
+        QStringList order;
+        connect(s.get(), &ProjectSession::infoChanged, this,
+                [&]() { order.append(QStringLiteral("info")); });
+        connect(s.get(), &ProjectSession::albumChanged, this,
+                [&]() { order.append(QStringLiteral("album")); });
+        Album wider = s->album();
+        wider.pageWidthMm = 300;
+        QVERIFY(s->setAlbum(wider, QStringLiteral("Album Size")).ok);
+        QCOMPARE(order, QStringList({QStringLiteral("info"), QStringLiteral("album")}));
+        QCOMPARE(s->spec().widthMm, 300.0);
+        s->undoStack().undo();
+        QCOMPARE(s->spec().widthMm, 254.0);
+        QCOMPARE(s->album().pageWidthMm, 254.0);
+        s->undoStack().redo();
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QCOMPARE(back->spec().widthMm, 300.0);
+        QCOMPARE(back->album().pageWidthMm, 300.0);
+    }
+
+    void documentValuesTheFileRefusesAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blank name") << QStringLiteral("name") << QStringLiteral("needs a name");
+        QTest::newRow("dpi 29") << QStringLiteral("dpi29") << QStringLiteral("30 and 2400 dpi");
+        QTest::newRow("dpi 2401") << QStringLiteral("dpi2401") << QStringLiteral("30 and 2400 dpi");
+        QTest::newRow("no slides") << QStringLiteral("slides0") << QStringLiteral("1 to 20 slides");
+        QTest::newRow("21 slides")
+            << QStringLiteral("slides21") << QStringLiteral("1 to 20 slides");
+        QTest::newRow("negative bleed")
+            << QStringLiteral("bleed") << QStringLiteral("cannot be negative");
+        QTest::newRow("NaN width")
+            << QStringLiteral("width") << QStringLiteral("greater than zero");
+        QTest::newRow("unknown kind") << QStringLiteral("kind") << QStringLiteral("not a kind");
+        QTest::newRow("page of another document")
+            << QStringLiteral("page") << QStringLiteral("already belongs");
+        QTest::newRow("two pages, one id")
+            << QStringLiteral("twin pages") << QStringLiteral("share one id");
+    }
+
+    void documentValuesTheFileRefusesAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        Session s = create(QStringLiteral("Checks"));
+        s->ensureAlbum();
+        QVERIFY(s->addDocument(document(QStringLiteral("c1"), QStringLiteral("carousel")),
+                               QStringLiteral("New Carousel")) == QStringLiteral("c1"));
+        QVERIFY(s->save().ok);
+        const int steps = s->undoStack().count();
+
+        Album bad = s->album();
+        Album badCarousel = document(QStringLiteral("c2"), QStringLiteral("carousel"));
+        for (Album* d : {&bad, &badCarousel}) {
+            if (field == QLatin1String("name")) d->name = QStringLiteral("  ");
+            if (field == QLatin1String("dpi29")) d->dpi = 29;
+            if (field == QLatin1String("dpi2401")) d->dpi = 2401;
+            if (field == QLatin1String("slides0")) d->slides = 0;
+            if (field == QLatin1String("slides21")) d->slides = 21;
+            if (field == QLatin1String("bleed")) d->bleedMm = -1;
+            if (field == QLatin1String("width")) d->pageWidthMm = std::nan("");
+            if (field == QLatin1String("kind") && d == &badCarousel)
+                d->kind = QStringLiteral("poster");
+            if (field == QLatin1String("kind") && d == &bad) d->kind = QStringLiteral("book");
+            if (field == QLatin1String("page"))
+                d->spreads.append(s->otherDocuments()[0].spreads[0]);
+            if (field == QLatin1String("twin pages")) d->spreads.append(d->spreads[0]);
+        }
+        QSignalSpy album(s.get(), &ProjectSession::albumChanged);
+        QSignalSpy documents(s.get(), &ProjectSession::documentsChanged);
+        const Status refused = s->setAlbum(bad, QStringLiteral("Bad"));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.message.contains(expected), qPrintable(refused.message));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Document not added")));
+        QVERIFY(s->addDocument(badCarousel, QStringLiteral("New Carousel")).isEmpty());
+        QCOMPARE(album.count() + documents.count(), 0);
+        QCOMPARE(s->undoStack().count(), steps);
+        QCOMPARE(s->state(), State::Saved);
+        const bool pagesOnly =
+            field == QLatin1String("page") || field == QLatin1String("twin pages");
+        QCOMPARE(checkDocument(badCarousel).ok, pagesOnly);
+    }
+
+    void theAlbumPlaceholderIsNeverEditedSilently()
+    {
+        Session s = create(QStringLiteral("Holder"));
+        QVERIFY(s->album().id.isEmpty());
+        Album edit = s->album();
+        edit.spreads.append(AlbumSpread{});
+        const Status refused = s->setAlbum(edit, QStringLiteral("Add Spread"));
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.message.contains(QStringLiteral("no id")));
+        QCOMPARE(s->state(), State::Saved);
+        QVERIFY(!s->undoStack().canUndo());
+
+        QSignalSpy documents(s.get(), &ProjectSession::documentsChanged);
+        s->ensureAlbum();
+        QCOMPARE(documents.count(), 1);
+        QVERIFY(!s->album().id.isEmpty());
+        QCOMPARE(s->album().name, QStringLiteral("Holder"));
+        QCOMPARE(s->album().spreads.size(), 1);
+        QCOMPARE(s->documentOrder(), QStringList({s->album().id}));
+        QVERIFY(!s->undoStack().canUndo());
+        edit = s->album();
+        edit.spreads[0].background = QStringLiteral("#000000");
+        QVERIFY(s->setAlbum(edit, QStringLiteral("Background")).ok);
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QCOMPARE(back->album().spreads[0].background, QStringLiteral("#000000"));
+    }
+
+    void documentsAreAddedActivatedAndRemoved()
+    {
+        Session s = create(QStringLiteral("Social"));
+        QCOMPARE(s->addDocument(document(QStringLiteral("c1"), QStringLiteral("carousel")),
+                                QStringLiteral("New Carousel")),
+                 QStringLiteral("c1"));
+        QVERIFY(s->addDocument(document(QStringLiteral("c1"), QStringLiteral("carousel")),
+                               QStringLiteral("Again"))
+                    .isEmpty());
+        QVERIFY(s->addDocument(document(QStringLiteral("a9"), QStringLiteral("album")),
+                               QStringLiteral("Album"))
+                    .isEmpty());
+        QVERIFY(s->activateDocument(QStringLiteral("c1")));
+        QVERIFY(s->album().id == QStringLiteral("c1"));
+
+        s->ensureAlbum();
+        QCOMPARE(s->album().id, QStringLiteral("c1"));
+        QCOMPARE(s->documentOrder().size(), 2);
+        const QString mainId = s->documentOrder().first();
+        QCOMPARE(s->documents().first().kind, QStringLiteral("album"));
+
+        QSignalSpy album(s.get(), &ProjectSession::albumChanged);
+        QVERIFY(s->activateDocument(QStringLiteral("c1")));
+        QCOMPARE(album.count(), 0);
+        QVERIFY(!s->activateDocument(QStringLiteral("nobody")));
+
+        QVERIFY(!s->removeDocument(mainId, QStringLiteral("Delete")));
+        QVERIFY(s->removeDocument(QStringLiteral("c1"), QStringLiteral("Delete Carousel")));
+        QCOMPARE(s->album().id, mainId);
+        QVERIFY(!s->hasDocument(QStringLiteral("c1")));
+        QVERIFY(s->addDocument(document(QStringLiteral("k1"), QStringLiteral("collage")),
+                               QStringLiteral("New Collage")) == QStringLiteral("k1"));
+        s->undoStack().undo();
+        s->undoStack().undo();
+        QCOMPARE(s->documentOrder(), QStringList({mainId, QStringLiteral("c1")}));
+        s->activateAlbum();
+        QCOMPARE(s->album().id, mainId);
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QCOMPARE(back->documentOrder(), QStringList({mainId, QStringLiteral("c1")}));
+        QCOMPARE(back->album().id, mainId);
+    }
+
+    void exportHistoryKeepsPendingAndRemovedRecords()
+    {
+        Session s = create(QStringLiteral("Exports"));
+        ExportRecord first;
+        first.status = QStringLiteral("ok");
+        const QString stored = s->addExport(first);
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(s->exports().first().createdAt.isValid());
+        QVERIFY(s->save().ok);
+
+        ExportRecord bad;
+        bad.status = QStringLiteral("done");
+        QSignalSpy exports(s.get(), &ProjectSession::exportsChanged);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Export not recorded")));
+        QVERIFY(s->addExport(bad).isEmpty());
+        QCOMPARE(exports.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+        QVERIFY(!checkExport(bad).ok);
+
+        ExportRecord second;
+        second.status = QStringLiteral("cancelled");
+        second.id = stored;
+        const QString pending = s->addExport(second);
+        QVERIFY(pending != stored);
+        QCOMPARE(s->exports().first().id, pending);
+        QVERIFY(s->removeExport(pending));
+        QVERIFY(!s->removeExport(pending));
+        QVERIFY(s->removeExport(stored));
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QVERIFY(back->exports().isEmpty());
+    }
+
+    // Marks, tags and capture facts
+
+    void marksChangeOnlyWhatReallyChanges()
+    {
+        Session s = create(QStringLiteral("Marks"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(s->save().ok);
+        const auto marks = [&](int i) { return s->assets().at(i).marks; };
+
+        s->setStars(ids({p[0]}), 9);
+        QCOMPARE(marks(0).stars, 5);
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Set Rating"));
+        QVERIFY(s->save().ok);
+        QSignalSpy changed(s.get(), &ProjectSession::marksChanged);
+        s->setStars(ids({p[0], QStringLiteral("gone")}), 5);
+        s->setLabel(ids({p[0]}), QStringLiteral("Red"));
+        s->setLabel(ids({p[0]}), QStringLiteral("pink"));
+        s->rotate(ids({p[0]}), 45);
+        s->rotate(ids({p[0]}), 360);
+        s->addTag(ids({p[0]}), QStringLiteral("   "));
+        s->removeTag(ids({p[0]}), QStringLiteral("absent"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+
+        s->setStars(ids({p[1]}), -2);
+        QCOMPARE(marks(1).stars, 0);
+        s->setFlag(ids({p[0]}), 7);
+        QCOMPARE(marks(0).flag, 1);
+        s->setFlag(ids({p[1]}), -3);
+        QCOMPARE(marks(1).flag, -1);
+        s->setLabel(ids({p[0], p[1]}), QStringLiteral("green"));
+        s->setLabel(ids({p[0], p[1]}), QString());
+        QVERIFY(marks(0).colorLabel.isEmpty());
+        s->rotate(ids({p[0]}), -90);
+        QCOMPARE(marks(0).rotation, 270);
+        s->rotate(ids({p[0]}), 90);
+        QCOMPARE(marks(0).rotation, 0);
+        s->rotate(ids({p[0]}), 135);
+        QCOMPARE(marks(0).rotation, 90);
+        s->rotate(ids({p[0]}), 90);
+        s->undoStack().undo();
+        QCOMPARE(marks(0).rotation, 90);
+        QVERIFY(s->save().ok);
+
+        changed.clear();
+        s->undoStack().undo();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).value<QSet<QString>>(), ids({p[0]}));
+        QCOMPARE(s->state(), State::Modified);
+    }
+
+    void tagsAreTrimmedSortedAndRemovedInAnyCase()
+    {
+        Session s = create(QStringLiteral("Tags"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        s->addTag(ids({p[0]}), QStringLiteral("beach"));
+        s->addTag(ids({p[1]}), QStringLiteral("zoo"));
+        s->addTag(ids({p[1]}), QStringLiteral("Apple"));
+        const int steps = s->undoStack().count();
+        s->addTag(ids({p[0], p[1]}), QStringLiteral("  Beach "));
+        QCOMPARE(s->undoStack().count(), steps + 1);
+        QCOMPARE(s->assets().at(0).marks.tags, QStringList({QStringLiteral("beach")}));
+        QCOMPARE(
+            s->assets().at(1).marks.tags,
+            QStringList({QStringLiteral("Apple"), QStringLiteral("Beach"), QStringLiteral("zoo")}));
+        QCOMPARE(s->allTags().size(), 4);
+        s->removeTag(ids({p[0], p[1]}), QStringLiteral("BEACH"));
+        QCOMPARE(s->allTags(), QStringList({QStringLiteral("Apple"), QStringLiteral("zoo")}));
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QCOMPARE(back->allTags(), QStringList({QStringLiteral("Apple"), QStringLiteral("zoo")}));
+    }
+
+    void captureFactsAreStoredWithoutAStep()
+    {
+        Session s = create(QStringLiteral("Facts"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a")});
+        QVERIFY(s->save().ok);
+        QSignalSpy metadata(s.get(), &ProjectSession::metadataChanged);
+        PhotoMetadata facts;
+        facts.lens = QStringLiteral("50mm");
+        facts.orientation = 6;
+        s->setMetadata({{QStringLiteral("unknown"), facts}});
+        QCOMPARE(metadata.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+        s->setMetadata({{p[0], facts}});
+        QCOMPARE(metadata.count(), 1);
+        QVERIFY(!s->undoStack().canUndo());
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QVERIFY(back->assets().at(0).hasMetadata);
+        QCOMPARE(back->assets().at(0).metadata, facts);
+    }
+
+    // Development edits, snapshots and history
+
+    void editsRecordOnlyChangedRecipes()
+    {
+        Session s = create(QStringLiteral("Edits"));
+        const QStringList p =
+            addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        const QByteArray one("{\"v\":1,\"x\":1}");
+        const QByteArray two("{\"v\":1,\"x\":2}");
+        s->setEdits({{p[0], one}, {p[1], one}}, QStringLiteral("Develop"));
+        QVERIFY(s->save().ok);
+        QSignalSpy edits(s.get(), &ProjectSession::editsChanged);
+        s->setEdits({{p[0], one}, {QStringLiteral("gone"), two}}, QStringLiteral("Same"));
+        QCOMPARE(edits.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+        QCOMPARE(s->assets().at(0).history.size(), 1);
+
+        s->setEdits({{p[0], one}, {p[1], two}, {p[2], two}}, QStringLiteral("Sync"));
+        QCOMPARE(edits.count(), 1);
+        QCOMPARE(edits.last().at(0).value<QSet<QString>>(), ids({p[1], p[2]}));
+        QCOMPARE(s->assets().at(0).history.size(), 1);
+        QCOMPARE(s->assets().at(1).history.last().createdAt,
+                 s->assets().at(2).history.last().createdAt);
+        QCOMPARE(s->assets().at(1).history.last().label, QStringLiteral("Sync"));
+        s->undoStack().undo();
+        QCOMPARE(s->assets().at(1).recipe, one);
+        QVERIFY(s->assets().at(2).recipe.isEmpty());
+        QVERIFY(s->assets().at(2).history.isEmpty());
+        QCOMPARE(edits.last().at(0).value<QSet<QString>>(), ids({p[1], p[2]}));
+        s->undoStack().redo();
+        QVERIFY(s->save().ok);
+        const QList<PhotoAsset> assets = s->assets();
+        Session back = reopen(s);
+        QCOMPARE(back->assets(), assets);
+    }
+
+    void historyKeeps100EntriesButEverySnapshot_data()
+    {
+        QTest::addColumn<int>("snapshotsFirst");
+        QTest::addColumn<int>("plain");
+        QTest::addColumn<int>("snapshotsAfter");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("snapshotsLeft");
+        QTest::newRow("100 plain entries") << 0 << 100 << 0 << 100 << 0;
+        QTest::newRow("snapshots at the oldest places") << 3 << 97 << 0 << 100 << 3;
+        QTest::newRow("only snapshots") << 100 << 0 << 0 << 100 << 100;
+        QTest::newRow("five snapshots over 100") << 0 << 100 << 5 << 100 << 5;
+    }
+
+    void historyKeeps100EntriesButEverySnapshot()
+    {
+        QFETCH(int, snapshotsFirst);
+        QFETCH(int, plain);
+        QFETCH(int, snapshotsAfter);
+        QFETCH(int, length);
+        QFETCH(int, snapshotsLeft);
+        Session s = create(QStringLiteral("History"));
+        const QString id = addPhotos(*s, {QStringLiteral("a")}).first();
+        int n = 0;
+        const auto next = [&]() {
+            return QByteArray("{\"v\":1,\"n\":") + QByteArray::number(++n) + "}";
+        };
+        for (int i = 0; i < snapshotsFirst; ++i)
+            s->addSnapshot(id, QStringLiteral("keep %1").arg(i));
+        for (int i = 0; i < plain; ++i)
+            s->setEdits({{id, next()}}, QStringLiteral("Step %1").arg(i));
+        for (int i = 0; i < snapshotsAfter; ++i)
+            s->addSnapshot(id, QStringLiteral("late %1").arg(i));
+        QCOMPARE(s->assets().at(0).history.size(), snapshotsFirst + plain + snapshotsAfter);
+        const QList<HistoryEntry> before = s->assets().at(0).history;
+
+        const QByteArray last = next();
+        s->setEdits({{id, last}}, QStringLiteral("Last"));
+        const QList<HistoryEntry> history = s->assets().at(0).history;
+        QCOMPARE(s->assets().at(0).recipe, last);
+        QCOMPARE(history.size(), length);
+        const auto snapshots =
+            std::count_if(history.cbegin(), history.cend(), [](const HistoryEntry& e) {
+                return e.label.startsWith(QStringLiteral("Snapshot: "));
+            });
+        QCOMPARE(int(snapshots), snapshotsLeft);
+        if (plain == 0) {
+            QCOMPARE(history, before);
+        } else {
+            QCOMPARE(history.last().label, QStringLiteral("Last"));
+            QVERIFY(!std::any_of(history.cbegin(), history.cend(), [](const HistoryEntry& e) {
+                return e.label == QLatin1String("Step 0");
+            }));
+        }
+    }
+
+    void snapshotsAreNamedKeptAndDeletedUndoably()
+    {
+        Session s = create(QStringLiteral("Snaps"));
+        const QString id = addPhotos(*s, {QStringLiteral("a")}).first();
+        s->setEdits({{id, QByteArray("{\"v\":1}")}}, QStringLiteral("Develop"));
+        const int steps = s->undoStack().count();
+        s->addSnapshot(id, QStringLiteral("    "));
+        s->addSnapshot(QStringLiteral("gone"), QStringLiteral("Name"));
+        QCOMPARE(s->undoStack().count(), steps);
+
+        s->addSnapshot(id, QStringLiteral("  ") + QString(100, QLatin1Char('n')));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Snapshot"));
+        const HistoryEntry taken = s->assets().at(0).history.last();
+        QCOMPARE(taken.label, QStringLiteral("Snapshot: ") + QString(80, QLatin1Char('n')));
+        QCOMPARE(taken.recipe, QByteArray("{\"v\":1}"));
+        s->undoStack().undo();
+        QCOMPARE(s->assets().at(0).history.size(), 1);
+        s->undoStack().redo();
+        QCOMPARE(s->assets().at(0).history.last(), taken);
+
+        s->removeHistoryEntry(id, 0);
+        s->removeHistoryEntry(id, -1);
+        s->removeHistoryEntry(id, 2);
+        QCOMPARE(s->assets().at(0).history.size(), 2);
+        s->removeHistoryEntry(id, 1);
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Delete Snapshot"));
+        QCOMPARE(s->assets().at(0).history.size(), 1);
+        QCOMPARE(s->assets().at(0).recipe, QByteArray("{\"v\":1}"));
+        s->undoStack().undo();
+        QCOMPARE(s->assets().at(0).history.last(), taken);
+    }
+
+    // Bins
+
+    void binNamesAreUniqueInAnyCase()
+    {
+        Session s = create(QStringLiteral("Bins"));
+        QSignalSpy bins(s.get(), &ProjectSession::binsChanged);
+        QVERIFY(s->createBin(QStringLiteral("   ")).isEmpty());
+        const QString a = s->createBin(QStringLiteral(" Keepers "));
+        QCOMPARE(s->bins().at(0).name, QStringLiteral("Keepers"));
+        QVERIFY(s->createBin(QStringLiteral("KEEPERS")).isEmpty());
+        const QString b = s->createBin(QStringLiteral("Maybe"));
+        QCOMPARE(bins.count(), 2);
+        QCOMPARE(s->undoStack().count(), 2);
+
+        QVERIFY(s->renameBin(a, QStringLiteral("Keepers")));
+        QVERIFY(!s->renameBin(a, QStringLiteral("maybe")));
+        QVERIFY(!s->renameBin(QStringLiteral("nobody"), QStringLiteral("Other")));
+        QVERIFY(!s->renameBin(a, QStringLiteral(" ")));
+        QCOMPARE(s->undoStack().count(), 2);
+        QVERIFY(s->renameBin(a, QStringLiteral("keepers")));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Rename Bin"));
+        QCOMPARE(bins.count(), 3);
+
+        s->undoStack().undo();
+        s->undoStack().undo();
+        QCOMPARE(s->bins().size(), 1);
+        s->undoStack().redo();
+        QCOMPARE(s->bins().at(1).id, b);
+    }
+
+    void binMembershipAndDeletionAreUndoable()
+    {
+        Session s = create(QStringLiteral("Members"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        const QString first = s->createBin(QStringLiteral("First"));
+        const QString middle = s->createBin(QStringLiteral("Middle"));
+        s->createBin(QStringLiteral("Last"));
+        s->addToBin(middle, ids({p[0], p[1]}));
+        QVERIFY(s->save().ok);
+        const int steps = s->undoStack().count();
+        QSignalSpy bins(s.get(), &ProjectSession::binsChanged);
+        s->addToBin(middle, ids({p[0], QStringLiteral("nobody")}));
+        s->addToBin(QStringLiteral("nobin"), ids({p[0]}));
+        s->removeFromBin(first, ids({p[0]}));
+        s->deleteBin(QStringLiteral("nobin"));
+        QCOMPARE(s->undoStack().count(), steps);
+        QCOMPARE(bins.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+
+        s->removeFromBin(middle, ids({p[0]}));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Remove from Bin"));
+        s->deleteBin(middle);
+        QCOMPARE(s->bins().size(), 2);
+        QCOMPARE(s->bins().at(1).name, QStringLiteral("Last"));
+        QCOMPARE(bins.count(), 2);
+        QVERIFY(s->save().ok);
+        s->undoStack().undo();
+        QCOMPARE(bins.count(), 3);
+        QCOMPARE(s->state(), State::Modified);
+        QCOMPARE(s->bins().at(1).id, middle);
+        QCOMPARE(s->bins().at(1).assetIds, ids({p[1]}));
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QCOMPARE(back->bins().at(1).name, QStringLiteral("Middle"));
+        QCOMPARE(back->bins().at(1).assetIds, ids({p[1]}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
