@@ -1,10 +1,38 @@
 #include "whitebalance.h"
 
+#include "colorstage.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace brevo::wb
 {
+
+namespace
+{
+
+struct LightRow {
+    const char* key;
+    const char* label;
+    double kelvin;
+};
+constexpr LightRow kLights[] = {
+    {"daylight", "Daylight", 5500}, {"cloudy", "Cloudy", 6500},           {"shade", "Shade", 7500},
+    {"tungsten", "Tungsten", 2850}, {"fluorescent", "Fluorescent", 3800}, {"flash", "Flash", 5500},
+};
+
+constexpr double kMiredPerStep = 1.96; // mired shift of one slider step
+constexpr int kBalanceGrid = 400;      // samples along the longer side, about
+constexpr float kMidLow = 0.04f;       // luminance band of the samples that count
+constexpr float kMidHigh = 0.8f;
+constexpr int kMinBalanceSamples = 16;
+
+double mired(double kelvin)
+{
+    return 1000000.0 / std::clamp(kelvin, 1500.0, 60000.0);
+}
+
+} // namespace
 
 ShotLight lightFromCamera(const std::array<double, 3>& multipliers,
                           const std::array<double, 9>& matrix)
@@ -58,6 +86,51 @@ ShotLight lightFromCamera(const std::array<double, 3>& multipliers,
     const double signedDist = v >= vT ? -dist : dist;
     if (!std::isfinite(kelvin) || !std::isfinite(signedDist)) return neutral;
     return {kelvin, std::clamp(signedDist * 3000, -150.0, 150.0)};
+}
+
+QList<LightSource> lightSources()
+{
+    QList<LightSource> lights;
+    for (const LightRow& row : kLights)
+        lights.append({QString::fromLatin1(row.key), QString::fromLatin1(row.label), row.kelvin});
+    return lights;
+}
+
+double sliderForKelvin(double reference, double kelvin)
+{
+    return std::clamp((mired(reference) - mired(kelvin)) / kMiredPerStep, -100.0, 100.0);
+}
+
+double kelvinForSlider(double reference, double slider)
+{
+    const double m = std::max(mired(reference) - kMiredPerStep * slider, 16.0);
+    return std::clamp(1000000.0 / m, 1500.0, 60000.0);
+}
+
+void autoBalance(const ImageBuffer& image, double& temperature, double& tint)
+{
+    temperature = 0;
+    tint = 0;
+    if (image.width <= 0 || image.height <= 0) return;
+
+    const int step = std::max(1, std::max(image.width, image.height) / kBalanceGrid);
+    double sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int y = 0; y < image.height; y += step) {
+        const float* row = image.pixels.data() + static_cast<size_t>(y) * image.width * 3;
+        for (int x = 0; x < image.width; x += step) {
+            const float* p = row + static_cast<size_t>(x) * 3;
+            const float lum = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+            if (!(lum >= kMidLow && lum <= kMidHigh)) continue;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+            ++count;
+        }
+    }
+    if (count < kMinBalanceSamples) return;
+    develop::whiteBalanceFromNeutral(static_cast<float>(sum[0] / count),
+                                     static_cast<float>(sum[1] / count),
+                                     static_cast<float>(sum[2] / count), temperature, tint);
 }
 
 } // namespace brevo::wb

@@ -1,8 +1,10 @@
 #include "autotone.h"
+#include "colorstage.h"
 #include "developsettings.h"
 #include "imagebuffer.h"
 #include "targeted.h"
 #include "tonecurve.h"
+#include "whitebalance.h"
 
 #include <QtTest>
 
@@ -82,6 +84,16 @@ class TestTools : public QObject
     void autoTone();
     void autoToneKeepsTheRestOfTheRecipe();
     void autoToneSamplesAGrid();
+    void lightSources();
+    void sliderForKelvin_data();
+    void sliderForKelvin();
+    void kelvinForSlider_data();
+    void kelvinForSlider();
+    void sliderAndKelvinAreInverse();
+    void autoBalanceNeutralisesATintedGrey();
+    void autoBalanceLeavesUnusablePicturesAlone_data();
+    void autoBalanceLeavesUnusablePicturesAlone();
+    void autoBalanceSamplesMidTonesOnAGrid();
 };
 
 void TestTools::bandsForHue_data()
@@ -294,6 +306,164 @@ void TestTools::autoToneSamplesAGrid()
     const Tone got = toneOf(develop::autoTone(image, DevelopSettings()));
     QCOMPARE(got.exposure, 2.5);
     QCOMPARE(got.blacks, 10.0);
+}
+
+void TestTools::lightSources()
+{
+    const QList<wb::LightSource> lights = wb::lightSources();
+    QStringList rows;
+    for (const wb::LightSource& l : lights)
+        rows << QStringLiteral("%1 %2 %3").arg(l.key, l.label).arg(l.kelvin);
+    QCOMPARE(rows, QStringList({"daylight Daylight 5500", "cloudy Cloudy 6500", "shade Shade 7500",
+                                "tungsten Tungsten 2850", "fluorescent Fluorescent 3800",
+                                "flash Flash 5500"}));
+}
+
+void TestTools::sliderForKelvin_data()
+{
+    QTest::addColumn<double>("reference");
+    QTest::addColumn<double>("kelvin");
+    QTest::addColumn<double>("slider");
+
+    QTest::newRow("tungsten under daylight") << 5500.0 << 2850.0 << -86.255;
+    QTest::newRow("shade under daylight") << 5500.0 << 7500.0 << 24.737;
+    QTest::newRow("same light") << 5500.0 << 5500.0 << 0.0;
+    QTest::newRow("same light, very warm") << 1500.0 << 1500.0 << 0.0;
+    QTest::newRow("same light beyond the range") << 90000.0 << 90000.0 << 0.0;
+    QTest::newRow("below 1500 counts as 1500") << 1600.0 << 1000.0 << -21.259;
+    QTest::newRow("1500") << 1600.0 << 1500.0 << -21.259;
+    QTest::newRow("clamped low") << 60000.0 << 1500.0 << -100.0;
+    QTest::newRow("clamped high") << 2000.0 << 60000.0 << 100.0;
+}
+
+void TestTools::sliderForKelvin()
+{
+    QFETCH(double, reference);
+    QFETCH(double, kelvin);
+    QFETCH(double, slider);
+    QVERIFY2(std::abs(wb::sliderForKelvin(reference, kelvin) - slider) < 0.001,
+             qPrintable(QString::number(wb::sliderForKelvin(reference, kelvin))));
+}
+
+void TestTools::kelvinForSlider_data()
+{
+    QTest::addColumn<double>("reference");
+    QTest::addColumn<double>("slider");
+    QTest::addColumn<double>("kelvin");
+
+    QTest::newRow("tungsten") << 5500.0 << -86.3 << 2849.3;
+    QTest::newRow("zero keeps the reference") << 5500.0 << 0.0 << 5500.0;
+    QTest::newRow("reference limited") << 800.0 << 0.0 << 1500.0;
+    QTest::newRow("coolest slider") << 5500.0 << -100.0 << 2646.8;
+    QTest::newRow("mired floor, then limited") << 5500.0 << 100.0 << 60000.0;
+}
+
+void TestTools::kelvinForSlider()
+{
+    QFETCH(double, reference);
+    QFETCH(double, slider);
+    QFETCH(double, kelvin);
+    QVERIFY2(std::abs(wb::kelvinForSlider(reference, slider) - kelvin) < 0.1,
+             qPrintable(QString::number(wb::kelvinForSlider(reference, slider))));
+}
+
+void TestTools::sliderAndKelvinAreInverse()
+{
+    const QPair<double, double> lights[] = {{2850, 2400}, {2850, 6000}, {5500, 2850},
+                                            {5500, 9000}, {6500, 3800}, {6500, 20000}};
+    for (const auto& [reference, kelvin] : lights) {
+        const double slider = wb::sliderForKelvin(reference, kelvin);
+        QVERIFY(std::abs(slider) < 100);
+        QVERIFY(std::abs(wb::kelvinForSlider(reference, slider) - kelvin) < 1e-6);
+    }
+}
+
+void TestTools::autoBalanceNeutralisesATintedGrey()
+{
+    const ImageBuffer grey = filled(60, 40, 0.3f, 0.2f, 0.15f);
+    double temperature = 99;
+    double tint = 99;
+    wb::autoBalance(grey, temperature, tint);
+    double wantedTemperature = 0;
+    double wantedTint = 0;
+    develop::whiteBalanceFromNeutral(0.3f, 0.2f, 0.15f, wantedTemperature, wantedTint);
+    QCOMPARE(temperature, wantedTemperature);
+    QCOMPARE(tint, wantedTint);
+    QVERIFY(temperature < 0 && tint < 0);
+
+    DevelopSettings s;
+    s.temperature = temperature;
+    s.tint = tint;
+    ImageBuffer developed = grey;
+    develop::applyColor(developed, s);
+    const float* p = developed.pixels.data();
+    QVERIFY2(std::abs(p[0] - p[1]) < 0.01f * p[1] && std::abs(p[2] - p[1]) < 0.01f * p[1],
+             qPrintable(QStringLiteral("%1 %2 %3").arg(p[0]).arg(p[1]).arg(p[2])));
+}
+
+void TestTools::autoBalanceLeavesUnusablePicturesAlone_data()
+{
+    QTest::addColumn<ImageBuffer>("image");
+
+    QTest::newRow("empty") << ImageBuffer();
+    QTest::newRow("black") << filled(50, 50, 0, 0, 0);
+    QTest::newRow("white") << filled(50, 50, 1, 1, 1);
+    QTest::newRow("fifteen samples") << filled(3, 5, 0.3f, 0.2f, 0.15f);
+    QTest::newRow("too dark") << filled(50, 50, 0.05f, 0.03f, 0.03f);
+    QTest::newRow("too bright") << filled(50, 50, 1.0f, 0.8f, 0.6f);
+    QTest::newRow("not a number") << filled(50, 50, NAN, NAN, NAN);
+}
+
+void TestTools::autoBalanceLeavesUnusablePicturesAlone()
+{
+    QFETCH(ImageBuffer, image);
+    double temperature = 99;
+    double tint = 99;
+    wb::autoBalance(image, temperature, tint);
+    QCOMPARE(temperature, 0.0);
+    QCOMPARE(tint, 0.0);
+}
+
+// 800 wide samples every second column, 799 wide every column; samples
+// outside the mid tones never count.
+void TestTools::autoBalanceSamplesMidTonesOnAGrid()
+{
+    auto striped = [](int width) {
+        ImageBuffer b = filled(width, 30, 0.3f, 0.2f, 0.15f);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                float* p = b.pixels.data() + (size_t(y) * b.width + x) * 3;
+                if (x % 2 == 1) {
+                    p[0] = 0.1f;
+                    p[1] = 0.2f;
+                    p[2] = 0.4f;
+                }
+                if (y % 2 == 1 && x % 3 == 0) p[0] = p[1] = p[2] = 0.95f;
+            }
+        return b;
+    };
+    double wanted[2];
+    develop::whiteBalanceFromNeutral(0.3f, 0.2f, 0.15f, wanted[0], wanted[1]);
+    double got[2];
+    wb::autoBalance(striped(800), got[0], got[1]);
+    QCOMPARE(got[0], wanted[0]);
+    QCOMPARE(got[1], wanted[1]);
+
+    // Every column: the mean of both colours over the mid-tone samples.
+    const ImageBuffer all = striped(799);
+    double sum[3] = {0, 0, 0};
+    int count = 0;
+    for (size_t i = 0; i < all.pixels.size(); i += 3) {
+        if (all.pixels[i] > 0.9f) continue;
+        for (int c = 0; c < 3; ++c)
+            sum[c] += all.pixels[i + size_t(c)];
+        ++count;
+    }
+    develop::whiteBalanceFromNeutral(float(sum[0] / count), float(sum[1] / count),
+                                     float(sum[2] / count), wanted[0], wanted[1]);
+    wb::autoBalance(all, got[0], got[1]);
+    QCOMPARE(got[0], wanted[0]);
+    QCOMPARE(got[1], wanted[1]);
 }
 
 QTEST_GUILESS_MAIN(TestTools)
