@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QObject;
+
+namespace brevo::online
+{
+
+// Called exactly once: the body and an empty error, or an empty body and an error text.
+using FetchCallback = std::function<void(const QByteArray& body, const QString& error)>;
+using FetchFunction = std::function<void(const QUrl& url, FetchCallback callback)>;
+
+// Longest answer handed on; a body of exactly this size is accepted.
+inline constexpr qsizetype kMaxAnswerBytes = 262144;
+
+struct FetchOptions {
+    // Longest pause between data; the whole transfer may take twice as long.
+    int timeoutMs = 15000;
+    // Trusted in place of the system's certificates (a test server's own certificate).
+    QList<QSslCertificate> caCertificates;
+};
+
+// One HTTPS GET of a small document. Address errors are answered at once on the calling
+// thread; every other answer comes on the network thread, never on the caller's.
+void httpGet(const QUrl& url, int timeoutSeconds, FetchCallback callback);
+void httpGet(const QUrl& url, const FetchOptions& options, FetchCallback callback);
+
+// Wraps a handler so that it runs on the receiver's thread, and not at all once the
+// receiver has been destroyed.
+FetchCallback deliverTo(QObject* receiver, FetchCallback handler);
+
+} // namespace brevo::online
