@@ -1,6 +1,7 @@
 #include "autotone.h"
 
 #include "foundation.h"
+#include "gridsample.h"
 
 #include <algorithm>
 #include <array>
@@ -38,25 +39,17 @@ DevelopSettings autoTone(const ImageBuffer& image, const DevelopSettings& settin
 {
     DevelopSettings out = settings;
     out.exposure = out.contrast = out.highlights = out.shadows = out.whites = out.blacks = 0;
-    if (image.width <= 0 || image.height <= 0) return out;
-
-    const int step = std::max(1, std::max(image.width, image.height) / kGridEdge);
     Histogram histogram{};
     qint64 count = 0;
-    for (int y = 0; y < image.height; y += step) {
-        const float* row = image.pixels.data() + static_cast<size_t>(y) * image.width * 3;
-        for (int x = 0; x < image.width; x += step) {
-            const float* p = row + static_cast<size_t>(x) * 3;
-            const float lum = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-            int bin = 0;
-            if (lum >= 0) {
-                const double encoded = std::pow(std::min(lum, 1.0f), 1.0 / kGamma);
-                bin = std::clamp(static_cast<int>(255.0 * encoded + 0.5), 0, kBins - 1);
-            }
-            ++histogram[bin];
-            ++count;
+    forEachGridSample(image, kGridEdge, [&](const float*, float lum) {
+        int bin = 0;
+        if (lum >= 0) {
+            const double encoded = std::pow(std::min(lum, 1.0f), 1.0 / kGamma);
+            bin = std::clamp(static_cast<int>(255.0 * encoded + 0.5), 0, kBins - 1);
         }
-    }
+        ++histogram[bin];
+        ++count;
+    });
     if (count < kMinSamples) return out;
 
     const double lo = percentile(histogram, count, 0.005);

@@ -1,6 +1,7 @@
 #include "whitebalance.h"
 
 #include "colorstage.h"
+#include "gridsample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,22 +112,14 @@ void autoBalance(const ImageBuffer& image, double& temperature, double& tint)
 {
     temperature = 0;
     tint = 0;
-    if (image.width <= 0 || image.height <= 0) return;
-
-    const int step = std::max(1, std::max(image.width, image.height) / kBalanceGrid);
     double sum[3] = {0, 0, 0};
     int count = 0;
-    for (int y = 0; y < image.height; y += step) {
-        const float* row = image.pixels.data() + static_cast<size_t>(y) * image.width * 3;
-        for (int x = 0; x < image.width; x += step) {
-            const float* p = row + static_cast<size_t>(x) * 3;
-            const float lum = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-            if (!(lum >= kMidLow && lum <= kMidHigh)) continue;
-            for (int c = 0; c < 3; ++c)
-                sum[c] += p[c];
-            ++count;
-        }
-    }
+    forEachGridSample(image, kBalanceGrid, [&](const float* p, float lum) {
+        if (!(lum >= kMidLow && lum <= kMidHigh)) return;
+        for (int c = 0; c < 3; ++c)
+            sum[c] += p[c];
+        ++count;
+    });
     if (count < kMinBalanceSamples) return;
     develop::whiteBalanceFromNeutral(static_cast<float>(sum[0] / count),
                                      static_cast<float>(sum[1] / count),
