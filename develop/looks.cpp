@@ -316,14 +316,14 @@ QString lookSlug(QStringView text)
     QString slug;
     const QList<uint> codes = text.toString().toLower().toUcs4();
     for (const uint c : codes) {
-        const bool ascii = c < 0x80;
-        const bool keep =
-            ascii ? ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-                  : QChar::isLetterOrNumber(c);
-        if (keep)
-            slug.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
-        else if (!slug.isEmpty() && !slug.endsWith(u'-'))
+        const bool keep = c < 0x80 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')
+                                   : QChar::isLetterOrNumber(c);
+        if (keep) {
+            const char32_t code = c;
+            slug.append(QString::fromUcs4(&code, 1));
+        } else if (!slug.isEmpty() && !slug.endsWith(u'-')) {
             slug.append(u'-');
+        }
     }
     while (slug.endsWith(u'-'))
         slug.chop(1);
