@@ -28,13 +28,15 @@ struct ProfileOffsets {
     const char* id;
     double contrast, highlights, shadows, whites, blacks, vibrance, saturation;
 };
+// clang-format off
 constexpr ProfileOffsets kProfiles[] = {
-    {"vivid", 14, -4, 0, 4, -4, 12, 12},
-    {"portrait", -8, -6, 8, 0, 0, -4, -6},
-    {"landscape", 10, -8, 10, 0, -2, 8, 8},
-    {"neutral", -12, -4, 4, 0, 0, 0, -8},
-    {"flat", -35, -12, 8, -6, 10, 0, -15},
+    {"vivid",      14,  -4,  0,  4, -4, 12,  12},
+    {"portrait",   -8,  -6,  8,  0,  0, -4,  -6},
+    {"landscape",  10,  -8, 10,  0, -2,  8,   8},
+    {"neutral",   -12,  -4,  4,  0,  0,  0,  -8},
+    {"flat",      -35, -12,  8, -6, 10,  0, -15},
 };
+// clang-format on
 
 DevelopSettings withProfile(const DevelopSettings& settings)
 {
@@ -42,9 +44,12 @@ DevelopSettings withProfile(const DevelopSettings& settings)
     for (const ProfileOffsets& p : kProfiles) {
         if (s.profile != QLatin1String(p.id)) continue;
         const std::pair<double DevelopSettings::*, double> offsets[] = {
-            {&DevelopSettings::contrast, p.contrast},     {&DevelopSettings::highlights, p.highlights},
-            {&DevelopSettings::shadows, p.shadows},       {&DevelopSettings::whites, p.whites},
-            {&DevelopSettings::blacks, p.blacks},         {&DevelopSettings::vibrance, p.vibrance},
+            {&DevelopSettings::contrast, p.contrast},
+            {&DevelopSettings::highlights, p.highlights},
+            {&DevelopSettings::shadows, p.shadows},
+            {&DevelopSettings::whites, p.whites},
+            {&DevelopSettings::blacks, p.blacks},
+            {&DevelopSettings::vibrance, p.vibrance},
             {&DevelopSettings::saturation, p.saturation},
         };
         for (const auto& [member, offset] : offsets)
@@ -254,8 +259,8 @@ void mixPixel(const Prepared& p, float* c)
     while (i < 7 && h >= kBandCentres[i + 1])
         ++i;
     const int next = (i + 1) % 8;
-    const float w = smoothstep(0.0f, 1.0f,
-                               (h - kBandCentres[i]) / (kBandCentres[i + 1] - kBandCentres[i]));
+    const float w =
+        smoothstep(0.0f, 1.0f, (h - kBandCentres[i]) / (kBandCentres[i + 1] - kBandCentres[i]));
     float v[3];
     for (int k = 0; k < 3; ++k)
         v[k] = p.bands[i][k] + (p.bands[next][k] - p.bands[i][k]) * w;
@@ -398,8 +403,8 @@ double parametricCurve(const DevelopSettings& settings, double x)
         const double d = std::abs(x - centre) * 4.0;
         if (d < 1.0) sum += value / 100.0 * 0.5 * (std::cos(std::numbers::pi * d) + 1.0);
     }
-    const double taper = std::min(1.0, std::max(0.0, x / 0.1)) *
-                         std::min(1.0, std::max(0.0, (1.0 - x) / 0.1));
+    const double taper =
+        std::min(1.0, std::max(0.0, x / 0.1)) * std::min(1.0, std::max(0.0, (1.0 - x) / 0.1));
     return std::clamp(x + sum * 0.07 * taper, 0.0, 1.0);
 }
 
@@ -412,9 +417,10 @@ double toneCurveAt(const DevelopSettings& settings, double x)
 
 void whiteBalanceFromNeutral(float r, float g, float b, double& temperature, double& tint)
 {
-    const double nR = std::log(static_cast<double>(std::max(r, 0.00001f)));
-    const double nG = std::log(static_cast<double>(std::max(g, 0.00001f)));
-    const double nB = std::log(static_cast<double>(std::max(b, 0.00001f)));
+    // The floor comes first so that a value that is not a number reads as the floor.
+    const double nR = std::log(static_cast<double>(std::max(0.00001f, r)));
+    const double nG = std::log(static_cast<double>(std::max(0.00001f, g)));
+    const double nB = std::log(static_cast<double>(std::max(0.00001f, b)));
     temperature = std::clamp((nB - nR) / 0.9 * 100.0, -100.0, 100.0);
     tint = std::clamp((nG - (nR + nB) / 2.0) / 0.3 * 100.0, -100.0, 100.0);
 }

@@ -74,8 +74,8 @@ struct Mapping {
 
     Mapping(QSize source, const CropSettings& c)
         : W(source.width()), H(source.height()), pv(c.vert / 100.0 * 0.35),
-          ph(c.horiz / 100.0 * 0.35), k(-c.dist / 100.0 * 0.25), warped(warps(c)),
-          flipH(c.flipH), flipV(c.flipV)
+          ph(c.horiz / 100.0 * 0.35), k(-c.dist / 100.0 * 0.25), warped(warps(c)), flipH(c.flipH),
+          flipV(c.flipV)
     {
         const double s = straightenScale(W, H, c.straighten);
         Ws = s * W;
@@ -235,10 +235,14 @@ QPointF toFilePoint(QPointF displayed, int quarterTurns)
     const double x = displayed.x();
     const double y = displayed.y();
     switch (quarterTurns & 3) {
-    case 1: return {y, 1.0 - x};
-    case 2: return {1.0 - x, 1.0 - y};
-    case 3: return {1.0 - y, x};
-    default: return displayed;
+    case 1:
+        return {y, 1.0 - x};
+    case 2:
+        return {1.0 - x, 1.0 - y};
+    case 3:
+        return {1.0 - y, x};
+    default:
+        return displayed;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <numbers>
 
 using namespace brevo;
 
@@ -64,9 +65,9 @@ QString describe(Rgb c)
     return QStringLiteral("(%1, %2, %3)").arg(c.r).arg(c.g).arg(c.b);
 }
 
-#define COMPARE_RGB(actual, er, eg, eb, tolerance)                                          \
-    QVERIFY2(near((actual).r, er, tolerance) && near((actual).g, eg, tolerance) &&           \
-                 near((actual).b, eb, tolerance),                                            \
+#define COMPARE_RGB(actual, er, eg, eb, tolerance)                                                 \
+    QVERIFY2(near((actual).r, er, tolerance) && near((actual).g, eg, tolerance) &&                 \
+                 near((actual).b, eb, tolerance),                                                  \
              qPrintable(describe(actual)))
 
 const float* pixelAt(const ImageBuffer& b, int x, int y)
@@ -74,8 +75,8 @@ const float* pixelAt(const ImageBuffer& b, int x, int y)
     return b.pixels.data() + (static_cast<size_t>(y) * b.width + x) * 3;
 }
 
-// Red and green tell the source position: the value at pixel centre x is
-// (x + 0.5) / width, so a bilinear sample reads back its own coordinate.
+// Red tells the source column and green and blue the row: the value at pixel
+// centre x is (x + 0.5) / width, so a bilinear sample reads back its own coordinate.
 ImageBuffer ramp(int w, int h)
 {
     ImageBuffer b(w, h);
@@ -84,7 +85,7 @@ ImageBuffer ramp(int w, int h)
             float* p = b.pixels.data() + (static_cast<size_t>(y) * w + x) * 3;
             p[0] = static_cast<float>((x + 0.5) / w);
             p[1] = static_cast<float>((y + 0.5) / h);
-            p[2] = p[0];
+            p[2] = p[1];
         }
     return b;
 }
@@ -130,7 +131,8 @@ class ColourGeometryTest : public QObject
         QTest::addColumn<double>("red");
         QTest::addColumn<double>("green");
         QTest::addColumn<double>("blue");
-        QTest::newRow("temperature 100") << Values{{"temperature", 100}} << 1.4327 << 0.9135 << 0.5825;
+        QTest::newRow("temperature 100")
+            << Values{{"temperature", 100}} << 1.4327 << 0.9135 << 0.5825;
         QTest::newRow("exposure 1") << Values{{"exposure", 1}} << 2.0 << 2.0 << 2.0;
         QTest::newRow("temperature 100, exposure 1")
             << Values{{"temperature", 100}, {"exposure", 1}} << 2.8654 << 1.8270 << 1.1650;
@@ -172,7 +174,11 @@ class ColourGeometryTest : public QObject
         QTest::newRow("shadows 100 at 0.25") << Values{{"shadows", 100}} << 0.25f << 0.475f;
         QTest::newRow("highlights 100 at 0.5") << Values{{"highlights", 100}} << 0.5f << 0.7f;
         QTest::newRow("highlights -100 at 0.8") << Values{{"highlights", -100}} << 0.8f << 0.64f;
-        QTest::newRow("paraShadows 100 at 0.125") << Values{{"paraShadows", 100}} << 0.125f << 0.195f;
+        const float bright = srgbEncode(2.0f); // above 1 once encoded
+        QTest::newRow("highlights -100 above white")
+            << Values{{"highlights", -100}} << bright << bright - 0.25f - (bright - 1.0f) * 0.5f;
+        QTest::newRow("paraShadows 100 at 0.125")
+            << Values{{"paraShadows", 100}} << 0.125f << 0.195f;
         QTest::newRow("global grading brightness 100")
             << Values{{"cgGlobalLum", 100}} << 0.5f << 0.75f;
         QTest::newRow("unknown profile") << Values{} << 0.3f << 0.3f;
@@ -190,34 +196,32 @@ class ColourGeometryTest : public QObject
         COMPARE_RGB(c, out, out, out, 0.0002);
     }
 
+    void profileOffsets_data()
+    {
+        QTest::addColumn<double>("contrast");
+        QTest::addColumn<double>("sum");
+        QTest::newRow("flat alone") << 0.0 << -35.0;
+        QTest::newRow("sum stops at the range") << -80.0 << -100.0;
+    }
+
     void profileOffsets()
     {
+        QFETCH(double, contrast);
+        QFETCH(double, sum);
         ImageBuffer flat = varied(9, 8);
         ImageBuffer manual = flat;
         DevelopSettings s;
         s.profile = QStringLiteral("flat");
+        s.contrast = contrast;
         develop::applyColor(flat, s);
-        develop::applyColor(manual, settingsWith({{"contrast", -35},
+        QCOMPARE(s.contrast, contrast); // the caller's settings stay
+        develop::applyColor(manual, settingsWith({{"contrast", sum},
                                                   {"highlights", -12},
                                                   {"shadows", 8},
                                                   {"whites", -6},
                                                   {"blacks", 10},
                                                   {"saturation", -15}}));
         QVERIFY(sameFloats(flat, manual));
-
-        // The sum stops at the end of the range; the caller's settings stay.
-        ImageBuffer a = varied(9, 8);
-        ImageBuffer b = a;
-        s.contrast = -80;
-        develop::applyColor(a, s);
-        QCOMPARE(s.contrast, -80.0);
-        develop::applyColor(b, settingsWith({{"contrast", -100},
-                                             {"highlights", -12},
-                                             {"shadows", 8},
-                                             {"whites", -6},
-                                             {"blacks", 10},
-                                             {"saturation", -15}}));
-        QVERIFY(sameFloats(a, b));
     }
 
     void neutralPixelsStayNeutral()
@@ -239,33 +243,45 @@ class ColourGeometryTest : public QObject
     void colourSteps_data()
     {
         QTest::addColumn<Values>("values");
-        QTest::addColumn<int>("band");   // mixer band changed, or −1
-        QTest::addColumn<double>("bandSaturation");
+        QTest::addColumn<int>("band");                 // mixer band changed, or −1
+        QTest::addColumn<QList<double>>("bandValues"); // hue, saturation, luminance
         QTest::addColumn<QList<double>>("in");
         QTest::addColumn<QList<double>>("out");
         const QList<double> red{0.8, 0.2, 0.2};
+        const QList<double> none;
+        const QList<double> desaturate{0, -100, 0};
         QTest::newRow("red band desaturated")
-            << Values{} << 0 << -100.0 << red << QList<double>{0.5, 0.5, 0.5};
+            << Values{} << 0 << desaturate << red << QList<double>{0.5, 0.5, 0.5};
         // Hue 340° lies halfway between magenta and red.
         QTest::newRow("magenta-red blend")
-            << Values{} << 0 << -100.0 << QList<double>{0.8, 0.2, 0.4}
+            << Values{} << 0 << desaturate << QList<double>{0.8, 0.2, 0.4}
             << QList<double>{0.65, 0.35, 0.45};
-        QTest::newRow("other band leaves red") << Values{} << 3 << -100.0 << red << red;
+        QTest::newRow("other band leaves red") << Values{} << 3 << desaturate << red << red;
         QTest::newRow("saturation 100")
-            << Values{{"saturation", 100}} << -1 << 0.0 << QList<double>{0.6, 0.4, 0.4}
+            << Values{{"saturation", 100}} << -1 << none << QList<double>{0.6, 0.4, 0.4}
             << QList<double>{0.75748, 0.35748, 0.35748};
         QTest::newRow("vibrance 100")
-            << Values{{"vibrance", 100}} << -1 << 0.0 << QList<double>{0.6, 0.4, 0.4}
+            << Values{{"vibrance", 100}} << -1 << none << QList<double>{0.6, 0.4, 0.4}
             << QList<double>{0.44252 + 0.15748 * 5.0 / 3.0, 0.44252 - 0.04252 * 5.0 / 3.0,
                              0.44252 - 0.04252 * 5.0 / 3.0};
         QTest::newRow("red grading on grey")
-            << Values{{"cgGlobalSat", 100}} << -1 << 0.0 << QList<double>{0.5, 0.5, 0.5}
+            << Values{{"cgGlobalSat", 100}} << -1 << none << QList<double>{0.5, 0.5, 0.5}
             << QList<double>{0.5 + 0.4 * 0.7874, 0.5 - 0.4 * 0.2126, 0.5 - 0.4 * 0.2126};
+        QTest::newRow("red band turned toward orange")
+            << Values{} << 0 << QList<double>{100, 0, 0} << red << QList<double>{0.8, 0.5, 0.2};
+        QTest::newRow("red band brightened")
+            << Values{} << 0 << QList<double>{0, 0, 100} << red << QList<double>{0.9, 0.6, 0.6};
+        QTest::newRow("midtone grading on mid grey")
+            << Values{{"cgMidSat", 100}} << -1 << none << QList<double>{0.5, 0.5, 0.5}
+            << QList<double>{0.785605, 0.422886, 0.422886};
+        QTest::newRow("highlight grading moved by balance")
+            << Values{{"cgHighSat", 100}, {"cgBalance", 100}} << -1 << none
+            << QList<double>{0.5, 0.5, 0.5} << QList<double>{0.736330, 0.436190, 0.436190};
         QTest::newRow("black and white")
-            << Values{{"blackWhite", 0.5}} << -1 << 0.0 << QList<double>{0.6, 0.4, 0.4}
+            << Values{{"blackWhite", 0.5}} << -1 << none << QList<double>{0.6, 0.4, 0.4}
             << QList<double>{0.44252, 0.44252, 0.44252};
         QTest::newRow("black and white below the threshold")
-            << Values{{"blackWhite", 0.49}, {"saturation", 100}} << -1 << 0.0
+            << Values{{"blackWhite", 0.49}, {"saturation", 100}} << -1 << none
             << QList<double>{0.6, 0.4, 0.4} << QList<double>{0.75748, 0.35748, 0.35748};
     }
 
@@ -273,22 +289,15 @@ class ColourGeometryTest : public QObject
     {
         QFETCH(Values, values);
         QFETCH(int, band);
-        QFETCH(double, bandSaturation);
+        QFETCH(QList<double>, bandValues);
         QFETCH(QList<double>, in);
         QFETCH(QList<double>, out);
         DevelopSettings s = settingsWith(values);
-        if (band >= 0) s.mixer[static_cast<size_t>(band)].saturation = bandSaturation;
+        if (band >= 0)
+            s.mixer[static_cast<size_t>(band)] = {bandValues[0], bandValues[1], bandValues[2]};
         const Rgb c = colourEncoded(
             s, {static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2])});
         COMPARE_RGB(c, out[0], out[1], out[2], 0.0003);
-    }
-
-    void mixerHueTurnsTowardNextBand()
-    {
-        DevelopSettings s;
-        s.mixer[0].hue = 100; // red turns 30° toward orange
-        const Rgb c = colourEncoded(s, {0.8f, 0.2f, 0.2f});
-        COMPARE_RGB(c, 0.8, 0.5, 0.2, 0.0003);
     }
 
     void grayscaleStillTakesGrading()
@@ -340,7 +349,10 @@ class ColourGeometryTest : public QObject
         ImageBuffer b = varied(11, 6);
         const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
                              std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), -3.0f, 1e30f, 40.0f};
+                             -std::numeric_limits<float>::infinity(),
+                             -3.0f,
+                             1e30f,
+                             40.0f};
         for (size_t i = 0; i < std::size(odd); ++i)
             b.pixels[i * 5] = odd[i];
         develop::applyColor(b, s);
@@ -359,6 +371,8 @@ class ColourGeometryTest : public QObject
         QTest::newRow("cyan") << 0.4f << 0.5f << 0.5f << 24.79 << 37.19;
         QTest::newRow("clamped") << 0.2f << 0.4f << 0.6f << 100.0 << 47.95;
         QTest::newRow("black") << 0.0f << 0.0f << 0.0f << 0.0 << 0.0;
+        QTest::newRow("not a number")
+            << std::numeric_limits<float>::quiet_NaN() << 0.0f << 0.0f << 0.0 << 0.0;
     }
 
     void whiteBalanceFromNeutral()
@@ -439,7 +453,8 @@ class ColourGeometryTest : public QObject
     void straightenScaleAndOutputSize()
     {
         QVERIFY(near(geometry::straightenScale(4000, 3000, 10), 0.82214, 0.00001));
-        QCOMPARE(geometry::straightenScale(4000, 3000, -10), geometry::straightenScale(4000, 3000, 10));
+        QCOMPARE(geometry::straightenScale(4000, 3000, -10),
+                 geometry::straightenScale(4000, 3000, 10));
         QCOMPARE(geometry::straightenScale(4000, 3000, 0), 1.0);
         QCOMPARE(geometry::straightenScale(0, 3000, 10), 1.0);
 
@@ -538,12 +553,16 @@ class ColourGeometryTest : public QObject
     {
         CropSettings c;
         c.dist = -100; // pushes the frame's edges out of the straightened frame
-        const double z = 1.0 / geometry::croppedSpanOfSource(QSize(400, 300), c);
+        const QSize size(400, 300);
+        const double z = 1.0 / geometry::croppedSpanOfSource(size, c);
         QVERIFY(z > 1.1 && z < 6);
-        // The frame's corner then lands exactly on the straightened frame's edge.
-        const QPointF corner = geometry::sourcePoint(QSize(400, 300), c, QPointF(1, 1));
+        const QPointF edge = geometry::sourcePoint(size, c, QPointF(1, 0.5));
+        QVERIFY(near(edge.x(), 0.5 + 0.5 * (1 + 0.25 / (z * z)) / z, 1e-9));
+        QCOMPARE(edge.y(), 0.5);
+        // The corner, which is pushed furthest, lands on the frame's corner.
+        const QPointF corner = geometry::sourcePoint(size, c, QPointF(1, 1));
         QVERIFY(corner.x() <= 1.0 + 1e-6 && corner.y() <= 1.0 + 1e-6);
-        QVERIFY(std::max(corner.x(), corner.y()) > 1.0 - 1e-3);
+        QVERIFY(std::max(corner.x(), corner.y()) > 1.0 - 1e-6);
     }
 
     void croppedSpan()
@@ -585,7 +604,8 @@ class ColourGeometryTest : public QObject
         QFETCH(CropSettings, crop);
         QFETCH(int, largestSide);
         const QSize size(160, 120);
-        const ImageBuffer out = geometry::apply(ramp(size.width(), size.height()), crop, largestSide);
+        const ImageBuffer out =
+            geometry::apply(ramp(size.width(), size.height()), crop, largestSide);
         QVERIFY(out.width > 0 && out.height > 0);
         int checked = 0;
         for (int y = 0; y < out.height; ++y)
@@ -597,22 +617,52 @@ class ColourGeometryTest : public QObject
                 // The ramp reads back positions only between the outer pixel centres.
                 if (sx < 1 || sy < 1 || sx > size.width() - 1 || sy > size.height() - 1) continue;
                 const float* v = pixelAt(out, x, y);
-                QVERIFY2(near(v[0] * size.width(), sx, 0.01) && near(v[1] * size.height(), sy, 0.01),
+                QVERIFY2(near(v[0] * size.width(), sx, 0.01) &&
+                             near(v[1] * size.height(), sy, 0.01),
                          qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
                 ++checked;
             }
         QVERIFY(checked > out.width * out.height / 2);
     }
 
-    void sourcePointBasics()
+    void sourcePointFixedPoints_data()
     {
-        CropSettings c;
-        QCOMPARE(geometry::sourcePoint(QSize(400, 300), c, QPointF(0.2, 0.7)), QPointF(0.2, 0.7));
-        c.flipH = true;
-        QCOMPARE(geometry::sourcePoint(QSize(400, 300), c, QPointF(0.2, 0.7)), QPointF(0.8, 0.7));
-        c.rect = QRectF(0.5, 0.5, 0.5, 0.5);
-        QCOMPARE(geometry::sourcePoint(QSize(400, 300), c, QPointF(0, 0)), QPointF(0.5, 0.5));
-        QCOMPARE(geometry::sourcePoint(QSize(0, 300), c, QPointF(0.2, 0.7)), QPointF(0.2, 0.7));
+        QTest::addColumn<CropSettings>("crop");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QPointF>("expected");
+        const double s = geometry::straightenScale(400, 300, 10);
+        const double c = std::cos(10 * std::numbers::pi / 180);
+        const double n = std::sin(10 * std::numbers::pi / 180);
+        QTest::newRow("straightened right edge")
+            << c10() << QPointF(1, 0.5) << QPointF(0.5 + s * 0.5 * c, (150 - 200 * s * n) / 300);
+        const CropSettings vert = cropWith([](CropSettings& c) { c.vert = 100; });
+        QTest::newRow("vertical top corner") << vert << QPointF(0, 0) << QPointF(0, 0);
+        QTest::newRow("vertical bottom centre")
+            << vert << QPointF(0.5, 1) << QPointF(0.5, 0.794118);
+        QTest::newRow("vertical bottom corner")
+            << vert << QPointF(0, 1) << QPointF(0.205882, 0.794118);
+        QTest::newRow("horizontal right centre") << cropWith([](CropSettings& c) { c.horiz = 100; })
+                                                 << QPointF(1, 0.5) << QPointF(0.794118, 0.5);
+        QTest::newRow("flip and crop") << cropWith([](CropSettings& c) {
+            c.flipH = true;
+            c.rect = QRectF(0.5, 0.5, 0.5, 0.5);
+        }) << QPointF(0, 0) << QPointF(0.5, 0.5);
+        QTest::newRow("neutral") << CropSettings() << QPointF(0.2, 0.7) << QPointF(0.2, 0.7);
+    }
+
+    void sourcePointFixedPoints()
+    {
+        QFETCH(CropSettings, crop);
+        QFETCH(QPointF, point);
+        QFETCH(QPointF, expected);
+        const QPointF p = geometry::sourcePoint(QSize(400, 300), crop, point);
+        QVERIFY2(near(p.x(), expected.x(), 1e-5) && near(p.y(), expected.y(), 1e-5),
+                 qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+    }
+
+    void sourcePointWithoutSource()
+    {
+        QCOMPARE(geometry::sourcePoint(QSize(0, 300), c10(), QPointF(0.2, 0.7)), QPointF(0.2, 0.7));
     }
 
     void chromaticAberrationScalesRedAndBlue()
@@ -624,11 +674,11 @@ class ColourGeometryTest : public QObject
         const ImageBuffer out = geometry::apply(ramp(size.width(), size.height()), c, 0);
         QCOMPARE(out.width, 160);
         for (int x : {20, 50, 110, 140}) {
-            const float* v = pixelAt(out, x, 60);
-            const double green = x + 0.5 - 80; // no warp: green sits where it was
-            QVERIFY(near(v[1] * 120 - 60, 0.5, 1e-3));
-            QVERIFY(near(v[0] * 160 - 80, green * 1.004, 1e-3));
-            QVERIFY(near(v[2] * 160 - 80, green * 0.996, 1e-3));
+            const float* v = pixelAt(out, x, 20);
+            // Without a warp green sits where it was; red and blue scale about the centre.
+            QVERIFY(near(v[1] * 120, 20.5, 1e-3));
+            QVERIFY(near(v[0] * 160 - 80, (x + 0.5 - 80) * 1.004, 1e-3));
+            QVERIFY(near(v[2] * 120 - 60, (20.5 - 60) * 0.996, 1e-3));
         }
     }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "developsettings.h"
+#include "imagebuffer.h"
+
+namespace brevo::develop
+{
+
+// The global development of a picture: the colour stage, then the effects
+// stage, without healing, geometry or masks. The picture keeps its size.
+void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe);
+// applyDevelopment with the hardware thread count given, as for parallelRows.
+void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe,
+                      unsigned hardwareThreads);
+
+} // namespace brevo::develop

@@ -1,0 +1,253 @@
+#include "effects.h"
+
+#include "colormath.h"
+#include "effectswork.h"
+#include "planeblur.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace brevo::develop
+{
+
+namespace
+{
+
+using effects::forEachPixel;
+using effects::luma;
+using effects::Work;
+
+// Scales a pixel so that its luma goes from `from` to `to`; its chromaticity,
+// and so its colour, stays.
+inline void moveLuma(float* p, float from, float to)
+{
+    const float ratio = (to + 0.0001f) / (from + 0.0001f);
+    p[0] *= ratio;
+    p[1] *= ratio;
+    p[2] *= ratio;
+}
+
+float* lumaPlane(Work& work)
+{
+    float* plane = work.plane(0);
+    forEachPixel(work, [plane](size_t i, const float* p) { plane[i] = luma(p); });
+    return plane;
+}
+
+// Blurs the chroma differences and rebuilds every pixel around its own luma.
+void reduceColourNoise(Work& work, float strength)
+{
+    const float sigma = strength * (0.0006f * work.longSide) / 100.0f * 6.0f;
+    float* cb = work.plane(0);
+    float* cr = work.plane(1);
+    forEachPixel(work, [cb, cr](size_t i, const float* p) {
+        const float y = luma(p);
+        cb[i] = p[2] - y;
+        cr[i] = p[0] - y;
+    });
+    blurPlane(cb, work.width, work.height, sigma, work.threads);
+    blurPlane(cr, work.width, work.height, sigma, work.threads);
+    // The pixels have not changed since the split, so their luma is the same.
+    forEachPixel(work, [cb, cr](size_t i, float* p) {
+        const float y = luma(p);
+        const float r = cr[i] + y;
+        const float b = cb[i] + y;
+        p[0] = r;
+        p[2] = b;
+        p[1] = (-0.0722f * b + (-0.2126f * r + y)) / 0.7152f;
+    });
+}
+
+// Pulls saturated purple and green pixels along strong edges towards the grey
+// of their own luma.
+void defringe(Work& work, float purple, float green)
+{
+    const float sigma = std::max(0.0012f * work.longSide, 1.0f);
+    float* edge = lumaPlane(work);
+    blurPlane(edge, work.width, work.height, sigma, work.threads);
+    forEachPixel(work, [edge](size_t i, const float* p) { edge[i] = std::abs(luma(p) - edge[i]); });
+    blurPlane(edge, work.width, work.height, 1.5f * sigma, work.threads);
+
+    forEachPixel(work, [edge, purple, green](size_t i, float* p) {
+        const float edgeWeight = smoothstep(0.012f, 0.05f, edge[i]);
+        if (!(edgeWeight > 0.0f)) return;
+        const float r = std::clamp(p[0], 0.0f, 1.0f);
+        const float g = std::clamp(p[1], 0.0f, 1.0f);
+        const float b = std::clamp(p[2], 0.0f, 1.0f);
+        const float mx = std::max(r, std::max(g, b));
+        const float mn = std::min(r, std::min(g, b));
+        const float d = mx - mn;
+        if (d < 0.000001f) return; // grey: no saturation, nothing to pull
+        const float saturation = d / ((mx + mn) / 2.0f > 0.5f ? 2.0f - mx - mn : mx + mn);
+        const float saturationWeight = smoothstep(0.12f, 0.35f, saturation);
+        float h;
+        if (mx != r)
+            h = mx != g ? (r - g) / d + 4.0f : (b - r) / d + 2.0f;
+        else
+            h = (g - b) / d + (g < b ? 6.0f : 0.0f);
+        h *= 60.0f;
+        const float purpleBand =
+            smoothstep(235.0f, 255.0f, h) * (1.0f - smoothstep(315.0f, 335.0f, h));
+        const float greenBand =
+            smoothstep(65.0f, 85.0f, h) * (1.0f - smoothstep(165.0f, 185.0f, h));
+        const float mix = std::min(1.0f, edgeWeight * (purple * purpleBand + green * greenBand) *
+                                             saturationWeight);
+        if (!(mix > 0.0f)) return;
+        const float y = luma(p);
+        for (int c = 0; c < 3; ++c)
+            p[c] = (p[c] - y) * (1.0f - mix) + y;
+    });
+}
+
+// Bilateral filter on luma: 5 × 5 up to half strength, 7 × 7 above.
+void reduceLumaNoise(Work& work, float strength)
+{
+    const float n = strength / 100.0f;
+    const int r = n > 0.5f ? 3 : 2;
+    const int side = 2 * r + 1;
+    std::vector<float> kernel(static_cast<size_t>(side) * side);
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            kernel[static_cast<size_t>(dy + r) * side + dx + r] =
+                std::exp(-static_cast<float>(dx * dx + dy * dy) / static_cast<float>(r * r));
+    const float range = 0.1f * n + 0.015f;
+    const float inv = 1.0f / ((range + range) * range);
+    // Neighbours whose index would reach 1024 are skipped: they find weight 0
+    // from entry 1024 on. Their difference is capped so that the index stays
+    // within the table without a branch, which keeps the loop vectorised.
+    std::array<float, 1032> table{};
+    for (int i = 0; i < 1024; ++i)
+        table[i] = std::exp(-10.0f * static_cast<float>(i) / 1024.0f);
+    const float scale = inv * 1024.0f / 10.0f;
+    const float cap = std::sqrt(1025.0f / scale);
+    const float mix = std::min(1.4f * n, 1.0f);
+    const float* lumas = lumaPlane(work);
+    const int width = work.width;
+    const int height = work.height;
+
+    // Each window offset is a pass over the whole row, so that the inner loop
+    // reads contiguous values; the sums still follow the window order.
+    work.rows([&](int first, int end) {
+        std::vector<float> sum(static_cast<size_t>(width)), weights(sum.size());
+        std::vector<float> padded(static_cast<size_t>(width + 2 * r));
+        for (int y = first; y < end; ++y) {
+            const float* centre = lumas + static_cast<size_t>(y) * width;
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            std::fill(weights.begin(), weights.end(), 0.0f);
+            for (int dy = -r; dy <= r; ++dy) {
+                const float* row =
+                    lumas + static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width;
+                for (int j = 0; j < width + 2 * r; ++j)
+                    padded[j] = row[std::clamp(j - r, 0, width - 1)];
+                for (int dx = -r; dx <= r; ++dx) {
+                    const float k = kernel[static_cast<size_t>(dy + r) * side + dx + r];
+                    const float* __restrict neighbour = padded.data() + r + dx;
+                    float* __restrict sums = sum.data();
+                    float* __restrict total = weights.data();
+                    for (int x = 0; x < width; ++x) {
+                        const float t = neighbour[x];
+                        // A value that is not a number takes the cap as well.
+                        const float d = std::min(cap, std::abs(t - centre[x]));
+                        const float w = k * table[static_cast<int>(d * d * scale)];
+                        sums[x] += t * w;
+                        total[x] += w;
+                    }
+                }
+            }
+            float* p = work.px + static_cast<size_t>(y) * width * 3;
+            for (int x = 0; x < width; ++x, p += 3) {
+                const float f = centre[x];
+                moveLuma(p, f, (sum[x] / weights[x] - f) * mix + f);
+            }
+        }
+    });
+}
+
+// Gives every pixel the luma next(luma, blurred luma).
+template <typename NextLuma> void shapeLuma(Work& work, float sigma, const NextLuma& next)
+{
+    float* blurred = lumaPlane(work);
+    blurPlane(blurred, work.width, work.height, sigma, work.threads);
+    forEachPixel(work, [blurred, &next](size_t i, float* p) {
+        const float y = luma(p);
+        moveLuma(p, y, next(y, blurred[i]));
+    });
+}
+
+// Texture (fine) and clarity (coarse, strongest in the midtones).
+void detail(Work& work, float amount, float sigma, bool midtones)
+{
+    shapeLuma(work, sigma, [amount, midtones](float y, float blurred) {
+        float w = 1.0f;
+        if (midtones) {
+            const float m = 2.0f * std::clamp(y, 0.0f, 1.0f) - 1.0f;
+            w = 1.0f - 0.7f * m * m;
+        }
+        return std::max(y + (y - blurred) * amount * w, 0.0f);
+    });
+}
+
+// Unsharp mask on luma; differences below the noise threshold stay as they are.
+void sharpen(Work& work, float amount, float radius)
+{
+    const float sigma = std::max(work.longSide / 3000.0f * radius * 0.6f, 0.5f);
+    const float k = amount / 100.0f * 1.2f;
+    shapeLuma(work, sigma, [k](float y, float blurred) {
+        const float d = y - blurred;
+        return std::max(y + d * k * smoothstep(0.002f, 0.02f, std::abs(d)), 0.0f);
+    });
+}
+
+} // namespace
+
+void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads)
+{
+    if (picture.width < 1 || picture.height < 1 || recipe.effectsAreDefault()) return;
+
+    // The buffer itself becomes the work copy: its linear values are not read
+    // again before the conversion back.
+    Work work{picture.pixels.data(), picture.width,
+              picture.height,        static_cast<float>(std::max(picture.width, picture.height)),
+              hardwareThreads,       {}};
+    forEachPixel(work, [](size_t, float* p) {
+        for (int c = 0; c < 3; ++c)
+            p[c] = srgbEncode(p[c]);
+    });
+
+    const auto setting = [&recipe](double DevelopSettings::*member) {
+        return static_cast<float>(recipe.*member);
+    };
+    const float longSide = work.longSide;
+    if (setting(&DevelopSettings::noiseColor) > 0.0f)
+        reduceColourNoise(work, setting(&DevelopSettings::noiseColor));
+    const float purple = setting(&DevelopSettings::defringePurple) / 100.0f;
+    const float green = setting(&DevelopSettings::defringeGreen) / 100.0f;
+    if (purple > 0.0f || green > 0.0f) defringe(work, purple, green);
+    if (setting(&DevelopSettings::noiseLuminance) > 0.0f)
+        reduceLumaNoise(work, setting(&DevelopSettings::noiseLuminance));
+    if (const float texture = setting(&DevelopSettings::texture); texture != 0.0f)
+        detail(work, texture / 100.0f * 1.2f, std::max(0.0012f * longSide, 0.8f), false);
+    if (const float clarity = setting(&DevelopSettings::clarity); clarity != 0.0f)
+        detail(work, clarity / 100.0f * 0.9f, std::max(0.012f * longSide, 2.0f), true);
+    if (const float dehaze = setting(&DevelopSettings::dehaze); dehaze != 0.0f)
+        effects::dehaze(work, dehaze / 100.0f);
+    if (setting(&DevelopSettings::sharpening) > 0.0f)
+        sharpen(work, setting(&DevelopSettings::sharpening),
+                setting(&DevelopSettings::sharpenRadius));
+    if (setting(&DevelopSettings::vignette) != 0.0f) effects::vignette(work, recipe);
+    if (setting(&DevelopSettings::grain) > 0.0f) effects::grain(work, recipe);
+
+    forEachPixel(work, [](size_t, float* p) {
+        for (int c = 0; c < 3; ++c)
+            p[c] = srgbDecode(std::max(p[c], 0.0f));
+    });
+}
+
+void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe)
+{
+    applyEffects(picture, recipe, std::thread::hardware_concurrency());
+}
+
+} // namespace brevo::develop

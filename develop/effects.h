@@ -1,0 +1,18 @@
+#pragma once
+
+#include "developsettings.h"
+#include "imagebuffer.h"
+
+// Noise reduction, defringe, detail, dehaze, sharpening, vignette and grain of a
+// development recipe, applied to linear light through a display-referred copy.
+namespace brevo::develop
+{
+
+// Renders the recipe's effects settings onto the picture in place. Default
+// effects settings leave every value untouched; otherwise negative values come
+// back as 0.
+void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe);
+// applyEffects with the hardware thread count given, as for parallelRows.
+void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads);
+
+} // namespace brevo::develop

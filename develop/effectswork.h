@@ -1,0 +1,53 @@
+#pragma once
+
+#include "developsettings.h"
+#include "parallel.h"
+
+#include <cstddef>
+#include <memory>
+
+// The display-referred work copy that the effects stage and its frame-wide
+// steps (dehaze, vignette, grain) change in place.
+namespace brevo::develop::effects
+{
+
+struct Work {
+    float* px; // three sRGB-encoded floats per pixel, values not clamped
+    int width;
+    int height;
+    float longSide;
+    unsigned threads; // hardware thread count for parallelRows
+
+    size_t count() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+    void rows(const RowBody& body) const { parallelRows(height, body, threads); }
+
+    // Scratch planes of one float per pixel, made on first use and kept for the
+    // whole call so that later steps reuse them. Their contents are undefined.
+    float* plane(int index)
+    {
+        if (!planes[index]) planes[index].reset(new float[count()]);
+        return planes[index].get();
+    }
+    std::unique_ptr<float[]> planes[2];
+};
+
+inline float luma(const float* p)
+{
+    return 0.0722f * p[2] + (0.2126f * p[0] + 0.7152f * p[1]);
+}
+
+// fn(index, pixel) for every pixel, rows in parallel.
+template <typename Fn> void forEachPixel(const Work& work, const Fn& fn)
+{
+    work.rows([&work, &fn](int first, int end) {
+        const size_t last = static_cast<size_t>(end) * work.width;
+        for (size_t i = static_cast<size_t>(first) * work.width; i < last; ++i)
+            fn(i, work.px + 3 * i);
+    });
+}
+
+void dehaze(Work& work, float amount);
+void vignette(Work& work, const DevelopSettings& recipe);
+void grain(Work& work, const DevelopSettings& recipe);
+
+} // namespace brevo::develop::effects

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+namespace brevo::develop
+{
+
+// Blurs a plane of width × height floats (row-major) in place with three box
+// passes approximating a Gaussian of the given sigma; edges repeat. Planes
+// under 2 pixels wide or high and sigmas below 0.3 are left as they are.
+void blurPlane(std::vector<float>& plane, int width, int height, float sigma);
+// blurPlane with the hardware thread count given, as for parallelRows.
+void blurPlane(std::vector<float>& plane, int width, int height, float sigma,
+               unsigned hardwareThreads);
+// The same on width × height floats that the caller owns.
+void blurPlane(float* plane, int width, int height, float sigma, unsigned hardwareThreads);
+
+} // namespace brevo::develop
