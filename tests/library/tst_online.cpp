@@ -86,6 +86,7 @@ class OnlineTest : public QObject
     {
         QVERIFY(m_dir.isValid());
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        m_server.trickleMs = kTimeoutMs;
         QVERIFY(m_server.start());
         m_key = test::makeSigningKey();
         m_otherKey = test::makeSigningKey();
@@ -135,7 +136,10 @@ class OnlineTest : public QObject
         QCOMPARE(answer->body.size(), body.size());
         QCOMPARE(answer->body, body);
         QVERIFY(!answer->onCallerThread);
-        if (path == QLatin1String("/trickle")) QVERIFY(clock.elapsed() >= 2 * kTimeoutMs - 50);
+        // A trickle never pauses for the time-out: the whole-transfer limit ends it.
+        if (path == QLatin1String("/trickle")) {
+            QVERIFY(clock.elapsed() > kTimeoutMs * 3 / 2);
+        }
     }
 
     void fetchRefusesPlainHttpWithoutConnecting()
@@ -558,7 +562,7 @@ class OnlineTest : public QObject
     }
 
   private:
-    static constexpr int kTimeoutMs = 600;
+    static constexpr int kTimeoutMs = 1000;
 
     std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true)
     {
