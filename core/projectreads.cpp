@@ -111,7 +111,7 @@ Result<QList<PhotoAsset>> ProjectFile::readAssets()
         a.marks.tags = tags.value(a.id);
         a.recipe = recipes.value(a.id);
         a.history = history.value(a.id);
-        assets.append(a);
+        assets.append(std::move(a));
     }
     if (stepFailed(q)) return driverFailure<QList<PhotoAsset>>(q);
     return R::success(assets);

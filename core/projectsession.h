@@ -172,6 +172,9 @@ class ProjectSession : public QObject
                        QList<Album> documents);
     QString relativePathFor(const QString& path) const;
 
+    void recordEdits(const QString& label, const QHash<QString, EditState>& before,
+                     const QHash<QString, EditState>& after);
+
     void applyAlbum(const Album& document);
     Album* findDocument(const QString& id);
     void insertDocument(const Album& document);

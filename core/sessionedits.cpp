@@ -63,6 +63,12 @@ void ProjectSession::setEdits(const QHash<QString, QByteArray>& recipes, const Q
         after.insert(it.key(), {it.value(), history});
     }
     if (after.isEmpty()) return;
+    recordEdits(label, before, after);
+}
+
+void ProjectSession::recordEdits(const QString& label, const QHash<QString, EditState>& before,
+                                 const QHash<QString, EditState>& after)
+{
     applyEdits(after);
     m_undoStack.push(
         {label, [this, before]() { applyEdits(before); }, [this, after]() { applyEdits(after); }});
@@ -77,14 +83,7 @@ void ProjectSession::addSnapshot(const QString& id, const QString& name)
     const EditState before{photo.recipe, photo.history};
     EditState after = before;
     after.history.append({snapshotPrefix() + trimmed, photo.recipe, nowUtc()});
-    applyEdits({{id, after}});
-    m_undoStack.push({QStringLiteral("Snapshot"),
-                      [this, id, before]() {
-                          applyEdits({{id, before}});
-                      },
-                      [this, id, after]() {
-                          applyEdits({{id, after}});
-                      }});
+    recordEdits(QStringLiteral("Snapshot"), {{id, before}}, {{id, after}});
 }
 
 void ProjectSession::removeHistoryEntry(const QString& id, int position)
@@ -97,14 +96,7 @@ void ProjectSession::removeHistoryEntry(const QString& id, int position)
     const EditState before{photo.recipe, photo.history};
     EditState after = before;
     after.history.removeAt(position);
-    applyEdits({{id, after}});
-    m_undoStack.push({QStringLiteral("Delete Snapshot"),
-                      [this, id, before]() {
-                          applyEdits({{id, before}});
-                      },
-                      [this, id, after]() {
-                          applyEdits({{id, after}});
-                      }});
+    recordEdits(QStringLiteral("Delete Snapshot"), {{id, before}}, {{id, after}});
 }
 
 } // namespace brevo
