@@ -9,12 +9,77 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 namespace brevo::raw
 {
 
 namespace
 {
+
+// LibRaw's processed image copied straight into linear floats: the same
+// samples as dcraw_make_mem_image (its curve and its flip), without the
+// 16-bit copy in between, which costs as much memory as half the result.
+class Developer : public LibRaw
+{
+public:
+    Developer() : LibRaw(0) {}
+
+    // Writes the 3 × 16-bit output image of get_mem_image_format as floats
+    // (sample / 65535) to out; LibRaw's error code.
+    int copyImage(float* out)
+    {
+        if ((imgdata.progress_flags & LIBRAW_PROGRESS_THUMB_MASK) < LIBRAW_PROGRESS_PRE_INTERPOLATE)
+            return LIBRAW_OUT_OF_ORDER_CALL;
+        const libraw_output_params_t& o = imgdata.params;
+        if (get_internal_data_pointer()->output_data.histogram) {
+            // As LibRaw's own copy does with automatic brightening off.
+            gamma_curve(o.gamm[0], o.gamm[1], 2, int((0x2000 << 3) / o.bright));
+        }
+        libraw_image_sizes_t& s = imgdata.sizes;
+        const ushort saved[2] = {s.iheight, s.iwidth};
+        s.iheight = s.height;
+        s.iwidth = s.width;
+        const int outWidth = (s.flip & 4) ? s.height : s.width;
+        const int outHeight = (s.flip & 4) ? s.width : s.height;
+        const int columnStep = flip_index(0, 1) - flip_index(0, 0);
+        const ushort(*image)[4] = imgdata.image;
+        const ushort* curve = imgdata.color.curve;
+        parallelRows(outHeight, [&](int first, int end) {
+            for (int row = first; row < end; ++row) {
+                float* dst = out + size_t(row) * size_t(outWidth) * 3;
+                int src = flip_index(row, 0);
+                for (int col = 0; col < outWidth; ++col, src += columnStep)
+                    for (int c = 0; c < 3; ++c)
+                        *dst++ = float(curve[image[src][c]]) / 65535.0f;
+            }
+        });
+        s.iheight = saved[0];
+        s.iwidth = saved[1];
+        return LIBRAW_SUCCESS;
+    }
+};
+
+// Room for a large new picture, touched by several threads at once: the first
+// touch of fresh memory is slow page by page, notably in virtual machines.
+std::vector<float> freshPixels(size_t count)
+{
+    std::vector<float> pixels;
+    pixels.reserve(count);
+    auto* bytes = reinterpret_cast<unsigned char*>(pixels.data());
+    const size_t size = count * sizeof(float);
+    constexpr int kBlocks = 256;
+    const size_t block = (size + kBlocks - 1) / kBlocks;
+    parallelRows(kBlocks, [&](int first, int end) {
+        const size_t from = std::min(size, size_t(first) * block);
+        const size_t to = std::min(size, size_t(end) * block);
+        std::memset(bytes + from, 0, to - from);
+    });
+    pixels.resize(count);
+    return pixels;
+}
 
 struct ProcessedFree {
     void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
@@ -76,7 +141,7 @@ QString libraryVersion()
 
 Result<ImageBuffer> decode(const QString& path, bool halfSize)
 {
-    const auto processor = librawfile::newProcessor();
+    const auto processor = std::make_unique<Developer>();
     libraw_output_params_t& p = processor->imgdata.params;
     p.gamm[0] = 1.0;
     p.gamm[1] = 1.0;
@@ -97,25 +162,24 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
     code = processor->dcraw_process();
     if (code != LIBRAW_SUCCESS)
         return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", code));
-    code = LIBRAW_SUCCESS;
-    const Processed image(processor->dcraw_make_mem_image(&code));
-    if (!image) return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", code));
-    // The processed copy is all that is needed now; free LibRaw's working data first.
-    processor->recycle();
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 16)
+    int width = 0, height = 0, colors = 0, bits = 0;
+    processor->get_mem_image_format(&width, &height, &colors, &bits);
+    if (colors != 3 || bits != 16)
         return Result<ImageBuffer>::failure(QStringLiteral("Unexpected RAW output format."));
-
-    ImageBuffer buffer(image->width, image->height);
-    const auto* samples = reinterpret_cast<const quint16*>(image->data);
-    const size_t rowValues = size_t(image->width) * 3;
-    float* out = buffer.pixels.data();
-    parallelRows(buffer.height, [&](int first, int end) {
-        const size_t from = size_t(first) * rowValues;
-        const size_t to = size_t(end) * rowValues;
-        for (size_t i = from; i < to; ++i)
-            out[i] = float(samples[i]) / 65535.0f;
-    });
-    return Result<ImageBuffer>::success(std::move(buffer));
+    try {
+        ImageBuffer buffer;
+        buffer.pixels = freshPixels(size_t(width) * size_t(height) * 3);
+        buffer.width = width;
+        buffer.height = height;
+        code = processor->copyImage(buffer.pixels.data());
+        if (code != LIBRAW_SUCCESS)
+            return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", code));
+        return Result<ImageBuffer>::success(std::move(buffer));
+    } catch (const std::bad_alloc&) {
+        return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", LIBRAW_UNSUFFICIENT_MEMORY));
+    } catch (const std::length_error&) {
+        return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", LIBRAW_UNSUFFICIENT_MEMORY));
+    }
 }
 
 RawInfo inspect(const QString& path)

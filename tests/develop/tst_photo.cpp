@@ -163,6 +163,60 @@ private slots:
         QCOMPARE(roomy.value->pixels, half.value->pixels);
     }
 
+    void rawSamplesAsLibRawGivesThem_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("halfSize");
+        for (const int orientation : {1, 3, 6, 8})
+            for (const bool half : {false, true})
+                QTest::addRow("orientation %d%s", orientation, half ? " half" : "") << orientation << half;
+    }
+    void rawSamplesAsLibRawGivesThem()
+    {
+        QFETCH(int, orientation);
+        QFETCH(bool, halfSize);
+        QImage scene(90, 60, QImage::Format_RGB888);
+        for (int y = 0; y < scene.height(); ++y)
+            for (int x = 0; x < scene.width(); ++x)
+                scene.setPixelColor(x, y, QColor(x * 2, y * 4, (x * y) % 256));
+        test::DngShot shot;
+        shot.orientation = orientation;
+        shot.asShotNeutral = {0.7, 1.0, 0.6};
+        const QString p = dng(QStringLiteral("samples-%1.dng").arg(orientation), scene, shot);
+        QVERIFY(!p.isEmpty());
+        const Result<ImageBuffer> ours = raw::decode(p, halfSize);
+        QVERIFY2(ours.ok(), qPrintable(ours.status.message));
+
+        // LibRaw's own 16-bit picture with the same settings.
+        const auto libraw = std::make_unique<LibRaw>(0);
+        libraw_output_params_t& o = libraw->imgdata.params;
+        o.gamm[0] = o.gamm[1] = 1.0;
+        o.half_size = halfSize;
+        o.highlight = 0;
+        o.use_camera_wb = 1;
+        o.output_color = 1;
+        o.output_bps = 16;
+        o.adjust_maximum_thr = 0;
+        o.no_auto_bright = 1;
+        QCOMPARE(libraw->open_file(QFile::encodeName(p).constData()), LIBRAW_SUCCESS);
+        QCOMPARE(libraw->unpack(), LIBRAW_SUCCESS);
+        QCOMPARE(libraw->dcraw_process(), LIBRAW_SUCCESS);
+        int code = 0;
+        libraw_processed_image_t* image = libraw->dcraw_make_mem_image(&code);
+        QVERIFY(image);
+        const QSize size(image->width, image->height);
+        std::vector<float> expected(size_t(image->width) * image->height * 3);
+        const auto* samples = reinterpret_cast<const quint16*>(image->data);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = float(samples[i]) / 65535.0f;
+        LibRaw::dcraw_clear_mem(image);
+
+        QCOMPARE(QSize(ours.value->width, ours.value->height), size);
+        const bool upright = orientation == 1 || orientation == 3;
+        QCOMPARE(size, halfSize ? (upright ? QSize(45, 30) : QSize(30, 45)) : (upright ? QSize(90, 60) : QSize(60, 90)));
+        QVERIFY(ours.value->pixels == expected);
+    }
+
     void rawColourIsLinearAndBalanced()
     {
         // Mid grey shot under a warm light: the camera's white balance brings it back.
