@@ -258,6 +258,10 @@ ImageFacts readImageFacts(const QString& path)
     } catch (...) {
         facts.metadata = PhotoMetadata();
     }
+    // A HEIF picture is decoded upright by its container's own transforms; the
+    // orientation in its Exif block is informational only.
+    if (heif)
+        facts.metadata.orientation = 1;
     return facts;
 }
 

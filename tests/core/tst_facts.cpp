@@ -5,10 +5,14 @@
 #include "testsupport.h"
 
 #include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <cmath>
 #include <ctime>
 
 using namespace brevo;
@@ -247,6 +251,39 @@ private slots:
         QCOMPARE(m.orientation, 8);
     }
 
+    void rawFileExiv2CannotRead()
+    {
+        test::DngShot shot;
+        shot.make = QStringLiteral("Brevo");
+        shot.model = QStringLiteral("Odd Camera");
+        shot.orientation = 6;
+        shot.iso = 1600;
+        shot.exposureTime = 0.5;
+        shot.fNumber = 5.6;
+        shot.focalLength = 85;
+        shot.captureTime = QStringLiteral("2022:03:27 02:30:00");
+        QImage scene(120, 80, QImage::Format_RGB888);
+        scene.fill(Qt::gray);
+        const QString p = path(QStringLiteral("odd.dng"));
+        QVERIFY(test::writeDng(p, scene, shot));
+        // A header without TIFF's magic number: exiv2 refuses it, LibRaw reads on.
+        QByteArray bytes = test::readFile(p);
+        bytes[2] = 0;
+        bytes[3] = 0;
+        QVERIFY(test::writeFile(p, bytes));
+        const ImageFacts facts = readImageFacts(p);
+        QVERIFY(facts.valid);
+        QCOMPARE(QSize(facts.width, facts.height), QSize(120, 80));
+        const PhotoMetadata& m = facts.metadata;
+        QCOMPARE(m.cameraName(), QStringLiteral("Brevo Odd Camera"));
+        QCOMPARE(m.iso, 1600);
+        QCOMPARE(m.shutterSeconds, 0.5);
+        QVERIFY(std::abs(m.aperture - 5.6) < 1e-5);
+        QCOMPARE(m.focalLengthMm, 85.0);
+        QCOMPARE(m.capturedAt, utc(2022, 3, 27, 2, 30, 0));
+        QCOMPARE(m.orientation, 6);
+    }
+
     void accentedName()
     {
         const QString p = taggedJpeg(QStringLiteral("Crème brûlée \u00c5ngstr\u00f6m.jpg"),
@@ -297,6 +334,31 @@ private slots:
         QCOMPARE(facts.metadata.exposureSummary(), summary);
         QCOMPARE(facts.metadata.capturedAt, captured);
         QCOMPARE(facts.metadata.orientation, 1);
+    }
+
+    void heicIgnoresExifOrientation()
+    {
+        const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+        if (encoder.isEmpty())
+            QSKIP("heif-enc (libheif-examples) is not installed");
+        const QString jpg = taggedJpeg(QStringLiteral("turned.jpg"),
+                                       {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Orientation", "6"}});
+        QVERIFY(!jpg.isEmpty());
+        const QString heic = path(QStringLiteral("turned.heic"));
+        QProcess process;
+        process.start(encoder, {QStringLiteral("-q"), QStringLiteral("50"), QStringLiteral("-o"), heic, jpg});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const ImageFacts facts = readImageFacts(heic);
+        QVERIFY(facts.valid);
+        QCOMPARE(facts.metadata.cameraMake, QStringLiteral("Canon"));
+        QCOMPARE(QSize(facts.width, facts.height), QSize(64, 48));
+        // heif-enc keeps the Exif orientation but writes no rotation of its own,
+        // so the picture stands as stored and the facts say so.
+        QCOMPARE(facts.metadata.orientation, 1);
+        QImageReader reader(heic);
+        reader.setAutoTransform(true);
+        QCOMPARE(reader.read().size(), QSize(64, 48));
     }
 
     void sameOnManyThreads()
