@@ -1,0 +1,379 @@
+// Removal, clone and red-eye strokes. Removal synthesises texture on a region
+// around the stroke only, reduced to at most 720 pixels, so that its cost does
+// not grow with the photograph.
+#include "heal.h"
+
+#include "foundation.h"
+#include "storedpicture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brevo::heal
+{
+
+namespace
+{
+
+constexpr int kMaxFillSide = 720;
+constexpr int kMinFillSide = 8;
+
+// Inclusive pixel rectangle.
+struct Rect {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return left > right || top > bottom; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// Far-off coordinates are limited before conversion; every caller clamps the
+// result to the picture.
+int floorToInt(double v)
+{
+    return static_cast<int>(std::fmax(std::fmin(std::floor(v), 1e9), -1e9));
+}
+
+int ceilToInt(double v)
+{
+    return static_cast<int>(std::fmax(std::fmin(std::ceil(v), 1e9), -1e9));
+}
+
+Rect clippedTo(Rect r, int width, int height)
+{
+    return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width - 1),
+            std::min(r.bottom, height - 1)};
+}
+
+// The extent of the points grown by pad on every side, clipped to the picture.
+Rect boxAround(const std::vector<QPointF>& points, double pad, int width, int height)
+{
+    double minX = points.front().x(), maxX = minX, minY = points.front().y(), maxY = minY;
+    for (const QPointF& p : points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    return clippedTo({floorToInt(minX - pad), floorToInt(minY - pad), ceilToInt(maxX + pad),
+                      ceilToInt(maxY + pad)},
+                     width, height);
+}
+
+// The region handed to the fill: the box with a margin of surroundings to take
+// texture from, lost where the picture ends.
+Rect regionAround(const Rect& box, int width, int height)
+{
+    const int extent = std::max(box.right - box.left, box.bottom - box.top) + 1;
+    int margin = static_cast<int>(0.9 * extent);
+    if (margin < 25) margin = 24;
+    return clippedTo({box.left - margin, box.top - margin, box.right + margin, box.bottom + margin},
+                     width, height);
+}
+
+// The stroke's points in pixels, with points inserted so that neighbours are
+// less than spacing apart.
+std::vector<QPointF> densified(const QList<QPointF>& points, int width, int height, double spacing)
+{
+    std::vector<QPointF> path;
+    QPointF a(points.front().x() * width, points.front().y() * height);
+    path.push_back(a);
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QPointF b(points[i].x() * width, points[i].y() * height);
+        const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const int n = static_cast<int>(d / spacing);
+        for (int m = 1; m <= n; ++m)
+            path.push_back(a + (b - a) * (static_cast<double>(m) / (n + 1)));
+        path.push_back(b);
+        a = b;
+    }
+    return path;
+}
+
+float* pixelAt(ImageBuffer& image, int x, int y)
+{
+    return image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 3;
+}
+
+// Fills the masked pixels of the region inside result and writes only them back.
+void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
+                std::uint32_t seed)
+{
+    if (std::none_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; })) return;
+    const int w = region.width(), h = region.height();
+    ImageBuffer roi(w, h);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
+                    pixelAt(roi, 0, y));
+    fillRoi(roi, mask, w, h, seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (mask[static_cast<size_t>(y) * w + x])
+                std::copy_n(pixelAt(roi, x, y), 3,
+                            pixelAt(result, region.left + x, region.top + y));
+}
+
+void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide)
+{
+    const double cx = stroke.points.front().x() * image.width;
+    const double cy = stroke.points.front().y() * image.height;
+    const double k = std::max(stroke.radius * longSide, 2.0);
+    const Rect box =
+        clippedTo({floorToInt(cx - k), floorToInt(cy - k), ceilToInt(cx + k), ceilToInt(cy + k)},
+                  image.width, image.height);
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) {
+            const double t = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / k;
+            if (t >= 1.0) continue;
+            const double falloff = t < 0.7 ? 1.0 : (1.0 - t) / 0.3;
+            float* p = pixelAt(image, x, y);
+            const float strongest = std::max(p[1], p[2]);
+            const double redness =
+                std::clamp((p[0] / (static_cast<double>(strongest) + 0.01) - 1.5) / 1.5, 0.0, 1.0);
+            const double s = redness * redness * (3.0 - 2.0 * redness) * falloff;
+            if (s <= 0.0) continue;
+            const float darken = static_cast<float>(1.0 - 0.45 * s);
+            const float mean = (p[1] + p[2]) * 0.5f;
+            const double red = p[0] + s * (mean - p[0]);
+            p[0] = static_cast<float>(red) * darken;
+            p[1] *= darken;
+            p[2] *= darken;
+        }
+    }
+}
+
+void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
+                std::uint32_t seed)
+{
+    const Rect box = boxAround(path, disc, image.width, image.height);
+    if (box.empty()) return;
+    const Rect region = regionAround(box, image.width, image.height);
+    const int w = region.width();
+    std::vector<std::uint8_t> mask(static_cast<size_t>(w) * region.height(), 0);
+    const double disc2 = disc * disc;
+    for (const QPointF& p : path) {
+        const Rect visit = clippedTo({floorToInt(p.x() - disc), floorToInt(p.y() - disc),
+                                      ceilToInt(p.x() + disc), ceilToInt(p.y() + disc)},
+                                     image.width, image.height);
+        for (int y = std::max(visit.top, region.top); y <= std::min(visit.bottom, region.bottom);
+             ++y) {
+            const double dy = y + 0.5 - p.y();
+            for (int x = std::max(visit.left, region.left);
+                 x <= std::min(visit.right, region.right); ++x) {
+                const double dx = x + 0.5 - p.x();
+                if (dx * dx + dy * dy <= disc2)
+                    mask[static_cast<size_t>(y - region.top) * w + (x - region.left)] = 1;
+            }
+        }
+    }
+    fillRegion(image, region, mask, seed);
+}
+
+// Sets every pixel within radius of a set pixel. Only set pixels next to an
+// unset one need their disc drawn: any pixel within reach of an inner one is
+// also within reach of the last set pixel on the way towards it.
+std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int h, int radius)
+{
+    std::vector<std::uint8_t> out = raw;
+    const int r2 = radius * radius;
+    auto isSet = [&](int x, int y) { return raw[static_cast<size_t>(y) * w + x] != 0; };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!isSet(x, y)) continue;
+            const bool edge = (x > 0 && !isSet(x - 1, y)) || (x + 1 < w && !isSet(x + 1, y)) ||
+                              (y > 0 && !isSet(x, y - 1)) || (y + 1 < h && !isSet(x, y + 1));
+            if (!edge) continue;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= h) continue;
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int xx = x + dx;
+                    if (xx >= 0 && xx < w && dx * dx + dy * dy <= r2)
+                        out[static_cast<size_t>(yy) * w + xx] = 1;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void removeMaskPicture(ImageBuffer& image, const QImage& picture, double pad, int growth,
+                       std::uint32_t seed)
+{
+    const int pw = picture.width(), ph = picture.height();
+    int minCol = pw, maxCol = -1, minRow = ph, maxRow = -1;
+    for (int y = 0; y < ph; ++y) {
+        const uchar* line = picture.constScanLine(y);
+        for (int x = 0; x < pw; ++x) {
+            if (line[x] < 128) continue;
+            minCol = std::min(minCol, x);
+            maxCol = std::max(maxCol, x);
+            minRow = std::min(minRow, y);
+            maxRow = std::max(maxRow, y);
+        }
+    }
+    if (maxCol < 0) return;
+
+    const int w = image.width, h = image.height;
+    const Rect box = clippedTo({floorToInt(static_cast<double>(minCol) * w / pw - pad),
+                                floorToInt(static_cast<double>(minRow) * h / ph - pad),
+                                ceilToInt(static_cast<double>(maxCol + 1) * w / pw + pad),
+                                ceilToInt(static_cast<double>(maxRow + 1) * h / ph + pad)},
+                               w, h);
+    if (box.empty()) return;
+    const Rect region = regionAround(box, w, h);
+    const int rw = region.width(), rh = region.height();
+    std::vector<std::uint8_t> raw(static_cast<size_t>(rw) * rh, 0);
+    for (int y = 0; y < rh; ++y) {
+        const int row = std::min(static_cast<int>((region.top + y + 0.5) * ph / h), ph - 1);
+        const uchar* line = picture.constScanLine(row);
+        for (int x = 0; x < rw; ++x) {
+            const int col = std::min(static_cast<int>((region.left + x + 0.5) * pw / w), pw - 1);
+            raw[static_cast<size_t>(y) * rw + x] = line[col] >= 128 ? 1 : 0;
+        }
+    }
+    fillRegion(image, region, grown(raw, rw, rh, growth), seed);
+}
+
+void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double brush, QPointF offset)
+{
+    const int w = image.width, h = image.height;
+    const Rect box = boxAround(path, brush, w, h);
+    if (box.empty()) return;
+
+    const int bw = box.width();
+    std::vector<float> alpha(static_cast<size_t>(bw) * box.height(), 0.0f);
+    for (const QPointF& p : path) {
+        const Rect visit = clippedTo({floorToInt(p.x() - brush), floorToInt(p.y() - brush),
+                                      ceilToInt(p.x() + brush), ceilToInt(p.y() + brush)},
+                                     w, h);
+        for (int y = std::max(visit.top, box.top); y <= std::min(visit.bottom, box.bottom); ++y) {
+            for (int x = std::max(visit.left, box.left); x <= std::min(visit.right, box.right);
+                 ++x) {
+                const double t = std::hypot(x + 0.5 - p.x(), y + 0.5 - p.y()) / brush;
+                if (t >= 1.0) continue;
+                float dab = 1.0f;
+                if (t >= 0.6) {
+                    const float e = (1.0f - static_cast<float>(t)) / 0.4f;
+                    dab = e * e * (3.0f - 2.0f * e);
+                }
+                float& a = alpha[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
+                a = std::max(a, dab);
+            }
+        }
+    }
+
+    const double dx = offset.x() * w, dy = offset.y() * h;
+    // The source is copied before any pixel is written, so overlapping source
+    // and destination read unchanged pixels. Each end is clamped on its own:
+    // a source beyond the edge still has the edge pixels to repeat.
+    const int sLeft = std::clamp(floorToInt(box.left + dx) - 1, 0, w - 1);
+    const int sRight = std::clamp(ceilToInt(box.right + dx) + 1, 0, w - 1);
+    const int sTop = std::clamp(floorToInt(box.top + dy) - 1, 0, h - 1);
+    const int sBottom = std::clamp(ceilToInt(box.bottom + dy) + 1, 0, h - 1);
+    ImageBuffer snapshot(sRight - sLeft + 1, sBottom - sTop + 1);
+    for (int y = 0; y < snapshot.height; ++y)
+        std::copy_n(pixelAt(image, sLeft, sTop + y), static_cast<size_t>(snapshot.width) * 3,
+                    pixelAt(snapshot, 0, y));
+
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) {
+            const float a = alpha[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
+            if (!(a > 0.0f)) continue;
+            float source[3];
+            snapshot.sample(x + dx - sLeft, y + dy - sTop, source);
+            float* p = pixelAt(image, x, y);
+            for (int c = 0; c < 3; ++c)
+                p[c] += (source[c] - p[c]) * a;
+        }
+    }
+}
+
+} // namespace
+
+ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
+{
+    ImageBuffer result = source;
+    if (source.width < 1 || source.height < 1 || strokes.isEmpty()) return result;
+
+    const double longSide = std::max(source.width, source.height);
+    const double pad = std::max(0.008 * longSide, 3.0);
+    const int growth = std::max(static_cast<int>(roundHalfAway(pad)), 3);
+
+    // Every stroke takes its seed, also one that does nothing, so that a
+    // stroke's texture depends only on its place in the list.
+    std::uint32_t counter = 1;
+    for (const HealStroke& stroke : strokes) {
+        const std::uint32_t seed = ++counter;
+        if (stroke.redEye) {
+            if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);
+            continue;
+        }
+        // A mask picture, when there is one, replaces the points of a removal.
+        if (!stroke.clone && !stroke.maskPng.isEmpty()) {
+            const QImage picture = develop::decodeStoredPicture(stroke.maskPng);
+            if (!picture.isNull()) removeMaskPicture(result, picture, pad, growth, seed);
+            continue;
+        }
+        if (stroke.points.isEmpty()) continue;
+        const double brush = std::max(stroke.radius * longSide, 1.5);
+        const std::vector<QPointF> path =
+            densified(stroke.points, source.width, source.height, std::max(brush / 3.0, 1.0));
+        if (stroke.clone)
+            cloneAlong(result, path, brush, stroke.offset);
+        else
+            removePath(result, path, brush + std::max(0.15 * brush, 2.0), seed);
+    }
+    return result;
+}
+
+void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+             std::uint32_t seed)
+{
+    if (width < 1 || height < 1 || region.width != width || region.height != height ||
+        mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return;
+    const int longSide = std::max(width, height);
+    if (longSide <= kMaxFillSide) {
+        fill(region, mask, seed);
+        return;
+    }
+
+    const double s = static_cast<double>(kMaxFillSide) / longSide;
+    const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
+    const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
+    ImageBuffer reduced = region.scaledToFit(std::max(a, b));
+    const int rw = reduced.width, rh = reduced.height;
+
+    // A reduced pixel is masked when the hole comes near its sample, so thin
+    // strokes are not lost in the reduction.
+    const int u = static_cast<int>(1.0 / s);
+    std::vector<std::uint8_t> reducedMask(static_cast<size_t>(rw) * rh, 0);
+    auto isSet = [&](int x, int y) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return mask[static_cast<size_t>(y) * width + x] != 0;
+    };
+    for (int j = 0; j < rh; ++j) {
+        const int cy = std::min(static_cast<int>((j + 0.5) * height / rh), height - 1);
+        for (int i = 0; i < rw; ++i) {
+            const int cx = std::min(static_cast<int>((i + 0.5) * width / rw), width - 1);
+            bool set = false;
+            for (int dy = -u; dy <= u && !set; dy += u)
+                for (int dx = -u; dx <= u && !set; dx += u)
+                    set = isSet(cx + dx, cy + dy);
+            reducedMask[static_cast<size_t>(j) * rw + i] = set ? 1 : 0;
+        }
+    }
+    fill(reduced, reducedMask, seed);
+
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!mask[static_cast<size_t>(y) * width + x]) continue;
+            reduced.sample(static_cast<double>(rw) * (x + 0.5) / width - 0.5,
+                           static_cast<double>(rh) * (y + 0.5) / height - 0.5,
+                           pixelAt(region, x, y));
+        }
+    }
+}
+
+} // namespace brevo::heal

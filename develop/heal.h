@@ -1,0 +1,30 @@
+#pragma once
+
+#include "healstroke.h"
+#include "imagebuffer.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <vector>
+
+// Retouching: removal, clone and red-eye strokes, and the patch-based hole
+// filling behind removal. All of it runs on the calling thread and is
+// deterministic: the same picture and strokes always give the same pixels.
+namespace brevo::heal
+{
+
+// The source with every stroke applied in list order. Positions are shares of
+// the picture's sides, radii shares of its long side.
+ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes);
+
+// Fills the masked pixels (mask: one byte per pixel, 0 or 1) of a region of
+// width × height pixels, reducing regions longer than 720 pixels first.
+void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+             std::uint32_t seed);
+
+// Replaces the masked pixels of image by texture from its unmasked pixels.
+// A mask whose length is not one byte per pixel leaves the image unchanged.
+void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed);
+
+} // namespace brevo::heal

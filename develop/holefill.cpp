@@ -1,0 +1,428 @@
+// Patch-based hole filling: a coarse-to-fine pyramid, a randomised
+// nearest-neighbour field over 7 × 7 patches and weighted voting. Patches are
+// compared in sRGB-encoded values, where differences match what the eye sees.
+#include "heal.h"
+
+#include "colormath.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace brevo::heal
+{
+
+namespace
+{
+
+constexpr int kPatchRadius = 3;
+constexpr int kPatchSide = 2 * kPatchRadius + 1;
+constexpr size_t kMaxLevels = 7;
+constexpr int kMinPyramidSide = 48;
+constexpr int kMinHoleSpan = 9;
+constexpr float kNoCost = std::numeric_limits<float>::max();
+constexpr float kOpenGrey = 0.5f;
+
+struct FillLevel {
+    int width = 0;
+    int height = 0;
+    std::vector<float> image;       // three sRGB-encoded values per pixel
+    std::vector<std::uint8_t> mask; // nonzero: to synthesise
+    std::vector<int> match;         // source patch centre per pixel, −1 for none
+    std::vector<float> cost;
+    std::vector<int> sources;
+    std::vector<std::uint8_t> sourceValid;
+    std::vector<int> targets;
+    int holeCount = 0;
+
+    size_t count() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+    bool inCentreRange(int x, int y) const
+    {
+        return x >= kPatchRadius && x <= width - 1 - kPatchRadius && y >= kPatchRadius &&
+               y <= height - 1 - kPatchRadius;
+    }
+    bool isSource(int x, int y) const { return inCentreRange(x, y) && sourceValid[y * width + x]; }
+};
+
+// xorshift32, one state for the whole fill.
+struct Generator {
+    std::uint32_t state;
+    explicit Generator(std::uint32_t seed) : state(seed * 2654435761u + 2654435769u) {}
+    std::uint32_t draw()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
+// Sum of squared differences of the patches centred at a and b, row by row;
+// stops after the first row at which the sum is no longer below limit.
+float patchDistance(const FillLevel& l, int a, int b, float limit)
+{
+    const size_t stride = static_cast<size_t>(l.width) * 3;
+    const size_t corner = static_cast<size_t>(kPatchRadius) * (l.width + 1);
+    const float* pa = l.image.data() + (a - corner) * 3;
+    const float* pb = l.image.data() + (b - corner) * 3;
+    float sum = 0.0f;
+    for (int row = 0; row < kPatchSide; ++row, pa += stride, pb += stride) {
+        for (int i = 0; i < kPatchSide * 3; ++i) {
+            const float d = pa[i] - pb[i];
+            sum += d * d;
+        }
+        if (!(sum < limit)) break;
+    }
+    return sum;
+}
+
+float fullDistance(const FillLevel& l, int a, int b)
+{
+    return patchDistance(l, a, b, std::numeric_limits<float>::infinity());
+}
+
+// Takes the candidate source only when its patch is strictly closer.
+void consider(FillLevel& l, int target, int candidate)
+{
+    const float d = patchDistance(l, target, candidate, l.cost[target]);
+    if (d < l.cost[target]) {
+        l.match[target] = candidate;
+        l.cost[target] = d;
+    }
+}
+
+FillLevel firstLevel(const ImageBuffer& image, const std::vector<std::uint8_t>& mask)
+{
+    FillLevel l;
+    l.width = image.width;
+    l.height = image.height;
+    l.image.resize(image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        l.image[i] = srgbEncode(image.pixels[i]);
+    l.mask = mask;
+    return l;
+}
+
+// A level of half the size: a pixel is masked when any of its four is, and
+// holds the mean of its unmasked ones.
+FillLevel halved(const FillLevel& f)
+{
+    FillLevel l;
+    l.width = std::max(f.width / 2, 1);
+    l.height = std::max(f.height / 2, 1);
+    l.image.assign(l.count() * 3, 0.0f);
+    l.mask.assign(l.count(), 0);
+    for (int y = 0; y < l.height; ++y) {
+        for (int x = 0; x < l.width; ++x) {
+            const int xs[2] = {std::min(2 * x, f.width - 1), std::min(2 * x + 1, f.width - 1)};
+            const int ys[2] = {std::min(2 * y, f.height - 1), std::min(2 * y + 1, f.height - 1)};
+            float sum[3] = {0, 0, 0};
+            int known = 0;
+            bool masked = false;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int i = ys[dy] * f.width + xs[dx];
+                    if (f.mask[i]) {
+                        masked = true;
+                        continue;
+                    }
+                    ++known;
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += f.image[static_cast<size_t>(i) * 3 + c];
+                }
+            }
+            const size_t o = static_cast<size_t>(y) * l.width + x;
+            l.mask[o] = masked ? 1 : 0;
+            if (known > 0)
+                for (int c = 0; c < 3; ++c)
+                    l.image[o * 3 + c] = sum[c] / static_cast<float>(known);
+        }
+    }
+    return l;
+}
+
+// Whether the masked pixels span enough to be worth a coarser level.
+bool holeWideEnough(const FillLevel& l)
+{
+    int minX = l.width, minY = l.height, maxX = -1, maxY = -1;
+    for (int y = 0; y < l.height; ++y) {
+        for (int x = 0; x < l.width; ++x) {
+            if (!l.mask[static_cast<size_t>(y) * l.width + x]) continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    return maxX >= 0 && std::max(maxX - minX, maxY - minY) >= kMinHoleSpan;
+}
+
+// Valid sources (patch wholly unmasked) and targets (patch touching the hole),
+// from a summed-area table of the mask.
+void listCentres(FillLevel& l)
+{
+    l.sourceValid.assign(l.count(), 0);
+    l.holeCount = 0;
+    for (std::uint8_t m : l.mask)
+        l.holeCount += m ? 1 : 0;
+    if (l.width < kPatchSide || l.height < kPatchSide) return;
+
+    const int sw = l.width + 1;
+    std::vector<int> area(static_cast<size_t>(sw) * (l.height + 1), 0);
+    for (int y = 0; y < l.height; ++y) {
+        int row = 0;
+        for (int x = 0; x < l.width; ++x) {
+            row += l.mask[static_cast<size_t>(y) * l.width + x] ? 1 : 0;
+            area[static_cast<size_t>(y + 1) * sw + x + 1] =
+                area[static_cast<size_t>(y) * sw + x + 1] + row;
+        }
+    }
+    for (int y = kPatchRadius; y < l.height - kPatchRadius; ++y) {
+        for (int x = kPatchRadius; x < l.width - kPatchRadius; ++x) {
+            const int x0 = x - kPatchRadius, x1 = x + kPatchRadius + 1;
+            const int y0 = y - kPatchRadius, y1 = y + kPatchRadius + 1;
+            const int inPatch =
+                area[static_cast<size_t>(y1) * sw + x1] - area[static_cast<size_t>(y0) * sw + x1] -
+                area[static_cast<size_t>(y1) * sw + x0] + area[static_cast<size_t>(y0) * sw + x0];
+            const int index = y * l.width + x;
+            if (inPatch == 0) {
+                l.sourceValid[index] = 1;
+                l.sources.push_back(index);
+            } else {
+                l.targets.push_back(index);
+            }
+        }
+    }
+}
+
+// The coarsest level: the hole grows inwards from its border, each ring taking
+// the mean of its known 4-neighbours; what no ring reaches turns mid grey.
+void fillFromBorder(FillLevel& l)
+{
+    const int w = l.width, h = l.height;
+    std::vector<std::uint8_t> known(l.count());
+    std::vector<int> open;
+    for (size_t i = 0; i < l.count(); ++i) {
+        known[i] = l.mask[i] ? 0 : 1;
+        if (l.mask[i]) open.push_back(static_cast<int>(i));
+    }
+    struct Found {
+        int index;
+        float value[3];
+    };
+    std::vector<Found> frontier;
+    std::vector<int> stillOpen;
+    for (int pass = 0; pass < w + h + 8 && !open.empty(); ++pass) {
+        frontier.clear();
+        stillOpen.clear();
+        for (int i : open) {
+            const int x = i % w, y = i / w;
+            const int neighbours[4] = {x + 1 < w ? i + 1 : -1, x > 0 ? i - 1 : -1,
+                                       y + 1 < h ? i + w : -1, y > 0 ? i - w : -1};
+            Found f{i, {0, 0, 0}};
+            int n = 0;
+            for (int k : neighbours) {
+                if (k < 0 || !known[k]) continue;
+                ++n;
+                for (int c = 0; c < 3; ++c)
+                    f.value[c] += l.image[static_cast<size_t>(k) * 3 + c];
+            }
+            if (n == 0) {
+                stillOpen.push_back(i);
+                continue;
+            }
+            for (float& v : f.value)
+                v /= static_cast<float>(n);
+            frontier.push_back(f);
+        }
+        if (frontier.empty()) break;
+        for (const Found& f : frontier) {
+            std::copy(f.value, f.value + 3,
+                      l.image.begin() + static_cast<std::ptrdiff_t>(f.index) * 3);
+            known[f.index] = 1;
+        }
+        open.swap(stillOpen);
+    }
+    for (int i : open)
+        std::fill_n(l.image.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
+}
+
+// A finer level's hole starts as the bilinear upsampling of the coarser result.
+void fillFromCoarser(FillLevel& l, const FillLevel& coarser)
+{
+    const int cw = coarser.width, ch = coarser.height;
+    auto clampTo = [](float v, int size) {
+        return std::clamp(v, 0.0f, static_cast<float>(size - 1));
+    };
+    for (int y = 0; y < l.height; ++y) {
+        const float sy = clampTo((y + 0.5f) * 0.5f - 0.5f, ch);
+        const int y0 = static_cast<int>(sy);
+        const int y1 = std::min(y0 + 1, ch - 1);
+        const float fy = sy - static_cast<float>(y0);
+        for (int x = 0; x < l.width; ++x) {
+            const size_t o = static_cast<size_t>(y) * l.width + x;
+            if (!l.mask[o]) continue;
+            const float sx = clampTo((x + 0.5f) * 0.5f - 0.5f, cw);
+            const int x0 = static_cast<int>(sx);
+            const int x1 = std::min(x0 + 1, cw - 1);
+            const float fx = sx - static_cast<float>(x0);
+            auto at = [&](int px, int py) {
+                return coarser.image.data() + (static_cast<size_t>(py) * cw + px) * 3;
+            };
+            const float* p00 = at(x0, y0);
+            const float* p10 = at(x1, y0);
+            const float* p01 = at(x0, y1);
+            const float* p11 = at(x1, y1);
+            for (int c = 0; c < 3; ++c) {
+                const float top = p00[c] + (p10[c] - p00[c]) * fx;
+                const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
+                l.image[o * 3 + c] = top + (bottom - top) * fy;
+            }
+        }
+    }
+}
+
+// Every target's first match: the coarser level's match scaled up where that
+// is a valid source, otherwise a random source.
+void firstMatches(FillLevel& l, const FillLevel* coarser, Generator& random)
+{
+    const size_t n = l.sources.size();
+    for (int t : l.targets) {
+        const int x = t % l.width, y = t / l.width;
+        int m = -1;
+        if (coarser) {
+            const int cx = std::min(x / 2, coarser->width - 1);
+            const int cy = std::min(y / 2, coarser->height - 1);
+            const int cm = coarser->match[static_cast<size_t>(cy) * coarser->width + cx];
+            if (cm != -1) {
+                const int sx = std::min(2 * (cm % coarser->width) + x % 2, l.width - 1);
+                const int sy = std::min(2 * (cm / coarser->width) + y % 2, l.height - 1);
+                if (l.isSource(sx, sy)) m = sy * l.width + sx;
+            }
+        }
+        if (m == -1) m = n >= 2 ? l.sources[random.draw() % n] : l.sources.front();
+        l.match[t] = m;
+        l.cost[t] = fullDistance(l, t, m);
+    }
+}
+
+// Propagation from the neighbour on the side d, then random search around the
+// match with radii halving down to 1.
+void improve(FillLevel& l, int t, int d, Generator& random)
+{
+    const int w = l.width;
+    const int x = t % w, y = t / w;
+    if (l.inCentreRange(x + d, y)) {
+        const int nm = l.match[t + d];
+        if (nm != -1) {
+            const int cx = nm % w - d, cy = nm / w;
+            if (l.isSource(cx, cy)) consider(l, t, cy * w + cx);
+        }
+    }
+    if (l.inCentreRange(x, y + d)) {
+        const int nm = l.match[t + d * w];
+        if (nm != -1) {
+            const int cx = nm % w, cy = nm / w - d;
+            if (l.isSource(cx, cy)) consider(l, t, cy * w + cx);
+        }
+    }
+    if (l.match[t] == -1) return;
+    const int cx = l.match[t] % w, cy = l.match[t] / w;
+    for (int r = std::max(w, l.height);; r /= 2) {
+        const std::uint32_t span = 2u * static_cast<std::uint32_t>(r) + 1u;
+        const int sx = cx - r + static_cast<int>(random.draw() % span);
+        const int sy = cy - r + static_cast<int>(random.draw() % span);
+        if (l.isSource(sx, sy)) consider(l, t, sy * w + sx);
+        if (r <= 1) break;
+    }
+}
+
+// Each matched patch votes its source pixels into the masked pixels it covers,
+// weighted by how well it matches.
+void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
+{
+    const int w = l.width;
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    std::fill(weights.begin(), weights.end(), 0.0f);
+    for (int t : l.targets) {
+        const int s = l.match[t];
+        if (s == -1) continue;
+        const float weight = 1.0f / (1.0f + 4.0f * l.cost[t]);
+        for (int oy = -kPatchRadius; oy <= kPatchRadius; ++oy) {
+            for (int ox = -kPatchRadius; ox <= kPatchRadius; ++ox) {
+                const size_t p = static_cast<size_t>(t + oy * w + ox);
+                if (!l.mask[p]) continue;
+                const size_t q = static_cast<size_t>(s + oy * w + ox);
+                for (int c = 0; c < 3; ++c)
+                    sums[p * 3 + c] += weight * l.image[q * 3 + c];
+                weights[p] += weight;
+            }
+        }
+    }
+    for (size_t p = 0; p < l.count(); ++p) {
+        if (!l.mask[p] || !(weights[p] > 0.0f)) continue;
+        for (int c = 0; c < 3; ++c)
+            l.image[p * 3 + c] = sums[p * 3 + c] / weights[p];
+    }
+}
+
+int iterationsOf(size_t level)
+{
+    return level >= 2 ? 6 : level == 1 ? 5 : 4;
+}
+
+} // namespace
+
+void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed)
+{
+    if (image.width < 1 || image.height < 1) return;
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (mask.size() != count || image.pixels.size() != count * 3) return;
+    if (std::none_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; })) return;
+
+    std::vector<FillLevel> levels;
+    levels.push_back(firstLevel(image, mask));
+    while (levels.size() < kMaxLevels) {
+        const FillLevel& last = levels.back();
+        if (std::min(last.width, last.height) < kMinPyramidSide || !holeWideEnough(last)) break;
+        FillLevel next = halved(last);
+        levels.push_back(std::move(next));
+    }
+    for (FillLevel& l : levels)
+        listCentres(l);
+
+    Generator random(seed);
+    std::vector<float> sums, weights;
+    for (size_t li = levels.size(); li-- > 0;) {
+        FillLevel& l = levels[li];
+        const FillLevel* coarser = li + 1 < levels.size() ? &levels[li + 1] : nullptr;
+        if (coarser)
+            fillFromCoarser(l, *coarser);
+        else
+            fillFromBorder(l);
+        l.match.assign(l.count(), -1);
+        l.cost.assign(l.count(), kNoCost);
+        if (l.sources.empty()) continue;
+
+        firstMatches(l, coarser, random);
+        sums.resize(l.count() * 3);
+        weights.resize(l.count());
+        for (int iteration = 0; iteration < iterationsOf(li); ++iteration) {
+            for (int t : l.targets)
+                improve(l, t, -1, random);
+            for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)
+                improve(l, *t, 1, random);
+            vote(l, sums, weights);
+            for (int t : l.targets)
+                if (l.match[t] != -1) l.cost[t] = fullDistance(l, t, l.match[t]);
+        }
+    }
+
+    const FillLevel& finest = levels.front();
+    for (size_t p = 0; p < count; ++p) {
+        if (!finest.mask[p]) continue;
+        for (int c = 0; c < 3; ++c)
+            image.pixels[p * 3 + c] = srgbDecode(finest.image[p * 3 + c]);
+    }
+}
+
+} // namespace brevo::heal

@@ -1,0 +1,46 @@
+// The render pipeline. Healing and mask rasterising work in the source's frame;
+// geometry makes the output-sized picture that every later stage touches.
+#include "render.h"
+
+#include "colorstage.h"
+#include "effects.h"
+#include "geometry.h"
+#include "heal.h"
+#include "masks.h"
+
+#include <QSize>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace brevo::develop
+{
+
+ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide)
+{
+    return render(source, settings, largestSide, std::thread::hardware_concurrency());
+}
+
+ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,
+                   unsigned hardwareThreads)
+{
+    // Healing, the costliest stage, runs at no more than twice the output's
+    // long side; geometry reduces its result further.
+    std::optional<ImageBuffer> healed;
+    if (!settings.heal.isEmpty()) {
+        const bool reduce =
+            largestSide > 0 && std::max(source.width, source.height) > 2LL * largestSide;
+        healed = heal::apply(reduce ? source.scaledToFit(2 * largestSide) : source, settings.heal);
+    }
+    const ImageBuffer& framed = healed ? *healed : source;
+
+    ImageBuffer out = geometry::apply(framed, settings.crop, largestSide, hardwareThreads);
+    applyColor(out, settings, hardwareThreads);
+    applyEffects(out, settings, hardwareThreads);
+    masks::apply(out, settings, QSize(framed.width, framed.height), settings.crop, &framed,
+                 hardwareThreads);
+    return out;
+}
+
+} // namespace brevo::develop

@@ -1,0 +1,826 @@
+#include "colormath.h"
+#include "geometry.h"
+#include "heal.h"
+#include "imagebuffer.h"
+#include "masks.h"
+#include "maskwork.h"
+#include "render.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+using namespace brevo;
+
+namespace
+{
+
+// Values that differ from pixel to pixel, reproducibly.
+ImageBuffer noise(int w, int h, std::uint32_t seed = 1)
+{
+    ImageBuffer b(w, h);
+    for (float& v : b.pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+    return b;
+}
+
+// Shapes, gradients and edges, as a photograph has them.
+ImageBuffer drawn(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(70, 120, 200));
+    sky.setColorAt(1, QColor(230, 200, 160));
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(200, 30, 30));
+    p.drawEllipse(QPointF(w * 0.3, h * 0.6), w * 0.12, h * 0.15);
+    p.setBrush(QColor(20, 90, 40));
+    p.drawRect(QRectF(w * 0.55, h * 0.4, w * 0.3, h * 0.5));
+    p.setPen(QPen(Qt::white, 2));
+    for (int i = 0; i < 12; ++i)
+        p.drawLine(QPointF(i * w / 12.0, 0), QPointF(w - i * w / 12.0, h));
+    p.end();
+    return ImageBuffer::fromImage(image);
+}
+
+bool same(const ImageBuffer& a, const ImageBuffer& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels.size() == b.pixels.size() &&
+           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(float)) == 0;
+}
+
+const float* at(const ImageBuffer& b, int x, int y)
+{
+    return b.pixels.data() + (static_cast<size_t>(y) * b.width + x) * 3;
+}
+
+float planeAt(const masks::AlphaPlane& p, int x, int y)
+{
+    return p.values[static_cast<size_t>(y) * p.width + x];
+}
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage greyPicture(int w, int h, int value)
+{
+    QImage image(w, h, QImage::Format_Grayscale8);
+    image.fill(value);
+    return image;
+}
+
+HealStroke removal(QPointF point, double radius)
+{
+    HealStroke s;
+    s.points = {point};
+    s.radius = radius;
+    return s;
+}
+
+MaskLayer layerOf(const QString& kind)
+{
+    MaskLayer l;
+    l.kind = kind;
+    return l;
+}
+
+// Whether the pixel holding (x, y) is painted.
+bool paintedAt(const QImage& image, double x, double y)
+{
+    return qGray(image.pixel(static_cast<int>(x), static_cast<int>(y))) >= 128;
+}
+
+} // namespace
+
+class RenderTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    // ---- hole filling
+    void fillLeavesImageWithoutHole_data();
+    void fillLeavesImageWithoutHole();
+    void fillOfWholePictureIsMidGrey();
+    void fillIsReproducibleBySeed();
+    void fillMakesNoSecondLevelForShortRegions_data();
+    void fillMakesNoSecondLevelForShortRegions();
+
+    // ---- healing
+    void redEyeDarkensRedOnly();
+    void strokesThatDoNothing_data();
+    void strokesThatDoNothing();
+    void cloneBeyondEdgeRepeatsEdge_data();
+    void cloneBeyondEdgeRepeatsEdge();
+    void largeRegionsAreReduced_data();
+    void largeRegionsAreReduced();
+    void seedFollowsPlaceInList();
+
+    // ---- rasterising
+    void planeSize_data();
+    void planeSize();
+    void linearGradient();
+    void radialFeather();
+    void hardLumaRange();
+    void brushParts_data();
+    void brushParts();
+    void layersApplyWhereSelected_data();
+    void layersApplyWhereSelected();
+    void alphaIsZeroOutsideSource();
+    void encodeRasterLimitsSide();
+
+    // ---- matte refinement and snapping
+    void boxMeanClipsToPlane();
+    void refineMatteRadii_data();
+    void refineMatteRadii();
+    void constantMatteStaysConstant_data();
+    void constantMatteStaysConstant();
+    void strokeDiscRadius_data();
+    void strokeDiscRadius();
+    void snapPicksCoveredObjects_data();
+    void snapPicksCoveredObjects();
+
+    // ---- render
+    void defaultRecipeOnlyScales();
+    void cropOfRightHalf();
+    void healingRunsAtTwiceOutput_data();
+    void healingRunsAtTwiceOutput();
+    void richRecipeIsReproducible();
+};
+
+void RenderTest::fillLeavesImageWithoutHole_data()
+{
+    QTest::addColumn<int>("maskLength");
+    QTest::addColumn<bool>("masked");
+    QTest::newRow("no masked pixel") << 32 * 24 << false;
+    QTest::newRow("mask too short") << 32 * 24 - 1 << true;
+    QTest::newRow("mask too long") << 32 * 24 + 1 << true;
+}
+
+void RenderTest::fillLeavesImageWithoutHole()
+{
+    QFETCH(int, maskLength);
+    QFETCH(bool, masked);
+    const ImageBuffer source = noise(32, 24);
+    ImageBuffer image = source;
+    heal::fill(image, std::vector<std::uint8_t>(static_cast<size_t>(maskLength), masked ? 1 : 0),
+               7);
+    QVERIFY(same(image, source));
+}
+
+void RenderTest::fillOfWholePictureIsMidGrey()
+{
+    // No patch is left to copy from on any level, so everything ends mid grey.
+    ImageBuffer image = noise(64, 60);
+    heal::fill(image, std::vector<std::uint8_t>(64 * 60, 1), 3);
+    const float grey = srgbDecode(0.5f);
+    QVERIFY(std::abs(grey - 0.214f) < 0.001f);
+    for (float v : image.pixels)
+        QCOMPARE(v, grey);
+}
+
+void RenderTest::fillIsReproducibleBySeed()
+{
+    const ImageBuffer source = noise(96, 80);
+    std::vector<std::uint8_t> mask(96 * 80, 0);
+    for (int y = 25; y < 55; ++y)
+        for (int x = 30; x < 70; ++x)
+            mask[static_cast<size_t>(y) * 96 + x] = 1;
+
+    ImageBuffer a = source, b = source, c = source;
+    heal::fill(a, mask, 11);
+    heal::fill(b, mask, 11);
+    heal::fill(c, mask, 12);
+    QVERIFY(same(a, b));
+    QVERIFY(!same(a, c));
+    for (size_t i = 0; i < mask.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const float v = a.pixels[i * 3 + k];
+            if (mask[i])
+                QVERIFY(v >= 0.0f && v <= 1.0f);
+            else
+                QCOMPARE(v, source.pixels[i * 3 + k]);
+        }
+    }
+}
+
+void RenderTest::fillMakesNoSecondLevelForShortRegions_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<float>("expected");
+    // Only the left column is known, so no patch is free anywhere. Without a
+    // coarser level the hole grows in from that column; with one, the coarser
+    // level is all hole and turns mid grey.
+    QTest::newRow("shorter side 47") << 47 << 0.6f;
+    QTest::newRow("shorter side 48") << 48 << srgbDecode(0.5f);
+}
+
+void RenderTest::fillMakesNoSecondLevelForShortRegions()
+{
+    QFETCH(int, height);
+    QFETCH(float, expected);
+    ImageBuffer image(100, height);
+    std::vector<std::uint8_t> mask(static_cast<size_t>(100) * height, 1);
+    for (int y = 0; y < height; ++y) {
+        mask[static_cast<size_t>(y) * 100] = 0;
+        std::fill_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * 300, 3, 0.6f);
+    }
+    heal::fill(image, mask, 5);
+    for (int y = 0; y < height; ++y)
+        for (int x = 1; x < 100; ++x)
+            QVERIFY2(std::abs(at(image, x, y)[0] - expected) < 1e-5f,
+                     qPrintable(QString::number(at(image, x, y)[0])));
+}
+
+void RenderTest::redEyeDarkensRedOnly()
+{
+    HealStroke s;
+    s.redEye = true;
+    s.radius = 0.2;
+    s.points = {QPointF(10.5 / 21, 10.5 / 21), QPointF(0.05, 0.05)};
+
+    ImageBuffer red(21, 21);
+    for (size_t i = 0; i < red.pixels.size(); i += 3)
+        red.pixels[i] = 1.0f;
+    const ImageBuffer out = heal::apply(red, {s});
+    QCOMPARE(at(out, 10, 10)[0], 0.0f);
+    QCOMPARE(at(out, 10, 10)[1], 0.0f);
+    QCOMPARE(at(out, 10, 10)[2], 0.0f);
+    // Only the first point counts; the corner stays red.
+    QCOMPARE(at(out, 1, 1)[0], 1.0f);
+    // Beyond the radius nothing changes.
+    QCOMPARE(at(out, 10, 16)[0], 1.0f);
+
+    ImageBuffer grey(21, 21);
+    std::fill(grey.pixels.begin(), grey.pixels.end(), 0.4f);
+    QVERIFY(same(heal::apply(grey, {s}), grey));
+}
+
+void RenderTest::strokesThatDoNothing_data()
+{
+    QTest::addColumn<HealStroke>("stroke");
+    HealStroke redEye;
+    redEye.redEye = true;
+    QTest::newRow("red-eye without point") << redEye;
+    HealStroke clone;
+    clone.clone = true;
+    clone.maskPng = png(greyPicture(8, 8, 255));
+    QTest::newRow("clone without points, with picture") << clone;
+    QTest::newRow("removal without points or picture") << HealStroke();
+    HealStroke blank = HealStroke();
+    blank.maskPng = png(greyPicture(8, 8, 100));
+    QTest::newRow("picture without a set byte") << blank;
+    HealStroke broken = HealStroke();
+    broken.maskPng = QByteArray("not a picture");
+    QTest::newRow("unreadable picture") << broken;
+    QTest::newRow("removal far outside") << removal(QPointF(5, 5), 0.02);
+}
+
+void RenderTest::strokesThatDoNothing()
+{
+    QFETCH(HealStroke, stroke);
+    const ImageBuffer source = noise(60, 50);
+    QVERIFY(same(heal::apply(source, {stroke}), source));
+}
+
+void RenderTest::cloneBeyondEdgeRepeatsEdge_data()
+{
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QPoint>("from");
+    QTest::newRow("right") << QPointF(1, 0) << QPoint(39, 10);
+    QTest::newRow("above") << QPointF(0, -1) << QPoint(30, 0);
+}
+
+void RenderTest::cloneBeyondEdgeRepeatsEdge()
+{
+    QFETCH(QPointF, offset);
+    QFETCH(QPoint, from);
+    const ImageBuffer source = noise(40, 20);
+    HealStroke s;
+    s.clone = true;
+    s.radius = 0.05;
+    s.offset = offset;
+    s.points = {QPointF(30.5 / 40, 10.5 / 20)};
+    const ImageBuffer out = heal::apply(source, {s});
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(at(out, 30, 10)[k], at(source, from.x(), from.y())[k]);
+    QCOMPARE(at(out, 20, 10)[0], at(source, 20, 10)[0]);
+}
+
+void RenderTest::largeRegionsAreReduced_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("720 filled at full size") << 720 << false;
+    QTest::newRow("721 reduced to 720") << 721 << true;
+}
+
+void RenderTest::largeRegionsAreReduced()
+{
+    // One-pixel stripes survive a fill at full size; a reduction from 721 to
+    // 720 averages neighbouring columns into flat grey first.
+    QFETCH(int, width);
+    QFETCH(bool, reduced);
+    ImageBuffer stripes(width, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < width; x += 2)
+            std::fill_n(stripes.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 3,
+                        3, 1.0f);
+    QImage mask = greyPicture(72, 4, 0);
+    QPainter(&mask).fillRect(QRect(10, 1, 52, 2), Qt::white);
+    HealStroke s;
+    s.maskPng = png(mask);
+
+    const ImageBuffer out = heal::apply(stripes, {s});
+    int grey = 0, total = 0;
+    for (int y = 12; y < 28; ++y) {
+        for (int x = 150; x < 550; ++x, ++total)
+            grey += std::abs(at(out, x, y)[1] - 0.5f) < 0.1f ? 1 : 0;
+    }
+    if (reduced)
+        QCOMPARE(grey, total);
+    else
+        QVERIFY2(grey < total / 10, qPrintable(QString::number(grey)));
+}
+
+void RenderTest::seedFollowsPlaceInList()
+{
+    const ImageBuffer source = noise(96, 96);
+    const HealStroke remove = removal(QPointF(0.5, 0.5), 0.08);
+    HealStroke idleClone;
+    idleClone.clone = true;
+    HealStroke idleRedEye;
+    idleRedEye.redEye = true;
+
+    const ImageBuffer afterIdle = heal::apply(source, {idleClone, remove});
+    QVERIFY(!same(afterIdle, source));
+    QVERIFY(same(afterIdle, heal::apply(source, {idleRedEye, remove})));
+    QVERIFY(!same(afterIdle, heal::apply(source, {remove})));
+}
+
+void RenderTest::planeSize_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<int>("rasterSide");
+    QTest::addColumn<QSize>("plane");
+    QTest::newRow("6000 x 4000") << QSize(6000, 4000) << 0 << QSize(1024, 683);
+    QTest::newRow("raster part of 2000") << QSize(6000, 4000) << 2000 << QSize(1536, 1024);
+    QTest::newRow("raster part of 800") << QSize(6000, 4000) << 800 << QSize(1024, 683);
+    QTest::newRow("1 x 1") << QSize(1, 1) << 0 << QSize(2, 2);
+    QTest::newRow("smaller than limit") << QSize(300, 200) << 0 << QSize(300, 200);
+    QTest::newRow("no size") << QSize(0, 10) << 0 << QSize(0, 0);
+}
+
+void RenderTest::planeSize()
+{
+    QFETCH(QSize, source);
+    QFETCH(int, rasterSide);
+    QFETCH(QSize, plane);
+    MaskLayer layer = layerOf(QStringLiteral("linear"));
+    if (rasterSide > 0) {
+        MaskLayer part = layerOf(QStringLiteral("raster"));
+        part.raster = png(greyPicture(rasterSide, rasterSide * 2 / 3, 255));
+        layer.parts = {part};
+    }
+    const masks::AlphaPlane p = masks::rasterize(layer, source, 1024, nullptr);
+    QCOMPARE(QSize(p.width, p.height), plane);
+    QCOMPARE(p.values.size(), static_cast<size_t>(plane.width() * plane.height()));
+}
+
+void RenderTest::linearGradient()
+{
+    MaskLayer layer = layerOf(QStringLiteral("linear"));
+    layer.start = QPointF(0.5, 0.25);
+    layer.end = QPointF(0.5, 0.65);
+    const masks::AlphaPlane p = masks::rasterize(layer, QSize(10, 10), 1024, nullptr);
+    for (int x = 0; x < 10; ++x) {
+        QCOMPARE(planeAt(p, x, 0), 1.0f);
+        QCOMPARE(planeAt(p, x, 2), 1.0f);
+        QCOMPARE(planeAt(p, x, 4), 0.5f);
+        QCOMPARE(planeAt(p, x, 7), 0.0f);
+        QCOMPARE(planeAt(p, x, 9), 0.0f);
+    }
+}
+
+void RenderTest::radialFeather()
+{
+    MaskLayer layer = layerOf(QStringLiteral("radial"));
+    layer.radiusX = 0.3;
+    layer.radiusY = 0.3;
+    layer.feather = 0;
+    const masks::AlphaPlane hard = masks::rasterize(layer, QSize(100, 100), 1024, nullptr);
+    // The ellipse's edge lies at 30 pixels from the centre (50, 50).
+    QCOMPARE(planeAt(hard, 79, 50), 1.0f); // centre 29.5 away
+    QCOMPARE(planeAt(hard, 80, 50), 0.0f); // centre 30.5 away
+    QCOMPARE(planeAt(hard, 50, 50), 1.0f);
+
+    layer.feather = 1;
+    layer.radiusX = 0.5;
+    layer.radiusY = 0.5;
+    const masks::AlphaPlane soft = masks::rasterize(layer, QSize(100, 100), 1024, nullptr);
+    QCOMPARE(planeAt(soft, 50, 50), 1.0f); // within 2 % of the radii
+    QVERIFY(planeAt(soft, 60, 50) < 1.0f);
+    QVERIFY(std::abs(planeAt(soft, 75, 50) - 0.5f) < 0.03f);
+    QVERIFY(planeAt(soft, 90, 50) < planeAt(soft, 75, 50));
+    QCOMPARE(planeAt(soft, 0, 0), 0.0f);
+}
+
+void RenderTest::hardLumaRange()
+{
+    // Columns: black, dark grey, light grey, white.
+    ImageBuffer guide(4, 1);
+    const float linear[4] = {0.0f, 0.2f, 0.5f, 1.0f};
+    for (int x = 0; x < 4; ++x)
+        std::fill_n(guide.pixels.begin() + x * 3, 3, linear[x]);
+    MaskLayer layer = layerOf(QStringLiteral("luma"));
+    layer.lumaSmooth = 0;
+    layer.lumaLow = 0;
+    layer.lumaHigh = 0.5;
+    const masks::AlphaPlane p = masks::rasterize(layer, QSize(4, 1), 1024, &guide);
+    QCOMPARE(p.width, 4);
+    QCOMPARE(planeAt(p, 0, 0), 1.0f);
+    QCOMPARE(planeAt(p, 1, 0), 1.0f);
+    QCOMPARE(planeAt(p, 2, 0), 0.0f);
+    QCOMPARE(planeAt(p, 3, 0), 0.0f);
+
+    // Without a guide nothing is selected, and inverted everything.
+    QCOMPARE(masks::rasterize(layer, QSize(4, 1), 1024, nullptr).values,
+             std::vector<float>(8, 0.0f));
+    layer.invert = true;
+    QCOMPARE(masks::rasterize(layer, QSize(4, 1), 1024, nullptr).values,
+             std::vector<float>(8, 1.0f));
+}
+
+void RenderTest::brushParts_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<bool>("invert");
+    QTest::addColumn<bool>("withStroke");
+    QTest::addColumn<QString>("expected"); // "same", "empty", "full" or "painted"
+    QTest::newRow("empty part adds nothing") << "add" << false << false << "same";
+    QTest::newRow("empty part subtracts nothing") << "subtract" << false << false << "same";
+    QTest::newRow("empty part intersects nothing") << "intersect" << false << false << "same";
+    QTest::newRow("inverted empty, intersect") << "intersect" << true << false << "same";
+    QTest::newRow("inverted empty, subtract") << "subtract" << true << false << "empty";
+    QTest::newRow("inverted empty, add") << "add" << true << false << "full";
+    QTest::newRow("plain part paints despite subtract") << "subtract" << false << true << "painted";
+}
+
+void RenderTest::brushParts()
+{
+    QFETCH(QString, op);
+    QFETCH(bool, invert);
+    QFETCH(bool, withStroke);
+    QFETCH(QString, expected);
+    MaskLayer layer = layerOf(QStringLiteral("linear"));
+    layer.start = QPointF(0, 0);
+    layer.end = QPointF(1, 0);
+    const masks::AlphaPlane base = masks::rasterize(layer, QSize(40, 20), 1024, nullptr);
+
+    MaskLayer part = layerOf(QStringLiteral("brush"));
+    part.op = op;
+    part.invert = invert;
+    if (withStroke) {
+        MaskStroke s;
+        s.radius = 0.1;
+        s.feather = 0;
+        s.points = {QPointF(0.9, 0.5)};
+        part.strokes = {s};
+    }
+    layer.parts = {part};
+    const masks::AlphaPlane p = masks::rasterize(layer, QSize(40, 20), 1024, nullptr);
+    if (expected == QLatin1String("same")) {
+        QCOMPARE(p.values, base.values);
+    } else if (expected == QLatin1String("empty")) {
+        QCOMPARE(p.values, std::vector<float>(p.values.size(), 0.0f));
+    } else if (expected == QLatin1String("full")) {
+        QCOMPARE(p.values, std::vector<float>(p.values.size(), 1.0f));
+    } else {
+        QCOMPARE(planeAt(p, 36, 10), 1.0f);
+        QVERIFY(planeAt(base, 36, 10) < 0.1f);
+        QCOMPARE(planeAt(p, 5, 10), planeAt(base, 5, 10));
+    }
+
+    if (!withStroke) return;
+    // An erasing stroke of a plain part takes away from the layer.
+    MaskLayer eraser = part;
+    eraser.strokes[0].erase = true;
+    eraser.strokes[0].points = {QPointF(0.1, 0.5)};
+    layer.parts = {eraser};
+    const masks::AlphaPlane erased = masks::rasterize(layer, QSize(40, 20), 1024, nullptr);
+    QVERIFY(planeAt(base, 4, 10) > 0.8f);
+    QCOMPARE(planeAt(erased, 4, 10), 0.0f);
+}
+
+void RenderTest::layersApplyWhereSelected_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("exposure") << "exposure" << 1.0 << true;
+    QTest::newRow("neutral exposure") << "exposure" << 0.0 << false;
+    QTest::newRow("unknown setting only") << "nonsense" << 3.0 << false;
+    QTest::newRow("nothing") << QString() << 0.0 << false;
+}
+
+void RenderTest::layersApplyWhereSelected()
+{
+    QFETCH(QString, setting);
+    QFETCH(double, value);
+    QFETCH(bool, changes);
+    ImageBuffer picture(80, 60);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0.1f);
+    const ImageBuffer before = picture;
+    MaskLayer layer = layerOf(QStringLiteral("radial"));
+    layer.radiusX = 0.2;
+    layer.radiusY = 0.2;
+    if (!setting.isEmpty()) layer.adjust.insert(setting, value);
+    DevelopSettings recipe;
+    recipe.masks = {layer};
+    masks::apply(picture, recipe, QSize(80, 60), CropSettings(), &before);
+
+    QCOMPARE(std::memcmp(at(picture, 0, 0), at(before, 0, 0), 3 * sizeof(float)), 0);
+    if (!changes) {
+        QVERIFY(same(picture, before));
+        return;
+    }
+    QVERIFY(at(picture, 40, 30)[1] > at(before, 40, 30)[1] * 1.5f);
+}
+
+void RenderTest::alphaIsZeroOutsideSource()
+{
+    // Everything of the source selected; the crop reaches past its left edge.
+    MaskLayer layer = layerOf(QStringLiteral("brush"));
+    layer.invert = true;
+    CropSettings crop;
+    crop.rect = QRectF(-0.5, 0, 1, 1);
+    const std::vector<float> alpha = masks::alphaFor(layer, QSize(100, 50), crop, 20, 10, nullptr);
+    QCOMPARE(alpha.size(), size_t(200));
+    for (int y = 0; y < 10; ++y) {
+        QCOMPARE(alpha[static_cast<size_t>(y) * 20 + 2], 0.0f);
+        QCOMPARE(alpha[static_cast<size_t>(y) * 20 + 15], 1.0f);
+    }
+    QVERIFY(masks::alphaFor(layer, QSize(0, 0), crop, 20, 10, nullptr) ==
+            std::vector<float>(200, 0.0f));
+}
+
+void RenderTest::encodeRasterLimitsSide()
+{
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    const QImage back = masks::decodeRaster(masks::encodeRaster(large, 1536));
+    QCOMPARE(back.size(), QSize(1536, 1152));
+    QCOMPARE(back.format(), QImage::Format_Grayscale8);
+    QImage small(1000, 800, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QCOMPARE(masks::decodeRaster(masks::encodeRaster(small, 1536)).size(), QSize(1000, 800));
+    QVERIFY(masks::decodeRaster(QByteArray()).isNull());
+    QVERIFY(masks::decodeRaster(QByteArray("junk")).isNull());
+}
+
+void RenderTest::boxMeanClipsToPlane()
+{
+    const std::vector<float> row = {1, 2, 3, 6};
+    QCOMPARE(masks::boxMean(row, 4, 1, 10, 1), std::vector<float>(4, 3.0f));
+    QCOMPARE(masks::boxMean(row, 4, 1, 1, 1), (std::vector<float>{1.5f, 2.0f, 11.0f / 3.0f, 4.5f}));
+    const std::vector<float> constant(300 * 70, 0.37f);
+    QCOMPARE(masks::boxMean(constant, 300, 70, 7, 8), constant);
+}
+
+void RenderTest::refineMatteRadii_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("300 x 200") << QSize(300, 200) << 4 << 2;
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << 10 << 5;
+}
+
+void RenderTest::refineMatteRadii()
+{
+    // With a black photograph each guided pass is two box means in a row.
+    QFETCH(QSize, size);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const int w = size.width(), h = size.height();
+    QImage matte = greyPicture(w, h, 0);
+    QPainter(&matte).fillRect(QRect(w / 3, h / 4, w / 3, h / 2), QColor(255, 255, 255));
+    QImage photo(w / 2, h / 2, QImage::Format_RGB32);
+    photo.fill(Qt::black);
+
+    std::vector<float> p(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p[static_cast<size_t>(y) * w + x] = matte.constScanLine(y)[x] / 255.0f;
+    p = masks::boxMean(masks::boxMean(p, w, h, first, 1), w, h, first, 1);
+    for (float& v : p)
+        v = smoothstep(0.25f, 0.75f, v);
+    p = masks::boxMean(masks::boxMean(p, w, h, second, 1), w, h, second, 1);
+
+    QImage expected(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            expected.scanLine(y)[x] = static_cast<uchar>(
+                smoothstep(0.35f, 0.8f, p[static_cast<size_t>(y) * w + x]) * 255.0f + 0.5f);
+    QCOMPARE(masks::refineMatte(matte, photo), expected);
+}
+
+void RenderTest::constantMatteStaysConstant_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::newRow("outside") << 0;
+    QTest::newRow("inside") << 255;
+}
+
+void RenderTest::constantMatteStaysConstant()
+{
+    QFETCH(int, value);
+    const QImage photo = drawn(160, 120).toImage(false);
+    QCOMPARE(masks::refineMatte(greyPicture(200, 150, value), photo), greyPicture(200, 150, value));
+    QVERIFY(masks::refineMatte(QImage(), photo).isNull());
+    QCOMPARE(masks::refineMatte(greyPicture(4, 4, value), QImage()), greyPicture(4, 4, value));
+}
+
+void RenderTest::strokeDiscRadius_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("inside");
+    QTest::addColumn<double>("outside");
+    QTest::newRow("0.01 of 2000") << 0.01 << 38.0 << 42.0;
+    QTest::newRow("no radius") << 0.0 << 2.0 << 4.0;
+}
+
+void RenderTest::strokeDiscRadius()
+{
+    // A tiny object under the point is covered wholly, so the stroke comes back.
+    QFETCH(double, radius);
+    QFETCH(double, inside);
+    QFETCH(double, outside);
+    QImage object = greyPicture(2000, 1500, 0);
+    object.setPixel(1000, 750, qRgb(255, 255, 255));
+    QList<int> picked = {7};
+    const QImage out = masks::snapStrokeToObjects({QImage(), object}, {QPointF(0.5, 0.5)}, radius,
+                                                  QSize(2000, 1500), &picked);
+    QCOMPARE(picked, QList<int>{1});
+    QCOMPARE(out.size(), QSize(2000, 1500));
+    QVERIFY(paintedAt(out, 1000 + inside, 750));
+    QVERIFY(paintedAt(out, 1000, 750 - inside));
+    QVERIFY(!paintedAt(out, 1000 + outside, 750));
+    QVERIFY(!paintedAt(out, 1000, 750 + outside));
+}
+
+void RenderTest::snapPicksCoveredObjects_data()
+{
+    // One object on a 100 × 100 canvas, drawn at the given scale of it; the
+    // stroke is a horizontal band of the given height through the middle, or
+    // with band 0 a dot of radius 3 at the object's centre.
+    QTest::addColumn<QRect>("object");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("40 % object, band covers 60 %") << QRect(0, 0, 40, 100) << 2 << 60 << true;
+    QTest::newRow("40 % object, band covers 40 %") << QRect(0, 0, 40, 100) << 2 << 40 << false;
+    QTest::newRow("5 % object, a fifth covered") << QRect(0, 0, 5, 100) << 1 << 20 << true;
+    QTest::newRow("5 % object, less covered") << QRect(0, 0, 5, 100) << 1 << 18 << false;
+    QTest::newRow("5 % object filling the stroke") << QRect(40, 10, 25, 20) << 1 << 0 << true;
+    QTest::newRow("object away from the stroke") << QRect(0, 0, 100, 10) << 1 << 20 << false;
+}
+
+void RenderTest::snapPicksCoveredObjects()
+{
+    QFETCH(QRect, object);
+    QFETCH(int, scale);
+    QFETCH(int, band);
+    QFETCH(bool, picked);
+    QImage mask(100 * scale, 100 * scale, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    QPainter(&mask).fillRect(QRect(object.topLeft() * scale, object.size() * scale), Qt::white);
+    const QPointF centre((object.x() + object.width() / 2.0) / 100.0,
+                         (object.y() + object.height() / 2.0) / 100.0);
+    const QList<QPointF> points =
+        band > 0 ? QList<QPointF>{QPointF(-1, 0.5), QPointF(2, 0.5)} : QList<QPointF>{centre};
+
+    QList<int> indices = {3};
+    const QImage out =
+        masks::snapStrokeToObjects({mask}, points, band / 200.0, QSize(100, 100), &indices);
+    QCOMPARE(!out.isNull(), picked);
+    QCOMPARE(indices, picked ? QList<int>{0} : QList<int>{});
+    if (!picked) return;
+    QVERIFY(paintedAt(out, object.left(), object.top()));
+    QVERIFY(paintedAt(out, object.right(), object.bottom()));
+    const QPointF stroke = band > 0 ? QPointF(80, 50) : centre * 100;
+    QVERIFY(paintedAt(out, stroke.x(), stroke.y()));
+}
+
+void RenderTest::defaultRecipeOnlyScales()
+{
+    const ImageBuffer source = noise(300, 200);
+    QVERIFY(same(develop::render(source, DevelopSettings(), 100), source.scaledToFit(100)));
+    QVERIFY(same(develop::render(source, DevelopSettings(), 0), source));
+    QVERIFY(develop::render(ImageBuffer(), DevelopSettings(), 100).pixels.empty());
+}
+
+void RenderTest::cropOfRightHalf()
+{
+    DevelopSettings recipe;
+    recipe.crop.rect = QRectF(0.5, 0, 0.5, 1);
+    const ImageBuffer out = develop::render(ImageBuffer(6000, 4000), recipe, 1000);
+    QCOMPARE(out.width, 750);
+    QCOMPARE(out.height, 1000);
+}
+
+void RenderTest::healingRunsAtTwiceOutput_data()
+{
+    QTest::addColumn<int>("largestSide");
+    QTest::addColumn<int>("healedSide");
+    QTest::newRow("reduced to 2L") << 100 << 200;
+    QTest::newRow("source not above 2L") << 400 << 600;
+    QTest::newRow("full size") << 0 << 600;
+}
+
+void RenderTest::healingRunsAtTwiceOutput()
+{
+    QFETCH(int, largestSide);
+    QFETCH(int, healedSide);
+    const ImageBuffer source = drawn(600, 400);
+    DevelopSettings recipe;
+    recipe.heal = {removal(QPointF(0.3, 0.6), 0.05)};
+    recipe.crop.straighten = 3;
+    const ImageBuffer healed = heal::apply(source.scaledToFit(healedSide), recipe.heal);
+    QVERIFY(same(develop::render(source, recipe, largestSide),
+                 geometry::apply(healed, recipe.crop, largestSide)));
+}
+
+void RenderTest::richRecipeIsReproducible()
+{
+    const ImageBuffer source = drawn(240, 180);
+    DevelopSettings recipe;
+    for (const auto& [name, value] :
+         std::initializer_list<std::pair<const char*, double>>{{"exposure", 0.4},
+                                                               {"contrast", 25},
+                                                               {"highlights", -40},
+                                                               {"shadows", 35},
+                                                               {"vibrance", 20},
+                                                               {"clarity", 20},
+                                                               {"dehaze", 15},
+                                                               {"sharpening", 60},
+                                                               {"noiseLuminance", 30},
+                                                               {"noiseColor", 25},
+                                                               {"vignette", -30},
+                                                               {"grain", 30}})
+        QVERIFY(recipe.setValue(QString::fromLatin1(name), value));
+    recipe.curveRgb =
+        ToneCurve({QPointF(0, 0), QPointF(0.3, 0.25), QPointF(0.7, 0.8), QPointF(1, 1)});
+    recipe.mixer[0].saturation = 30;
+    recipe.mixer[4].hue = -20;
+    recipe.crop.straighten = -4;
+    recipe.crop.rect = QRectF(0.05, 0.1, 0.9, 0.8);
+
+    HealStroke clone;
+    clone.clone = true;
+    clone.points = {QPointF(0.7, 0.2), QPointF(0.75, 0.25)};
+    clone.offset = QPointF(-0.2, 0.1);
+    HealStroke redEye;
+    redEye.redEye = true;
+    redEye.points = {QPointF(0.3, 0.6)};
+    recipe.heal = {removal(QPointF(0.6, 0.5), 0.04), clone, redEye};
+
+    MaskLayer radial = layerOf(QStringLiteral("radial"));
+    radial.adjust.insert(QStringLiteral("exposure"), 0.7);
+    MaskLayer linear = layerOf(QStringLiteral("linear"));
+    linear.adjust.insert(QStringLiteral("temperature"), 30);
+    MaskLayer brush = layerOf(QStringLiteral("brush"));
+    MaskStroke painted;
+    painted.flow = 0.5;
+    painted.autoMask = true;
+    painted.points = {QPointF(0.2, 0.2), QPointF(0.5, 0.4)};
+    brush.strokes = {painted};
+    linear.parts = {brush};
+    MaskLayer luma = layerOf(QStringLiteral("luma"));
+    luma.lumaLow = 0.6;
+    luma.soften = 0.3;
+    luma.adjust.insert(QStringLiteral("saturation"), -50);
+    luma.adjust.insert(QStringLiteral("texture"), 40);
+    recipe.masks = {radial, linear, luma};
+
+    const ImageBuffer first = develop::render(source, recipe, 0, 1);
+    QVERIFY(!same(first, geometry::apply(source, recipe.crop, 0)));
+    QVERIFY(same(first, develop::render(source, recipe, 0, 1)));
+    QVERIFY(same(first, develop::render(source, recipe, 0, 8)));
+    QVERIFY(same(develop::render(source, recipe, 150, 8), develop::render(source, recipe, 150, 1)));
+}
+
+QTEST_MAIN(RenderTest)
+#include "tst_render.moc"
