@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Shapes
 
 // A named line icon drawn from SVG path data on a 24-unit grid. The lines keep
-// `stroke` px at any size; the layer's multisampling antialiases them.
+// `stroke` px at any size. It paints on a canvas: Qt 6.4's shape items crash
+// the software renderer when a pop-up that holds one is shown again.
 Item {
     id: root
 
@@ -63,34 +63,40 @@ Item {
             "cursor": "M5.5 3 V18.5 L9.5 14.8 L12.2 21 L14.8 19.9 L12.1 13.8 L17.5 13.5 Z",
             "hand": "M7 14 V8.5 A1.5 1.5 0 0 1 10 8.5 V12 M10 11.5 V5.5 A1.5 1.5 0 0 1 13 5.5 V11.5 M13 11.5 V6.5 A1.5 1.5 0 0 1 16 6.5 V12 M16 12 V9.5 A1.5 1.5 0 0 1 19 9.5 V15 C19 18.5 16.5 21 13 21 H12 C10 21 8.7 20.2 7.5 19 L4.2 15.3 A1.5 1.5 0 0 1 6.4 13.3 L7 14"
         })
+    readonly property string pathData: Object.prototype.hasOwnProperty.call(paths, name) ? paths[name] : ""
+    // Line width in grid units, so that it is `stroke` px after scaling.
+    readonly property real strokeUnits: size > 0 ? stroke * 24 / size : 0
 
     implicitWidth: size
     implicitHeight: size
-    layer.enabled: true
-    layer.samples: 4
-    layer.smooth: true
 
-    Shape {
-        id: shape
+    Canvas {
+        // Everything the drawing depends on: a change repaints.
+        readonly property var look: [root.pathData, root.color, root.size, root.strokeUnits, root.filled]
 
-        objectName: "iconShape"
-        width: 24
-        height: 24
+        objectName: "iconCanvas"
         x: (root.width - width) / 2
         y: (root.height - height) / 2
-        scale: root.size / 24
-
-        ShapePath {
-            strokeColor: root.color
-            strokeWidth: root.stroke * 24 / root.size
-            fillColor: root.filled ? root.color : "transparent"
-            fillRule: ShapePath.OddEvenFill
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-
-            PathSvg {
-                path: Object.prototype.hasOwnProperty.call(root.paths, root.name) ? root.paths[root.name] : ""
-            }
+        width: root.size
+        height: root.size
+        antialiasing: true
+        onLookChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            if (root.pathData === "" || root.size <= 0)
+                return;
+            ctx.scale(width / 24, height / 24);
+            ctx.lineWidth = root.strokeUnits;
+            ctx.lineCap = "round";
+            ctx.lineJoin = "round";
+            ctx.strokeStyle = root.color;
+            ctx.fillStyle = root.color;
+            ctx.fillRule = Qt.OddEvenFill;
+            ctx.path = root.pathData;
+            if (root.filled)
+                ctx.fill();
+            ctx.stroke();
         }
     }
 }

@@ -12,16 +12,14 @@ Item {
     property bool collapsed: false
     property bool available: true
     property string unavailableReason
-    readonly property string tipText: available ? label : label + " — " + unavailableReason
-    readonly property bool tipShown: hover.hovered && (collapsed || !available)
 
     signal triggered
 
     implicitWidth: collapsed ? 40 : 196
     implicitHeight: 34
-    ToolTip.visible: tipShown
+    ToolTip.visible: hover.hovered && (collapsed || !available)
     ToolTip.delay: 400
-    ToolTip.text: tipText
+    ToolTip.text: available ? label : label + " — " + unavailableReason
 
     Rectangle {
         objectName: "navBackground"

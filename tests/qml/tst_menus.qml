@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Brevolinta
+
+Item {
+    id: root
+
+    width: 700
+    height: 600
+
+    CButton {
+        id: menuButton
+
+        x: 20
+        y: 20
+        text: "Add"
+
+        CMenu {
+            id: dropDown
+
+            width: 200
+
+            CMenuItem {
+                id: gridItem
+
+                text: "Show Grid"
+                checkable: true
+                hint: "Ctrl+'"
+            }
+
+            CMenuItem {
+                id: hiddenItem
+
+                text: "Hidden"
+                visible: false
+                height: visible ? implicitHeight : 0
+            }
+
+            CMenuSeparator {
+                id: separator
+            }
+
+            CMenuItem {
+                id: disabledItem
+
+                text: "Paste Settings"
+                enabled: false
+            }
+        }
+    }
+
+    Rectangle {
+        id: canvas
+
+        x: 300
+        y: 20
+        width: 300
+        height: 300
+        color: "gray"
+
+        CMenu {
+            id: contextMenu
+
+            CMenuItem {
+                id: htmlItem
+
+                text: "<b>Bin</b> with a very long name that never fits into one menu row"
+                hint: "Ctrl+I"
+            }
+
+            CMenuItem {
+                id: plainItem
+
+                text: "Delete"
+            }
+        }
+    }
+
+    SignalSpy {
+        id: spy
+
+        signalName: "triggered"
+    }
+
+    TestCase {
+        name: "Menus"
+        when: windowShown
+
+        function cleanup() {
+            dropDown.close();
+            contextMenu.close();
+            tryCompare(dropDown, "visible", false);
+            tryCompare(contextMenu, "visible", false);
+        }
+
+        function test_kinds() {
+            verify(dropDown.dropDown);
+            compare(dropDown.closePolicy, Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent);
+            compare(dropDown.y, menuButton.height + 4);
+            compare(dropDown.x, 0);
+            verify(!contextMenu.dropDown);
+            compare(contextMenu.closePolicy, Popup.CloseOnEscape | Popup.CloseOnPressOutside);
+            compare(contextMenu.width, 230);
+            compare(contextMenu.padding, 4);
+        }
+
+        function test_dropDownStaysOpenOnItsButton() {
+            dropDown.open();
+            tryCompare(dropDown, "opened", true);
+            mouseClick(menuButton);
+            verify(dropDown.visible);
+            mouseClick(root, 680, 580);
+            tryCompare(dropDown, "visible", false);
+        }
+
+        function test_contextMenuClosesOnAnyPress_data() {
+            return [
+                { tag: "left press outside", x: 20, y: 500, button: Qt.LeftButton },
+                { tag: "right press on its canvas", x: 590, y: 310, button: Qt.RightButton }
+            ];
+        }
+
+        function test_contextMenuClosesOnAnyPress(data) {
+            contextMenu.popup(10, 10);
+            tryCompare(contextMenu, "opened", true);
+            mousePress(root, data.x, data.y, data.button);
+            tryCompare(contextMenu, "visible", false);
+            mouseRelease(root, data.x, data.y, data.button);
+        }
+
+        function test_escapeCloses_data() {
+            return [{ tag: "drop-down", menu: dropDown }, { tag: "context", menu: contextMenu }];
+        }
+
+        function test_escapeCloses(data) {
+            data.menu.open();
+            tryCompare(data.menu, "opened", true);
+            keyClick(Qt.Key_Escape);
+            tryCompare(data.menu, "visible", false);
+        }
+
+        function test_contextMenuOpenedLikeADropDown() {
+            contextMenu.open();
+            tryCompare(contextMenu, "opened", true);
+            verify(!contextMenu.dropDown);
+            mouseClick(canvas, 5, 5);
+            tryCompare(contextMenu, "visible", false);
+        }
+
+        function test_items() {
+            dropDown.open();
+            tryCompare(dropDown, "opened", true);
+            compare(gridItem.width, 200 - 8);
+            compare(gridItem.height, 30);
+            compare(gridItem.leftPadding, 10);
+            compare(gridItem.rightPadding, 12);
+            compare(gridItem.background.width, gridItem.width - 8);
+            compare(gridItem.background.x, 4);
+            compare(separator.height, 9);
+            compare(separator.contentItem.height, 1);
+            compare(separator.contentItem.y, 4);
+            compare(separator.contentItem.width, 200 - 8);
+            compare(hiddenItem.height, 0);
+            compare(separator.y, gridItem.y + gridItem.height);
+            compare(disabledItem.opacity, 0.4);
+            compare(gridItem.opacity, 1);
+            compare(findChild(gridItem, "menuHint").text, "Ctrl+'");
+            compare(findChild(gridItem, "menuHint").font.pixelSize, Theme.fontSmall);
+            verify(!findChild(disabledItem, "menuHint").visible);
+        }
+
+        function test_tick_data() {
+            return [
+                { tag: "checkable, checked", checkable: true, checked: true, tick: true },
+                { tag: "checkable, unchecked", checkable: true, checked: false, tick: false },
+                { tag: "plain, checked", checkable: false, checked: true, tick: false }
+            ];
+        }
+
+        function test_tick(data) {
+            contextMenu.popup(10, 10);
+            tryCompare(contextMenu, "opened", true);
+            plainItem.checkable = data.checkable;
+            plainItem.checked = data.checked;
+            const tick = findChild(plainItem, "menuTick");
+            compare(tick.visible, data.tick);
+            compare(tick.parent.width, 14);
+            plainItem.checkable = false;
+            plainItem.checked = false;
+        }
+
+        function test_checkableEntryTriggers() {
+            dropDown.open();
+            tryCompare(dropDown, "opened", true);
+            spy.target = gridItem;
+            spy.clear();
+            let checkedAtTrigger;
+            const record = () => checkedAtTrigger = gridItem.checked;
+            gridItem.triggered.connect(record);
+            mouseClick(gridItem);
+            gridItem.triggered.disconnect(record);
+            compare(spy.count, 1);
+            verify(checkedAtTrigger);
+            tryCompare(dropDown, "visible", false);
+            gridItem.checked = false;
+        }
+
+        function test_disabledEntryCannotBeChosen() {
+            dropDown.open();
+            tryCompare(dropDown, "opened", true);
+            spy.target = disabledItem;
+            spy.clear();
+            mouseClick(disabledItem);
+            compare(spy.count, 0);
+            verify(dropDown.visible);
+        }
+
+        function test_labelIsPlainAndElided() {
+            contextMenu.popup(10, 10);
+            tryCompare(contextMenu, "opened", true);
+            const label = findChild(htmlItem, "menuLabel");
+            const hint = findChild(htmlItem, "menuHint");
+            compare(label.textFormat, Text.PlainText);
+            compare(label.text, htmlItem.text);
+            verify(label.truncated);
+            verify(hint.visible);
+            verify(hint.width >= hint.implicitWidth);
+            const hintRight = hint.mapToItem(htmlItem, hint.width, 0).x;
+            verify(hintRight <= htmlItem.width - htmlItem.rightPadding + 0.5);
+        }
+    }
+}
