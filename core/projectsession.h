@@ -110,6 +110,8 @@ class ProjectSession : public QObject
     bool removeDocument(const QString& id, const QString& label);
     QString addExport(ExportRecord record);
     bool removeExport(const QString& id);
+    // Why the last addDocument or addExport was refused, for the caller to show.
+    QString lastRefusal() const { return m_lastRefusal; }
 
     // Marks, tags and capture facts.
     void setStars(const QSet<QString>& ids, int stars);
@@ -198,6 +200,7 @@ class ProjectSession : public QObject
     QSet<QString> m_sourcePaths;
     int m_nextSortIndex = 0;
     UndoStack m_undoStack;
+    QString m_lastRefusal;
     QSet<QString> m_storedIds;
     // Photographs were added, removed or put back since the last save, so the
     // photo list may differ from m_storedIds; otherwise a save skips that walk.

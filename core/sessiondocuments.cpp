@@ -217,7 +217,7 @@ QString ProjectSession::addDocument(const Album& document, const QString& label)
     Status s = checkDocument(document);
     if (s.ok) s = checkPageIds(document, allDocuments());
     if (!s.ok) {
-        qWarning().noquote() << "Document not added:" << s.message;
+        m_lastRefusal = s.message;
         return QString();
     }
     insertDocument(document);
@@ -277,7 +277,7 @@ QString ProjectSession::addExport(ExportRecord record)
 {
     const Status s = checkExport(record);
     if (!s.ok) {
-        qWarning().noquote() << "Export not recorded:" << s.message;
+        m_lastRefusal = s.message;
         return QString();
     }
     // An id already in the history would make every later save fail.

@@ -843,9 +843,8 @@ class TestSession : public QObject
         const Status refused = s->setAlbum(bad, QStringLiteral("Bad"));
         QVERIFY(!refused.ok);
         QVERIFY2(refused.message.contains(expected), qPrintable(refused.message));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Document not added")));
         QVERIFY(s->addDocument(badCarousel, QStringLiteral("New Carousel")).isEmpty());
+        QVERIFY(!s->lastRefusal().isEmpty());
         QCOMPARE(album.count() + documents.count(), 0);
         QCOMPARE(s->undoStack().count(), steps);
         QCOMPARE(s->state(), State::Saved);
@@ -938,9 +937,8 @@ class TestSession : public QObject
         ExportRecord bad;
         bad.status = QStringLiteral("done");
         QSignalSpy exports(s.get(), &ProjectSession::exportsChanged);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Export not recorded")));
         QVERIFY(s->addExport(bad).isEmpty());
+        QCOMPARE(s->lastRefusal(), checkExport(bad).message);
         QCOMPARE(exports.count(), 0);
         QCOMPARE(s->state(), State::Saved);
         QVERIFY(!checkExport(bad).ok);
