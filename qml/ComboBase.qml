@@ -29,6 +29,7 @@ ComboBox {
 
     textRole: "label"
     valueRole: "value"
+    hoverEnabled: true
     onSelectedValueChanged: sync()
     // A new list is in place only on a later turn of the event loop.
     onModelChanged: Qt.callLater(control.sync)

@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Brevolinta
+
+Item {
+    id: root
+
+    width: 600
+    height: 700
+
+    Component {
+        id: comboComponent
+
+        CComboBox {}
+    }
+
+    Component {
+        id: saComboComponent
+
+        SaCombo {}
+    }
+
+    SignalSpy {
+        id: activatedSpy
+
+        signalName: "activated"
+    }
+
+    TestCase {
+        name: "ComboBoxes"
+        when: windowShown
+
+        readonly property var flags: [
+            { label: "All photographs", value: "" },
+            { label: "Picks", value: "pick" },
+            { label: "Rejects", value: "reject" }
+        ]
+
+        function both() {
+            return [{ tag: "CComboBox", component: comboComponent }, { tag: "SaCombo", component: saComboComponent }];
+        }
+
+        function make(data, props) {
+            const combo = createTemporaryObject(data.component, root, Object.assign({ x: 20, y: 20 }, props));
+            activatedSpy.target = combo;
+            activatedSpy.clear();
+            return combo;
+        }
+
+        function test_selectedValue_data() {
+            return both();
+        }
+
+        function test_selectedValue(data) {
+            const combo = make(data, { model: flags, selectedValue: "reject" });
+            compare(combo.currentIndex, 2);
+            compare(combo.displayText, "Rejects");
+            combo.selectedValue = "pick";
+            compare(combo.currentIndex, 1);
+            combo.selectedValue = "sepia";
+            compare(combo.currentIndex, 0);
+            combo.selectedValue = "";
+            compare(combo.currentIndex, 0);
+            combo.selectedValue = undefined;
+            compare(combo.currentIndex, 0);
+            compare(activatedSpy.count, 0);
+        }
+
+        function test_neverSet_data() {
+            return both();
+        }
+
+        function test_neverSet(data) {
+            const combo = make(data, { model: [{ label: "Free", value: "free" }, { label: "Square", value: "1:1" }] });
+            compare(combo.currentIndex, 0);
+            compare(combo.displayText, "Free");
+            compare(activatedSpy.count, 0);
+        }
+
+        function test_duplicateValuesShowTheFirst_data() {
+            return both();
+        }
+
+        function test_duplicateValuesShowTheFirst(data) {
+            const combo = make(data, { model: [{ label: "A", value: 1 }, { label: "B", value: 2 }, { label: "C", value: 2 }], selectedValue: 2 });
+            compare(combo.currentIndex, 1);
+        }
+
+        function test_listArrivesLater_data() {
+            return both();
+        }
+
+        function test_listArrivesLater(data) {
+            const combo = make(data, { model: [], selectedValue: "reject" });
+            compare(combo.displayText, "");
+            combo.model = flags;
+            tryCompare(combo, "currentIndex", 2);
+            compare(combo.displayText, "Rejects");
+            compare(activatedSpy.count, 0);
+        }
+
+        function test_listReplaced_data() {
+            return both();
+        }
+
+        function test_listReplaced(data) {
+            const combo = make(data, { model: flags, selectedValue: "pick" });
+            compare(combo.currentIndex, 1);
+            combo.model = [{ label: "Rejects", value: "reject" }, { label: "Unflagged", value: "unflagged" }, { label: "Picks", value: "pick" }];
+            tryCompare(combo, "currentIndex", 2);
+            compare(combo.displayText, "Picks");
+            combo.model = [{ label: "Rejects", value: "reject" }, { label: "Unflagged", value: "unflagged" }];
+            tryCompare(combo, "displayText", "Rejects");
+            compare(combo.currentIndex, 0);
+            compare(activatedSpy.count, 0);
+        }
+
+        function test_valueChangedBeforeList_data() {
+            return both();
+        }
+
+        function test_valueChangedBeforeList(data) {
+            const combo = make(data, { model: flags, selectedValue: "" });
+            combo.selectedValue = "b";
+            combo.model = [{ label: "A", value: "a" }, { label: "B", value: "b" }];
+            tryCompare(combo, "displayText", "B");
+            compare(combo.currentIndex, 1);
+        }
+
+        function test_userChoiceIsReported_data() {
+            return both();
+        }
+
+        function test_userChoiceIsReported(data) {
+            const combo = make(data, { model: [], selectedValue: "reject" });
+            combo.model = flags;
+            // Let the sync that the list change scheduled run first.
+            tryCompare(combo, "currentIndex", 2);
+            combo.selectedValue = "";
+            combo.forceActiveFocus();
+            keyClick(Qt.Key_Down);
+            compare(activatedSpy.count, 1);
+            compare(activatedSpy.signalArguments[0][0], 1);
+            compare(combo.currentValue, "pick");
+            // Not written back: the choice stays shown, selectedValue untouched.
+            compare(combo.selectedValue, "");
+            compare(combo.displayText, "Picks");
+
+            combo.popup.open();
+            tryCompare(combo.popup, "opened", true);
+            const list = findChild(combo.popup.contentItem, "comboList") || combo.popup.contentItem;
+            tryVerify(() => list.itemAtIndex(1) !== null);
+            mouseClick(list.itemAtIndex(1));
+            tryCompare(combo.popup, "visible", false);
+            compare(activatedSpy.count, 2);
+            compare(activatedSpy.signalArguments[1][0], 1);
+        }
+
+        function test_htmlIsPlainText_data() {
+            return both();
+        }
+
+        function test_htmlIsPlainText(data) {
+            const html = "<b>Bold</b> &amp; <i>tags</i>";
+            const combo = make(data, { model: [{ label: html, value: 1 }], selectedValue: 1 });
+            const text = findChild(combo, "comboText");
+            compare(text.textFormat, Text.PlainText);
+            compare(text.text, html);
+            combo.popup.open();
+            tryCompare(combo.popup, "opened", true);
+            const entry = combo.popup.contentItem.itemAtIndex(0);
+            compare(entry.contentItem.textFormat, Text.PlainText);
+            compare(entry.contentItem.text, html);
+            combo.popup.close();
+        }
+
+        function test_geometry_data() {
+            return [
+                { tag: "CComboBox", component: comboComponent, w: 150, h: 30, font: 13, left: 10, right: 26, entry: 28, gap: 4, pad: 4, cap: 320, minWidth: 0 },
+                { tag: "SaCombo", component: saComboComponent, w: 120, h: 22, font: 11, left: 8, right: 22, entry: 24, gap: 2, pad: 3, cap: 300, minWidth: 170 }
+            ];
+        }
+
+        function test_geometry(data) {
+            const many = [];
+            for (let i = 0; i < 30; ++i)
+                many.push({ label: "Entry " + i, value: i });
+            const combo = make(data, { model: many, selectedValue: 0 });
+            compare(combo.implicitWidth, data.w);
+            compare(combo.implicitHeight, data.h);
+            compare(combo.font.pixelSize, data.font);
+            compare(combo.leftPadding, data.left);
+            compare(combo.rightPadding, data.right);
+            combo.popup.open();
+            tryCompare(combo.popup, "opened", true);
+            const list = combo.popup.contentItem;
+            compare(combo.popup.y, combo.height + data.gap);
+            compare(combo.popup.width, Math.max(combo.width, data.minWidth));
+            compare(combo.popup.padding, data.pad);
+            compare(combo.popup.height, data.cap);
+            compare(list.itemAtIndex(0).height, data.entry);
+            compare(list.itemAtIndex(0).width, combo.popup.width - 2 * data.pad);
+            combo.popup.close();
+            tryCompare(combo.popup, "visible", false);
+            // The list holds its entries only while it is open.
+            compare(list.model, null);
+        }
+
+        function test_saComboOpensWide() {
+            const combo = make({ component: saComboComponent }, { model: flags, implicitWidth: 112 });
+            combo.popup.open();
+            tryCompare(combo.popup, "opened", true);
+            compare(combo.popup.width, 170);
+            compare(combo.popup.contentItem.itemAtIndex(0).width, 164);
+            compare(combo.popup.height, 3 * 24 + 6);
+            combo.popup.close();
+        }
+
+        function test_comboBoxColours() {
+            const combo = make({ component: comboComponent }, { model: flags });
+            tryCompare(combo.background, "color", Theme.raised);
+            compare(combo.background.border.color, Theme.line);
+            mouseMove(combo, 10, 10);
+            tryCompare(combo.background, "color", Theme.hover);
+            combo.forceActiveFocus();
+            tryCompare(combo.background.border, "color", Theme.accent);
+        }
+    }
+}
