@@ -16,7 +16,8 @@
 
 using namespace brevo;
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
@@ -35,15 +36,15 @@ QImage scene()
             const bool tile = ((x / 150) + (y / 150)) % 2 == 0;
             row[x * 3] = uchar(std::clamp(x * 200 / kWidth + (tile ? 40 : 0) + noise, 0, 255));
             row[x * 3 + 1] = uchar(std::clamp(y * 180 / kHeight + 30 + noise, 0, 255));
-            row[x * 3 + 2] = uchar(std::clamp((kWidth - x) * 150 / kWidth + (tile ? 0 : 60) + noise, 0, 255));
+            row[x * 3 + 2] =
+                uchar(std::clamp((kWidth - x) * 150 / kWidth + (tile ? 0 : 60) + noise, 0, 255));
         }
     }
     return image;
 }
 
 // Milliseconds of one run; negative when it failed.
-template <typename F>
-double timed(F&& run)
+template <typename F> double timed(F&& run)
 {
     QElapsedTimer timer;
     timer.start();
@@ -72,14 +73,23 @@ int main(int argc, char** argv)
 
     // The same parameters: linear 16-bit (-4: gamma 1 1, no brightening), camera
     // white balance, sRGB, clipped highlights, no maximum adjustment.
-    const QStringList args{QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"), QStringLiteral("1"),
-                           QStringLiteral("-H"), QStringLiteral("0"), QStringLiteral("-c"), QStringLiteral("0"),
-                           QStringLiteral("-Z"), QStringLiteral("-"), path};
+    const QStringList args{QStringLiteral("-4"),
+                           QStringLiteral("-w"),
+                           QStringLiteral("-o"),
+                           QStringLiteral("1"),
+                           QStringLiteral("-H"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-c"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-Z"),
+                           QStringLiteral("-"),
+                           path};
     const auto emuRun = [&] {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(emu, args);
-        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
     };
     // Alternating runs, best of each, so that a busy moment hurts both alike.
     double ours = std::numeric_limits<double>::max();
@@ -98,7 +108,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a decode failed\n");
         return 1;
     }
-    std::printf("24 MP DNG, best of %d: raw::decode %.0f ms, dcraw_emu %.0f ms, ratio %.3f (goal <= 1.1)\n", kRuns,
-                ours, theirs, ours / theirs);
+    std::printf(
+        "24 MP DNG, best of %d: raw::decode %.0f ms, dcraw_emu %.0f ms, ratio %.3f (goal <= 1.1)\n",
+        kRuns, ours, theirs, ours / theirs);
     return 0;
 }

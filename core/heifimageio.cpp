@@ -8,19 +8,19 @@
 #include <QImageIOPlugin>
 #include <QVariant>
 
-namespace brevo {
+namespace brevo
+{
 
-namespace {
+namespace
+{
 
 class HeifHandler : public QImageIOHandler
 {
-public:
+  public:
     bool canRead() const override
     {
-        if (loaded_)
-            return heif::isHeif(bytes_.left(64));
-        if (!device() || !heif::isHeif(device()->peek(64)))
-            return false;
+        if (loaded_) return heif::isHeif(bytes_.left(64));
+        if (!device() || !heif::isHeif(device()->peek(64))) return false;
         setFormat("heic");
         return true;
     }
@@ -28,8 +28,7 @@ public:
     bool read(QImage* image) override
     {
         const QImage picture = heif::decode(bytes());
-        if (picture.isNull())
-            return false;
+        if (picture.isNull()) return false;
         *image = picture;
         return true;
     }
@@ -38,13 +37,12 @@ public:
 
     QVariant option(ImageOption option) const override
     {
-        if (option != Size)
-            return {};
+        if (option != Size) return {};
         const QSize size = heif::pictureSize(bytes());
         return size.isValid() ? QVariant(size) : QVariant();
     }
 
-private:
+  private:
     // The whole file, read once: the size query and the decode both need it.
     const QByteArray& bytes() const
     {
@@ -66,13 +64,11 @@ class HeifImageIoPlugin : public QImageIOPlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "heifplugin.json")
 
-public:
+  public:
     Capabilities capabilities(QIODevice* device, const QByteArray& format) const override
     {
-        if (format == "heic" || format == "heif")
-            return CanRead;
-        if (!format.isEmpty() || !device || !device->isReadable())
-            return {};
+        if (format == "heic" || format == "heif") return CanRead;
+        if (!format.isEmpty() || !device || !device->isReadable()) return {};
         return heif::isHeif(device->peek(64)) ? CanRead : Capabilities();
     }
 

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <memory>
 
-namespace brevo::heif {
+namespace brevo::heif
+{
 
-namespace {
+namespace
+{
 
 struct ContextFree {
     void operator()(heif_context* c) const { heif_context_free(c); }
@@ -47,16 +49,13 @@ Primary openPrimary(const QByteArray& file)
     initialise();
     Primary p;
     p.context.reset(heif_context_alloc());
-    if (!p.context)
-        return {};
+    if (!p.context) return {};
     heif_error e = heif_context_read_from_memory_without_copy(p.context.get(), file.constData(),
                                                               size_t(file.size()), nullptr);
-    if (e.code != heif_error_Ok)
-        return {};
+    if (e.code != heif_error_Ok) return {};
     heif_image_handle* h = nullptr;
     e = heif_context_get_primary_image_handle(p.context.get(), &h);
-    if (e.code != heif_error_Ok || !h)
-        return {};
+    if (e.code != heif_error_Ok || !h) return {};
     p.handle.reset(h);
     return p;
 }
@@ -65,50 +64,46 @@ Primary openPrimary(const QByteArray& file)
 
 bool isHeif(const QByteArray& head)
 {
-    if (head.size() < 12)
-        return false;
+    if (head.size() < 12) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
-    if (heif_check_filetype(bytes, int(head.size())) != heif_filetype_yes_supported)
-        return false;
+    if (heif_check_filetype(bytes, int(head.size())) != heif_filetype_yes_supported) return false;
     char brand[5] = {};
     heif_brand_to_fourcc(heif_read_main_brand(bytes, int(head.size())), brand);
     static const char* const stills[] = {"heic", "heix", "heim", "heis", "hevc",
                                          "hevx", "hevm", "hevs", "mif1", "msf1"};
     for (const char* s : stills)
-        if (std::memcmp(brand, s, 4) == 0)
-            return true;
+        if (std::memcmp(brand, s, 4) == 0) return true;
     return false;
 }
 
 QSize pictureSize(const QByteArray& file)
 {
     const Primary p = openPrimary(file);
-    if (!p.handle)
-        return {};
-    return {heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get())};
+    if (!p.handle) return {};
+    return {heif_image_handle_get_width(p.handle.get()),
+            heif_image_handle_get_height(p.handle.get())};
 }
 
 QImage decode(const QByteArray& file)
 {
     const Primary p = openPrimary(file);
-    if (!p.handle)
-        return {};
+    if (!p.handle) return {};
     const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
     heif_image* decoded = nullptr;
-    const heif_error e =
-        heif_decode_image(p.handle.get(), &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    const heif_error e = heif_decode_image(
+        p.handle.get(), &decoded, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
     const Image image(decoded);
-    if (e.code != heif_error_Ok || !image)
-        return {};
+    if (e.code != heif_error_Ok || !image) return {};
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     QImage out;
     if (!plane || w <= 0 || h <= 0 ||
-        !QImageIOHandler::allocateImage(QSize(w, h),
-                                        alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, &out))
+        !QImageIOHandler::allocateImage(
+            QSize(w, h), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, &out))
         return {};
     const size_t rowBytes = size_t(w) * (alpha ? 4 : 3);
     for (int y = 0; y < h; ++y)
@@ -117,10 +112,10 @@ QImage decode(const QByteArray& file)
     const size_t iccSize = heif_image_handle_get_raw_color_profile_size(p.handle.get());
     if (iccSize > 0) {
         QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
-        if (heif_image_handle_get_raw_color_profile(p.handle.get(), icc.data()).code == heif_error_Ok) {
+        if (heif_image_handle_get_raw_color_profile(p.handle.get(), icc.data()).code ==
+            heif_error_Ok) {
             const QColorSpace space = QColorSpace::fromIccProfile(icc);
-            if (space.isValid())
-                out.setColorSpace(space);
+            if (space.isValid()) out.setColorSpace(space);
         }
     }
     return out;
@@ -129,24 +124,20 @@ QImage decode(const QByteArray& file)
 QByteArray exifBlock(const QByteArray& file)
 {
     const Primary p = openPrimary(file);
-    if (!p.handle)
-        return {};
+    if (!p.handle) return {};
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(p.handle.get(), "Exif", &id, 1) < 1)
         return {};
     const size_t size = heif_image_handle_get_metadata_size(p.handle.get(), id);
-    if (size < 4)
-        return {};
+    if (size < 4) return {};
     QByteArray block(qsizetype(size), Qt::Uninitialized);
     if (heif_image_handle_get_metadata(p.handle.get(), id, block.data()).code != heif_error_Ok)
         return {};
     // The block opens with the big-endian distance from its fifth byte to the TIFF header.
     const quint64 start = 4 + quint64(qFromBigEndian<quint32>(block.constData()));
-    if (start >= size)
-        return {};
+    if (start >= size) return {};
     QByteArray tiff = block.mid(qsizetype(start));
-    if (tiff.startsWith(QByteArrayLiteral("Exif\0\0")))
-        tiff.remove(0, 6);
+    if (tiff.startsWith(QByteArrayLiteral("Exif\0\0"))) tiff.remove(0, 6);
     return tiff;
 }
 

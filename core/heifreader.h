@@ -6,7 +6,8 @@
 // HEIC/HEIF still pictures through libheif. The container's own transforms
 // (rotation, mirroring) are applied on decode; the Exif orientation inside a
 // HEIF file is informational only, as the format prescribes.
-namespace brevo::heif {
+namespace brevo::heif
+{
 
 // True when the first bytes of a file start a HEIF still picture.
 bool isHeif(const QByteArray& head);

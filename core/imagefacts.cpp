@@ -16,11 +16,14 @@
 #include <cstring>
 #include <mutex>
 
-namespace brevo {
+namespace brevo
+{
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 std::mutex xmpMutex;
 
@@ -67,8 +70,7 @@ bool isNumberType(Exiv2::TypeId type)
 double number(const Exiv2::ExifData& exif, const char* key)
 {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->count() == 0 || !isNumberType(it->typeId()))
-        return 0;
+    if (it == exif.end() || it->count() == 0 || !isNumberType(it->typeId())) return 0;
     double v = 0;
     if (it->typeId() == Exiv2::unsignedRational || it->typeId() == Exiv2::signedRational) {
         const Exiv2::Rational r = it->toRational(0);
@@ -91,8 +93,7 @@ QString trimmedText(const std::string& s)
 QString text(const Exiv2::ExifData& exif, const char* key)
 {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->typeId() != Exiv2::asciiString)
-        return {};
+    if (it == exif.end() || it->typeId() != Exiv2::asciiString) return {};
     return trimmedText(it->toString());
 }
 
@@ -100,11 +101,11 @@ QString text(const Exiv2::ExifData& exif, const char* key)
 QString makerLensName(const Exiv2::ExifData& exif)
 {
     const auto it = Exiv2::lensName(exif);
-    if (it == exif.end())
-        return {};
+    if (it == exif.end()) return {};
     const QString name = trimmedText(it->print(&exif));
     // Printed placeholders of an unknown lens are no name.
-    if (name == QLatin1String("n/a") || (name.startsWith(QLatin1Char('(')) && name.endsWith(QLatin1Char(')'))))
+    if (name == QLatin1String("n/a") ||
+        (name.startsWith(QLatin1Char('(')) && name.endsWith(QLatin1Char(')'))))
         return {};
     return name;
 }
@@ -113,12 +114,10 @@ QString makerLensName(const Exiv2::ExifData& exif)
 QDateTime captureTime(const QString& value)
 {
     const QString t = value.left(19);
-    if (t.size() != 19 || t.at(10) != QLatin1Char(' '))
-        return {};
+    if (t.size() != 19 || t.at(10) != QLatin1Char(' ')) return {};
     const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy:MM:dd"));
     const QTime time = QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid())
-        return {};
+    if (!date.isValid() || !time.isValid()) return {};
     return QDateTime(date, time, Qt::UTC);
 }
 
@@ -137,9 +136,9 @@ void fillFromExif(const Exiv2::ExifData& exif, PhotoMetadata& m)
     m.aperture = number(exif, "Exif.Photo.FNumber");
     m.focalLengthMm = number(exif, "Exif.Photo.FocalLength");
     m.lens = text(exif, "Exif.Photo.LensModel");
-    if (m.lens.isEmpty())
-        m.lens = makerLensName(exif);
-    for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
+    if (m.lens.isEmpty()) m.lens = makerLensName(exif);
+    for (const char* key :
+         {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
         const QString t = text(exif, key);
         if (!t.isEmpty()) {
             m.capturedAt = captureTime(t);
@@ -153,8 +152,10 @@ void fillFromExif(const Exiv2::ExifData& exif, PhotoMetadata& m)
 void fillFromLibRaw(const LibRaw& raw, PhotoMetadata& m)
 {
     const libraw_data_t& d = raw.imgdata;
-    m.cameraMake = trimmedText(std::string(d.idata.make, strnlen(d.idata.make, sizeof d.idata.make)));
-    m.cameraModel = trimmedText(std::string(d.idata.model, strnlen(d.idata.model, sizeof d.idata.model)));
+    m.cameraMake =
+        trimmedText(std::string(d.idata.make, strnlen(d.idata.make, sizeof d.idata.make)));
+    m.cameraModel =
+        trimmedText(std::string(d.idata.model, strnlen(d.idata.model, sizeof d.idata.model)));
     m.lens = trimmedText(std::string(d.lens.Lens, strnlen(d.lens.Lens, sizeof d.lens.Lens)));
     m.iso = int(d.other.iso_speed);
     m.shutterSeconds = d.other.shutter;
@@ -162,14 +163,23 @@ void fillFromLibRaw(const LibRaw& raw, PhotoMetadata& m)
     m.focalLengthMm = d.other.focal_len;
     if (d.other.timestamp > 0) {
         // LibRaw turned the recorded wall-clock time into local epoch seconds.
-        const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(d.other.timestamp), Qt::LocalTime);
+        const QDateTime local =
+            QDateTime::fromSecsSinceEpoch(qint64(d.other.timestamp), Qt::LocalTime);
         m.capturedAt = QDateTime(local.date(), local.time(), Qt::UTC);
     }
     switch (d.sizes.flip) {
-    case 3: m.orientation = 3; break;
-    case 5: m.orientation = 8; break;
-    case 6: m.orientation = 6; break;
-    default: m.orientation = 1; break;
+    case 3:
+        m.orientation = 3;
+        break;
+    case 5:
+        m.orientation = 8;
+        break;
+    case 6:
+        m.orientation = 6;
+        break;
+    default:
+        m.orientation = 1;
+        break;
     }
 }
 
@@ -179,8 +189,7 @@ bool readExif(const QString& path, Exiv2::ExifData& exif, QSize& declared)
         // A plain file reader: the name is never taken for a web address.
         Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(librawfile::nativePath(path).toStdString()));
         auto image = Exiv2::ImageFactory::open(io);
-        if (!image.get())
-            return false;
+        if (!image.get()) return false;
         image->readMetadata();
         exif = image->exifData();
         declared = QSize(image->pixelWidth(), image->pixelHeight());
@@ -192,8 +201,7 @@ bool readExif(const QString& path, Exiv2::ExifData& exif, QSize& declared)
 
 bool decodeExif(const QByteArray& block, Exiv2::ExifData& exif)
 {
-    if (block.isEmpty())
-        return false;
+    if (block.isEmpty()) return false;
     try {
         Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
                                   uint32_t(block.size()));
@@ -208,8 +216,7 @@ bool decodeExif(const QByteArray& block, Exiv2::ExifData& exif)
 ImageFacts readImageFacts(const QString& path)
 {
     ImageFacts facts;
-    if (!QFileInfo(path).isFile())
-        return facts;
+    if (!QFileInfo(path).isFile()) return facts;
     initialiseExiv2();
 
     std::unique_ptr<LibRaw> raw;
@@ -237,7 +244,8 @@ ImageFacts readImageFacts(const QString& path)
     bool haveExif = false;
     if (heif) {
         QFile file(path);
-        haveExif = file.open(QIODevice::ReadOnly) && decodeExif(heif::exifBlock(file.readAll()), exif);
+        haveExif =
+            file.open(QIODevice::ReadOnly) && decodeExif(heif::exifBlock(file.readAll()), exif);
     } else {
         QSize declared;
         haveExif = readExif(path, exif, declared);
@@ -247,8 +255,7 @@ ImageFacts readImageFacts(const QString& path)
             facts.height = std::max(0, declared.height());
         }
     }
-    if (!facts.valid)
-        return facts;
+    if (!facts.valid) return facts;
 
     try {
         if (haveExif && !exif.empty())
@@ -260,14 +267,14 @@ ImageFacts readImageFacts(const QString& path)
     }
     // A HEIF picture is decoded upright by its container's own transforms; the
     // orientation in its Exif block is informational only.
-    if (heif)
-        facts.metadata.orientation = 1;
+    if (heif) facts.metadata.orientation = 1;
     return facts;
 }
 
 } // namespace platform
 
-namespace {
+namespace
+{
 
 // Rounded to one decimal, halves away from zero.
 double oneDecimal(double v)
@@ -287,35 +294,29 @@ QString PhotoMetadata::cameraName() const
 {
     const QString make = cameraMake.trimmed();
     const QString model = cameraModel.trimmed();
-    if (make.isEmpty() || model.startsWith(make, Qt::CaseInsensitive))
-        return model;
-    if (model.isEmpty())
-        return make;
-    if (model.startsWith(make.section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive))
-        return model;
+    if (make.isEmpty() || model.startsWith(make, Qt::CaseInsensitive)) return model;
+    if (model.isEmpty()) return make;
+    if (model.startsWith(make.section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive)) return model;
     return make + QLatin1Char(' ') + model;
 }
 
 QString PhotoMetadata::shutterLabel() const
 {
-    if (shutterSeconds <= 0)
-        return {};
-    if (shutterSeconds < 1)
-        return QStringLiteral("1/%1 s").arg(roundHalfAway(1 / shutterSeconds));
+    if (shutterSeconds <= 0) return {};
+    if (shutterSeconds < 1) return QStringLiteral("1/%1 s").arg(roundHalfAway(1 / shutterSeconds));
     return QStringLiteral("%1 s").arg(QString::number(oneDecimal(shutterSeconds), 'g', 4));
 }
 
 QString PhotoMetadata::exposureSummary() const
 {
     QStringList parts;
-    if (shutterSeconds > 0)
-        parts.append(shutterLabel());
+    if (shutterSeconds > 0) parts.append(shutterLabel());
     if (aperture > 0)
         parts.append(QStringLiteral("f/%1").arg(QString::number(oneDecimal(aperture), 'g', 3)));
-    if (iso > 0)
-        parts.append(QStringLiteral("ISO %1").arg(iso));
+    if (iso > 0) parts.append(QStringLiteral("ISO %1").arg(iso));
     if (focalLengthMm > 0)
-        parts.append(QStringLiteral("%1 mm").arg(QString::number(oneDecimal(focalLengthMm), 'g', 4)));
+        parts.append(
+            QStringLiteral("%1 mm").arg(QString::number(oneDecimal(focalLengthMm), 'g', 4)));
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 

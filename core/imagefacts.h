@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace brevo::platform {
+namespace brevo::platform
+{
 
 // What a photo file declares about itself, read without decoding the picture.
 struct ImageFacts {

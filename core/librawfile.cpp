@@ -2,7 +2,8 @@
 
 #include <QFile>
 
-namespace brevo::librawfile {
+namespace brevo::librawfile
+{
 
 QByteArray nativePath(const QString& path)
 {
@@ -23,10 +24,8 @@ std::unique_ptr<LibRaw> open(const QString& path, int* code)
 {
     auto processor = newProcessor();
     const int result = openFile(*processor, path);
-    if (code)
-        *code = result;
-    if (result != LIBRAW_SUCCESS)
-        return nullptr;
+    if (code) *code = result;
+    if (result != LIBRAW_SUCCESS) return nullptr;
     return processor;
 }
 

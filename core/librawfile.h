@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace brevo::librawfile {
+namespace brevo::librawfile
+{
 
 // The path as LibRaw must see it: the file system's own bytes. Linux file
 // systems keep names as they were written, so no normalisation is applied.

@@ -24,7 +24,7 @@ namespace
 // 16-bit copy in between, which costs as much memory as half the result.
 class Developer : public LibRaw
 {
-public:
+  public:
     Developer() : LibRaw(0) {}
 
     // Writes the 3 × 16-bit output image of get_mem_image_format as floats
@@ -176,9 +176,11 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
             return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", code));
         return Result<ImageBuffer>::success(std::move(buffer));
     } catch (const std::bad_alloc&) {
-        return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", LIBRAW_UNSUFFICIENT_MEMORY));
+        return Result<ImageBuffer>::failure(
+            failure("Cannot develop RAW data: %1", LIBRAW_UNSUFFICIENT_MEMORY));
     } catch (const std::length_error&) {
-        return Result<ImageBuffer>::failure(failure("Cannot develop RAW data: %1", LIBRAW_UNSUFFICIENT_MEMORY));
+        return Result<ImageBuffer>::failure(
+            failure("Cannot develop RAW data: %1", LIBRAW_UNSUFFICIENT_MEMORY));
     }
 }
 

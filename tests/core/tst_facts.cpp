@@ -19,7 +19,8 @@ using namespace brevo;
 using platform::ImageFacts;
 using platform::readImageFacts;
 
-namespace {
+namespace
+{
 
 using Tags = QList<QPair<QString, QString>>;
 
@@ -30,15 +31,17 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s)
 
 bool sameFacts(const ImageFacts& a, const ImageFacts& b)
 {
-    return a.valid == b.valid && a.width == b.width && a.height == b.height && a.metadata == b.metadata;
+    return a.valid == b.valid && a.width == b.width && a.height == b.height &&
+           a.metadata == b.metadata;
 }
 
 } // namespace
 
-class FactsTest : public QObject {
+class FactsTest : public QObject
+{
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
 
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -49,12 +52,11 @@ private:
         const QString p = path(name);
         QImage image(size, QImage::Format_RGB888);
         image.fill(Qt::darkCyan);
-        if (!image.save(p, "JPG") || !test::setExifTags(p, tags))
-            return {};
+        if (!image.save(p, "JPG") || !test::setExifTags(p, tags)) return {};
         return p;
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
@@ -120,7 +122,8 @@ private slots:
         QCOMPARE(m.capturedAt.timeSpec(), Qt::UTC);
         QCOMPARE(m.orientation, 6);
         QCOMPARE(m.cameraName(), QStringLiteral("NIKON D850"));
-        QCOMPARE(m.exposureSummary(), QStringLiteral("1/250 s \u00b7 f/2.8 \u00b7 ISO 200 \u00b7 52.5 mm"));
+        QCOMPARE(m.exposureSummary(),
+                 QStringLiteral("1/250 s \u00b7 f/2.8 \u00b7 ISO 200 \u00b7 52.5 mm"));
     }
 
     void orientation_data()
@@ -139,9 +142,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(int, expected);
         Tags tags{{"Exif.Image.Make", "Canon"}};
-        if (!value.isEmpty())
-            tags.append({"Exif.Image.Orientation", value});
-        const QString p = taggedJpeg(QStringLiteral("orientation-%1.jpg").arg(QTest::currentDataTag()), tags);
+        if (!value.isEmpty()) tags.append({"Exif.Image.Orientation", value});
+        const QString p =
+            taggedJpeg(QStringLiteral("orientation-%1.jpg").arg(QTest::currentDataTag()), tags);
         QVERIFY(!p.isEmpty());
         const ImageFacts facts = readImageFacts(p);
         QCOMPARE(facts.metadata.orientation, expected);
@@ -155,25 +158,30 @@ private slots:
         QTest::addColumn<QDateTime>("expected");
         QTest::newRow("original") << Tags{{"Exif.Photo.DateTimeOriginal", "2020:02:29 23:59:58"}}
                                   << utc(2020, 2, 29, 23, 59, 58);
-        QTest::newRow("sub-seconds and zone") << Tags{{"Exif.Photo.DateTimeOriginal", "2019:04:14 13:46:10.250+02:00"}}
-                                              << utc(2019, 4, 14, 13, 46, 10);
+        QTest::newRow("sub-seconds and zone")
+            << Tags{{"Exif.Photo.DateTimeOriginal", "2019:04:14 13:46:10.250+02:00"}}
+            << utc(2019, 4, 14, 13, 46, 10);
         QTest::newRow("digitized") << Tags{{"Exif.Photo.DateTimeDigitized", "2018:03:11 02:30:00"},
                                            {"Exif.Image.DateTime", "2000:01:01 00:00:00"}}
                                    << utc(2018, 3, 11, 2, 30, 0);
-        QTest::newRow("file time") << Tags{{"Exif.Image.DateTime", "2017:12:31 12:00:01"}}
-                                   << utc(2017, 12, 31, 12, 0, 1);
+        QTest::newRow("file time")
+            << Tags{{"Exif.Image.DateTime", "2017:12:31 12:00:01"}} << utc(2017, 12, 31, 12, 0, 1);
         // The first text that is there decides, even when it does not parse.
         QTest::newRow("unparsable") << Tags{{"Exif.Photo.DateTimeOriginal", "sometime in May"},
                                             {"Exif.Image.DateTime", "2017:12:31 12:00:01"}}
                                     << QDateTime();
-        QTest::newRow("blank date") << Tags{{"Exif.Photo.DateTimeOriginal", "    :  :     :  :  "}} << QDateTime();
+        QTest::newRow("blank date")
+            << Tags{{"Exif.Photo.DateTimeOriginal", "    :  :     :  :  "}} << QDateTime();
         QTest::newRow("none") << Tags{{"Exif.Image.Make", "Canon"}} << QDateTime();
     }
     void captureTime()
     {
         QFETCH(Tags, tags);
         QFETCH(QDateTime, expected);
-        const QString p = taggedJpeg(QStringLiteral("time-%1.jpg").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))), tags);
+        const QString p = taggedJpeg(QStringLiteral("time-%1.jpg")
+                                         .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                  .replace(QLatin1Char(' '), QLatin1Char('-'))),
+                                     tags);
         QVERIFY(!p.isEmpty());
         const QDateTime got = readImageFacts(p).metadata.capturedAt;
         QCOMPARE(got.isValid(), expected.isValid());
@@ -185,10 +193,11 @@ private slots:
 
     void blankLensAndWrongTypes()
     {
-        const QString p = taggedJpeg(QStringLiteral("blank.jpg"), {{"Exif.Photo.LensModel", "   "},
-                                                                   {"Exif.Image.Model", "  "},
-                                                                   {"Exif.Photo.FNumber", "0/0"},
-                                                                   {"Exif.Photo.ISOSpeedRatings", "64"}});
+        const QString p =
+            taggedJpeg(QStringLiteral("blank.jpg"), {{"Exif.Photo.LensModel", "   "},
+                                                     {"Exif.Image.Model", "  "},
+                                                     {"Exif.Photo.FNumber", "0/0"},
+                                                     {"Exif.Photo.ISOSpeedRatings", "64"}});
         QVERIFY(!p.isEmpty());
         const ImageFacts facts = readImageFacts(p);
         QVERIFY(facts.valid);
@@ -211,8 +220,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        if (bytes != "-")
-            QVERIFY(test::writeFile(path(name), bytes));
+        if (bytes != "-") QVERIFY(test::writeFile(path(name), bytes));
         const ImageFacts facts = readImageFacts(path(name));
         QVERIFY(!facts.valid);
         QCOMPARE(facts.width, 0);
@@ -286,8 +294,9 @@ private slots:
 
     void accentedName()
     {
-        const QString p = taggedJpeg(QStringLiteral("Crème brûlée \u00c5ngstr\u00f6m.jpg"),
-                                     {{"Exif.Image.Make", "Apple"}, {"Exif.Image.Model", "iPhone 13"}});
+        const QString p =
+            taggedJpeg(QStringLiteral("Crème brûlée \u00c5ngstr\u00f6m.jpg"),
+                       {{"Exif.Image.Make", "Apple"}, {"Exif.Image.Model", "iPhone 13"}});
         QVERIFY(!p.isEmpty());
         const ImageFacts facts = readImageFacts(p);
         QVERIFY(facts.valid);
@@ -302,17 +311,19 @@ private slots:
         QTest::addColumn<QString>("lens");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QDateTime>("captured");
-        QTest::newRow("iPhone JPEG") << "leuvenA.jpg" << QSize(751, 563) << "Apple iPhone 6"
-                                     << "iPhone 6 back camera 4.15mm f/2.2"
-                                     << "1/1799 s \u00b7 f/2.2 \u00b7 ISO 32 \u00b7 4.2 mm"
-                                     << utc(2019, 4, 14, 13, 46, 10);
+        QTest::newRow("iPhone JPEG")
+            << "leuvenA.jpg" << QSize(751, 563) << "Apple iPhone 6"
+            << "iPhone 6 back camera 4.15mm f/2.2"
+            << "1/1799 s \u00b7 f/2.2 \u00b7 ISO 32 \u00b7 4.2 mm" << utc(2019, 4, 14, 13, 46, 10);
         // The lens comes from Canon's maker notes.
-        QTest::newRow("Canon JPEG") << "Storm.jpg" << QSize(1920, 1280) << "Canon EOS 400D DIGITAL"
-                                    << "Canon EF-S 18-55mm f/3.5-5.6 [II]"
-                                    << "1/3 s \u00b7 f/3.5 \u00b7 ISO 100 \u00b7 18 mm" << utc(2008, 4, 20, 19, 12, 6);
+        QTest::newRow("Canon JPEG")
+            << "Storm.jpg" << QSize(1920, 1280) << "Canon EOS 400D DIGITAL"
+            << "Canon EF-S 18-55mm f/3.5-5.6 [II]"
+            << "1/3 s \u00b7 f/3.5 \u00b7 ISO 100 \u00b7 18 mm" << utc(2008, 4, 20, 19, 12, 6);
         // Made with heif-enc from Storm.jpg: its Exif block travels inside the HEIF container.
-        QTest::newRow("HEIC") << "storm.heic" << QSize(1920, 1280) << "Canon EOS 400D DIGITAL" << QString()
-                              << "1/3 s \u00b7 f/3.5 \u00b7 ISO 100 \u00b7 18 mm" << utc(2008, 4, 20, 19, 12, 6);
+        QTest::newRow("HEIC") << "storm.heic" << QSize(1920, 1280) << "Canon EOS 400D DIGITAL"
+                              << QString() << "1/3 s \u00b7 f/3.5 \u00b7 ISO 100 \u00b7 18 mm"
+                              << utc(2008, 4, 20, 19, 12, 6);
     }
     void cameraPhotographs()
     {
@@ -323,14 +334,12 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(QDateTime, captured);
         const QString p = test::cameraPhoto(file);
-        if (p.isEmpty())
-            QSKIP("Camera photographs are not unpacked; run scripts/test.sh");
+        if (p.isEmpty()) QSKIP("Camera photographs are not unpacked; run scripts/test.sh");
         const ImageFacts facts = readImageFacts(p);
         QVERIFY(facts.valid);
         QCOMPARE(QSize(facts.width, facts.height), size);
         QCOMPARE(facts.metadata.cameraName(), camera);
-        if (!lens.isEmpty())
-            QCOMPARE(facts.metadata.lens, lens);
+        if (!lens.isEmpty()) QCOMPARE(facts.metadata.lens, lens);
         QCOMPARE(facts.metadata.exposureSummary(), summary);
         QCOMPARE(facts.metadata.capturedAt, captured);
         QCOMPARE(facts.metadata.orientation, 1);
@@ -339,14 +348,15 @@ private slots:
     void heicIgnoresExifOrientation()
     {
         const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-        if (encoder.isEmpty())
-            QSKIP("heif-enc (libheif-examples) is not installed");
-        const QString jpg = taggedJpeg(QStringLiteral("turned.jpg"),
-                                       {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Orientation", "6"}});
+        if (encoder.isEmpty()) QSKIP("heif-enc (libheif-examples) is not installed");
+        const QString jpg =
+            taggedJpeg(QStringLiteral("turned.jpg"),
+                       {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Orientation", "6"}});
         QVERIFY(!jpg.isEmpty());
         const QString heic = path(QStringLiteral("turned.heic"));
         QProcess process;
-        process.start(encoder, {QStringLiteral("-q"), QStringLiteral("50"), QStringLiteral("-o"), heic, jpg});
+        process.start(
+            encoder, {QStringLiteral("-q"), QStringLiteral("50"), QStringLiteral("-o"), heic, jpg});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         const ImageFacts facts = readImageFacts(heic);
@@ -377,8 +387,7 @@ private slots:
         QVERIFY(test::writeDng(path(QStringLiteral("thread.dng")), scene, shot));
         paths.append(path(QStringLiteral("thread.dng")));
         for (const QString& name : {QStringLiteral("leuvenA.jpg"), QStringLiteral("storm.heic")})
-            if (!test::cameraPhoto(name).isEmpty())
-                paths.append(test::cameraPhoto(name));
+            if (!test::cameraPhoto(name).isEmpty()) paths.append(test::cameraPhoto(name));
 
         QList<ImageFacts> serial;
         for (const QString& p : paths)
@@ -388,10 +397,12 @@ private slots:
             work += paths;
         QThreadPool pool;
         pool.setMaxThreadCount(8);
-        const QList<ImageFacts> parallel = QtConcurrent::blockingMapped(&pool, work, readImageFacts);
+        const QList<ImageFacts> parallel =
+            QtConcurrent::blockingMapped(&pool, work, readImageFacts);
         QCOMPARE(parallel.size(), work.size());
         for (int i = 0; i < parallel.size(); ++i)
-            QVERIFY2(sameFacts(parallel.at(i), serial.at(i % paths.size())), qPrintable(work.at(i)));
+            QVERIFY2(sameFacts(parallel.at(i), serial.at(i % paths.size())),
+                     qPrintable(work.at(i)));
     }
 
     void cameraName_data()
@@ -399,13 +410,27 @@ private slots:
         QTest::addColumn<QString>("make");
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("name");
-        QTest::newRow("model repeats make") << "NIKON CORPORATION" << "NIKON D850" << "NIKON D850";
-        QTest::newRow("model begins with make") << "Canon" << "Canon EOS R5" << "Canon EOS R5";
-        QTest::newRow("letter case ignored") << "SONY" << "Sony ILCE-7M3" << "Sony ILCE-7M3";
-        QTest::newRow("joined") << "Apple" << "iPhone 13" << "Apple iPhone 13";
-        QTest::newRow("no model") << "  Fujifilm " << "" << "Fujifilm";
-        QTest::newRow("no make") << "" << " X100V " << "X100V";
-        QTest::newRow("nothing") << "" << "" << "";
+        QTest::newRow("model repeats make") << "NIKON CORPORATION"
+                                            << "NIKON D850"
+                                            << "NIKON D850";
+        QTest::newRow("model begins with make") << "Canon"
+                                                << "Canon EOS R5"
+                                                << "Canon EOS R5";
+        QTest::newRow("letter case ignored") << "SONY"
+                                             << "Sony ILCE-7M3"
+                                             << "Sony ILCE-7M3";
+        QTest::newRow("joined") << "Apple"
+                                << "iPhone 13"
+                                << "Apple iPhone 13";
+        QTest::newRow("no model") << "  Fujifilm "
+                                  << ""
+                                  << "Fujifilm";
+        QTest::newRow("no make") << ""
+                                 << " X100V "
+                                 << "X100V";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
     }
     void cameraName()
     {
@@ -448,7 +473,8 @@ private slots:
         QTest::addColumn<int>("iso");
         QTest::addColumn<double>("focal");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("all four") << 0.004 << 2.8 << 200 << 50.0 << "1/250 s \u00b7 f/2.8 \u00b7 ISO 200 \u00b7 50 mm";
+        QTest::newRow("all four") << 0.004 << 2.8 << 200 << 50.0
+                                  << "1/250 s \u00b7 f/2.8 \u00b7 ISO 200 \u00b7 50 mm";
         QTest::newRow("whole f-number") << 0.0 << 2.0 << 0 << 0.0 << "f/2";
         QTest::newRow("rounded") << 0.0 << 5.66 << 0 << 23.96 << "f/5.7 \u00b7 24 mm";
         QTest::newRow("long lens") << 0.0 << 0.0 << 0 << 1234.56 << "1235 mm";

@@ -18,7 +18,8 @@
 
 using namespace brevo;
 
-namespace {
+namespace
+{
 
 using Multipliers = std::array<double, 3>;
 using Matrix = std::array<double, 9>;
@@ -54,10 +55,11 @@ QImage filled(int w, int h, const QColor& colour)
 Q_DECLARE_METATYPE(Multipliers)
 Q_DECLARE_METATYPE(Matrix)
 
-class PhotoTest : public QObject {
+class PhotoTest : public QObject
+{
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
 
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -75,7 +77,7 @@ private:
         return image.save(p, "JPG", 80) ? p : QString();
     }
 
-private slots:
+  private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
     void loadsJpegReduced()
@@ -116,23 +118,25 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "nothing-here.nef" << QByteArray() << "The file was not found.";
-        QTest::newRow("text as jpg") << "words.jpg" << QByteArray("not a picture\n")
-                                     << "The image could not be decoded.";
-        QTest::newRow("text as nef") << "words.nef" << QByteArray("not a picture\n") << "Cannot open RAW file: ";
-        QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10)
-                                        << "The image could not be decoded.";
+        QTest::newRow("text as jpg")
+            << "words.jpg" << QByteArray("not a picture\n") << "The image could not be decoded.";
+        QTest::newRow("text as nef")
+            << "words.nef" << QByteArray("not a picture\n") << "Cannot open RAW file: ";
+        QTest::newRow("truncated jpeg")
+            << "cut.jpg" << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10)
+            << "The image could not be decoded.";
     }
     void loadFailures()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        if (!bytes.isEmpty())
-            QVERIFY(test::writeFile(path(name), bytes));
+        if (!bytes.isEmpty()) QVERIFY(test::writeFile(path(name), bytes));
         if (message.endsWith(QLatin1String(": "))) {
             // Followed by LibRaw's own text for what it found.
             LibRaw libraw(0);
-            message += QString::fromUtf8(libraw_strerror(libraw.open_file(QFile::encodeName(path(name)).constData())));
+            message += QString::fromUtf8(
+                libraw_strerror(libraw.open_file(QFile::encodeName(path(name)).constData())));
         }
         for (const int side : {0, 384}) {
             const Result<ImageBuffer> r = photo::load(path(name), side);
@@ -169,7 +173,8 @@ private slots:
         QTest::addColumn<bool>("halfSize");
         for (const int orientation : {1, 3, 6, 8})
             for (const bool half : {false, true})
-                QTest::addRow("orientation %d%s", orientation, half ? " half" : "") << orientation << half;
+                QTest::addRow("orientation %d%s", orientation, half ? " half" : "")
+                    << orientation << half;
     }
     void rawSamplesAsLibRawGivesThem()
     {
@@ -213,7 +218,8 @@ private slots:
 
         QCOMPARE(QSize(ours.value->width, ours.value->height), size);
         const bool upright = orientation == 1 || orientation == 3;
-        QCOMPARE(size, halfSize ? (upright ? QSize(45, 30) : QSize(30, 45)) : (upright ? QSize(90, 60) : QSize(60, 90)));
+        QCOMPARE(size, halfSize ? (upright ? QSize(45, 30) : QSize(30, 45))
+                                : (upright ? QSize(90, 60) : QSize(60, 90)));
         QVERIFY(ours.value->pixels == expected);
     }
 
@@ -222,7 +228,8 @@ private slots:
         // Mid grey shot under a warm light: the camera's white balance brings it back.
         test::DngShot shot;
         shot.asShotNeutral = {0.9, 1.0, 0.45};
-        const QString p = dng(QStringLiteral("grey.dng"), filled(256, 192, QColor(128, 128, 128)), shot);
+        const QString p =
+            dng(QStringLiteral("grey.dng"), filled(256, 192, QColor(128, 128, 128)), shot);
         QVERIFY(!p.isEmpty());
         const Result<ImageBuffer> r = photo::load(p, 0);
         QVERIFY(r.ok());
@@ -230,7 +237,10 @@ private slots:
         const double linear = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4);
         for (int c = 0; c < 3; ++c)
             QVERIFY2(std::abs(m[size_t(c)] - linear) < 0.02,
-                     qPrintable(QStringLiteral("channel %1: %2 against %3").arg(c).arg(m[size_t(c)]).arg(linear)));
+                     qPrintable(QStringLiteral("channel %1: %2 against %3")
+                                    .arg(c)
+                                    .arg(m[size_t(c)])
+                                    .arg(linear)));
     }
 
     void inspectsRaw()
@@ -252,7 +262,8 @@ private slots:
         QVERIFY(std::abs(info.aperture - 2.8) < 1e-5);
         QVERIFY(std::abs(info.shutter - 0.004) < 1e-7);
         QCOMPARE(info.focalLength, 35.0);
-        QCOMPARE(info.summary(), QStringLiteral("ISO 400  \u00b7  35 mm  \u00b7  f/2.8  \u00b7  1/250 s"));
+        QCOMPARE(info.summary(),
+                 QStringLiteral("ISO 400  \u00b7  35 mm  \u00b7  f/2.8  \u00b7  1/250 s"));
         // A neutral of (1, 1, 1) on an sRGB camera is the D65 white, a little green of the locus.
         QVERIFY2(std::abs(info.kelvin - 6504.4) < 1, qPrintable(QString::number(info.kelvin)));
         QVERIFY2(std::abs(info.tint + 9.81) < 0.1, qPrintable(QString::number(info.tint)));
@@ -265,9 +276,11 @@ private slots:
         shot.asShotNeutral = {1.0, 0.8, 0.4};
         const QString p = dng(QStringLiteral("warm.dng"), filled(64, 48, Qt::gray), shot);
         const raw::RawInfo info = raw::inspect(p);
-        const wb::ShotLight expected = wb::lightFromCamera({1.0, 1 / 0.8, 1 / 0.4}, test::kSrgbCameraMatrix);
+        const wb::ShotLight expected =
+            wb::lightFromCamera({1.0, 1 / 0.8, 1 / 0.4}, test::kSrgbCameraMatrix);
         QVERIFY(expected.kelvin < 4500);
-        QVERIFY2(std::abs(info.kelvin - expected.kelvin) < 2, qPrintable(QString::number(info.kelvin)));
+        QVERIFY2(std::abs(info.kelvin - expected.kelvin) < 2,
+                 qPrintable(QString::number(info.kelvin)));
         QVERIFY2(std::abs(info.tint - expected.tint) < 0.5, qPrintable(QString::number(info.tint)));
     }
 
@@ -338,7 +351,8 @@ private slots:
         test::DngShot shot;
         shot.orientation = orientation;
         shot.preview = preview;
-        const QString p = dng(QStringLiteral("preview-%1.dng").arg(orientation), filled(1800, 1200, Qt::blue), shot);
+        const QString p = dng(QStringLiteral("preview-%1.dng").arg(orientation),
+                              filled(1800, 1200, Qt::blue), shot);
         QVERIFY(!p.isEmpty());
         const QImage got = raw::embeddedPreview(p);
         QCOMPARE(got.size(), size);
@@ -353,7 +367,8 @@ private slots:
         // The camera's preview is green, the RAW scene blue: the colour tells which was used.
         test::DngShot large;
         large.preview = filled(1616, 1080, QColor(0, 160, 0));
-        const QString withLarge = dng(QStringLiteral("large-preview.dng"), filled(1800, 1200, Qt::blue), large);
+        const QString withLarge =
+            dng(QStringLiteral("large-preview.dng"), filled(1800, 1200, Qt::blue), large);
         const QImage a = photo::quickPreview(withLarge, 2048);
         QCOMPARE(a.size(), QSize(1616, 1080));
         QVERIFY(a.pixelColor(800, 500).green() > 120);
@@ -362,7 +377,8 @@ private slots:
 
         test::DngShot small;
         small.preview = filled(160, 120, QColor(0, 160, 0));
-        const QString withSmall = dng(QStringLiteral("small-preview.dng"), filled(1800, 1200, Qt::blue), small);
+        const QString withSmall =
+            dng(QStringLiteral("small-preview.dng"), filled(1800, 1200, Qt::blue), small);
         const QImage b = photo::quickPreview(withSmall, 2048);
         // Decoded at half size and never enlarged.
         QCOMPARE(b.size(), QSize(900, 600));
@@ -412,13 +428,15 @@ private slots:
         const auto h = mean(*small.value);
         const auto o = mean(*original.value);
         for (size_t c = 0; c < 3; ++c)
-            QVERIFY2(std::abs(h[c] - o[c]) < 0.02, qPrintable(QStringLiteral("%1 against %2").arg(h[c]).arg(o[c])));
+            QVERIFY2(std::abs(h[c] - o[c]) < 0.02,
+                     qPrintable(QStringLiteral("%1 against %2").arg(h[c]).arg(o[c])));
         QCOMPARE(photo::quickPreview(heic, 200).size(), QSize(200, 133));
     }
 
     void sameOnManyThreads()
     {
-        QStringList paths{jpeg(QStringLiteral("t1.jpg"), 640, 480), dng(QStringLiteral("t2.dng"), filled(320, 240, Qt::gray)),
+        QStringList paths{jpeg(QStringLiteral("t1.jpg"), 640, 480),
+                          dng(QStringLiteral("t2.dng"), filled(320, 240, Qt::gray)),
                           path(QStringLiteral("t3.png")), path(QStringLiteral("missing.jpg"))};
         QVERIFY(filled(100, 50, Qt::magenta).save(paths.at(2)));
         if (!test::cameraPhoto(QStringLiteral("storm.heic")).isEmpty())
@@ -446,9 +464,12 @@ private slots:
         QTest::addColumn<Matrix>("matrix");
         QTest::newRow("zero multiplier") << Multipliers{2, 0, 1.5} << kIdentity;
         QTest::newRow("negative multiplier") << Multipliers{2, 1, -1.5} << kIdentity;
-        QTest::newRow("singular matrix") << Multipliers{2, 1, 1.5} << Matrix{1, 2, 3, 2, 4, 6, 0, 0, 1};
-        QTest::newRow("tiny determinant") << Multipliers{2, 1, 1.5} << Matrix{1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1e-3};
-        QTest::newRow("negative white") << Multipliers{2, 1, 1.5} << Matrix{-1, 0, 0, 0, -1, 0, 0, 0, -1};
+        QTest::newRow("singular matrix")
+            << Multipliers{2, 1, 1.5} << Matrix{1, 2, 3, 2, 4, 6, 0, 0, 1};
+        QTest::newRow("tiny determinant")
+            << Multipliers{2, 1, 1.5} << Matrix{1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1e-3};
+        QTest::newRow("negative white")
+            << Multipliers{2, 1, 1.5} << Matrix{-1, 0, 0, 0, -1, 0, 0, 0, -1};
         QTest::newRow("McCamy's pole") << Multipliers{1 / 0.4, 1 / 0.1858, 1 / 0.4142} << kIdentity;
     }
     void lightFromCameraDegenerate()

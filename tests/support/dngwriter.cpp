@@ -10,9 +10,11 @@
 #include <memory>
 #include <vector>
 
-namespace brevo::test {
+namespace brevo::test
+{
 
-namespace {
+namespace
+{
 
 struct TiffClose {
     void operator()(TIFF* t) const { TIFFClose(t); }
@@ -20,24 +22,18 @@ struct TiffClose {
 
 bool writeExifDirectory(TIFF* tif, const DngShot& shot, uint64_t* offset)
 {
-    if (TIFFCreateEXIFDirectory(tif) != 0)
-        return false;
+    if (TIFFCreateEXIFDirectory(tif) != 0) return false;
     if (shot.iso > 0) {
         const uint16_t iso = uint16_t(shot.iso);
         TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
     }
-    if (shot.exposureTime > 0)
-        TIFFSetField(tif, EXIFTAG_EXPOSURETIME, shot.exposureTime);
-    if (shot.fNumber > 0)
-        TIFFSetField(tif, EXIFTAG_FNUMBER, shot.fNumber);
-    if (shot.focalLength > 0)
-        TIFFSetField(tif, EXIFTAG_FOCALLENGTH, shot.focalLength);
+    if (shot.exposureTime > 0) TIFFSetField(tif, EXIFTAG_EXPOSURETIME, shot.exposureTime);
+    if (shot.fNumber > 0) TIFFSetField(tif, EXIFTAG_FNUMBER, shot.fNumber);
+    if (shot.focalLength > 0) TIFFSetField(tif, EXIFTAG_FOCALLENGTH, shot.focalLength);
     const QByteArray time = shot.captureTime.toLatin1();
-    if (!time.isEmpty())
-        TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, time.constData());
+    if (!time.isEmpty()) TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, time.constData());
     const QByteArray lens = shot.lensModel.toUtf8();
-    if (!lens.isEmpty())
-        TIFFSetField(tif, EXIFTAG_LENSMODEL, lens.constData());
+    if (!lens.isEmpty()) TIFFSetField(tif, EXIFTAG_LENSMODEL, lens.constData());
     return TIFFWriteCustomDirectory(tif, offset) != 0;
 }
 
@@ -88,8 +84,7 @@ bool writeMosaic(TIFF* tif, const QImage& scene, const DngShot& shot, uint64_t e
     TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, &black);
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
-    if (exifOffset != 0)
-        TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+    if (exifOffset != 0) TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
 
     float decode[256];
     for (int i = 0; i < 256; ++i)
@@ -104,8 +99,7 @@ bool writeMosaic(TIFF* tif, const QImage& scene, const DngShot& shot, uint64_t e
             const float v = decode[src[x * 3 + c]] * neutral[c];
             row[size_t(x)] = uint16_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
         }
-        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
-            return false;
+        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) return false;
     }
     return TIFFWriteDirectory(tif) != 0;
 }
@@ -115,8 +109,7 @@ bool writePreview(TIFF* tif, const QImage& preview)
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!preview.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPG", 85))
-        return false;
+    if (!preview.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPG", 85)) return false;
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(preview.width()));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(preview.height()));
@@ -127,8 +120,7 @@ bool writePreview(TIFF* tif, const QImage& preview)
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(preview.height()));
     // A complete JPEG stream as the one strip, as cameras store their previews.
-    if (TIFFWriteRawStrip(tif, 0, jpeg.data(), tmsize_t(jpeg.size())) < 0)
-        return false;
+    if (TIFFWriteRawStrip(tif, 0, jpeg.data(), tmsize_t(jpeg.size())) < 0) return false;
     return TIFFWriteDirectory(tif) != 0;
 }
 
@@ -136,18 +128,17 @@ bool writePreview(TIFF* tif, const QImage& preview)
 
 bool writeDng(const QString& path, const QImage& scene, const DngShot& shot)
 {
-    if (scene.isNull())
-        return false;
+    if (scene.isNull()) return false;
     std::unique_ptr<TIFF, TiffClose> tif(TIFFOpen(QFile::encodeName(path).constData(), "w"));
-    if (!tif)
-        return false;
+    if (!tif) return false;
     uint64_t exifOffset = 0;
-    const bool hasExif = shot.iso > 0 || shot.exposureTime > 0 || shot.fNumber > 0 || shot.focalLength > 0 ||
-                         !shot.captureTime.isEmpty() || !shot.lensModel.isEmpty();
-    if (hasExif && (!writeExifDirectory(tif.get(), shot, &exifOffset) || TIFFCreateDirectory(tif.get()) != 0))
+    const bool hasExif = shot.iso > 0 || shot.exposureTime > 0 || shot.fNumber > 0 ||
+                         shot.focalLength > 0 || !shot.captureTime.isEmpty() ||
+                         !shot.lensModel.isEmpty();
+    if (hasExif &&
+        (!writeExifDirectory(tif.get(), shot, &exifOffset) || TIFFCreateDirectory(tif.get()) != 0))
         return false;
-    if (!writeMosaic(tif.get(), scene, shot, exifOffset))
-        return false;
+    if (!writeMosaic(tif.get(), scene, shot, exifOffset)) return false;
     return shot.preview.isNull() || writePreview(tif.get(), shot.preview);
 }
 

@@ -5,11 +5,13 @@
 
 #include <array>
 
-namespace brevo::test {
+namespace brevo::test
+{
 
 // XYZ (D65) to linear sRGB: a camera whose channels are the sRGB primaries.
 inline constexpr std::array<double, 9> kSrgbCameraMatrix{
-    3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560, 0.0556434, -0.2040259, 1.0572252,
+    3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+    0.0415560, 0.0556434,  -0.2040259, 1.0572252,
 };
 
 // How the test camera recorded a shot.
@@ -26,7 +28,7 @@ struct DngShot {
     double focalLength = 0;
     QString captureTime; // "yyyy:MM:dd HH:mm:ss"
     QString lensModel;
-    QImage preview;       // embedded as a JPEG when not null
+    QImage preview; // embedded as a JPEG when not null
 };
 
 // Writes scene (read as sRGB) as a 16-bit RGGB mosaic DNG, as the test camera

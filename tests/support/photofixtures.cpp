@@ -5,7 +5,8 @@
 
 #include <exiv2/exiv2.hpp>
 
-namespace brevo::test {
+namespace brevo::test
+{
 
 bool setExifTags(const QString& path, const QList<QPair<QString, QString>>& tags)
 {
@@ -15,8 +16,7 @@ bool setExifTags(const QString& path, const QList<QPair<QString, QString>>& tags
         Exiv2::ExifData& exif = image->exifData();
         for (const auto& [key, value] : tags) {
             Exiv2::Exifdatum& datum = exif[key.toStdString()];
-            if (datum.setValue(value.toStdString()) != 0)
-                return false;
+            if (datum.setValue(value.toStdString()) != 0) return false;
         }
         image->writeMetadata();
         return true;

@@ -4,7 +4,8 @@
 #include <QPair>
 #include <QString>
 
-namespace brevo::test {
+namespace brevo::test
+{
 
 // Writes Exif tags into a picture file through exiv2, each value given as
 // exiv2 reads it from text ("200 400" for two numbers, "1/250" for a
