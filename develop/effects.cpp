@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace brevo::develop
 {
@@ -101,6 +106,23 @@ void defringe(Work& work, float purple, float green)
     });
 }
 
+// One window offset of the bilateral filter over a row: the neighbours'
+// weighted values and their weights are added to the sums.
+void accumulateNeighbours(const float* __restrict neighbour, const float* __restrict centre,
+                          float* __restrict sum, float* __restrict weights,
+                          const float* __restrict table, float kernel, float scale, float cap,
+                          int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float t = neighbour[x];
+        // A value that is not a number takes the cap as well.
+        const float d = std::min(cap, std::abs(t - centre[x]));
+        const float w = kernel * table[static_cast<int>(d * d * scale)];
+        sum[x] += t * w;
+        weights[x] += w;
+    }
+}
+
 // Bilateral filter on luma: 5 × 5 up to half strength, 7 × 7 above.
 void reduceLumaNoise(Work& work, float strength)
 {
@@ -143,17 +165,8 @@ void reduceLumaNoise(Work& work, float strength)
                     padded[j] = row[std::clamp(j - r, 0, width - 1)];
                 for (int dx = -r; dx <= r; ++dx) {
                     const float k = kernel[static_cast<size_t>(dy + r) * side + dx + r];
-                    const float* __restrict neighbour = padded.data() + r + dx;
-                    float* __restrict sums = sum.data();
-                    float* __restrict total = weights.data();
-                    for (int x = 0; x < width; ++x) {
-                        const float t = neighbour[x];
-                        // A value that is not a number takes the cap as well.
-                        const float d = std::min(cap, std::abs(t - centre[x]));
-                        const float w = k * table[static_cast<int>(d * d * scale)];
-                        sums[x] += t * w;
-                        total[x] += w;
-                    }
+                    accumulateNeighbours(padded.data() + r + dx, centre, sum.data(), weights.data(),
+                                         table.data(), k, scale, cap, width);
                 }
             }
             float* p = work.px + static_cast<size_t>(y) * width * 3;
@@ -201,6 +214,22 @@ void sharpen(Work& work, float amount, float radius)
 }
 
 } // namespace
+
+// Large planes are laid on huge pages where the system offers them: fresh
+// memory otherwise costs one page fault per 4 KB when a step first writes it.
+effects::Work::Plane effects::Work::allocatePlane(size_t count)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    size_t bytes = count * sizeof(float);
+    const bool large = bytes >= 2 * kHugePage;
+    if (large) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = large ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes);
+    if (!memory) throw std::bad_alloc();
+#ifdef __linux__
+    if (large) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return Plane(static_cast<float*>(memory));
+}
 
 void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads)
 {

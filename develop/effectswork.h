@@ -4,6 +4,7 @@
 #include "parallel.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 
 // The display-referred work copy that the effects stage and its frame-wide
@@ -25,10 +26,16 @@ struct Work {
     // whole call so that later steps reuse them. Their contents are undefined.
     float* plane(int index)
     {
-        if (!planes[index]) planes[index].reset(new float[count()]);
+        if (!planes[index]) planes[index] = allocatePlane(count());
         return planes[index].get();
     }
-    std::unique_ptr<float[]> planes[2];
+
+    struct Free {
+        void operator()(float* p) const { std::free(p); }
+    };
+    using Plane = std::unique_ptr<float[], Free>;
+    static Plane allocatePlane(size_t count);
+    Plane planes[2];
 };
 
 inline float luma(const float* p)

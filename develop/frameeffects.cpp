@@ -43,23 +43,65 @@ float latticeValue(int ix, int iy, uint32_t offset)
 constexpr uint32_t kFineLattice = static_cast<uint32_t>(-1452111551);
 constexpr uint32_t kCoarseLattice = static_cast<uint32_t>(-1054756067);
 
-// Bilinear value noise at (x, y) in lattice units; smooth blends the fractions
-// towards a smoothstep by that share.
-float valueNoise(float x, float y, uint32_t offset, float smooth)
+// Value noise along one picture row: the lattice cells and shares of every
+// column are fixed for the whole picture, and the lattice values of the two
+// lattice rows around the picture row are hashed once per row.
+class NoiseRows
 {
-    const float flx = std::floor(x), fly = std::floor(y);
-    const int ix = static_cast<int>(flx), iy = static_cast<int>(fly);
-    float fx = x - flx, fy = y - fly;
-    if (smooth > 0.0f) {
-        fx = fx + smooth * (fx * fx * (3.0f - 2.0f * fx) - fx);
-        fy = fy + smooth * (fy * fy * (3.0f - 2.0f * fy) - fy);
+  public:
+    // cell: lattice spacing in pixels; smooth: share by which the fractions
+    // move towards a smoothstep.
+    NoiseRows(int width, float cell, uint32_t offset, float smooth)
+        : cell_(cell), offset_(offset), smooth_(smooth), column_(static_cast<size_t>(width)),
+          share_(column_.size())
+    {
+        for (int x = 0; x < width; ++x) {
+            const float p = static_cast<float>(x) / cell;
+            const float f = std::floor(p);
+            column_[x] = static_cast<int>(f);
+            share_[x] = smoothed(p - f);
+        }
+        const size_t lattice = static_cast<size_t>(width > 0 ? column_.back() : 0) + 2;
+        top_.resize(lattice);
+        bottom_.resize(lattice);
     }
-    const float v00 = latticeValue(ix, iy, offset), v10 = latticeValue(ix + 1, iy, offset);
-    const float v01 = latticeValue(ix, iy + 1, offset), v11 = latticeValue(ix + 1, iy + 1, offset);
-    const float top = v00 + (v10 - v00) * fx;
-    const float bottom = v01 + (v11 - v01) * fx;
-    return top + (bottom - top) * fy;
-}
+
+    // Prepares the row's lattice values; not to be shared between threads.
+    void setRow(int y)
+    {
+        const float p = static_cast<float>(y) / cell_;
+        const float f = std::floor(p);
+        const int iy = static_cast<int>(f);
+        rowShare_ = smoothed(p - f);
+        for (size_t ix = 0; ix < top_.size(); ++ix) {
+            top_[ix] = latticeValue(static_cast<int>(ix), iy, offset_);
+            bottom_[ix] = latticeValue(static_cast<int>(ix), iy + 1, offset_);
+        }
+    }
+
+    float at(int x) const
+    {
+        const int ix = column_[x];
+        const float fx = share_[x];
+        const float upper = top_[ix] + (top_[ix + 1] - top_[ix]) * fx;
+        const float lower = bottom_[ix] + (bottom_[ix + 1] - bottom_[ix]) * fx;
+        return upper + (lower - upper) * rowShare_;
+    }
+
+  private:
+    float smoothed(float f) const
+    {
+        return smooth_ > 0.0f ? f + smooth_ * (f * f * (3.0f - 2.0f * f) - f) : f;
+    }
+
+    float cell_;
+    uint32_t offset_;
+    float smooth_;
+    std::vector<int> column_;
+    std::vector<float> share_;
+    std::vector<float> top_, bottom_;
+    float rowShare_ = 0.0f;
+};
 
 } // namespace
 
@@ -199,20 +241,19 @@ void grain(Work& work, const DevelopSettings& recipe)
     const float roughness = static_cast<float>(recipe.grainRoughness - 50.0) / 50.0f;
     const float smooth = std::max(-roughness, 0.0f);
     const float coarse = std::max(roughness, 0.0f) * 0.9f;
-    const float coarseCell = 6.0f * cell;
 
+    const NoiseRows fine(work.width, cell, kFineLattice, smooth);
+    const NoiseRows clumps(work.width, 6.0f * cell, kCoarseLattice, 0.0f);
     work.rows([&](int first, int end) {
+        NoiseRows fineRow = fine;
+        NoiseRows clumpRow = clumps;
         for (int y = first; y < end; ++y) {
-            const float fy = static_cast<float>(y);
+            fineRow.setRow(y);
+            if (coarse > 0.0f) clumpRow.setRow(y);
             float* p = work.px + static_cast<size_t>(y) * work.width * 3;
             for (int x = 0; x < work.width; ++x, p += 3) {
-                const float fx = static_cast<float>(x);
-                float n = valueNoise(fx / cell, fy / cell, kFineLattice, smooth);
-                if (coarse > 0.0f)
-                    n *= std::max(1.0f + 1.4f * coarse *
-                                             valueNoise(fx / coarseCell, fy / coarseCell,
-                                                        kCoarseLattice, 0.0f),
-                                  0.0f);
+                float n = fineRow.at(x);
+                if (coarse > 0.0f) n *= std::max(1.0f + 1.4f * coarse * clumpRow.at(x), 0.0f);
                 const float l = 0.7152f * p[1] + 0.2126f * p[0] + 0.0722f * p[2];
                 float weight = 0.4f;
                 if (l >= 0.0f) {

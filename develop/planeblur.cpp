@@ -12,8 +12,8 @@ namespace brevo::develop
 namespace
 {
 
-// Columns handled together by a vertical pass: one running sum per column,
-// and a block of rows stays in cache for all three passes.
+// Lines blurred together: kBlock lines lie interleaved in a scratch block, one
+// running sum per line, and a block stays in cache for all three passes.
 constexpr int kBlock = 32;
 
 // Half width of each of three boxes approximating a Gaussian of sigma.
@@ -23,31 +23,20 @@ int boxRadius(float sigma)
     return std::max(1, static_cast<int>(roundHalfAway(ideal * 0.5f - 0.5f)));
 }
 
-// One running box mean along a line of n values; indices outside repeat the ends.
-void boxLine(const float* in, float* out, int n, int r, float weight)
-{
-    float sum = 0.0f;
-    for (int k = -r; k <= r; ++k)
-        sum += in[std::clamp(k, 0, n - 1)];
-    for (int x = 0; x < n; ++x) {
-        out[x] = sum * weight;
-        sum = sum + in[std::min(x + r + 1, n - 1)] - in[std::max(x - r, 0)];
-    }
-}
-
-// The same running mean down kBlock interleaved columns of n rows.
-void boxColumns(const float* in, float* out, int n, int r, float weight)
+// One running box mean along kBlock interleaved lines of n values (value i of
+// line j at i · kBlock + j); indices outside repeat the ends.
+void boxLines(const float* in, float* out, int n, int r, float weight)
 {
     float sum[kBlock] = {};
     for (int k = -r; k <= r; ++k) {
-        const float* row = in + static_cast<size_t>(std::clamp(k, 0, n - 1)) * kBlock;
+        const float* at = in + static_cast<size_t>(std::clamp(k, 0, n - 1)) * kBlock;
         for (int j = 0; j < kBlock; ++j)
-            sum[j] += row[j];
+            sum[j] += at[j];
     }
-    for (int y = 0; y < n; ++y) {
-        const float* gain = in + static_cast<size_t>(std::min(y + r + 1, n - 1)) * kBlock;
-        const float* lose = in + static_cast<size_t>(std::max(y - r, 0)) * kBlock;
-        float* o = out + static_cast<size_t>(y) * kBlock;
+    for (int i = 0; i < n; ++i) {
+        const float* gain = in + static_cast<size_t>(std::min(i + r + 1, n - 1)) * kBlock;
+        const float* lose = in + static_cast<size_t>(std::max(i - r, 0)) * kBlock;
+        float* o = out + static_cast<size_t>(i) * kBlock;
         for (int j = 0; j < kBlock; ++j) {
             o[j] = sum[j] * weight;
             sum[j] = sum[j] + gain[j] - lose[j];
@@ -55,31 +44,49 @@ void boxColumns(const float* in, float* out, int n, int r, float weight)
     }
 }
 
+// The three passes along the lines of a block; the result ends in b.
+void boxThree(float* a, float* b, int n, int r, float weight)
+{
+    boxLines(a, b, n, r, weight);
+    boxLines(b, a, n, r, weight);
+    boxLines(a, b, n, r, weight);
+}
+
 } // namespace
 
 // The three horizontal and the three vertical passes are linear along separate
-// axes, so they are run as three of each: every row, and every block of
-// columns, then stays in cache for its three passes instead of crossing memory
-// six times.
+// axes, so they are run as three of each: every block of rows, and every block
+// of columns, then stays in cache for its three passes instead of crossing
+// memory six times.
 void blurPlane(float* data, int width, int height, float sigma, unsigned threads)
 {
     if (height < 2 || width < 2 || !(sigma >= 0.3f)) return;
     const int r = boxRadius(sigma);
     const float weight = 1.0f / static_cast<float>(2 * r + 1);
 
+    // Rows, kBlock at a time, transposed into the block and back.
     parallelRows(
         height,
         [=](int first, int end) {
-            std::vector<float> a(static_cast<size_t>(width)), b(a.size());
-            for (int y = first; y < end; ++y) {
-                float* row = data + static_cast<size_t>(y) * width;
-                boxLine(row, a.data(), width, r, weight);
-                boxLine(a.data(), b.data(), width, r, weight);
-                boxLine(b.data(), row, width, r, weight);
+            std::vector<float> a(static_cast<size_t>(width) * kBlock, 0.0f), b(a.size());
+            for (int y0 = first; y0 < end; y0 += kBlock) {
+                const int rows = std::min(kBlock, end - y0);
+                for (int j = 0; j < rows; ++j) {
+                    const float* row = data + static_cast<size_t>(y0 + j) * width;
+                    for (int x = 0; x < width; ++x)
+                        a[static_cast<size_t>(x) * kBlock + j] = row[x];
+                }
+                boxThree(a.data(), b.data(), width, r, weight);
+                for (int j = 0; j < rows; ++j) {
+                    float* row = data + static_cast<size_t>(y0 + j) * width;
+                    for (int x = 0; x < width; ++x)
+                        row[x] = b[static_cast<size_t>(x) * kBlock + j];
+                }
             }
         },
         threads);
 
+    // Columns, kBlock at a time: each row of a block is kBlock adjacent values.
     const int blocks = (width + kBlock - 1) / kBlock;
     parallelRows(
         blocks,
@@ -91,9 +98,7 @@ void blurPlane(float* data, int width, int height, float sigma, unsigned threads
                 for (int y = 0; y < height; ++y)
                     std::copy_n(data + static_cast<size_t>(y) * width + x0, columns,
                                 a.data() + static_cast<size_t>(y) * kBlock);
-                boxColumns(a.data(), b.data(), height, r, weight);
-                boxColumns(b.data(), a.data(), height, r, weight);
-                boxColumns(a.data(), b.data(), height, r, weight);
+                boxThree(a.data(), b.data(), height, r, weight);
                 for (int y = 0; y < height; ++y)
                     std::copy_n(b.data() + static_cast<size_t>(y) * kBlock, columns,
                                 data + static_cast<size_t>(y) * width + x0);
