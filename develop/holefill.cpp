@@ -25,7 +25,7 @@ constexpr float kOpenGrey = 0.5f;
 struct FillLevel {
     int width = 0;
     int height = 0;
-    std::vector<float> image;       // three sRGB-encoded values per pixel
+    ImageBuffer image;              // sRGB-encoded values
     std::vector<std::uint8_t> mask; // nonzero: to synthesise
     std::vector<int> match;         // source patch centre per pixel, −1 for none
     std::vector<float> cost;
@@ -62,8 +62,8 @@ float patchDistance(const FillLevel& l, int a, int b, float limit)
 {
     const size_t stride = static_cast<size_t>(l.width) * 3;
     const size_t corner = static_cast<size_t>(kPatchRadius) * (l.width + 1);
-    const float* pa = l.image.data() + (a - corner) * 3;
-    const float* pb = l.image.data() + (b - corner) * 3;
+    const float* pa = l.image.pixels.data() + (a - corner) * 3;
+    const float* pb = l.image.pixels.data() + (b - corner) * 3;
     float sum = 0.0f;
     for (int row = 0; row < kPatchSide; ++row, pa += stride, pb += stride) {
         for (int i = 0; i < kPatchSide * 3; ++i) {
@@ -95,9 +95,9 @@ FillLevel firstLevel(const ImageBuffer& image, const std::vector<std::uint8_t>& 
     FillLevel l;
     l.width = image.width;
     l.height = image.height;
-    l.image.resize(image.pixels.size());
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        l.image[i] = srgbEncode(image.pixels[i]);
+    l.image = image;
+    for (float& v : l.image.pixels)
+        v = srgbEncode(v);
     l.mask = mask;
     return l;
 }
@@ -109,7 +109,7 @@ FillLevel halved(const FillLevel& f)
     FillLevel l;
     l.width = std::max(f.width / 2, 1);
     l.height = std::max(f.height / 2, 1);
-    l.image.assign(l.count() * 3, 0.0f);
+    l.image = ImageBuffer(l.width, l.height);
     l.mask.assign(l.count(), 0);
     for (int y = 0; y < l.height; ++y) {
         for (int x = 0; x < l.width; ++x) {
@@ -127,14 +127,14 @@ FillLevel halved(const FillLevel& f)
                     }
                     ++known;
                     for (int c = 0; c < 3; ++c)
-                        sum[c] += f.image[static_cast<size_t>(i) * 3 + c];
+                        sum[c] += f.image.pixels[static_cast<size_t>(i) * 3 + c];
                 }
             }
             const size_t o = static_cast<size_t>(y) * l.width + x;
             l.mask[o] = masked ? 1 : 0;
             if (known > 0)
                 for (int c = 0; c < 3; ++c)
-                    l.image[o * 3 + c] = sum[c] / static_cast<float>(known);
+                    l.image.pixels[o * 3 + c] = sum[c] / static_cast<float>(known);
         }
     }
     return l;
@@ -224,7 +224,7 @@ void fillFromBorder(FillLevel& l)
                 if (k < 0 || !known[k]) continue;
                 ++n;
                 for (int c = 0; c < 3; ++c)
-                    f.value[c] += l.image[static_cast<size_t>(k) * 3 + c];
+                    f.value[c] += l.image.pixels[static_cast<size_t>(k) * 3 + c];
             }
             if (n == 0) {
                 stillOpen.push_back(i);
@@ -237,46 +237,24 @@ void fillFromBorder(FillLevel& l)
         if (frontier.empty()) break;
         for (const Found& f : frontier) {
             std::copy(f.value, f.value + 3,
-                      l.image.begin() + static_cast<std::ptrdiff_t>(f.index) * 3);
+                      l.image.pixels.begin() + static_cast<std::ptrdiff_t>(f.index) * 3);
             known[f.index] = 1;
         }
         open.swap(stillOpen);
     }
     for (int i : open)
-        std::fill_n(l.image.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
+        std::fill_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
 }
 
 // A finer level's hole starts as the bilinear upsampling of the coarser result.
 void fillFromCoarser(FillLevel& l, const FillLevel& coarser)
 {
-    const int cw = coarser.width, ch = coarser.height;
-    auto clampTo = [](float v, int size) {
-        return std::clamp(v, 0.0f, static_cast<float>(size - 1));
-    };
     for (int y = 0; y < l.height; ++y) {
-        const float sy = clampTo((y + 0.5f) * 0.5f - 0.5f, ch);
-        const int y0 = static_cast<int>(sy);
-        const int y1 = std::min(y0 + 1, ch - 1);
-        const float fy = sy - static_cast<float>(y0);
         for (int x = 0; x < l.width; ++x) {
             const size_t o = static_cast<size_t>(y) * l.width + x;
-            if (!l.mask[o]) continue;
-            const float sx = clampTo((x + 0.5f) * 0.5f - 0.5f, cw);
-            const int x0 = static_cast<int>(sx);
-            const int x1 = std::min(x0 + 1, cw - 1);
-            const float fx = sx - static_cast<float>(x0);
-            auto at = [&](int px, int py) {
-                return coarser.image.data() + (static_cast<size_t>(py) * cw + px) * 3;
-            };
-            const float* p00 = at(x0, y0);
-            const float* p10 = at(x1, y0);
-            const float* p01 = at(x0, y1);
-            const float* p11 = at(x1, y1);
-            for (int c = 0; c < 3; ++c) {
-                const float top = p00[c] + (p10[c] - p00[c]) * fx;
-                const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
-                l.image[o * 3 + c] = top + (bottom - top) * fy;
-            }
+            if (l.mask[o])
+                coarser.image.sample((x + 0.5) * 0.5 - 0.5, (y + 0.5) * 0.5 - 0.5,
+                                     &l.image.pixels[o * 3]);
         }
     }
 }
@@ -353,7 +331,7 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
                 if (!l.mask[p]) continue;
                 const size_t q = static_cast<size_t>(s + oy * w + ox);
                 for (int c = 0; c < 3; ++c)
-                    sums[p * 3 + c] += weight * l.image[q * 3 + c];
+                    sums[p * 3 + c] += weight * l.image.pixels[q * 3 + c];
                 weights[p] += weight;
             }
         }
@@ -361,7 +339,7 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
     for (size_t p = 0; p < l.count(); ++p) {
         if (!l.mask[p] || !(weights[p] > 0.0f)) continue;
         for (int c = 0; c < 3; ++c)
-            l.image[p * 3 + c] = sums[p * 3 + c] / weights[p];
+            l.image.pixels[p * 3 + c] = sums[p * 3 + c] / weights[p];
     }
 }
 
@@ -421,7 +399,7 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
     for (size_t p = 0; p < count; ++p) {
         if (!finest.mask[p]) continue;
         for (int c = 0; c < 3; ++c)
-            image.pixels[p * 3 + c] = srgbDecode(finest.image[p * 3 + c]);
+            image.pixels[p * 3 + c] = srgbDecode(finest.image.pixels[p * 3 + c]);
     }
 }
 
