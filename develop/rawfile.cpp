@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -62,21 +65,20 @@ class Developer : public LibRaw
     }
 };
 
-// Room for a large new picture, touched by several threads at once: the first
-// touch of fresh memory is slow page by page, notably in virtual machines.
+// Room for a large new picture. Fresh memory is slow to fault in page by
+// page, in virtual machines above all: asking for huge pages first turns a
+// 24-megapixel picture's 70,000 faults into some 140 where the kernel offers them.
 std::vector<float> freshPixels(size_t count)
 {
     std::vector<float> pixels;
     pixels.reserve(count);
-    auto* bytes = reinterpret_cast<unsigned char*>(pixels.data());
-    const size_t size = count * sizeof(float);
-    constexpr int kBlocks = 256;
-    const size_t block = (size + kBlocks - 1) / kBlocks;
-    parallelRows(kBlocks, [&](int first, int end) {
-        const size_t from = std::min(size, size_t(first) * block);
-        const size_t to = std::min(size, size_t(end) * block);
-        std::memset(bytes + from, 0, to - from);
-    });
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(pixels.data());
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (start + count * sizeof(float)) & ~(kHugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
     pixels.resize(count);
     return pixels;
 }
