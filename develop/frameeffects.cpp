@@ -215,17 +215,27 @@ void vignette(Work& work, const DevelopSettings& recipe)
     const float outer = inner + std::max(0.000001f, (1.2f * feather + inner) - inner);
     const float width = static_cast<float>(work.width);
     const float height = static_cast<float>(work.height);
+    std::vector<float> across(static_cast<size_t>(work.width));
+    for (int x = 0; x < work.width; ++x) {
+        const float dx = 2.0f * (static_cast<float>(x) + 0.5f) / width - 1.0f;
+        across[x] = dx * dx;
+    }
 
+    // The weights of a row are worked out first, in a loop the compiler can
+    // vectorise, then applied to the pixels.
     work.rows([&](int first, int end) {
+        std::vector<float> weights(across.size());
         for (int y = first; y < end; ++y) {
             const float dy = 2.0f * (static_cast<float>(y) + 0.5f) / height - 1.0f;
+            const float down = dy * dy;
+            for (size_t x = 0; x < weights.size(); ++x)
+                weights[x] = smoothstep(inner, outer, std::sqrt(across[x] + down));
             float* p = work.px + static_cast<size_t>(y) * work.width * 3;
-            for (int x = 0; x < work.width; ++x, p += 3) {
-                const float dx = 2.0f * (static_cast<float>(x) + 0.5f) / width - 1.0f;
-                const float s = smoothstep(inner, outer, std::sqrt(dx * dx + dy * dy));
+            for (float s : weights) {
                 for (int c = 0; c < 3; ++c)
                     p[c] = amount < 0.0f ? p[c] * (1.0f + 0.9f * amount * s)
                                          : p[c] + amount * (1.0f - p[c]) * s * 0.8f;
+                p += 3;
             }
         }
     });

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 using namespace brevo;
@@ -325,6 +326,16 @@ class EffectsTest : public QObject
             QVERIFY(change > 1e-4f);
         else
             QVERIFY(change < 1e-6f);
+    }
+
+    void lumaNoiseReductionSurvivesValuesThatAreNotNumbers()
+    {
+        ImageBuffer picture = flat(100, 80, 0.5f, 0.5f, 0.5f);
+        picture.pixels[(10 * 100 + 10) * 3] = std::numeric_limits<float>::quiet_NaN();
+        picture.pixels[(40 * 100 + 50) * 3 + 1] = std::numeric_limits<float>::infinity();
+        applyEffects(picture, recipe({{"noiseLuminance", 80}}));
+        QVERIFY(std::abs(encodedAt(picture, 80, 70, 1) - 0.5f) < 1e-5f);
+        QVERIFY(std::abs(encodedAt(picture, 30, 60, 1) - 0.5f) < 1e-5f);
     }
 
     void lumaNoiseReductionSmoothsNoise()
