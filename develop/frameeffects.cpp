@@ -18,16 +18,16 @@ namespace
 // The haze model works on cells of 4 × 4 pixels.
 constexpr int kCell = 4;
 
-// Minimum over a window of radius r along one axis of a grid plane, limited to
-// the grid. `stride` steps along the axis, `count` values lie on it.
-void minimumLine(const float* in, float* out, int count, int stride, int r)
+// Minimum over a window of radius r along a line of count values, limited to
+// the line and never above 1.
+void minimumLine(const float* in, float* out, int count, int r)
 {
     for (int i = 0; i < count; ++i) {
         float m = 1.0f;
         const int last = std::min(i + r, count - 1);
         for (int k = std::max(i - r, 0); k <= last; ++k)
-            m = std::min(m, in[static_cast<size_t>(k) * stride]);
-        out[static_cast<size_t>(i) * stride] = m;
+            m = std::min(m, in[k]);
+        out[i] = m;
     }
 }
 
@@ -137,7 +137,7 @@ void dehaze(Work& work, float amount)
         [&](int first, int end) {
             for (int gy = first; gy < end; ++gy) {
                 const size_t at = static_cast<size_t>(gy) * gw;
-                minimumLine(block.data() + at, across.data() + at, gw, 1, r);
+                minimumLine(block.data() + at, across.data() + at, gw, r);
             }
         },
         work.threads);
