@@ -5,14 +5,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <libraw.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 using namespace brevo;
 
@@ -91,18 +95,36 @@ int main(int argc, char** argv)
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     };
-    // Alternating runs, best of each, so that a busy moment hurts both alike.
+    // LibRaw's share of a decode: the same settings, without making the picture.
+    const auto libRawRun = [&] {
+        const auto processor = std::make_unique<LibRaw>(0);
+        libraw_output_params_t& o = processor->imgdata.params;
+        o.gamm[0] = o.gamm[1] = 1.0;
+        o.highlight = 0;
+        o.use_camera_wb = 1;
+        o.output_color = 1;
+        o.output_bps = 16;
+        o.adjust_maximum_thr = 0;
+        o.no_auto_bright = 1;
+        return processor->open_file(QFile::encodeName(path).constData()) == LIBRAW_SUCCESS &&
+               processor->unpack() == LIBRAW_SUCCESS &&
+               processor->dcraw_process() == LIBRAW_SUCCESS;
+    };
+    // Alternating runs, best of each, so that a busy moment hurts all alike.
     double ours = std::numeric_limits<double>::max();
     double theirs = std::numeric_limits<double>::max();
+    double libraw = std::numeric_limits<double>::max();
     for (int i = 0; i < kRuns; ++i) {
         const double a = timed([&] { return raw::decode(path, false).ok(); });
         const double b = timed(emuRun);
-        if (a < 0 || b < 0) {
+        const double c = timed(libRawRun);
+        if (a < 0 || b < 0 || c < 0) {
             ours = theirs = -1;
             break;
         }
         ours = std::min(ours, a);
         theirs = std::min(theirs, b);
+        libraw = std::min(libraw, c);
     }
     if (ours < 0 || theirs < 0) {
         std::fprintf(stderr, "a decode failed\n");
@@ -111,5 +133,6 @@ int main(int argc, char** argv)
     std::printf(
         "24 MP DNG, best of %d: raw::decode %.0f ms, dcraw_emu %.0f ms, ratio %.3f (goal <= 1.1)\n",
         kRuns, ours, theirs, ours / theirs);
+    std::printf("LibRaw's open, unpack and processing alone, in this process: %.0f ms\n", libraw);
     return 0;
 }
