@@ -10,6 +10,9 @@ dest=${1:-${BREVO_BUILD_DIR:-$root/build}/test-photos}
 photos=(
   "opencv-doc ./usr/share/doc/opencv-doc/examples/data/leuvenA.jpg"
   "mate-backgrounds ./usr/share/backgrounds/mate/nature/Storm.jpg"
+  "opencv-doc ./usr/share/doc/opencv-doc/examples/data/messi5.jpg"
+  "python-matplotlib-data ./usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg"
+  "python3-skimage ./usr/lib/python3/dist-packages/skimage/data/astronaut.png"
 )
 
 have_all() {
@@ -27,6 +30,7 @@ apt_opts=()
 [ "$(id -u)" -eq 0 ] && apt_opts=(-o APT::Sandbox::User=root)
 packages=()
 for entry in "${photos[@]}"; do packages+=("${entry%% *}"); done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 
 download() { (cd "$work" && apt-get "${apt_opts[@]}" download -q "${packages[@]}" >/dev/null); }
 if ! download; then

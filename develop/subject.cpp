@@ -1,0 +1,56 @@
+#include "subject.h"
+
+namespace brevo::subject
+{
+
+bool available()
+{
+    return available(vision::systemBackend());
+}
+
+Result detect(const QImage& picture)
+{
+    return detect(picture, vision::systemBackend());
+}
+
+bool available(const vision::Backend& backend)
+{
+    return backend.subjectsAvailable();
+}
+
+Result detect(const QImage& picture, const vision::Backend& backend)
+{
+    Result result;
+    if (picture.isNull()) {
+        result.message = QStringLiteral("There is no picture to look at.");
+        return result;
+    }
+    if (!backend.subjectsAvailable()) {
+        result.message = QStringLiteral("Finding the subject is not available on this system.");
+        return result;
+    }
+    const QImage prepared = vision::preparePicture(picture);
+    if (prepared.isNull()) {
+        result.message = QStringLiteral("The picture could not be prepared.");
+        return result;
+    }
+    const auto found = backend.foreground(prepared);
+    if (!found.ok()) {
+        result.message = found.status.message.isEmpty()
+                             ? QStringLiteral("The subject could not be found.")
+                             : found.status.message;
+        return result;
+    }
+    const vision::Instances& objects = *found.value;
+    if (objects.numbers.isEmpty()) {
+        result.message = QStringLiteral("No clear subject was found in this photograph.");
+        return result;
+    }
+    const QSize size = picture.size();
+    const vision::SoftMask all = vision::combined(objects, objects.numbers);
+    if (!all.isNull()) result.mask = vision::maskPicture(all, size);
+    result.instances = vision::instancePictures(objects, size);
+    return result;
+}
+
+} // namespace brevo::subject
