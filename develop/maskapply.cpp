@@ -1,7 +1,9 @@
 // Local adjustments: each mask layer develops a copy of the picture with its
 // own settings, relative to neutral, and mixes it in where its alpha selects.
+#include "colorstage.h"
 #include "development.h"
 #include "masks.h"
+#include "maskwork.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -9,6 +11,59 @@
 
 namespace brevo::masks
 {
+
+namespace
+{
+
+// Rows a colour-only layer develops at a time.
+constexpr int kBandRows = 64;
+
+void blend(float* picture, const float* developed, const float* alpha, size_t count, float amount)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float e = alpha[i] * amount;
+        if (!(e > 0.0f)) continue;
+        float* p = picture + i * 3;
+        const float* d = developed + i * 3;
+        for (int c = 0; c < 3; ++c)
+            p[c] += (d[c] - p[c]) * e;
+    }
+}
+
+// The colour stage works pixel by pixel, so a layer without effects develops
+// band by band only where its alpha selects: neither a full copy nor a full
+// alpha plane is made, and the result is the same.
+void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const DevelopSettings& settings,
+                      QSize source, const CropSettings& crop, const ImageBuffer* guide,
+                      float amount, unsigned threads)
+{
+    const AlphaPlane plane = rasterize(layer, source, kLookupSide, guide, threads);
+    if (plane.values.empty()) return;
+    const int w = picture.width;
+    parallelRows(
+        picture.height,
+        [&](int first, int end) {
+            std::vector<float> alpha(static_cast<size_t>(w) * kBandRows);
+            ImageBuffer band;
+            for (int top = first; top < end; top += kBandRows) {
+                const int rows = std::min(kBandRows, end - top);
+                const size_t count = static_cast<size_t>(w) * rows;
+                lookUpRows(plane, source, crop, w, picture.height, top, top + rows, alpha.data());
+                if (std::none_of(alpha.begin(), alpha.begin() + static_cast<std::ptrdiff_t>(count),
+                                 [amount](float a) { return a * amount > 0.0f; }))
+                    continue;
+                float* pixels = picture.pixels.data() + static_cast<size_t>(top) * w * 3;
+                band.width = w;
+                band.height = rows;
+                band.pixels.assign(pixels, pixels + count * 3);
+                develop::applyColor(band, settings, 1);
+                blend(pixels, band.pixels.data(), alpha.data(), count, amount);
+            }
+        },
+        threads);
+}
+
+} // namespace
 
 void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
            const CropSettings& crop, const ImageBuffer* guide)
@@ -27,26 +82,25 @@ void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
             settings.setValue(it.key(), it.value());
         // Neutral settings would develop an identical copy: skip the plane too.
         if (settings.colorIsDefault() && settings.effectsAreDefault()) continue;
+        const float amount = static_cast<float>(std::clamp(layer.amount, 0.0, 1.0));
+        if (!(amount > 0.0f)) continue;
+        if (settings.effectsAreDefault()) {
+            applyColourLayer(picture, layer, settings, source, crop, guide, amount,
+                             hardwareThreads);
+            continue;
+        }
 
         const std::vector<float> alpha =
             alphaFor(layer, source, crop, picture.width, picture.height, guide, hardwareThreads);
-        const float amount = static_cast<float>(std::clamp(layer.amount, 0.0, 1.0));
         ImageBuffer developed = picture;
         develop::applyDevelopment(developed, settings, hardwareThreads);
-
         const int w = picture.width;
         parallelRows(
             picture.height,
             [&](int first, int end) {
-                for (size_t i = static_cast<size_t>(first) * w; i < static_cast<size_t>(end) * w;
-                     ++i) {
-                    const float e = alpha[i] * amount;
-                    if (!(e > 0.0f)) continue;
-                    float* p = picture.pixels.data() + i * 3;
-                    const float* d = developed.pixels.data() + i * 3;
-                    for (int c = 0; c < 3; ++c)
-                        p[c] += (d[c] - p[c]) * e;
-                }
+                const size_t from = static_cast<size_t>(first) * w;
+                blend(picture.pixels.data() + from * 3, developed.pixels.data() + from * 3,
+                      alpha.data() + from, static_cast<size_t>(end - first) * w, amount);
             },
             hardwareThreads);
     }

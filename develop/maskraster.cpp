@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr int kMaxRasterSide = 1536;
-constexpr int kLookupSide = 1024;
 constexpr float kTiny = 0.000001f;
 constexpr float kGuideGamma = 0.45454544f;
 // An auto-masked brush keeps colours within this distance of the seed colour
@@ -429,35 +428,42 @@ std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSett
     std::vector<float> alpha(static_cast<size_t>(width) * height, 0.0f);
     const AlphaPlane plane = rasterize(layer, source, kLookupSide, guide, hardwareThreads);
     if (plane.values.empty()) return alpha;
-
-    const int pw = plane.width, ph = plane.height;
     parallelRows(
         height,
         [&](int first, int end) {
-            for (int j = first; j < end; ++j) {
-                for (int i = 0; i < width; ++i) {
-                    const QPointF uv = geometry::sourcePoint(
-                        source, crop, QPointF((i + 0.5) / width, (j + 0.5) / height));
-                    if (!(uv.x() >= 0.0 && uv.x() <= 1.0 && uv.y() >= 0.0 && uv.y() <= 1.0))
-                        continue;
-                    const float x = std::clamp(static_cast<float>(uv.x()) * pw - 0.5f, 0.0f,
-                                               static_cast<float>(pw - 1));
-                    const float y = std::clamp(static_cast<float>(uv.y()) * ph - 0.5f, 0.0f,
-                                               static_cast<float>(ph - 1));
-                    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-                    const int x1 = std::min(x0 + 1, pw - 1), y1 = std::min(y0 + 1, ph - 1);
-                    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-                    auto at = [&](int px, int py) {
-                        return plane.values[static_cast<size_t>(py) * pw + px];
-                    };
-                    const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-                    const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-                    alpha[static_cast<size_t>(j) * width + i] = top + (bottom - top) * fy;
-                }
-            }
+            lookUpRows(plane, source, crop, width, height, first, end,
+                       alpha.data() + static_cast<size_t>(first) * width);
         },
         hardwareThreads);
     return alpha;
+}
+
+void lookUpRows(const AlphaPlane& plane, QSize source, const CropSettings& crop, int width,
+                int height, int firstRow, int endRow, float* alpha)
+{
+    const int pw = plane.width, ph = plane.height;
+    auto at = [&](int px, int py) { return plane.values[static_cast<size_t>(py) * pw + px]; };
+    for (int j = firstRow; j < endRow; ++j) {
+        float* row = alpha + static_cast<size_t>(j - firstRow) * width;
+        for (int i = 0; i < width; ++i) {
+            const QPointF uv =
+                geometry::sourcePoint(source, crop, QPointF((i + 0.5) / width, (j + 0.5) / height));
+            if (!(uv.x() >= 0.0 && uv.x() <= 1.0 && uv.y() >= 0.0 && uv.y() <= 1.0)) {
+                row[i] = 0.0f;
+                continue;
+            }
+            const float x = std::clamp(static_cast<float>(uv.x()) * pw - 0.5f, 0.0f,
+                                       static_cast<float>(pw - 1));
+            const float y = std::clamp(static_cast<float>(uv.y()) * ph - 0.5f, 0.0f,
+                                       static_cast<float>(ph - 1));
+            const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+            const int x1 = std::min(x0 + 1, pw - 1), y1 = std::min(y0 + 1, ph - 1);
+            const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+            const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+            const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+            row[i] = top + (bottom - top) * fy;
+        }
+    }
 }
 
 QByteArray encodeRaster(const QImage& picture, int largestSide)

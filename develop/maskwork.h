@@ -1,8 +1,13 @@
 #pragma once
 
+#include "cropsettings.h"
+#include "masks.h"
+
+#include <QSize>
+
 #include <vector>
 
-// Helpers shared by the mask rasteriser and the matte refinement.
+// Helpers shared by the mask rasteriser, the mask stage and the matte refinement.
 namespace brevo::masks
 {
 
@@ -10,5 +15,13 @@ namespace brevo::masks
 // inside the plane counting; edges are not repeated. Radius 0 gives a copy.
 std::vector<float> boxMean(const std::vector<float>& plane, int width, int height, int radius,
                            unsigned hardwareThreads);
+
+// Largest side of the alpha plane that output pixels look up.
+inline constexpr int kLookupSide = 1024;
+
+// The alpha of output rows firstRow … endRow − 1 of an output of width ×
+// height made from the source by the crop: width values a row into alpha.
+void lookUpRows(const AlphaPlane& plane, QSize source, const CropSettings& crop, int width,
+                int height, int firstRow, int endRow, float* alpha);
 
 } // namespace brevo::masks

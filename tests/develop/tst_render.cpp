@@ -1,4 +1,5 @@
 #include "colormath.h"
+#include "development.h"
 #include "geometry.h"
 #include "heal.h"
 #include "imagebuffer.h"
@@ -529,7 +530,8 @@ void RenderTest::layersApplyWhereSelected_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<double>("value");
     QTest::addColumn<bool>("changes");
-    QTest::newRow("exposure") << "exposure" << 1.0 << true;
+    QTest::newRow("colour setting") << "exposure" << 1.0 << true;
+    QTest::newRow("effects setting") << "clarity" << 60.0 << true;
     QTest::newRow("neutral exposure") << "exposure" << 0.0 << false;
     QTest::newRow("unknown setting only") << "nonsense" << 3.0 << false;
     QTest::newRow("nothing") << QString() << 0.0 << false;
@@ -537,26 +539,46 @@ void RenderTest::layersApplyWhereSelected_data()
 
 void RenderTest::layersApplyWhereSelected()
 {
+    // The developed copy is mixed in by alpha times amount, over several row
+    // bands and threads.
     QFETCH(QString, setting);
     QFETCH(double, value);
     QFETCH(bool, changes);
-    ImageBuffer picture(80, 60);
-    std::fill(picture.pixels.begin(), picture.pixels.end(), 0.1f);
-    const ImageBuffer before = picture;
+    const ImageBuffer before = drawn(200, 150);
     MaskLayer layer = layerOf(QStringLiteral("radial"));
-    layer.radiusX = 0.2;
-    layer.radiusY = 0.2;
+    layer.centre = QPointF(0.5, 0.7);
+    layer.radiusX = 0.25;
+    layer.radiusY = 0.25;
+    layer.amount = 0.8;
     if (!setting.isEmpty()) layer.adjust.insert(setting, value);
     DevelopSettings recipe;
     recipe.masks = {layer};
-    masks::apply(picture, recipe, QSize(80, 60), CropSettings(), &before);
-
-    QCOMPARE(std::memcmp(at(picture, 0, 0), at(before, 0, 0), 3 * sizeof(float)), 0);
+    const QSize source(400, 300);
+    ImageBuffer picture = before;
+    masks::apply(picture, recipe, source, CropSettings(), &before, 8);
     if (!changes) {
         QVERIFY(same(picture, before));
         return;
     }
-    QVERIFY(at(picture, 40, 30)[1] > at(before, 40, 30)[1] * 1.5f);
+
+    DevelopSettings settings;
+    settings.setValue(setting, value);
+    ImageBuffer developed = before;
+    develop::applyDevelopment(developed, settings);
+    const std::vector<float> alpha =
+        masks::alphaFor(layer, source, CropSettings(), 200, 150, &before);
+    ImageBuffer expected = before;
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        const float e = alpha[i] * 0.8f;
+        if (!(e > 0.0f)) continue;
+        for (int c = 0; c < 3; ++c) {
+            float& v = expected.pixels[i * 3 + c];
+            v += (developed.pixels[i * 3 + c] - v) * e;
+        }
+    }
+    QVERIFY(same(picture, expected));
+    QVERIFY(!same(picture, before));
+    QCOMPARE(std::memcmp(at(picture, 0, 0), at(before, 0, 0), 3 * sizeof(float)), 0);
 }
 
 void RenderTest::alphaIsZeroOutsideSource()
