@@ -1,0 +1,198 @@
+// Times the full-size render of a 24-megapixel DNG with a typical recipe, from
+// the file to a written JPEG, next to darktable-cli exporting the same DNG with
+// its default processing at the same size, and prints the ratio.
+//
+//   bench_render [folder to keep the DNG and both JPEGs in]
+#include "developsettings.h"
+#include "dngwriter.h"
+#include "photoload.h"
+#include "render.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QRadialGradient>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+using namespace brevo;
+
+namespace
+{
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kRuns = 3;
+
+// A landscape: sky, sun, hills, trees and fine noise, so that every step has
+// edges, smooth gradients and texture to work on.
+QImage scene()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, kHeight * 0.6);
+    sky.setColorAt(0, QColor(40, 90, 170));
+    sky.setColorAt(1, QColor(240, 200, 150));
+    p.fillRect(image.rect(), sky);
+    QRadialGradient sun(QPointF(kWidth * 0.7, kHeight * 0.3), kHeight * 0.25);
+    sun.setColorAt(0, QColor(255, 250, 230));
+    sun.setColorAt(1, QColor(255, 250, 230, 0));
+    p.fillRect(image.rect(), sun);
+    for (int i = 0; i < 3; ++i) {
+        QPainterPath hill;
+        hill.moveTo(0, kHeight);
+        for (int x = 0; x <= kWidth; x += 200)
+            hill.lineTo(x, kHeight * (0.5 + 0.1 * i) + 250 * std::sin(x / (700.0 + 300 * i) + i));
+        hill.lineTo(kWidth, kHeight);
+        p.fillPath(hill, QColor(30 + 30 * i, 80 + 25 * i, 40 + 10 * i));
+    }
+    for (int i = 0; i < 60; ++i) {
+        const double x = (i * 977) % kWidth, y = kHeight * 0.6 + (i * 311) % (kHeight / 3);
+        p.setBrush(QColor(20 + i % 40, 60 + i % 50, 25));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(x, y), 60 + i % 90, 120 + i % 140);
+    }
+    p.end();
+    quint32 seed = 2166136261u;
+    for (int y = 0; y < kHeight; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int i = 0; i < kWidth * 3; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            row[i] =
+                static_cast<uchar>(std::clamp(row[i] + static_cast<int>(seed >> 29) - 4, 0, 255));
+        }
+    }
+    return image;
+}
+
+// Exposure, contrast, highlights and shadows, a curve, vibrance, sharpening,
+// noise reduction and one radial mask that brightens the subject.
+DevelopSettings typicalRecipe()
+{
+    DevelopSettings recipe;
+    recipe.setValue(QStringLiteral("exposure"), 0.3);
+    recipe.setValue(QStringLiteral("contrast"), 15);
+    recipe.setValue(QStringLiteral("highlights"), -40);
+    recipe.setValue(QStringLiteral("shadows"), 30);
+    recipe.setValue(QStringLiteral("vibrance"), 20);
+    recipe.setValue(QStringLiteral("sharpening"), 40);
+    recipe.setValue(QStringLiteral("noiseLuminance"), 20);
+    recipe.setValue(QStringLiteral("noiseColor"), 25);
+    recipe.curveRgb =
+        ToneCurve({QPointF(0, 0), QPointF(0.25, 0.22), QPointF(0.75, 0.8), QPointF(1, 1)});
+    MaskLayer radial;
+    radial.kind = QStringLiteral("radial");
+    radial.centre = QPointF(0.45, 0.6);
+    radial.radiusX = 0.35;
+    radial.radiusY = 0.3;
+    radial.adjust.insert(QStringLiteral("exposure"), 0.4);
+    radial.adjust.insert(QStringLiteral("saturation"), 10);
+    recipe.masks = {radial};
+    return recipe;
+}
+
+template <typename F> double millisecondsOf(F&& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!run()) return -1;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot use the folder %s\n", qPrintable(folder));
+        return 1;
+    }
+    const QString dng = QDir(folder).filePath(QStringLiteral("bench.dng"));
+    const QString ours = QDir(folder).filePath(QStringLiteral("brevolinta.jpg"));
+    const QString theirs = QDir(folder).filePath(QStringLiteral("darktable.jpg"));
+    if (!test::writeDng(dng, scene())) {
+        std::fprintf(stderr, "cannot write the DNG\n");
+        return 1;
+    }
+
+    const DevelopSettings recipe = typicalRecipe();
+    double load = 0, render = 0, write = 0;
+    const auto ourRun = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        const Result<ImageBuffer> photo = photo::load(dng, 0);
+        if (!photo.ok()) return false;
+        load = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const ImageBuffer out = develop::render(*photo.value, recipe, 0);
+        render = static_cast<double>(timer.nsecsElapsed()) / 1e6 - load;
+        if (out.width != kWidth || out.height != kHeight) return false;
+        const bool written = out.toImage(false).save(ours, "JPEG", 92);
+        write = static_cast<double>(timer.nsecsElapsed()) / 1e6 - load - render;
+        return written;
+    };
+
+    const QString cli = QStandardPaths::findExecutable(QStringLiteral("darktable-cli"));
+    QTemporaryDir config;
+    const auto theirRun = [&] {
+        QFile::remove(theirs);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(cli, {dng, theirs, QStringLiteral("--width"), QString::number(kWidth),
+                            QStringLiteral("--height"), QString::number(kHeight),
+                            QStringLiteral("--hq"), QStringLiteral("true"),
+                            QStringLiteral("--core"), QStringLiteral("--configdir"), config.path(),
+                            QStringLiteral("--library"), QStringLiteral(":memory:")});
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0 && QFile::exists(theirs);
+    };
+
+    // Alternating runs, best of each, so that a busy moment hurts both alike.
+    double best = std::numeric_limits<double>::max(), bestLoad = 0, bestRender = 0, bestWrite = 0;
+    double bestTheirs = std::numeric_limits<double>::max();
+    for (int i = 0; i < kRuns; ++i) {
+        const double a = millisecondsOf(ourRun);
+        if (a < 0) {
+            std::fprintf(stderr, "our render failed\n");
+            return 1;
+        }
+        if (a < best) {
+            best = a;
+            bestLoad = load;
+            bestRender = render;
+            bestWrite = write;
+        }
+        if (cli.isEmpty()) continue;
+        const double b = millisecondsOf(theirRun);
+        if (b < 0) {
+            std::fprintf(stderr, "darktable-cli failed\n");
+            return 1;
+        }
+        bestTheirs = std::min(bestTheirs, b);
+    }
+
+    std::printf(
+        "24 MP DNG to JPEG, best of %d: load %.0f ms + render %.0f ms + write %.0f ms = %.0f ms\n",
+        kRuns, bestLoad, bestRender, bestWrite, best);
+    if (cli.isEmpty()) {
+        std::printf("darktable-cli is not installed: no comparison\n");
+        return 0;
+    }
+    std::printf("darktable-cli, default processing, same size: %.0f ms; ratio %.3f (goal <= 0.5)\n",
+                bestTheirs, best / bestTheirs);
+    return 0;
+}
