@@ -98,14 +98,7 @@ int main(int argc, char** argv)
     // LibRaw's share of a decode: the same settings, without making the picture.
     const auto libRawRun = [&] {
         const auto processor = std::make_unique<LibRaw>(0);
-        libraw_output_params_t& o = processor->imgdata.params;
-        o.gamm[0] = o.gamm[1] = 1.0;
-        o.highlight = 0;
-        o.use_camera_wb = 1;
-        o.output_color = 1;
-        o.output_bps = 16;
-        o.adjust_maximum_thr = 0;
-        o.no_auto_bright = 1;
+        raw::setDecodeParameters(*processor, false);
         return processor->open_file(QFile::encodeName(path).constData()) == LIBRAW_SUCCESS &&
                processor->unpack() == LIBRAW_SUCCESS &&
                processor->dcraw_process() == LIBRAW_SUCCESS;

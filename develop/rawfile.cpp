@@ -150,10 +150,9 @@ QString libraryVersion()
     return QString::fromLatin1(LibRaw::version());
 }
 
-Result<ImageBuffer> decode(const QString& path, bool halfSize)
+void setDecodeParameters(LibRaw& processor, bool halfSize)
 {
-    const auto processor = std::make_unique<Developer>();
-    libraw_output_params_t& p = processor->imgdata.params;
+    libraw_output_params_t& p = processor.imgdata.params;
     p.gamm[0] = 1.0;
     p.gamm[1] = 1.0;
     p.half_size = halfSize ? 1 : 0;
@@ -163,7 +162,12 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
     p.output_bps = 16;
     p.adjust_maximum_thr = 0;
     p.no_auto_bright = 1;
+}
 
+Result<ImageBuffer> decode(const QString& path, bool halfSize)
+{
+    const auto processor = std::make_unique<Developer>();
+    setDecodeParameters(*processor, halfSize);
     int code = librawfile::openFile(*processor, path);
     if (code != LIBRAW_SUCCESS)
         return Result<ImageBuffer>::failure(failure("Cannot open RAW file: %1", code));

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+class LibRaw;
+
 // Camera RAW files through LibRaw. Every call uses its own processor, so calls
 // may run on several threads at once.
 namespace brevo::raw
@@ -28,6 +30,10 @@ struct RawInfo {
 };
 
 QString libraryVersion();
+
+// The output parameters of every decode: linear 16-bit sRGB with the camera's
+// white balance, clipped highlights, no brightening or white-level adjustment.
+void setDecodeParameters(LibRaw& processor, bool halfSize);
 
 // The developed picture in linear light (sRGB primaries, the camera's white
 // balance), at half resolution when asked. Not rotated here.

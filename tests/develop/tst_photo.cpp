@@ -194,15 +194,7 @@ class PhotoTest : public QObject
 
         // LibRaw's own 16-bit picture with the same settings.
         const auto libraw = std::make_unique<LibRaw>(0);
-        libraw_output_params_t& o = libraw->imgdata.params;
-        o.gamm[0] = o.gamm[1] = 1.0;
-        o.half_size = halfSize;
-        o.highlight = 0;
-        o.use_camera_wb = 1;
-        o.output_color = 1;
-        o.output_bps = 16;
-        o.adjust_maximum_thr = 0;
-        o.no_auto_bright = 1;
+        raw::setDecodeParameters(*libraw, halfSize);
         QCOMPARE(libraw->open_file(QFile::encodeName(p).constData()), LIBRAW_SUCCESS);
         QCOMPARE(libraw->unpack(), LIBRAW_SUCCESS);
         QCOMPARE(libraw->dcraw_process(), LIBRAW_SUCCESS);
