@@ -1,3 +1,4 @@
+#include "filecopy.h"
 #include "projectfile.h"
 
 #include <QDir>
@@ -27,22 +28,6 @@ bool sameFile(const QString& a, const QString& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool sameContents(const QString& a, const QString& b)
-{
-    if (sameFile(a, b)) return true;
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    constexpr qint64 chunk = 1 << 20;
-    for (;;) {
-        const QByteArray x = fa.read(chunk);
-        const QByteArray y = fb.read(chunk);
-        if (x != y) return false;
-        if (x.isEmpty())
-            return fa.error() == QFileDevice::NoError && fb.error() == QFileDevice::NoError;
-    }
-}
-
 // Flushes a file or folder to the disk; 0 or the errno of the failure.
 int syncToDisk(const QString& path)
 {
@@ -53,30 +38,6 @@ int syncToDisk(const QString& path)
     return result;
 }
 
-// "IMG_0001.JPG" -> "IMG_0001-2.JPG"
-QString numberedName(const QString& fileName, int n)
-{
-    const QFileInfo info(fileName);
-    const QString suffix = info.suffix();
-    const QString base = info.completeBaseName();
-    return suffix.isEmpty() ? QStringLiteral("%1-%2").arg(base).arg(n)
-                            : QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(suffix);
-}
-
-// Copies source into folder under its own name, or "name-N.ext" when a
-// different file already holds that name; an identical file is reused.
-// Returns the name used, or an empty text when the copy failed.
-QString placeInFolder(const QString& source, const QString& folder, const QString& fileName)
-{
-    for (int n = 1;; ++n) {
-        const QString name = n == 1 ? fileName : numberedName(fileName, n);
-        const QString destination = folder + QLatin1Char('/') + name;
-        const QFileInfo info(destination);
-        if (!info.exists() && !info.isSymLink())
-            return QFile::copy(source, destination) ? name : QString();
-        if (sameContents(source, destination)) return name;
-    }
-}
 } // namespace
 
 Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
@@ -142,11 +103,12 @@ Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
                 const QString fileName = QFileInfo(source).fileName();
                 QString name = fileName;
                 if (QFileInfo::exists(source)) {
-                    name = placeInFolder(source, managedFolder, fileName);
-                    if (name.isEmpty())
+                    const QString placed = files::copyIntoFolder(source, managedFolder);
+                    if (placed.isEmpty())
                         return Status::failure(
                             QStringLiteral("Could not copy %1 into the new project.")
                                 .arg(fileName));
+                    name = QFileInfo(placed).fileName();
                 }
                 const Status st = copy.exec(
                     QStringLiteral(

@@ -572,13 +572,13 @@ class ProjectFileTest : public QObject
             QStringLiteral("1") + copied.id);
 
         const QList<PhotoAsset> rows = *copy.readAssets().value;
-        QCOMPARE(rows.at(0).sourcePath, targetAssets + QStringLiteral("/IMG_0001-2.JPG"));
-        QCOMPARE(rows.at(0).relativePath, QStringLiteral("Copy.assets/IMG_0001-2.JPG"));
+        QCOMPARE(rows.at(0).sourcePath, targetAssets + QStringLiteral("/IMG_0001-1.JPG"));
+        QCOMPARE(rows.at(0).relativePath, QStringLiteral("Copy.assets/IMG_0001-1.JPG"));
         QCOMPARE(test::readFile(rows.at(0).sourcePath), QByteArray("first picture"));
         QCOMPARE(test::readFile(targetAssets + QStringLiteral("/IMG_0001.JPG")),
                  QByteArray("another camera's picture"));
         QCOMPARE(rows.at(1).sourcePath, targetAssets + QStringLiteral("/IMG_0002.JPG"));
-        QVERIFY(!QFileInfo::exists(targetAssets + QStringLiteral("/IMG_0002-2.JPG")));
+        QVERIFY(!QFileInfo::exists(targetAssets + QStringLiteral("/IMG_0002-1.JPG")));
         QCOMPARE(rows.at(2).sourcePath, targetAssets + QStringLiteral("/gone.jpg"));
         QCOMPARE(rows.at(2).relativePath, QStringLiteral("Copy.assets/gone.jpg"));
         QCOMPARE(rows.at(3), referenced);
