@@ -1,0 +1,106 @@
+#include "importjob.h"
+
+#include "scanner.h"
+#include "workerthread.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace brevo
+{
+
+ImportJob::ImportJob(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<QList<PhotoAsset>>();
+    qRegisterMetaType<ImportSummary>();
+}
+
+ImportJob::~ImportJob()
+{
+    m_cancel = true;
+    jobs::joinWorker(m_thread);
+}
+
+void ImportJob::start(const QStringList& paths, const ImportOptions& options)
+{
+    if (m_thread) return;
+    m_cancel = false;
+    jobs::startWorker(this, m_thread, [this, paths, options]() -> std::function<void()> {
+        const ImportSummary summary = run(
+            paths, options, &m_cancel,
+            [this](const QList<PhotoAsset>& batch) { emit batchReady(batch); },
+            [this](int done, int total) { emit progress(done, total); });
+        return [this, summary] { emit finished(summary); };
+    });
+}
+
+void ImportJob::cancel()
+{
+    m_cancel = true;
+}
+
+ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& options,
+                             const std::atomic_bool* cancel, const BatchCallback& onBatch,
+                             const ProgressCallback& onProgress)
+{
+    ImportSummary summary;
+    const scanner::Expansion found = scanner::expandPaths(paths, cancel);
+    summary.total = int(found.files.size());
+    summary.unsupported = found.unsupported;
+    const bool managed = options.mode == 1;
+    const auto stopped = [cancel] { return cancel && cancel->load(); };
+    // A cancel that ended the walk before anything was found still ends
+    // the import as cancelled.
+    if (found.files.isEmpty()) summary.cancelled = stopped();
+
+    const auto failure = [&summary](const QString& message) {
+        ++summary.failed;
+        if (summary.errors.size() < ImportSummary::kErrorLimit) summary.errors.append(message);
+    };
+    const auto report = [&](const QList<PhotoAsset>& batch, int done) {
+        if (!batch.isEmpty() && onBatch) onBatch(batch);
+        if (onProgress) onProgress(done, summary.total);
+    };
+
+    QList<PhotoAsset> batch;
+    batch.reserve(kBatchSize);
+    int handled = 0;
+    for (const QString& file : found.files) {
+        if (stopped()) {
+            summary.cancelled = true;
+            break;
+        }
+        QString path = file;
+        bool copied = false;
+        if (managed) {
+            const Result<QString> copy =
+                scanner::copyIntoManaged(file, options.managedDir, &copied);
+            if (!copy.ok()) {
+                failure(copy.status.message);
+                ++handled;
+                continue;
+            }
+            path = *copy.value;
+        }
+        Result<PhotoAsset> probed = scanner::probe(path);
+        if (probed.ok()) {
+            probed.value->storageMode = managed ? StorageMode::Managed : StorageMode::Referenced;
+            batch.append(std::move(*probed.value));
+            ++summary.imported;
+        } else {
+            failure(probed.status.message);
+            // A copy made for a photograph that was not imported would lie
+            // in the managed folder with nothing pointing at it.
+            if (copied) QFile::remove(path);
+        }
+        ++handled;
+        if (batch.size() == kBatchSize) {
+            report(batch, handled);
+            batch.clear();
+        }
+    }
+    report(batch, handled);
+    return summary;
+}
+
+} // namespace brevo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation.h"
+#include "records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// The file work of an import: finding photo files, reading one into a photo
+// record without decoding its pixels, and copying into a managed folder.
+// Stateless and re-entrant; runs on the import's worker thread.
+namespace brevo::scanner
+{
+
+struct Expansion {
+    QStringList files; // absolute paths, each once, in natural order
+    int unsupported = 0;
+};
+
+// Files and folders into photo files: hidden entries, folder links and
+// managed ".assets" folders are passed over. A set cancel flag ends the walk.
+Expansion expandPaths(const QStringList& paths, const std::atomic_bool* cancel = nullptr);
+
+// A new photo record for one file, or a message naming the file.
+Result<PhotoAsset> probe(const QString& path);
+
+// The path of the file's copy in the managed folder (an identical file there
+// is reused), or a message; *created tells whether this call wrote the copy.
+Result<QString> copyIntoManaged(const QString& source, const QString& managedDir,
+                                bool* created = nullptr);
+
+} // namespace brevo::scanner

@@ -1,0 +1,134 @@
+#include "thumbnailcache.h"
+
+#include "developsettings.h"
+#include "photoload.h"
+#include "render.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace brevo
+{
+
+namespace
+{
+QByteArray sha1Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+// An empty path is the working folder and "/" or "/home" hold far more than
+// a cache; clearing such a root would delete what is not ours.
+bool safeToClear(const QString& root)
+{
+    if (root.trimmed().isEmpty()) return false;
+    const QString absolute = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    return absolute.count(QLatin1Char('/')) >= 2;
+}
+} // namespace
+
+ThumbnailCache::ThumbnailCache(const QString& root) : m_root(root)
+{
+    if (!root.isEmpty()) QDir().mkpath(root);
+}
+
+QString ThumbnailCache::entryPath(const QString& path, int edge, const QByteArray& recipe) const
+{
+    return entryFor(QFileInfo(path), edge, recipe);
+}
+
+QString ThumbnailCache::entryFor(const QFileInfo& info, int edge, const QByteArray& recipe) const
+{
+    QString key = QStringLiteral("%1|%2|%3|%4")
+                      .arg(info.absoluteFilePath())
+                      .arg(info.size())
+                      .arg(info.lastModified().toMSecsSinceEpoch())
+                      .arg(edge);
+    if (!recipe.isEmpty()) key += QLatin1Char('|') + QString::fromLatin1(sha1Hex(recipe));
+    const QString digest = QString::fromLatin1(sha1Hex(key.toUtf8()));
+    return m_root + QLatin1Char('/') + digest.left(2) + QLatin1Char('/') + digest +
+           QStringLiteral(".jpg");
+}
+
+int ThumbnailCache::loadSide(int edge, const DevelopSettings& settings)
+{
+    const double m = std::min(settings.crop.rect.width(), settings.crop.rect.height());
+    const double f = std::clamp(m, 0.2, 1.0);
+    return std::min(static_cast<int>(edge / f), 4095) + 1;
+}
+
+QImage ThumbnailCache::render(const QString& path, int edge, const QByteArray& recipe)
+{
+    bool ok = false;
+    const DevelopSettings settings = DevelopSettings::fromBytes(recipe, &ok);
+    if (!ok || settings.isDefault()) return photo::quickPreview(path, edge);
+    const Result<ImageBuffer> source = photo::load(path, loadSide(edge, settings));
+    if (!source.ok()) return {};
+    return develop::render(*source.value, settings, edge).toImage(false);
+}
+
+QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray& recipe) const
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    const QString entry = entryFor(info, edge, recipe);
+    if (QFileInfo::exists(entry)) {
+        QImageReader reader(entry);
+        reader.setDecideFormatFromContent(true);
+        const QImage stored = reader.read();
+        if (!stored.isNull()) return stored;
+    }
+
+    const QImage image = render(path, edge, recipe);
+    if (image.isNull()) return image;
+
+    QDir().mkpath(QFileInfo(entry).absolutePath());
+    QSaveFile file(entry);
+    if (file.open(QIODevice::WriteOnly)) {
+        QImageWriter writer(&file, "jpeg");
+        writer.setQuality(88);
+        const bool written = writer.write(
+            image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
+        if (written)
+            file.commit();
+        else
+            file.cancelWriting();
+    }
+    return image;
+}
+
+qint64 ThumbnailCache::diskUsageBytes() const
+{
+    if (m_root.isEmpty()) return 0;
+    qint64 total = 0;
+    QDirIterator it(m_root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isSymLink()) total += info.size();
+    }
+    return total;
+}
+
+void ThumbnailCache::clear() const
+{
+    if (!safeToClear(m_root)) return;
+    const QFileInfoList entries =
+        QDir(m_root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        // A link to a folder is not ours to empty; removeRecursively itself
+        // never follows links below the folder it starts from.
+        if (entry.isSymLink()) continue;
+        QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+
+} // namespace brevo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QFileInfo;
+
+namespace brevo
+{
+
+struct DevelopSettings;
+
+// Small renderings of photographs kept on disk as JPEG files. An entry is
+// named by the photo file (path, size, modification time), the edge and the
+// recipe, so any change of them makes a new entry and stale ones are simply
+// no longer found. Holds no state beyond its folder and takes no lock:
+// entries are whole files replaced atomically, so several threads may ask at once.
+class ThumbnailCache
+{
+  public:
+    explicit ThumbnailCache(const QString& root);
+
+    QString root() const { return m_root; }
+    QString entryPath(const QString& path, int edge, const QByteArray& recipe) const;
+    // A fresh thumbnail without the cache: the engine's fast preview for an
+    // unedited photograph, the developed photograph otherwise; null on failure.
+    static QImage render(const QString& path, int edge, const QByteArray& recipe);
+    // The long side at which an edited photograph is loaded so that its crop
+    // still fills the edge.
+    static int loadSide(int edge, const DevelopSettings& settings);
+    QImage thumbnail(const QString& path, int edge, const QByteArray& recipe) const;
+    qint64 diskUsageBytes() const;
+    void clear() const;
+
+  private:
+    QString entryFor(const QFileInfo& file, int edge, const QByteArray& recipe) const;
+
+    QString m_root;
+};
+
+} // namespace brevo

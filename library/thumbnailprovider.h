@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QQuickAsyncImageProvider>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace brevo
+{
+
+class ThumbnailCache;
+
+// Serves "image://thumb/<path>[/<recipe>]" (both parts base64url) from the
+// thumbnail cache, one task per request on a pool of its own, so thumbnails
+// never wait behind the program's other work.
+class ThumbnailProvider : public QQuickAsyncImageProvider
+{
+  public:
+    explicit ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache);
+    ~ThumbnailProvider() override;
+
+    // The address of a photograph's thumbnail; empty for an empty path.
+    static QString urlFor(const QString& path, const QByteArray& recipe);
+    // The cache edge that serves a requested display size.
+    static int edgeFor(const QSize& requestedSize);
+    // Pool threads for a machine with the given processor threads: leaves
+    // two to the interface and the editor, but never fewer than 2.
+    static int poolThreadsFor(int processorThreads);
+    int poolThreads() const { return m_pool.maxThreadCount(); }
+
+    QQuickImageResponse* requestImageResponse(const QString& id,
+                                              const QSize& requestedSize) override;
+
+  private:
+    std::shared_ptr<ThumbnailCache> m_cache;
+    QThreadPool m_pool;
+};
+
+} // namespace brevo

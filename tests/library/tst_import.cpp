@@ -1,0 +1,909 @@
+#include "developsettings.h"
+#include "dngwriter.h"
+#include "importjob.h"
+#include "metadatajob.h"
+#include "paths.h"
+#include "photofixtures.h"
+#include "scanner.h"
+#include "testsupport.h"
+#include "thumbnailcache.h"
+#include "thumbnailprovider.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace brevo;
+
+namespace
+{
+
+// A photograph-like picture: a gradient with noise, so the JPEG has real scan data.
+QImage drawnPicture(int width, int height, QColor tint = QColor(200, 120, 60))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, tint);
+    gradient.setColorAt(1, QColor(20, 40, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::white);
+    painter.drawEllipse(QRect(width / 4, height / 4, width / 2, height / 2));
+    painter.end();
+    QRandomGenerator noise(7);
+    for (int y = 0; y < height; y += 3)
+        for (int x = 0; x < width; x += 3)
+            image.setPixel(x, y, qRgb(noise.bounded(256), noise.bounded(256), noise.bounded(256)));
+    return image;
+}
+
+bool writeJpeg(const QString& path, int width = 120, int height = 80,
+               QColor tint = QColor(200, 120, 60))
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return drawnPicture(width, height, tint).save(path, "JPEG", 90);
+}
+
+QByteArray recipeBytes(double exposure, QRectF crop = QRectF(0, 0, 1, 1))
+{
+    DevelopSettings settings;
+    settings.exposure = exposure;
+    settings.crop.rect = crop;
+    return settings.toBytes();
+}
+
+int longSide(const QImage& image)
+{
+    return std::max(image.width(), image.height());
+}
+
+double meanLightness(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (image.width() * image.height());
+}
+
+// Root opens every file whatever its mode; while alive, this thread (and the
+// threads it starts) lose that override, so a file without read permission
+// is unreadable for them too.
+class WithoutReadOverride
+{
+  public:
+    WithoutReadOverride()
+    {
+        if (geteuid() != 0) return;
+        m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_active = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutReadOverride()
+    {
+        if (m_active) syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+  private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
+struct Recorded {
+    QStringList events;
+    QList<QList<PhotoAsset>> batches;
+    ImportSummary summary;
+    bool finishedOnGuiThread = false;
+};
+
+// Logs an import job's signals in the order they arrive.
+void record(ImportJob& job, Recorded& out)
+{
+    QObject::connect(&job, &ImportJob::batchReady, &job, [&out](const QList<PhotoAsset>& b) {
+        out.events.append(QStringLiteral("batch %1").arg(b.size()));
+        out.batches.append(b);
+    });
+    QObject::connect(&job, &ImportJob::progress, &job, [&out](int done, int total) {
+        out.events.append(QStringLiteral("progress %1/%2").arg(done).arg(total));
+    });
+    QObject::connect(&job, &ImportJob::finished, &job, [&out](const ImportSummary& s) {
+        out.events.append(QStringLiteral("finished"));
+        out.summary = s;
+        out.finishedOnGuiThread = QThread::currentThread() == qApp->thread();
+    });
+}
+
+} // namespace
+
+class ImportTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<ThumbnailCache> m_cache;
+
+    std::unique_ptr<QQmlEngine> m_engine;
+
+    static constexpr int kReady = 1;
+    static constexpr int kError = 3;
+
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+    // An image element asking the provider, as the interface does.
+    std::unique_ptr<QObject> showImage(const QString& url, QSize size)
+    {
+        QQmlComponent component(m_engine.get());
+        component.setData(QByteArrayLiteral("import QtQuick\nImage { asynchronous: true }"),
+                          QUrl());
+        std::unique_ptr<QObject> image(component.createWithInitialProperties(
+            {{QStringLiteral("sourceSize"), size}, {QStringLiteral("source"), QUrl(url)}}));
+        return image;
+    }
+
+    QStringList makeJpegs(const QString& folder, int count)
+    {
+        QStringList made;
+        for (int i = 0; i < count; ++i) {
+            const QString p =
+                path(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
+            if (!writeJpeg(p, 16, 12)) return {};
+            made.append(p);
+        }
+        return made;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        paths::setRootOverride(path(QStringLiteral("profile")));
+        m_cache =
+            std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_cache));
+    }
+
+    // --- Thumbnail cache -------------------------------------------------
+
+    void cacheEntriesFollowFileEdgeAndRecipe()
+    {
+        const QString photo = path(QStringLiteral("cache/photo.jpg"));
+        QVERIFY(writeJpeg(photo, 900, 600));
+        ThumbnailCache& cache = *m_cache;
+
+        const QString entry = cache.entryPath(photo, 320, {});
+        QVERIFY(QRegularExpression(QStringLiteral("/([0-9a-f]{2})/\\1[0-9a-f]{38}\\.jpg$"))
+                    .match(entry)
+                    .hasMatch());
+        QVERIFY(entry.startsWith(cache.root() + QLatin1Char('/')));
+        const QImage first = cache.thumbnail(photo, 320, {});
+        QCOMPARE(first.size(), QSize(900, 600).scaled(320, 320, Qt::KeepAspectRatio));
+        QVERIFY(QFileInfo(entry).isFile());
+
+        // A hit is read from the entry, not rendered: swap the entry's picture.
+        QImage marker(10, 10, QImage::Format_RGB32);
+        marker.fill(Qt::green);
+        QVERIFY(marker.save(entry, "JPEG"));
+        QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(10, 10));
+
+        // A larger edge is another entry.
+        const QString large = cache.entryPath(photo, 640, {});
+        QVERIFY(large != entry);
+        QCOMPARE(cache.thumbnail(photo, 640, {}).size(),
+                 QSize(900, 600).scaled(640, 640, Qt::KeepAspectRatio));
+
+        // Touching the photo file makes a new entry; the old one stays and counts.
+        const qint64 before = cache.diskUsageBytes();
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        const QString touched = cache.entryPath(photo, 320, {});
+        QVERIFY(touched != entry);
+        QCOMPARE(cache.thumbnail(photo, 320, {}).size(), first.size());
+        QVERIFY(QFileInfo(entry).isFile());
+        QCOMPARE(cache.diskUsageBytes(), before + QFileInfo(touched).size());
+
+        // One changed setting gives a new entry; going back finds the old one.
+        const QByteArray brighter = recipeBytes(1.0);
+        const QByteArray brightest = recipeBytes(1.5);
+        const QString edited = cache.entryPath(photo, 320, brighter);
+        QVERIFY(edited != touched);
+        QVERIFY(longSide(cache.thumbnail(photo, 320, brighter)) <= 320);
+        QVERIFY(QFileInfo(edited).isFile());
+        QVERIFY(marker.save(edited, "JPEG"));
+        QVERIFY(cache.entryPath(photo, 320, brightest) != edited);
+        cache.thumbnail(photo, 320, brightest);
+        QCOMPARE(cache.thumbnail(photo, 320, brighter).size(), QSize(10, 10));
+
+        // Neutral recipe bytes still key an entry of their own, drawn like the unedited photo.
+        const QByteArray neutral = QByteArrayLiteral("{\"v\":1}");
+        QVERIFY(cache.entryPath(photo, 320, neutral) != touched);
+        QCOMPARE(cache.thumbnail(photo, 320, neutral), ThumbnailCache::render(photo, 320, {}));
+    }
+
+    void cacheRendersAgainOrNotAtAll()
+    {
+        const QString photo = path(QStringLiteral("cache/again.jpg"));
+        QVERIFY(writeJpeg(photo, 400, 300));
+        ThumbnailCache& cache = *m_cache;
+
+        // A corrupt entry is rendered again and replaced.
+        const QString entry = cache.entryPath(photo, 320, {});
+        QVERIFY(test::writeFile(entry, "not a picture"));
+        QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(320, 240));
+        QCOMPARE(QImageReader(entry).size(), QSize(320, 240));
+
+        // A missing or unreadable photograph gives nothing and stores nothing.
+        const QString missing = path(QStringLiteral("cache/missing.jpg"));
+        QVERIFY(cache.thumbnail(missing, 320, {}).isNull());
+        QVERIFY(!QFileInfo::exists(cache.entryPath(missing, 320, {})));
+        const QString broken = path(QStringLiteral("cache/broken.jpg"));
+        QVERIFY(test::writeFile(broken, "plain text"));
+        QVERIFY(cache.thumbnail(broken, 320, {}).isNull());
+        QVERIFY(!QFileInfo::exists(cache.entryPath(broken, 320, {})));
+
+        // A cache that cannot be written still hands out thumbnails.
+        const QString blocked = path(QStringLiteral("cache/blocked"));
+        QVERIFY(test::writeFile(blocked, "a file where the folder should be"));
+        const ThumbnailCache unwritable(blocked);
+        QCOMPARE(unwritable.thumbnail(photo, 320, {}).size(), QSize(320, 240));
+
+        // Transparency is stored as an opaque JPEG.
+        QImage clear(200, 100, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QPainter(&clear).fillRect(0, 0, 100, 100, QColor(255, 0, 0, 128));
+        const QString png = path(QStringLiteral("cache/clear.png"));
+        QVERIFY(clear.save(png));
+        QVERIFY(!cache.thumbnail(png, 320, {}).isNull());
+        QImageReader stored(cache.entryPath(png, 320, {}));
+        stored.setDecideFormatFromContent(true);
+        QCOMPARE(stored.format(), QByteArray("jpeg"));
+        const QImage opaque = stored.read();
+        QCOMPARE(opaque.size(), QSize(200, 100));
+        QVERIFY(!opaque.hasAlphaChannel());
+    }
+
+    void editedThumbnailsLoadWhatTheCropNeeds_data()
+    {
+        QTest::addColumn<int>("edge");
+        QTest::addColumn<QRectF>("crop");
+        QTest::addColumn<int>("side");
+        QTest::newRow("uncropped") << 320 << QRectF(0, 0, 1, 1) << 321;
+        QTest::newRow("tenth of the width") << 320 << QRectF(0.2, 0, 0.1, 1) << 1601;
+        QTest::newRow("half at 2048") << 2048 << QRectF(0, 0, 0.5, 0.5) << 4096;
+        QTest::newRow("third at 2048") << 2048 << QRectF(0, 0, 1.0 / 3, 1.0 / 3) << 4096;
+        QTest::newRow("half at 320") << 320 << QRectF(0.25, 0.25, 0.5, 0.5) << 641;
+    }
+
+    void editedThumbnailsLoadWhatTheCropNeeds()
+    {
+        QFETCH(int, edge);
+        QFETCH(QRectF, crop);
+        QFETCH(int, side);
+        DevelopSettings settings;
+        settings.exposure = 0.5;
+        settings.crop.rect = crop;
+        QCOMPARE(ThumbnailCache::loadSide(edge, settings), side);
+    }
+
+    void editedThumbnailsAreDeveloped()
+    {
+        const QString photo = path(QStringLiteral("cache/develop.jpg"));
+        QVERIFY(writeJpeg(photo, 1600, 1200));
+        const QImage plain = ThumbnailCache::render(photo, 320, {});
+        const QImage brighter = ThumbnailCache::render(photo, 320, recipeBytes(1.0));
+        QCOMPARE(plain.size(), QSize(320, 240));
+        QCOMPARE(longSide(brighter), 320);
+        QVERIFY(meanLightness(brighter) > meanLightness(plain) + 20);
+        // The crop still fills the thumbnail.
+        const QImage cropped =
+            ThumbnailCache::render(photo, 320, recipeBytes(0.5, QRectF(0.25, 0.25, 0.5, 0.5)));
+        QCOMPARE(longSide(cropped), 320);
+        QVERIFY(
+            ThumbnailCache::render(path(QStringLiteral("cache/none.jpg")), 320, recipeBytes(1.0))
+                .isNull());
+    }
+
+    void clearStaysInsideTheCache()
+    {
+        const QString root = path(QStringLiteral("clear/thumbnails"));
+        const ThumbnailCache cache(root);
+        QVERIFY(QFileInfo(root).isDir());
+        cache.clear();
+        QCOMPARE(cache.diskUsageBytes(), 0);
+
+        QVERIFY(test::writeFile(root + QStringLiteral("/ab/entry.jpg"), "12345"));
+        QVERIFY(test::writeFile(root + QStringLiteral("/cd/ef/deep.jpg"), "123"));
+        QVERIFY(test::writeFile(root + QStringLiteral("/loose.txt"), "1234567"));
+        const QString outside = path(QStringLiteral("clear/precious"));
+        QVERIFY(test::writeFile(outside + QStringLiteral("/photo.jpg"), "keep me"));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/linked")));
+        QCOMPARE(cache.diskUsageBytes(), 15);
+
+        cache.clear();
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/ab")));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/cd")));
+        QCOMPARE(test::readFile(outside + QStringLiteral("/photo.jpg")), QByteArray("keep me"));
+        QCOMPARE(cache.diskUsageBytes(), 7);
+
+        // An empty root would be the working folder.
+        const QString work = path(QStringLiteral("clear/work"));
+        QVERIFY(test::writeFile(work + QStringLiteral("/sub/file.txt"), "x"));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        ThumbnailCache(QString()).clear();
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY(QFileInfo::exists(work + QStringLiteral("/sub/file.txt")));
+    }
+
+    // --- Thumbnail provider ----------------------------------------------
+
+    void addressesCarryPathAndRecipe_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("recipe");
+        QTest::newRow("plain") << QStringLiteral("plain.jpg") << QByteArray();
+        QTest::newRow("spaces") << QStringLiteral("Summer trip 2023/beach day.jpg") << QByteArray();
+        QTest::newRow("non-ASCII")
+            << QStringLiteral("Fotos Übersee/café 写真 ø.jpg") << recipeBytes(1.0);
+    }
+
+    void addressesCarryPathAndRecipe()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, recipe);
+        const QString photo = path(QStringLiteral("provider/") + name);
+        QVERIFY(writeJpeg(photo, 800, 400));
+
+        const QString url = ThumbnailProvider::urlFor(photo, recipe);
+        QVERIFY(url.startsWith(QStringLiteral("image://thumb/")));
+        const QString id = url.mid(14);
+        QCOMPARE(id.count(QLatin1Char('/')), recipe.isEmpty() ? 0 : 1);
+        QVERIFY(!id.contains(QLatin1Char('=')) && !id.contains(QLatin1Char('+')));
+        QCOMPARE(ThumbnailProvider::urlFor(QString(), recipe), QString());
+
+        // Served to an image element: the entry made is keyed by the path and
+        // recipe exactly as they went in.
+        std::unique_ptr<QObject> image = showImage(url, QSize(300, 200));
+        QTRY_COMPARE(image->property("status").toInt(), kReady);
+        QCOMPARE(QSize(image->property("implicitWidth").toInt(),
+                       image->property("implicitHeight").toInt()),
+                 QSize(320, 160));
+        QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 320, recipe)));
+        std::unique_ptr<QObject> large = showImage(url, QSize(1200, 900));
+        QTRY_COMPARE(large->property("status").toInt(), kReady);
+        QCOMPARE(large->property("implicitWidth").toInt(), 800);
+        QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 2048, recipe)));
+    }
+
+    void missingOrBrokenFilesHaveNoPreview()
+    {
+        const QString broken = path(QStringLiteral("provider/broken.jpg"));
+        QVERIFY(test::writeFile(broken, "no picture in here"));
+        const QString gone = path(QStringLiteral("provider/gone.jpg"));
+        QVERIFY(writeJpeg(gone));
+        const QString goneUrl = ThumbnailProvider::urlFor(gone, {});
+        QVERIFY(QFile::remove(gone));
+
+        for (const QString& url : {ThumbnailProvider::urlFor(broken, {}), goneUrl,
+                                   QStringLiteral("image://thumb/!!!")}) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("No preview available")));
+            std::unique_ptr<QObject> image = showImage(url, QSize());
+            QTRY_COMPARE(image->property("status").toInt(), kError);
+        }
+    }
+
+    void requestedSizesMapToThreeEdges_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<int>("edge");
+        QTest::newRow("none") << QSize() << 320;
+        QTest::newRow("320 x 200") << QSize(320, 200) << 320;
+        QTest::newRow("321 x 100") << QSize(321, 100) << 640;
+        QTest::newRow("1000 x 1000") << QSize(1000, 1000) << 640;
+        QTest::newRow("1001 x 10") << QSize(1001, 10) << 2048;
+    }
+
+    void requestedSizesMapToThreeEdges()
+    {
+        QFETCH(QSize, requested);
+        QFETCH(int, edge);
+        QCOMPARE(ThumbnailProvider::edgeFor(requested), edge);
+    }
+
+    void poolLeavesTwoThreads_data()
+    {
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("1") << 1 << 2;
+        QTest::newRow("4") << 4 << 2;
+        QTest::newRow("5") << 5 << 3;
+        QTest::newRow("8") << 8 << 6;
+    }
+
+    void poolLeavesTwoThreads()
+    {
+        QFETCH(int, processors);
+        QFETCH(int, threads);
+        QCOMPARE(ThumbnailProvider::poolThreadsFor(processors), threads);
+    }
+
+    // --- Scanning, probing and managed copies ----------------------------
+
+    void expansionFindsPhotoFiles()
+    {
+        const QString root = path(QStringLiteral("scan/Trip"));
+        QVERIFY(writeJpeg(root + QStringLiteral("/a.jpg")));
+        QVERIFY(test::writeFile(root + QStringLiteral("/notes.txt"), "notes"));
+        QVERIFY(writeJpeg(root + QStringLiteral("/sub/IMG_10.jpg")));
+        QVERIFY(writeJpeg(root + QStringLiteral("/sub/IMG_2.jpg")));
+        QVERIFY(writeJpeg(root + QStringLiteral("/Trip.assets/c.jpg")));
+        QVERIFY(writeJpeg(root + QStringLiteral("/Trip.assets/deeper/d.jpg")));
+        QVERIFY(writeJpeg(root + QStringLiteral("/.photo.jpg")));
+        QVERIFY(writeJpeg(root + QStringLiteral("/.hidden/e.jpg")));
+        const QString elsewhere = path(QStringLiteral("scan/elsewhere"));
+        QVERIFY(writeJpeg(elsewhere + QStringLiteral("/far.jpg")));
+        QVERIFY(writeJpeg(elsewhere + QStringLiteral("/single.jpg")));
+        QVERIFY(QFile::link(elsewhere, root + QStringLiteral("/linked folder")));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/single.jpg"),
+                            root + QStringLiteral("/sub/link.jpg")));
+
+        const scanner::Expansion found = scanner::expandPaths(
+            {root, root + QStringLiteral("/a.jpg"), path(QStringLiteral("scan/nothing-here")),
+             root + QStringLiteral("/.photo.jpg"), root + QStringLiteral("/Trip.assets/c.jpg")});
+        QCOMPARE(found.files, QStringList({root + QStringLiteral("/a.jpg"),
+                                           root + QStringLiteral("/sub/IMG_2.jpg"),
+                                           root + QStringLiteral("/sub/IMG_10.jpg"),
+                                           root + QStringLiteral("/sub/link.jpg"),
+                                           root + QStringLiteral("/Trip.assets/c.jpg")}));
+        QCOMPARE(found.unsupported, 1);
+
+        std::atomic_bool cancel{true};
+        const scanner::Expansion none = scanner::expandPaths({root}, &cancel);
+        QVERIFY(none.files.isEmpty());
+        QCOMPARE(none.unsupported, 0);
+    }
+
+    void probeReadsSizeAndFactsWithoutDecoding()
+    {
+        const QString turned = path(QStringLiteral("probe/Turned.JPG"));
+        QVERIFY(writeJpeg(turned, 400, 300));
+        QVERIFY(test::setExifTags(turned,
+                                  {{QStringLiteral("Exif.Image.Orientation"), QStringLiteral("6")},
+                                   {QStringLiteral("Exif.Image.Make"), QStringLiteral("Brevo")}}));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const Result<PhotoAsset> probed = scanner::probe(turned);
+        QVERIFY2(probed.ok(), qPrintable(probed.status.message));
+        const PhotoAsset& photo = *probed.value;
+        QCOMPARE(photo.width, 300);
+        QCOMPARE(photo.height, 400);
+        QCOMPARE(photo.sourcePath, QFileInfo(turned).absoluteFilePath());
+        QCOMPARE(photo.fileName, QStringLiteral("Turned.JPG"));
+        QCOMPARE(photo.format, QStringLiteral("jpg"));
+        QCOMPARE(photo.kind, PhotoKind::Raster);
+        QCOMPARE(photo.storageMode, StorageMode::Referenced);
+        QCOMPARE(photo.fileSize, QFileInfo(turned).size());
+        QCOMPARE(photo.fileMtime.timeSpec(), Qt::UTC);
+        QCOMPARE(photo.fileMtime, QFileInfo(turned).lastModified().toUTC());
+        QVERIFY(photo.importedAt >= before);
+        QVERIFY(photo.hasMetadata);
+        QCOMPARE(photo.metadata.orientation, 6);
+        QCOMPARE(photo.metadata.cameraMake, QStringLiteral("Brevo"));
+        QCOMPARE(QUuid::fromString(photo.id).isNull(), false);
+        QVERIFY(!photo.id.startsWith(QLatin1Char('{')));
+        QVERIFY(scanner::probe(turned).value->id != photo.id);
+
+        // A RAW file takes its size from the facts, turned as displayed.
+        const QString raw = path(QStringLiteral("probe/shot.dng"));
+        test::DngShot shot;
+        shot.orientation = 8;
+        QVERIFY(test::writeDng(raw, drawnPicture(64, 40), shot));
+        const Result<PhotoAsset> rawPhoto = scanner::probe(raw);
+        QVERIFY2(rawPhoto.ok(), qPrintable(rawPhoto.status.message));
+        QCOMPARE(rawPhoto.value->kind, PhotoKind::Raw);
+        QCOMPARE(QSize(rawPhoto.value->width, rawPhoto.value->height), QSize(40, 64));
+        QCOMPARE(rawPhoto.value->metadata.cameraMake, QStringLiteral("Brevo"));
+
+        // The picture data after the end (a phone's motion video) does not matter.
+        const QString motion = path(QStringLiteral("probe/motion.jpg"));
+        QVERIFY(writeJpeg(motion, 200, 100));
+        QFile tail(motion);
+        QVERIFY(tail.open(QIODevice::Append));
+        tail.write(QByteArray(5000, '\x5a'));
+        tail.close();
+        QVERIFY(scanner::probe(motion).ok());
+    }
+
+    void probeRefusesWhatCannotBeShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder") << QStringLiteral("folder.jpg")
+                                << QStringLiteral("folder.jpg: file not found");
+        QTest::newRow("missing") << QStringLiteral("missing.jpg")
+                                 << QStringLiteral("missing.jpg: file not found");
+        QTest::newRow("unsupported")
+            << QStringLiteral("notes.txt") << QStringLiteral("notes.txt: unsupported format");
+        QTest::newRow("text as jpg")
+            << QStringLiteral("x.jpg") << QStringLiteral("x.jpg: not a readable image (");
+        QTest::newRow("truncated")
+            << QStringLiteral("cut.jpg") << QStringLiteral("cut.jpg: not a readable image (");
+        QTest::newRow("header only")
+            << QStringLiteral("header.jpg") << QStringLiteral("header.jpg: not a readable image");
+        QTest::newRow("not a RAW")
+            << QStringLiteral("fake.nef") << QStringLiteral("fake.nef: not a readable image (");
+    }
+
+    void probeRefusesWhatCannotBeShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString folder = path(QStringLiteral("refuse"));
+        QDir().mkpath(folder + QStringLiteral("/folder.jpg"));
+        test::writeFile(folder + QStringLiteral("/notes.txt"), "notes");
+        test::writeFile(folder + QStringLiteral("/x.jpg"), "I am a text file.");
+        test::writeFile(folder + QStringLiteral("/fake.nef"), "I am a text file too.");
+        QVERIFY(writeJpeg(folder + QStringLiteral("/whole.jpg"), 600, 400));
+        const QByteArray whole = test::readFile(folder + QStringLiteral("/whole.jpg"));
+        test::writeFile(folder + QStringLiteral("/cut.jpg"), whole.left(whole.size() * 6 / 10));
+        test::writeFile(folder + QStringLiteral("/header.jpg"), whole.left(40));
+
+        const Result<PhotoAsset> probed = scanner::probe(folder + QLatin1Char('/') + name);
+        QVERIFY(!probed.ok());
+        QVERIFY(!probed.value);
+        QVERIFY2(probed.status.message.startsWith(message), qPrintable(probed.status.message));
+        if (message.endsWith(QLatin1Char('(')))
+            QVERIFY2(probed.status.message.size() > message.size() + 1 &&
+                         probed.status.message.endsWith(QLatin1Char(')')),
+                     qPrintable(probed.status.message));
+    }
+
+    void managedCopiesReuseOnlyIdenticalFiles()
+    {
+        const QString source = path(QStringLiteral("copy/in/a.jpg"));
+        QVERIFY(test::writeFile(source, "the photograph"));
+        const QString managed = path(QStringLiteral("copy/Trip.assets/deeper"));
+
+        bool created = false;
+        const Result<QString> first = scanner::copyIntoManaged(source, managed, &created);
+        QVERIFY2(first.ok(), qPrintable(first.status.message));
+        QCOMPARE(*first.value, managed + QStringLiteral("/a.jpg"));
+        QVERIFY(created);
+        QCOMPARE(test::readFile(*first.value), QByteArray("the photograph"));
+
+        // The same file again is found again.
+        QCOMPARE(*scanner::copyIntoManaged(source, managed, &created).value, *first.value);
+        QVERIFY(!created);
+
+        // Another file under that name (one of another size, one of the same
+        // size) keeps its name; the copy takes the next free one.
+        const QString other = path(QStringLiteral("copy/other/a.jpg"));
+        QVERIFY(test::writeFile(other, "another photograph"));
+        QCOMPARE(*scanner::copyIntoManaged(other, managed, &created).value,
+                 managed + QStringLiteral("/a-1.jpg"));
+        QVERIFY(created);
+        const QString twin = path(QStringLiteral("copy/twin/a.jpg"));
+        QVERIFY(test::writeFile(twin, "THE PHOTOGRAPH"));
+        QCOMPARE(*scanner::copyIntoManaged(twin, managed, &created).value,
+                 managed + QStringLiteral("/a-2.jpg"));
+        QCOMPARE(*scanner::copyIntoManaged(other, managed, &created).value,
+                 managed + QStringLiteral("/a-1.jpg"));
+        QVERIFY(!created);
+        QCOMPARE(test::readFile(managed + QStringLiteral("/a.jpg")), QByteArray("the photograph"));
+
+        const QString blocked = path(QStringLiteral("copy/blocked"));
+        QVERIFY(test::writeFile(blocked, "a file"));
+        QCOMPARE(
+            scanner::copyIntoManaged(source, blocked + QStringLiteral("/x.assets")).status.message,
+            QStringLiteral("Cannot create %1").arg(blocked + QStringLiteral("/x.assets")));
+    }
+
+    // --- Import job --------------------------------------------------------
+
+    void importHandsBackBatchesOnTheGuiThread()
+    {
+        const QStringList files = makeJpegs(QStringLiteral("batches"), 130);
+        QCOMPARE(files.size(), 130);
+        ImportJob job;
+        Recorded out;
+        record(job, out);
+        QSignalSpy finished(&job, &ImportJob::finished);
+        job.start({path(QStringLiteral("batches"))}, {});
+        QVERIFY(job.isRunning());
+        job.start({files.first()}, {});
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(out.events,
+                 QStringList({QStringLiteral("batch 64"), QStringLiteral("progress 64/130"),
+                              QStringLiteral("batch 64"), QStringLiteral("progress 128/130"),
+                              QStringLiteral("batch 2"), QStringLiteral("progress 130/130"),
+                              QStringLiteral("finished")}));
+        QVERIFY(out.finishedOnGuiThread);
+        QVERIFY(!job.isRunning());
+        QCOMPARE(out.summary.total, 130);
+        QCOMPARE(out.summary.imported, 130);
+        QCOMPARE(out.summary.failed, 0);
+        QVERIFY(!out.summary.cancelled);
+        QStringList imported;
+        for (const auto& batch : out.batches)
+            for (const PhotoAsset& photo : batch) {
+                imported.append(photo.sourcePath);
+                QCOMPARE(photo.storageMode, StorageMode::Referenced);
+                QCOMPARE(QSize(photo.width, photo.height), QSize(16, 12));
+            }
+        QCOMPARE(imported, files);
+
+        // An empty import still reports its end.
+        Recorded empty;
+        record(job, empty);
+        job.start({}, {});
+        QVERIFY(finished.wait());
+        QCOMPARE(empty.events,
+                 QStringList({QStringLiteral("progress 0/0"), QStringLiteral("finished")}));
+        QCOMPARE(empty.summary.total, 0);
+    }
+
+    void failuresAreCountedAndTheImportGoesOn()
+    {
+        const QString folder = path(QStringLiteral("failures"));
+        const QStringList good = makeJpegs(QStringLiteral("failures"), 7);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(test::writeFile(folder + QStringLiteral("/bad%1.jpg").arg(i), "text"));
+        QVERIFY(test::writeFile(folder + QStringLiteral("/readme.md"), "text"));
+
+        QList<int> batches;
+        QList<QPair<int, int>> progress;
+        const ImportSummary summary = ImportJob::run(
+            {folder}, {}, nullptr, [&](const QList<PhotoAsset>& b) { batches.append(b.size()); },
+            [&](int done, int total) {
+                progress.append({done, total});
+            });
+        QCOMPARE(batches, QList<int>({7}));
+        QCOMPARE(progress, (QList<QPair<int, int>>{{10, 10}}));
+        QCOMPARE(summary.total, 10);
+        QCOMPARE(summary.imported, 7);
+        QCOMPARE(summary.failed, 3);
+        QCOMPARE(summary.unsupported, 1);
+        QCOMPARE(summary.errors.size(), 3);
+        QVERIFY(
+            summary.errors.first().startsWith(QStringLiteral("bad0.jpg: not a readable image (")));
+
+        const QString many = path(QStringLiteral("many-failures"));
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(test::writeFile(
+                many + QStringLiteral("/f%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "x"));
+        const ImportSummary lots = ImportJob::run({many}, {}, nullptr, {}, {});
+        QCOMPARE(lots.failed, 120);
+        QCOMPARE(lots.errors.size(), 50);
+        QVERIFY(lots.errors.first().startsWith(QStringLiteral("f000.jpg")));
+        QVERIFY(lots.errors.last().startsWith(QStringLiteral("f049.jpg")));
+    }
+
+    void badInputFailsWithItsMessage_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("referenced") << 0;
+        QTest::newRow("managed") << 1;
+    }
+
+    void badInputFailsWithItsMessage()
+    {
+        QFETCH(int, mode);
+        const QString folder = path(QStringLiteral("bad-input-%1").arg(mode));
+        QVERIFY(writeJpeg(folder + QStringLiteral("/good 1.jpg"), 300, 200));
+        QVERIFY(writeJpeg(folder + QStringLiteral("/good 2.jpg"), 200, 300));
+        const QByteArray whole = test::readFile(folder + QStringLiteral("/good 1.jpg"));
+        QVERIFY(test::writeFile(folder + QStringLiteral("/truncated.jpg"),
+                                whole.left(whole.size() / 2)));
+        QVERIFY(test::writeFile(folder + QStringLiteral("/text.jpg"), "Dear diary"));
+        QVERIFY(test::writeFile(folder + QStringLiteral("/notraw.cr2"), "Dear diary, again"));
+        const QString locked = folder + QStringLiteral("/locked.jpg");
+        QVERIFY(writeJpeg(locked));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+
+        ImportOptions options;
+        options.mode = mode;
+        options.managedDir = path(QStringLiteral("bad-input-%1/Project.assets").arg(mode));
+        QList<PhotoAsset> imported;
+        ImportSummary summary;
+        bool lockedIsUnreadable = false;
+        {
+            WithoutReadOverride unprivileged;
+            lockedIsUnreadable = !QFile(locked).open(QIODevice::ReadOnly);
+            summary = ImportJob::run({folder}, options, nullptr,
+                                     [&](const QList<PhotoAsset>& b) { imported += b; }, {});
+        }
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        QVERIFY(lockedIsUnreadable);
+        const QStringList expected{
+            mode == 1 ? QStringLiteral("locked.jpg: could not copy into the project")
+                      : QStringLiteral("locked.jpg: not a readable image (Permission denied)"),
+            QStringLiteral("notraw.cr2: not a readable image ("),
+            QStringLiteral("text.jpg: not a readable image ("),
+            QStringLiteral("truncated.jpg: not a readable image (")};
+        QCOMPARE(summary.errors.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(summary.errors.at(i).startsWith(expected.at(i)),
+                     qPrintable(summary.errors.at(i)));
+        QCOMPARE(summary.failed, expected.size());
+        QCOMPARE(summary.total, 6);
+        QCOMPARE(summary.imported + summary.failed, 6);
+        QStringList good;
+        for (const PhotoAsset& photo : imported)
+            good.append(photo.fileName);
+        QVERIFY(good.contains(QStringLiteral("good 1.jpg")));
+        QVERIFY(good.contains(QStringLiteral("good 2.jpg")));
+
+        if (mode == 1) {
+            // Copies of photographs that failed are not left behind.
+            QStringList kept = QDir(options.managedDir).entryList(QDir::Files);
+            kept.sort();
+            good.sort();
+            QCOMPARE(kept, good);
+            for (const PhotoAsset& photo : imported) {
+                QCOMPARE(photo.storageMode, StorageMode::Managed);
+                QCOMPARE(QFileInfo(photo.sourcePath).absolutePath(), options.managedDir);
+            }
+        }
+    }
+
+    void managedImportSkipsFilesThatCannotBeCopied()
+    {
+        const QStringList files = makeJpegs(QStringLiteral("uncopied"), 3);
+        const QString blocked = path(QStringLiteral("uncopied-blocked"));
+        QVERIFY(test::writeFile(blocked, "a file where the folder should be"));
+        ImportOptions options{1, blocked + QStringLiteral("/P.assets")};
+        QList<PhotoAsset> imported;
+        const ImportSummary summary = ImportJob::run(
+            files, options, nullptr, [&](const QList<PhotoAsset>& b) { imported += b; }, {});
+        QCOMPARE(summary.failed, 3);
+        QCOMPARE(summary.imported, 0);
+        QVERIFY(imported.isEmpty());
+        QCOMPARE(summary.errors.first(),
+                 QStringLiteral("Cannot create %1").arg(options.managedDir));
+
+        // Importing the same file twice in managed mode gives the same copy.
+        ImportOptions managed{1, path(QStringLiteral("uncopied/P.assets"))};
+        const auto importOnce = [&]() {
+            QString copy;
+            ImportJob::run({files.first()}, managed, nullptr,
+                           [&](const QList<PhotoAsset>& b) { copy = b.first().sourcePath; }, {});
+            return copy;
+        };
+        const QString first = importOnce();
+        QCOMPARE(first, managed.managedDir + QStringLiteral("/p0000.jpg"));
+        QCOMPARE(importOnce(), first);
+        QCOMPARE(QDir(managed.managedDir).entryList(QDir::Files).size(), 1);
+    }
+
+    void cancelKeepsWhatWasCollected()
+    {
+        const QStringList files = makeJpegs(QStringLiteral("cancel"), 130);
+        std::atomic_bool cancel{false};
+        QStringList events;
+        const ImportSummary summary = ImportJob::run(
+            files, {}, &cancel,
+            [&](const QList<PhotoAsset>& b) {
+                events.append(QStringLiteral("batch %1").arg(b.size()));
+                cancel = true;
+            },
+            [&](int done, int total) {
+                events.append(QStringLiteral("progress %1/%2").arg(done).arg(total));
+            });
+        QCOMPARE(events, QStringList({QStringLiteral("batch 64"), QStringLiteral("progress 64/130"),
+                                      QStringLiteral("progress 64/130")}));
+        QVERIFY(summary.cancelled);
+        QCOMPARE(summary.imported, 64);
+
+        // Cancelled while running, wherever the worker is: every record
+        // collected arrives, then the final progress, then finished.
+        ImportJob job;
+        Recorded out;
+        record(job, out);
+        QSignalSpy finished(&job, &ImportJob::finished);
+        job.start({path(QStringLiteral("cancel"))}, {});
+        job.cancel();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(out.summary.cancelled);
+        QVERIFY(out.summary.imported < 130);
+        QCOMPARE(out.events.last(), QStringLiteral("finished"));
+        QCOMPARE(out.events.at(out.events.size() - 2),
+                 QStringLiteral("progress %1/%2").arg(out.summary.imported).arg(out.summary.total));
+        int received = 0;
+        for (const auto& batch : out.batches)
+            received += batch.size();
+        QCOMPARE(received, out.summary.imported);
+    }
+
+    void destroyingARunningJobEndsItQuietly()
+    {
+        const QStringList files = makeJpegs(QStringLiteral("destroy"), 40);
+        int finishedCount = 0;
+        {
+            ImportJob job;
+            connect(&job, &ImportJob::finished, this, [&] { ++finishedCount; });
+            job.start(files, {});
+        }
+        {
+            MetadataJob job;
+            connect(&job, &MetadataJob::finished, this, [&] { ++finishedCount; });
+            job.start({{QStringLiteral("id"), files.first()}});
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(finishedCount, 0);
+    }
+
+    // --- Metadata job --------------------------------------------------------
+
+    void metadataArrivesInBatches()
+    {
+        const QString photo = path(QStringLiteral("metadata/exif.jpg"));
+        QVERIFY(writeJpeg(photo));
+        QVERIFY(test::setExifTags(
+            photo, {{QStringLiteral("Exif.Image.Model"), QStringLiteral("Nine")},
+                    {QStringLiteral("Exif.Photo.ISOSpeedRatings"), QStringLiteral("400")}}));
+        QHash<QString, QString> wanted;
+        for (int i = 0; i < 250; ++i)
+            wanted.insert(QStringLiteral("id-%1").arg(i),
+                          i % 2 ? photo : path(QStringLiteral("metadata/missing.jpg")));
+
+        MetadataJob job;
+        QList<int> sizes;
+        MetadataById received;
+        bool onGuiThread = false;
+        connect(&job, &MetadataJob::batchReady, this, [&](const MetadataById& batch) {
+            sizes.append(batch.size());
+            received.insert(batch);
+        });
+        connect(&job, &MetadataJob::finished, this,
+                [&] { onGuiThread = QThread::currentThread() == qApp->thread(); });
+        QSignalSpy finished(&job, &MetadataJob::finished);
+        job.start(wanted);
+        job.start({{QStringLiteral("other"), photo}});
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(sizes, QList<int>({100, 100, 50}));
+        QVERIFY(onGuiThread);
+        QCOMPARE(received.size(), 250);
+        QVERIFY(!received.contains(QStringLiteral("other")));
+        QCOMPARE(received.value(QStringLiteral("id-1")).cameraModel, QStringLiteral("Nine"));
+        QCOMPARE(received.value(QStringLiteral("id-1")).iso, 400);
+        QCOMPARE(received.value(QStringLiteral("id-2")), PhotoMetadata());
+
+        // Nothing to read: no run and no signal.
+        QSignalSpy batches(&job, &MetadataJob::batchReady);
+        job.start({});
+        QVERIFY(!job.isRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(batches.count(), 0);
+        QCOMPARE(finished.count(), 1);
+    }
+};
+
+QTEST_MAIN(ImportTest)
+#include "tst_import.moc"
