@@ -7,12 +7,17 @@ namespace brevo::people
 namespace
 {
 
+QPointF fraction(QPointF pixel, double width, double height)
+{
+    return QPointF(pixel.x() / width, pixel.y() / height);
+}
+
 QList<QPointF> fractions(const QList<QPointF>& pixels, double width, double height)
 {
     QList<QPointF> out;
     out.reserve(pixels.size());
     for (const QPointF& p : pixels)
-        out.append(QPointF(p.x() / width, p.y() / height));
+        out.append(fraction(p, width, height));
     return out;
 }
 
@@ -31,8 +36,8 @@ Face faceFrom(const vision::FaceObservation& seen, double width, double height)
     face.outerLips = fractions(seen.outerLips, width, height);
     face.innerLips = fractions(seen.innerLips, width, height);
     if (!seen.leftPupil.isEmpty() && !seen.rightPupil.isEmpty()) {
-        face.leftPupil = fractions({seen.leftPupil.first()}, width, height).first();
-        face.rightPupil = fractions({seen.rightPupil.first()}, width, height).first();
+        face.leftPupil = fraction(seen.leftPupil.first(), width, height);
+        face.rightPupil = fraction(seen.rightPupil.first(), width, height);
         face.hasPupils = true;
     }
     return face;
@@ -58,28 +63,19 @@ bool available(const vision::Backend& backend)
 Detection detect(const QImage& picture, const vision::Backend& backend)
 {
     Detection detection;
-    if (picture.isNull()) {
-        detection.message = QStringLiteral("There is no picture to look at.");
-        return detection;
-    }
-    if (!backend.peopleAvailable()) {
-        detection.message = QStringLiteral("Finding people is not available on this system.");
-        return detection;
-    }
-    const QImage prepared = vision::preparePicture(picture);
-    if (prepared.isNull()) {
-        detection.message = QStringLiteral("The picture could not be prepared.");
-        return detection;
-    }
-    const auto found = backend.people(prepared);
+    QSize size;
+    const auto found = vision::ask<vision::PeopleObservation>(
+        picture, backend.peopleAvailable(),
+        QStringLiteral("Finding people is not available on this system."),
+        QStringLiteral("The people could not be found."), [&](const QImage& rgb) {
+            size = rgb.size();
+            return backend.people(rgb);
+        });
     if (!found.ok()) {
-        detection.message = found.status.message.isEmpty()
-                                ? QStringLiteral("The people could not be found.")
-                                : found.status.message;
+        detection.message = found.status.message;
         return detection;
     }
     const vision::PeopleObservation& seen = *found.value;
-    const QSize size = prepared.size();
     for (const vision::FaceObservation& face : seen.faces)
         detection.faces.append(faceFrom(face, size.width(), size.height()));
     if (!seen.segmentation.isNull())

@@ -21,24 +21,13 @@ bool available(const vision::Backend& backend)
 Result detect(const QImage& picture, const vision::Backend& backend)
 {
     Result result;
-    if (picture.isNull()) {
-        result.message = QStringLiteral("There is no picture to look at.");
-        return result;
-    }
-    if (!backend.subjectsAvailable()) {
-        result.message = QStringLiteral("Finding the subject is not available on this system.");
-        return result;
-    }
-    const QImage prepared = vision::preparePicture(picture);
-    if (prepared.isNull()) {
-        result.message = QStringLiteral("The picture could not be prepared.");
-        return result;
-    }
-    const auto found = backend.foreground(prepared);
+    const auto found = vision::ask<vision::Instances>(
+        picture, backend.subjectsAvailable(),
+        QStringLiteral("Finding the subject is not available on this system."),
+        QStringLiteral("The subject could not be found."),
+        [&](const QImage& rgb) { return backend.foreground(rgb); });
     if (!found.ok()) {
-        result.message = found.status.message.isEmpty()
-                             ? QStringLiteral("The subject could not be found.")
-                             : found.status.message;
+        result.message = found.status.message;
         return result;
     }
     const vision::Instances& objects = *found.value;

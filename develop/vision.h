@@ -78,6 +78,24 @@ QImage greyOfSize(const QImage& picture, QSize size);
 // The mask as an 8-bit grey picture of exactly the given size; black when its
 // format is unsupported or its values do not match its size.
 QImage maskPicture(const SoftMask& mask, QSize size);
+// What subject and people detection do before they read an answer: check the
+// picture and the backend, prepare the picture and run the request on it. A
+// failed request without a text of its own is worded by failed.
+template <typename T, typename Request>
+brevo::Result<T> ask(const QImage& picture, bool available, const QString& unavailable,
+                     const QString& failed, Request request)
+{
+    if (picture.isNull())
+        return brevo::Result<T>::failure(QStringLiteral("There is no picture to look at."));
+    if (!available) return brevo::Result<T>::failure(unavailable);
+    const QImage prepared = preparePicture(picture);
+    if (prepared.isNull())
+        return brevo::Result<T>::failure(QStringLiteral("The picture could not be prepared."));
+    brevo::Result<T> answer = request(prepared);
+    if (!answer.ok() && answer.status.message.isEmpty()) answer.status.message = failed;
+    return answer;
+}
+
 // One picture per instance that has a mask, in ascending number order.
 QList<QImage> instancePictures(const Instances& instances, QSize size);
 // The pixelwise largest of the chosen instances' masks; null when none has one.

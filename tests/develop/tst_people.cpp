@@ -560,6 +560,8 @@ void TestPeople::buildOwnersOrGeometry()
     QCOMPARE(at(r.mask, inPatch), 255);
     QCOMPARE(at(r.people[0].parts.value("person"), inPatch), ownedByA ? 255 : 0);
     QCOMPARE(at(r.people[1].parts.value("person"), inPatch), ownedByA ? 0 : 255);
+    // The patch's left column is averaged with the unlit column beside it.
+    QCOMPARE(at(r.people[ownedByA ? 0 : 1].parts.value("person"), {192, 84}), 170);
 }
 
 void TestPeople::buildSharesLitPixels()
@@ -569,17 +571,18 @@ void TestPeople::buildSharesLitPixels()
                               QRectF(220, 40, 40, 40)};
     people::Detection d;
     d.faces = facesAt(size, boxes);
-    // A soft, uneven segmentation over the faces, and a lit spot far below
-    // every face but the nearest body ellipse's third radius.
+    // An uneven segmentation with unlit holes over the faces, and scattered
+    // lit pixels below them.
     QImage seg(size, QImage::Format_Grayscale8);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             seg.scanLine(y)[x] = static_cast<uchar>(
-                y < 200 ? 128 + (x * 7 + y * 13) % 128 : ((x * 31 + y * 17) % 97 < 8 ? 200 : 0));
-    QImage far = ellipses(size, {QRectF(0, 0, 1, 1)});
+                y < 200 ? ((x * 7 + y * 13) % 11 == 0 ? 0 : 128 + (x * 7 + y * 13) % 128)
+                        : ((x * 31 + y * 17) % 97 < 8 ? 200 : 0));
+    const QImage stray = ellipses(size, {QRectF(0, 0, 3, 3)}); // an instance with no face
     d.segmentation = seg;
     d.foreground = ellipses(size, {QRectF(100, 100, 100, 250)});
-    d.instances = {ellipses(size, {boxes[0].adjusted(-10, -10, 10, 60)}), far};
+    d.instances = {ellipses(size, {boxes[0].adjusted(-10, -10, 10, 60)}), stray};
 
     const people::Result r = people::build(d, size);
     QCOMPARE(r.people.size(), 3);
