@@ -24,7 +24,7 @@ namespace
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // A picture with gradients, edges and some noise, so that no step takes a
 // shortcut that a photograph would not allow.
@@ -88,26 +88,34 @@ const std::initializer_list<std::pair<const char*, double>> kAllEffects = {
     {"texture", 30},        {"clarity", 30},        {"dehaze", 30},        {"sharpening", 60},
     {"sharpenRadius", 1.5}, {"vignette", -40},      {"grain", 30},         {"grainRoughness", 70}};
 
-// Best of a few runs, in milliseconds; the picture is restored before each run.
-double bestOf(const ImageBuffer& source, ImageBuffer& picture,
-              const std::function<void(ImageBuffer&)>& run)
+// One timed case: a name and what it runs on the picture with a thread count.
+struct Case {
+    std::string name;
+    std::function<void(ImageBuffer&, unsigned)> run;
+    bool lessConversion = false; // an effects step alone: the conversion is taken off
+    double ms[2] = {1e300, 1e300};
+};
+
+double timeOnce(const ImageBuffer& source, ImageBuffer& picture, const Case& c, unsigned threads)
 {
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        std::memcpy(picture.pixels.data(), source.pixels.data(), source.pixels.size() * 4);
-        const auto start = std::chrono::steady_clock::now();
-        run(picture);
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
+    std::memcpy(picture.pixels.data(), source.pixels.data(), source.pixels.size() * sizeof(float));
+    const auto start = std::chrono::steady_clock::now();
+    c.run(picture, threads);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
-struct Row {
-    std::string name;
-    double ms[2];
-};
+// The machine's load, so that figures taken on a busy machine can be told apart.
+std::string loadAverage()
+{
+    std::string text;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f)) text = line;
+        std::fclose(f);
+    }
+    return text.substr(0, text.find(' '));
+}
 
 } // namespace
 
@@ -120,63 +128,67 @@ int main()
     ImageBuffer target = source;
     const double bytes = static_cast<double>(source.pixels.size()) * sizeof(float);
 
-    std::vector<Row> rows;
-    const auto measure = [&](const std::string& name,
-                             const std::function<void(ImageBuffer&, unsigned)>& run) {
-        Row row{name, {}};
-        for (int t = 0; t < 2; ++t)
-            row.ms[t] = bestOf(source, picture, [&](ImageBuffer& p) { run(p, counts[t]); });
-        rows.push_back(row);
-        return row;
-    };
-
-    const Row copy = measure("buffer copy", [&](ImageBuffer& p, unsigned threads) {
-        parallelRows(
-            kHeight,
-            [&](int first, int end) {
-                const size_t from = static_cast<size_t>(first) * kWidth * 3;
-                const size_t count = static_cast<size_t>(end - first) * kWidth * 3;
-                std::memcpy(target.pixels.data() + from, p.pixels.data() + from, count * 4);
-            },
-            threads);
-    });
+    std::vector<Case> cases;
+    cases.push_back({"buffer copy", [&](ImageBuffer& p, unsigned threads) {
+                         parallelRows(
+                             kHeight,
+                             [&](int first, int end) {
+                                 const size_t from = static_cast<size_t>(first) * kWidth * 3;
+                                 const size_t count = static_cast<size_t>(end - first) * kWidth * 3;
+                                 std::memcpy(target.pixels.data() + from, p.pixels.data() + from,
+                                             count * sizeof(float));
+                             },
+                             threads);
+                     }});
     const DevelopSettings colour = withValues(kColour);
-    measure("colour stage",
-            [&](ImageBuffer& p, unsigned threads) { develop::applyColor(p, colour, threads); });
+    cases.push_back({"colour stage", [&](ImageBuffer& p, unsigned threads) {
+                         develop::applyColor(p, colour, threads);
+                     }});
     const DevelopSettings convertOnly = withValues({{"sharpenRadius", 2}});
-    const Row convert =
-        measure("effects: work copy in and out", [&](ImageBuffer& p, unsigned threads) {
-            develop::applyEffects(p, convertOnly, threads);
-        });
+    cases.push_back({"effects: work copy in and out", [&](ImageBuffer& p, unsigned threads) {
+                         develop::applyEffects(p, convertOnly, threads);
+                     }});
+    const size_t conversion = cases.size() - 1;
     for (const Step& step : kSteps) {
         const DevelopSettings recipe = withValues(step.values);
-        Row row =
-            measure(std::string("effects: ") + step.name, [&](ImageBuffer& p, unsigned threads) {
-                develop::applyEffects(p, recipe, threads);
-            });
-        for (int t = 0; t < 2; ++t)
-            rows.back().ms[t] = std::max(0.0, row.ms[t] - convert.ms[t]);
+        cases.push_back({std::string("effects: ") + step.name,
+                         [recipe](ImageBuffer& p, unsigned threads) {
+                             develop::applyEffects(p, recipe, threads);
+                         },
+                         true});
     }
     const DevelopSettings effects = withValues(kAllEffects);
-    measure("effects stage, all on",
-            [&](ImageBuffer& p, unsigned threads) { develop::applyEffects(p, effects, threads); });
+    cases.push_back({"effects stage, all on", [&](ImageBuffer& p, unsigned threads) {
+                         develop::applyEffects(p, effects, threads);
+                     }});
     DevelopSettings everything = effects;
     for (const auto& [name, value] : kColour)
         everything.setValue(QString::fromLatin1(name), value);
-    measure("applyDevelopment, all on", [&](ImageBuffer& p, unsigned threads) {
-        develop::applyDevelopment(p, everything, threads);
-    });
+    cases.push_back({"applyDevelopment, all on", [&](ImageBuffer& p, unsigned threads) {
+                         develop::applyDevelopment(p, everything, threads);
+                     }});
 
-    std::printf("applyDevelopment on %d x %d (%.0f MB of floats), best of %d runs\n", kWidth,
-                kHeight, bytes / 1e6, kRuns);
+    // Rounds over every case, so that a busy spell on the machine touches one
+    // round of all cases rather than every run of one.
+    const std::string loadBefore = loadAverage();
+    for (int round = 0; round < kRuns; ++round)
+        for (Case& c : cases)
+            for (int t = 0; t < 2; ++t)
+                c.ms[t] = std::min(c.ms[t], timeOnce(source, picture, c, counts[t]));
+
+    std::printf("applyDevelopment on %d x %d (%.0f MB of floats), best of %d runs, load %s to %s\n",
+                kWidth, kHeight, bytes / 1e6, kRuns, loadBefore.c_str(), loadAverage().c_str());
     std::printf("Effects steps are timed alone, less the work-copy conversion.\n");
     std::printf("GB/s counts one read and one write of the buffer per pass.\n\n");
     std::printf("%-32s %10s %8s %10s %8s %8s\n", "", "1 thread", "GB/s",
                 (std::to_string(all) + " threads").c_str(), "GB/s", "x copy");
-    for (const Row& row : rows) {
-        const auto rate = [&](double ms) { return ms > 0 ? 2.0 * bytes / (ms * 1e6) : 0.0; };
-        std::printf("%-32s %8.1f ms %8.2f %8.1f ms %8.2f %8.2f\n", row.name.c_str(), row.ms[0],
-                    rate(row.ms[0]), row.ms[1], rate(row.ms[1]), row.ms[1] / copy.ms[1]);
+    const auto rate = [&](double ms) { return ms > 0 ? 2.0 * bytes / (ms * 1e6) : 0.0; };
+    for (const Case& c : cases) {
+        double ms[2];
+        for (int t = 0; t < 2; ++t)
+            ms[t] = c.lessConversion ? std::max(0.0, c.ms[t] - cases[conversion].ms[t]) : c.ms[t];
+        std::printf("%-32s %8.1f ms %8.2f %8.1f ms %8.2f %8.2f\n", c.name.c_str(), ms[0],
+                    rate(ms[0]), ms[1], rate(ms[1]), ms[1] / cases[0].ms[1]);
     }
     return 0;
 }
