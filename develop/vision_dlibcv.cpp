@@ -1,7 +1,7 @@
 // The system's vision backend: faces from dlib's HOG face detector with its
 // 68-point landmark model, subjects from a map of colour contrast to the
-// picture's edges cut out with GrabCut, and persons cut out with GrabCut from body zones hung below
-// the faces. The only file that sees dlib.
+// picture's edges cut out with GrabCut, and persons cut out with GrabCut from
+// body zones hung below the faces. The only file that sees dlib.
 #include "vision.h"
 
 #include <QFileInfo>
@@ -26,10 +26,9 @@ namespace
 // Faces are searched on a picture of at most this long side; smaller pictures
 // are enlarged up to it, since the detector misses faces under about 80 pixels.
 constexpr int kFaceSide = 1200;
-// GrabCut works on pictures of at most these long sides: its cost grows with
+// GrabCut works on a picture of at most this long side: its cost grows with
 // the pixel count, and masks are scaled back up with soft edges anyway.
-constexpr int kSubjectSide = 256;
-constexpr int kPersonSide = 256;
+constexpr int kCutSide = 256;
 // Edge contrast: the long side of its map, the samples per edge, how far apart
 // (relative to the second closest edge) an edge must stand to be left out, and
 // Lab distances for likely background, a possible subject and a sure subject.
@@ -59,19 +58,26 @@ struct FaceModels {
     dlib::shape_predictor landmarks;
 };
 
+cv::Size scaledSize(cv::Size size, double factor)
+{
+    return {std::max(1, static_cast<int>(std::lround(size.width * factor))),
+            std::max(1, static_cast<int>(std::lround(size.height * factor)))};
+}
+
 // The picture scaled by factor, as OpenCV's BGR.
 cv::Mat scaledBgr(const QImage& rgb, double factor)
 {
     const cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
                        static_cast<size_t>(rgb.bytesPerLine()));
+    cv::Mat scaled;
+    if (factor == 1.0)
+        scaled = view;
+    else
+        cv::resize(view, scaled, scaledSize(view.size(), factor), 0, 0,
+                   factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     cv::Mat bgr;
-    cv::cvtColor(view, bgr, cv::COLOR_RGB2BGR);
-    if (factor == 1.0) return bgr;
-    cv::Mat out;
-    const cv::Size size(std::max(1, static_cast<int>(std::lround(rgb.width() * factor))),
-                        std::max(1, static_cast<int>(std::lround(rgb.height() * factor))));
-    cv::resize(bgr, out, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    return out;
+    cv::cvtColor(scaled, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
 }
 
 double fitFactor(const QImage& rgb, int side)
@@ -147,10 +153,10 @@ cv::Mat edgeContrast(const cv::Mat& bgr)
 {
     const double factor = kContrastSide / static_cast<double>(std::max(bgr.cols, bgr.rows));
     cv::Mat small, lab;
-    cv::resize(bgr, small, cv::Size(), factor, factor, cv::INTER_AREA);
+    cv::resize(bgr, small, scaledSize(bgr.size(), factor), 0, 0, cv::INTER_AREA);
     small.convertTo(small, CV_32FC3, 1 / 255.0);
     cv::cvtColor(small, lab, cv::COLOR_BGR2Lab);
-    const int band = std::max(2, std::max(lab.cols, lab.rows) / 20);
+    const int band = std::min({std::max(2, std::max(lab.cols, lab.rows) / 20), lab.cols, lab.rows});
     const cv::Rect edges[] = {{0, 0, lab.cols, band},
                               {0, 0, band, lab.rows},
                               {lab.cols - band, 0, band, lab.rows},
@@ -333,7 +339,7 @@ class DlibCvBackend final : public Backend
     {
         try {
             return brevo::Result<Instances>::success(
-                subjectsOf(scaledBgr(rgb, fitFactor(rgb, kSubjectSide))));
+                subjectsOf(scaledBgr(rgb, fitFactor(rgb, kCutSide))));
         } catch (const std::exception&) {
             // The caller words the failure; library texts mean nothing to the user.
             return brevo::Result<Instances>::failure(QString());
@@ -385,7 +391,6 @@ class DlibCvBackend final : public Backend
         dlib::frontal_face_detector detector = models.detector;
         std::vector<dlib::rect_detection> found;
         detector(image, found);
-        std::vector<cv::Rect2d> faceBoxes;
         for (const dlib::rect_detection& face : found) {
             const dlib::rectangle& r = face.rect;
             FaceObservation observed;
@@ -413,8 +418,9 @@ class DlibCvBackend final : public Backend
         // Masks only matter around faces; a picture without any needs none.
         if (seen.faces.isEmpty()) return seen;
 
-        const double maskScale = fitFactor(rgb, kPersonSide);
+        const double maskScale = fitFactor(rgb, kCutSide);
         const cv::Mat bgr = scaledBgr(rgb, maskScale);
+        std::vector<cv::Rect2d> faceBoxes;
         for (const FaceObservation& face : seen.faces)
             faceBoxes.emplace_back(face.box.x() * maskScale, face.box.y() * maskScale,
                                    face.box.width() * maskScale, face.box.height() * maskScale);
@@ -428,7 +434,7 @@ class DlibCvBackend final : public Backend
             seen.persons.masks[number] = softMask(person);
         }
         seen.segmentation = softMask(everyone);
-        seen.foreground = subjectsOf(scaledBgr(rgb, fitFactor(rgb, kSubjectSide)));
+        seen.foreground = subjectsOf(bgr);
         return seen;
     }
 

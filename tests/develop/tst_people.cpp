@@ -934,6 +934,15 @@ void TestPeople::realNullAndFlatPictures()
         QCOMPARE(d.message, QString());
         QVERIFY(d.faces.isEmpty());
     }
+    // Slivers and single pixels end in an answer, never in a crash.
+    for (QSize odd : {QSize(1, 1), QSize(1, 400), QSize(400, 1), QSize(3, 2)}) {
+        QImage sliver(odd, QImage::Format_RGB32);
+        sliver.fill(Qt::darkRed);
+        sliver.setPixelColor(0, 0, Qt::white);
+        const subject::Result s = subject::detect(sliver);
+        QVERIFY(!s.message.isEmpty() || s.mask.size() == odd);
+        if (people::available()) QVERIFY(people::detect(sliver).faces.isEmpty());
+    }
 }
 
 void TestPeople::realMissingModel()
