@@ -31,8 +31,8 @@ void blend(float* picture, const float* developed, const float* alpha, size_t co
 }
 
 // The colour stage works pixel by pixel, so a layer without effects develops
-// band by band only where its alpha selects: neither a full copy nor a full
-// alpha plane is made, and the result is the same.
+// only the pixels its alpha selects, gathered a band of rows at a time:
+// neither a full copy nor a full alpha plane is made, and the result is the same.
 void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const DevelopSettings& settings,
                       QSize source, const CropSettings& crop, const ImageBuffer* guide,
                       float amount, unsigned threads)
@@ -44,20 +44,28 @@ void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const Develo
         picture.height,
         [&](int first, int end) {
             std::vector<float> alpha(static_cast<size_t>(w) * kBandRows);
+            std::vector<size_t> selected;
             ImageBuffer band;
             for (int top = first; top < end; top += kBandRows) {
                 const int rows = std::min(kBandRows, end - top);
                 const size_t count = static_cast<size_t>(w) * rows;
                 lookUpRows(plane, source, crop, w, picture.height, top, top + rows, alpha.data());
-                if (std::none_of(alpha.begin(), alpha.begin() + static_cast<std::ptrdiff_t>(count),
-                                 [amount](float a) { return a * amount > 0.0f; }))
-                    continue;
+                selected.clear();
+                for (size_t i = 0; i < count; ++i)
+                    if (alpha[i] * amount > 0.0f) selected.push_back(i);
+                if (selected.empty()) continue;
+
                 float* pixels = picture.pixels.data() + static_cast<size_t>(top) * w * 3;
-                band.width = w;
-                band.height = rows;
-                band.pixels.assign(pixels, pixels + count * 3);
+                band.width = static_cast<int>(selected.size());
+                band.height = 1;
+                band.pixels.resize(selected.size() * 3);
+                for (size_t k = 0; k < selected.size(); ++k)
+                    std::copy_n(pixels + selected[k] * 3, 3, band.pixels.data() + k * 3);
                 develop::applyColor(band, settings, 1);
-                blend(pixels, band.pixels.data(), alpha.data(), count, amount);
+                for (size_t k = 0; k < selected.size(); ++k) {
+                    const size_t i = selected[k];
+                    blend(pixels + i * 3, band.pixels.data() + k * 3, &alpha[i], 1, amount);
+                }
             }
         },
         threads);
