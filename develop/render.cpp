@@ -31,7 +31,12 @@ ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, i
     if (!settings.heal.isEmpty()) {
         const bool reduce =
             largestSide > 0 && std::max(source.width, source.height) > 2LL * largestSide;
-        healed = heal::apply(reduce ? source.scaledToFit(2 * largestSide) : source, settings.heal);
+        // Without a reduction the source itself goes in: a conditional
+        // expression would copy it first.
+        if (reduce)
+            healed = heal::apply(source.scaledToFit(2 * largestSide), settings.heal);
+        else
+            healed = heal::apply(source, settings.heal);
     }
     const ImageBuffer& framed = healed ? *healed : source;
 
