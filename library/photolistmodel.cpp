@@ -1,0 +1,581 @@
+#include "photolistmodel.h"
+
+#include "foundation.h"
+#include "projectsession.h"
+#include "thumbnailprovider.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace brevo
+{
+
+namespace
+{
+
+const QList<int> kMarkRoles = {PhotoListModel::StarsRole, PhotoListModel::ColorLabelRole,
+                               PhotoListModel::FlagRole, PhotoListModel::UserRotationRole};
+
+constexpr int kNoLabel = 99;
+
+// Unknown labels, the empty one included, sort after the five colours.
+int labelRank(const QString& label)
+{
+    static const QStringList order = {QStringLiteral("red"), QStringLiteral("yellow"),
+                                      QStringLiteral("green"), QStringLiteral("blue"),
+                                      QStringLiteral("purple")};
+    const qsizetype at = order.indexOf(label);
+    return at < 0 ? kNoLabel : int(at);
+}
+
+// Qt's collator ignores numeric mode in the C locale, which would put IMG_10
+// before IMG_9; names are then compared as English text.
+QCollator nameCollator()
+{
+    const QLocale locale =
+        QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+QStringList sortedCaseless(const QSet<QString>& set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    std::sort(list.begin(), list.end(), [](const QString& l, const QString& r) {
+        const int c = l.compare(r, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : l < r;
+    });
+    return list;
+}
+
+int sign(qint64 v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+} // namespace
+
+PhotoListModel::PhotoListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+ProjectSession* PhotoListModel::session() const
+{
+    return m_session;
+}
+
+int PhotoListModel::totalCount() const
+{
+    return m_session ? int(m_session->assets().size()) : 0;
+}
+
+bool PhotoListModel::hasRow(int row) const
+{
+    return m_session && row >= 0 && row < m_rows.size() &&
+           m_rows.at(row) < m_session->assets().size();
+}
+
+const PhotoAsset& PhotoListModel::assetAt(int row) const
+{
+    static const PhotoAsset none;
+    return hasRow(row) ? m_session->assets().at(m_rows.at(row)) : none;
+}
+
+int PhotoListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QHash<int, QByteArray> PhotoListModel::roleNames() const
+{
+    return {{AssetIdRole, "assetId"},
+            {FileNameRole, "fileName"},
+            {PathRole, "path"},
+            {ThumbRole, "thumb"},
+            {PixelWidthRole, "pixelWidth"},
+            {PixelHeightRole, "pixelHeight"},
+            {FormatRole, "format"},
+            {IsRawRole, "isRaw"},
+            {FileSizeRole, "fileSize"},
+            {StorageRole, "storage"},
+            {MissingRole, "missing"},
+            {SelectedRole, "selected"},
+            {StarsRole, "stars"},
+            {ColorLabelRole, "colorLabel"},
+            {FlagRole, "flag"},
+            {UserRotationRole, "userRotation"},
+            {EditedRole, "edited"},
+            {UsedRole, "used"}};
+}
+
+QVariant PhotoListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !hasRow(index.row())) return {};
+    const PhotoAsset& p = assetAt(index.row());
+    switch (role) {
+    case AssetIdRole:
+        return p.id;
+    case FileNameRole:
+        return p.fileName;
+    case PathRole:
+        return p.sourcePath;
+    case ThumbRole:
+        return thumbFor(p);
+    case PixelWidthRole:
+        return p.width;
+    case PixelHeightRole:
+        return p.height;
+    case FormatRole:
+        return p.format.toUpper();
+    case IsRawRole:
+        return p.kind == PhotoKind::Raw;
+    case FileSizeRole:
+        return humanSize(p.fileSize);
+    case StorageRole:
+        return p.storageMode == StorageMode::Managed ? QStringLiteral("managed")
+                                                     : QStringLiteral("referenced");
+    case MissingRole:
+        return m_missingIds.contains(p.id);
+    case SelectedRole:
+        return m_selectedIds.contains(p.id);
+    case StarsRole:
+        return p.marks.stars;
+    case ColorLabelRole:
+        return p.marks.colorLabel;
+    case FlagRole:
+        return p.marks.flag;
+    case UserRotationRole:
+        return p.marks.rotation;
+    case EditedRole:
+        return !p.recipe.isEmpty();
+    case UsedRole:
+        return m_usedIds.contains(p.id);
+    default:
+        return {};
+    }
+}
+
+QString PhotoListModel::thumbFor(const PhotoAsset& photo) const
+{
+    if (!m_session || m_missingIds.contains(photo.id)) return {};
+    Thumb& t = m_thumbs[photo.id];
+    // Photographs appended since the last missing-file check resolve here once.
+    if (!t.resolved) {
+        t.path = m_session->resolvePath(photo);
+        t.resolved = true;
+        t.url.clear();
+    }
+    // A shared recipe buffer is the same recipe; an equal copy is adopted so
+    // the next query is the pointer test again.
+    const bool sameRecipe =
+        t.recipe.constData() == photo.recipe.constData() && t.recipe.size() == photo.recipe.size();
+    if (!sameRecipe) {
+        if (t.recipe != photo.recipe) t.url.clear();
+        t.recipe = photo.recipe;
+    }
+    if (t.url.isNull() && !t.path.isEmpty()) t.url = ThumbnailProvider::urlFor(t.path, t.recipe);
+    return t.url;
+}
+
+QString PhotoListModel::folderKey(const PhotoAsset& photo)
+{
+    const QString& path = photo.sourcePath;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString PhotoListModel::dayKey(const PhotoAsset& photo)
+{
+    const QDateTime& t = photo.metadata.capturedAt;
+    return t.isValid() ? t.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString PhotoListModel::cameraKey(const PhotoAsset& photo)
+{
+    return photo.metadata.cameraName();
+}
+
+bool PhotoListModel::filtersActive() const
+{
+    return !m_filterText.trimmed().isEmpty() || m_minStars > 0 || !m_labelFilter.isEmpty() ||
+           m_flagFilter != QLatin1String("any") || !m_folderFilter.isEmpty() ||
+           !m_dayFilter.isEmpty() || !m_cameraFilter.isEmpty() || m_missingOnly || m_unusedOnly;
+}
+
+bool PhotoListModel::matches(const PhotoAsset& photo, const QSet<QString>* binIds) const
+{
+    if (binIds && !binIds->contains(photo.id)) return false;
+    const PhotoMarks& marks = photo.marks;
+    if (marks.stars < m_minStars) return false;
+    if (!m_labelFilter.isEmpty() && marks.colorLabel != m_labelFilter) return false;
+    if (m_flagFilter == QLatin1String("pick") && marks.flag != 1) return false;
+    if (m_flagFilter == QLatin1String("reject") && marks.flag != -1) return false;
+    if (m_flagFilter == QLatin1String("unflagged") && marks.flag != 0) return false;
+    if (m_missingOnly && !m_missingIds.contains(photo.id)) return false;
+    if (m_unusedOnly && m_usedIds.contains(photo.id)) return false;
+    if (!m_folderFilter.isEmpty() && folderKey(photo) != m_folderFilter) return false;
+    if (!m_dayFilter.isEmpty() && dayKey(photo) != m_dayFilter) return false;
+    const QString search = m_filterText.trimmed();
+    if (m_cameraFilter.isEmpty() && search.isEmpty()) return true;
+    const QString camera = cameraKey(photo);
+    if (!m_cameraFilter.isEmpty() && camera != m_cameraFilter) return false;
+    if (search.isEmpty()) return true;
+    const auto holds = [&search](const QString& text) {
+        return text.contains(search, Qt::CaseInsensitive);
+    };
+    return holds(photo.fileName) || holds(camera) || holds(photo.metadata.lens) ||
+           std::any_of(marks.tags.cbegin(), marks.tags.cend(), holds);
+}
+
+QList<int> PhotoListModel::computeRows() const
+{
+    QList<int> rows;
+    if (!m_session) return rows;
+    QSet<QString> binIds;
+    const bool byBin = !m_binFilter.isEmpty();
+    if (byBin) {
+        for (const Bin& bin : m_session->bins())
+            if (bin.id == m_binFilter) binIds = bin.assetIds;
+    }
+    const QList<PhotoAsset>& assets = m_session->assets();
+    rows.reserve(assets.size());
+    for (int i = 0; i < assets.size(); ++i)
+        if (matches(assets.at(i), byBin ? &binIds : nullptr)) rows.append(i);
+    sortRows(rows);
+    return rows;
+}
+
+void PhotoListModel::sortRows(QList<int>& rows) const
+{
+    if (m_sortKey == QLatin1String("manual")) {
+        if (m_sortDescending) std::reverse(rows.begin(), rows.end());
+        return;
+    }
+    const QList<PhotoAsset>& assets = m_session->assets();
+    const int d = m_sortDescending ? -1 : 1;
+    const auto at = [&](int position) -> const PhotoAsset& { return assets.at(rows.at(position)); };
+    // Comparisons read precomputed keys; a position's key sits at the same
+    // position in its vector.
+    std::vector<QCollatorSortKey> texts;
+    std::vector<qint64> numbers;
+    std::function<int(int, int)> compare;
+    const bool byName = m_sortKey == QLatin1String("name");
+    if (byName || m_sortKey == QLatin1String("camera")) {
+        const QCollator collator = nameCollator();
+        texts.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString text = byName ? at(i).fileName : cameraKey(at(i));
+            texts.push_back(collator.sortKey(text));
+            // Photographs without a camera go last in both directions.
+            numbers.push_back(!byName && text.isEmpty() ? 1 : 0);
+        }
+        compare = [&, d](int l, int r) {
+            if (numbers[l] != numbers[r]) return sign(numbers[l] - numbers[r]);
+            return d * texts[l].compare(texts[r]);
+        };
+    } else if (m_sortKey == QLatin1String("rating")) {
+        compare = [&, d](int l, int r) { return d * (at(l).marks.stars - at(r).marks.stars); };
+    } else if (m_sortKey == QLatin1String("label")) {
+        for (int i = 0; i < rows.size(); ++i)
+            numbers.push_back(labelRank(at(i).marks.colorLabel));
+        compare = [&, d](int l, int r) {
+            const bool lNone = numbers[l] == kNoLabel, rNone = numbers[r] == kNoLabel;
+            if (lNone != rNone) return lNone ? 1 : -1;
+            return d * sign(numbers[l] - numbers[r]);
+        };
+    } else if (m_sortKey == QLatin1String("captured")) {
+        constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+        for (int i = 0; i < rows.size(); ++i) {
+            const QDateTime& t = at(i).metadata.capturedAt;
+            numbers.push_back(t.isValid() ? t.toMSecsSinceEpoch() : kNone);
+        }
+        compare = [&, d](int l, int r) {
+            const bool lNone = numbers[l] == kNone, rNone = numbers[r] == kNone;
+            if (lNone || rNone) return lNone == rNone ? 0 : (lNone ? 1 : -1);
+            return d * sign(numbers[l] - numbers[r]);
+        };
+    } else {
+        return;
+    }
+
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&compare](int l, int r) {
+        const int c = compare(l, r);
+        return c != 0 ? c < 0 : l < r;
+    });
+    QList<int> sorted;
+    sorted.reserve(rows.size());
+    for (const int position : order)
+        sorted.append(rows.at(position));
+    rows = std::move(sorted);
+}
+
+void PhotoListModel::emitAllRows(const QList<int>& roles)
+{
+    if (m_rows.isEmpty()) return;
+    emit dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
+}
+
+void PhotoListModel::rebuild(bool force)
+{
+    if (resetRows(computeRows(), force)) return;
+    emitAllRows(kMarkRoles + QList<int>{SelectedRole});
+    emit selectionChanged();
+}
+
+bool PhotoListModel::resetRows(QList<int> rows, bool force)
+{
+    if (!force && rows == m_rows) return false;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_currentIndex = -1;
+    QSet<QString> selected;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const QString& id = assetAt(row).id;
+        if (m_selectedIds.contains(id)) selected.insert(id);
+        if (!m_currentAssetId.isEmpty() && id == m_currentAssetId) m_currentIndex = row;
+    }
+    m_selectedIds = std::move(selected);
+    if (m_currentIndex < 0) m_currentAssetId.clear();
+    m_anchorRow = m_currentIndex;
+    endResetModel();
+    emit countChanged();
+    emit selectionChanged();
+    return true;
+}
+
+void PhotoListModel::rebuildOptions()
+{
+    QSet<QString> folders, days, cameras;
+    if (m_session) {
+        for (const PhotoAsset& p : m_session->assets()) {
+            folders.insert(folderKey(p));
+            if (QString day = dayKey(p); !day.isEmpty()) days.insert(day);
+            if (QString camera = cameraKey(p); !camera.isEmpty()) cameras.insert(camera);
+        }
+    }
+    QStringList f = sortedCaseless(folders), d = sortedCaseless(days), c = sortedCaseless(cameras);
+    if (f == m_folders && d == m_days && c == m_cameras) return;
+    m_folders = std::move(f);
+    m_days = std::move(d);
+    m_cameras = std::move(c);
+    emit optionsChanged();
+}
+
+void PhotoListModel::refreshMissing()
+{
+    QSet<QString> missing;
+    QHash<QString, Thumb> thumbs;
+    if (m_session) {
+        for (const PhotoAsset& p : m_session->assets()) {
+            const QString path = m_session->resolvePath(p);
+            if (path.isEmpty()) missing.insert(p.id);
+            Thumb t = m_thumbs.value(p.id);
+            if (!t.resolved || t.path != path) t = {true, path, p.recipe, QString()};
+            thumbs.insert(p.id, t);
+        }
+    }
+    m_thumbs = std::move(thumbs);
+    if (missing == m_missingIds) return;
+    m_missingIds = std::move(missing);
+    emit missingChanged();
+    if (m_missingOnly)
+        rebuild(false);
+    else
+        emitAllRows({MissingRole, ThumbRole});
+}
+
+void PhotoListModel::refreshUsed()
+{
+    QSet<QString> used = m_session ? m_session->album().usedAssetIds() : QSet<QString>();
+    if (used == m_usedIds) return;
+    m_usedIds = std::move(used);
+    emit usedChanged();
+    if (m_unusedOnly)
+        rebuild(false);
+    else
+        emitAllRows({UsedRole});
+}
+
+void PhotoListModel::resetFilters()
+{
+    m_filterText.clear();
+    m_minStars = 0;
+    m_labelFilter.clear();
+    m_flagFilter = QStringLiteral("any");
+    m_folderFilter.clear();
+    m_dayFilter.clear();
+    m_cameraFilter.clear();
+    m_missingOnly = false;
+    m_unusedOnly = false;
+}
+
+void PhotoListModel::setSession(ProjectSession* session)
+{
+    beginResetModel();
+    if (m_session) disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    m_rows.clear();
+    m_selectedIds.clear();
+    m_missingIds.clear();
+    m_thumbs.clear();
+    m_currentIndex = -1;
+    m_anchorRow = -1;
+    m_currentAssetId.clear();
+    resetFilters();
+    m_binFilter.clear();
+    m_usedIds.clear();
+    if (m_session) {
+        connect(m_session, &ProjectSession::albumChanged, this, &PhotoListModel::refreshUsed);
+        connect(m_session, &ProjectSession::assetsAppended, this, &PhotoListModel::afterAppend);
+        connect(m_session, &ProjectSession::assetsReset, this, [this] {
+            rebuild(true);
+            rebuildOptions();
+            refreshMissing();
+        });
+        connect(m_session, &ProjectSession::marksChanged, this, &PhotoListModel::afterMarks);
+        connect(m_session, &ProjectSession::editsChanged, this, [this] {
+            emitAllRows({ThumbRole, EditedRole});
+            emit selectionChanged();
+        });
+        connect(m_session, &ProjectSession::metadataChanged, this, [this] {
+            rebuildOptions();
+            rebuild(false);
+        });
+        connect(m_session, &ProjectSession::binsChanged, this, &PhotoListModel::afterBins);
+        connect(m_session, &ProjectSession::locationsChanged, this, [this] {
+            rebuildOptions();
+            refreshMissing();
+            rebuild(false);
+        });
+        m_usedIds = m_session->album().usedAssetIds();
+        m_rows = computeRows();
+    }
+    endResetModel();
+    emit filterChanged();
+    emit countChanged();
+    emit selectionChanged();
+    emit usedChanged();
+    rebuildOptions();
+    refreshMissing();
+}
+
+void PhotoListModel::afterAppend()
+{
+    QList<int> rows = computeRows();
+    const qsizetype old = m_rows.size();
+    if (rows.size() > old && std::equal(m_rows.cbegin(), m_rows.cend(), rows.cbegin())) {
+        beginInsertRows(QModelIndex(), int(old), int(rows.size()) - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+        emit countChanged();
+    } else {
+        resetRows(std::move(rows), true);
+    }
+    rebuildOptions();
+}
+
+// Only the rows of the changed photographs are announced when the visible
+// rows stay as they were: a rating on one photograph of a large project must
+// not make every view refresh every delegate.
+void PhotoListModel::afterMarks(const QSet<QString>& ids)
+{
+    if (resetRows(computeRows(), false)) return;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (!ids.contains(assetAt(row).id)) continue;
+        int last = row;
+        while (last + 1 < m_rows.size() && ids.contains(assetAt(last + 1).id))
+            ++last;
+        emit dataChanged(index(row), index(last), kMarkRoles);
+        row = last;
+    }
+    emit selectionChanged();
+}
+
+void PhotoListModel::afterBins()
+{
+    if (!m_binFilter.isEmpty()) {
+        const QList<Bin>& bins = m_session->bins();
+        const bool exists = std::any_of(bins.cbegin(), bins.cend(),
+                                        [this](const Bin& b) { return b.id == m_binFilter; });
+        if (!exists) {
+            m_binFilter.clear();
+            emit filterChanged();
+        }
+    }
+    rebuild(false);
+}
+
+template <typename T> void PhotoListModel::store(T& member, const T& value)
+{
+    if (member == value) return;
+    member = value;
+    emit filterChanged();
+    rebuild(false);
+}
+
+void PhotoListModel::setFilterText(const QString& text)
+{
+    store(m_filterText, text);
+}
+void PhotoListModel::setMinStars(int stars)
+{
+    store(m_minStars, std::clamp(stars, 0, 5));
+}
+void PhotoListModel::setLabelFilter(const QString& label)
+{
+    store(m_labelFilter, label);
+}
+void PhotoListModel::setFlagFilter(const QString& flag)
+{
+    store(m_flagFilter, flag);
+}
+void PhotoListModel::setBinFilter(const QString& binId)
+{
+    store(m_binFilter, binId);
+}
+void PhotoListModel::setFolderFilter(const QString& folder)
+{
+    store(m_folderFilter, folder);
+}
+void PhotoListModel::setDayFilter(const QString& day)
+{
+    store(m_dayFilter, day);
+}
+void PhotoListModel::setCameraFilter(const QString& camera)
+{
+    store(m_cameraFilter, camera);
+}
+void PhotoListModel::setMissingOnly(bool on)
+{
+    store(m_missingOnly, on);
+}
+void PhotoListModel::setUnusedOnly(bool on)
+{
+    store(m_unusedOnly, on);
+}
+void PhotoListModel::setSortKey(const QString& key)
+{
+    store(m_sortKey, key);
+}
+void PhotoListModel::setSortDescending(bool on)
+{
+    store(m_sortDescending, on);
+}
+
+void PhotoListModel::clearFilters()
+{
+    if (!filtersActive()) return;
+    resetFilters();
+    emit filterChanged();
+    rebuild(false);
+}
+
+} // namespace brevo

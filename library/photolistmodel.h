@@ -1,0 +1,213 @@
+#pragma once
+
+#include "records.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace brevo
+{
+
+class ProjectSession;
+
+// The open project's photographs as the library shows them: each row is an
+// index into the session's photo list, filtered and sorted. The same object
+// keeps the selection, the current photograph and the anchor of a range.
+class PhotoListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY countChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY selectionChanged)
+    Q_PROPERTY(int currentStars READ currentStars NOTIFY selectionChanged)
+    Q_PROPERTY(QString currentLabel READ currentLabel NOTIFY selectionChanged)
+    Q_PROPERTY(int currentFlag READ currentFlag NOTIFY selectionChanged)
+    Q_PROPERTY(int missingCount READ missingCount NOTIFY missingChanged)
+    Q_PROPERTY(int usedCount READ usedCount NOTIFY usedChanged)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
+    Q_PROPERTY(int minStars READ minStars WRITE setMinStars NOTIFY filterChanged)
+    Q_PROPERTY(QString labelFilter READ labelFilter WRITE setLabelFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString flagFilter READ flagFilter WRITE setFlagFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString binFilter READ binFilter WRITE setBinFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString folderFilter READ folderFilter WRITE setFolderFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString dayFilter READ dayFilter WRITE setDayFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString cameraFilter READ cameraFilter WRITE setCameraFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool missingOnly READ missingOnly WRITE setMissingOnly NOTIFY filterChanged)
+    Q_PROPERTY(bool unusedOnly READ unusedOnly WRITE setUnusedOnly NOTIFY filterChanged)
+    Q_PROPERTY(QString sortKey READ sortKey WRITE setSortKey NOTIFY filterChanged)
+    Q_PROPERTY(bool sortDescending READ sortDescending WRITE setSortDescending NOTIFY filterChanged)
+    Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY filterChanged)
+    Q_PROPERTY(QStringList folders READ folders NOTIFY optionsChanged)
+    Q_PROPERTY(QStringList days READ days NOTIFY optionsChanged)
+    Q_PROPERTY(QStringList cameras READ cameras NOTIFY optionsChanged)
+
+  public:
+    enum Role : int {
+        AssetIdRole = Qt::UserRole + 1,
+        FileNameRole,
+        PathRole,
+        ThumbRole,
+        PixelWidthRole,
+        PixelHeightRole,
+        FormatRole,
+        IsRawRole,
+        FileSizeRole,
+        StorageRole,
+        MissingRole,
+        SelectedRole,
+        StarsRole,
+        ColorLabelRole,
+        FlagRole,
+        UserRotationRole,
+        EditedRole,
+        UsedRole,
+    };
+    Q_ENUM(Role)
+
+    explicit PhotoListModel(QObject* parent = nullptr);
+
+    void setSession(ProjectSession* session);
+    ProjectSession* session() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_rows.size()); }
+    int totalCount() const;
+    int missingCount() const { return int(m_missingIds.size()); }
+    int usedCount() const { return int(m_usedIds.size()); }
+
+    QString filterText() const { return m_filterText; }
+    int minStars() const { return m_minStars; }
+    QString labelFilter() const { return m_labelFilter; }
+    QString flagFilter() const { return m_flagFilter; }
+    QString binFilter() const { return m_binFilter; }
+    QString folderFilter() const { return m_folderFilter; }
+    QString dayFilter() const { return m_dayFilter; }
+    QString cameraFilter() const { return m_cameraFilter; }
+    bool missingOnly() const { return m_missingOnly; }
+    bool unusedOnly() const { return m_unusedOnly; }
+    QString sortKey() const { return m_sortKey; }
+    bool sortDescending() const { return m_sortDescending; }
+    bool filtersActive() const;
+    QStringList folders() const { return m_folders; }
+    QStringList days() const { return m_days; }
+    QStringList cameras() const { return m_cameras; }
+
+    void setFilterText(const QString& text);
+    void setMinStars(int stars);
+    void setLabelFilter(const QString& label);
+    void setFlagFilter(const QString& flag);
+    void setBinFilter(const QString& binId);
+    void setFolderFilter(const QString& folder);
+    void setDayFilter(const QString& day);
+    void setCameraFilter(const QString& camera);
+    void setMissingOnly(bool on);
+    void setUnusedOnly(bool on);
+    void setSortKey(const QString& key);
+    void setSortDescending(bool on);
+    Q_INVOKABLE void clearFilters();
+
+    // The photograph of a visible row; an empty record for any other row.
+    const PhotoAsset& assetAt(int row) const;
+    const QList<int>& rows() const { return m_rows; }
+    const QSet<QString>& selectedIds() const { return m_selectedIds; }
+    const QSet<QString>& missingIds() const { return m_missingIds; }
+    const QSet<QString>& usedIds() const { return m_usedIds; }
+    QString currentAssetId() const { return m_currentAssetId; }
+    int currentIndex() const { return m_currentIndex; }
+    int anchorRow() const { return m_anchorRow; }
+    int selectedCount() const { return int(m_selectedIds.size()); }
+    int currentStars() const;
+    QString currentLabel() const;
+    int currentFlag() const;
+
+    void refreshMissing();
+    void refreshUsed();
+    void rebuildOptions();
+    void rebuild(bool force);
+    QList<int> computeRows() const;
+    bool matches(const PhotoAsset& photo, const QSet<QString>* binIds = nullptr) const;
+    void emitAllRows(const QList<int>& roles);
+
+    // Selection (photoselection.cpp).
+    Q_INVOKABLE void select(int row, bool toggle, bool extend);
+    Q_INVOKABLE bool selectById(const QString& id);
+    Q_INVOKABLE void step(int delta);
+    Q_INVOKABLE void extendStep(int delta);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void invertSelection();
+    Q_INVOKABLE QVariantMap describe(int row) const;
+
+    // The keys the folder, day and camera filters compare.
+    static QString folderKey(const PhotoAsset& photo);
+    static QString dayKey(const PhotoAsset& photo);
+    static QString cameraKey(const PhotoAsset& photo);
+
+  signals:
+    void countChanged();
+    void selectionChanged();
+    void missingChanged();
+    void usedChanged();
+    void filterChanged();
+    void optionsChanged();
+
+  private:
+    struct Thumb {
+        bool resolved = false;
+        QString path;
+        QByteArray recipe;
+        QString url;
+    };
+
+    bool hasRow(int row) const;
+    QString thumbFor(const PhotoAsset& photo) const;
+    void sortRows(QList<int>& rows) const;
+    // Takes a new row list with a model reset; false when it equals the
+    // current one and force is not set, and nothing was done.
+    bool resetRows(QList<int> rows, bool force);
+    void afterAppend();
+    void afterMarks(const QSet<QString>& ids);
+    void afterBins();
+    void filterSet();
+    void selectionSet();
+    void resetFilters();
+    template <typename T> void store(T& member, const T& value);
+
+    QPointer<ProjectSession> m_session;
+    QList<int> m_rows;
+    QSet<QString> m_selectedIds;
+    QSet<QString> m_missingIds;
+    QSet<QString> m_usedIds;
+    int m_currentIndex = -1;
+    int m_anchorRow = -1;
+    QString m_currentAssetId;
+    QString m_filterText;
+    int m_minStars = 0;
+    QString m_labelFilter;
+    QString m_flagFilter = QStringLiteral("any");
+    QString m_binFilter;
+    QString m_folderFilter;
+    QString m_dayFilter;
+    QString m_cameraFilter;
+    bool m_missingOnly = false;
+    bool m_unusedOnly = false;
+    QString m_sortKey = QStringLiteral("manual");
+    bool m_sortDescending = false;
+    QStringList m_folders;
+    QStringList m_days;
+    QStringList m_cameras;
+    // Addresses by photo id. An address carries the whole recipe, which can
+    // hold megabytes of mask pictures, so it is built once per recipe and
+    // path, never per query of the view.
+    mutable QHash<QString, Thumb> m_thumbs;
+};
+
+} // namespace brevo

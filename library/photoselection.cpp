@@ -1,0 +1,171 @@
+#include "datetext.h"
+#include "foundation.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+
+#include <algorithm>
+
+namespace brevo
+{
+
+void PhotoListModel::selectionSet()
+{
+    emitAllRows({SelectedRole});
+    emit selectionChanged();
+}
+
+int PhotoListModel::currentStars() const
+{
+    return hasRow(m_currentIndex) ? assetAt(m_currentIndex).marks.stars : 0;
+}
+
+QString PhotoListModel::currentLabel() const
+{
+    return hasRow(m_currentIndex) ? assetAt(m_currentIndex).marks.colorLabel : QString();
+}
+
+int PhotoListModel::currentFlag() const
+{
+    return hasRow(m_currentIndex) ? assetAt(m_currentIndex).marks.flag : 0;
+}
+
+void PhotoListModel::select(int row, bool toggle, bool extend)
+{
+    if (!hasRow(row)) return;
+    const QString& id = assetAt(row).id;
+    if (extend && hasRow(m_anchorRow)) {
+        if (!toggle) m_selectedIds.clear();
+        for (int r = std::min(m_anchorRow, row); r <= std::max(m_anchorRow, row); ++r)
+            m_selectedIds.insert(assetAt(r).id);
+    } else if (toggle) {
+        if (!m_selectedIds.remove(id)) m_selectedIds.insert(id);
+        m_anchorRow = row;
+    } else {
+        m_selectedIds = {id};
+        m_anchorRow = row;
+    }
+    m_currentIndex = row;
+    m_currentAssetId = id;
+    selectionSet();
+}
+
+bool PhotoListModel::selectById(const QString& id)
+{
+    const auto find = [this, &id]() {
+        for (int row = 0; row < count(); ++row)
+            if (assetAt(row).id == id) return row;
+        return -1;
+    };
+    int row = find();
+    if (row < 0) {
+        clearFilters();
+        row = find();
+    }
+    if (row < 0) return false;
+    select(row, false, false);
+    return true;
+}
+
+namespace
+{
+// Without a current row the first forward step lands on the first row and the
+// first backward step on the last.
+int stepBase(int current, int count, int delta)
+{
+    if (current >= 0) return current;
+    return delta <= 0 ? count : -1;
+}
+} // namespace
+
+void PhotoListModel::step(int delta)
+{
+    if (m_rows.isEmpty()) return;
+    const int base = stepBase(m_currentIndex, count(), delta);
+    select(std::clamp(base + delta, 0, count() - 1), false, false);
+}
+
+void PhotoListModel::extendStep(int delta)
+{
+    if (m_rows.isEmpty()) return;
+    const int base = stepBase(m_currentIndex, count(), delta);
+    if (m_anchorRow == -1) m_anchorRow = std::clamp(base, 0, count() - 1);
+    select(std::clamp(base + delta, 0, count() - 1), false, true);
+}
+
+void PhotoListModel::selectAll()
+{
+    if (!m_session) return;
+    for (int row = 0; row < count(); ++row)
+        m_selectedIds.insert(assetAt(row).id);
+    selectionSet();
+}
+
+void PhotoListModel::clearSelection()
+{
+    m_selectedIds.clear();
+    m_currentIndex = -1;
+    m_anchorRow = -1;
+    m_currentAssetId.clear();
+    selectionSet();
+}
+
+void PhotoListModel::invertSelection()
+{
+    if (!m_session) return;
+    QSet<QString> inverted;
+    for (int row = 0; row < count(); ++row)
+        if (const QString& id = assetAt(row).id; !m_selectedIds.contains(id)) inverted.insert(id);
+    m_selectedIds = std::move(inverted);
+    m_currentIndex = -1;
+    m_anchorRow = -1;
+    m_currentAssetId.clear();
+    selectionSet();
+}
+
+QVariantMap PhotoListModel::describe(int row) const
+{
+    if (!hasRow(row)) return {};
+    const PhotoAsset& p = assetAt(row);
+    const bool sized = p.width >= 1;
+    const PhotoMetadata& m = p.metadata;
+    QStringList bins;
+    for (const Bin& bin : m_session->bins())
+        if (bin.assetIds.contains(p.id)) bins.append(bin.name);
+    return {
+        {QStringLiteral("assetId"), p.id},
+        {QStringLiteral("fileName"), p.fileName},
+        {QStringLiteral("path"), p.sourcePath},
+        {QStringLiteral("format"), p.format.toUpper()},
+        {QStringLiteral("isRaw"), p.kind == PhotoKind::Raw},
+        {QStringLiteral("dimensions"),
+         sized ? QStringLiteral("%1 × %2 px").arg(p.width).arg(p.height) : QString()},
+        {QStringLiteral("megapixels"),
+         sized ? QStringLiteral("%1 MP").arg(double(p.width) * p.height / 1e6, 0, 'f', 1)
+               : QString()},
+        {QStringLiteral("fileSize"), humanSize(p.fileSize)},
+        {QStringLiteral("modified"), localDateText(p.fileMtime)},
+        {QStringLiteral("imported"), localDateText(p.importedAt)},
+        {QStringLiteral("storage"), p.storageMode == StorageMode::Managed
+                                        ? QStringLiteral("Copied into project")
+                                        : QStringLiteral("Referenced original")},
+        {QStringLiteral("missing"), m_missingIds.contains(p.id)},
+        {QStringLiteral("thumb"), thumbFor(p)},
+        {QStringLiteral("edited"), !p.recipe.isEmpty()},
+        {QStringLiteral("used"), m_usedIds.contains(p.id)},
+        {QStringLiteral("camera"), m.cameraName()},
+        {QStringLiteral("lens"), m.lens},
+        {QStringLiteral("exposure"), m.exposureSummary()},
+        {QStringLiteral("captured"),
+         m.capturedAt.isValid() ? dateText(m.capturedAt, QStringLiteral("d MMM yyyy, HH:mm:ss"))
+                                : QString()},
+        {QStringLiteral("metadataPending"), !p.hasMetadata},
+        {QStringLiteral("stars"), p.marks.stars},
+        {QStringLiteral("colorLabel"), p.marks.colorLabel},
+        {QStringLiteral("flag"), p.marks.flag},
+        {QStringLiteral("userRotation"), p.marks.rotation},
+        {QStringLiteral("tags"), p.marks.tags},
+        {QStringLiteral("bins"), bins},
+    };
+}
+
+} // namespace brevo

@@ -1,0 +1,877 @@
+#include "foundation.h"
+#include "paths.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+#include "recentprojectsmodel.h"
+#include "testsupport.h"
+#include "thumbnailprovider.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+using namespace brevo;
+
+namespace
+{
+
+QDateTime utc(int month, int day, int hour)
+{
+    return QDateTime(QDate(2024, month, day), QTime(hour, 0), QTimeZone::utc());
+}
+
+// One photograph of the fixture; its file exists unless missing is set.
+struct Shot {
+    const char* name;
+    const char* folder;
+    int stars;
+    const char* label;
+    int flag;
+    const char* make;
+    const char* model;
+    const char* lens;
+    QDateTime captured;
+    QStringList tags;
+    bool missing = false;
+};
+
+// Six photographs p0..p5 in this project order. dsc_1.jpg and DSC_1.JPG
+// compare equal ignoring case; p0 and p4 were taken at the same instant; p3
+// was taken on 5 March in UTC, which is already 6 March in Tokyo.
+const QList<Shot>& shots()
+{
+    static const QList<Shot> list = {
+        {"IMG_10.JPG", "a", 3, "red", 1, "Canon", "EOS R5", "RF 24-70mm", utc(3, 5, 10), {"beach"}},
+        {"Beach.png", "a", 5, "purple", -1, "Nikon", "Z 8", "Nikkor Z 50mm", utc(3, 4, 8), {}},
+        {"img_2.cr3", "b", 0, "", 0, "", "", "", QDateTime(), {"Family"}},
+        {"DSC_1.JPG", "b", 1, "green", 0, "Canon", "Canon EOS R5", "", utc(3, 5, 20), {}},
+        {"dsc_1.jpg", "c", 3, "blue", 1, "FUJIFILM", "X-T5", "", utc(3, 5, 10), {}},
+        {"IMG_9.JPG", "c", 2, "", 0, "", "", "", QDateTime(), {}, true},
+    };
+    return list;
+}
+
+QStringList ids(std::initializer_list<int> indices)
+{
+    QStringList list;
+    for (int i : indices)
+        list.append(QStringLiteral("p%1").arg(i));
+    return list;
+}
+
+QStringList rowIds(const PhotoListModel& model)
+{
+    QStringList list;
+    for (int row = 0; row < model.count(); ++row)
+        list.append(model.data(model.index(row), PhotoListModel::AssetIdRole).toString());
+    return list;
+}
+
+QSet<QString> idSet(std::initializer_list<int> indices)
+{
+    const QStringList list = ids(indices);
+    return QSet<QString>(list.cbegin(), list.cend());
+}
+
+} // namespace
+
+class TestLibraryModels : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roleNamesAndValues();
+    void filters_data();
+    void filters();
+    void sorts_data();
+    void sorts();
+    void settersClampAndStayQuiet();
+    void filtersActiveAndClear();
+    void unknownBinEmptiesUntilBinsChange();
+    void choiceLists();
+    void importsInsertRows();
+    void importsUnderSortReset();
+    void marksRefreshOnlyChangedRows();
+    void marksThatHideRowsRebuild();
+    void thumbAddressesFollowRecipes();
+    void missingAndUsedFiles();
+    void closingKeepsSortOnly();
+
+    void clickRules();
+    void step_data();
+    void step();
+    void extendStepSelectAllInvert();
+    void selectById();
+    void rebuildKeepsVisibleSelection();
+    void describeTexts();
+
+    void sizeLabel_data();
+    void sizeLabel();
+    void recentProjects();
+
+  private:
+    QString root() const { return m_dir.path(); }
+    QString pathOf(int i) const
+    {
+        return root() +
+               QStringLiteral("/shoot/%1/%2")
+                   .arg(QLatin1String(shots().at(i).folder), QLatin1String(shots().at(i).name));
+    }
+    PhotoAsset asset(int i) const;
+    QString addBin(const QString& name, const QSet<QString>& members);
+    void place(const QSet<QString>& members);
+
+    QTemporaryDir m_dir;
+    QString m_template;
+    std::unique_ptr<ProjectSession> m_session;
+    std::unique_ptr<PhotoListModel> m_model;
+    int m_project = 0;
+};
+
+void TestLibraryModels::initTestCase()
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    QVERIFY(m_dir.isValid());
+    paths::setRootOverride(root());
+    for (int i = 0; i < shots().size(); ++i)
+        if (!shots().at(i).missing) QVERIFY(test::writeFile(pathOf(i), "picture"));
+
+    m_template = root() + QStringLiteral("/template.brevobook");
+    auto made = ProjectSession::create(m_template, QStringLiteral("Trip"), AlbumSpec{});
+    QVERIFY(made.ok());
+    QList<PhotoAsset> list;
+    for (int i = 0; i < shots().size(); ++i)
+        list.append(asset(i));
+    QCOMPARE((*made.value)->addAssets(list), 6);
+    const Status saved = (*made.value)->save();
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+}
+
+PhotoAsset TestLibraryModels::asset(int i) const
+{
+    const Shot& s = shots().at(i);
+    PhotoAsset a;
+    a.id = QStringLiteral("p%1").arg(i);
+    a.sourcePath = pathOf(i);
+    a.fileName = QString::fromLatin1(s.name);
+    a.format = QFileInfo(a.fileName).suffix().toLower();
+    a.kind = a.format == QLatin1String("cr3") ? PhotoKind::Raw : PhotoKind::Raster;
+    a.fileSize = 1536 * (i + 1);
+    a.fileMtime = utc(6, 1, 9);
+    a.importedAt = utc(6, 2, 23);
+    a.width = 6000;
+    a.height = 4000;
+    a.hasMetadata = i != 2;
+    a.metadata.cameraMake = QString::fromLatin1(s.make);
+    a.metadata.cameraModel = QString::fromLatin1(s.model);
+    a.metadata.lens = QString::fromLatin1(s.lens);
+    a.metadata.capturedAt = s.captured;
+    a.marks = {s.stars, QString::fromLatin1(s.label), s.flag, 0, s.tags};
+    return a;
+}
+
+void TestLibraryModels::init()
+{
+    // Each test works on a copy of one saved project: opening is much quicker
+    // than creating a project file.
+    const QString path = root() + QStringLiteral("/p%1.brevobook").arg(++m_project);
+    QVERIFY(QFile::copy(m_template, path));
+    auto opened = ProjectSession::open(path);
+    QVERIFY(opened.ok());
+    m_session = std::move(*opened.value);
+    QCOMPARE(m_session->assets().size(), 6);
+    m_model = std::make_unique<PhotoListModel>();
+    m_model->setSession(m_session.get());
+}
+
+void TestLibraryModels::cleanup()
+{
+    m_model.reset();
+    m_session.reset();
+}
+
+QString TestLibraryModels::addBin(const QString& name, const QSet<QString>& members)
+{
+    const QString bin = m_session->createBin(name);
+    m_session->addToBin(bin, members);
+    return bin;
+}
+
+void TestLibraryModels::place(const QSet<QString>& members)
+{
+    m_session->ensureAlbum();
+    Album album = m_session->album();
+    for (const QString& id : members) {
+        AlbumLayer frame;
+        frame.id = QStringLiteral("frame-") + id;
+        frame.rect = QRectF(10, 10, 50, 40);
+        frame.asset = id;
+        album.spreads[0].layers.append(frame);
+    }
+    QVERIFY(m_session->setAlbum(album, QStringLiteral("Place")).ok);
+}
+
+void TestLibraryModels::roleNamesAndValues()
+{
+    const QHash<int, QByteArray> names = m_model->roleNames();
+    const QList<QByteArray> expected = {
+        "assetId", "fileName",   "path",     "thumb",        "pixelWidth", "pixelHeight",
+        "format",  "isRaw",      "fileSize", "storage",      "missing",    "selected",
+        "stars",   "colorLabel", "flag",     "userRotation", "edited",     "used"};
+    QCOMPARE(names.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(names.value(257 + i), expected.at(i));
+
+    const auto value = [this](int row, const char* role) {
+        return m_model->data(m_model->index(row), m_model->roleNames().key(role));
+    };
+    QCOMPARE(value(2, "fileName").toString(), QStringLiteral("img_2.cr3"));
+    QCOMPARE(value(2, "path").toString(), pathOf(2));
+    QCOMPARE(value(2, "format").toString(), QStringLiteral("CR3"));
+    QCOMPARE(value(2, "isRaw").toBool(), true);
+    QCOMPARE(value(2, "fileSize").toString(), humanSize(1536 * 3));
+    QCOMPARE(value(2, "storage").toString(), QStringLiteral("referenced"));
+    QCOMPARE(value(2, "thumb").toString(), ThumbnailProvider::urlFor(pathOf(2), {}));
+    QCOMPARE(value(0, "flag").toInt(), 1);
+    QCOMPARE(value(1, "flag").toInt(), -1);
+    QCOMPARE(value(5, "missing").toBool(), true);
+    QCOMPARE(value(5, "thumb").toString(), QString());
+    QVERIFY(!m_model->data(m_model->index(0), 256).isValid());
+    QVERIFY(!m_model->data(m_model->index(0), 275).isValid());
+    QVERIFY(!m_model->data(m_model->index(6), 257).isValid());
+}
+
+void TestLibraryModels::filters_data()
+{
+    QTest::addColumn<QVariantMap>("filters");
+    QTest::addColumn<QStringList>("expected");
+    const auto one = [](const char* name, const QVariant& value) {
+        return QVariantMap{{QString::fromLatin1(name), value}};
+    };
+    QTest::newRow("text in tag or name, blanks and case ignored")
+        << one("filterText", "  BEACH ") << ids({0, 1});
+    QTest::newRow("text in lens") << one("filterText", "nikkor") << ids({1});
+    QTest::newRow("text in camera") << one("filterText", "canon") << ids({0, 3});
+    QTest::newRow("text in tag") << one("filterText", "family") << ids({2});
+    QTest::newRow("stars") << one("minStars", 3) << ids({0, 1, 4});
+    QTest::newRow("label") << one("labelFilter", "red") << ids({0});
+    QTest::newRow("label case counts") << one("labelFilter", "Red") << ids({});
+    QTest::newRow("pick") << one("flagFilter", "pick") << ids({0, 4});
+    QTest::newRow("reject") << one("flagFilter", "reject") << ids({1});
+    QTest::newRow("unflagged") << one("flagFilter", "unflagged") << ids({2, 3, 5});
+    QTest::newRow("unknown flag tests nothing")
+        << one("flagFilter", "sideways") << ids({0, 1, 2, 3, 4, 5});
+    QTest::newRow("folder") << one("folderFilter", root() + "/shoot/b") << ids({2, 3});
+    QTest::newRow("day in the capture's own zone")
+        << one("dayFilter", "2024-03-05") << ids({0, 3, 4});
+    QTest::newRow("camera") << one("cameraFilter", "Canon EOS R5") << ids({0, 3});
+    QTest::newRow("missing") << one("missingOnly", true) << ids({5});
+    QTest::newRow("unused") << one("unusedOnly", true) << ids({1, 3, 4, 5});
+    QTest::newRow("bin") << one("binFilter", "@bin") << ids({1, 4});
+    QTest::newRow("unknown bin") << one("binFilter", "no-such-bin") << ids({});
+    QTest::newRow("folder and stars")
+        << QVariantMap{{"folderFilter", root() + "/shoot/a"}, {"minStars", 4}} << ids({1});
+    QTest::newRow("bin and text") << QVariantMap{{"binFilter", "@bin"}, {"filterText", "JPG"}}
+                                  << ids({4});
+}
+
+void TestLibraryModels::filters()
+{
+    QFETCH(QVariantMap, filters);
+    QFETCH(QStringList, expected);
+    const QString bin = addBin(QStringLiteral("Keep"), idSet({1, 4}));
+    place(idSet({0, 2}));
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+        const QVariant value = it.value() == QStringLiteral("@bin") ? QVariant(bin) : it.value();
+        QVERIFY(m_model->setProperty(it.key().toLatin1(), value));
+    }
+    QCOMPARE(rowIds(*m_model), expected);
+    QCOMPARE(m_model->count(), expected.size());
+    QCOMPARE(m_model->totalCount(), 6);
+}
+
+void TestLibraryModels::sorts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("manual") << "manual" << false << ids({0, 1, 2, 3, 4, 5});
+    QTest::newRow("manual descending") << "manual" << true << ids({5, 4, 3, 2, 1, 0});
+    QTest::newRow("name, digits by value") << "name" << false << ids({1, 3, 4, 2, 5, 0});
+    QTest::newRow("name descending, equal names in project order")
+        << "name" << true << ids({0, 5, 2, 3, 4, 1});
+    QTest::newRow("rating") << "rating" << false << ids({2, 3, 5, 0, 4, 1});
+    QTest::newRow("rating descending") << "rating" << true << ids({1, 0, 4, 5, 3, 2});
+    QTest::newRow("label") << "label" << false << ids({0, 3, 4, 1, 2, 5});
+    QTest::newRow("label descending, unlabelled last")
+        << "label" << true << ids({1, 4, 3, 0, 2, 5});
+    QTest::newRow("captured") << "captured" << false << ids({1, 0, 4, 3, 2, 5});
+    QTest::newRow("captured descending, undated last")
+        << "captured" << true << ids({3, 0, 4, 1, 2, 5});
+    QTest::newRow("camera") << "camera" << false << ids({0, 3, 4, 1, 2, 5});
+    QTest::newRow("camera descending, no camera last")
+        << "camera" << true << ids({1, 4, 0, 3, 2, 5});
+    QTest::newRow("unknown key ignores direction") << "size" << true << ids({0, 1, 2, 3, 4, 5});
+}
+
+void TestLibraryModels::sorts()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, expected);
+    m_model->setSortKey(key);
+    m_model->setSortDescending(descending);
+    QCOMPARE(rowIds(*m_model), expected);
+}
+
+void TestLibraryModels::settersClampAndStayQuiet()
+{
+    QSignalSpy filter(m_model.get(), &PhotoListModel::filterChanged);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    m_model->setMinStars(9);
+    QCOMPARE(m_model->minStars(), 5);
+    m_model->setMinStars(5);
+    m_model->setFilterText(QString());
+    m_model->setSortKey(QStringLiteral("manual"));
+    QCOMPARE(filter.count(), 1);
+    m_model->setMinStars(-2);
+    QCOMPARE(m_model->minStars(), 0);
+    QCOMPARE(filter.count(), 2);
+    QCOMPARE(reset.count(), 2);
+}
+
+void TestLibraryModels::filtersActiveAndClear()
+{
+    PhotoListModel closed;
+    closed.setFlagFilter(QStringLiteral("sideways"));
+    QVERIFY(closed.filtersActive());
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(closed.totalCount(), 0);
+
+    QSignalSpy filter(m_model.get(), &PhotoListModel::filterChanged);
+    m_model->setFilterText(QStringLiteral("   "));
+    QVERIFY(!m_model->filtersActive());
+    m_model->setBinFilter(addBin(QStringLiteral("Keep"), idSet({1})));
+    m_model->setSortKey(QStringLiteral("rating"));
+    QVERIFY(!m_model->filtersActive());
+    filter.clear();
+    m_model->clearFilters();
+    QCOMPARE(filter.count(), 0);
+
+    m_model->setMinStars(1);
+    m_model->setUnusedOnly(true);
+    m_model->setDayFilter(QStringLiteral("2024-03-04"));
+    QVERIFY(m_model->filtersActive());
+    filter.clear();
+    m_model->clearFilters();
+    QCOMPARE(filter.count(), 1);
+    QVERIFY(!m_model->filtersActive());
+    QCOMPARE(m_model->minStars(), 0);
+    QVERIFY(!m_model->unusedOnly());
+    QCOMPARE(m_model->dayFilter(), QString());
+    QVERIFY(!m_model->binFilter().isEmpty());
+    QCOMPARE(m_model->sortKey(), QStringLiteral("rating"));
+    QCOMPARE(rowIds(*m_model), ids({1}));
+}
+
+void TestLibraryModels::unknownBinEmptiesUntilBinsChange()
+{
+    QSignalSpy filter(m_model.get(), &PhotoListModel::filterChanged);
+    m_model->setBinFilter(QStringLiteral("gone"));
+    m_model->setMinStars(3);
+    QCOMPARE(m_model->count(), 0);
+    addBin(QStringLiteral("Other"), {});
+    QCOMPARE(m_model->binFilter(), QString());
+    QCOMPARE(filter.count(), 3);
+    QCOMPARE(rowIds(*m_model), ids({0, 1, 4}));
+}
+
+void TestLibraryModels::choiceLists()
+{
+    QCOMPARE(m_model->folders(),
+             QStringList({root() + "/shoot/a", root() + "/shoot/b", root() + "/shoot/c"}));
+    QCOMPARE(m_model->days(), QStringList({"2024-03-04", "2024-03-05"}));
+    QCOMPARE(m_model->cameras(), QStringList({"Canon EOS R5", "FUJIFILM X-T5", "Nikon Z 8"}));
+
+    QSignalSpy options(m_model.get(), &PhotoListModel::optionsChanged);
+    PhotoMetadata later = asset(2).metadata;
+    later.capturedAt = utc(1, 2, 3);
+    later.cameraModel = QStringLiteral("apple iPhone");
+    m_session->setMetadata({{QStringLiteral("p2"), later}});
+    QCOMPARE(options.count(), 1);
+    QCOMPARE(m_model->days().first(), QStringLiteral("2024-01-02"));
+    QCOMPARE(m_model->cameras().first(), QStringLiteral("apple iPhone"));
+    m_session->setMetadata({{QStringLiteral("p2"), later}});
+    QCOMPARE(options.count(), 1);
+
+    m_model->setSession(nullptr);
+    QVERIFY(m_model->folders().isEmpty() && m_model->days().isEmpty() &&
+            m_model->cameras().isEmpty());
+}
+
+void TestLibraryModels::importsInsertRows()
+{
+    QAbstractItemModelTester tester(m_model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_model->select(1, false, false);
+    m_model->select(3, true, false);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy counted(m_model.get(), &PhotoListModel::countChanged);
+
+    PhotoAsset extra = asset(0);
+    extra.id = QStringLiteral("p6");
+    extra.sourcePath = root() + QStringLiteral("/shoot/d/new.jpg");
+    PhotoAsset more = extra;
+    more.id = QStringLiteral("p7");
+    more.sourcePath = root() + QStringLiteral("/shoot/d/newer.jpg");
+    QCOMPARE(m_session->addAssets({extra, more}), 2);
+
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 6);
+    QCOMPARE(inserted.first().at(2).toInt(), 7);
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(rowIds(*m_model), ids({0, 1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(m_model->selectedIds(), idSet({1, 3}));
+    QCOMPARE(m_model->currentIndex(), 3);
+    QCOMPARE(m_model->anchorRow(), 3);
+    QVERIFY(m_model->folders().contains(root() + "/shoot/d"));
+}
+
+void TestLibraryModels::importsUnderSortReset()
+{
+    m_model->setSortKey(QStringLiteral("name"));
+    m_model->select(0, false, false);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    PhotoAsset extra = asset(1);
+    extra.id = QStringLiteral("p6");
+    extra.fileName = QStringLiteral("AAA.jpg");
+    extra.sourcePath = root() + QStringLiteral("/shoot/d/AAA.jpg");
+    QCOMPARE(m_session->addAssets({extra}), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(rowIds(*m_model).first(), QStringLiteral("p6"));
+    QCOMPARE(m_model->currentAssetId(), QStringLiteral("p1"));
+    QCOMPARE(m_model->currentIndex(), 1);
+}
+
+void TestLibraryModels::marksRefreshOnlyChangedRows()
+{
+    QAbstractItemModelTester tester(m_model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_model->select(4, false, false);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy selection(m_model.get(), &PhotoListModel::selectionChanged);
+
+    m_session->setStars(idSet({1, 2, 4}), 4);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(changed.count(), 2);
+    const QList<int> markRoles = {PhotoListModel::StarsRole, PhotoListModel::ColorLabelRole,
+                                  PhotoListModel::FlagRole, PhotoListModel::UserRotationRole};
+    for (const QList<QVariant>& signal : changed)
+        QCOMPARE(signal.at(2).value<QList<int>>(), markRoles);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 2);
+    QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 4);
+    QCOMPARE(changed.at(1).at(1).toModelIndex().row(), 4);
+    QCOMPARE(selection.count(), 1);
+    QCOMPARE(m_model->currentStars(), 4);
+    QCOMPARE(m_model->data(m_model->index(2), PhotoListModel::StarsRole).toInt(), 4);
+}
+
+void TestLibraryModels::marksThatHideRowsRebuild()
+{
+    m_model->setMinStars(3);
+    m_model->select(1, false, false);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    m_session->setStars(idSet({0}), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(rowIds(*m_model), ids({1, 4}));
+    QCOMPARE(m_model->currentIndex(), 0);
+    m_session->undoStack().undo();
+    QCOMPARE(rowIds(*m_model), ids({0, 1, 4}));
+    QCOMPARE(m_model->currentIndex(), 1);
+}
+
+void TestLibraryModels::thumbAddressesFollowRecipes()
+{
+    const auto thumb = [this](int row) {
+        return m_model->data(m_model->index(row), PhotoListModel::ThumbRole).toString();
+    };
+    const QString first = thumb(0);
+    const QString other = thumb(1);
+    QCOMPARE(first, ThumbnailProvider::urlFor(pathOf(0), {}));
+    // The same address object again: nothing was encoded a second time.
+    QCOMPARE(thumb(0).constData(), first.constData());
+
+    QByteArray masks(3 << 20, 'm');
+    masks.prepend("{\"exposure\":1,\"mask\":\"");
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    m_session->setEdits({{QStringLiteral("p0"), masks}}, QStringLiteral("Exposure"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(2).value<QList<int>>(),
+             QList<int>({PhotoListModel::ThumbRole, PhotoListModel::EditedRole}));
+    const QString edited = thumb(0);
+    QCOMPARE(edited, ThumbnailProvider::urlFor(pathOf(0), masks));
+    QVERIFY(m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
+    QCOMPARE(thumb(0).constData(), edited.constData());
+    QCOMPARE(thumb(1).constData(), other.constData());
+    QCOMPARE(m_model->describe(0).value(QStringLiteral("thumb")).toString().constData(),
+             edited.constData());
+
+    m_session->undoStack().undo();
+    QCOMPARE(thumb(0), first);
+    QVERIFY(!m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
+}
+
+void TestLibraryModels::missingAndUsedFiles()
+{
+    QCOMPARE(m_model->missingCount(), 1);
+    QVERIFY(test::writeFile(pathOf(5), "now here"));
+    QSignalSpy missing(m_model.get(), &PhotoListModel::missingChanged);
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    m_model->refreshMissing();
+    QCOMPARE(missing.count(), 1);
+    QCOMPARE(m_model->missingCount(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_model->data(m_model->index(5), PhotoListModel::ThumbRole).toString(),
+             ThumbnailProvider::urlFor(pathOf(5), {}));
+    m_model->refreshMissing();
+    QCOMPARE(missing.count(), 1);
+    QVERIFY(QFile::remove(pathOf(5)));
+    m_model->setMissingOnly(true);
+    QCOMPARE(m_model->count(), 0);
+    m_model->refreshMissing();
+    QCOMPARE(rowIds(*m_model), ids({5}));
+    QCOMPARE(m_model->data(m_model->index(0), PhotoListModel::ThumbRole).toString(), QString());
+
+    m_model->setMissingOnly(false);
+    QSignalSpy used(m_model.get(), &PhotoListModel::usedChanged);
+    m_model->setUnusedOnly(true);
+    place(idSet({3}));
+    QCOMPARE(used.count(), 1);
+    QCOMPARE(m_model->usedCount(), 1);
+    QCOMPARE(rowIds(*m_model), ids({0, 1, 2, 4, 5}));
+    m_model->setUnusedOnly(false);
+    QVERIFY(m_model->data(m_model->index(3), PhotoListModel::UsedRole).toBool());
+}
+
+void TestLibraryModels::closingKeepsSortOnly()
+{
+    m_model->setSortKey(QStringLiteral("rating"));
+    m_model->setSortDescending(true);
+    m_model->setMinStars(2);
+    m_model->setBinFilter(QStringLiteral("x"));
+    m_model->select(0, false, false);
+    QSignalSpy counted(m_model.get(), &PhotoListModel::countChanged);
+    m_model->setSession(nullptr);
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(m_model->count(), 0);
+    QCOMPARE(m_model->totalCount(), 0);
+    QCOMPARE(m_model->sortKey(), QStringLiteral("rating"));
+    QVERIFY(m_model->sortDescending());
+    QCOMPARE(m_model->minStars(), 0);
+    QCOMPARE(m_model->binFilter(), QString());
+    QCOMPARE(m_model->currentIndex(), -1);
+    QCOMPARE(m_model->selectedCount(), 0);
+    QCOMPARE(m_model->currentStars(), 0);
+    QVERIFY(m_model->describe(0).isEmpty());
+    m_model->selectAll();
+    QCOMPARE(m_model->selectedCount(), 0);
+}
+
+void TestLibraryModels::clickRules()
+{
+    QSignalSpy selection(m_model.get(), &PhotoListModel::selectionChanged);
+    m_model->select(3, false, false);
+    m_model->select(5, false, true);
+    QCOMPARE(m_model->selectedIds(), idSet({3, 4, 5}));
+    QCOMPARE(m_model->currentIndex(), 5);
+    QCOMPARE(m_model->anchorRow(), 3);
+    m_model->select(1, false, true);
+    QCOMPARE(m_model->selectedIds(), idSet({1, 2, 3}));
+    QCOMPARE(m_model->anchorRow(), 3);
+
+    // Ctrl-click on a selected row takes it out, yet makes it current and the anchor.
+    m_model->select(2, true, false);
+    QCOMPARE(m_model->selectedIds(), idSet({1, 3}));
+    QCOMPARE(m_model->currentIndex(), 2);
+    QCOMPARE(m_model->currentAssetId(), QStringLiteral("p2"));
+    QCOMPARE(m_model->anchorRow(), 2);
+    // Ctrl-Shift-click adds the range to what is selected.
+    m_model->select(4, true, true);
+    QCOMPARE(m_model->selectedIds(), idSet({1, 2, 3, 4}));
+    m_model->select(9, false, false);
+    QCOMPARE(selection.count(), 5);
+
+    m_model->clearSelection();
+    m_model->select(0, true, true);
+    QCOMPARE(m_model->selectedIds(), idSet({0}));
+    QCOMPARE(m_model->anchorRow(), 0);
+    QCOMPARE(m_model->currentStars(), 3);
+    QCOMPARE(m_model->currentLabel(), QStringLiteral("red"));
+    QCOMPARE(m_model->currentFlag(), 1);
+    QVERIFY(m_model->data(m_model->index(0), PhotoListModel::SelectedRole).toBool());
+}
+
+void TestLibraryModels::step_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first forward step") << -1 << 1 << 0;
+    QTest::newRow("first backward step") << -1 << -1 << 5;
+    QTest::newRow("first step of zero") << -1 << 0 << 5;
+    QTest::newRow("clamped at the start") << 0 << -5 << 0;
+    QTest::newRow("clamped at the end") << 4 << 3 << 5;
+    QTest::newRow("forward") << 2 << 2 << 4;
+}
+
+void TestLibraryModels::step()
+{
+    QFETCH(int, current);
+    QFETCH(int, delta);
+    QFETCH(int, expected);
+    m_model->selectAll();
+    if (current >= 0) m_model->select(current, true, false);
+    m_model->step(delta);
+    QCOMPARE(m_model->currentIndex(), expected);
+    QCOMPARE(m_model->selectedIds(), QSet<QString>({QStringLiteral("p%1").arg(expected)}));
+    QCOMPARE(m_model->anchorRow(), expected);
+}
+
+void TestLibraryModels::extendStepSelectAllInvert()
+{
+    m_model->setMinStars(1);
+    QCOMPARE(m_model->count(), 5);
+    m_model->extendStep(1);
+    QCOMPARE(m_model->anchorRow(), 0);
+    QCOMPARE(m_model->currentIndex(), 0);
+    QCOMPARE(m_model->selectedIds(), idSet({0}));
+    m_model->extendStep(2);
+    QCOMPARE(m_model->selectedIds(), idSet({0, 1, 3}));
+    QCOMPARE(m_model->currentIndex(), 2);
+    m_model->extendStep(-1);
+    QCOMPARE(m_model->selectedIds(), idSet({0, 1}));
+
+    m_model->selectAll();
+    QCOMPARE(m_model->selectedIds(), idSet({0, 1, 3, 4, 5}));
+    QCOMPARE(m_model->currentIndex(), 1);
+    m_model->invertSelection();
+    QCOMPARE(m_model->selectedCount(), 0);
+    QCOMPARE(m_model->currentIndex(), -1);
+    QCOMPARE(m_model->anchorRow(), -1);
+    m_model->select(0, false, false);
+    m_model->invertSelection();
+    QCOMPARE(m_model->selectedIds(), idSet({1, 3, 4, 5}));
+    QCOMPARE(m_model->currentAssetId(), QString());
+}
+
+void TestLibraryModels::selectById()
+{
+    m_model->setBinFilter(addBin(QStringLiteral("Keep"), idSet({0, 1, 4})));
+    QSignalSpy filter(m_model.get(), &PhotoListModel::filterChanged);
+    QVERIFY(!m_model->selectById(QStringLiteral("p2")));
+    QCOMPARE(filter.count(), 0);
+    QCOMPARE(m_model->currentIndex(), -1);
+
+    m_model->setMinStars(4);
+    QVERIFY(!m_model->selectById(QStringLiteral("p2")));
+    QCOMPARE(m_model->minStars(), 0);
+
+    m_model->setMinStars(4);
+    QVERIFY(m_model->selectById(QStringLiteral("p4")));
+    QCOMPARE(m_model->minStars(), 0);
+    QCOMPARE(m_model->currentIndex(), 2);
+    QCOMPARE(m_model->selectedIds(), idSet({4}));
+    QVERIFY(!m_model->selectById(QStringLiteral("nobody")));
+    QCOMPARE(m_model->currentIndex(), 2);
+}
+
+void TestLibraryModels::rebuildKeepsVisibleSelection()
+{
+    m_model->select(0, false, false);
+    m_model->select(1, true, false);
+    m_model->select(2, true, false);
+    m_model->setSortKey(QStringLiteral("rating"));
+    m_model->setSortDescending(true);
+    QCOMPARE(m_model->currentIndex(), 5);
+    QCOMPARE(m_model->anchorRow(), 5);
+    QCOMPARE(m_model->selectedIds(), idSet({0, 1, 2}));
+    m_model->setMinStars(1);
+    QCOMPARE(m_model->selectedIds(), idSet({0, 1}));
+    QCOMPARE(m_model->currentIndex(), -1);
+    QCOMPARE(m_model->anchorRow(), -1);
+    QCOMPARE(m_model->currentAssetId(), QString());
+}
+
+void TestLibraryModels::describeTexts()
+{
+    place(idSet({0}));
+    addBin(QStringLiteral("Zebra"), idSet({0}));
+    addBin(QStringLiteral("Alpha"), idSet({0, 1}));
+    m_session->setEdits({{QStringLiteral("p0"), QByteArray("{\"exposure\":1}")}},
+                        QStringLiteral("Exposure"));
+    PhotoMetadata facts = asset(0).metadata;
+    facts.aperture = 2.8;
+    facts.iso = 400;
+    m_session->setMetadata({{QStringLiteral("p0"), facts}});
+
+    const QVariantMap d = m_model->describe(0);
+    QCOMPARE(d.size(), 26);
+    QCOMPARE(d.value("assetId").toString(), QStringLiteral("p0"));
+    QCOMPARE(d.value("fileName").toString(), QStringLiteral("IMG_10.JPG"));
+    QCOMPARE(d.value("path").toString(), pathOf(0));
+    QCOMPARE(d.value("format").toString(), QStringLiteral("JPG"));
+    QCOMPARE(d.value("isRaw").toBool(), false);
+    QCOMPARE(d.value("dimensions").toString(), QStringLiteral("6000 × 4000 px"));
+    QCOMPARE(d.value("megapixels").toString(), QStringLiteral("24.0 MP"));
+    QCOMPARE(d.value("fileSize").toString(), humanSize(1536));
+    QCOMPARE(d.value("modified").toString(), QStringLiteral("1 Jun 2024, 18:00"));
+    QCOMPARE(d.value("imported").toString(), QStringLiteral("3 Jun 2024, 08:00"));
+    QCOMPARE(d.value("storage").toString(), QStringLiteral("Referenced original"));
+    QCOMPARE(d.value("missing").toBool(), false);
+    QCOMPARE(d.value("thumb").toString(),
+             ThumbnailProvider::urlFor(pathOf(0), QByteArray("{\"exposure\":1}")));
+    QCOMPARE(d.value("edited").toBool(), true);
+    QCOMPARE(d.value("used").toBool(), true);
+    QCOMPARE(d.value("camera").toString(), QStringLiteral("Canon EOS R5"));
+    QCOMPARE(d.value("lens").toString(), QStringLiteral("RF 24-70mm"));
+    QCOMPARE(d.value("exposure").toString(), QStringLiteral("f/2.8 · ISO 400"));
+    QCOMPARE(d.value("captured").toString(), QStringLiteral("5 Mar 2024, 10:00:00"));
+    QCOMPARE(d.value("metadataPending").toBool(), false);
+    QCOMPARE(d.value("stars").toInt(), 3);
+    QCOMPARE(d.value("colorLabel").toString(), QStringLiteral("red"));
+    QCOMPARE(d.value("flag").toInt(), 1);
+    QCOMPARE(d.value("userRotation").toInt(), 0);
+    QCOMPARE(d.value("tags").toStringList(), QStringList({"beach"}));
+    QCOMPARE(d.value("bins").toStringList(), QStringList({"Zebra", "Alpha"}));
+
+    PhotoAsset flat = asset(0);
+    flat.id = QStringLiteral("p6");
+    flat.sourcePath = root() + QStringLiteral("/flat.jpg");
+    flat.width = 0;
+    flat.storageMode = StorageMode::Managed;
+    flat.hasMetadata = false;
+    flat.metadata = {};
+    m_session->addAssets({flat});
+    const QVariantMap e = m_model->describe(6);
+    QCOMPARE(e.size(), 26);
+    QCOMPARE(e.value("dimensions").toString(), QString());
+    QCOMPARE(e.value("megapixels").toString(), QString());
+    QCOMPARE(e.value("captured").toString(), QString());
+    QCOMPARE(e.value("storage").toString(), QStringLiteral("Copied into project"));
+    QCOMPARE(e.value("metadataPending").toBool(), true);
+    QCOMPARE(e.value("thumb").toString(), QString());
+    QVERIFY(m_model->describe(7).isEmpty());
+    QVERIFY(m_model->describe(-1).isEmpty());
+}
+
+void TestLibraryModels::sizeLabel_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("A4 in inches") << 210.0 << 297.0 << 300 << "in"
+                                  << QStringLiteral("8.27 × 11.69 in · 300 dpi");
+    QTest::newRow("whole inches") << 304.8 << 304.8 << 300 << "in"
+                                  << QStringLiteral("12 × 12 in · 300 dpi");
+    QTest::newRow("unknown unit reads as inches")
+        << 254.0 << 127.0 << 240 << "furlong" << QStringLiteral("10 × 5 in · 240 dpi");
+    QTest::newRow("centimetres") << 215.9 << 279.4 << 300 << " CM "
+                                 << QStringLiteral("21.59 × 27.94 cm · 300 dpi");
+    QTest::newRow("pixels through dpi")
+        << 254.0 << 203.2 << 300 << "px" << QStringLiteral("3000 × 2400 px · 300 dpi");
+    QTest::newRow("no width") << 0.0 << 297.0 << 300 << "in" << QString();
+    QTest::newRow("negative height") << 210.0 << -1.0 << 300 << "in" << QString();
+}
+
+void TestLibraryModels::sizeLabel()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, dpi);
+    QFETCH(QString, unit);
+    QFETCH(QString, expected);
+    QCOMPARE(RecentProjectsModel::sizeLabel(width, height, dpi, unit), expected);
+}
+
+void TestLibraryModels::recentProjects()
+{
+    const QString kept = root() + QStringLiteral("/Weddings/Smith.brevobook");
+    const QString cover = root() + QStringLiteral("/cover.jpg");
+    QVERIFY(test::writeFile(kept, "project"));
+    QVERIFY(test::writeFile(cover, "picture"));
+    const QDateTime at = utc(5, 1, 12);
+    QList<RecentProject> list = {
+        {kept, "a", "Smith", at, at.addDays(-3), 42, 210, 297, 300, cover},
+        {root() + "/Gone/Beta.brevobook", "b", "Beta", at, at.addDays(1), 3, 0, 0, 0,
+         root() + "/gone.jpg"},
+        {root() + "/Trips/Alpha.brevobook", "c", "Alpha", at.addDays(-1), at, 7, 304.8, 304.8, 300,
+         QString()},
+    };
+    RecentProjectsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy counted(&model, &RecentProjectsModel::countChanged);
+    model.setProjects(list);
+    QCOMPARE(counted.count(), 1);
+    const auto column = [&model](const char* role) {
+        QStringList values;
+        for (int row = 0; row < model.count(); ++row)
+            values.append(model.data(model.index(row), model.roleNames().key(role)).toString());
+        return values;
+    };
+    QCOMPARE(column("name"), QStringList({"Smith", "Beta", "Alpha"}));
+    QCOMPARE(model.roleNames().value(257), QByteArray("path"));
+    QCOMPARE(model.roleNames().value(264), QByteArray("folder"));
+    QCOMPARE(column("path").first(), kept);
+    QCOMPARE(column("modified").first(), QStringLiteral("28 Apr 2024, 21:00"));
+    QCOMPARE(column("photoCount").first(), QStringLiteral("42"));
+    QCOMPARE(column("sizeLabel"),
+             QStringList({"8.27 × 11.69 in · 300 dpi", "", "12 × 12 in · 300 dpi"}));
+    QCOMPARE(column("cover"), QStringList({ThumbnailProvider::urlFor(cover, {}), "", ""}));
+    QCOMPARE(column("exists"), QStringList({"true", "false", "false"}));
+    QCOMPARE(column("folder"),
+             QStringList({root() + "/Weddings", root() + "/Gone", root() + "/Trips"}));
+    QVERIFY(!model.data(model.index(3), 257).isValid());
+    QVERIFY(!model.data(model.index(0), 265).isValid());
+
+    model.setSortKey(QStringLiteral("modified"));
+    QCOMPARE(column("name"), QStringList({"Beta", "Alpha", "Smith"}));
+    model.setSortKey(QStringLiteral("name"));
+    QCOMPARE(column("name"), QStringList({"Alpha", "Beta", "Smith"}));
+    model.setSortKey(QStringLiteral("newest"));
+    QCOMPARE(column("name"), QStringList({"Smith", "Beta", "Alpha"}));
+
+    QSignalSpy filter(&model, &RecentProjectsModel::filterChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.setFilterText(QStringLiteral("  "));
+    QCOMPARE(model.count(), 3);
+    model.setFilterText(QStringLiteral("weddings"));
+    QCOMPARE(column("name"), QStringList({"Smith"}));
+    model.setFilterText(QStringLiteral("ALPHA"));
+    QCOMPARE(column("name"), QStringList({"Alpha"}));
+    QCOMPARE(model.totalCount(), 3);
+    QCOMPARE(filter.count(), 3);
+    model.setFilterText(QStringLiteral("ALPHA"));
+    QCOMPARE(filter.count(), 3);
+    QCOMPARE(reset.count(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestLibraryModels)
+#include "tst_models.moc"
