@@ -13,6 +13,15 @@ photos=(
   "opencv-doc ./usr/share/doc/opencv-doc/examples/data/messi5.jpg"
   "python-matplotlib-data ./usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg"
   "python3-skimage ./usr/lib/python3/dist-packages/skimage/data/astronaut.png"
+  # Larger photographs for the thumbnail and import benchmarks.
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/Blinds.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/Dune.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/LadyBird.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/RainDrops.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/TwoWings.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/Wood.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/Garden.jpg"
+  "mate-backgrounds ./usr/share/backgrounds/mate/nature/YellowFlower.jpg"
 )
 
 have_all() {
