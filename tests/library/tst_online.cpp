@@ -129,9 +129,13 @@ class OnlineTest : public QObject
         QFETCH(QString, error);
         QElapsedTimer clock;
         clock.start();
-        const auto answer = fetch(m_server.url(path));
+        // Only the rows about time-outs use the short one: on a busy machine a
+        // large answer may take longer than that to arrive.
+        const bool aboutTimeouts = path == QLatin1String("/stall") || path == QLatin1String("/trickle");
+        const int timeoutMs = aboutTimeouts ? kTimeoutMs : 10 * kTimeoutMs;
+        const auto answer = fetch(m_server.url(path), true, timeoutMs);
         // Every answer, also a stalled or trickling one, ends within twice the time-out.
-        QVERIFY(QTest::qWaitFor([&] { return answer->done; }, 2 * kTimeoutMs + 3000));
+        QVERIFY(QTest::qWaitFor([&] { return answer->done; }, 2 * timeoutMs + 3000));
         QCOMPARE(answer->error, error);
         QCOMPARE(answer->body.size(), body.size());
         QCOMPARE(answer->body, body);
@@ -564,11 +568,11 @@ class OnlineTest : public QObject
   private:
     static constexpr int kTimeoutMs = 1000;
 
-    std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true)
+    std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true, int timeoutMs = kTimeoutMs)
     {
         auto answer = std::make_shared<Answer>();
         FetchOptions o;
-        o.timeoutMs = kTimeoutMs;
+        o.timeoutMs = timeoutMs;
         if (trusted) o.caCertificates = {m_server.certificate()};
         QThread* caller = QThread::currentThread();
         httpGet(url, o, [this, answer, caller](const QByteArray& body, const QString& error) {
