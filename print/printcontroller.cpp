@@ -1,0 +1,35 @@
+#include "printcontroller.h"
+
+#include "albumcontroller.h"
+#include "projectsession.h"
+
+namespace brevo
+{
+
+PrintController::PrintController(QObject* parent) : QObject(parent) {}
+
+PrintController::~PrintController() = default;
+
+void PrintController::initialize(CatalogStore* catalog)
+{
+    m_catalog = catalog;
+}
+
+void PrintController::setContext(ProjectSession* session, AlbumController* albums)
+{
+    m_session = session;
+    m_albums = albums;
+    emit contextChanged();
+}
+
+ProjectSession* PrintController::session() const
+{
+    return m_session;
+}
+
+AlbumController* PrintController::albums() const
+{
+    return m_albums;
+}
+
+} // namespace brevo

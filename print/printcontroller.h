@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+namespace brevo
+{
+
+class AlbumController;
+class CatalogStore;
+class ProjectSession;
+
+// Print sizes, lab profiles, preflight and album export behind app.print.
+class PrintController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
+
+  public:
+    explicit PrintController(QObject* parent = nullptr);
+    ~PrintController() override;
+
+    // Keeps the catalog, which holds the user's print sizes and profiles.
+    void initialize(CatalogStore* catalog);
+    // Follows another project, or none (a null session detaches it).
+    void setContext(ProjectSession* session, AlbumController* albums);
+
+    bool exporting() const { return false; }
+    CatalogStore* catalog() const { return m_catalog; }
+    ProjectSession* session() const;
+    AlbumController* albums() const;
+
+  signals:
+    void contextChanged();
+    void exportChanged();
+    void notify(const QString& message, bool isError);
+
+  private:
+    CatalogStore* m_catalog = nullptr;
+    QPointer<ProjectSession> m_session;
+    QPointer<AlbumController> m_albums;
+};
+
+} // namespace brevo
