@@ -1,0 +1,363 @@
+#include "appcontroller.h"
+
+#include "colorscheme.h"
+#include "datetext.h"
+#include "formats.h"
+#include "paths.h"
+#include "projectrescue.h"
+#include "projectsession.h"
+#include "spreadthumbnailprovider.h"
+#include "thumbnailcache.h"
+#include "thumbnailprovider.h"
+#include "webhost.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
+#include <cstdio>
+
+namespace brevo
+{
+
+AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
+    : m_colorScheme(colorScheme ? std::move(colorScheme) : desktopColorScheme())
+{
+    connect(&m_editor, &EditorController::notify, this, &AppController::notify);
+    connect(&m_album, &AlbumController::notify, this, &AppController::notify);
+    m_album.relayout = [this](const Album& album, int* unlaid) {
+        return m_templates.relaidOut(album, unlaid);
+    };
+    connect(&m_autoBuild, &AutoBuildController::notify, this, &AppController::notify);
+    connect(&m_templates, &TemplateController::notify, this, &AppController::notify);
+    connect(&m_social, &SocialController::notify, this, &AppController::notify);
+    connect(&m_print, &PrintController::notify, this, &AppController::notify);
+    connect(&m_metadataJob, &MetadataJob::batchReady, this, &AppController::metadataArrived);
+    connect(&m_metadataJob, &MetadataJob::finished, this, &AppController::metadataFinished);
+    connect(m_colorScheme.get(), &ColorScheme::changed, this, &AppController::themeChanged);
+}
+
+AppController::~AppController()
+{
+    closeSession(OnFailedSave::WriteRescueCopy);
+}
+
+Status AppController::initialize()
+{
+    formats::configureImageIo();
+    const Status opened = m_catalog.open(paths::appDataDir());
+    if (!opened.ok) return opened;
+
+    m_editor.setContext(nullptr, nullptr, &m_catalog);
+    m_templates.initialize(&m_catalog);
+    m_print.initialize(&m_catalog);
+    m_thumbnails =
+        std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
+
+    // Tests and the self-test run offscreen: nothing there goes to the network.
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    online::UpdateChecker::Options updates;
+    updates.currentVersion = QCoreApplication::applicationVersion();
+    updates.manifestUrl = online::webAddress(QStringLiteral("/updates/latest.json"));
+    updates.automaticChecks = !offscreen;
+    m_updates = std::make_unique<online::UpdateChecker>(std::move(updates));
+    connect(
+        m_updates.get(), &online::UpdateChecker::updateAvailable, this,
+        [this](const QString& version) {
+            emit notify(
+                QStringLiteral("Brevolinta %1 is available. See Settings → Updates.").arg(version),
+                false);
+        });
+
+    PresetPacks::Options packs;
+    packs.installFolder = paths::appDataDir() + QStringLiteral("/preset-packs");
+    packs.serverUrl = online::webAddress(QStringLiteral("/presets/"));
+    if (offscreen) {
+        packs.fetchFunction = [](const QUrl&, const online::FetchCallback& done) {
+            done({}, QStringLiteral("offline"));
+        };
+    }
+    m_presetPacks = std::make_unique<PresetPacks>(std::move(packs));
+    m_editor.setPresetPacks(m_presetPacks.get());
+
+    readSettings();
+    reloadRecents();
+    return Status::success();
+}
+
+bool AppController::attach(QQmlApplicationEngine* engine)
+{
+    engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_thumbnails));
+    engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
+    engine->rootContext()->setContextProperty(QStringLiteral("app"), this);
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/Main.qml")));
+    return !engine->rootObjects().isEmpty();
+}
+
+void AppController::setSplash(bool enabled, int milliseconds)
+{
+    m_splashEnabled = enabled;
+    m_splashMilliseconds = milliseconds;
+}
+
+void AppController::setSplashFinished(bool finished)
+{
+    if (finished == m_splashFinished) return;
+    m_splashFinished = finished;
+    emit splashFinishedChanged();
+}
+
+QString AppController::version() const
+{
+    return QStringLiteral(BREVO_VERSION);
+}
+
+bool AppController::adoptSession(std::unique_ptr<ProjectSession> session)
+{
+    if (!closeProject()) return false;
+    m_session = std::move(session);
+    ProjectSession* s = m_session.get();
+    s->setAutosaveIntervalSeconds(m_autosaveSeconds);
+    connect(s, &ProjectSession::infoChanged, this, &AppController::projectInfoChanged);
+    connect(s, &ProjectSession::saveStateChanged, this, &AppController::saveStateChanged);
+    connect(s, &ProjectSession::saved, this, &AppController::recordRecent);
+    connect(&s->undoStack(), &UndoStack::changed, this, &AppController::undoChanged);
+    connect(s, &ProjectSession::binsChanged, this, &AppController::binsChanged);
+    connect(s, &ProjectSession::assetsReset, this, &AppController::binsChanged);
+    connect(s, &ProjectSession::assetsReset, this, &AppController::tagsChanged);
+    connect(s, &ProjectSession::marksChanged, this, &AppController::tagsChanged);
+    m_photos.setSession(s);
+    handOut(s);
+    readMissingMetadata();
+    recordRecent();
+    emitProjectSignals();
+    return true;
+}
+
+void AppController::handOut(ProjectSession* session)
+{
+    PhotoListModel* photos = session ? &m_photos : nullptr;
+    m_editor.setContext(session, photos, &m_catalog);
+    m_album.setContext(session, photos, m_thumbnails);
+    m_autoBuild.setContext(session, photos, m_thumbnails, &m_album);
+    m_templates.setContext(session, &m_album);
+    m_social.setContext(session, photos, &m_album);
+    m_print.setContext(session, &m_album);
+}
+
+bool AppController::closeSession(OnFailedSave onFailure)
+{
+    if (!m_session) return true;
+    m_importJob.cancel();
+    m_metadataJob.cancel();
+    m_editor.commit(QStringLiteral("Adjust"));
+    handOut(nullptr);
+    const Status saved = m_session->save();
+    if (!saved.ok) {
+        emit notify(QStringLiteral("Could not save before closing: %1").arg(saved.message), true);
+        if (onFailure == OnFailedSave::KeepOpen) {
+            // Closing now would throw the changes away: the project stays
+            // open, so the user can make room and save again.
+            handOut(m_session.get());
+            readMissingMetadata();
+            return false;
+        }
+        rescue();
+    }
+    m_photos.setSession(nullptr);
+    m_session.reset();
+    emitProjectSignals();
+    return true;
+}
+
+void AppController::rescue()
+{
+    const QString path = timedBackupPath(QStringLiteral(" rescued"));
+    const Status written = writeRescueCopy(*m_session, path);
+    if (written.ok)
+        std::fprintf(stderr, "Brevolinta could not save \"%s\"; its changes were kept in %s\n",
+                     qPrintable(m_session->name()), qPrintable(path));
+    else
+        std::fprintf(stderr, "Brevolinta could not save \"%s\" nor keep a copy of it: %s\n",
+                     qPrintable(m_session->name()), qPrintable(written.message));
+}
+
+void AppController::emitProjectSignals()
+{
+    emit projectChanged();
+    emit projectInfoChanged();
+    emit saveStateChanged();
+    emit undoChanged();
+    emit binsChanged();
+    emit tagsChanged();
+}
+
+void AppController::recordRecent()
+{
+    if (!m_session) return;
+    const ProjectSession& s = *m_session;
+    RecentProject recent;
+    recent.path = s.file().path();
+    recent.projectId = s.projectId();
+    recent.name = s.name();
+    recent.lastOpenedAt = nowUtc();
+    recent.modifiedAt = s.modifiedAt();
+    recent.photoCount = int(s.assets().size());
+    recent.widthMm = s.spec().widthMm;
+    recent.heightMm = s.spec().heightMm;
+    recent.dpi = s.spec().dpi;
+    for (const PhotoAsset& photo : s.assets()) {
+        if (photo.kind == PhotoKind::Raw) continue;
+        recent.coverPath = s.resolvePath(photo);
+        if (!recent.coverPath.isEmpty()) break;
+    }
+    m_catalog.upsertRecent(recent);
+    reloadRecents();
+}
+
+void AppController::reloadRecents()
+{
+    auto recent = m_catalog.recentProjects();
+    if (recent.ok()) m_recents.setProjects(*recent.value);
+}
+
+void AppController::readMissingMetadata()
+{
+    if (!m_session || m_metadataJob.isRunning()) return;
+    QHash<QString, QString> pathsById;
+    for (const PhotoAsset& photo : m_session->assets()) {
+        if (photo.hasMetadata) continue;
+        const QString path = m_session->resolvePath(photo);
+        if (!path.isEmpty()) pathsById.insert(photo.id, path);
+    }
+    m_metadataJob.start(pathsById);
+}
+
+void AppController::metadataArrived(const MetadataById& metadata)
+{
+    if (m_session) m_session->setMetadata(metadata);
+}
+
+void AppController::metadataFinished()
+{
+    // A failed save shows in the save state; it is not reported here.
+    if (m_session) m_session->save();
+    readMissingMetadata();
+}
+
+QString AppController::projectName() const
+{
+    return m_session ? m_session->name() : QString();
+}
+
+void AppController::setProjectName(const QString& name)
+{
+    if (m_session) m_session->setName(name);
+}
+
+QString AppController::projectPath() const
+{
+    return m_session ? m_session->file().path() : QString();
+}
+
+QString AppController::projectCreated() const
+{
+    return m_session ? localDateText(m_session->createdAt()) : QString();
+}
+
+QString AppController::projectModified() const
+{
+    return m_session ? localDateText(m_session->modifiedAt()) : QString();
+}
+
+QString AppController::albumSummary() const
+{
+    if (!m_session) return {};
+    const AlbumSpec& spec = m_session->spec();
+    const Unit unit = unitFromString(spec.unit);
+    return describeSize(fromMillimeters(spec.widthMm, unit, spec.dpi),
+                        fromMillimeters(spec.heightMm, unit, spec.dpi), spec.unit, spec.dpi,
+                        spec.spread);
+}
+
+QString AppController::saveState() const
+{
+    if (!m_session) return QStringLiteral("none");
+    switch (m_session->state()) {
+    case ProjectSession::SaveState::Saved:
+        return QStringLiteral("saved");
+    case ProjectSession::SaveState::Modified:
+        return QStringLiteral("dirty");
+    case ProjectSession::SaveState::Failed:
+        return QStringLiteral("error");
+    }
+    return QStringLiteral("none");
+}
+
+QString AppController::saveError() const
+{
+    return m_session && m_session->state() == ProjectSession::SaveState::Failed
+               ? m_session->stateMessage()
+               : QString();
+}
+
+bool AppController::canUndo() const
+{
+    return m_session && m_session->undoStack().canUndo();
+}
+
+bool AppController::canRedo() const
+{
+    return m_session && m_session->undoStack().canRedo();
+}
+
+QString AppController::undoText() const
+{
+    const QString label = m_session ? m_session->undoStack().undoLabel() : QString();
+    return label.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo %1").arg(label);
+}
+
+QString AppController::redoText() const
+{
+    const QString label = m_session ? m_session->undoStack().redoLabel() : QString();
+    return label.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo %1").arg(label);
+}
+
+QVariantList AppController::bins() const
+{
+    QVariantList list;
+    if (!m_session) return list;
+    for (const Bin& bin : m_session->bins())
+        list.append(QVariantMap{{QStringLiteral("id"), bin.id},
+                                {QStringLiteral("name"), bin.name},
+                                {QStringLiteral("count"), int(bin.assetIds.size())}});
+    return list;
+}
+
+QStringList AppController::allTags() const
+{
+    return m_session ? m_session->allTags() : QStringList();
+}
+
+QStringList AppController::photoNameFilters() const
+{
+    return formats::dialogNameFilters();
+}
+
+QString AppController::describeSize(double width, double height, const QString& unit, int dpi,
+                                    bool spread) const
+{
+    if (!(width > 0) || !(height > 0) || dpi <= 0) return {};
+    const Unit u = unitFromString(unit);
+    const double widthMm = toMillimeters(width, u, dpi);
+    const double heightMm = toMillimeters(height, u, dpi);
+    const QString pixelHeight = QString::number(millimetersToPixels(heightMm, dpi));
+    const QString label = RecentProjectsModel::sizeLabel(widthMm, heightMm, dpi, unitToString(u));
+    if (spread)
+        return QStringLiteral("Each page %1. The two pages together: %2 × %3 px.")
+            .arg(label, QString::number(millimetersToPixels(2 * widthMm, dpi)), pixelHeight);
+    return QStringLiteral("One page, %1: %2 × %3 px.")
+        .arg(label, QString::number(millimetersToPixels(widthMm, dpi)), pixelHeight);
+}
+
+} // namespace brevo

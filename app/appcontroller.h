@@ -1,0 +1,235 @@
+#pragma once
+
+#include "albumcontroller.h"
+#include "autobuildcontroller.h"
+#include "catalog.h"
+#include "editorcontroller.h"
+#include "importjob.h"
+#include "metadatajob.h"
+#include "photolistmodel.h"
+#include "presetpacks.h"
+#include "printcontroller.h"
+#include "recentprojectsmodel.h"
+#include "socialcontroller.h"
+#include "templatecontroller.h"
+#include "updatechecker.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+
+namespace brevo
+{
+
+class ColorScheme;
+class ProjectSession;
+class ThumbnailCache;
+
+// The one object the interface reaches, as "app": owns the catalog, the open
+// project, the models and every controller, and hands each project to them.
+class AppController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(bool splashEnabled READ splashEnabled CONSTANT)
+    Q_PROPERTY(int splashMilliseconds READ splashMilliseconds CONSTANT)
+    Q_PROPERTY(bool splashFinished READ splashFinished NOTIFY splashFinishedChanged)
+    Q_PROPERTY(brevo::PhotoListModel* photos READ photos CONSTANT)
+    Q_PROPERTY(brevo::RecentProjectsModel* recents READ recents CONSTANT)
+    Q_PROPERTY(brevo::EditorController* editor READ editor CONSTANT)
+    Q_PROPERTY(brevo::AlbumController* album READ album CONSTANT)
+    Q_PROPERTY(brevo::AutoBuildController* autoBuild READ autoBuild CONSTANT)
+    Q_PROPERTY(brevo::TemplateController* templates READ templates CONSTANT)
+    Q_PROPERTY(brevo::SocialController* social READ social CONSTANT)
+    Q_PROPERTY(brevo::PrintController* print READ print CONSTANT)
+    Q_PROPERTY(brevo::online::UpdateChecker* updates READ updates CONSTANT)
+    Q_PROPERTY(brevo::PresetPacks* presetPacks READ presetPacks CONSTANT)
+    Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
+    Q_PROPERTY(QString projectName READ projectName WRITE setProjectName NOTIFY projectInfoChanged)
+    Q_PROPERTY(QString projectPath READ projectPath NOTIFY projectInfoChanged)
+    Q_PROPERTY(QString projectCreated READ projectCreated NOTIFY projectInfoChanged)
+    Q_PROPERTY(QString projectModified READ projectModified NOTIFY projectInfoChanged)
+    Q_PROPERTY(QString albumSummary READ albumSummary NOTIFY projectInfoChanged)
+    Q_PROPERTY(QString saveState READ saveState NOTIFY saveStateChanged)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveStateChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoChanged)
+    Q_PROPERTY(QString undoText READ undoText NOTIFY undoChanged)
+    Q_PROPERTY(QString redoText READ redoText NOTIFY undoChanged)
+    Q_PROPERTY(QVariantList bins READ bins NOTIFY binsChanged)
+    Q_PROPERTY(QStringList allTags READ allTags NOTIFY tagsChanged)
+    Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
+    Q_PROPERTY(int importDone READ importDone NOTIFY importChanged)
+    Q_PROPERTY(int importTotal READ importTotal NOTIFY importChanged)
+    Q_PROPERTY(QStringList photoNameFilters READ photoNameFilters CONSTANT)
+    Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY themeChanged)
+    Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY themeChanged)
+    Q_PROPERTY(
+        int autosaveSeconds READ autosaveSeconds WRITE setAutosaveSeconds NOTIFY settingsChanged)
+    Q_PROPERTY(QString projectsDir READ projectsDir WRITE setProjectsDir NOTIFY settingsChanged)
+    Q_PROPERTY(QString importMode READ importMode WRITE setImportMode NOTIFY settingsChanged)
+    Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed WRITE setSidebarCollapsed NOTIFY
+                   settingsChanged)
+    Q_PROPERTY(QString thumbnailCacheSize READ thumbnailCacheSize NOTIFY cacheChanged)
+
+  public:
+    static constexpr auto kProjectExtension = "brevobook";
+
+    // Without a colour scheme the desktop's own is followed.
+    explicit AppController(std::unique_ptr<ColorScheme> colorScheme = {});
+    ~AppController() override;
+
+    // Start-up, in this order, once each.
+    Status initialize();
+    bool attach(QQmlApplicationEngine* engine);
+
+    // Values the program entry sets while it starts.
+    void setSplash(bool enabled, int milliseconds);
+    void setSplashFinished(bool finished);
+
+    // Closes the open project and hands the new one to every controller; false
+    // (and the new session dropped) when the open project could not be saved.
+    bool adoptSession(std::unique_ptr<ProjectSession> session);
+    void recordRecent();
+    void reloadRecents();
+    void readMissingMetadata();
+
+    QString version() const;
+    bool splashEnabled() const { return m_splashEnabled; }
+    int splashMilliseconds() const { return m_splashMilliseconds; }
+    bool splashFinished() const { return m_splashFinished; }
+
+    PhotoListModel* photos() { return &m_photos; }
+    RecentProjectsModel* recents() { return &m_recents; }
+    EditorController* editor() { return &m_editor; }
+    AlbumController* album() { return &m_album; }
+    AutoBuildController* autoBuild() { return &m_autoBuild; }
+    TemplateController* templates() { return &m_templates; }
+    SocialController* social() { return &m_social; }
+    PrintController* print() { return &m_print; }
+    online::UpdateChecker* updates() const { return m_updates.get(); }
+    PresetPacks* presetPacks() const { return m_presetPacks.get(); }
+    ProjectSession* session() const { return m_session.get(); }
+    CatalogStore& catalog() { return m_catalog; }
+    const std::shared_ptr<ThumbnailCache>& thumbnailCache() const { return m_thumbnails; }
+
+    bool hasProject() const { return m_session != nullptr; }
+    QString projectName() const;
+    void setProjectName(const QString& name);
+    QString projectPath() const;
+    QString projectCreated() const;
+    QString projectModified() const;
+    QString albumSummary() const;
+    QString saveState() const;
+    QString saveError() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoText() const;
+    QString redoText() const;
+    QVariantList bins() const;
+    QStringList allTags() const;
+    bool importing() const { return m_importJob.isRunning(); }
+    int importDone() const { return m_importDone; }
+    int importTotal() const { return m_importTotal; }
+    QStringList photoNameFilters() const;
+
+    Q_INVOKABLE QString describeSize(double width, double height, const QString& unit, int dpi,
+                                     bool spread) const;
+
+    // Project commands (projectcommands.cpp).
+    Q_INVOKABLE bool newProject(const QString& name, const QString& folder, double width,
+                                double height, const QString& unit, int dpi, bool spread,
+                                double gapMm = -1, double borderMm = 0,
+                                const QString& borderColor = QStringLiteral("#ffffff"),
+                                const QString& layoutFilter = QStringLiteral("all"),
+                                const QString& background = QStringLiteral("#ffffff"));
+    Q_INVOKABLE bool openProject(const QString& path);
+    // False when the project's changes could not be saved: it then stays open.
+    Q_INVOKABLE bool closeProject();
+    Q_INVOKABLE bool save();
+    Q_INVOKABLE bool saveAs(const QString& path);
+    Q_INVOKABLE bool duplicateProject();
+    Q_INVOKABLE bool backupProject();
+    Q_INVOKABLE void removeRecent(const QString& path);
+    Q_INVOKABLE QString suggestProjectPath(const QString& name, const QString& folder) const;
+    Q_INVOKABLE QString folderProblem(const QString& folder) const;
+    Q_INVOKABLE void openDriveAccessSettings();
+
+    // Application settings (appsettings.cpp).
+    QString themeMode() const { return m_themeMode; }
+    void setThemeMode(const QString& mode);
+    bool darkTheme() const;
+    int autosaveSeconds() const { return m_autosaveSeconds; }
+    void setAutosaveSeconds(int seconds);
+    QString projectsDir() const { return m_projectsDir; }
+    void setProjectsDir(const QString& pathOrUrl);
+    QString importMode() const { return m_importMode; }
+    void setImportMode(const QString& mode);
+    bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+    void setSidebarCollapsed(bool collapsed);
+    QString thumbnailCacheSize() const;
+    Q_INVOKABLE void clearThumbnailCache();
+    Q_INVOKABLE void refreshCacheSize();
+
+  signals:
+    void projectChanged();
+    void projectInfoChanged();
+    void saveStateChanged();
+    void importChanged();
+    void themeChanged();
+    void settingsChanged();
+    void cacheChanged();
+    void undoChanged();
+    void splashFinishedChanged();
+    void binsChanged();
+    void tagsChanged();
+    void notify(const QString& message, bool isError);
+
+  private:
+    enum class OnFailedSave { KeepOpen, WriteRescueCopy };
+
+    void readSettings();
+    // Gives every controller the session, or takes the project away with null.
+    void handOut(ProjectSession* session);
+    bool closeSession(OnFailedSave onFailure);
+    void rescue();
+    void emitProjectSignals();
+    void metadataArrived(const MetadataById& metadata);
+    void metadataFinished();
+    QString projectsFolderOr(const QString& folder) const;
+    // "<backups>/<project> <time><suffix>.brevobook"
+    QString timedBackupPath(const QString& suffix) const;
+
+    CatalogStore m_catalog;
+    std::shared_ptr<ThumbnailCache> m_thumbnails;
+    std::unique_ptr<ProjectSession> m_session;
+    PhotoListModel m_photos;
+    RecentProjectsModel m_recents;
+    EditorController m_editor;
+    AlbumController m_album;
+    AutoBuildController m_autoBuild;
+    TemplateController m_templates;
+    SocialController m_social;
+    PrintController m_print;
+    std::unique_ptr<online::UpdateChecker> m_updates;
+    std::unique_ptr<PresetPacks> m_presetPacks;
+    ImportJob m_importJob;
+    MetadataJob m_metadataJob;
+    int m_importDone = 0;
+    int m_importTotal = 0;
+    QString m_themeMode = QStringLiteral("dark");
+    int m_autosaveSeconds = 30;
+    QString m_projectsDir;
+    QString m_importMode = QStringLiteral("referenced");
+    bool m_sidebarCollapsed = false;
+    bool m_splashEnabled = false;
+    int m_splashMilliseconds = 700;
+    bool m_splashFinished = true;
+    std::unique_ptr<ColorScheme> m_colorScheme;
+};
+
+} // namespace brevo

@@ -1,0 +1,266 @@
+#include "appcontroller.h"
+
+#include "paths.h"
+#include "projectsession.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace brevo
+{
+
+namespace
+{
+QString extension()
+{
+    return QString::fromLatin1(AppController::kProjectExtension);
+}
+
+// The file-name form of a project name.
+QString safeProjectName(const QString& name)
+{
+    QString safe = name.trimmed();
+    safe.replace(QLatin1Char('/'), QLatin1Char('-'))
+        .replace(QLatin1Char(':'), QLatin1Char('-'))
+        .replace(QLatin1Char('\\'), QLatin1Char('-'));
+    while (safe.startsWith(QLatin1Char('.')))
+        safe.remove(0, 1);
+    return safe.isEmpty() ? QStringLiteral("Untitled") : safe;
+}
+
+bool takenPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Symbolic links and ".." spellings of one file compare equal.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a), second(b);
+    const QString canonicalFirst = first.canonicalFilePath();
+    const QString canonicalSecond = second.canonicalFilePath();
+    if (!canonicalFirst.isEmpty() && !canonicalSecond.isEmpty())
+        return canonicalFirst == canonicalSecond;
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+} // namespace
+
+QString AppController::projectsFolderOr(const QString& folder) const
+{
+    return folder.trimmed().isEmpty() ? m_projectsDir : toLocalPath(folder);
+}
+
+QString AppController::timedBackupPath(const QString& suffix) const
+{
+    return QStringLiteral("%1/%2 %3%4.%5")
+        .arg(paths::backupsDir(), safeProjectName(m_session->name()),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix,
+             extension());
+}
+
+bool AppController::newProject(const QString& name, const QString& folder, double width,
+                               double height, const QString& unit, int dpi, bool spread,
+                               double gapMm, double borderMm, const QString& borderColor,
+                               const QString& layoutFilter, const QString& background)
+{
+    if (name.trimmed().isEmpty()) {
+        emit notify(QStringLiteral("Give the project a name."), true);
+        return false;
+    }
+
+    AlbumSpec spec;
+    const Unit u = unitFromString(unit);
+    spec.widthMm = toMillimeters(width, u, dpi);
+    spec.heightMm = toMillimeters(height, u, dpi);
+    spec.unit = unitToString(u);
+    spec.dpi = dpi;
+    spec.spread = spread;
+    spec.gapMm = gapMm;
+    spec.borderMm = borderMm > 0 ? borderMm : 0;
+    if (QColor::isValidColor(borderColor)) spec.borderColor = borderColor;
+    if (QColor::isValidColor(background)) spec.background = background;
+    if (layoutFilter == QLatin1String("no-square") || layoutFilter == QLatin1String("ratio-3-2"))
+        spec.layoutFilter = layoutFilter;
+    if (!spec.isValid()) {
+        emit notify(QStringLiteral("Enter a width, height and resolution greater than zero."),
+                    true);
+        return false;
+    }
+
+    QString target = folder;
+    const QString problem = folderProblem(folder);
+    if (!problem.isEmpty()) {
+        emit notify(problem, true);
+        const bool isProjectsFolder =
+            folder.trimmed().isEmpty() || toLocalPath(folder) == m_projectsDir;
+        if (isProjectsFolder || !folderProblem(QString()).isEmpty()) return false;
+        target.clear();
+    }
+
+    const QString path = suggestProjectPath(name, target);
+    auto created = ProjectSession::create(path, name, spec);
+    if (!created.ok()) {
+        emit notify(created.status.message, true);
+        return false;
+    }
+    if (!adoptSession(std::move(*created.value))) {
+        // The open project could not be saved and stays open; the new,
+        // still empty file goes again.
+        QFile::remove(path);
+        return false;
+    }
+    emit notify(QStringLiteral("Created “%1”").arg(m_session->name()), false);
+    return true;
+}
+
+bool AppController::openProject(const QString& path)
+{
+    const QString local = QFileInfo(toLocalPath(path)).absoluteFilePath();
+    if (m_session && sameFile(local, m_session->file().path())) return true;
+    auto opened = ProjectSession::open(local);
+    if (!opened.ok()) {
+        emit notify(opened.status.message, true);
+        return false;
+    }
+    if (!adoptSession(std::move(*opened.value))) return false;
+    if (m_photos.missingCount() > 0)
+        emit notify(QStringLiteral("%1 photographs could not be found at their saved location")
+                        .arg(m_photos.missingCount()),
+                    true);
+    return true;
+}
+
+bool AppController::closeProject()
+{
+    return closeSession(OnFailedSave::KeepOpen);
+}
+
+bool AppController::save()
+{
+    if (!m_session) return false;
+    const Status saved = m_session->save();
+    if (!saved.ok) emit notify(QStringLiteral("Save failed: %1").arg(saved.message), true);
+    return saved.ok;
+}
+
+bool AppController::saveAs(const QString& path)
+{
+    if (!m_session) return false;
+    QString local = toLocalPath(path);
+    if (!local.endsWith(QLatin1Char('.') + extension(), Qt::CaseInsensitive))
+        local += QLatin1Char('.') + extension();
+    // The session refuses the file it has open, under any spelling of its path.
+    const Status saved = m_session->saveAs(local);
+    if (!saved.ok) {
+        emit notify(QStringLiteral("Save As failed: %1").arg(saved.message), true);
+        return false;
+    }
+    recordRecent();
+    emit notify(QStringLiteral("Now working in “%1”").arg(m_session->name()), false);
+    return true;
+}
+
+bool AppController::duplicateProject()
+{
+    if (!m_session) return false;
+    const QString name = m_session->name() + QStringLiteral(" copy");
+    const QString path = suggestProjectPath(name, m_session->file().folder());
+    const Status written = m_session->duplicateTo(path, name);
+    if (!written.ok) {
+        emit notify(QStringLiteral("Duplicate failed: %1").arg(written.message), true);
+        return false;
+    }
+
+    // Only a copy that reads back as a project counts as duplicated.
+    auto copy = ProjectFile::open(path);
+    const auto info =
+        copy.ok() ? (*copy.value)->readInfo() : Result<ProjectInfo>::failure(copy.status);
+    if (!info.ok()) {
+        emit notify(QStringLiteral("Duplicate failed: %1").arg(info.status.message), true);
+        return false;
+    }
+    RecentProject recent;
+    recent.path = path;
+    recent.projectId = info.value->id;
+    recent.name = info.value->name;
+    recent.modifiedAt = info.value->modifiedAt;
+    recent.lastOpenedAt = nowUtc();
+    recent.photoCount = int(m_session->assets().size());
+    recent.widthMm = m_session->spec().widthMm;
+    recent.heightMm = m_session->spec().heightMm;
+    recent.dpi = m_session->spec().dpi;
+    const auto photos = (*copy.value)->readAssets();
+    if (photos.ok() && !photos.value->isEmpty())
+        recent.coverPath = photos.value->first().sourcePath;
+    copy.value->reset();
+    m_catalog.upsertRecent(recent);
+    reloadRecents();
+    emit notify(QStringLiteral("Duplicated as “%1”").arg(name), false);
+    return true;
+}
+
+bool AppController::backupProject()
+{
+    if (!m_session) return false;
+    const QString path = timedBackupPath(QString());
+    const Status written = m_session->backupTo(path);
+    if (!written.ok) {
+        emit notify(QStringLiteral("Backup failed: %1").arg(written.message), true);
+        return false;
+    }
+    emit notify(QStringLiteral("Backup written: %1").arg(QFileInfo(path).fileName()), false);
+    return true;
+}
+
+void AppController::removeRecent(const QString& path)
+{
+    m_catalog.removeRecent(path);
+    reloadRecents();
+}
+
+QString AppController::suggestProjectPath(const QString& name, const QString& folder) const
+{
+    const QString dir = projectsFolderOr(folder);
+    const QString base = safeProjectName(name);
+    QString candidate = QStringLiteral("%1/%2.%3").arg(dir, base, extension());
+    for (int n = 2; takenPath(candidate); ++n)
+        candidate = QStringLiteral("%1/%2 %3.%4").arg(dir, base, QString::number(n), extension());
+    return candidate;
+}
+
+QString AppController::folderProblem(const QString& folder) const
+{
+    const QString dir = projectsFolderOr(folder);
+    const QString hint =
+        QStringLiteral("The folder may be read-only or protected. %1")
+            .arg(QStringLiteral("The project will be saved in “%1” instead.").arg(m_projectsDir));
+    if (!QDir().mkpath(dir))
+        return QStringLiteral("Brevolinta cannot create the folder “%1”. %2").arg(dir, hint);
+
+    // A real database write: a folder can look writable and still refuse SQLite's files.
+    const QString probe = QStringLiteral("%1/.brevolinta-write-test-%2.tmp")
+                              .arg(dir, QString::number(QCoreApplication::applicationPid()));
+    QFile::remove(probe);
+    bool written = false;
+    {
+        Database database;
+        written = database.open(probe, Database::Journal::Delete).ok &&
+                  database.exec(QStringLiteral("CREATE TABLE probe (x INTEGER)")).ok &&
+                  database.exec(QStringLiteral("INSERT INTO probe VALUES (1)")).ok;
+    }
+    QFile::remove(probe);
+    QFile::remove(probe + QStringLiteral("-journal"));
+    if (written) return {};
+    return QStringLiteral("Brevolinta cannot save a project in “%1”. %2").arg(dir, hint);
+}
+
+void AppController::openDriveAccessSettings()
+{
+    // Drive permissions are asked for on macOS only; this desktop has no such page.
+}
+
+} // namespace brevo

@@ -1,0 +1,1013 @@
+#include "appcontroller.h"
+#include "fakecolorscheme.h"
+#include "paths.h"
+#include "projectsession.h"
+#include "testsupport.h"
+#include "thumbnailcache.h"
+
+#include <QDBusConnection>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QtTest>
+
+using namespace brevo;
+
+namespace
+{
+// Every message the controller sent, with its error flag.
+struct Messages {
+    explicit Messages(AppController& app)
+    {
+        QObject::connect(&app, &AppController::notify, &app,
+                         [this](const QString& text, bool isError) {
+                             texts << text;
+                             errors << isError;
+                         });
+    }
+    QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
+    bool lastIsError() const { return !errors.isEmpty() && errors.last(); }
+    QStringList texts;
+    QList<bool> errors;
+};
+
+PhotoAsset photoAt(const QString& path, PhotoKind kind = PhotoKind::Raster)
+{
+    PhotoAsset photo;
+    photo.sourcePath = path;
+    photo.fileName = QFileInfo(path).fileName();
+    photo.format = QFileInfo(path).suffix().toLower();
+    photo.kind = kind;
+    photo.importedAt = nowUtc();
+    photo.fileMtime = nowUtc();
+    return photo;
+}
+
+void writePicture(const QString& path)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(picture.save(path));
+}
+
+// Runs statements on a project or catalog file through a connection of its own.
+void execOn(const QString& path, const QStringList& statements)
+{
+    Database database;
+    QVERIFY(database.open(path, Database::Journal::Delete).ok);
+    for (const QString& statement : statements) {
+        const Status s = database.exec(statement);
+        QVERIFY2(s.ok, qPrintable(s.message));
+    }
+}
+
+// From now on every save of the project fails the way a full disk would.
+void refuseSaves(const QString& projectPath)
+{
+    execOn(projectPath, {QStringLiteral("CREATE TRIGGER refuse_save BEFORE UPDATE ON projects "
+                                        "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END")});
+}
+
+void allowSaves(const QString& projectPath)
+{
+    execOn(projectPath, {QStringLiteral("DROP TRIGGER refuse_save")});
+}
+
+QString projectNameIn(const QString& path)
+{
+    auto opened = ProjectSession::open(path);
+    return opened.ok() ? (*opened.value)->name() : QString();
+}
+} // namespace
+
+class TestAppController : public QObject
+{
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    test::FakeColorScheme* m_scheme = nullptr;
+
+    QString root() const { return m_dir->path() + QStringLiteral("/root"); }
+    QString projectsDir() const { return root() + QStringLiteral("/Projects"); }
+
+    std::unique_ptr<AppController> makeApp()
+    {
+        auto scheme = std::make_unique<test::FakeColorScheme>();
+        m_scheme = scheme.get();
+        return std::make_unique<AppController>(std::move(scheme));
+    }
+
+    std::unique_ptr<AppController> startedApp()
+    {
+        auto app = makeApp();
+        const Status started = app->initialize();
+        if (!started.ok) qWarning("%s", qPrintable(started.message));
+        return started.ok ? std::move(app) : nullptr;
+    }
+
+    bool makeProject(AppController& app, const QString& name, const QString& folder = {})
+    {
+        return app.newProject(name, folder, 200, 300, QStringLiteral("mm"), 300, false);
+    }
+
+    // A started controller with a new project of that name open.
+    std::unique_ptr<AppController> appWith(const QString& name)
+    {
+        auto app = startedApp();
+        if (app && !makeProject(*app, name)) app.reset();
+        return app;
+    }
+
+    // Another spelling of the projects folder.
+    QString linkToProjects() const
+    {
+        const QString link = m_dir->path() + QStringLiteral("/link");
+        return QFile::link(projectsDir(), link) ? link : QString();
+    }
+
+  private slots:
+    void initTestCase() { QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16")); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // The update checker keeps its switches in the user's configuration folder.
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(variable, QFile::encodeName(m_dir->path() + QStringLiteral("/home")));
+        paths::setRootOverride(root());
+    }
+
+    void cleanup()
+    {
+        paths::setRootOverride(QString());
+        m_dir.reset();
+    }
+
+    void initializeOpensCatalogAndCreatesItsParts()
+    {
+        {
+            CatalogStore seeded;
+            QVERIFY(seeded.open(root() + QStringLiteral("/AppData")).ok);
+            RecentProject earlier;
+            earlier.path = QStringLiteral("/elsewhere/Earlier.brevobook");
+            earlier.projectId = newId();
+            earlier.name = QStringLiteral("Earlier");
+            earlier.lastOpenedAt = earlier.modifiedAt = nowUtc();
+            QVERIFY(seeded.upsertRecent(earlier).ok);
+            QVERIFY(seeded.setSetting(QStringLiteral("import.mode"), QStringLiteral("managed")).ok);
+        }
+
+        auto app = startedApp();
+        QVERIFY(app);
+        QVERIFY(app->catalog().isOpen());
+        {
+            Database probe;
+            QVERIFY(
+                probe.open(root() + QStringLiteral("/AppData/catalog.db"), Database::Journal::Wal)
+                    .ok);
+            QCOMPARE(probe.scalar(QStringLiteral("PRAGMA journal_mode")).value->toString(),
+                     QStringLiteral("wal"));
+        }
+        QVERIFY(app->thumbnailCache());
+        QCOMPARE(app->thumbnailCache()->root(), root() + QStringLiteral("/Cache/thumbnails"));
+        QVERIFY(QFileInfo(app->thumbnailCache()->root()).isDir());
+
+        QVERIFY(app->updates());
+        QCOMPARE(app->updates()->currentVersion(), QStringLiteral("0.2.16"));
+        QVERIFY(app->presetPacks());
+        const PresetPacks::Options& packs = app->presetPacks()->options();
+        QCOMPARE(packs.installFolder, root() + QStringLiteral("/AppData/preset-packs"));
+        QCOMPARE(packs.serverUrl.scheme(), QStringLiteral("https"));
+        QCOMPARE(packs.serverUrl.path(), QStringLiteral("/presets/"));
+        QString fetchError;
+        packs.fetchFunction(packs.serverUrl.resolved(QUrl(QStringLiteral("index.json"))),
+                            [&](const QByteArray&, const QString& error) { fetchError = error; });
+        QCOMPARE(fetchError, QStringLiteral("offline"));
+
+        QCOMPARE(app->editor()->catalog(), &app->catalog());
+        QCOMPARE(app->editor()->presetPacks(), app->presetPacks());
+        QCOMPARE(app->editor()->session(), nullptr);
+        QCOMPARE(app->templates()->catalog(), &app->catalog());
+        QCOMPARE(app->print()->catalog(), &app->catalog());
+
+        QCOMPARE(app->importMode(), QStringLiteral("managed"));
+        QCOMPARE(app->projectsDir(), projectsDir());
+        QCOMPARE(app->recents()->totalCount(), 1);
+        QCOMPARE(app->version(), QStringLiteral("0.2.16"));
+    }
+
+    void initializeFailsWhenTheCatalogCannotBeOpened()
+    {
+        QVERIFY(test::writeFile(root() + QStringLiteral("/AppData"), "not a folder"));
+        auto app = makeApp();
+        const Status started = app->initialize();
+        QVERIFY(!started.ok);
+        QVERIFY2(started.message.startsWith(QStringLiteral("Cannot create")),
+                 qPrintable(started.message));
+        QVERIFY(!app->updates());
+    }
+
+    void attachPublishesTheControllerAndImageProviders()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        app->attach(&engine);
+        QCOMPARE(engine.rootContext()->contextProperty(QStringLiteral("app")).value<QObject*>(),
+                 app.get());
+        QVERIFY(engine.imageProvider(QStringLiteral("thumb")));
+        QVERIFY(engine.imageProvider(QStringLiteral("spread")));
+    }
+
+    void describeSize_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("single page") << 200.0 << 300.0 << "mm" << 300 << false
+                                     << "One page, 200 × 300 mm · 300 dpi: 2362 × 3543 px.";
+        QTest::newRow("spread") << 200.0 << 300.0 << "mm" << 300 << true
+                                << "Each page 200 × 300 mm · 300 dpi. The two pages together: "
+                                   "4724 × 3543 px.";
+        QTest::newRow("no width") << 0.0 << 300.0 << "mm" << 300 << false << "";
+        QTest::newRow("negative height") << 200.0 << -1.0 << "mm" << 300 << false << "";
+        QTest::newRow("no dpi") << 200.0 << 300.0 << "mm" << 0 << false << "";
+    }
+
+    void describeSize()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QString, unit);
+        QFETCH(int, dpi);
+        QFETCH(bool, spread);
+        QFETCH(QString, expected);
+        auto app = makeApp();
+        QCOMPARE(app->describeSize(width, height, unit, dpi, spread), expected);
+    }
+
+    void newProjectHasSixForms()
+    {
+        const QMetaObject* meta = &AppController::staticMetaObject;
+        QList<int> counts;
+        for (int i = 0; i < meta->methodCount(); ++i)
+            if (meta->method(i).name() == "newProject") counts << meta->method(i).parameterCount();
+        std::sort(counts.begin(), counts.end());
+        QCOMPARE(counts, (QList<int>{7, 8, 9, 10, 11, 12}));
+
+        auto app = startedApp();
+        QVERIFY(app);
+        bool created = false;
+        QVERIFY(QMetaObject::invokeMethod(app.get(), "newProject", Q_RETURN_ARG(bool, created),
+                                          Q_ARG(QString, "Seven"), Q_ARG(QString, QString()),
+                                          Q_ARG(double, 8), Q_ARG(double, 10), Q_ARG(QString, "in"),
+                                          Q_ARG(int, 300), Q_ARG(bool, true)));
+        QVERIFY(created);
+        const AlbumSpec& spec = app->session()->spec();
+        QCOMPARE(spec.widthMm, 203.2);
+        QCOMPARE(spec.gapMm, -1.0);
+        QCOMPARE(spec.borderMm, 0.0);
+        QCOMPARE(spec.borderColor, QStringLiteral("#ffffff"));
+        QCOMPARE(spec.layoutFilter, QStringLiteral("all"));
+        QCOMPARE(spec.background, QStringLiteral("#ffffff"));
+    }
+
+    void newProjectStoresThePageFormat_data()
+    {
+        QTest::addColumn<double>("gap");
+        QTest::addColumn<double>("border");
+        QTest::addColumn<QString>("borderColor");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<double>("storedBorder");
+        QTest::addColumn<QString>("storedBorderColor");
+        QTest::addColumn<QString>("storedFilter");
+        QTest::addColumn<QString>("storedBackground");
+        QTest::newRow("taken") << 4.0 << 2.5 << "#ff0000"
+                               << "no-square"
+                               << "#102030" << 2.5 << "#ff0000"
+                               << "no-square"
+                               << "#102030";
+        QTest::newRow("ratio filter") << -1.0 << 0.0 << "#ffffff"
+                                      << "ratio-3-2"
+                                      << "#ffffff" << 0.0 << "#ffffff"
+                                      << "ratio-3-2"
+                                      << "#ffffff";
+        QTest::newRow("refused") << -1.0 << -3.0 << "not a colour"
+                                 << "squares"
+                                 << "nope" << 0.0 << "#ffffff"
+                                 << "all"
+                                 << "#ffffff";
+    }
+
+    void newProjectStoresThePageFormat()
+    {
+        QFETCH(double, gap);
+        QFETCH(double, border);
+        QFETCH(QString, borderColor);
+        QFETCH(QString, filter);
+        QFETCH(QString, background);
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        QVERIFY(app->newProject(QStringLiteral(" Trip "), QString(), 20, 30, QStringLiteral("cm"),
+                                300, false, gap, border, borderColor, filter, background));
+        QCOMPARE(messages.last(), QStringLiteral("Created “Trip”"));
+        QVERIFY(!messages.lastIsError());
+        QCOMPARE(app->projectPath(), projectsDir() + QStringLiteral("/Trip.brevobook"));
+
+        auto reopened = ProjectSession::open(app->projectPath());
+        QVERIFY(reopened.ok());
+        const AlbumSpec spec = (*reopened.value)->spec();
+        QCOMPARE(spec.widthMm, 200.0);
+        QCOMPARE(spec.heightMm, 300.0);
+        QCOMPARE(spec.unit, QStringLiteral("cm"));
+        QCOMPARE(spec.spread, false);
+        QCOMPARE(spec.gapMm, gap);
+        QTEST(spec.borderMm, "storedBorder");
+        QTEST(spec.borderColor, "storedBorderColor");
+        QTEST(spec.layoutFilter, "storedFilter");
+        QTEST(spec.background, "storedBackground");
+    }
+
+    void newProjectRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("message");
+        const QString size =
+            QStringLiteral("Enter a width, height and resolution greater than zero.");
+        QTest::newRow("blank name") << "   " << 200.0 << 300.0 << 300 << "Give the project a name.";
+        QTest::newRow("dpi 29") << "Trip" << 200.0 << 300.0 << 29 << size;
+        QTest::newRow("dpi 2401") << "Trip" << 200.0 << 300.0 << 2401 << size;
+        QTest::newRow("no width") << "Trip" << 0.0 << 300.0 << 300 << size;
+        QTest::newRow("negative height") << "Trip" << 200.0 << -5.0 << 300 << size;
+    }
+
+    void newProjectRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(int, dpi);
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        QVERIFY(!app->newProject(name, QString(), width, height, QStringLiteral("mm"), dpi, true));
+        QTEST(messages.last(), "message");
+        QVERIFY(messages.lastIsError());
+        QVERIFY(!app->hasProject());
+        QVERIFY(QDir(projectsDir()).isEmpty(QDir::Files));
+    }
+
+    void newProjectFallsBackToTheProjectsFolder()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString blocker = m_dir->path() + QStringLiteral("/file");
+        QVERIFY(test::writeFile(blocker, "x"));
+        const QString unusable = blocker + QStringLiteral("/Sub");
+
+        QVERIFY(makeProject(*app, QStringLiteral("Trip"), unusable));
+        QCOMPARE(messages.texts.size(), 2);
+        QCOMPARE(messages.texts.first(), app->folderProblem(unusable));
+        QVERIFY(messages.errors.first());
+        QCOMPARE(messages.last(), QStringLiteral("Created “Trip”"));
+        QCOMPARE(QFileInfo(app->projectPath()).absolutePath(), projectsDir());
+
+        // With the projects folder unusable too there is nowhere to go.
+        app->setProjectsDir(blocker + QStringLiteral("/Projects"));
+        QVERIFY(!makeProject(*app, QStringLiteral("Other"), unusable));
+        QVERIFY(messages.lastIsError());
+        QCOMPARE(app->projectName(), QStringLiteral("Trip"));
+        QVERIFY(!makeProject(*app, QStringLiteral("Other")));
+        QVERIFY(messages.last().startsWith(QStringLiteral("Brevolinta cannot create the folder")));
+    }
+
+    void projectsGetTheirContextInOrder()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        QStringList calls;
+        connect(app->editor(), &EditorController::contextChanged, this, [&] {
+            calls << QStringLiteral("editor ") + sessionName(app->editor()->session());
+        });
+        connect(app->album(), &AlbumController::contextChanged, this,
+                [&] { calls << QStringLiteral("album ") + sessionName(app->album()->session()); });
+        connect(app->autoBuild(), &AutoBuildController::contextChanged, this, [&] {
+            calls << QStringLiteral("autoBuild ") + sessionName(app->autoBuild()->session());
+        });
+        connect(app->templates(), &TemplateController::contextChanged, this, [&] {
+            calls << QStringLiteral("templates ") + sessionName(app->templates()->session());
+        });
+        connect(app->social(), &SocialController::contextChanged, this, [&] {
+            calls << QStringLiteral("social ") + sessionName(app->social()->session());
+        });
+        connect(app->print(), &PrintController::contextChanged, this,
+                [&] { calls << QStringLiteral("print ") + sessionName(app->print()->session()); });
+
+        QVERIFY(makeProject(*app, QStringLiteral("First")));
+        const QStringList firstCalls{"editor First",    "album First",  "autoBuild First",
+                                     "templates First", "social First", "print First"};
+        QCOMPARE(calls, firstCalls);
+        QCOMPARE(app->editor()->photos(), app->photos());
+        QCOMPARE(app->editor()->catalog(), &app->catalog());
+        QCOMPARE(app->album()->photos(), app->photos());
+        QCOMPARE(app->album()->thumbnails(), app->thumbnailCache());
+        QCOMPARE(app->autoBuild()->photos(), app->photos());
+        QCOMPARE(app->autoBuild()->thumbnails(), app->thumbnailCache());
+        QCOMPARE(app->autoBuild()->albums(), app->album());
+        QCOMPARE(app->templates()->albums(), app->album());
+        QCOMPARE(app->social()->photos(), app->photos());
+        QCOMPARE(app->social()->albums(), app->album());
+        QCOMPARE(app->print()->albums(), app->album());
+        QCOMPARE(app->photos()->session(), app->session());
+        QCOMPARE(app->session()->autosaveSeconds(), 30);
+
+        // Switching closes the first project (saving its change) before any
+        // controller sees the second.
+        const QString firstPath = app->projectPath();
+        app->setProjectName(QStringLiteral("First renamed"));
+        connect(app->session(), &ProjectSession::saved, this, [&] { calls << "saved"; });
+        QSignalSpy projectChanged(app.get(), &AppController::projectChanged);
+        calls.clear();
+        QVERIFY(makeProject(*app, QStringLiteral("Second")));
+        const QStringList switchCalls{"editor none",
+                                      "album none",
+                                      "autoBuild none",
+                                      "templates none",
+                                      "social none",
+                                      "print none",
+                                      "saved",
+                                      "editor Second",
+                                      "album Second",
+                                      "autoBuild Second",
+                                      "templates Second",
+                                      "social Second",
+                                      "print Second"};
+        QCOMPARE(calls, switchCalls);
+        QCOMPARE(projectChanged.count(), 2);
+        QCOMPARE(projectNameIn(firstPath), QStringLiteral("First renamed"));
+        QCOMPARE(app->album()->thumbnails(), app->thumbnailCache());
+
+        calls.clear();
+        QVERIFY(app->closeProject());
+        QCOMPARE(calls, (QStringList{"editor none", "album none", "autoBuild none",
+                                     "templates none", "social none", "print none"}));
+        QVERIFY(!app->hasProject());
+        QCOMPARE(app->saveState(), QStringLiteral("none"));
+        QCOMPARE(app->photos()->session(), nullptr);
+        QCOMPARE(app->album()->photos(), nullptr);
+        QCOMPARE(app->album()->thumbnails(), app->thumbnailCache());
+        QCOMPARE(app->editor()->catalog(), &app->catalog());
+    }
+
+  private:
+    static QString sessionName(ProjectSession* session)
+    {
+        return session ? session->name() : QStringLiteral("none");
+    }
+
+  private slots:
+    void projectPropertiesFollowTheSession()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        QSignalSpy info(app.get(), &AppController::projectInfoChanged);
+        app->setProjectName(QStringLiteral("Nothing open"));
+        QCOMPARE(info.count(), 0);
+        QCOMPARE(app->projectName(), QString());
+        QCOMPARE(app->undoText(), QStringLiteral("Undo"));
+        QCOMPARE(app->redoText(), QStringLiteral("Redo"));
+        QCOMPARE(app->albumSummary(), QString());
+
+        QVERIFY(makeProject(*app, QStringLiteral("Wedding")));
+        QCOMPARE(app->albumSummary(),
+                 QStringLiteral("One page, 200 × 300 mm · 300 dpi: 2362 × 3543 px."));
+        QVERIFY(!app->projectCreated().isEmpty());
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+        QCOMPARE(app->recents()->totalCount(), 1);
+
+        QSignalSpy state(app.get(), &AppController::saveStateChanged);
+        QSignalSpy undo(app.get(), &AppController::undoChanged);
+        QSignalSpy bins(app.get(), &AppController::binsChanged);
+        app->setProjectName(QStringLiteral("Wedding day"));
+        QCOMPARE(app->projectName(), QStringLiteral("Wedding day"));
+        QCOMPARE(app->saveState(), QStringLiteral("dirty"));
+        QVERIFY(state.count() >= 1);
+        const QString binId = app->session()->createBin(QStringLiteral("Ceremony"));
+        QVERIFY(!binId.isEmpty());
+        QVERIFY(undo.count() >= 1);
+        QVERIFY(bins.count() >= 1);
+        QVERIFY(app->canUndo());
+        QCOMPARE(app->undoText(), QStringLiteral("Undo New Bin"));
+        QCOMPARE(app->bins().size(), 1);
+        QCOMPARE(app->bins().first().toMap().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Ceremony"));
+        app->session()->undoStack().undo();
+        QCOMPARE(app->redoText(), QStringLiteral("Redo New Bin"));
+        QVERIFY(app->canRedo());
+
+        QVERIFY(app->save());
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+    }
+
+    void savesRefreshTheRecentEntry()
+    {
+        auto app = appWith(QStringLiteral("Covers"));
+        QVERIFY(app);
+        const QString raw = m_dir->path() + QStringLiteral("/photos/a.dng");
+        const QString missing = m_dir->path() + QStringLiteral("/photos/gone.jpg");
+        const QString jpeg = m_dir->path() + QStringLiteral("/photos/b.jpg");
+        QVERIFY(test::writeFile(raw, "raw"));
+        writePicture(jpeg);
+        app->session()->addAssets({photoAt(raw, PhotoKind::Raw), photoAt(missing)});
+        QVERIFY(app->save());
+        auto recents = app->catalog().recentProjects();
+        QVERIFY(recents.ok());
+        QCOMPARE(recents.value->size(), 1);
+        QCOMPARE(recents.value->first().photoCount, 2);
+        QCOMPARE(recents.value->first().coverPath, QString());
+        RecentProject older = recents.value->first();
+        older.lastOpenedAt = older.lastOpenedAt.addDays(-3);
+        QVERIFY(app->catalog().upsertRecent(older).ok);
+
+        app->session()->addAssets({photoAt(jpeg)});
+        QVERIFY(app->save());
+        recents = app->catalog().recentProjects();
+        QCOMPARE(recents.value->first().coverPath, jpeg);
+        QCOMPARE(recents.value->first().photoCount, 3);
+        QVERIFY(recents.value->first().lastOpenedAt > older.lastOpenedAt.addDays(2));
+    }
+
+    void openProjectKnowsTheOpenFileUnderAnySpelling()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString path = app->projectPath();
+        const QString link = linkToProjects();
+        QVERIFY(!link.isEmpty());
+        QSignalSpy changed(app.get(), &AppController::projectChanged);
+
+        const QStringList spellings{
+            path, QUrl::fromLocalFile(path).toString(), link + QStringLiteral("/Wedding.brevobook"),
+            projectsDir() + QStringLiteral("/../Projects/Wedding.brevobook")};
+        for (const QString& spelling : spellings) {
+            QVERIFY2(app->openProject(spelling), qPrintable(spelling));
+        }
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(messages.texts.isEmpty());
+
+        QVERIFY(!app->openProject(m_dir->path() + QStringLiteral("/none.brevobook")));
+        QVERIFY(messages.lastIsError());
+        QCOMPARE(app->projectPath(), path);
+    }
+
+    void openProjectReportsMissingPhotographsAndReadsCaptureFacts()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString path = app->projectPath();
+        const QString present = m_dir->path() + QStringLiteral("/photos/here.png");
+        writePicture(present);
+        app->session()->addAssets({photoAt(present),
+                                   photoAt(m_dir->path() + QStringLiteral("/photos/gone1.jpg")),
+                                   photoAt(m_dir->path() + QStringLiteral("/photos/gone2.jpg"))});
+        QVERIFY(app->closeProject());
+
+        QVERIFY(app->openProject(path));
+        QCOMPARE(messages.last(),
+                 QStringLiteral("2 photographs could not be found at their saved location"));
+        QVERIFY(messages.lastIsError());
+        // The one photograph that can be read gets its capture facts, and they are saved.
+        QTRY_VERIFY(app->session()->assets().first().hasMetadata);
+        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QVERIFY(!app->session()->assets().at(1).hasMetadata);
+    }
+
+    void saveAsWorksInTheNewFile()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString original = app->projectPath();
+        const QString folder = m_dir->path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(folder));
+
+        QVERIFY(app->saveAs(QUrl::fromLocalFile(folder + QStringLiteral("/Album")).toString()));
+        QCOMPARE(app->projectPath(), folder + QStringLiteral("/Album.brevobook"));
+        QCOMPARE(messages.last(), QStringLiteral("Now working in “Album”"));
+        QCOMPARE(app->recents()->totalCount(), 2);
+        QVERIFY(QFileInfo::exists(original));
+
+        QVERIFY(app->saveAs(folder + QStringLiteral("/Loud.BREVOBOOK")));
+        QCOMPARE(app->projectPath(), folder + QStringLiteral("/Loud.BREVOBOOK"));
+    }
+
+    void saveAsRefusesTheOpenFileUnderAnotherSpelling()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString path = app->projectPath();
+        const QString link = linkToProjects();
+        QVERIFY(!link.isEmpty());
+        app->setProjectName(QStringLiteral("Wedding kept"));
+
+        for (const QString& spelling : {link + QStringLiteral("/Wedding.brevobook"),
+                                        projectsDir() + QStringLiteral("/../Projects/Wedding")}) {
+            QVERIFY(!app->saveAs(spelling));
+            QVERIFY(messages.last().startsWith(QStringLiteral("Save As failed: ")));
+            QVERIFY(messages.lastIsError());
+            QCOMPARE(app->projectPath(), path);
+        }
+        QVERIFY(app->closeProject());
+        QCOMPARE(projectNameIn(path), QStringLiteral("Wedding kept"));
+    }
+
+    void duplicateProjectWritesNumberedCopies()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString picture = m_dir->path() + QStringLiteral("/photos/a.jpg");
+        app->session()->addAssets({photoAt(picture)});
+
+        QVERIFY(app->duplicateProject());
+        QCOMPARE(messages.last(), QStringLiteral("Duplicated as “Wedding copy”"));
+        QVERIFY(!messages.lastIsError());
+        QCOMPARE(projectNameIn(projectsDir() + QStringLiteral("/Wedding copy.brevobook")),
+                 QStringLiteral("Wedding copy"));
+        QVERIFY(app->duplicateProject());
+        QVERIFY(QFileInfo::exists(projectsDir() + QStringLiteral("/Wedding copy 2.brevobook")));
+        QCOMPARE(app->projectName(), QStringLiteral("Wedding"));
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+
+        auto recents = app->catalog().recentProjects();
+        QVERIFY(recents.ok());
+        QCOMPARE(recents.value->size(), 3);
+        const auto copy = std::find_if(
+            recents.value->cbegin(), recents.value->cend(),
+            [](const RecentProject& r) { return r.name == QLatin1String("Wedding copy"); });
+        QVERIFY(copy != recents.value->cend());
+        QCOMPARE(copy->photoCount, 1);
+        QCOMPARE(copy->coverPath, picture);
+        QCOMPARE(copy->dpi, 300);
+    }
+
+    void duplicateThatDoesNotReadBackIsAFailure()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        Messages messages(*app);
+        // The copy carries a schema this version cannot read.
+        execOn(app->projectPath(), {QStringLiteral("INSERT INTO schema_migrations (version, "
+                                                   "name, applied_at) VALUES (99, 'later', '')")});
+
+        QVERIFY(!app->duplicateProject());
+        QVERIFY(messages.last().startsWith(QStringLiteral("Duplicate failed: ")));
+        QVERIFY(messages.lastIsError());
+        QVERIFY(!messages.texts.join('\n').contains(QStringLiteral("Duplicated as")));
+        QCOMPARE(app->recents()->totalCount(), 1);
+    }
+
+    void backupProjectIsNamedByTime()
+    {
+        auto app = appWith(QStringLiteral("Trip/2024"));
+        QVERIFY(app);
+        Messages messages(*app);
+        QVERIFY(app->backupProject());
+        const QStringList backups =
+            QDir(root() + QStringLiteral("/AppData/Backups")).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Trip-2024 \\d{8}-\\d{6}\\.brevobook$"))
+                     .match(backups.first())
+                     .hasMatch(),
+                 qPrintable(backups.first()));
+        QCOMPARE(messages.last(), QStringLiteral("Backup written: ") + backups.first());
+    }
+
+    void withoutAProjectCommandsDoNothing()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        QSignalSpy changed(app.get(), &AppController::projectChanged);
+        QVERIFY(!app->save());
+        QVERIFY(!app->saveAs(m_dir->path() + QStringLiteral("/x")));
+        QVERIFY(!app->duplicateProject());
+        QVERIFY(!app->backupProject());
+        QVERIFY(app->closeProject());
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void removeRecentDropsOnlyTheEntry()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        const QString path = app->projectPath();
+        QVERIFY(app->closeProject());
+        QCOMPARE(app->recents()->totalCount(), 1);
+        app->removeRecent(path);
+        QCOMPARE(app->recents()->totalCount(), 0);
+        QVERIFY(QFileInfo::exists(path));
+    }
+
+    void suggestProjectPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unsafe characters")
+            << " Trip/2024: best " << QStringList() << "Trip-2024- best.brevobook";
+        QTest::newRow("taken") << "Trip/2024: best" << QStringList{"Trip-2024- best.brevobook"}
+                               << "Trip-2024- best 2.brevobook";
+        QTest::newRow("taken twice")
+            << "Trip" << QStringList{"Trip.brevobook", "Trip 2.brevobook"} << "Trip 3.brevobook";
+        QTest::newRow("only dots") << "..." << QStringList() << "Untitled.brevobook";
+        QTest::newRow("only blanks") << "   " << QStringList() << "Untitled.brevobook";
+        QTest::newRow("leading dots") << "..hidden" << QStringList() << "hidden.brevobook";
+        QTest::newRow("backslash") << "a\\b" << QStringList() << "a-b.brevobook";
+    }
+
+    void suggestProjectPath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        auto app = startedApp();
+        QVERIFY(app);
+        for (const QString& file : existing)
+            QVERIFY(test::writeFile(projectsDir() + QLatin1Char('/') + file, "x"));
+        QCOMPARE(app->suggestProjectPath(name, QStringLiteral("  ")),
+                 projectsDir() + QLatin1Char('/') + expected);
+        const QString other = m_dir->path() + QStringLiteral("/other");
+        QCOMPARE(
+            app->suggestProjectPath(QStringLiteral("Trip"), QUrl::fromLocalFile(other).toString()),
+            other + QStringLiteral("/Trip.brevobook"));
+    }
+
+    void folderProblem()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        const QString fallback =
+            QStringLiteral("The folder may be read-only or protected. The project will be saved "
+                           "in “%1” instead.")
+                .arg(projectsDir());
+
+        const QString fine = m_dir->path() + QStringLiteral("/new/deeper");
+        QCOMPARE(app->folderProblem(fine), QString());
+        QVERIFY(QFileInfo(fine).isDir());
+        QVERIFY(QDir(fine).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+        const QString blocker = m_dir->path() + QStringLiteral("/file");
+        QVERIFY(test::writeFile(blocker, "x"));
+        QCOMPARE(app->folderProblem(blocker + QStringLiteral("/sub")),
+                 QStringLiteral("Brevolinta cannot create the folder “%1”. %2")
+                     .arg(blocker + QStringLiteral("/sub"), fallback));
+
+        // A folder where the probe database cannot be made.
+        const QString refusing = m_dir->path() + QStringLiteral("/refusing");
+        QVERIFY(QDir().mkpath(refusing + QStringLiteral("/.brevolinta-write-test-%1.tmp")
+                                             .arg(QCoreApplication::applicationPid())));
+        QCOMPARE(
+            app->folderProblem(refusing),
+            QStringLiteral("Brevolinta cannot save a project in “%1”. %2").arg(refusing, fallback));
+
+        app->openDriveAccessSettings();
+    }
+
+    void settingsFollowTheirRules()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        QCOMPARE(app->themeMode(), QStringLiteral("dark"));
+        QCOMPARE(app->autosaveSeconds(), 30);
+        QCOMPARE(app->importMode(), QStringLiteral("referenced"));
+        QCOMPARE(app->sidebarCollapsed(), false);
+        QVERIFY(makeProject(*app, QStringLiteral("Trip")));
+        QSignalSpy settings(app.get(), &AppController::settingsChanged);
+        QSignalSpy theme(app.get(), &AppController::themeChanged);
+
+        app->setAutosaveSeconds(-5);
+        QCOMPARE(app->autosaveSeconds(), 0);
+        QCOMPARE(app->session()->autosaveSeconds(), 0);
+        QCOMPARE(app->catalog().setting(QStringLiteral("autosave.seconds"), {}),
+                 QStringLiteral("0"));
+        app->setAutosaveSeconds(0);
+        QCOMPARE(settings.count(), 1);
+        app->setAutosaveSeconds(45);
+        QCOMPARE(app->session()->autosaveSeconds(), 45);
+
+        app->setImportMode(QStringLiteral("copy"));
+        app->setImportMode(QStringLiteral("Managed"));
+        QCOMPARE(settings.count(), 2);
+        app->setImportMode(QStringLiteral("managed"));
+        QCOMPARE(app->importMode(), QStringLiteral("managed"));
+
+        const QString chosen = m_dir->path() + QStringLiteral("/chosen");
+        app->setProjectsDir(QUrl::fromLocalFile(chosen).toString());
+        QCOMPARE(app->projectsDir(), chosen);
+        app->setProjectsDir(QString());
+        QCOMPARE(app->projectsDir(), chosen);
+        QVERIFY(!QFileInfo::exists(chosen));
+
+        app->setSidebarCollapsed(true);
+        QCOMPARE(settings.count(), 5);
+        app->setSidebarCollapsed(true);
+        app->setThemeMode(QStringLiteral("light"));
+        app->setThemeMode(QStringLiteral("light"));
+        QCOMPARE(settings.count(), 5);
+        QCOMPARE(theme.count(), 1);
+
+        app.reset();
+        auto again = startedApp();
+        QVERIFY(again);
+        QCOMPARE(again->themeMode(), QStringLiteral("light"));
+        QCOMPARE(again->autosaveSeconds(), 45);
+        QCOMPARE(again->importMode(), QStringLiteral("managed"));
+        QCOMPARE(again->projectsDir(), chosen);
+        QCOMPARE(again->sidebarCollapsed(), true);
+    }
+
+    void storedSettingsAreTakenAsTheyAre()
+    {
+        {
+            CatalogStore catalog;
+            QVERIFY(catalog.open(root() + QStringLiteral("/AppData")).ok);
+            catalog.setSetting(QStringLiteral("autosave.seconds"), QStringLiteral("soon"));
+            catalog.setSetting(QStringLiteral("sidebar.collapsed"), QStringLiteral("true"));
+            catalog.setSetting(QStringLiteral("import.mode"), QStringLiteral("copy"));
+        }
+        auto app = startedApp();
+        QVERIFY(app);
+        QCOMPARE(app->autosaveSeconds(), 0);
+        QCOMPARE(app->sidebarCollapsed(), false);
+        QCOMPARE(app->importMode(), QStringLiteral("copy"));
+    }
+
+    void darkTheme_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("desktopLight");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << "dark" << true << true;
+        QTest::newRow("light") << "light" << false << false;
+        QTest::newRow("Light is not light") << "Light" << true << true;
+        QTest::newRow("unknown text") << "sepia" << true << true;
+        QTest::newRow("system light") << "system" << true << false;
+        QTest::newRow("system dark") << "system" << false << true;
+    }
+
+    void darkTheme()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, desktopLight);
+        auto app = startedApp();
+        QVERIFY(app);
+        app->setThemeMode(mode);
+        m_scheme->setLight(desktopLight);
+        QTEST(app->darkTheme(), "dark");
+    }
+
+    void desktopSchemeChangesAreAnnounced()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        app->setThemeMode(QStringLiteral("system"));
+        QSignalSpy theme(app.get(), &AppController::themeChanged);
+        m_scheme->setLight(true);
+        QCOMPARE(theme.count(), 1);
+        QCOMPARE(app->darkTheme(), false);
+        app->setThemeMode(QStringLiteral("dark"));
+        m_scheme->setLight(false);
+        QCOMPARE(theme.count(), 3);
+    }
+
+    void withoutAPortalTheWindowColourDecides()
+    {
+        if (QDBusConnection::sessionBus().isConnected())
+            QSKIP("A desktop portal may answer on this session bus.");
+        const QPalette original = QGuiApplication::palette();
+        auto scheme = desktopColorScheme();
+        QSignalSpy changed(scheme.get(), &ColorScheme::changed);
+        QPalette palette = original;
+        palette.setColor(QPalette::Window, QColor(0x20, 0x21, 0x24));
+        QGuiApplication::setPalette(palette);
+        QVERIFY(!scheme->isLight());
+        QCOMPARE(changed.count(), 1);
+        palette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+        QGuiApplication::setPalette(palette);
+        QVERIFY(scheme->isLight());
+        QCOMPARE(changed.count(), 2);
+        QGuiApplication::setPalette(original);
+    }
+
+    void thumbnailCacheSizeAndClearing()
+    {
+        auto unstarted = makeApp();
+        QCOMPARE(unstarted->thumbnailCacheSize(), QString());
+
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        QVERIFY(test::writeFile(app->thumbnailCache()->root() + QStringLiteral("/ab/entry.jpg"),
+                                QByteArray(300000, 'x')));
+        const qint64 before = app->thumbnailCache()->diskUsageBytes();
+        QCOMPARE(app->thumbnailCacheSize(), humanSize(before));
+        QSignalSpy cache(app.get(), &AppController::cacheChanged);
+        app->clearThumbnailCache();
+        QCOMPARE(cache.count(), 1);
+        QCOMPARE(messages.last(), QStringLiteral("Thumbnail cache cleared"));
+        QVERIFY(!messages.lastIsError());
+        QVERIFY(app->thumbnailCache()->diskUsageBytes() < before);
+        app->refreshCacheSize();
+        QCOMPARE(cache.count(), 2);
+    }
+
+    void failedSaveKeepsTheProjectOpen()
+    {
+        auto app = appWith(QStringLiteral("Other"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString otherPath = app->projectPath();
+        QVERIFY(makeProject(*app, QStringLiteral("Wedding")));
+        const QString path = app->projectPath();
+        ProjectSession* session = app->session();
+        const QString picture = m_dir->path() + QStringLiteral("/photos/a.jpg");
+        app->session()->addAssets({photoAt(picture)});
+        app->setProjectName(QStringLiteral("Wedding changed"));
+        refuseSaves(path);
+
+        QSignalSpy changed(app.get(), &AppController::projectChanged);
+        QVERIFY(!app->closeProject());
+        QVERIFY2(messages.last().startsWith(QStringLiteral("Could not save before closing: ")),
+                 qPrintable(messages.last()));
+        QVERIFY(messages.last().contains(QStringLiteral("the disk is full")));
+        QVERIFY(messages.lastIsError());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(app->session(), session);
+        QCOMPARE(app->saveState(), QStringLiteral("error"));
+        QCOMPARE(app->editor()->session(), session);
+        QCOMPARE(app->print()->session(), session);
+        QCOMPARE(app->photos()->session(), session);
+
+        // Opening or creating another project fails the same way.
+        QVERIFY(!app->openProject(otherPath));
+        QVERIFY(messages.last().startsWith(QStringLiteral("Could not save before closing: ")));
+        QVERIFY(!makeProject(*app, QStringLiteral("Third")));
+        QVERIFY(!QFileInfo::exists(projectsDir() + QStringLiteral("/Third.brevobook")));
+        QCOMPARE(app->session(), session);
+        QCOMPARE(app->projectName(), QStringLiteral("Wedding changed"));
+        QCOMPARE(changed.count(), 0);
+
+        allowSaves(path);
+        QVERIFY(app->openProject(otherPath));
+        auto reopened = ProjectSession::open(path);
+        QVERIFY(reopened.ok());
+        QCOMPARE((*reopened.value)->name(), QStringLiteral("Wedding changed"));
+        QCOMPARE((*reopened.value)->assets().size(), 1);
+    }
+
+    void teardownKeepsAnUnsavableProjectInARescueCopy()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        const QString path = app->projectPath();
+        const QString picture = m_dir->path() + QStringLiteral("/photos/a.jpg");
+        app->session()->addAssets({photoAt(picture)});
+        const QString binId = app->session()->createBin(QStringLiteral("Ceremony"));
+        app->setProjectName(QStringLiteral("Wedding changed"));
+        refuseSaves(path);
+        app.reset();
+
+        QCOMPARE(projectNameIn(path), QStringLiteral("Wedding"));
+        const QFileInfoList rescued =
+            QDir(root() + QStringLiteral("/AppData/Backups")).entryInfoList(QDir::Files);
+        QCOMPARE(rescued.size(), 1);
+        QVERIFY2(rescued.first().fileName().endsWith(QStringLiteral(" rescued.brevobook")),
+                 qPrintable(rescued.first().fileName()));
+        auto copy = ProjectSession::open(rescued.first().filePath());
+        QVERIFY(copy.ok());
+        QCOMPARE((*copy.value)->name(), QStringLiteral("Wedding changed"));
+        QCOMPARE((*copy.value)->assets().size(), 1);
+        QCOMPARE((*copy.value)->assets().first().sourcePath, picture);
+        QCOMPARE((*copy.value)->bins().size(), 1);
+        QCOMPARE((*copy.value)->bins().first().id, binId);
+    }
+};
+
+QTEST_MAIN(TestAppController)
+#include "tst_appcontroller.moc"
