@@ -600,7 +600,7 @@ void RenderTest::alphaIsZeroOutsideSource()
 
 void RenderTest::encodeRasterLimitsSide()
 {
-    QImage large(4000, 3000, QImage::Format_RGB32);
+    QImage large(2048, 1536, QImage::Format_RGB32);
     large.fill(Qt::white);
     const QImage back = masks::decodeRaster(masks::encodeRaster(large, 1536));
     QCOMPARE(back.size(), QSize(1536, 1152));
