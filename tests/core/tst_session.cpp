@@ -441,11 +441,11 @@ class TestSession : public QObject
         QFETCH(int, dpi);
         QFETCH(bool, accepted);
         Session s = create(QStringLiteral("Spec"));
-        AlbumSpec spec;
-        spec.widthMm = width;
-        spec.dpi = dpi;
+        AlbumSpec format;
+        format.widthMm = width;
+        format.dpi = dpi;
         QSignalSpy info(s.get(), &ProjectSession::infoChanged);
-        s->setAlbumSpec(spec);
+        s->setAlbumSpec(format);
         QCOMPARE(info.count(), accepted ? 1 : 0);
         QCOMPARE(s->state(), accepted ? State::Modified : State::Saved);
         QCOMPARE(s->spec().dpi, accepted ? dpi : 300);
