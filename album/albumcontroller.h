@@ -20,6 +20,8 @@ class ThumbnailCache;
 class AlbumController : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool hasAlbum READ hasAlbum NOTIFY documentChanged)
 
   public:
     // Lays every spread of an album out again after its page shape changed;
@@ -33,6 +35,13 @@ class AlbumController : public QObject
     void setContext(ProjectSession* session, PhotoListModel* photos,
                     std::shared_ptr<ThumbnailCache> thumbnails);
 
+    // The album or carousel designer is shown; showing it gives the open
+    // project an album when it has none.
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    // A document is open in the designer.
+    bool hasAlbum() const;
+
     ProjectSession* session() const;
     PhotoListModel* photos() const;
     const std::shared_ptr<ThumbnailCache>& thumbnails() const { return m_thumbnails; }
@@ -42,12 +51,15 @@ class AlbumController : public QObject
 
   signals:
     void contextChanged();
+    void activeChanged();
+    void documentChanged();
     void notify(const QString& message, bool isError);
 
   private:
     QPointer<ProjectSession> m_session;
     QPointer<PhotoListModel> m_photos;
     std::shared_ptr<ThumbnailCache> m_thumbnails;
+    bool m_active = false;
 };
 
 } // namespace brevo

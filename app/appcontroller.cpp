@@ -34,6 +34,10 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     connect(&m_print, &PrintController::notify, this, &AppController::notify);
     connect(&m_metadataJob, &MetadataJob::batchReady, this, &AppController::metadataArrived);
     connect(&m_metadataJob, &MetadataJob::finished, this, &AppController::metadataFinished);
+    connect(&m_importJob, &ImportJob::progress, this, &AppController::importProgress);
+    connect(&m_importJob, &ImportJob::batchReady, this, &AppController::importBatch);
+    connect(&m_importJob, &ImportJob::finished, this, &AppController::importFinished);
+    connect(&m_editor, &EditorController::photoCreated, this, &AppController::photoCreated);
     connect(m_colorScheme.get(), &ColorScheme::changed, this, &AppController::themeChanged);
 }
 
@@ -116,6 +120,7 @@ bool AppController::adoptSession(std::unique_ptr<ProjectSession> session)
 {
     if (!closeProject()) return false;
     m_session = std::move(session);
+    ++m_sessionNumber;
     ProjectSession* s = m_session.get();
     s->setAutosaveIntervalSeconds(m_autosaveSeconds);
     connect(s, &ProjectSession::infoChanged, this, &AppController::projectInfoChanged);
@@ -164,6 +169,7 @@ bool AppController::closeSession(OnFailedSave onFailure)
         }
         rescue();
     }
+    m_createdWaiting.clear();
     m_photos.setSession(nullptr);
     m_session.reset();
     emitProjectSignals();
@@ -242,7 +248,7 @@ void AppController::metadataFinished()
 {
     // A failed save shows in the save state; it is not reported here.
     if (m_session) m_session->save();
-    readMissingMetadata();
+    scheduleMissingMetadata();
 }
 
 QString AppController::projectName() const

@@ -159,6 +159,30 @@ class AppController : public QObject
     Q_INVOKABLE QString folderProblem(const QString& folder) const;
     Q_INVOKABLE void openDriveAccessSettings();
 
+    // Photo and library commands (librarycommands.cpp).
+    Q_INVOKABLE void importPaths(const QVariantList& pathsOrUrls);
+    Q_INVOKABLE void cancelImport();
+    Q_INVOKABLE void removeSelectedPhotos();
+    Q_INVOKABLE void refreshMissing();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void setStars(int stars);
+    Q_INVOKABLE void setLabel(const QString& label);
+    Q_INVOKABLE void setFlag(int flag);
+    Q_INVOKABLE void rotateSelection(int degrees);
+    Q_INVOKABLE void addTag(const QString& tag);
+    Q_INVOKABLE void removeTag(const QString& tag);
+    Q_INVOKABLE QString createBin(const QString& name);
+    Q_INVOKABLE bool renameBin(const QString& binId, const QString& name);
+    Q_INVOKABLE void deleteBin(const QString& binId);
+    Q_INVOKABLE void addSelectionToBin(const QString& binId);
+    Q_INVOKABLE void removeSelectionFromBin(const QString& binId);
+    Q_INVOKABLE int relinkFromFolder(const QString& folder);
+    Q_INVOKABLE bool relinkPhoto(int row, const QString& file);
+    Q_INVOKABLE void revealInFinder(const QString& path);
+    Q_INVOKABLE void revealBackups();
+    Q_INVOKABLE QString toLocalPath(const QString& pathOrUrl) const;
+
     // Application settings (appsettings.cpp).
     QString themeMode() const { return m_themeMode; }
     void setThemeMode(const QString& mode);
@@ -199,6 +223,12 @@ class AppController : public QObject
     void rescue();
     void emitProjectSignals();
     void metadataArrived(const MetadataById& metadata);
+    void scheduleMissingMetadata();
+    void startImport(const QStringList& paths);
+    void importProgress(int done, int total);
+    void importBatch(const QList<PhotoAsset>& assets);
+    void importFinished(const ImportSummary& summary);
+    void photoCreated(const QString& path);
     void metadataFinished();
     QString projectsFolderOr(const QString& folder) const;
     // "<backups>/<project> <time><suffix>.brevobook"
@@ -221,6 +251,16 @@ class AppController : public QObject
     MetadataJob m_metadataJob;
     int m_importDone = 0;
     int m_importTotal = 0;
+    int m_importAdded = 0;
+    // Photographs of batches that arrived after their project was closed.
+    int m_importDropped = 0;
+    // Each adopted project gets a new number; an import run keeps the number
+    // of the project it started in, so its batches never reach another one.
+    quint64 m_sessionNumber = 0;
+    quint64 m_importSessionNumber = 0;
+    // Files the editor wrote while an import ran, added one run each after it.
+    QStringList m_createdWaiting;
+    QString m_createdRunFile;
     QString m_themeMode = QStringLiteral("dark");
     int m_autosaveSeconds = 30;
     QString m_projectsDir;

@@ -17,6 +17,9 @@ class ProjectSession;
 class EditorController : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(QString exportFormat READ exportFormat WRITE setExportFormat NOTIFY
+                   exportFormatChanged)
 
   public:
     explicit EditorController(QObject* parent = nullptr);
@@ -29,6 +32,13 @@ class EditorController : public QObject
     // Stores the pending development change as one undo step under label.
     Q_INVOKABLE void commit(const QString& label);
 
+    // The editor workspace is shown; leaving it stores the pending change.
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    // "jpg", "png", "tif" or "tif16": the format last chosen for photo exports.
+    QString exportFormat() const { return m_exportFormat; }
+    void setExportFormat(const QString& format);
+
     ProjectSession* session() const;
     PhotoListModel* photos() const;
     CatalogStore* catalog() const { return m_catalog; }
@@ -36,6 +46,8 @@ class EditorController : public QObject
 
   signals:
     void contextChanged();
+    void activeChanged();
+    void exportFormatChanged();
     void notify(const QString& message, bool isError);
     // A new picture file was written that belongs in the project.
     void photoCreated(const QString& path);
@@ -45,6 +57,8 @@ class EditorController : public QObject
     QPointer<PhotoListModel> m_photos;
     CatalogStore* m_catalog = nullptr;
     QPointer<PresetPacks> m_presetPacks;
+    bool m_active = false;
+    QString m_exportFormat = QStringLiteral("jpg");
 };
 
 } // namespace brevo

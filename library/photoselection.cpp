@@ -135,6 +135,9 @@ QVariantMap PhotoListModel::describe(int row) const
         {QStringLiteral("assetId"), p.id},
         {QStringLiteral("fileName"), p.fileName},
         {QStringLiteral("path"), p.sourcePath},
+        // Where the file is found now (a moved project finds its managed
+        // copies beside it); empty when it is missing.
+        {QStringLiteral("resolvedPath"), m_session->resolvePath(p)},
         {QStringLiteral("format"), p.format.toUpper()},
         {QStringLiteral("isRaw"), p.kind == PhotoKind::Raw},
         {QStringLiteral("dimensions"),

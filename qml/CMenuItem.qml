@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// One entry of a CMenu: tick slot, label and an optional key hint.
+// One entry of a CMenu: tick slot, label and an optional key hint, with an
+// arrow when it opens a sub-menu.
 MenuItem {
     id: control
 
@@ -17,9 +18,23 @@ MenuItem {
     leftInset: 4
     rightInset: 4
     opacity: enabled ? 1 : 0.4
-    // The tick slot shows the checked state; no menu opens a sub-menu.
+    // The tick slot shows the checked state.
     indicator: null
-    arrow: null
+
+    // Only entries that open a sub-menu build their arrow.
+    arrow: Loader {
+        x: control.width - width - control.rightPadding
+        y: (control.height - height) / 2
+        active: control.subMenu !== null
+
+        sourceComponent: Icon {
+            objectName: "menuArrow"
+            name: "right"
+            size: 12
+            stroke: 1.8
+            color: Theme.textMuted
+        }
+    }
 
     contentItem: RowLayout {
         spacing: 8

@@ -26,6 +26,10 @@ class SocialController : public QObject
     PhotoListModel* photos() const;
     AlbumController* albums() const;
 
+    // Shows the document of a workspace: "album" the project's album, any
+    // other kind the active carousel or collage, else the first of those.
+    Q_INVOKABLE void enter(const QString& kind);
+
   signals:
     void contextChanged();
     void notify(const QString& message, bool isError);

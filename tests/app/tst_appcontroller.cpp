@@ -1,7 +1,4 @@
-#include "appcontroller.h"
-#include "fakecolorscheme.h"
-#include "paths.h"
-#include "projectsession.h"
+#include "appfixture.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
@@ -11,139 +8,18 @@
 #include <QtTest>
 
 using namespace brevo;
+using namespace brevo::apptest;
 
-namespace
-{
-// Every message the controller sent, with its error flag.
-struct Messages {
-    explicit Messages(AppController& app)
-    {
-        QObject::connect(&app, &AppController::notify, &app,
-                         [this](const QString& text, bool isError) {
-                             texts << text;
-                             errors << isError;
-                         });
-    }
-    QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
-    bool lastIsError() const { return !errors.isEmpty() && errors.last(); }
-    QStringList texts;
-    QList<bool> errors;
-};
-
-PhotoAsset photoAt(const QString& path, PhotoKind kind = PhotoKind::Raster)
-{
-    PhotoAsset photo;
-    photo.sourcePath = path;
-    photo.fileName = QFileInfo(path).fileName();
-    photo.format = QFileInfo(path).suffix().toLower();
-    photo.kind = kind;
-    photo.importedAt = nowUtc();
-    photo.fileMtime = nowUtc();
-    return photo;
-}
-
-void writePicture(const QString& path)
-{
-    QImage picture(8, 6, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QVERIFY(picture.save(path));
-}
-
-// Runs statements on a project or catalog file through a connection of its own.
-void execOn(const QString& path, const QStringList& statements)
-{
-    Database database;
-    QVERIFY(database.open(path, Database::Journal::Delete).ok);
-    for (const QString& statement : statements) {
-        const Status s = database.exec(statement);
-        QVERIFY2(s.ok, qPrintable(s.message));
-    }
-}
-
-// From now on every save of the project fails the way a full disk would.
-void refuseSaves(const QString& projectPath)
-{
-    execOn(projectPath, {QStringLiteral("CREATE TRIGGER refuse_save BEFORE UPDATE ON projects "
-                                        "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END")});
-}
-
-void allowSaves(const QString& projectPath)
-{
-    execOn(projectPath, {QStringLiteral("DROP TRIGGER refuse_save")});
-}
-
-QString projectNameIn(const QString& path)
-{
-    auto opened = ProjectSession::open(path);
-    return opened.ok() ? (*opened.value)->name() : QString();
-}
-} // namespace
-
-class TestAppController : public QObject
+class TestAppController : public QObject, protected AppFixture
 {
     Q_OBJECT
-
-  private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    test::FakeColorScheme* m_scheme = nullptr;
-
-    QString root() const { return m_dir->path() + QStringLiteral("/root"); }
-    QString projectsDir() const { return root() + QStringLiteral("/Projects"); }
-
-    std::unique_ptr<AppController> makeApp()
-    {
-        auto scheme = std::make_unique<test::FakeColorScheme>();
-        m_scheme = scheme.get();
-        return std::make_unique<AppController>(std::move(scheme));
-    }
-
-    std::unique_ptr<AppController> startedApp()
-    {
-        auto app = makeApp();
-        const Status started = app->initialize();
-        if (!started.ok) qWarning("%s", qPrintable(started.message));
-        return started.ok ? std::move(app) : nullptr;
-    }
-
-    bool makeProject(AppController& app, const QString& name, const QString& folder = {})
-    {
-        return app.newProject(name, folder, 200, 300, QStringLiteral("mm"), 300, false);
-    }
-
-    // A started controller with a new project of that name open.
-    std::unique_ptr<AppController> appWith(const QString& name)
-    {
-        auto app = startedApp();
-        if (app && !makeProject(*app, name)) app.reset();
-        return app;
-    }
-
-    // Another spelling of the projects folder.
-    QString linkToProjects() const
-    {
-        const QString link = m_dir->path() + QStringLiteral("/link");
-        return QFile::link(projectsDir(), link) ? link : QString();
-    }
 
   private slots:
     void initTestCase() { QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16")); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        // The update checker keeps its switches in the user's configuration folder.
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(variable, QFile::encodeName(m_dir->path() + QStringLiteral("/home")));
-        paths::setRootOverride(root());
-    }
+    void init() { setUpProfile(); }
 
-    void cleanup()
-    {
-        paths::setRootOverride(QString());
-        m_dir.reset();
-    }
+    void cleanup() { tearDownProfile(); }
 
     void initializeOpensCatalogAndCreatesItsParts()
     {
@@ -979,6 +855,57 @@ class TestAppController : public QObject
         QVERIFY(reopened.ok());
         QCOMPARE((*reopened.value)->name(), QStringLiteral("Wedding changed"));
         QCOMPARE((*reopened.value)->assets().size(), 1);
+    }
+
+    // What the main window tells the controllers when the workspace changes.
+    void workspaceSwitchesReachTheControllers()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        EditorController* editor = app->editor();
+        QSignalSpy editorActive(editor, &EditorController::activeChanged);
+        editor->setActive(true);
+        editor->setActive(true);
+        QCOMPARE(editorActive.count(), 1);
+        editor->setActive(false);
+        QCOMPARE(editorActive.count(), 2);
+
+        QCOMPARE(editor->exportFormat(), QStringLiteral("jpg"));
+        editor->setExportFormat(QStringLiteral("gif"));
+        QCOMPARE(editor->exportFormat(), QStringLiteral("jpg"));
+        editor->setExportFormat(QStringLiteral("tif16"));
+        QCOMPARE(app->catalog().setting(QStringLiteral("export.format"), {}),
+                 QStringLiteral("tif16"));
+
+        AlbumController* album = app->album();
+        QVERIFY(!album->hasAlbum());
+        QSignalSpy document(album, &AlbumController::documentChanged);
+        album->setActive(true);
+        QVERIFY(album->hasAlbum());
+        QVERIFY(document.count() > 0);
+        QCOMPARE(app->session()->album().kind, QStringLiteral("album"));
+
+        Album carousel;
+        carousel.id = newId();
+        carousel.name = QStringLiteral("Teaser");
+        carousel.kind = QStringLiteral("carousel");
+        carousel.slides = 3;
+        carousel.spreads.append(AlbumSpread{});
+        carousel.spreads.first().id = newId();
+        QVERIFY(!app->session()->addDocument(carousel, QStringLiteral("New Carousel")).isEmpty());
+        app->social()->enter(QStringLiteral("carousel"));
+        QCOMPARE(app->session()->album().id, carousel.id);
+        app->social()->enter(QStringLiteral("collage"));
+        QCOMPARE(app->session()->album().id, carousel.id);
+        app->social()->enter(QStringLiteral("album"));
+        QCOMPARE(app->session()->album().kind, QStringLiteral("album"));
+
+        // The next start reads the export format back.
+        QVERIFY(app->closeProject());
+        app.reset();
+        auto again = startedApp();
+        QVERIFY(again);
+        QCOMPARE(again->editor()->exportFormat(), QStringLiteral("tif16"));
     }
 
     void teardownKeepsAnUnsavableProjectInARescueCopy()

@@ -731,10 +731,11 @@ void TestLibraryModels::describeTexts()
     m_session->setMetadata({{QStringLiteral("p0"), facts}});
 
     const QVariantMap d = m_model->describe(0);
-    QCOMPARE(d.size(), 26);
+    QCOMPARE(d.size(), 27);
     QCOMPARE(d.value("assetId").toString(), QStringLiteral("p0"));
     QCOMPARE(d.value("fileName").toString(), QStringLiteral("IMG_10.JPG"));
     QCOMPARE(d.value("path").toString(), pathOf(0));
+    QCOMPARE(d.value("resolvedPath").toString(), pathOf(0));
     QCOMPARE(d.value("format").toString(), QStringLiteral("JPG"));
     QCOMPARE(d.value("isRaw").toBool(), false);
     QCOMPARE(d.value("dimensions").toString(), QStringLiteral("6000 × 4000 px"));
@@ -769,7 +770,8 @@ void TestLibraryModels::describeTexts()
     flat.metadata = {};
     m_session->addAssets({flat});
     const QVariantMap e = m_model->describe(6);
-    QCOMPARE(e.size(), 26);
+    QCOMPARE(e.size(), 27);
+    QCOMPARE(e.value("resolvedPath").toString(), QString());
     QCOMPARE(e.value("dimensions").toString(), QString());
     QCOMPARE(e.value("megapixels").toString(), QString());
     QCOMPARE(e.value("captured").toString(), QString());

@@ -77,6 +77,29 @@ Item {
         }
     }
 
+    CMenu {
+        id: parentMenu
+
+        delegate: CMenuItem {
+        }
+
+        CMenu {
+            id: subMenu
+
+            title: "Rating"
+
+            CMenuItem {
+                text: "No Rating"
+            }
+        }
+
+        CMenuItem {
+            id: besideSubMenu
+
+            text: "Rotate Left"
+        }
+    }
+
     SignalSpy {
         id: spy
 
@@ -228,6 +251,22 @@ Item {
             verify(hint.width >= hint.implicitWidth);
             const hintRight = hint.mapToItem(htmlItem, hint.width, 0).x;
             verify(hintRight <= htmlItem.width - htmlItem.rightPadding + 0.5);
+        }
+
+        function test_subMenuArrow() {
+            parentMenu.popup(root, 20, 300);
+            tryCompare(parentMenu, "opened", true);
+            const holder = parentMenu.itemAt(0);
+            compare(holder.subMenu, subMenu);
+            const arrow = findChild(holder, "menuArrow");
+            verify(arrow);
+            compare(arrow.name, "right");
+            verify(arrow.mapToItem(holder, arrow.width, 0).x <= holder.width - holder.rightPadding + 0.5);
+            compare(findChild(besideSubMenu, "menuArrow"), null);
+            mouseClick(holder);
+            tryCompare(subMenu, "opened", true);
+            parentMenu.close();
+            tryCompare(parentMenu, "visible", false);
         }
     }
 }

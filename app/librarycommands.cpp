@@ -1,0 +1,274 @@
+#include "appcontroller.h"
+
+#include "paths.h"
+#include "projectfile.h"
+#include "projectsession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace brevo
+{
+
+void AppController::importPaths(const QVariantList& pathsOrUrls)
+{
+    if (!m_session) {
+        emit notify(QStringLiteral("Create or open a project before importing photographs."),
+                    true);
+        return;
+    }
+    if (m_importJob.isRunning()) {
+        emit notify(QStringLiteral("An import is already running."), true);
+        return;
+    }
+    QStringList paths;
+    for (const QVariant& element : pathsOrUrls) {
+        const QString path = brevo::toLocalPath(element.toString());
+        if (!path.isEmpty()) paths.append(path);
+    }
+    if (paths.isEmpty()) return;
+    m_createdRunFile.clear();
+    startImport(paths);
+}
+
+void AppController::startImport(const QStringList& paths)
+{
+    ImportOptions options;
+    options.mode = m_importMode == QLatin1String("managed") ? 1 : 0;
+    options.managedDir = ProjectFile::assetsDirFor(m_session->file().path());
+    m_importAdded = 0;
+    m_importDropped = 0;
+    m_importDone = 0;
+    m_importTotal = 0;
+    m_importSessionNumber = m_sessionNumber;
+    m_importJob.start(paths, options);
+    emit importChanged();
+}
+
+void AppController::cancelImport()
+{
+    m_importJob.cancel();
+}
+
+void AppController::importProgress(int done, int total)
+{
+    m_importDone = done;
+    m_importTotal = total;
+    emit importChanged();
+}
+
+void AppController::importBatch(const QList<PhotoAsset>& assets)
+{
+    if (m_session && m_importSessionNumber == m_sessionNumber)
+        m_importAdded += m_session->addAssets(assets);
+    else
+        m_importDropped += int(assets.size());
+}
+
+void AppController::importFinished(const ImportSummary& summary)
+{
+    emit importChanged();
+    m_photos.refreshMissing();
+    // A failed save shows in the save state; it is not reported here.
+    if (m_session) m_session->save();
+
+    QStringList parts{QStringLiteral("%1 imported").arg(m_importAdded)};
+    const int duplicates = summary.imported - m_importAdded - m_importDropped;
+    if (duplicates > 0) parts << QStringLiteral("%1 already in project").arg(duplicates);
+    if (m_importDropped > 0)
+        parts << QStringLiteral("%1 not added because the project was closed")
+                     .arg(m_importDropped);
+    if (summary.unsupported > 0)
+        parts << QStringLiteral("%1 unsupported files skipped").arg(summary.unsupported);
+    if (summary.failed > 0) parts << QStringLiteral("%1 unreadable").arg(summary.failed);
+    if (summary.cancelled) parts << QStringLiteral("cancelled");
+    emit notify(parts.join(QStringLiteral(" · ")), summary.failed > 0);
+
+    // A picture the editor wrote is reported once it really is in the project.
+    const QString created = std::exchange(m_createdRunFile, QString());
+    if (!created.isEmpty() && m_importAdded > 0)
+        emit notify(QStringLiteral("Saved as a new photograph: %1")
+                        .arg(QFileInfo(created).fileName()),
+                    false);
+    emit cacheChanged();
+
+    if (!m_createdWaiting.isEmpty() && m_session) {
+        m_createdRunFile = m_createdWaiting.takeFirst();
+        startImport({m_createdRunFile});
+    }
+}
+
+void AppController::photoCreated(const QString& path)
+{
+    const QString local = brevo::toLocalPath(path);
+    if (!m_session || local.isEmpty()) return;
+    // The editor's new picture must not be lost to a running import: it
+    // waits for its own run.
+    if (m_importJob.isRunning()) {
+        m_createdWaiting.append(local);
+        return;
+    }
+    m_createdRunFile = local;
+    startImport({local});
+}
+
+void AppController::removeSelectedPhotos()
+{
+    if (!m_session || m_photos.selectedIds().isEmpty()) return;
+    const int n = int(m_photos.selectedIds().size());
+    m_session->removeAssets(m_photos.selectedIds());
+    const QString what = n == 1 ? QStringLiteral("1 photograph")
+                                : QStringLiteral("%1 photographs").arg(n);
+    emit notify(QStringLiteral("Removed %1 from the project. The files were not deleted. "
+                               "Undo with Ctrl+Z.")
+                    .arg(what),
+                false);
+}
+
+void AppController::refreshMissing()
+{
+    if (m_session) m_photos.refreshMissing();
+}
+
+void AppController::undo()
+{
+    if (m_session) m_session->undoStack().undo();
+}
+
+void AppController::redo()
+{
+    if (m_session) m_session->undoStack().redo();
+}
+
+void AppController::setStars(int stars)
+{
+    if (m_session) m_session->setStars(m_photos.selectedIds(), stars);
+}
+
+void AppController::setLabel(const QString& label)
+{
+    if (m_session) m_session->setLabel(m_photos.selectedIds(), label);
+}
+
+void AppController::setFlag(int flag)
+{
+    if (m_session) m_session->setFlag(m_photos.selectedIds(), flag);
+}
+
+void AppController::rotateSelection(int degrees)
+{
+    if (m_session) m_session->rotate(m_photos.selectedIds(), degrees);
+}
+
+void AppController::addTag(const QString& tag)
+{
+    if (m_session) m_session->addTag(m_photos.selectedIds(), tag);
+}
+
+void AppController::removeTag(const QString& tag)
+{
+    if (m_session) m_session->removeTag(m_photos.selectedIds(), tag);
+}
+
+QString AppController::createBin(const QString& name)
+{
+    if (!m_session) return {};
+    const QString id = m_session->createBin(name);
+    if (id.isEmpty() && !name.trimmed().isEmpty())
+        emit notify(QStringLiteral("A bin named “%1” already exists.").arg(name.trimmed()), true);
+    return id;
+}
+
+bool AppController::renameBin(const QString& binId, const QString& name)
+{
+    if (!m_session) return false;
+    const bool renamed = m_session->renameBin(binId, name);
+    if (!renamed)
+        emit notify(QStringLiteral("That name is empty or already used by another bin."), true);
+    return renamed;
+}
+
+void AppController::deleteBin(const QString& binId)
+{
+    if (m_session) m_session->deleteBin(binId);
+}
+
+void AppController::addSelectionToBin(const QString& binId)
+{
+    if (m_session) m_session->addToBin(binId, m_photos.selectedIds());
+}
+
+void AppController::removeSelectionFromBin(const QString& binId)
+{
+    if (m_session) m_session->removeFromBin(binId, m_photos.selectedIds());
+}
+
+int AppController::relinkFromFolder(const QString& folder)
+{
+    if (!m_session) return 0;
+    const int missingBefore = m_photos.missingCount();
+    const int n =
+        m_session->relink(m_session->findRelinkCandidates(brevo::toLocalPath(folder)));
+    m_photos.refreshMissing();
+    if (n > 0) {
+        m_session->save();
+        scheduleMissingMetadata();
+        const int stillMissing = m_photos.missingCount();
+        if (stillMissing > 0)
+            emit notify(QStringLiteral("Relinked %1 photographs. %2 are still missing.")
+                            .arg(n)
+                            .arg(stillMissing),
+                        true);
+        else
+            emit notify(
+                QStringLiteral("Relinked %1 photographs. Nothing is missing.").arg(n), false);
+    } else {
+        emit notify(QStringLiteral("None of the %1 missing photographs were found in that folder.")
+                        .arg(missingBefore),
+                    true);
+    }
+    return n;
+}
+
+bool AppController::relinkPhoto(int row, const QString& file)
+{
+    if (!m_session) return false;
+    const QString id = m_photos.assetAt(row).id;
+    if (id.isEmpty()) return false;
+    if (m_session->relink({{id, brevo::toLocalPath(file)}}) > 0) {
+        m_photos.refreshMissing();
+        m_session->save();
+        scheduleMissingMetadata();
+        return true;
+    }
+    emit notify(
+        QStringLiteral("That file could not be used. It may already belong to another photograph."),
+        true);
+    return false;
+}
+
+void AppController::revealInFinder(const QString& path)
+{
+    if (!paths::revealInFinder(brevo::toLocalPath(path)))
+        emit notify(QStringLiteral("That file is no longer at %1").arg(path), true);
+}
+
+void AppController::revealBackups()
+{
+    const QString folder = paths::backupsDir();
+    QDir().mkpath(folder);
+    paths::revealInFinder(folder);
+}
+
+QString AppController::toLocalPath(const QString& pathOrUrl) const
+{
+    return brevo::toLocalPath(pathOrUrl);
+}
+
+void AppController::scheduleMissingMetadata()
+{
+    QTimer::singleShot(0, this, &AppController::readMissingMetadata);
+}
+
+} // namespace brevo

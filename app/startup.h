@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <optional>
+
+// The small decisions of the program's start, kept apart from main() so they
+// can be tested.
+namespace brevo::startup
+{
+
+constexpr int kDefaultSplashMs = 700;
+constexpr int kShortestSplashMs = 300;
+
+// The minimum splash time from the value of BREVO_SPLASH_MS (absent: nullopt).
+int splashMilliseconds(const std::optional<QByteArray>& value);
+
+// The project named on the command line: the first argument after the
+// program's name, unless it starts with "-".
+QString projectArgument(const QStringList& arguments);
+
+// "[start-up] %6lld ms  %s" lines on standard error, each label at most once.
+class Timing
+{
+  public:
+    explicit Timing(bool enabled) : m_enabled(enabled) { m_clock.start(); }
+    bool enabled() const { return m_enabled; }
+    void line(const char* label);
+
+  private:
+    bool m_enabled;
+    QElapsedTimer m_clock;
+    QList<QByteArray> m_written;
+};
+
+} // namespace brevo::startup

@@ -1,0 +1,570 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+// The application window: the workspaces in a stack with the sidebar, header
+// and update strip around them, the menu bar, the file dialogs and the drop
+// area. It owns where navigation lands; the work itself is forwarded to `app`.
+ApplicationWindow {
+    id: window
+
+    // A workspace built on its first visit and kept for the life of the
+    // window; it fades in on every visit.
+    component LazyPage: Loader {
+        id: lazy
+
+        required property string name
+
+        active: false
+        Component.onCompleted: {
+            if (window.page === name)
+                active = true;
+        }
+
+        Connections {
+            target: window
+
+            function onPageChanged() {
+                if (window.page !== lazy.name)
+                    return;
+                lazy.active = true;
+                fade.restart();
+            }
+        }
+
+        NumberAnimation {
+            id: fade
+
+            target: lazy
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 170
+            easing.type: Easing.OutCubic
+        }
+    }
+
+    // Stack order; "social" and "collage" are further names of "carousel".
+    readonly property var pageNames: ["home", "library", "editor", "album", "carousel", "templates", "history", "projects", "settings"]
+    readonly property var projectPages: ["library", "editor", "album", "carousel", "history"]
+    property string page: "home"
+    property bool navigationShown: false
+    readonly property bool focusEditor: (page === "album" || page === "editor") && app.hasProject && !navigationShown
+    property bool libraryLoupe: false
+    readonly property LibraryPage lib: libraryLoader.item
+    readonly property AlbumPage albumPage: albumLoader.item
+    readonly property bool typing: activeFocusItem !== null && activeFocusItem.cursorPosition !== undefined
+    readonly property bool inLibrary: page === "library" && app.hasProject
+
+    function go(target) {
+        if (target === "social" || target === "collage")
+            target = "carousel";
+        if (!pageNames.includes(target))
+            return;
+        if (projectPages.includes(target) && !app.hasProject)
+            target = "home";
+        if (target === "editor" && app.photos.currentIndex < 0 && app.photos.count > 0)
+            app.photos.select(0, false, false);
+        page = target;
+    }
+
+    function startImport(kind) {
+        if (!app.hasProject) {
+            toast.show("Create or open a project before importing photographs.", true);
+            return;
+        }
+        if (kind === "folder")
+            importFolderDialog.open();
+        else
+            importFilesDialog.open();
+    }
+
+    function exportTemplate(id) {
+        exportTemplateDialog.templateId = id;
+        exportTemplateDialog.open();
+    }
+
+    // What a drop of files and folders from another application does.
+    function dropUrls(urls) {
+        const texts = Array.from(urls, url => url.toString());
+        if (texts.length === 0)
+            return;
+        if (texts.length === 1 && texts[0].toLowerCase().endsWith(".brevobook")) {
+            if (app.openProject(texts[0]))
+                go("library");
+            return;
+        }
+        if (!app.hasProject) {
+            toast.show("Create or open a project, then drop photographs to import them.", true);
+            return;
+        }
+        app.importPaths(texts);
+        go("library");
+    }
+
+    width: 1320
+    height: 820
+    minimumWidth: 940
+    minimumHeight: 600
+    visible: !app.splashEnabled || app.splashFinished
+    title: app.hasProject ? app.projectName + " \u2014 Brevolinta" : "Brevolinta"
+    color: Theme.window
+    onClosing: app.closeProject()
+    onLibraryLoupeChanged: {
+        if (lib)
+            lib.loupe = libraryLoupe;
+    }
+    // In this order: the chrome, then the editor, then the designers.
+    onPageChanged: {
+        if (page !== "album" && page !== "editor")
+            navigationShown = false;
+        app.editor.active = page === "editor";
+        app.album.active = page === "album" || page === "carousel";
+        if (page === "album" || page === "carousel")
+            app.social.enter(page);
+        else if (page === "templates")
+            app.social.enter("album");
+    }
+
+    menuBar: AppMenuBar {
+        window: window
+        visible: !window.focusEditor
+        onNewProjectRequested: newProjectDialog.open()
+        onOpenRequested: openDialog.open()
+        onSaveAsRequested: saveAsDialog.open()
+        onExportPhotosRequested: {
+            exportFolderDialog.format = app.editor.exportFormat;
+            exportFolderDialog.open();
+        }
+        onRelinkFolderRequested: relinkFolderDialog.open()
+    }
+
+    // The album designer and the editor are always dark.
+    Binding {
+        target: Theme
+        property: "dark"
+        value: window.page === "album" || window.page === "editor" || app.darkTheme
+    }
+
+    Connections {
+        target: app
+
+        function onNotify(message, isError) {
+            toast.show(message, isError);
+        }
+
+        function onProjectChanged() {
+            if (!app.hasProject && window.projectPages.includes(window.page))
+                window.page = "home";
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Sidebar {
+            objectName: "sidebar"
+            Layout.fillHeight: true
+            visible: !window.focusEditor
+            current: window.page
+            collapsed: app.sidebarCollapsed
+            hasProject: app.hasProject
+            onNavigate: target => window.go(target)
+        }
+
+        Rectangle {
+            objectName: "sidebarRule"
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            visible: !window.focusEditor
+            color: Theme.line
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            TopBar {
+                objectName: "topBar"
+                Layout.fillWidth: true
+                visible: !window.focusEditor
+                onImportRequested: window.startImport("files")
+                onSettingsRequested: window.go("settings")
+            }
+
+            Rectangle {
+                objectName: "topBarRule"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                visible: !window.focusEditor
+                color: Theme.line
+            }
+
+            NoticeBar {
+                readonly property var notes: app.updates.notes || []
+
+                objectName: "updateBar"
+                visible: !window.focusEditor && app.updates.available === true
+                text: "Brevolinta " + app.updates.latestVersion + " is available" + (notes.length > 0 ? ": " + notes[0] : ".")
+
+                CButton {
+                    objectName: "whatsNewButton"
+                    text: "What's New"
+                    onClicked: window.go("settings")
+                }
+
+                CButton {
+                    objectName: "downloadButton"
+                    text: "Download"
+                    primary: true
+                    onClicked: app.updates.openDownload()
+                }
+
+                CButton {
+                    objectName: "laterButton"
+                    text: "Later"
+                    onClicked: app.updates.dismiss()
+                }
+            }
+
+            StackLayout {
+                objectName: "pageStack"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: window.pageNames.indexOf(window.page)
+
+                DashboardPage {
+                    objectName: "homePage"
+                    onNewProjectRequested: newProjectDialog.open()
+                    onOpenRequested: openDialog.open()
+                    onImportRequested: window.startImport("files")
+                    onProjectOpened: window.go("library")
+                }
+
+                LazyPage {
+                    id: libraryLoader
+
+                    objectName: "libraryLoader"
+                    name: "library"
+
+                    sourceComponent: LibraryPage {
+                        objectName: "libraryPage"
+                        active: window.page === "library"
+                        onImportFilesRequested: window.startImport("files")
+                        onImportFolderRequested: window.startImport("folder")
+                        onEditRequested: window.go("editor")
+                        onRelinkFolderRequested: relinkFolderDialog.open()
+                        onLocateFileRequested: row => {
+                            locateFileDialog.row = row;
+                            locateFileDialog.open();
+                        }
+                        Component.onCompleted: loupe = window.libraryLoupe
+                    }
+                }
+
+                LazyPage {
+                    objectName: "editorLoader"
+                    name: "editor"
+
+                    sourceComponent: EditorPage {
+                        objectName: "editorPage"
+                        active: window.page === "editor"
+                        navigationShown: window.navigationShown
+                        onNavigationRequested: window.navigationShown = !window.navigationShown
+                        onAlbumRequested: window.go("album")
+                        onLibraryRequested: window.go("library")
+                        onExportRequested: format => {
+                            exportFolderDialog.format = format;
+                            exportFolderDialog.open();
+                        }
+                        onExportPresetRequested: presetId => {
+                            exportPresetDialog.presetId = presetId;
+                            exportPresetDialog.open();
+                        }
+                        onImportPresetRequested: importPresetDialog.open()
+                    }
+                }
+
+                LazyPage {
+                    id: albumLoader
+
+                    objectName: "albumLoader"
+                    name: "album"
+
+                    sourceComponent: AlbumPage {
+                        objectName: "albumPage"
+                        mode: "album"
+                        active: window.page === "album"
+                        navigationShown: window.navigationShown
+                        onNavigationRequested: window.navigationShown = !window.navigationShown
+                        onEditPhotoRequested: assetId => {
+                            if (app.photos.selectById(assetId))
+                                window.go("editor");
+                        }
+                        onLibraryRequested: window.go("library")
+                        onTemplateImportRequested: importTemplateDialog.open()
+                        onTemplateExportRequested: templateId => window.exportTemplate(templateId)
+                        onTemplateExportMineRequested: exportTemplatePackDialog.open()
+                    }
+                }
+
+                LazyPage {
+                    objectName: "carouselLoader"
+                    name: "carousel"
+
+                    sourceComponent: AlbumPage {
+                        objectName: "carouselPage"
+                        mode: "carousel"
+                        active: window.page === "carousel"
+                        onLibraryRequested: window.go("library")
+                        onSocialExportRequested: (format, archive) => {
+                            socialExportDialog.format = format;
+                            socialExportDialog.archive = archive;
+                            socialExportDialog.open();
+                        }
+                    }
+                }
+
+                LazyPage {
+                    objectName: "templatesLoader"
+                    name: "templates"
+
+                    sourceComponent: TemplatesPage {
+                        objectName: "templatesPage"
+                        onImportRequested: importTemplateDialog.open()
+                        onExportRequested: templateId => window.exportTemplate(templateId)
+                        onExportMineRequested: exportTemplatePackDialog.open()
+                        onApplied: window.go("album")
+                    }
+                }
+
+                LazyPage {
+                    objectName: "historyLoader"
+                    name: "history"
+
+                    sourceComponent: ExportHistoryPage {
+                        objectName: "historyPage"
+                    }
+                }
+
+                LazyPage {
+                    objectName: "projectsLoader"
+                    name: "projects"
+
+                    sourceComponent: ProjectsPage {
+                        objectName: "projectsPage"
+                        onNewProjectRequested: newProjectDialog.open()
+                        onOpenRequested: openDialog.open()
+                        onSaveAsRequested: saveAsDialog.open()
+                        onProjectOpened: window.go("library")
+                    }
+                }
+
+                LazyPage {
+                    objectName: "settingsLoader"
+                    name: "settings"
+
+                    sourceComponent: SettingsPage {
+                        objectName: "settingsPage"
+                        onChooseProjectsDirRequested: projectsDirDialog.open()
+                    }
+                }
+            }
+        }
+    }
+
+    // Files and folders dragged in from other applications; drags inside the
+    // application carry their own keys and are left to the pages.
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: drop => {
+            drop.acceptProposedAction();
+            window.dropUrls(drop.urls);
+        }
+    }
+
+    Toast {
+        id: toast
+
+        objectName: "toast"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+    }
+
+    NewProjectDialog {
+        id: newProjectDialog
+
+        objectName: "newProjectDialog"
+        onChooseFolderRequested: newProjectFolderDialog.open()
+        onCreated: window.go("library")
+    }
+
+    FileDialog {
+        id: openDialog
+
+        objectName: "openDialog"
+        title: "Open Project"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Brevolinta projects (*.brevobook)"]
+        onAccepted: {
+            if (app.openProject(selectedFile))
+                window.go("library");
+        }
+    }
+
+    FileDialog {
+        id: saveAsDialog
+
+        objectName: "saveAsDialog"
+        title: "Save Project As"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["Brevolinta projects (*.brevobook)"]
+        defaultSuffix: "brevobook"
+        onAccepted: app.saveAs(selectedFile)
+    }
+
+    FileDialog {
+        id: importFilesDialog
+
+        objectName: "importFilesDialog"
+        title: "Import Photographs"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: app.photoNameFilters
+        onAccepted: {
+            app.importPaths(Array.from(selectedFiles, url => url.toString()));
+            window.go("library");
+        }
+    }
+
+    FolderDialog {
+        id: importFolderDialog
+
+        objectName: "importFolderDialog"
+        title: "Import a Folder of Photographs"
+        onAccepted: {
+            app.importPaths([selectedFolder.toString()]);
+            window.go("library");
+        }
+    }
+
+    FolderDialog {
+        id: relinkFolderDialog
+
+        objectName: "relinkFolderDialog"
+        title: "Search This Folder for Missing Photographs"
+        onAccepted: app.relinkFromFolder(selectedFolder)
+    }
+
+    FileDialog {
+        id: locateFileDialog
+
+        property int row: -1
+
+        objectName: "locateFileDialog"
+        title: "Locate Photograph"
+        fileMode: FileDialog.OpenFile
+        nameFilters: app.photoNameFilters
+        onAccepted: app.relinkPhoto(row, selectedFile)
+    }
+
+    FolderDialog {
+        id: exportFolderDialog
+
+        property string format: "jpg"
+
+        objectName: "exportFolderDialog"
+        title: "Export Photographs To"
+        onAccepted: app.editor.exportSelection(selectedFolder, format)
+    }
+
+    FolderDialog {
+        id: socialExportDialog
+
+        property string format: "jpg"
+        property bool archive: true
+
+        objectName: "socialExportDialog"
+        title: "Export Pictures To"
+        onAccepted: app.social.exportPictures(selectedFolder, format, archive)
+    }
+
+    FileDialog {
+        id: exportPresetDialog
+
+        property string presetId
+
+        objectName: "exportPresetDialog"
+        title: "Export Preset"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["Brevolinta presets (*.brevopreset)"]
+        defaultSuffix: "brevopreset"
+        onAccepted: app.editor.exportPreset(presetId, selectedFile)
+    }
+
+    FileDialog {
+        id: importPresetDialog
+
+        objectName: "importPresetDialog"
+        title: "Import Preset"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Brevolinta presets (*.brevopreset)"]
+        onAccepted: app.editor.importPreset(selectedFile)
+    }
+
+    FileDialog {
+        id: importTemplateDialog
+
+        objectName: "importTemplateDialog"
+        title: "Import Templates"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Brevolinta templates (*.brevotemplate *.brevopack)"]
+        onAccepted: app.templates.importFile(selectedFile)
+    }
+
+    FileDialog {
+        id: exportTemplateDialog
+
+        property string templateId
+
+        objectName: "exportTemplateDialog"
+        title: "Export Template"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["Brevolinta template (*.brevotemplate)"]
+        defaultSuffix: "brevotemplate"
+        onAccepted: app.templates.exportTemplate(templateId, selectedFile)
+    }
+
+    FileDialog {
+        id: exportTemplatePackDialog
+
+        objectName: "exportTemplatePackDialog"
+        title: "Export My Templates"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["Brevolinta template pack (*.brevopack)"]
+        defaultSuffix: "brevopack"
+        onAccepted: app.templates.exportMine(selectedFile)
+    }
+
+    FolderDialog {
+        id: projectsDirDialog
+
+        objectName: "projectsDirDialog"
+        title: "Default Project Location"
+        // The controller stores it as a local path.
+        onAccepted: app.projectsDir = selectedFolder
+    }
+
+    FolderDialog {
+        id: newProjectFolderDialog
+
+        objectName: "newProjectFolderDialog"
+        title: "Project Location"
+        onAccepted: newProjectDialog.folder = app.toLocalPath(selectedFolder)
+    }
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+// What the application tests share: a throw-away profile, a started
+// controller, projects and photographs, and the messages the controller sent.
+
+#include "appcontroller.h"
+#include "database.h"
+#include "fakecolorscheme.h"
+#include "paths.h"
+#include "projectsession.h"
+
+#include <QtTest>
+
+namespace brevo::apptest
+{
+
+// Every message the controller sent, with its error flag.
+struct Messages {
+    explicit Messages(AppController& app)
+    {
+        QObject::connect(&app, &AppController::notify, &app,
+                         [this](const QString& text, bool isError) {
+                             texts << text;
+                             errors << isError;
+                         });
+    }
+    QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
+    bool lastIsError() const { return !errors.isEmpty() && errors.last(); }
+    QStringList texts;
+    QList<bool> errors;
+};
+
+inline PhotoAsset photoAt(const QString& path, PhotoKind kind = PhotoKind::Raster)
+{
+    PhotoAsset photo;
+    photo.sourcePath = path;
+    photo.fileName = QFileInfo(path).fileName();
+    photo.format = QFileInfo(path).suffix().toLower();
+    photo.kind = kind;
+    photo.importedAt = nowUtc();
+    photo.fileMtime = nowUtc();
+    return photo;
+}
+
+inline void writePicture(const QString& path)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(picture.save(path));
+}
+
+// Runs statements on a project or catalog file through a connection of its own.
+inline void execOn(const QString& path, const QStringList& statements)
+{
+    Database database;
+    QVERIFY(database.open(path, Database::Journal::Delete).ok);
+    for (const QString& statement : statements) {
+        const Status s = database.exec(statement);
+        QVERIFY2(s.ok, qPrintable(s.message));
+    }
+}
+
+// From now on every save of the project fails the way a full disk would.
+inline void refuseSaves(const QString& projectPath)
+{
+    execOn(projectPath, {QStringLiteral("CREATE TRIGGER refuse_save BEFORE UPDATE ON projects "
+                                        "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END")});
+}
+
+inline void allowSaves(const QString& projectPath)
+{
+    execOn(projectPath, {QStringLiteral("DROP TRIGGER refuse_save")});
+}
+
+inline QString projectNameIn(const QString& path)
+{
+    auto opened = ProjectSession::open(path);
+    return opened.ok() ? (*opened.value)->name() : QString();
+}
+
+class AppFixture
+{
+  protected:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    test::FakeColorScheme* m_scheme = nullptr;
+
+    QString root() const { return m_dir->path() + QStringLiteral("/root"); }
+    QString projectsDir() const { return root() + QStringLiteral("/Projects"); }
+
+    std::unique_ptr<AppController> makeApp()
+    {
+        auto scheme = std::make_unique<test::FakeColorScheme>();
+        m_scheme = scheme.get();
+        return std::make_unique<AppController>(std::move(scheme));
+    }
+
+    std::unique_ptr<AppController> startedApp()
+    {
+        auto app = makeApp();
+        const Status started = app->initialize();
+        if (!started.ok) qWarning("%s", qPrintable(started.message));
+        return started.ok ? std::move(app) : nullptr;
+    }
+
+    bool makeProject(AppController& app, const QString& name, const QString& folder = {})
+    {
+        return app.newProject(name, folder, 200, 300, QStringLiteral("mm"), 300, false);
+    }
+
+    // A started controller with a new project of that name open.
+    std::unique_ptr<AppController> appWith(const QString& name)
+    {
+        auto app = startedApp();
+        if (app && !makeProject(*app, name)) app.reset();
+        return app;
+    }
+
+    // Another spelling of the projects folder.
+    QString linkToProjects() const
+    {
+        const QString link = m_dir->path() + QStringLiteral("/link");
+        return QFile::link(projectsDir(), link) ? link : QString();
+    }
+
+    // Points every application folder and the desktop's folders at a new
+    // temporary folder.
+    void setUpProfile()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // The update checker keeps its switches in the user's configuration folder.
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(variable, QFile::encodeName(m_dir->path() + QStringLiteral("/home")));
+        paths::setRootOverride(root());
+    }
+
+    void tearDownProfile()
+    {
+        paths::setRootOverride(QString());
+        m_dir.reset();
+    }
+};
+
+} // namespace brevo::apptest

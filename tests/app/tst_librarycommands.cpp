@@ -1,0 +1,421 @@
+#include "appfixture.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+using namespace brevo;
+using namespace brevo::apptest;
+
+namespace
+{
+// count small pictures named <stem>-<n>.png in folder; their paths.
+QStringList writePictures(const QString& folder, int count, const QString& stem = "photo")
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths << QStringLiteral("%1/%2-%3.png").arg(folder, stem).arg(i);
+        writePicture(paths.last());
+    }
+    return paths;
+}
+
+QSet<QString> sourcePaths(const ProjectSession& session)
+{
+    QSet<QString> paths;
+    for (const PhotoAsset& photo : session.assets())
+        paths.insert(photo.sourcePath);
+    return paths;
+}
+} // namespace
+
+class TestLibraryCommands : public QObject, protected AppFixture
+{
+    Q_OBJECT
+
+    QString photos() const { return m_dir->path() + QStringLiteral("/photos"); }
+
+    // A project with count photographs in the library, all selected.
+    std::unique_ptr<AppController> appWithPhotos(int count)
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        if (!app) return nullptr;
+        QList<PhotoAsset> list;
+        for (const QString& path : writePictures(photos(), count))
+            list << photoAt(path);
+        app->session()->addAssets(list);
+        app->photos()->selectAll();
+        return app;
+    }
+
+  private slots:
+    void init() { setUpProfile(); }
+    void cleanup() { tearDownProfile(); }
+
+    void importSummaryLine_data()
+    {
+        QTest::addColumn<int>("fresh");
+        QTest::addColumn<int>("known");
+        QTest::addColumn<int>("broken");
+        QTest::addColumn<int>("unsupported");
+        QTest::addColumn<bool>("asUrls");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("isError");
+
+        QTest::newRow("new and known") << 7 << 3 << 0 << 0 << false
+                                       << "7 imported · 3 already in project" << false;
+        QTest::newRow("with unreadable files")
+            << 7 << 3 << 2 << 0 << false << "7 imported · 3 already in project · 2 unreadable"
+            << true;
+        QTest::newRow("only unsupported files")
+            << 0 << 0 << 0 << 2 << false << "0 imported · 2 unsupported files skipped" << false;
+        QTest::newRow("file addresses") << 2 << 0 << 0 << 1 << true
+                                        << "2 imported · 1 unsupported files skipped" << false;
+    }
+
+    void importSummaryLine()
+    {
+        QFETCH(int, fresh);
+        QFETCH(int, known);
+        QFETCH(int, broken);
+        QFETCH(int, unsupported);
+        QFETCH(bool, asUrls);
+        QFETCH(QString, line);
+        QFETCH(bool, isError);
+
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        Messages messages(*app);
+        QStringList files = writePictures(photos(), fresh);
+        QList<PhotoAsset> present;
+        for (const QString& path : writePictures(photos(), known, QStringLiteral("known")))
+            present << photoAt(path);
+        app->session()->addAssets(present);
+        for (int i = 0; i < broken; ++i) {
+            files << QStringLiteral("%1/broken-%2.jpg").arg(photos()).arg(i);
+            QVERIFY(test::writeFile(files.last(), "not a picture at all"));
+        }
+        for (int i = 0; i < unsupported; ++i) {
+            files << QStringLiteral("%1/notes-%2.txt").arg(photos()).arg(i);
+            QVERIFY(test::writeFile(files.last(), "words"));
+        }
+        for (const PhotoAsset& photo : present)
+            files << photo.sourcePath;
+
+        QVariantList arguments;
+        for (const QString& file : files)
+            arguments << (asUrls ? QVariant(QUrl::fromLocalFile(file)) : QVariant(file));
+        QSignalSpy changed(app.get(), &AppController::importChanged);
+        app->importPaths(arguments);
+        QVERIFY(app->importing());
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
+
+        QCOMPARE(messages.last(), line);
+        QCOMPARE(messages.lastIsError(), isError);
+        QCOMPARE(app->session()->assets().size(), fresh + known);
+        QCOMPARE(app->importTotal(), fresh + known + broken);
+        QCOMPARE(app->importDone(), fresh + known + broken);
+        QVERIFY(changed.count() >= 2);
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+    }
+
+    void importRefusals()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        const QStringList files = writePictures(photos(), 300);
+        app->importPaths({files.first()});
+        QCOMPARE(messages.last(),
+                 QStringLiteral("Create or open a project before importing photographs."));
+        QVERIFY(messages.lastIsError());
+
+        QVERIFY(makeProject(*app, QStringLiteral("Trip")));
+        messages.texts.clear();
+        app->importPaths({});
+        app->importPaths({QString(), QVariant()});
+        QVERIFY(!app->importing());
+        QVERIFY(messages.texts.isEmpty());
+
+        app->importPaths({photos()});
+        app->importPaths({files.first()});
+        QCOMPARE(messages.last(), QStringLiteral("An import is already running."));
+        QVERIFY(messages.lastIsError());
+        app->cancelImport();
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
+        QVERIFY2(messages.last().endsWith(QStringLiteral(" · cancelled")),
+                 qPrintable(messages.last()));
+    }
+
+    // Batches that arrive after their project was closed are counted apart
+    // and never reach the next project.
+    void closingMidImportKeepsTheRunToItsProject()
+    {
+        auto app = appWith(QStringLiteral("First"));
+        QVERIFY(app);
+        Messages messages(*app);
+        writePictures(photos(), 2000);
+        app->importPaths({photos()});
+        QTRY_VERIFY(app->importDone() >= ImportJob::kBatchSize);
+        QVERIFY(app->closeProject());
+        QVERIFY(makeProject(*app, QStringLiteral("Second")));
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
+
+        QVERIFY(app->session()->assets().isEmpty());
+        const QString line = messages.texts.filter(QStringLiteral(" imported")).last();
+        QVERIFY2(!line.contains(QStringLiteral("already in project")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral(" not added because the project was closed")),
+                 qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral(" · cancelled")), qPrintable(line));
+    }
+
+    void editorPicturesWaitForTheRunningImport()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        Messages messages(*app);
+        writePictures(photos(), 300);
+        const QString created = m_dir->path() + QStringLiteral("/out/cut-out.png");
+        writePicture(created);
+
+        app->importPaths({photos()});
+        emit app->editor()->photoCreated(created);
+        QVERIFY(messages.texts.filter(QStringLiteral("Saved as")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(messages.last(),
+                                  QStringLiteral("Saved as a new photograph: cut-out.png"), 60000);
+        QVERIFY(!messages.lastIsError());
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
+        QCOMPARE(app->session()->assets().size(), 301);
+        QVERIFY(sourcePaths(*app->session()).contains(created));
+
+        // A picture that cannot be read is reported as such, never as saved.
+        const QString broken = m_dir->path() + QStringLiteral("/out/broken.jpg");
+        QVERIFY(test::writeFile(broken, "nothing"));
+        emit app->editor()->photoCreated(broken);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
+        QCOMPARE(messages.last(), QStringLiteral("0 imported · 1 unreadable"));
+        QVERIFY(messages.lastIsError());
+    }
+
+    void removeSelectedPhotos_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1
+                             << "Removed 1 photograph from the project. The files were not "
+                                "deleted. Undo with Ctrl+Z.";
+        QTest::newRow("twelve") << 12
+                                << "Removed 12 photographs from the project. The files were not "
+                                   "deleted. Undo with Ctrl+Z.";
+    }
+
+    void removeSelectedPhotos()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, message);
+        auto app = appWithPhotos(count);
+        QVERIFY(app);
+        Messages messages(*app);
+        app->removeSelectedPhotos();
+        QCOMPARE(messages.last(), message);
+        QVERIFY(!messages.lastIsError());
+        QVERIFY(app->session()->assets().isEmpty());
+        QVERIFY(app->undoText().startsWith(QStringLiteral("Undo Remove Photograph")));
+        app->undo();
+        QCOMPARE(app->session()->assets().size(), count);
+        app->redo();
+        QVERIFY(app->session()->assets().isEmpty());
+
+        // Nothing selected: nothing to say.
+        messages.texts.clear();
+        app->removeSelectedPhotos();
+        QVERIFY(messages.texts.isEmpty());
+    }
+
+    void marksActOnTheSelection()
+    {
+        auto app = appWithPhotos(3);
+        QVERIFY(app);
+        app->photos()->select(0, false, false);
+        app->photos()->select(2, true, false);
+        const QString first = app->photos()->assetAt(0).id;
+        const QString third = app->photos()->assetAt(2).id;
+        const QString second = app->photos()->assetAt(1).id;
+        const auto marksOf = [&](const QString& id) {
+            return app->session()->assets().at(app->session()->index().value(id)).marks;
+        };
+
+        app->setStars(4);
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Set Rating"));
+        app->setLabel(QStringLiteral("green"));
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Set Colour Label"));
+        app->setFlag(-1);
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Set Flag"));
+        app->rotateSelection(90);
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Rotate"));
+        QSignalSpy tags(app.get(), &AppController::tagsChanged);
+        app->addTag(QStringLiteral("beach"));
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Add Tag"));
+        QCOMPARE(app->allTags(), QStringList{QStringLiteral("beach")});
+        QVERIFY(tags.count() > 0);
+
+        for (const QString& id : {first, third}) {
+            QCOMPARE(marksOf(id).stars, 4);
+            QCOMPARE(marksOf(id).colorLabel, QStringLiteral("green"));
+            QCOMPARE(marksOf(id).flag, -1);
+            QCOMPARE(marksOf(id).rotation, 90);
+        }
+        QCOMPARE(marksOf(second).stars, 0);
+        QVERIFY(marksOf(second).tags.isEmpty());
+
+        app->removeTag(QStringLiteral("beach"));
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Remove Tag"));
+        QVERIFY(app->allTags().isEmpty());
+        app->undo();
+        QCOMPARE(app->allTags(), QStringList{QStringLiteral("beach")});
+        QCOMPARE(app->redoText(), QStringLiteral("Redo Remove Tag"));
+    }
+
+    void bins()
+    {
+        auto app = appWithPhotos(2);
+        QVERIFY(app);
+        Messages messages(*app);
+        QCOMPARE(app->createBin(QStringLiteral("  ")), QString());
+        QVERIFY(messages.texts.isEmpty());
+
+        const QString ceremony = app->createBin(QStringLiteral(" Ceremony "));
+        QVERIFY(!ceremony.isEmpty());
+        QCOMPARE(app->undoText(), QStringLiteral("Undo New Bin"));
+        QCOMPARE(app->createBin(QStringLiteral("ceremony ")), QString());
+        QCOMPARE(messages.last(), QStringLiteral("A bin named “ceremony” already exists."));
+        QVERIFY(messages.lastIsError());
+
+        const QString party = app->createBin(QStringLiteral("Party"));
+        QVERIFY(!app->renameBin(party, QStringLiteral("CEREMONY")));
+        QCOMPARE(messages.last(),
+                 QStringLiteral("That name is empty or already used by another bin."));
+        QVERIFY(app->renameBin(party, QStringLiteral("Dinner")));
+
+        app->addSelectionToBin(ceremony);
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Add to Bin"));
+        app->photos()->select(0, false, false);
+        app->removeSelectionFromBin(ceremony);
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Remove from Bin"));
+        const QVariantList expected{
+            QVariantMap{{"id", ceremony}, {"name", "Ceremony"}, {"count", 1}},
+            QVariantMap{{"id", party}, {"name", "Dinner"}, {"count", 0}}};
+        QCOMPARE(app->bins(), expected);
+
+        app->deleteBin(party);
+        QCOMPARE(app->undoText(), QStringLiteral("Undo Delete Bin"));
+        QCOMPARE(app->bins().size(), 1);
+    }
+
+    void relinkFromFolder()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QStringList originals = writePictures(photos(), 3);
+        QList<PhotoAsset> list;
+        for (const QString& path : originals)
+            list << photoAt(path);
+        app->session()->addAssets(list);
+        const QString moved = m_dir->path() + QStringLiteral("/moved");
+        const QString later = m_dir->path() + QStringLiteral("/later");
+        QVERIFY(QDir().mkpath(moved + QStringLiteral("/deeper")) && QDir().mkpath(later));
+        QVERIFY(QFile::rename(originals[0], moved + QStringLiteral("/deeper/photo-0.png")));
+        QVERIFY(QFile::rename(originals[1], moved + QStringLiteral("/photo-1.png")));
+        QVERIFY(QFile::rename(originals[2], later + QStringLiteral("/photo-2.png")));
+        app->refreshMissing();
+        QCOMPARE(app->photos()->missingCount(), 3);
+
+        const QString empty = m_dir->path() + QStringLiteral("/empty");
+        QVERIFY(QDir().mkpath(empty));
+        QCOMPARE(app->relinkFromFolder(empty), 0);
+        QCOMPARE(messages.last(),
+                 QStringLiteral("None of the 3 missing photographs were found in that folder."));
+        QVERIFY(messages.lastIsError());
+
+        QCOMPARE(app->relinkFromFolder(QUrl::fromLocalFile(moved).toString()), 2);
+        QCOMPARE(messages.last(), QStringLiteral("Relinked 2 photographs. 1 are still missing."));
+        QVERIFY(messages.lastIsError());
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+
+        QCOMPARE(app->relinkFromFolder(later), 1);
+        QCOMPARE(messages.last(), QStringLiteral("Relinked 1 photographs. Nothing is missing."));
+        QVERIFY(!messages.lastIsError());
+        QCOMPARE(app->photos()->missingCount(), 0);
+    }
+
+    void relinkPhoto()
+    {
+        auto app = appWithPhotos(2);
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere/renamed.png");
+        writePicture(elsewhere);
+
+        QVERIFY(!app->relinkPhoto(5, elsewhere));
+        QVERIFY(messages.texts.isEmpty());
+
+        // A file that already belongs to the other photograph.
+        const QString taken = app->photos()->assetAt(1).sourcePath;
+        QVERIFY(!app->relinkPhoto(0, taken));
+        QCOMPARE(messages.last(), QStringLiteral("That file could not be used. It may already "
+                                                 "belong to another photograph."));
+        QVERIFY(messages.lastIsError());
+
+        const QString id = app->photos()->assetAt(0).id;
+        QVERIFY(app->relinkPhoto(0, QUrl::fromLocalFile(elsewhere).toString()));
+        const PhotoAsset& photo = app->session()->assets().at(app->session()->index().value(id));
+        QCOMPARE(photo.sourcePath, elsewhere);
+        QCOMPARE(photo.fileName, QStringLiteral("renamed.png"));
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+    }
+
+    void revealInFinderReportsAFileThatIsGone()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString gone = QUrl::fromLocalFile(m_dir->path() + QStringLiteral("/gone.jpg")).toString();
+        app->revealInFinder(gone);
+        QCOMPARE(messages.last(), QStringLiteral("That file is no longer at %1").arg(gone));
+        QVERIFY(messages.lastIsError());
+        QCOMPARE(app->toLocalPath(gone), m_dir->path() + QStringLiteral("/gone.jpg"));
+    }
+
+    void withoutAProjectNothingHappens()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        app->cancelImport();
+        app->removeSelectedPhotos();
+        app->refreshMissing();
+        app->undo();
+        app->redo();
+        app->setStars(3);
+        app->setLabel(QStringLiteral("red"));
+        app->setFlag(1);
+        app->rotateSelection(90);
+        app->addTag(QStringLiteral("x"));
+        app->removeTag(QStringLiteral("x"));
+        QCOMPARE(app->createBin(QStringLiteral("Bin")), QString());
+        QVERIFY(!app->renameBin(QStringLiteral("id"), QStringLiteral("Bin")));
+        app->deleteBin(QStringLiteral("id"));
+        app->addSelectionToBin(QStringLiteral("id"));
+        app->removeSelectionFromBin(QStringLiteral("id"));
+        QCOMPARE(app->relinkFromFolder(m_dir->path()), 0);
+        QVERIFY(!app->relinkPhoto(0, m_dir->path()));
+        emit app->editor()->photoCreated(m_dir->path() + QStringLiteral("/x.png"));
+        QVERIFY(!app->importing());
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(app->bins().isEmpty());
+        QVERIFY(app->allTags().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLibraryCommands)
+#include "tst_librarycommands.moc"

@@ -1,0 +1,270 @@
+#include "appfixture.h"
+#include "fileopenfilter.h"
+#include "selftest.h"
+#include "rawfile.h"
+#include "startup.h"
+#include "testsupport.h"
+
+#include <QDirIterator>
+#include <QFileOpenEvent>
+#include <QQmlApplicationEngine>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace brevo;
+using namespace brevo::apptest;
+
+namespace
+{
+struct Run {
+    int exitCode = -1;
+    QStringList out;
+    QStringList err;
+};
+
+// Starts the program with arguments in an environment of its own and waits
+// for it to end.
+Run runProgram(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BREVO_PROGRAM), arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    run.err = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'));
+    run.out.removeAll(QString());
+    run.err.removeAll(QString());
+    return run;
+}
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// Remembers whether it saw an event of one type.
+class EventSpy : public QObject
+{
+  public:
+    explicit EventSpy(QEvent::Type type) : m_type(type) {}
+    bool seen = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        seen = seen || event->type() == m_type;
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QEvent::Type m_type;
+};
+
+QString readAll(std::FILE* file)
+{
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, file))
+        bytes.append(buffer, qsizetype(n));
+    return QString::fromLocal8Bit(bytes);
+}
+} // namespace
+
+class TestProgram : public QObject, protected AppFixture
+{
+    Q_OBJECT
+
+    // A home folder of the test's own, with nothing in it, for a program run.
+    QProcessEnvironment cleanEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+              "BREVO_TIMING", "BREVO_SPLASH_MS"})
+            environment.remove(QString::fromLatin1(variable));
+        environment.insert(QStringLiteral("HOME"), home());
+        // Without it Qt writes a note of its own to standard error.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+
+    QString home() const { return m_dir->path() + QStringLiteral("/user"); }
+    QString runtime() const { return m_dir->path() + QStringLiteral("/runtime"); }
+
+  private slots:
+    void init()
+    {
+        setUpProfile();
+        QVERIFY(QDir().mkpath(home()));
+        QVERIFY(QDir().mkpath(runtime()));
+        QVERIFY(QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner));
+    }
+    void cleanup() { tearDownProfile(); }
+
+    void selfTestPassesAndLeavesHomeAlone()
+    {
+        // A project named before the switch is not opened in a self-test.
+        auto app = appWith(QStringLiteral("Untouched"));
+        QVERIFY(app);
+        const QString project = app->projectPath();
+        app.reset();
+        const QByteArray before = test::readFile(project);
+
+        QProcessEnvironment environment = cleanEnvironment();
+        environment.insert(QStringLiteral("BREVO_TIMING"), QString());
+        const Run run = runProgram({project, QStringLiteral("--self-test")}, environment);
+
+        QCOMPARE(run.exitCode, 0);
+        const QStringList expected{
+            QStringLiteral("ok    SQLite driver"),
+            QStringLiteral("ok    png — read and write"),
+            QStringLiteral("ok    jpeg — read and write"),
+            QStringLiteral("ok    tiff — read and write"),
+            QStringLiteral("ok    LibRaw — %1").arg(raw::libraryVersion()),
+            QStringLiteral("ok    interface loaded"),
+            QStringLiteral("ok    no warnings while loading — 0 warnings"),
+            QStringLiteral("ok    application name and version — 0.2.16"),
+            QStringLiteral("ok    signature check available"),
+            QStringLiteral("self-test passed")};
+        QCOMPARE(run.out, expected);
+
+        QStringList labels;
+        for (const QString& line : run.err) {
+            QVERIFY2(line.startsWith(QStringLiteral("[start-up] ")), qPrintable(line));
+            labels << line.section(QStringLiteral(" ms  "), 1);
+        }
+        labels.removeAll(QStringLiteral("first frame shown"));
+        QCOMPARE(labels, QStringList({"application object", "controllers made",
+                                      "catalog and settings opened", "interface loaded"}));
+
+        QCOMPARE(filesUnder(home()), QStringList());
+        QCOMPARE(test::readFile(project), before);
+    }
+
+    void failedStartExitsWithOneLine()
+    {
+        // The application data folder cannot be made under a plain file.
+        const QString blocked = m_dir->path() + QStringLiteral("/blocked");
+        QVERIFY(test::writeFile(blocked, "a file, not a folder"));
+        QProcessEnvironment environment = cleanEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), blocked);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path() + "/config");
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->path() + "/cache");
+        environment.insert(QStringLiteral("BREVO_SPLASH_MS"), QStringLiteral("300"));
+        const Run run = runProgram({}, environment);
+
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.size(), 1);
+        QVERIFY2(run.err.first().startsWith(QStringLiteral("Brevolinta could not start: ")),
+                 qPrintable(run.err.first()));
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void splashMilliseconds_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("absent") << false << QByteArray() << 700;
+        QTest::newRow("empty") << true << QByteArray() << 700;
+        QTest::newRow("299") << true << QByteArray("299") << 700;
+        QTest::newRow("300") << true << QByteArray("300") << 300;
+        QTest::newRow("5000") << true << QByteArray("5000") << 5000;
+        QTest::newRow("text") << true << QByteArray("soon") << 700;
+        QTest::newRow("negative") << true << QByteArray("-900") << 700;
+        QTest::newRow("leading zeros") << true << QByteArray("0400") << 400;
+    }
+
+    void splashMilliseconds()
+    {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
+        QFETCH(int, ms);
+        QCOMPARE(startup::splashMilliseconds(set ? std::optional(value) : std::nullopt), ms);
+    }
+
+    void projectArgument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("project");
+        QTest::newRow("none") << QStringList{"brevolinta"} << QString();
+        QTest::newRow("a project") << QStringList{"brevolinta", "/p/Trip.brevobook"}
+                                   << "/p/Trip.brevobook";
+        QTest::newRow("an option") << QStringList{"brevolinta", "-style", "/p/Trip.brevobook"}
+                                   << QString();
+        QTest::newRow("third is never read")
+            << QStringList{"brevolinta", "--x", "/p/Trip.brevobook"} << QString();
+        QTest::newRow("an address") << QStringList{"brevolinta", "file:///p/Trip.brevobook"}
+                                    << "file:///p/Trip.brevobook";
+    }
+
+    void projectArgument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, project);
+        QCOMPARE(startup::projectArgument(arguments), project);
+    }
+
+    void fileOpenEventsOpenProjectsAndGoNoFurther()
+    {
+        auto app = appWith(QStringLiteral("Opened by the desktop"));
+        QVERIFY(app);
+        const QString project = app->projectPath();
+        QVERIFY(app->closeProject());
+
+        EventSpy later(QEvent::FileOpen);
+        qApp->installEventFilter(&later);
+        FileOpenFilter filter(app.get());
+        qApp->installEventFilter(&filter);
+        QFileOpenEvent event(QUrl::fromLocalFile(project));
+        QVERIFY(QCoreApplication::sendEvent(qApp, &event));
+        qApp->removeEventFilter(&filter);
+        qApp->removeEventFilter(&later);
+
+        QVERIFY(app->hasProject());
+        QCOMPARE(app->projectName(), QStringLiteral("Opened by the desktop"));
+        QVERIFY(!later.seen);
+    }
+
+    void selfTestCountsWarningsButNotFontNotes()
+    {
+        selftest::installMessageHandler();
+        const int before = selftest::warningCount();
+        const QLoggingCategory fonts("qt.qpa.fonts");
+        qCWarning(fonts) << "no such font";
+        QCOMPARE(selftest::warningCount(), before);
+        qWarning("a warning");
+        qCritical("a critical message");
+        QCOMPARE(selftest::warningCount(), before + 2);
+
+        QQmlApplicationEngine empty;
+        std::FILE* out = std::tmpfile();
+        QVERIFY(out);
+        QCOMPARE(selftest::runChecks(empty, out), 1);
+        const QStringList lines = readAll(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        std::fclose(out);
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.at(5), QStringLiteral("FAIL  interface loaded"));
+        QCOMPARE(lines.at(6), QStringLiteral("FAIL  no warnings while loading — %1 warnings")
+                                  .arg(before + 2));
+        QCOMPARE(lines.last(), QStringLiteral("self-test FAILED"));
+    }
+};
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"

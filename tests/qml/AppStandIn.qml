@@ -1,0 +1,330 @@
+import QtQuick
+import BrevoTest
+
+// Stands in for the application controller and its child controllers. A test
+// declares it with the id `app`, which the window finds by that name as it
+// would the context property. Calls and writes land in `log`, in order.
+ControllerStandIn {
+    id: root
+
+    property var log: []
+    property bool hasProject: false
+    property string projectName: ""
+    property bool splashEnabled: false
+    property bool splashFinished: false
+    property bool darkTheme: true
+    property string themeMode: "dark"
+    property bool sidebarCollapsed: false
+    property string saveState: "none"
+    property string saveError: ""
+    property bool canUndo: false
+    property bool canRedo: false
+    property string undoText: "Undo"
+    property string redoText: "Redo"
+    property var photoNameFilters: ["Photographs (*.jpg *.png *.nef)"]
+    property string projectsDir: "/home/user/Projects"
+    property bool openResult: true
+
+    property QtObject photos: QtObject {
+        property int count: 0
+        property int currentIndex: -1
+        property int selectedCount: 0
+        property int missingCount: 0
+        property bool selectByIdResult: true
+        property var described: ({ path: "/stored/a.jpg", resolvedPath: "/found/a.jpg" })
+
+        function select(row, toggle, extend) {
+            root.record("photos.select(" + [row, toggle, extend].join(",") + ")");
+            currentIndex = row;
+        }
+
+        function selectById(id) {
+            root.record("photos.selectById(" + id + ")");
+            return selectByIdResult;
+        }
+
+        function selectAll() {
+            root.record("photos.selectAll()");
+        }
+
+        function clearSelection() {
+            root.record("photos.clearSelection()");
+        }
+
+        function invertSelection() {
+            root.record("photos.invertSelection()");
+        }
+
+        function describe(row) {
+            root.record("photos.describe(" + row + ")");
+            return described;
+        }
+    }
+
+    property QtObject editor: QtObject {
+        property bool active: false
+        property string exportFormat: "jpg"
+
+        function exportSelection(folder, format) {
+            root.record("editor.exportSelection(" + folder + "," + format + ")");
+        }
+
+        function exportPreset(presetId, file) {
+            root.record("editor.exportPreset(" + presetId + "," + file + ")");
+            return true;
+        }
+
+        function importPreset(file) {
+            root.record("editor.importPreset(" + file + ")");
+            return true;
+        }
+
+        onActiveChanged: root.record("editor.active=" + active)
+    }
+
+    property QtObject album: QtObject {
+        property bool active: false
+        property bool hasAlbum: true
+        property int spreadCount: 3
+        property int currentSpread: 1
+        property var layer: ({})
+        property bool showBleed: false
+        property bool showSafeArea: false
+        property bool showGutter: false
+        property bool showGrid: false
+
+        function addSpread() {
+            root.record("album.addSpread()");
+        }
+
+        function duplicateSpread() {
+            root.record("album.duplicateSpread()");
+        }
+
+        function deleteSpread() {
+            root.record("album.deleteSpread()");
+        }
+
+        function moveSpread(delta) {
+            root.record("album.moveSpread(" + delta + ")");
+        }
+
+        function addFrame() {
+            root.record("album.addFrame()");
+        }
+
+        function addText() {
+            root.record("album.addText()");
+        }
+
+        function addShape(shape) {
+            root.record("album.addShape(" + shape + ")");
+        }
+
+        function clearPhoto() {
+            root.record("album.clearPhoto()");
+        }
+
+        function fillEmptyFrames() {
+            root.record("album.fillEmptyFrames()");
+        }
+
+        onActiveChanged: root.record("album.active=" + active)
+    }
+
+    property QtObject social: QtObject {
+        function enter(kind) {
+            root.record("social.enter(" + kind + ")");
+        }
+
+        function exportPictures(folder, format, archive) {
+            root.record("social.exportPictures(" + [folder, format, archive].join(",") + ")");
+        }
+    }
+
+    property QtObject templates: QtObject {
+        function stepLayout(delta) {
+            root.record("templates.stepLayout(" + delta + ")");
+            return true;
+        }
+
+        function importFile(file) {
+            root.record("templates.importFile(" + file + ")");
+            return 1;
+        }
+
+        function exportTemplate(id, file) {
+            root.record("templates.exportTemplate(" + id + "," + file + ")");
+            return true;
+        }
+
+        function exportMine(file) {
+            root.record("templates.exportMine(" + file + ")");
+            return true;
+        }
+    }
+
+    property QtObject autoBuild: QtObject {
+        function shuffleSpread() {
+            root.record("autoBuild.shuffleSpread()");
+            return true;
+        }
+    }
+
+    property QtObject updates: QtObject {
+        property bool available: false
+        property string latestVersion: ""
+        property var notes: []
+
+        function checkNow(manual) {
+            root.record("updates.checkNow(" + manual + ")");
+        }
+
+        function dismiss() {
+            root.record("updates.dismiss()");
+        }
+
+        function openDownload() {
+            root.record("updates.openDownload()");
+        }
+    }
+
+    signal notify(string message, bool isError)
+    signal projectChanged
+    signal projectInfoChanged
+
+    function record(entry) {
+        log.push(entry);
+    }
+
+    // Back to a closed project with nothing recorded.
+    function reset() {
+        hasProject = false;
+        projectName = "";
+        splashEnabled = false;
+        splashFinished = false;
+        darkTheme = true;
+        sidebarCollapsed = false;
+        canUndo = false;
+        canRedo = false;
+        undoText = "Undo";
+        redoText = "Redo";
+        projectsDir = "/home/user/Projects";
+        openResult = true;
+        photos.count = 0;
+        photos.currentIndex = -1;
+        photos.selectedCount = 0;
+        photos.missingCount = 0;
+        photos.selectByIdResult = true;
+        editor.active = false;
+        editor.exportFormat = "jpg";
+        album.active = false;
+        album.hasAlbum = true;
+        album.spreadCount = 3;
+        album.currentSpread = 1;
+        album.layer = {};
+        album.showBleed = false;
+        album.showSafeArea = false;
+        album.showGutter = false;
+        album.showGrid = false;
+        print.exporting = false;
+        updates.available = false;
+        updates.latestVersion = "";
+        updates.notes = [];
+        log = [];
+    }
+
+    // What the controller does when a project opens or closes.
+    function setProject(open, name) {
+        hasProject = open;
+        projectName = open ? name : "";
+        projectChanged();
+        projectInfoChanged();
+    }
+
+    function undo() {
+        record("undo()");
+    }
+
+    function redo() {
+        record("redo()");
+    }
+
+    function save() {
+        record("save()");
+        return true;
+    }
+
+    function saveAs(file) {
+        record("saveAs(" + file + ")");
+        return true;
+    }
+
+    function duplicateProject() {
+        record("duplicateProject()");
+        return true;
+    }
+
+    function backupProject() {
+        record("backupProject()");
+        return true;
+    }
+
+    function closeProject() {
+        record("closeProject()");
+        if (hasProject)
+            setProject(false, "");
+        return true;
+    }
+
+    function openProject(file) {
+        record("openProject(" + file + ")");
+        if (openResult)
+            setProject(true, "Opened");
+        return openResult;
+    }
+
+    function importPaths(list) {
+        record("importPaths(" + Array.from(list).join("|") + ")");
+    }
+
+    function relinkFromFolder(folder) {
+        record("relinkFromFolder(" + folder + ")");
+    }
+
+    function relinkPhoto(row, file) {
+        record("relinkPhoto(" + row + "," + file + ")");
+    }
+
+    function revealInFinder(path) {
+        record("revealInFinder(" + path + ")");
+    }
+
+    function removeSelectedPhotos() {
+        record("removeSelectedPhotos()");
+    }
+
+    function setStars(stars) {
+        record("setStars(" + stars + ")");
+    }
+
+    function setLabel(label) {
+        record("setLabel(" + label + ")");
+    }
+
+    function setFlag(flag) {
+        record("setFlag(" + flag + ")");
+    }
+
+    function rotateSelection(degrees) {
+        record("rotateSelection(" + degrees + ")");
+    }
+
+    function toLocalPath(pathOrUrl) {
+        return String(pathOrUrl).replace(/^file:\/\//, "");
+    }
+
+    print: QtObject {
+        property bool exporting: false
+    }
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import BrevoTest
+import Brevolinta
+
+// The program's self-test fails on any warning while the window loads. This
+// stand-in offers only what the controller offers today, without the members
+// that later workspaces bring, and nothing may warn.
+Item {
+    id: root
+
+    width: 100
+    height: 100
+
+    ControllerStandIn {
+        id: app
+
+        property bool hasProject: false
+        property string projectName: ""
+        property bool splashEnabled: false
+        property bool splashFinished: true
+        property bool darkTheme: true
+        property string themeMode: "dark"
+        property bool sidebarCollapsed: false
+        property string saveState: "none"
+        property string saveError: ""
+        property bool canUndo: false
+        property bool canRedo: false
+        property string undoText: "Undo"
+        property string redoText: "Redo"
+        property var photoNameFilters: ["Photographs (*.jpg)"]
+        property string projectsDir: ""
+
+        property QtObject photos: QtObject {
+            property int count: 0
+            property int currentIndex: -1
+            property int selectedCount: 0
+            property int missingCount: 0
+
+            function select(row, toggle, extend) {
+                currentIndex = row;
+            }
+        }
+
+        property QtObject editor: QtObject {
+            property bool active: false
+            property string exportFormat: "jpg"
+        }
+
+        property QtObject album: QtObject {
+            property bool active: false
+            property bool hasAlbum: false
+        }
+
+        property QtObject social: QtObject {
+            function enter(kind) {
+            }
+        }
+
+        property QtObject templates: QtObject {
+        }
+
+        property QtObject autoBuild: QtObject {
+        }
+
+        property QtObject updates: QtObject {
+            property bool available: false
+            property string latestVersion: ""
+            property var notes: []
+        }
+
+        signal notify(string message, bool isError)
+        signal projectChanged
+        signal projectInfoChanged
+
+        function setProject(open) {
+            hasProject = open;
+            projectName = open ? "Wedding" : "";
+            projectChanged();
+            projectInfoChanged();
+        }
+
+        function closeProject() {
+            setProject(false);
+            return true;
+        }
+
+        print: QtObject {
+            property bool exporting: false
+        }
+    }
+
+    Component {
+        id: mainComponent
+
+        Main {
+        }
+    }
+
+    TestCase {
+        name: "MainLoads"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/./);
+        }
+
+        function test_everyPageAndMenuWithoutWarnings_data() {
+            return [
+                { tag: "without project", project: false, album: false },
+                { tag: "with project", project: true, album: false },
+                { tag: "with an album", project: true, album: true }
+            ];
+        }
+
+        function test_everyPageAndMenuWithoutWarnings(data) {
+            app.setProject(data.project);
+            app.album.hasAlbum = data.album;
+            app.photos.count = 2;
+            const win = createTemporaryObject(mainComponent, root);
+            verify(win);
+            win.requestActivate();
+            tryVerify(() => win.active);
+            for (const page of ["library", "editor", "album", "carousel", "templates", "history", "projects", "settings", "album", "home"])
+                win.go(page);
+            // Menus are opened where most of their entries apply.
+            for (const page of ["library", "album"]) {
+                win.go(page);
+                win.navigationShown = true;
+                const bar = win.menuBar;
+                for (let i = 0; i < bar.count; ++i) {
+                    if (!bar.itemAt(i).enabled)
+                        continue;
+                    mouseClick(bar.itemAt(i));
+                    tryCompare(bar.menuAt(i), "opened", true);
+                    keyClick(Qt.Key_Escape);
+                    tryCompare(bar.menuAt(i), "visible", false);
+                }
+            }
+            app.updates.latestVersion = "0.3.0";
+            app.updates.available = true;
+            app.setProject(!data.project);
+            verify(win.visible);
+        }
+    }
+}
