@@ -14,8 +14,7 @@ namespace brevo
 void AppController::importPaths(const QVariantList& pathsOrUrls)
 {
     if (!m_session) {
-        emit notify(QStringLiteral("Create or open a project before importing photographs."),
-                    true);
+        emit notify(QStringLiteral("Create or open a project before importing photographs."), true);
         return;
     }
     if (m_importJob.isRunning()) {
@@ -77,8 +76,7 @@ void AppController::importFinished(const ImportSummary& summary)
     const int duplicates = summary.imported - m_importAdded - m_importDropped;
     if (duplicates > 0) parts << QStringLiteral("%1 already in project").arg(duplicates);
     if (m_importDropped > 0)
-        parts << QStringLiteral("%1 not added because the project was closed")
-                     .arg(m_importDropped);
+        parts << QStringLiteral("%1 not added because the project was closed").arg(m_importDropped);
     if (summary.unsupported > 0)
         parts << QStringLiteral("%1 unsupported files skipped").arg(summary.unsupported);
     if (summary.failed > 0) parts << QStringLiteral("%1 unreadable").arg(summary.failed);
@@ -88,9 +86,9 @@ void AppController::importFinished(const ImportSummary& summary)
     // A picture the editor wrote is reported once it really is in the project.
     const QString created = std::exchange(m_createdRunFile, QString());
     if (!created.isEmpty() && m_importAdded > 0)
-        emit notify(QStringLiteral("Saved as a new photograph: %1")
-                        .arg(QFileInfo(created).fileName()),
-                    false);
+        emit notify(
+            QStringLiteral("Saved as a new photograph: %1").arg(QFileInfo(created).fileName()),
+            false);
     emit cacheChanged();
 
     if (!m_createdWaiting.isEmpty() && m_session) {
@@ -118,8 +116,8 @@ void AppController::removeSelectedPhotos()
     if (!m_session || m_photos.selectedIds().isEmpty()) return;
     const int n = int(m_photos.selectedIds().size());
     m_session->removeAssets(m_photos.selectedIds());
-    const QString what = n == 1 ? QStringLiteral("1 photograph")
-                                : QStringLiteral("%1 photographs").arg(n);
+    const QString what =
+        n == 1 ? QStringLiteral("1 photograph") : QStringLiteral("%1 photographs").arg(n);
     emit notify(QStringLiteral("Removed %1 from the project. The files were not deleted. "
                                "Undo with Ctrl+Z.")
                     .arg(what),
@@ -208,8 +206,7 @@ int AppController::relinkFromFolder(const QString& folder)
 {
     if (!m_session) return 0;
     const int missingBefore = m_photos.missingCount();
-    const int n =
-        m_session->relink(m_session->findRelinkCandidates(brevo::toLocalPath(folder)));
+    const int n = m_session->relink(m_session->findRelinkCandidates(brevo::toLocalPath(folder)));
     m_photos.refreshMissing();
     if (n > 0) {
         m_session->save();
@@ -221,8 +218,8 @@ int AppController::relinkFromFolder(const QString& folder)
                             .arg(stillMissing),
                         true);
         else
-            emit notify(
-                QStringLiteral("Relinked %1 photographs. Nothing is missing.").arg(n), false);
+            emit notify(QStringLiteral("Relinked %1 photographs. Nothing is missing.").arg(n),
+                        false);
     } else {
         emit notify(QStringLiteral("None of the %1 missing photographs were found in that folder.")
                         .arg(missingBefore),

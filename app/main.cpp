@@ -97,10 +97,10 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const int splashMs = startup::splashMilliseconds(
-        qEnvironmentVariableIsSet("BREVO_SPLASH_MS")
-            ? std::optional<QByteArray>(qgetenv("BREVO_SPLASH_MS"))
-            : std::nullopt);
+    const int splashMs =
+        startup::splashMilliseconds(qEnvironmentVariableIsSet("BREVO_SPLASH_MS")
+                                        ? std::optional<QByteArray>(qgetenv("BREVO_SPLASH_MS"))
+                                        : std::nullopt);
     app->setSplash(splash != nullptr, splashMs);
     app->setSplashFinished(splash == nullptr);
     timing.line("catalog and settings opened");

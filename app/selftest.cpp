@@ -55,8 +55,7 @@ struct Printer {
         allPassed = allPassed && ok;
         const QString line = QStringLiteral("%1  %2%3%4")
                                  .arg(QLatin1String(ok ? "ok  " : "FAIL"), QLatin1String(name),
-                                      detail.isEmpty() ? QString() : QStringLiteral(" — "),
-                                      detail);
+                                      detail.isEmpty() ? QString() : QStringLiteral(" — "), detail);
         std::fprintf(out, "%s\n", line.toLocal8Bit().constData());
     }
 };

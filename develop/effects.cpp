@@ -10,10 +10,6 @@
 #include <new>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace brevo::develop
 {
 
@@ -215,20 +211,17 @@ void sharpen(Work& work, float amount, float radius)
 
 } // namespace
 
-// Large planes are laid on huge pages where the system offers them: fresh
-// memory otherwise costs one page fault per 4 KB when a step first writes it.
+// Large planes are laid on huge pages, aligned to them.
 effects::Work::Plane effects::Work::allocatePlane(size_t count)
 {
-    constexpr size_t kHugePage = size_t(2) << 20;
+    using memory::kHugePage;
     size_t bytes = count * sizeof(float);
     const bool large = bytes >= 2 * kHugePage;
     if (large) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = large ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes);
-    if (!memory) throw std::bad_alloc();
-#ifdef __linux__
-    if (large) madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
-    return Plane(static_cast<float*>(memory));
+    void* room = large ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes);
+    if (!room) throw std::bad_alloc();
+    if (large) memory::adviseHugePages(room, bytes);
+    return Plane(static_cast<float*>(room));
 }
 
 void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads)

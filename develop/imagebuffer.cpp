@@ -6,8 +6,11 @@
 
 #include <QColorSpace>
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace brevo
 {
@@ -178,6 +181,19 @@ void ImageBuffer::sample(double x, double y, float* out) const
         const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
         out[c] = top + (bottom - top) * fy;
     }
+}
+
+void memory::adviseHugePages(void* start, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const auto from = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (from + bytes) & ~(kHugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(start)
+    Q_UNUSED(bytes)
+#endif
 }
 
 } // namespace brevo

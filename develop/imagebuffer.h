@@ -28,4 +28,13 @@ struct ImageBuffer {
     void sample(double x, double y, float* out) const;
 };
 
+namespace memory
+{
+constexpr size_t kHugePage = size_t(2) << 20;
+// Asks for the whole huge pages inside [start, start + bytes) to be backed by
+// huge pages where the system offers them: fresh memory otherwise costs one
+// page fault per 4 KB when it is first written.
+void adviseHugePages(void* start, size_t bytes);
+} // namespace memory
+
 } // namespace brevo

@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QTransform>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -74,13 +72,7 @@ std::vector<float> freshPixels(size_t count)
     pixels.reserve(count);
     auto* bytes = reinterpret_cast<unsigned char*>(pixels.data());
     const size_t size = count * sizeof(float);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<uintptr_t>(bytes);
-    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (start + size) & ~(kHugePage - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    memory::adviseHugePages(bytes, size);
     constexpr int kBlocks = 256;
     const size_t block = (size + kBlocks - 1) / kBlocks;
     parallelRows(kBlocks, [&](int begin, int end) {

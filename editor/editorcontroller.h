@@ -18,8 +18,8 @@ class EditorController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(QString exportFormat READ exportFormat WRITE setExportFormat NOTIFY
-                   exportFormatChanged)
+    Q_PROPERTY(
+        QString exportFormat READ exportFormat WRITE setExportFormat NOTIFY exportFormatChanged)
 
   public:
     explicit EditorController(QObject* parent = nullptr);

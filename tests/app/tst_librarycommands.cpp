@@ -61,15 +61,15 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("isError");
 
-        QTest::newRow("new and known") << 7 << 3 << 0 << 0 << false
-                                       << "7 imported · 3 already in project" << false;
+        QTest::newRow("new and known")
+            << 7 << 3 << 0 << 0 << false << "7 imported · 3 already in project" << false;
         QTest::newRow("with unreadable files")
             << 7 << 3 << 2 << 0 << false << "7 imported · 3 already in project · 2 unreadable"
             << true;
         QTest::newRow("only unsupported files")
             << 0 << 0 << 0 << 2 << false << "0 imported · 2 unsupported files skipped" << false;
-        QTest::newRow("file addresses") << 2 << 0 << 0 << 1 << true
-                                        << "2 imported · 1 unsupported files skipped" << false;
+        QTest::newRow("file addresses")
+            << 2 << 0 << 0 << 1 << true << "2 imported · 1 unsupported files skipped" << false;
     }
 
     void importSummaryLine()
@@ -379,7 +379,8 @@ class TestLibraryCommands : public QObject, protected AppFixture
         auto app = startedApp();
         QVERIFY(app);
         Messages messages(*app);
-        const QString gone = QUrl::fromLocalFile(m_dir->path() + QStringLiteral("/gone.jpg")).toString();
+        const QString gone =
+            QUrl::fromLocalFile(m_dir->path() + QStringLiteral("/gone.jpg")).toString();
         app->revealInFinder(gone);
         QCOMPARE(messages.last(), QStringLiteral("That file is no longer at %1").arg(gone));
         QVERIFY(messages.lastIsError());

@@ -1,7 +1,7 @@
 #include "appfixture.h"
 #include "fileopenfilter.h"
-#include "selftest.h"
 #include "rawfile.h"
+#include "selftest.h"
 #include "startup.h"
 #include "testsupport.h"
 
@@ -91,9 +91,8 @@ class TestProgram : public QObject, protected AppFixture
     QProcessEnvironment cleanEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-              "BREVO_TIMING", "BREVO_SPLASH_MS"})
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                     "XDG_STATE_HOME", "BREVO_TIMING", "BREVO_SPLASH_MS"})
             environment.remove(QString::fromLatin1(variable));
         environment.insert(QStringLiteral("HOME"), home());
         // Without it Qt writes a note of its own to standard error.
@@ -130,17 +129,16 @@ class TestProgram : public QObject, protected AppFixture
         const Run run = runProgram({project, QStringLiteral("--self-test")}, environment);
 
         QCOMPARE(run.exitCode, 0);
-        const QStringList expected{
-            QStringLiteral("ok    SQLite driver"),
-            QStringLiteral("ok    png — read and write"),
-            QStringLiteral("ok    jpeg — read and write"),
-            QStringLiteral("ok    tiff — read and write"),
-            QStringLiteral("ok    LibRaw — %1").arg(raw::libraryVersion()),
-            QStringLiteral("ok    interface loaded"),
-            QStringLiteral("ok    no warnings while loading — 0 warnings"),
-            QStringLiteral("ok    application name and version — 0.2.16"),
-            QStringLiteral("ok    signature check available"),
-            QStringLiteral("self-test passed")};
+        const QStringList expected{QStringLiteral("ok    SQLite driver"),
+                                   QStringLiteral("ok    png — read and write"),
+                                   QStringLiteral("ok    jpeg — read and write"),
+                                   QStringLiteral("ok    tiff — read and write"),
+                                   QStringLiteral("ok    LibRaw — %1").arg(raw::libraryVersion()),
+                                   QStringLiteral("ok    interface loaded"),
+                                   QStringLiteral("ok    no warnings while loading — 0 warnings"),
+                                   QStringLiteral("ok    application name and version — 0.2.16"),
+                                   QStringLiteral("ok    signature check available"),
+                                   QStringLiteral("self-test passed")};
         QCOMPARE(run.out, expected);
 
         QStringList labels;
@@ -203,14 +201,14 @@ class TestProgram : public QObject, protected AppFixture
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("project");
         QTest::newRow("none") << QStringList{"brevolinta"} << QString();
-        QTest::newRow("a project") << QStringList{"brevolinta", "/p/Trip.brevobook"}
-                                   << "/p/Trip.brevobook";
-        QTest::newRow("an option") << QStringList{"brevolinta", "-style", "/p/Trip.brevobook"}
-                                   << QString();
+        QTest::newRow("a project")
+            << QStringList{"brevolinta", "/p/Trip.brevobook"} << "/p/Trip.brevobook";
+        QTest::newRow("an option")
+            << QStringList{"brevolinta", "-style", "/p/Trip.brevobook"} << QString();
         QTest::newRow("third is never read")
             << QStringList{"brevolinta", "--x", "/p/Trip.brevobook"} << QString();
-        QTest::newRow("an address") << QStringList{"brevolinta", "file:///p/Trip.brevobook"}
-                                    << "file:///p/Trip.brevobook";
+        QTest::newRow("an address")
+            << QStringList{"brevolinta", "file:///p/Trip.brevobook"} << "file:///p/Trip.brevobook";
     }
 
     void projectArgument()
@@ -260,8 +258,8 @@ class TestProgram : public QObject, protected AppFixture
         std::fclose(out);
         QCOMPARE(lines.size(), 10);
         QCOMPARE(lines.at(5), QStringLiteral("FAIL  interface loaded"));
-        QCOMPARE(lines.at(6), QStringLiteral("FAIL  no warnings while loading — %1 warnings")
-                                  .arg(before + 2));
+        QCOMPARE(lines.at(6),
+                 QStringLiteral("FAIL  no warnings while loading — %1 warnings").arg(before + 2));
         QCOMPARE(lines.last(), QStringLiteral("self-test FAILED"));
     }
 };
