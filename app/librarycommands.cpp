@@ -4,7 +4,6 @@
 #include "projectfile.h"
 #include "projectsession.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -253,9 +252,7 @@ void AppController::revealInFinder(const QString& path)
 
 void AppController::revealBackups()
 {
-    const QString folder = paths::backupsDir();
-    QDir().mkpath(folder);
-    paths::revealInFinder(folder);
+    paths::revealInFinder(paths::backupsDir());
 }
 
 QString AppController::toLocalPath(const QString& pathOrUrl) const

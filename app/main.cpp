@@ -22,8 +22,6 @@ using namespace brevo;
 
 namespace
 {
-constexpr auto kVersion = "0.2.16";
-
 // The start-up splash, painted before the slow work begins; null when its
 // content cannot be loaded, which is no reason not to start.
 std::unique_ptr<QQuickView> showSplash()
@@ -35,7 +33,7 @@ std::unique_ptr<QQuickView> showSplash()
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/SplashContent.qml")));
     if (view->status() != QQuickView::Ready || !view->rootObject()) return nullptr;
-    view->rootObject()->setProperty("version", QString::fromLatin1(kVersion));
+    view->rootObject()->setProperty("version", QStringLiteral(BREVO_VERSION));
     view->resize(720, 400);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         view->setPosition(screen->geometry().center() - QPoint(360, 200));
@@ -64,7 +62,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setOrganizationDomain(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Brevolinta"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BREVO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     const QStringList arguments = QCoreApplication::arguments();
@@ -97,10 +95,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const int splashMs =
-        startup::splashMilliseconds(qEnvironmentVariableIsSet("BREVO_SPLASH_MS")
-                                        ? std::optional<QByteArray>(qgetenv("BREVO_SPLASH_MS"))
-                                        : std::nullopt);
+    const int splashMs = startup::splashMilliseconds(qgetenv("BREVO_SPLASH_MS"));
     app->setSplash(splash != nullptr, splashMs);
     app->setSplashFinished(splash == nullptr);
     timing.line("catalog and settings opened");

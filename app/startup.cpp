@@ -5,11 +5,10 @@
 namespace brevo::startup
 {
 
-int splashMilliseconds(const std::optional<QByteArray>& value)
+int splashMilliseconds(const QByteArray& value)
 {
-    if (!value) return kDefaultSplashMs;
     bool ok = false;
-    const int ms = value->trimmed().toInt(&ok);
+    const int ms = value.trimmed().toInt(&ok);
     return ok && ms >= kShortestSplashMs ? ms : kDefaultSplashMs;
 }
 

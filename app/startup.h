@@ -4,8 +4,6 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-#include <optional>
-
 // The small decisions of the program's start, kept apart from main() so they
 // can be tested.
 namespace brevo::startup
@@ -14,8 +12,9 @@ namespace brevo::startup
 constexpr int kDefaultSplashMs = 700;
 constexpr int kShortestSplashMs = 300;
 
-// The minimum splash time from the value of BREVO_SPLASH_MS (absent: nullopt).
-int splashMilliseconds(const std::optional<QByteArray>& value);
+// The minimum splash time from the value of BREVO_SPLASH_MS; an absent
+// variable reads as empty, which gives the default like any other non-number.
+int splashMilliseconds(const QByteArray& value);
 
 // The project named on the command line: the first argument after the
 // program's name, unless it starts with "-".

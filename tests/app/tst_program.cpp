@@ -175,25 +175,22 @@ class TestProgram : public QObject, protected AppFixture
 
     void splashMilliseconds_data()
     {
-        QTest::addColumn<bool>("set");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<int>("ms");
-        QTest::newRow("absent") << false << QByteArray() << 700;
-        QTest::newRow("empty") << true << QByteArray() << 700;
-        QTest::newRow("299") << true << QByteArray("299") << 700;
-        QTest::newRow("300") << true << QByteArray("300") << 300;
-        QTest::newRow("5000") << true << QByteArray("5000") << 5000;
-        QTest::newRow("text") << true << QByteArray("soon") << 700;
-        QTest::newRow("negative") << true << QByteArray("-900") << 700;
-        QTest::newRow("leading zeros") << true << QByteArray("0400") << 400;
+        QTest::newRow("absent or empty") << QByteArray() << 700;
+        QTest::newRow("299") << QByteArray("299") << 700;
+        QTest::newRow("300") << QByteArray("300") << 300;
+        QTest::newRow("5000") << QByteArray("5000") << 5000;
+        QTest::newRow("text") << QByteArray("soon") << 700;
+        QTest::newRow("negative") << QByteArray("-900") << 700;
+        QTest::newRow("leading zeros") << QByteArray("0400") << 400;
     }
 
     void splashMilliseconds()
     {
-        QFETCH(bool, set);
         QFETCH(QByteArray, value);
         QFETCH(int, ms);
-        QCOMPARE(startup::splashMilliseconds(set ? std::optional(value) : std::nullopt), ms);
+        QCOMPARE(startup::splashMilliseconds(value), ms);
     }
 
     void projectArgument_data()
