@@ -23,6 +23,8 @@ QString copyIntoFolder(const QString& source, const QString& folder, bool* creat
 {
     if (created) *created = false;
     const QFileInfo from(source);
+    // Opening a pipe or a device would wait for a writer that never comes.
+    if (!from.isFile()) return {};
     const QString base = from.completeBaseName();
     const QString suffix = from.suffix();
     const qint64 size = from.size();

@@ -8,8 +8,8 @@ namespace brevo::files
 // Copies source into an existing folder under the source's own name. A file
 // already there with the same bytes is reused; a different one keeps its name
 // and the copy tries "name-1.ext", "name-2.ext" … instead. Returns the path of
-// the copy or of the reused file, or an empty text when the copy failed;
-// *created tells whether a new file was written.
+// the copy or of the reused file, or an empty text when the copy failed or
+// the source is not a regular file; *created tells whether a new file was written.
 QString copyIntoFolder(const QString& source, const QString& folder, bool* created = nullptr);
 
 // SHA-1 of the whole file, read in pieces; empty when it cannot be read.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -60,6 +62,58 @@ bool writeJpeg(const QString& path, int width = 120, int height = 80,
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     return drawnPicture(width, height, tint).save(path, "JPEG", 90);
+}
+
+// A JPEG of a drawn picture cut right after its frame header: the size is
+// declared, the picture data never comes.
+QByteArray jpegWithoutScan(const QByteArray& whole)
+{
+    const qsizetype frame = whole.indexOf(QByteArrayLiteral("\xFF\xC0"));
+    if (frame < 0) return {};
+    const int length = (uchar(whole[frame + 2]) << 8) | uchar(whole[frame + 3]);
+    return whole.left(frame + 2 + length);
+}
+
+// A little-endian TIFF of one uncompressed grey strip, its directory written
+// by hand so that it can declare more than the file holds.
+QByteArray greyTiff(quint32 width, quint32 height, quint32 stripBytes, qsizetype dataBytes)
+{
+    struct Entry {
+        quint16 tag, type;
+        quint32 value;
+    };
+    const QList<Entry> entries{{256, 4, width}, {257, 4, height}, {258, 3, 8},
+                               {259, 3, 1},     {262, 3, 1},      {273, 4, 0},
+                               {277, 3, 1},     {278, 4, height}, {279, 4, stripBytes}};
+    const quint32 dataOffset = quint32(8 + 2 + entries.size() * 12 + 4);
+    QByteArray tiff("II*\0", 4);
+    const auto put = [&tiff](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            tiff.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(8, 4);
+    put(quint32(entries.size()), 2);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(1, 4);
+        put(e.tag == 273 ? dataOffset : e.value, 4);
+    }
+    put(0, 4);
+    tiff.append(QByteArray(dataBytes, '\x80'));
+    return tiff;
+}
+
+// A picture as Qt's TIFF writer stores it, compressed or not.
+QByteArray writtenTiff(int compression)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(compression);
+    writer.write(drawnPicture(90, 60));
+    return bytes;
 }
 
 QByteArray recipeBytes(double exposure, QRectF crop = QRectF(0, 0, 1, 1))
@@ -558,6 +612,11 @@ class ImportTest : public QObject
             << QStringLiteral("header.jpg") << QStringLiteral("header.jpg: not a readable image");
         QTest::newRow("not a RAW")
             << QStringLiteral("fake.nef") << QStringLiteral("fake.nef: not a readable image (");
+        QTest::newRow("no picture data")
+            << QStringLiteral("frame.jpg") << QStringLiteral("frame.jpg: not a readable image (");
+        QTest::newRow("no picture data, then the end")
+            << QStringLiteral("frame-end.jpg")
+            << QStringLiteral("frame-end.jpg: not a readable image (");
     }
 
     void probeRefusesWhatCannotBeShown()
@@ -573,6 +632,11 @@ class ImportTest : public QObject
         const QByteArray whole = test::readFile(folder + QStringLiteral("/whole.jpg"));
         test::writeFile(folder + QStringLiteral("/cut.jpg"), whole.left(whole.size() * 6 / 10));
         test::writeFile(folder + QStringLiteral("/header.jpg"), whole.left(40));
+        const QByteArray frame = jpegWithoutScan(whole);
+        QVERIFY(!frame.isEmpty());
+        test::writeFile(folder + QStringLiteral("/frame.jpg"), frame);
+        test::writeFile(folder + QStringLiteral("/frame-end.jpg"),
+                        frame + QByteArrayLiteral("\xFF\xD9"));
 
         const Result<PhotoAsset> probed = scanner::probe(folder + QLatin1Char('/') + name);
         QVERIFY(!probed.ok());
@@ -582,6 +646,57 @@ class ImportTest : public QObject
             QVERIFY2(probed.status.message.size() > message.size() + 1 &&
                          probed.status.message.endsWith(QLatin1Char(')')),
                      qPrintable(probed.status.message));
+    }
+
+    void tiffsMustHoldTheirPicture_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole strip") << greyTiff(30, 20, 600, 600) << true;
+        QTest::newRow("written by Qt") << writtenTiff(0) << true;
+        QTest::newRow("written by Qt, compressed") << writtenTiff(1) << true;
+        QTest::newRow("far less data than pixels") << greyTiff(3000, 2000, 64, 64) << false;
+        QTest::newRow("strip past the end") << greyTiff(30, 20, 600, 100) << false;
+    }
+
+    void tiffsMustHoldTheirPicture()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        const QString file = path(QStringLiteral("tiff/%1.tif").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeFile(file, bytes));
+        QVERIFY(QImageReader(file).size().isValid());
+        const Result<PhotoAsset> probed = scanner::probe(file);
+        QCOMPARE(probed.ok(), whole);
+        if (!whole)
+            QCOMPARE(probed.status.message,
+                     QStringLiteral("%1: not a readable image (the file ends before the picture "
+                                    "does)")
+                         .arg(QFileInfo(file).fileName()));
+    }
+
+    void pipesAreNeitherListedNorOpened()
+    {
+        const QString folder = path(QStringLiteral("pipes"));
+        QVERIFY(writeJpeg(folder + QStringLiteral("/good.jpg")));
+        const QString pipe = path(QStringLiteral("pipes-elsewhere/pipe"));
+        QVERIFY(QDir().mkpath(QFileInfo(pipe).absolutePath()));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString link = folder + QStringLiteral("/pipe.jpg");
+        QVERIFY(QFile::link(pipe, link));
+
+        QCOMPARE(scanner::expandPaths({folder, link}).files,
+                 QStringList{folder + QStringLiteral("/good.jpg")});
+        QCOMPARE(
+            scanner::copyIntoManaged(link, path(QStringLiteral("pipes-copies"))).status.message,
+            QStringLiteral("pipe.jpg: could not copy into the project"));
+
+        // A managed import copies before it probes: it must not wait on the pipe.
+        const ImportOptions options{1, path(QStringLiteral("pipes-project/P.assets"))};
+        const ImportSummary summary = ImportJob::run({folder, link}, options, nullptr, {}, {});
+        QCOMPARE(summary.total, 1);
+        QCOMPARE(summary.imported, 1);
+        QCOMPARE(summary.failed, 0);
     }
 
     void managedCopiesReuseOnlyIdenticalFiles()
