@@ -4,9 +4,13 @@
 
 #include "heifreader.h"
 
+#include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
 #include <QVariant>
+
+#include <optional>
+#include <utility>
 
 namespace brevo
 {
@@ -19,7 +23,7 @@ class HeifHandler : public QImageIOHandler
   public:
     bool canRead() const override
     {
-        if (loaded_) return heif::isHeif(bytes_.left(64));
+        if (buffer_.isOpen()) return heif::isHeif(buffer_.data().left(64));
         if (!device() || !heif::isHeif(device()->peek(64))) return false;
         setFormat("heic");
         return true;
@@ -27,7 +31,7 @@ class HeifHandler : public QImageIOHandler
 
     bool read(QImage* image) override
     {
-        const QImage picture = heif::decode(bytes());
+        const QImage picture = fromStart(heif::decode);
         if (picture.isNull()) return false;
         *image = picture;
         return true;
@@ -38,23 +42,35 @@ class HeifHandler : public QImageIOHandler
     QVariant option(ImageOption option) const override
     {
         if (option != Size) return {};
-        const QSize size = heif::pictureSize(bytes());
+        const QSize size = fromStart(heif::pictureSize);
         return size.isValid() ? QVariant(size) : QVariant();
     }
 
   private:
-    // The whole file, read once: the size query and the decode both need it.
-    const QByteArray& bytes() const
+    // Runs a query on the device from the picture's first byte and goes back
+    // there afterwards, where canRead peeks. Each query reads only the boxes
+    // it needs; a stream, which cannot seek, is held in memory once.
+    template <typename Query>
+    auto fromStart(Query query) const -> decltype(query(std::declval<QIODevice&>()))
     {
-        if (!loaded_ && device()) {
-            bytes_ = device()->readAll();
-            loaded_ = true;
+        QIODevice* file = device();
+        if (!file) return {};
+        if (file->isSequential()) {
+            if (!buffer_.isOpen()) {
+                buffer_.setData(file->readAll());
+                buffer_.open(QIODevice::ReadOnly);
+            }
+            file = &buffer_;
         }
-        return bytes_;
+        if (!start_) start_ = file->pos();
+        if (!file->seek(*start_)) return {};
+        auto result = query(*file);
+        file->seek(*start_);
+        return result;
     }
 
-    mutable QByteArray bytes_;
-    mutable bool loaded_ = false;
+    mutable QBuffer buffer_;
+    mutable std::optional<qint64> start_;
 };
 
 } // namespace

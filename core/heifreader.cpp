@@ -1,6 +1,7 @@
 #include "heifreader.h"
 
 #include <QColorSpace>
+#include <QIODevice>
 #include <QImageIOHandler>
 #include <QtEndian>
 
@@ -38,20 +39,54 @@ void initialise()
     (void)ready;
 }
 
-// The file's context stays alive as long as the handle is used.
+// The file as libheif reads it: positions count from where the device stood
+// when the reading began.
+struct Source {
+    QIODevice* device = nullptr;
+    qint64 start = 0;
+    qint64 size = 0;
+};
+
+const heif_reader kDeviceReader{
+    1,
+    [](void* source) -> int64_t {
+        const auto* s = static_cast<Source*>(source);
+        return s->device->pos() - s->start;
+    },
+    [](void* data, size_t size, void* source) -> int {
+        auto* s = static_cast<Source*>(source);
+        return s->device->read(static_cast<char*>(data), qint64(size)) == qint64(size) ? 0 : 1;
+    },
+    [](int64_t position, void* source) -> int {
+        auto* s = static_cast<Source*>(source);
+        return s->device->seek(s->start + position) ? 0 : 1;
+    },
+    [](int64_t target, void* source) -> heif_reader_grow_status {
+        return target <= static_cast<Source*>(source)->size
+                   ? heif_reader_grow_status_size_reached
+                   : heif_reader_grow_status_size_beyond_eof;
+    },
+};
+
+// The context reads from the source while the handle is used, so all three
+// live together and the device must outlive them.
 struct Primary {
+    std::unique_ptr<Source> source;
     Context context;
     Handle handle;
 };
 
-Primary openPrimary(const QByteArray& file)
+Primary openPrimary(QIODevice& file)
 {
     initialise();
+    // libheif seeks to the boxes it needs.
+    if (file.isSequential() || !file.isReadable()) return {};
     Primary p;
+    p.source = std::make_unique<Source>(Source{&file, file.pos(), file.size() - file.pos()});
     p.context.reset(heif_context_alloc());
     if (!p.context) return {};
-    heif_error e = heif_context_read_from_memory_without_copy(p.context.get(), file.constData(),
-                                                              size_t(file.size()), nullptr);
+    heif_error e =
+        heif_context_read_from_reader(p.context.get(), &kDeviceReader, p.source.get(), nullptr);
     if (e.code != heif_error_Ok) return {};
     heif_image_handle* h = nullptr;
     e = heif_context_get_primary_image_handle(p.context.get(), &h);
@@ -76,7 +111,7 @@ bool isHeif(const QByteArray& head)
     return false;
 }
 
-QSize pictureSize(const QByteArray& file)
+QSize pictureSize(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
@@ -84,7 +119,7 @@ QSize pictureSize(const QByteArray& file)
             heif_image_handle_get_height(p.handle.get())};
 }
 
-QImage decode(const QByteArray& file)
+QImage decode(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
@@ -121,7 +156,7 @@ QImage decode(const QByteArray& file)
     return out;
 }
 
-QByteArray exifBlock(const QByteArray& file)
+QByteArray exifBlock(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+class QIODevice;
+
 // HEIC/HEIF still pictures through libheif. The container's own transforms
 // (rotation, mirroring) are applied on decode; the Exif orientation inside a
 // HEIF file is informational only, as the format prescribes.
@@ -12,13 +14,18 @@ namespace brevo::heif
 // True when the first bytes of a file start a HEIF still picture.
 bool isHeif(const QByteArray& head);
 
+// The functions below read the file on a random-access device from its
+// current position on, and only the boxes they need: a size or Exif query
+// reads the container's headers, never the picture data. They leave the
+// device's position anywhere.
+
 // Size of the primary picture as decoded (transforms applied); invalid on failure.
-QSize pictureSize(const QByteArray& file);
+QSize pictureSize(QIODevice& file);
 
 // The primary picture, upright, tagged with its embedded ICC profile; null on failure.
-QImage decode(const QByteArray& file);
+QImage decode(QIODevice& file);
 
 // The Exif block of the primary picture from its TIFF header on; empty when none.
-QByteArray exifBlock(const QByteArray& file);
+QByteArray exifBlock(QIODevice& file);
 
 } // namespace brevo::heif

@@ -157,10 +157,10 @@ void fillFromLibRaw(const LibRaw& raw, PhotoMetadata& m)
     m.cameraModel =
         trimmedText(std::string(d.idata.model, strnlen(d.idata.model, sizeof d.idata.model)));
     m.lens = trimmedText(std::string(d.lens.Lens, strnlen(d.lens.Lens, sizeof d.lens.Lens)));
-    m.iso = int(d.other.iso_speed);
-    m.shutterSeconds = d.other.shutter;
-    m.aperture = d.other.aperture;
-    m.focalLengthMm = d.other.focal_len;
+    m.iso = int(librawfile::fact(d.other.iso_speed));
+    m.shutterSeconds = librawfile::fact(d.other.shutter);
+    m.aperture = librawfile::fact(d.other.aperture);
+    m.focalLengthMm = librawfile::fact(d.other.focal_len);
     if (d.other.timestamp > 0) {
         // LibRaw turned the recorded wall-clock time into local epoch seconds.
         const QDateTime local =
@@ -244,8 +244,7 @@ ImageFacts readImageFacts(const QString& path)
     bool haveExif = false;
     if (heif) {
         QFile file(path);
-        haveExif =
-            file.open(QIODevice::ReadOnly) && decodeExif(heif::exifBlock(file.readAll()), exif);
+        haveExif = file.open(QIODevice::ReadOnly) && decodeExif(heif::exifBlock(file), exif);
     } else {
         QSize declared;
         haveExif = readExif(path, exif, declared);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 namespace brevo::librawfile
 {
 
@@ -32,6 +34,11 @@ std::unique_ptr<LibRaw> open(const QString& path, int* code)
 QString errorText(int code)
 {
     return QString::fromUtf8(libraw_strerror(code));
+}
+
+double fact(float value)
+{
+    return std::isfinite(value) ? double(value) : 0;
 }
 
 } // namespace brevo::librawfile

@@ -26,4 +26,8 @@ std::unique_ptr<LibRaw> open(const QString& path, int* code);
 // LibRaw's own text for an error code.
 QString errorText(int code);
 
+// A number LibRaw read from the file's tags (shutter, aperture, focal length,
+// ISO), or 0 when the tag held no finite number: LibRaw passes NaN through.
+double fact(float value);
+
 } // namespace brevo::librawfile

@@ -200,10 +200,10 @@ RawInfo inspect(const QString& path)
     info.isRaw = true;
     info.make = fixedText(d.idata.make, sizeof d.idata.make);
     info.model = fixedText(d.idata.model, sizeof d.idata.model);
-    info.iso = d.other.iso_speed;
-    info.shutter = d.other.shutter;
-    info.aperture = d.other.aperture;
-    info.focalLength = d.other.focal_len;
+    info.iso = librawfile::fact(d.other.iso_speed);
+    info.shutter = librawfile::fact(d.other.shutter);
+    info.aperture = librawfile::fact(d.other.aperture);
+    info.focalLength = librawfile::fact(d.other.focal_len);
     const std::array<double, 3> multipliers{d.color.cam_mul[0], d.color.cam_mul[1],
                                             d.color.cam_mul[2]};
     const wb::ShotLight light = wb::lightFromCamera(multipliers, cameraMatrix(d.color));

@@ -1,4 +1,5 @@
 #include "dngwriter.h"
+#include "heifreader.h"
 #include "imagefacts.h"
 #include "photofixtures.h"
 #include "records.h"
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cmath>
@@ -27,6 +29,33 @@ using Tags = QList<QPair<QString, QString>>;
 QDateTime utc(int y, int mo, int d, int h, int mi, int s)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+// A file that counts the bytes read from it.
+class CountingFile : public QFile
+{
+  public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+  protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 read = QFile::readData(data, size);
+        if (read > 0) bytesRead += read;
+        return read;
+    }
+};
+
+// Clears TIFF's magic number in a file's header: exiv2 refuses the file,
+// LibRaw reads on.
+bool hideFromExiv2(const QString& path)
+{
+    QByteArray bytes = test::readFile(path);
+    if (bytes.size() < 4) return false;
+    bytes[2] = 0;
+    bytes[3] = 0;
+    return test::writeFile(path, bytes);
 }
 
 bool sameFacts(const ImageFacts& a, const ImageFacts& b)
@@ -274,11 +303,7 @@ class FactsTest : public QObject
         scene.fill(Qt::gray);
         const QString p = path(QStringLiteral("odd.dng"));
         QVERIFY(test::writeDng(p, scene, shot));
-        // A header without TIFF's magic number: exiv2 refuses it, LibRaw reads on.
-        QByteArray bytes = test::readFile(p);
-        bytes[2] = 0;
-        bytes[3] = 0;
-        QVERIFY(test::writeFile(p, bytes));
+        QVERIFY(hideFromExiv2(p));
         const ImageFacts facts = readImageFacts(p);
         QVERIFY(facts.valid);
         QCOMPARE(QSize(facts.width, facts.height), QSize(120, 80));
@@ -290,6 +315,37 @@ class FactsTest : public QObject
         QCOMPARE(m.focalLengthMm, 85.0);
         QCOMPARE(m.capturedAt, utc(2022, 3, 27, 2, 30, 0));
         QCOMPARE(m.orientation, 6);
+    }
+
+    void libRawNumbersThatAreNone_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::newRow("exposure time") << 0x829a;
+        QTest::newRow("f-number") << 0x829d;
+        QTest::newRow("focal length") << 0x920a;
+    }
+
+    // LibRaw hands a tag's NaN on as it is; the facts must hold numbers.
+    void libRawNumbersThatAreNone()
+    {
+        QFETCH(int, tag);
+        test::DngShot shot;
+        shot.exposureTime = 0.5;
+        shot.fNumber = 5.6;
+        shot.focalLength = 85;
+        QImage scene(120, 80, QImage::Format_RGB888);
+        scene.fill(Qt::gray);
+        const QString p = path(QStringLiteral("nan-%1.dng").arg(tag));
+        QVERIFY(test::writeDng(p, scene, shot));
+        QVERIFY(test::setTagNotANumber(p, quint16(tag)));
+        QVERIFY(hideFromExiv2(p));
+        const ImageFacts facts = readImageFacts(p);
+        QVERIFY(facts.valid);
+        const PhotoMetadata& m = facts.metadata;
+        for (const double v : {m.shutterSeconds, m.aperture, m.focalLengthMm})
+            QVERIFY2(std::isfinite(v), qPrintable(QString::number(v)));
+        QCOMPARE(m.shutterSeconds, tag == 0x829a ? 0.0 : 0.5);
+        QCOMPARE(m.focalLengthMm, tag == 0x920a ? 0.0 : 85.0);
     }
 
     void accentedName()
@@ -369,6 +425,60 @@ class FactsTest : public QObject
         QImageReader reader(heic);
         reader.setAutoTransform(true);
         QCOMPARE(reader.read().size(), QSize(64, 48));
+    }
+
+    void heifQueriesReadOnlyTheBoxes_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("file type box and padding") << false;
+        QTest::newRow("picture with padded data") << true;
+    }
+
+    // Size and Exif come from the container's boxes; the data behind them is
+    // never read, however large.
+    void heifQueriesReadOnlyTheBoxes()
+    {
+        QFETCH(bool, picture);
+        constexpr qint64 kPadding = 64 << 20;
+        const QString heic = path(QStringLiteral("padded-%1.heic").arg(picture));
+        if (picture) {
+            const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+            if (encoder.isEmpty()) QSKIP("heif-enc (libheif-examples) is not installed");
+            const QString jpg =
+                taggedJpeg(QStringLiteral("padded.jpg"), {{"Exif.Image.Make", "Canon"}});
+            QVERIFY(!jpg.isEmpty());
+            QCOMPARE(QProcess::execute(encoder, {QStringLiteral("-q"), QStringLiteral("50"),
+                                                 QStringLiteral("-o"), heic, jpg}),
+                     0);
+            // The picture data closes the file: its box grows by the padding.
+            QByteArray bytes = test::readFile(heic);
+            qsizetype box = 0;
+            while (box + 8 <= bytes.size() &&
+                   box + qFromBigEndian<quint32>(bytes.constData() + box) < bytes.size())
+                box += qFromBigEndian<quint32>(bytes.constData() + box);
+            QCOMPARE(bytes.mid(box + 4, 4), QByteArray("mdat"));
+            qToBigEndian<quint32>(quint32(bytes.size() - box + kPadding), bytes.data() + box);
+            QVERIFY(test::writeFile(heic, bytes));
+        } else {
+            // The 24-byte file type box of a HEIC file and nothing else.
+            const QByteArray ftyp =
+                QByteArray("\0\0\0\x18", 4) + "ftypheic" + QByteArray(4, '\0') + "mif1heic";
+            QVERIFY(test::writeFile(heic, ftyp));
+        }
+        {
+            QFile grown(heic);
+            QVERIFY(grown.open(QIODevice::ReadWrite));
+            QVERIFY(grown.resize(grown.size() + kPadding));
+        }
+
+        CountingFile file(heic);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QImageReader reader(&file);
+        QCOMPARE(reader.size(), picture ? QSize(64, 48) : QSize());
+        QVERIFY(file.seek(0));
+        QCOMPARE(heif::exifBlock(file).isEmpty(), !picture);
+        QVERIFY2(file.bytesRead < (1 << 20), qPrintable(QString::number(file.bytesRead)));
+        if (picture) QCOMPARE(readImageFacts(heic).metadata.cameraMake, QStringLiteral("Canon"));
     }
 
     void sameOnManyThreads()

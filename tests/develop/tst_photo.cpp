@@ -262,6 +262,33 @@ class PhotoTest : public QObject
         QVERIFY(!raw::libraryVersion().isEmpty());
     }
 
+    void inspectKeepsOnlyNumbers_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::newRow("exposure time") << 0x829a;
+        QTest::newRow("f-number") << 0x829d;
+        QTest::newRow("focal length") << 0x920a;
+    }
+
+    // LibRaw hands on the NaN a tag holds; a fact that is no number is unknown.
+    void inspectKeepsOnlyNumbers()
+    {
+        QFETCH(int, tag);
+        test::DngShot shot;
+        shot.fNumber = 2.8;
+        shot.exposureTime = 1.0 / 250;
+        shot.focalLength = 35;
+        const QString p =
+            dng(QStringLiteral("nan-%1.dng").arg(tag), filled(64, 48, Qt::gray), shot);
+        QVERIFY(test::setTagNotANumber(p, quint16(tag)));
+        const raw::RawInfo info = raw::inspect(p);
+        QVERIFY(info.isRaw);
+        for (const double v : {info.shutter, info.aperture, info.focalLength})
+            QVERIFY2(std::isfinite(v), qPrintable(QString::number(v)));
+        QCOMPARE(info.focalLength, tag == 0x920a ? 0.0 : 35.0);
+        QCOMPARE(info.shutter > 0, tag != 0x829a);
+    }
+
     void inspectsShotLight()
     {
         test::DngShot shot;

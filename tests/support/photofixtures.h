@@ -12,6 +12,11 @@ namespace brevo::test
 // fraction). False when the file cannot be changed.
 bool setExifTags(const QString& path, const QList<QPair<QString, QString>>& tags);
 
+// Turns a single rational tag of a little-endian TIFF or DNG file (an Exif
+// exposure time, f-number or focal length) into a double that is not a
+// number, as damaged files hold. False when the tag is not found.
+bool setTagNotANumber(const QString& path, quint16 tag);
+
 // A real camera photograph unpacked from Debian packages by
 // scripts/fetch-test-photos.sh into the build folder; empty when absent.
 QString cameraPhoto(const QString& name);
