@@ -2,9 +2,14 @@
 
 #include "schema.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cstdio>
 
 namespace brevo
 {
@@ -33,14 +38,91 @@ Status refuseTakenName(Database& db, const QString& lookup, const QString& name,
     if (!other.ok()) return other.status;
     return other.value->isNull() ? Status::success() : Status::failure(message.arg(name));
 }
+
+// True when SQLite reports the file as no database or as corrupt. A file it
+// cannot open, or one that is busy, may be sound and is left alone.
+bool sqliteFindsDamage(const QString& path)
+{
+    static const QByteArray header("SQLite format 3\0", 16);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(16);
+    file.close();
+    if (head.isEmpty()) return false;
+    if (head != header) return true;
+
+    const QString name = QStringLiteral("brevo-catalog-check");
+    bool damaged = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
+                damaged = q.next() && q.value(0).toString() != QLatin1String("ok");
+            } else {
+                // SQLITE_CORRUPT and SQLITE_NOTADB, also as extended codes.
+                const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
+                damaged = code == 11 || code == 26;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return damaged;
+}
+
+// A pipe, folder or device in the catalog's place can never be opened.
+bool isDamaged(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    return !info.isFile() || sqliteFindsDamage(path);
+}
+
+// Moves the catalog with its log files to "catalog-damaged-<time>.db" beside
+// it; the new path, or empty when it could not be moved. A plain rename: a
+// copy would block on a pipe.
+QString setAside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.absolutePath() + QStringLiteral("/catalog-damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem + QStringLiteral(".db");
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = stem + QStringLiteral("-%1.db").arg(n);
+    const auto rename = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(),
+                           QFile::encodeName(to).constData()) == 0;
+    };
+    if (!rename(path, target)) return {};
+    // A log left behind would be replayed into the fresh catalog.
+    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm")})
+        if (QFileInfo::exists(path + suffix) && !rename(path + suffix, target + suffix))
+            QFile::remove(path + suffix);
+    return target;
+}
 } // namespace
 
 Status CatalogStore::open(const QString& folder)
 {
+    m_setAside.clear();
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("Cannot create %1.").arg(folder));
-    const Status opened =
-        m_database.open(folder + QStringLiteral("/catalog.db"), Database::Journal::Wal);
+    const QString path = folder + QStringLiteral("/catalog.db");
+    const Status opened = openFile(path);
+    if (opened.ok || !isDamaged(path)) return opened;
+    m_setAside = setAside(path);
+    if (m_setAside.isEmpty())
+        return Status::failure(
+            QStringLiteral("The catalog %1 is damaged and could not be moved aside.").arg(path));
+    return openFile(path);
+}
+
+Status CatalogStore::openFile(const QString& path)
+{
+    const Status opened = m_database.open(path, Database::Journal::Wal);
     if (!opened.ok) return opened;
     const auto migrated = migrations::migrate(m_database, schema::catalogMigrations());
     if (!migrated.ok()) {

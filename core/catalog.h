@@ -72,8 +72,12 @@ class CatalogStore
     CatalogStore(const CatalogStore&) = delete;
     CatalogStore& operator=(const CatalogStore&) = delete;
 
+    // A catalog that SQLite finds damaged (or that is no regular file) is
+    // moved aside, kept under a name with the time, and a fresh one is
+    // started; setAsidePath then names where the damaged one went.
     Status open(const QString& folder);
     bool isOpen() const { return m_database.isOpen(); }
+    QString setAsidePath() const { return m_setAside; }
 
     QString setting(const QString& key, const QString& fallback);
     Status setSetting(const QString& key, const QString& value);
@@ -100,7 +104,10 @@ class CatalogStore
     Status deletePrintProfile(const QString& id);
 
   private:
+    Status openFile(const QString& path);
+
     Database m_database;
+    QString m_setAside;
 };
 
 } // namespace brevo

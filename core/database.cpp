@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -40,9 +41,14 @@ Database::~Database()
     close();
 }
 
-Status Database::open(const QString& path, Journal journal)
+Status Database::open(const QString& path, Journal journal, std::optional<int> applicationId)
 {
     close();
+    // SQLite would wait forever reading a pipe, and a folder or device is no database.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return Status::failure(
+            QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
     const QString name = QStringLiteral("brevo-%1").arg(++g_connectionCounter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -57,6 +63,18 @@ Status Database::open(const QString& path, Journal journal)
     }
     m_connectionName = name;
     m_path = path;
+    // Checked before the journal setting, which rewrites the header of a file
+    // that is in the other journal mode.
+    if (applicationId) {
+        const Result<QVariant> id = scalar(QStringLiteral("PRAGMA application_id"));
+        if (!id.ok() || id.value->toLongLong() != *applicationId) {
+            close();
+            return id.ok() ? Status::failure(QStringLiteral("Cannot open database %1: it belongs "
+                                                            "to another program.")
+                                                 .arg(path))
+                           : id.status;
+        }
+    }
     const bool wal = journal == Journal::Wal;
     const QStringList pragmas{
         QStringLiteral("PRAGMA foreign_keys = ON"),

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QSqlQuery;
 
@@ -34,7 +35,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    Status open(const QString& path, Journal journal);
+    // When applicationId is given, a file that does not carry it is refused
+    // before anything is written to it.
+    Status open(const QString& path, Journal journal, std::optional<int> applicationId = {});
     Status exec(const QString& sql, const QList<QVariant>& values = {});
     Result<QVariant> scalar(const QString& sql, const QList<QVariant>& values = {});
     Status transaction(const std::function<Status()>& fn);

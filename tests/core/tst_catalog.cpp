@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace brevo;
 
@@ -146,6 +149,67 @@ class CatalogTest : public QObject
         QCOMPARE(test::readFile(file), before);
         QCOMPARE(store.setting(QStringLiteral("theme"), QStringLiteral("dark")),
                  QStringLiteral("dark"));
+    }
+
+    void damagedCatalogIsSetAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << QStringLiteral("text");
+        QTest::newRow("damaged pages") << QStringLiteral("pages");
+        QTest::newRow("a pipe in its place") << QStringLiteral("pipe");
+    }
+
+    void damagedCatalogIsSetAside()
+    {
+        QFETCH(QString, damage);
+        const QString folder = freshFolder();
+        const QString file = folder + QStringLiteral("/catalog.db");
+        QVERIFY(QDir().mkpath(folder));
+        if (damage == QLatin1String("text")) {
+            QVERIFY(test::writeFile(file, QByteArray(3000, 'x')));
+        } else if (damage == QLatin1String("pages")) {
+            {
+                CatalogStore store;
+                QVERIFY(store.open(folder).ok);
+                QVERIFY(store.setSetting(QStringLiteral("theme"), QStringLiteral("light")).ok);
+            }
+            // The header and the schema page stay; every table below them is noise.
+            QByteArray bytes = test::readFile(file);
+            QVERIFY(bytes.size() > 8192);
+            for (qsizetype i = 4096; i < bytes.size(); ++i)
+                bytes[i] = char(0x5a);
+            QVERIFY(test::writeFile(file, bytes));
+        } else {
+            QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        }
+        const QByteArray damaged =
+            damage == QLatin1String("pipe") ? QByteArray() : test::readFile(file);
+
+        CatalogStore store;
+        const Status s = store.open(folder);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        const QFileInfo aside(store.setAsidePath());
+        QCOMPARE(aside.absolutePath(), QFileInfo(file).absolutePath());
+        QVERIFY2(QRegularExpression(QStringLiteral("^catalog-damaged-\\d{8}-\\d{6}\\.db$"))
+                     .match(aside.fileName())
+                     .hasMatch(),
+                 qPrintable(aside.fileName()));
+        if (damage == QLatin1String("pipe"))
+            QVERIFY(aside.exists() && !aside.isFile());
+        else
+            QCOMPARE(test::readFile(aside.filePath()), damaged);
+        QVERIFY(store.setSetting(QStringLiteral("theme"), QStringLiteral("dark")).ok);
+        QCOMPARE(store.setting(QStringLiteral("theme"), QString()), QStringLiteral("dark"));
+
+        // The fresh catalog is sound: nothing more is set aside.
+        CatalogStore again;
+        QVERIFY(again.open(folder).ok);
+        QVERIFY(again.setAsidePath().isEmpty());
+        QCOMPARE(QDir(folder)
+                     .entryList({QStringLiteral("catalog-damaged-*.db")},
+                                QDir::AllEntries | QDir::System)
+                     .size(),
+                 1);
     }
 
     void settings()
