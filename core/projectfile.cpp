@@ -81,17 +81,16 @@ FileResult ProjectFile::create(const QString& path, const QString& name, const A
 
 FileResult ProjectFile::open(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return FileResult::failure(QStringLiteral("The project file was not found: %1").arg(path));
-    if (!hasSqliteHeader(path))
-        return FileResult::failure(notAProject(path));
+    // Reading the header of a pipe would wait for a writer that never comes.
+    if (!info.isFile() || !hasSqliteHeader(path)) return FileResult::failure(notAProject(path));
 
     std::unique_ptr<ProjectFile> file(new ProjectFile);
-    // A truncated or damaged file fails here, before anything is written.
-    if (!file->m_database.open(path, Database::Journal::Delete).ok)
-        return FileResult::failure(notAProject(path));
-    const auto appId = file->m_database.scalar(QStringLiteral("PRAGMA application_id"));
-    if (!appId.ok() || appId.value->toLongLong() != kApplicationId)
+    // A truncated or damaged file, or another program's database, fails here
+    // before anything is written.
+    if (!file->m_database.open(path, Database::Journal::Delete, kApplicationId).ok)
         return FileResult::failure(notAProject(path));
     const auto current = migrations::currentVersion(file->m_database);
     if (!current.ok())

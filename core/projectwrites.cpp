@@ -3,6 +3,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace brevo
 {
 
@@ -22,6 +24,13 @@ Status named(const QSqlQuery& q, const QString& name)
 QVariant nullIfEmpty(const QString& text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// SQLite stores NaN as NULL, which the NOT NULL columns refuse; a number
+// that is not finite was never known, as 0 says.
+double knownOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0;
 }
 
 bool hasMarks(const PhotoMarks& m)
@@ -90,9 +99,10 @@ Status ProjectFile::upsertMetadata(const QList<PhotoAsset>& assets)
         const QVariant captured = m.capturedAt.isValid() ? QVariant(toIso(m.capturedAt))
                                                          : QVariant(QMetaType::fromType<QString>());
         const int orientation = m.orientation >= 1 && m.orientation <= 8 ? m.orientation : 1;
-        if (!sql::run(q, {a.id, sql::text(m.cameraMake), sql::text(m.cameraModel),
-                          sql::text(m.lens), m.iso, m.shutterSeconds, m.aperture, m.focalLengthMm,
-                          captured, orientation}))
+        if (!sql::run(q,
+                      {a.id, sql::text(m.cameraMake), sql::text(m.cameraModel), sql::text(m.lens),
+                       m.iso, knownOrZero(m.shutterSeconds), knownOrZero(m.aperture),
+                       knownOrZero(m.focalLengthMm), captured, orientation}))
             return named(q, a.fileName);
     }
     return Status::success();

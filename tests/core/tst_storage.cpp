@@ -3,6 +3,7 @@
 #include "schema.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace brevo;
 
@@ -275,6 +278,82 @@ private slots:
 
         const QString missing = path("missing.brevobook");
         QCOMPARE(ProjectFile::open(missing).status.message, QStringLiteral("The project file was not found: %1").arg(missing));
+
+        // Reading from a pipe would wait for a writer that never comes.
+        const QString pipe = path("pipe.brevobook");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QCOMPARE(ProjectFile::open(pipe).status.message,
+                 QStringLiteral("pipe.brevobook is not a Brevolinta project."));
+        Database db;
+        QCOMPARE(db.open(pipe, Database::Journal::Wal).message,
+                 QStringLiteral("Cannot open database %1: it is not a file.").arg(pipe));
+        QVERIFY(!db.isOpen());
+    }
+
+    // Another program's database in write-ahead mode: switching the journal
+    // would rewrite its header, so it is refused first.
+    void foreignFileInWalModeIsLeftUnchanged()
+    {
+        const QString foreign = path("wal/other.brevobook");
+        QDir().mkpath(QFileInfo(foreign).absolutePath());
+        {
+            Database db;
+            QVERIFY(db.open(foreign, Database::Journal::Wal).ok);
+            QVERIFY(db.exec(QStringLiteral("CREATE TABLE notes (text)")).ok);
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO notes VALUES ('keep me')")).ok);
+        }
+        const QByteArray before = test::readFile(foreign);
+        QCOMPARE(before.at(18), char(2));
+        QCOMPARE(ProjectFile::open(foreign).status.message,
+                 QStringLiteral("other.brevobook is not a Brevolinta project."));
+        QCOMPARE(test::readFile(foreign), before);
+        QCOMPARE(QDir(QFileInfo(foreign).absolutePath()).entryList(QDir::Files),
+                 QStringList{"other.brevobook"});
+
+        Database db;
+        QCOMPARE(
+            db.open(foreign, Database::Journal::Delete, ProjectFile::kApplicationId).message,
+            QStringLiteral("Cannot open database %1: it belongs to another program.").arg(foreign));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(test::readFile(foreign), before);
+    }
+
+    void unknownNumbersAreStoredAsAbsent_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    }
+
+    // LibRaw and damaged tags may give numbers that are none; NOT NULL columns refuse them.
+    void unknownNumbersAreStoredAsAbsent()
+    {
+        QFETCH(double, value);
+        auto created = ProjectFile::create(
+            path(QStringLiteral("numbers-%1.brevobook").arg(QTest::currentDataTag())),
+            QStringLiteral("Numbers"), AlbumSpec{});
+        QVERIFY(created.ok());
+        ProjectFile& pf = **created.value;
+        PhotoAsset a;
+        a.id = QStringLiteral("a1");
+        a.sourcePath = QStringLiteral("/x/a.cr3");
+        a.fileName = QStringLiteral("a.cr3");
+        a.format = QStringLiteral("cr3");
+        a.kind = PhotoKind::Raw;
+        a.fileMtime = a.importedAt = nowUtc();
+        a.hasMetadata = true;
+        a.metadata.shutterSeconds = value;
+        a.metadata.aperture = value;
+        a.metadata.focalLengthMm = value;
+        const Status inserted = pf.insertAssets({a});
+        QVERIFY2(inserted.ok, qPrintable(inserted.message));
+        QVERIFY(pf.upsertMetadata({a}).ok);
+        const QList<PhotoAsset> read = *pf.readAssets().value;
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.first().hasMetadata);
+        QCOMPARE(read.first().metadata.shutterSeconds, 0.0);
+        QCOMPARE(read.first().metadata.aperture, 0.0);
+        QCOMPARE(read.first().metadata.focalLengthMm, 0.0);
     }
 
     void openUpgradesBehindBackup()
