@@ -11,6 +11,7 @@
 #include "thumbnailprovider.h"
 #include "webhost.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -51,6 +52,10 @@ Status AppController::initialize()
     formats::configureImageIo();
     const Status opened = m_catalog.open(paths::appDataDir());
     if (!opened.ok) return opened;
+    if (!m_catalog.setAsidePath().isEmpty())
+        m_startupNotice = QStringLiteral("The catalog was damaged and has been set aside as %1; "
+                                         "Brevolinta started with a fresh one.")
+                              .arg(QDir::toNativeSeparators(m_catalog.setAsidePath()));
 
     m_editor.setContext(nullptr, nullptr, &m_catalog);
     m_templates.initialize(&m_catalog);
@@ -102,6 +107,13 @@ void AppController::setSplash(bool enabled, int milliseconds)
 {
     m_splashEnabled = enabled;
     m_splashMilliseconds = milliseconds;
+}
+
+void AppController::dismissStartupNotice()
+{
+    if (m_startupNotice.isEmpty()) return;
+    m_startupNotice.clear();
+    emit startupNoticeChanged();
 }
 
 void AppController::setSplashFinished(bool finished)

@@ -75,6 +75,7 @@ class AppController : public QObject
     Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed WRITE setSidebarCollapsed NOTIFY
                    settingsChanged)
     Q_PROPERTY(QString thumbnailCacheSize READ thumbnailCacheSize NOTIFY cacheChanged)
+    Q_PROPERTY(QString startupNotice READ startupNotice NOTIFY startupNoticeChanged)
 
   public:
     static constexpr auto kProjectExtension = "brevobook";
@@ -102,6 +103,9 @@ class AppController : public QObject
     bool splashEnabled() const { return m_splashEnabled; }
     int splashMilliseconds() const { return m_splashMilliseconds; }
     bool splashFinished() const { return m_splashFinished; }
+    // What start-up has to tell the photographer, shown in the window until dismissed.
+    QString startupNotice() const { return m_startupNotice; }
+    Q_INVOKABLE void dismissStartupNotice();
 
     PhotoListModel* photos() { return &m_photos; }
     RecentProjectsModel* recents() { return &m_recents; }
@@ -209,6 +213,7 @@ class AppController : public QObject
     void cacheChanged();
     void undoChanged();
     void splashFinishedChanged();
+    void startupNoticeChanged();
     void binsChanged();
     void tagsChanged();
     void notify(const QString& message, bool isError);
@@ -269,6 +274,7 @@ class AppController : public QObject
     bool m_splashEnabled = false;
     int m_splashMilliseconds = 700;
     bool m_splashFinished = true;
+    QString m_startupNotice;
     std::unique_ptr<ColorScheme> m_colorScheme;
 };
 

@@ -204,6 +204,19 @@ ApplicationWindow {
             }
 
             NoticeBar {
+                objectName: "startupNoticeBar"
+                visible: !window.focusEditor && app.startupNotice !== ""
+                warning: true
+                text: app.startupNotice
+
+                CButton {
+                    objectName: "startupNoticeDismiss"
+                    text: "Dismiss"
+                    onClicked: app.dismissStartupNotice()
+                }
+            }
+
+            NoticeBar {
                 readonly property var notes: app.updates.notes || []
 
                 objectName: "updateBar"

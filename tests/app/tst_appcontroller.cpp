@@ -85,6 +85,30 @@ class TestAppController : public QObject, protected AppFixture
         QVERIFY(!app->updates());
     }
 
+    void aDamagedCatalogIsSetAsideAndSaidOnce()
+    {
+        QVERIFY(test::writeFile(root() + QStringLiteral("/AppData/catalog.db"),
+                                QByteArray(3000, 'x')));
+        auto app = startedApp();
+        QVERIFY(app);
+        const QString aside = app->catalog().setAsidePath();
+        QVERIFY(QFileInfo::exists(aside));
+        QCOMPARE(app->startupNotice(),
+                 QStringLiteral("The catalog was damaged and has been set aside as %1; "
+                                "Brevolinta started with a fresh one.")
+                     .arg(aside));
+        QSignalSpy changed(app.get(), &AppController::startupNoticeChanged);
+        app->dismissStartupNotice();
+        app->dismissStartupNotice();
+        QCOMPARE(app->startupNotice(), QString());
+        QCOMPARE(changed.size(), 1);
+
+        app.reset();
+        auto next = startedApp();
+        QVERIFY(next);
+        QCOMPARE(next->startupNotice(), QString());
+    }
+
     void attachPublishesTheControllerAndImageProviders()
     {
         auto app = startedApp();

@@ -24,6 +24,7 @@ ControllerStandIn {
     property var photoNameFilters: ["Photographs (*.jpg *.png *.nef)"]
     property string projectsDir: "/home/user/Projects"
     property bool openResult: true
+    property string startupNotice: ""
 
     property QtObject photos: QtObject {
         property int count: 0
@@ -211,6 +212,7 @@ ControllerStandIn {
         redoText = "Redo";
         projectsDir = "/home/user/Projects";
         openResult = true;
+        startupNotice = "";
         photos.count = 0;
         photos.currentIndex = -1;
         photos.selectedCount = 0;
@@ -240,6 +242,11 @@ ControllerStandIn {
         projectName = open ? name : "";
         projectChanged();
         projectInfoChanged();
+    }
+
+    function dismissStartupNotice() {
+        record("dismissStartupNotice()");
+        startupNotice = "";
     }
 
     function undo() {

@@ -282,6 +282,19 @@ Item {
             compare(win.page, "settings");
         }
 
+        function test_startupNotice() {
+            app.startupNotice = "The catalog was damaged and has been set aside as /p/catalog-damaged-20250102-143000.db; Brevolinta started with a fresh one.";
+            makeWindow();
+            tryVerify(() => win.visible);
+            const bar = part("startupNoticeBar");
+            verify(bar.visible);
+            verify(bar.warning);
+            compare(bar.text, app.startupNotice);
+            mouseClick(part("startupNoticeDismiss"));
+            compare(app.log, ["dismissStartupNotice()"]);
+            verify(!bar.visible);
+        }
+
         function test_pagesBuiltOnceAndFadeIn() {
             withProject();
             makeWindow();
