@@ -95,7 +95,7 @@ class Transfer : public QObject
     void checkAnnouncedLength()
     {
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (status() == 200 && length.isValid() && length.toLongLong() > kMaxAnswerBytes)
+        if (status() == 200 && length.isValid() && length.toLongLong() > m_options.maxBytes)
             end({}, tooLargeText());
     }
 
@@ -106,11 +106,11 @@ class Transfer : public QObject
         const int code = status();
         if (code != 200) {
             m_discarded += chunk.size();
-            if (m_discarded > kMaxAnswerBytes) end({}, serverAnsweredText(code));
+            if (m_discarded > m_options.maxBytes) end({}, serverAnsweredText(code));
             return;
         }
         m_body += chunk;
-        if (m_body.size() > kMaxAnswerBytes) end({}, tooLargeText());
+        if (m_body.size() > m_options.maxBytes) end({}, tooLargeText());
     }
 
     void complete()

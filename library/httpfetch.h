@@ -17,12 +17,15 @@ namespace brevo::online
 using FetchCallback = std::function<void(const QByteArray& body, const QString& error)>;
 using FetchFunction = std::function<void(const QUrl& url, FetchCallback callback)>;
 
-// Longest answer handed on; a body of exactly this size is accepted.
+// Longest answer handed on unless a fetch asks for another; a body of exactly this size is
+// accepted.
 inline constexpr qsizetype kMaxAnswerBytes = 262144;
 
 struct FetchOptions {
     // Longest pause between data; the whole transfer may take twice as long.
     int timeoutMs = 15000;
+    // Longest body handed on; a longer one, announced or received, ends the transfer.
+    qsizetype maxBytes = kMaxAnswerBytes;
     // Trusted in place of the system's certificates (a test server's own certificate).
     QList<QSslCertificate> caCertificates;
 };

@@ -1,3 +1,4 @@
+#include "fakesite.h"
 #include "httpfetch.h"
 #include "httpsserver.h"
 #include "signature.h"
@@ -16,6 +17,7 @@
 
 using namespace brevo;
 using namespace brevo::online;
+using brevo::test::FakeSite;
 
 namespace
 {
@@ -31,45 +33,6 @@ struct Answer {
     bool onCallerThread = false;
     QByteArray body;
     QString error;
-};
-
-// Stands in for the network: answers by address, now, later or from another thread.
-struct FakeSite {
-    enum class Mode { Now, Hold, OtherThread };
-    Mode mode = Mode::Now;
-    QHash<QString, std::pair<QByteArray, QString>> answers;
-    QStringList requested;
-    QList<std::pair<QUrl, FetchCallback>> held;
-    QList<QThread*> threads;
-
-    ~FakeSite()
-    {
-        for (QThread* t : threads) {
-            t->wait();
-            delete t;
-        }
-    }
-
-    FetchFunction function()
-    {
-        return [this](const QUrl& url, FetchCallback callback) {
-            requested.append(url.toString());
-            if (mode == Mode::Hold) {
-                held.append({url, callback});
-                return;
-            }
-            const auto answer = answers.value(
-                url.toString(), {QByteArray(), QStringLiteral("The server answered 404.")});
-            if (mode == Mode::Now) {
-                callback(answer.first, answer.second);
-                return;
-            }
-            QThread* t =
-                QThread::create([callback, answer] { callback(answer.first, answer.second); });
-            threads.append(t);
-            t->start();
-        };
-    }
 };
 
 } // namespace
@@ -144,6 +107,34 @@ class OnlineTest : public QObject
         if (path == QLatin1String("/trickle")) {
             QVERIFY(clock.elapsed() > kTimeoutMs * 3 / 2);
         }
+    }
+
+    // A fetch may ask for a larger cap than the default one.
+    void fetchHonoursAskedCap_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<qsizetype>("maxBytes");
+        QTest::addColumn<QString>("error");
+        const qsizetype fourMiB = 4194304;
+        const QString tooLarge = QStringLiteral("The answer was too large.");
+        QTest::newRow("exactly the asked cap") << QByteArray("/4mib") << fourMiB << QString();
+        QTest::newRow("one byte over the asked cap")
+            << QByteArray("/4mib-and-one") << fourMiB << tooLarge;
+        QTest::newRow("the default cap") << QByteArray("/4mib") << kMaxAnswerBytes << tooLarge;
+    }
+
+    void fetchHonoursAskedCap()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(qsizetype, maxBytes);
+        QFETCH(QString, error);
+        m_server.files.insert("/4mib", QByteArray(4194304, 'b'));
+        m_server.files.insert("/4mib-and-one", QByteArray(4194305, 'b'));
+        const auto answer =
+            fetch(m_server.url(QString::fromLatin1(path)), true, 30 * kTimeoutMs, maxBytes);
+        QVERIFY(QTest::qWaitFor([&] { return answer->done; }, 70 * kTimeoutMs));
+        QCOMPARE(answer->error, error);
+        QCOMPARE(answer->body.size(), error.isEmpty() ? m_server.files.value(path).size() : 0);
     }
 
     void fetchRefusesPlainHttpWithoutConnecting()
@@ -568,11 +559,13 @@ class OnlineTest : public QObject
   private:
     static constexpr int kTimeoutMs = 1000;
 
-    std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true, int timeoutMs = kTimeoutMs)
+    std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true, int timeoutMs = kTimeoutMs,
+                                  qsizetype maxBytes = kMaxAnswerBytes)
     {
         auto answer = std::make_shared<Answer>();
         FetchOptions o;
         o.timeoutMs = timeoutMs;
+        o.maxBytes = maxBytes;
         if (trusted) o.caCertificates = {m_server.certificate()};
         QThread* caller = QThread::currentThread();
         httpGet(url, o, [this, answer, caller](const QByteArray& body, const QString& error) {

@@ -139,7 +139,9 @@ void HttpsServer::answer(QSslSocket* socket, const QByteArray& request)
         socket->write(bytes);
         socket->disconnectFromHost();
     };
-    if (path == "/notice") {
+    if (files.contains(path)) {
+        send(response("200 OK", {}, files.value(path)));
+    } else if (path == "/notice") {
         send(response("200 OK", {}, "hello"));
     } else if (path == "/empty") {
         send(response("200 OK", {}, {}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslServer>
@@ -13,7 +14,7 @@ namespace brevo::test
 // /notice, /empty, /exact (262144 bytes), /over (262145 bytes), /endless (a long body that never
 // ends, its length unannounced), /missing (404), /stall (no answer), /trickle (one byte per
 // quarter of trickleMs), /cookie (sets a cookie and allows caching; the body counts the
-// requests), /to-http (redirect to plain http).
+// requests), /to-http (redirect to plain http); and each path of `files` with its body.
 class HttpsServer : public QObject
 {
   public:
@@ -29,6 +30,7 @@ class HttpsServer : public QObject
     static QByteArray header(const QByteArray& request, const QByteArray& name);
 
     int trickleMs = 400;
+    QHash<QByteArray, QByteArray> files;
 
   private:
     void accept();
