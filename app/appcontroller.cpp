@@ -82,7 +82,7 @@ Status AppController::initialize()
     packs.installFolder = paths::appDataDir() + QStringLiteral("/preset-packs");
     packs.serverUrl = online::webAddress(QStringLiteral("/presets/"));
     if (offscreen) {
-        packs.fetchFunction = [](const QUrl&, const online::FetchCallback& done) {
+        packs.fetchFunction = [](const QUrl&, qsizetype, const online::FetchCallback& done) {
             done({}, QStringLiteral("offline"));
         };
     }

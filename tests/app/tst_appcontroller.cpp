@@ -59,6 +59,7 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(packs.serverUrl.path(), QStringLiteral("/presets/"));
         QString fetchError;
         packs.fetchFunction(packs.serverUrl.resolved(QUrl(QStringLiteral("index.json"))),
+                            PresetPacks::kMaxListBytes,
                             [&](const QByteArray&, const QString& error) { fetchError = error; });
         QCOMPARE(fetchError, QStringLiteral("offline"));
 

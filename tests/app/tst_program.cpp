@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFileOpenEvent>
 #include <QQmlApplicationEngine>
+#include <QQmlExpression>
 #include <QtTest>
 
 #include <cstdio>
@@ -234,6 +235,29 @@ class TestProgram : public QObject, protected AppFixture
         QVERIFY(app->hasProject());
         QCOMPARE(app->projectName(), QStringLiteral("Opened by the desktop"));
         QVERIFY(!later.seen);
+    }
+
+    void presetPacksStayOfflineInTheRunningProgram()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        QCOMPARE(app->presetPacks()->options().installFolder,
+                 root() + QStringLiteral("/AppData/preset-packs"));
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QVERIFY(app->attach(&engine));
+        QQmlExpression refresh(
+            engine.rootContext(), engine.rootObjects().constFirst(),
+            QStringLiteral("app.presetPacks.refresh(), [app.presetPacks.status, "
+                           "app.presetPacks.busy, app.presetPacks.installedCount]"));
+        const QVariantList state = refresh.evaluate().toList();
+        QVERIFY2(!refresh.hasError(), qPrintable(refresh.error().toString()));
+        QCOMPARE(state.size(), 3);
+        QCOMPARE(state.at(0).toString(),
+                 QStringLiteral(
+                     "Could not reach the preset server. Packs you have installed still work."));
+        QCOMPARE(state.at(1).toBool(), false);
+        QCOMPARE(state.at(2).toInt(), 0);
     }
 
     void selfTestCountsWarningsButNotFontNotes()
