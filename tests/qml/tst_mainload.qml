@@ -31,6 +31,7 @@ Item {
         property string redoText: "Redo"
         property var photoNameFilters: ["Photographs (*.jpg)"]
         property string projectsDir: ""
+        property string startupNotice: ""
 
         property QtObject photos: QtObject {
             property int count: 0
