@@ -5,9 +5,12 @@
 #include "parallel.h"
 
 #include <QColorSpace>
+#include <QColorTransform>
+#include <QRgbaFloat32>
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +45,86 @@ const std::array<unsigned char, 16385>& encodingTable()
     return table;
 }
 
+// Rows converted together by fromImage.
+constexpr int kBandRows = 32;
+
+// 16-bit code values into linear light with sRGB primaries: per channel by
+// tables of the picture's transfer functions, then from its primaries to
+// sRGB's. Both come from the picture's colour space at float precision, so
+// every code of a 16-bit picture keeps its own value.
+class Decoding
+{
+  public:
+    // Deep: the picture has more than 8 bits per channel. Otherwise only the
+    // codes Qt widens 8-bit values to (multiples of 257) are worked out, which
+    // is a hundredth of the work; the codes between are interpolated.
+    Decoding(const QColorSpace& space, bool deep)
+    {
+        m_tables.fill(decodingTable().data());
+        if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) return;
+        const QColorSpace linear =
+            space.withTransferFunction(QColorSpace::TransferFunction::Linear);
+        const QColorTransform curves = space.transformationToColorSpace(linear);
+        for (int c = 0; c < 3; ++c)
+            m_own[c].resize(65536);
+        const auto work = [&](int code) {
+            const float e = static_cast<float>(code) / 65535.0f;
+            const QRgbaFloat32 l = curves.map(QRgbaFloat32{e, e, e, 1.0f});
+            m_own[0][code] = l.r;
+            m_own[1][code] = l.g;
+            m_own[2][code] = l.b;
+        };
+        const int step = deep ? 1 : 257;
+        for (int code = 0; code < 65536; code += step)
+            work(code);
+        for (int code = 0; code + step < 65536 && step > 1; code += step)
+            for (int c = 0; c < 3; ++c)
+                for (int i = 1; i < step; ++i)
+                    m_own[c][code + i] = m_own[c][code] + (m_own[c][code + step] - m_own[c][code]) *
+                                                              static_cast<float>(i) / step;
+        for (int c = 0; c < 3; ++c)
+            m_tables[c] = m_own[c].data();
+        const QColorTransform primaries =
+            linear.transformationToColorSpace(QColorSpace(QColorSpace::SRgbLinear));
+        for (int column = 0; column < 3; ++column) {
+            QRgbaFloat32 unit{0.0f, 0.0f, 0.0f, 1.0f};
+            (column == 0 ? unit.r : column == 1 ? unit.g : unit.b) = 1.0f;
+            const QRgbaFloat32 mapped = primaries.map(unit);
+            m_matrix[column] = mapped.r;
+            m_matrix[3 + column] = mapped.g;
+            m_matrix[6 + column] = mapped.b;
+        }
+        m_mixes = true;
+    }
+
+    // One RGBA64 pixel into three floats. Transparency is laid over white,
+    // in the picture's own coding, as viewers show it.
+    void pixel(const quint16* rgba, float* out) const
+    {
+        const quint32 alpha = rgba[3];
+        float v[3];
+        for (int c = 0; c < 3; ++c) {
+            quint32 code = rgba[c];
+            if (alpha != 65535) code = (code * alpha + 65535u * (65535u - alpha) + 32767u) / 65535u;
+            v[c] = m_tables[c][code];
+        }
+        if (!m_mixes) {
+            std::copy_n(v, 3, out);
+            return;
+        }
+        for (int row = 0; row < 3; ++row) {
+            const float* m = m_matrix.data() + row * 3;
+            out[row] = std::clamp(m[0] * v[0] + m[1] * v[1] + m[2] * v[2], 0.0f, 1.0f);
+        }
+    }
+
+  private:
+    std::array<const float*, 3> m_tables{};
+    std::array<std::vector<float>, 3> m_own;
+    std::array<float, 9> m_matrix{};
+    bool m_mixes = false;
+};
+
 unsigned char encode8(float v)
 {
     if (!(v > 0.0f)) // also a value that is not a number
@@ -67,21 +150,27 @@ ImageBuffer::ImageBuffer(int w, int h) : width(w), height(h)
 ImageBuffer ImageBuffer::fromImage(const QImage& image)
 {
     if (image.isNull()) return {};
-    QImage wide = image.convertToFormat(QImage::Format_RGBA64);
-    const QColorSpace srgb(QColorSpace::SRgb);
-    if (wide.colorSpace().isValid() && wide.colorSpace() != srgb) wide.convertToColorSpace(srgb);
-
-    const std::vector<float>& table = decodingTable();
-    ImageBuffer out(wide.width(), wide.height());
-    for (int y = 0; y < out.height; ++y) {
-        const auto* line = reinterpret_cast<const quint16*>(wide.constScanLine(y));
-        float* dst = out.pixels.data() + static_cast<size_t>(y) * out.width * 3;
-        for (int x = 0; x < out.width; ++x) {
-            dst[x * 3] = table[line[x * 4]];
-            dst[x * 3 + 1] = table[line[x * 4 + 1]];
-            dst[x * 3 + 2] = table[line[x * 4 + 2]];
+    const Decoding decoding(image.colorSpace(),
+                            image.depth() > 8 * image.pixelFormat().channelCount());
+    ImageBuffer out(image.width(), image.height());
+    const QList<QRgb> colours = image.colorTable();
+    parallelRows(out.height, [&](int first, int end) {
+        for (int top = first; top < end; top += kBandRows) {
+            // A few rows at a time through Qt's 16-bit form: never a deep copy
+            // of the whole picture beside the source and the floats.
+            const int rows = std::min(kBandRows, end - top);
+            QImage band(image.constScanLine(top), image.width(), rows, image.bytesPerLine(),
+                        image.format());
+            band.setColorTable(colours);
+            const QImage wide = band.convertToFormat(QImage::Format_RGBA64);
+            for (int y = 0; y < rows; ++y) {
+                const auto* line = reinterpret_cast<const quint16*>(wide.constScanLine(y));
+                float* dst = out.pixels.data() + static_cast<size_t>(top + y) * out.width * 3;
+                for (int x = 0; x < out.width; ++x, line += 4, dst += 3)
+                    decoding.pixel(line, dst);
+            }
         }
-    }
+    });
     return out;
 }
 

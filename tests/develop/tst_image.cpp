@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 using namespace brevo;
@@ -92,6 +93,66 @@ class ImageTest : public QObject
         const ImageBuffer b = ImageBuffer::fromImage(image);
         QVERIFY2(std::abs(b.pixels[1] - 128.0f / 255.0f) < 0.005f,
                  qPrintable(QString::number(b.pixels[1])));
+    }
+
+    void fromImageKeepsSixteenBitSteps_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QColorSpace>("space");
+        // As a PNG with gAMA and cHRM chunks reads back.
+        QTest::newRow("colour") << QImage::Format_RGBA64
+                                << QColorSpace(QColorSpace::Primaries::AdobeRgb, 2.2f);
+        QTest::newRow("grey") << QImage::Format_Grayscale16
+                              << QColorSpace(QColorSpace::Primaries::SRgb, 2.2f);
+    }
+    void fromImageKeepsSixteenBitSteps()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QColorSpace, space);
+        constexpr int kSteps = 8000;
+        QImage ramp(kSteps, 1, format);
+        const int channels = ramp.depth() / 16;
+        auto* line = reinterpret_cast<quint16*>(ramp.scanLine(0));
+        for (int x = 0; x < kSteps; ++x) {
+            const auto v = static_cast<quint16>(std::lround(x * 65535.0 / (kSteps - 1)));
+            std::fill_n(line + x * channels, std::min(channels, 3), v);
+            if (channels == 4) line[x * 4 + 3] = 65535;
+        }
+        ramp.setColorSpace(space);
+        const ImageBuffer b = ImageBuffer::fromImage(ramp);
+        std::set<float> greens;
+        for (int x = 0; x < kSteps; ++x)
+            greens.insert(b.pixels[static_cast<size_t>(x) * 3 + 1]);
+        QCOMPARE(greens.size(), size_t(kSteps));
+        // Grey stays grey, at the value of the curve.
+        const float* middle = pixel(b, kSteps / 2, 0);
+        const double expected = std::pow((kSteps / 2) / double(kSteps - 1), 2.2);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(std::abs(middle[c] - expected) < 2e-4, qPrintable(QString::number(middle[c])));
+    }
+
+    void fromImageLaysTransparencyOverWhite_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("straight") << QImage::Format_ARGB32;
+        QTest::newRow("premultiplied") << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("16-bit") << QImage::Format_RGBA64;
+    }
+    void fromImageLaysTransparencyOverWhite()
+    {
+        QFETCH(QImage::Format, format);
+        QImage straight(3, 1, QImage::Format_ARGB32);
+        straight.setPixel(0, 0, qRgba(255, 0, 0, 0)); // a colour nobody sees
+        straight.setPixel(1, 0, qRgba(0, 0, 255, 255));
+        straight.setPixel(2, 0, qRgba(0, 0, 0, 128));
+        const ImageBuffer b = ImageBuffer::fromImage(straight.convertToFormat(format));
+        for (int c = 0; c < 3; ++c) {
+            QCOMPARE(pixel(b, 0, 0)[c], 1.0f);
+            QCOMPARE(pixel(b, 1, 0)[c], c == 2 ? 1.0f : 0.0f);
+            // Half-covering black reads as the grey a viewer shows on white.
+            QVERIFY2(std::abs(pixel(b, 2, 0)[c] - srgbDecode(127.0f / 255.0f)) < 0.004f,
+                     qPrintable(QString::number(pixel(b, 2, 0)[c])));
+        }
     }
 
     void eightBitOutputClamps()
