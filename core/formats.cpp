@@ -1,9 +1,13 @@
 #include "formats.h"
 
+#include "foundation.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
 #include <QtPlugin>
+
+#include <algorithm>
 
 // HEIC/HEIF reading (heifimageio.cpp) is linked in, so every image reader
 // of the program knows those formats.
@@ -80,6 +84,46 @@ QStringList dialogNameFilters()
 void configureImageIo()
 {
     QImageReader::setAllocationLimit(4096);
+}
+
+namespace
+{
+// 16384 × 16384: above every single-shot camera sensor, far short of what a forged
+// header may declare.
+constexpr quint64 kPixelCeiling = quint64(1) << 28;
+// The reader's picture and the engine's float copy of it, with room for one
+// more copy while it is developed; half of the memory may go to that.
+constexpr quint64 kBytesPerPixel = 24;
+} // namespace
+
+quint64 pixelBudget()
+{
+    const quint64 memory = memory::physical();
+    if (memory == 0) return kPixelCeiling;
+    return std::min(kPixelCeiling, memory / 2 / kBytesPerPixel);
+}
+
+bool withinPixelBudget(QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0) return true;
+    return quint64(size.width()) * quint64(size.height()) <= pixelBudget();
+}
+
+QString tooLargeReason(QSize size)
+{
+    return QStringLiteral("too large to open (%1 \u00d7 %2 pixels)")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+QString tooLargeMessage(QSize size)
+{
+    return QStringLiteral("The photograph is %1.").arg(tooLargeReason(size));
+}
+
+QSize reducedSize(QSize size, int side)
+{
+    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo({1, 1});
 }
 
 } // namespace formats

@@ -2,6 +2,7 @@
 
 #include "records.h"
 
+#include <QSize>
 #include <QStringList>
 
 #include <optional>
@@ -20,6 +21,20 @@ const QStringList& rawExtensions();
 std::optional<PhotoKind> kindForExtension(const QString& extension);
 QStringList dialogNameFilters();
 void configureImageIo();
+
+// The most pixels one picture may have where it is decoded: full-size loads,
+// previews, thumbnails and imports alike. A fixed ceiling, lowered on a
+// computer whose memory could not hold the engine's copies of such a picture.
+quint64 pixelBudget();
+// False when decoding a picture of this size would pass the budget.
+bool withinPixelBudget(QSize size);
+// Why such a picture is refused: "too large to open (30000 × 30000 pixels)".
+QString tooLargeReason(QSize size);
+// The same as the sentence the engine fails with.
+QString tooLargeMessage(QSize size);
+// The size that fits into side × side keeping the aspect ratio, as a reader is
+// asked for a reduced picture; unlike QSize::scaled, a side never drops to 0.
+QSize reducedSize(QSize size, int side);
 } // namespace formats
 
 } // namespace brevo

@@ -7,55 +7,94 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <new>
 
 namespace brevo::photo
 {
 
-QImage readReduced(const QString& path, int side)
+namespace
+{
+
+// Allocation failures of the engine's buffers end the load, not the program.
+template <typename Work> Result<ImageBuffer> guarded(Work work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return Result<ImageBuffer>::failure(
+            QStringLiteral("There is not enough memory to open the photograph."));
+    }
+}
+
+// The image reader's picture at a reduced size where the format allows it,
+// or why there is none. The size the header declares is held to the pixel
+// budget before anything is decoded.
+Result<QImage> readPicture(const QString& path, int side)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    if (side > 0) {
-        const QSize size = reader.size();
-        if (size.width() >= 0 && size.height() >= 0 &&
-            (size.width() > side || size.height() > side))
-            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-    }
-    return reader.read();
+    const QSize size = reader.size();
+    if (!formats::withinPixelBudget(size))
+        return Result<QImage>::failure(formats::tooLargeMessage(size));
+    if (side > 0 && size.width() > 0 && size.height() > 0 &&
+        (size.width() > side || size.height() > side))
+        reader.setScaledSize(formats::reducedSize(size, side));
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return Result<QImage>::failure(QStringLiteral("The image could not be decoded."));
+    // A reader that declared no size is held to the budget after all.
+    if (!formats::withinPixelBudget(picture.size()))
+        return Result<QImage>::failure(formats::tooLargeMessage(picture.size()));
+    return Result<QImage>::success(std::move(picture));
+}
+
+} // namespace
+
+QImage readReduced(const QString& path, int side)
+{
+    Result<QImage> picture = readPicture(path, side);
+    return picture.ok() ? std::move(*picture.value) : QImage();
 }
 
 Result<ImageBuffer> load(const QString& path, int maxSide)
 {
     if (!QFileInfo::exists(path))
         return Result<ImageBuffer>::failure(QStringLiteral("The file was not found."));
-    if (filekinds::isRawFile(path)) {
-        Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0);
-        if (!decoded.ok() || maxSide <= 0) return decoded;
-        return Result<ImageBuffer>::success(decoded.value->scaledToFit(maxSide));
-    }
-    const QImage picture = readReduced(path, maxSide);
-    if (picture.isNull())
-        return Result<ImageBuffer>::failure(QStringLiteral("The image could not be decoded."));
-    ImageBuffer buffer = ImageBuffer::fromImage(picture);
-    if (maxSide > 0) buffer = buffer.scaledToFit(maxSide);
-    return Result<ImageBuffer>::success(std::move(buffer));
+    return guarded([&] {
+        if (filekinds::isRawFile(path)) {
+            Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0);
+            if (!decoded.ok() || maxSide <= 0) return decoded;
+            return Result<ImageBuffer>::success(decoded.value->scaledToFit(maxSide));
+        }
+        Result<QImage> picture = readPicture(path, maxSide);
+        if (!picture.ok()) return Result<ImageBuffer>::failure(picture.status);
+        ImageBuffer buffer = ImageBuffer::fromImage(*picture.value);
+        picture.value.reset();
+        if (maxSide > 0) buffer = buffer.scaledToFit(maxSide);
+        return Result<ImageBuffer>::success(std::move(buffer));
+    });
 }
 
 QImage quickPreview(const QString& path, int size)
 {
     QImage picture;
     if (filekinds::isRawFile(path)) {
-        picture = raw::embeddedPreview(path);
+        picture = raw::embeddedPreviewReduced(path, size);
         if (picture.isNull() || std::max(picture.width(), picture.height()) < size / 2) {
-            const Result<ImageBuffer> decoded = raw::decode(path, true);
-            if (decoded.ok()) picture = decoded.value->scaledToFit(size).toImage(false);
+            const Result<ImageBuffer> decoded = guarded([&] {
+                Result<ImageBuffer> half = raw::decode(path, true);
+                if (half.ok()) *half.value = half.value->scaledToFit(size);
+                return half;
+            });
+            if (decoded.ok()) picture = decoded.value->toImage(false);
         }
     } else {
         picture = readReduced(path, size);
     }
     if (!picture.isNull() && (picture.width() > size || picture.height() > size))
-        picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture = picture.scaled(formats::reducedSize(picture.size(), size), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
     return picture;
 }
 

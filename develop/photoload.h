@@ -12,7 +12,8 @@ namespace brevo::photo
 {
 
 // The photograph as a linear-light buffer whose long side is at most maxSide
-// (0 or less: full size).
+// (0 or less: full size). A photograph beyond the pixel budget is refused
+// before it is decoded, and running out of memory is a failure too.
 Result<ImageBuffer> load(const QString& path, int maxSide);
 
 // An 8-bit picture of at most size × size for thumbnails, preferring a RAW
@@ -20,7 +21,8 @@ Result<ImageBuffer> load(const QString& path, int maxSide);
 QImage quickPreview(const QString& path, int size);
 
 // The image reader's picture, upright, decoded at a reduced size where the
-// format allows it when either side exceeds the given side (0: full size).
+// format allows it when either side exceeds the given side (0: full size);
+// null when it cannot be read or is beyond the pixel budget.
 QImage readReduced(const QString& path, int side);
 
 } // namespace brevo::photo

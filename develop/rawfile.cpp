@@ -1,9 +1,13 @@
 #include "rawfile.h"
 
+#include "formats.h"
 #include "librawfile.h"
 #include "parallel.h"
 #include "whitebalance.h"
 
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QStringList>
 #include <QTransform>
 
@@ -120,6 +124,64 @@ QString failure(const char* message, int code)
     return QString::fromLatin1(message).arg(librawfile::errorText(code));
 }
 
+// LibRaw reports damaged raw data here and goes on decoding into a picture
+// of garbage; the flag makes the decode fail instead.
+void noteDataError(void* damaged, const char*, const int)
+{
+    *static_cast<bool*>(damaged) = true;
+}
+
+// No compression LibRaw reads stores a picture in less than a byte per this
+// many pixels (deflate itself stops near 1:1000): a header declaring more is
+// forged, or its data is missing.
+constexpr quint64 kMostPixelsPerByte = 1024;
+
+// Why the raw data of the opened file is not unpacked, checked before
+// anything is allocated for it; empty when it may be.
+QString unpackRefusal(const LibRaw& processor, const QString& path)
+{
+    const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    const QSize declared(s.raw_width, s.raw_height);
+    if (!formats::withinPixelBudget(declared)) return formats::tooLargeMessage(declared);
+    const quint64 pixels = quint64(s.raw_width) * quint64(s.raw_height);
+    if (pixels > quint64(QFileInfo(path).size()) * kMostPixelsPerByte)
+        return failure("Cannot read RAW data: %1", LIBRAW_DATA_ERROR);
+    return {};
+}
+
+// A preview that claims more pixels than the RAW data itself, or more than
+// the budget, is not a camera's: it is not decoded. A side of 0 is unknown.
+bool plausiblePreview(QSize preview, const LibRaw& processor)
+{
+    const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    return quint64(std::max(0, preview.width())) * quint64(std::max(0, preview.height())) <=
+               quint64(s.raw_width) * quint64(s.raw_height) &&
+           formats::withinPixelBudget(preview);
+}
+
+// The picture turned by LibRaw's orientation code: bit 0 mirrors the
+// columns, bit 1 the rows, and bit 2 then swaps rows and columns.
+QImage upright(const QImage& picture, int flip)
+{
+    QImage out = (flip & 3) ? picture.mirrored(flip & 1, flip & 2) : picture;
+    if (flip & 4) out = out.transformed(QTransform().rotate(90)).mirrored(true, false);
+    return out;
+}
+
+// The embedded JPEG preview, read at the reduced size where it is larger.
+QImage previewFromJpeg(const libraw_processed_image_t& thumb, const LibRaw& processor, int maxSide)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(thumb.data),
+                                               qsizetype(thumb.data_size));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "jpeg");
+    const QSize size = reader.size();
+    if (!size.isValid() || !plausiblePreview(size, processor)) return {};
+    if (maxSide > 0 && std::max(size.width(), size.height()) > maxSide)
+        reader.setScaledSize(formats::reducedSize(size, maxSide));
+    return reader.read();
+}
+
 } // namespace
 
 QString RawInfo::summary() const
@@ -160,10 +222,15 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
 {
     const auto processor = std::make_unique<Developer>();
     setDecodeParameters(*processor, halfSize);
+    bool damaged = false;
+    processor->set_dataerror_handler(noteDataError, &damaged);
     int code = librawfile::openFile(*processor, path);
     if (code != LIBRAW_SUCCESS)
         return Result<ImageBuffer>::failure(failure("Cannot open RAW file: %1", code));
+    const QString refusal = unpackRefusal(*processor, path);
+    if (!refusal.isEmpty()) return Result<ImageBuffer>::failure(refusal);
     code = processor->unpack();
+    if (code == LIBRAW_SUCCESS && damaged) code = LIBRAW_DATA_ERROR;
     if (code != LIBRAW_SUCCESS)
         return Result<ImageBuffer>::failure(failure("Cannot read RAW data: %1", code));
     code = processor->dcraw_process();
@@ -214,29 +281,33 @@ RawInfo inspect(const QString& path)
 
 QImage embeddedPreview(const QString& path)
 {
-    const auto processor = librawfile::open(path, nullptr);
-    if (!processor || processor->unpack_thumb() != LIBRAW_SUCCESS) return {};
-    int code = LIBRAW_SUCCESS;
-    const Processed thumb(processor->dcraw_make_mem_thumb(&code));
-    if (!thumb) return {};
-    QImage picture;
-    if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8) {
-        picture = QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3,
-                         QImage::Format_RGB888)
-                      .copy();
-    } else if (thumb->type == LIBRAW_IMAGE_JPEG) {
-        picture = QImage::fromData(thumb->data, int(thumb->data_size), "JPG");
-    }
-    if (picture.isNull()) return picture;
-    switch (processor->imgdata.sizes.flip) {
-    case 6:
-        return picture.transformed(QTransform().rotate(90));
-    case 5:
-        return picture.transformed(QTransform().rotate(270));
-    case 3:
-        return picture.transformed(QTransform().rotate(180));
-    default:
-        return picture;
+    return embeddedPreviewReduced(path, 0);
+}
+
+QImage embeddedPreviewReduced(const QString& path, int maxSide)
+{
+    try {
+        const auto processor = librawfile::open(path, nullptr);
+        if (!processor) return {};
+        const libraw_thumbnail_t& tags = processor->imgdata.thumbnail;
+        if (!plausiblePreview(QSize(tags.twidth, tags.theight), *processor)) return {};
+        if (processor->unpack_thumb() != LIBRAW_SUCCESS) return {};
+        int code = LIBRAW_SUCCESS;
+        const Processed thumb(processor->dcraw_make_mem_thumb(&code));
+        if (!thumb) return {};
+        QImage picture;
+        if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8) {
+            if (!plausiblePreview(QSize(thumb->width, thumb->height), *processor)) return {};
+            picture = QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3,
+                             QImage::Format_RGB888)
+                          .copy();
+        } else if (thumb->type == LIBRAW_IMAGE_JPEG) {
+            picture = previewFromJpeg(*thumb, *processor, maxSide);
+        }
+        if (picture.isNull()) return picture;
+        return upright(picture, processor->imgdata.sizes.flip);
+    } catch (const std::bad_alloc&) {
+        return {};
     }
 }
 

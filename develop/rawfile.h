@@ -36,13 +36,19 @@ QString libraryVersion();
 void setDecodeParameters(LibRaw& processor, bool halfSize);
 
 // The developed picture in linear light (sRGB primaries, the camera's white
-// balance), at half resolution when asked. Not rotated here.
+// balance), at half resolution when asked. Not rotated here. Raw data beyond
+// the pixel budget or out of all proportion to the file's size is refused
+// before it is unpacked; data LibRaw finds damaged is a failure.
 Result<ImageBuffer> decode(const QString& path, bool halfSize);
 
 // Facts read from the file's header only; isRaw false when LibRaw cannot open it.
 RawInfo inspect(const QString& path);
 
-// The preview picture the camera embedded, upright; null when there is none.
+// The preview picture the camera embedded, upright; null when there is none
+// or when it claims more pixels than the RAW data itself.
 QImage embeddedPreview(const QString& path);
+// The same, decoded at a reduced size whose long side is maxSide where the
+// preview is larger (0: as stored).
+QImage embeddedPreviewReduced(const QString& path, int maxSide);
 
 } // namespace brevo::raw

@@ -213,6 +213,13 @@ bool holdsItsPicture(QFile& file, const QByteArray& format)
     return true;
 }
 
+// A photograph beyond the pixel budget could be neither shown nor exported.
+Result<PhotoAsset> tooLarge(const QString& name, QSize size)
+{
+    return Result<PhotoAsset>::failure(
+        QStringLiteral("%1: %2").arg(name, formats::tooLargeReason(size)));
+}
+
 // The size the facts give, turned as displayed; invalid when they give none.
 QSize orientedFactsSize(const platform::ImageFacts& facts)
 {
@@ -293,6 +300,7 @@ Result<PhotoAsset> probe(const QString& path)
             return Result<PhotoAsset>::failure(QStringLiteral("%1: not a readable image (%2)")
                                                    .arg(name, librawfile::errorText(code)));
         }
+        if (!formats::withinPixelBudget(factsSize)) return tooLarge(name, factsSize);
         photo.width = std::max(0, factsSize.width());
         photo.height = std::max(0, factsSize.height());
         return Result<PhotoAsset>::success(std::move(photo));
@@ -315,6 +323,7 @@ Result<PhotoAsset> probe(const QString& path)
         size.transpose();
     if (size.width() <= 0 || size.height() <= 0)
         return Result<PhotoAsset>::failure(QStringLiteral("%1: not a readable image").arg(name));
+    if (!formats::withinPixelBudget(size)) return tooLarge(name, size);
     if (!holdsItsPicture(file, format))
         return Result<PhotoAsset>::failure(
             QStringLiteral("%1: not a readable image (%2)")

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <new>
 
 namespace brevo
 {
@@ -71,7 +72,12 @@ QImage ThumbnailCache::render(const QString& path, int edge, const QByteArray& r
     if (!ok || settings.isDefault()) return photo::quickPreview(path, edge);
     const Result<ImageBuffer> source = photo::load(path, loadSide(edge, settings));
     if (!source.ok()) return {};
-    return develop::render(*source.value, settings, edge).toImage(false);
+    try {
+        return develop::render(*source.value, settings, edge).toImage(false);
+    } catch (const std::bad_alloc&) {
+        // No thumbnail, as for a photograph that cannot be read.
+        return {};
+    }
 }
 
 QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray& recipe) const

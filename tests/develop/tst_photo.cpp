@@ -1,4 +1,5 @@
 #include "dngwriter.h"
+#include "formats.h"
 #include "imagebuffer.h"
 #include "photofixtures.h"
 #include "photoload.h"
@@ -6,15 +7,18 @@
 #include "testsupport.h"
 #include "whitebalance.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+#include <QtEndian>
 #include <QtTest>
 
 #include <libraw.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace brevo;
 
@@ -50,6 +54,77 @@ QImage filled(int w, int h, const QColor& colour)
     return image;
 }
 
+// The entry of tag in directory `index` of a little-endian TIFF file's chain
+// of directories; -1 when there is none.
+qsizetype tiffEntry(const QByteArray& file, int index, quint16 tag)
+{
+    quint32 directory = qFromLittleEndian<quint32>(file.constData() + 4);
+    for (; index > 0 && directory != 0; --index) {
+        const quint16 count = qFromLittleEndian<quint16>(file.constData() + directory);
+        directory = qFromLittleEndian<quint32>(file.constData() + directory + 2 + count * 12);
+    }
+    if (directory == 0) return -1;
+    const quint16 count = qFromLittleEndian<quint16>(file.constData() + directory);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = directory + 2 + i * 12;
+        if (qFromLittleEndian<quint16>(file.constData() + entry) == tag) return entry;
+    }
+    return -1;
+}
+
+// The single SHORT or LONG value of a tag.
+quint32 tiffValue(const QByteArray& file, int index, quint16 tag)
+{
+    const qsizetype entry = tiffEntry(file, index, tag);
+    if (entry < 0) return 0;
+    const char* value = file.constData() + entry + 8;
+    return qFromLittleEndian<quint16>(file.constData() + entry + 2) == 3
+               ? qFromLittleEndian<quint16>(value)
+               : qFromLittleEndian<quint32>(value);
+}
+
+// Gives a tag of a single SHORT or LONG value another value, as a forged or
+// damaged file holds it.
+bool setTiffValue(QByteArray& file, int index, quint16 tag, quint32 value)
+{
+    const qsizetype entry = tiffEntry(file, index, tag);
+    if (entry < 0) return false;
+    char* at = file.data() + entry + 8;
+    if (qFromLittleEndian<quint16>(file.constData() + entry + 2) == 3)
+        qToLittleEndian<quint16>(quint16(value), at);
+    else
+        qToLittleEndian<quint32>(value, at);
+    return true;
+}
+
+// Makes the first JPEG frame header inside bytes declare another size.
+bool setJpegSize(QByteArray& bytes, QSize size)
+{
+    const qsizetype start = bytes.indexOf(QByteArrayLiteral("\xFF\xD8\xFF"));
+    const qsizetype frame = bytes.indexOf(QByteArrayLiteral("\xFF\xC0"), start);
+    if (start < 0 || frame < 0) return false;
+    qToBigEndian<quint16>(quint16(size.height()), bytes.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(size.width()), bytes.data() + frame + 7);
+    return true;
+}
+
+// A lossless-JPEG stream of one 16-bit component whose scan data meets an
+// end-of-image marker at once, followed by bytes that are no scan data.
+QByteArray brokenLosslessJpeg(QSize size)
+{
+    QByteArray jpeg = QByteArrayLiteral("\xFF\xD8");
+    jpeg += QByteArrayLiteral("\xFF\xC3\x00\x0B\x10");
+    char sides[4];
+    qToBigEndian<quint16>(quint16(size.height()), sides);
+    qToBigEndian<quint16>(quint16(size.width()), sides + 2);
+    jpeg += QByteArray(sides, 4) + QByteArrayLiteral("\x01\x01\x11\x00");
+    // One Huffman code of one bit, for a difference of 0.
+    jpeg +=
+        QByteArrayLiteral("\xFF\xC4\x00\x14\x00\x01") + QByteArray(15, '\0') + QByteArray(1, '\0');
+    jpeg += QByteArrayLiteral("\xFF\xDA\x00\x08\x01\x01\x00\x01\x00\x00");
+    return jpeg + QByteArrayLiteral("\xFF\xD9") + QByteArray(256, '\x5a');
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Multipliers)
@@ -78,7 +153,25 @@ class PhotoTest : public QObject
     }
 
   private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    // A DNG of the scene with its file changed as the test wants it.
+    QString forgedDng(const QString& name, const QImage& scene, const test::DngShot& shot,
+                      const std::function<bool(QByteArray&)>& change)
+    {
+        const QString p = dng(name, scene, shot);
+        QByteArray bytes = test::readFile(p);
+        return !p.isEmpty() && change(bytes) && test::writeFile(p, bytes) ? p : QString();
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        // As the program reads pictures, on a computer whose memory leaves the
+        // pixel budget at its ceiling.
+        formats::configureImageIo();
+        memory::setPhysicalOverride(16ull << 30);
+    }
+
+    void cleanupTestCase() { memory::setPhysicalOverride(0); }
 
     void loadsJpegReduced()
     {
@@ -353,9 +446,13 @@ class PhotoTest : public QObject
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QPoint>("markedCorner");
         QTest::newRow("1") << 1 << QSize(1620, 1080) << QPoint(0, 0);
-        QTest::newRow("6") << 6 << QSize(1080, 1620) << QPoint(1079, 0);
-        QTest::newRow("8") << 8 << QSize(1080, 1620) << QPoint(0, 1619);
+        QTest::newRow("2 mirrored") << 2 << QSize(1620, 1080) << QPoint(1619, 0);
         QTest::newRow("3") << 3 << QSize(1620, 1080) << QPoint(1619, 1079);
+        QTest::newRow("4 mirrored") << 4 << QSize(1620, 1080) << QPoint(0, 1079);
+        QTest::newRow("5 mirrored") << 5 << QSize(1080, 1620) << QPoint(0, 0);
+        QTest::newRow("6") << 6 << QSize(1080, 1620) << QPoint(1079, 0);
+        QTest::newRow("7 mirrored") << 7 << QSize(1080, 1620) << QPoint(1079, 1619);
+        QTest::newRow("8") << 8 << QSize(1080, 1620) << QPoint(0, 1619);
     }
     void embeddedPreviewUpright()
     {
@@ -379,6 +476,149 @@ class PhotoTest : public QObject
         QVERIFY2(corner.red() > 200 && corner.green() < 60, qPrintable(corner.name()));
         const QColor centre = got.pixelColor(got.width() / 2, got.height() / 2);
         QVERIFY(centre.green() > 120 && centre.red() < 60);
+    }
+
+    void implausiblePreviewsAreIgnored_data()
+    {
+        QTest::addColumn<QString>("forgery");
+        QTest::newRow("larger than the RAW") << "";
+        QTest::newRow("frame header claims 30000 x 30000") << "header";
+        QTest::newRow("tags claim 30000 x 30000") << "tags";
+    }
+    void implausiblePreviewsAreIgnored()
+    {
+        QFETCH(QString, forgery);
+        // A green preview on a blue RAW of 200 × 150.
+        test::DngShot shot;
+        shot.preview =
+            filled(forgery.isEmpty() ? 400 : 160, forgery.isEmpty() ? 300 : 120, QColor(0, 160, 0));
+        const QString p = forgedDng(QStringLiteral("claims-%1.dng").arg(QTest::currentDataTag()),
+                                    filled(200, 150, Qt::blue), shot, [&](QByteArray& bytes) {
+                                        if (forgery == QLatin1String("header"))
+                                            return setJpegSize(bytes, {30000, 30000});
+                                        if (forgery == QLatin1String("tags"))
+                                            return setTiffValue(bytes, 1, 256, 30000) &&
+                                                   setTiffValue(bytes, 1, 257, 30000);
+                                        return true;
+                                    });
+        QVERIFY(!p.isEmpty());
+        QVERIFY(raw::embeddedPreview(p).isNull());
+        // The thumbnail comes from the RAW data instead.
+        const QImage thumbnail = photo::quickPreview(p, 64);
+        QCOMPARE(thumbnail.size(), QSize(64, 48));
+        QVERIFY(thumbnail.pixelColor(32, 24).blue() > 150);
+    }
+
+    void previewsAreReadReduced()
+    {
+        test::DngShot shot;
+        shot.preview = filled(1616, 1080, QColor(0, 160, 0));
+        const QString p = dng(QStringLiteral("reduced.dng"), filled(1800, 1200, Qt::blue), shot);
+        QCOMPARE(raw::embeddedPreviewReduced(p, 404).size(), QSize(404, 270));
+        QCOMPARE(raw::embeddedPreviewReduced(p, 4000).size(), QSize(1616, 1080));
+    }
+
+    void forgedRawSizesAreRefusedBeforeUnpacking_data()
+    {
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("beyond the budget")
+            << QSize(30000, 20000)
+            << "The photograph is too large to open (30000 \u00d7 20000 pixels).";
+        QTest::newRow("out of proportion to the file")
+            << QSize(6000, 4000)
+            << "Cannot read RAW data: " + QString::fromUtf8(libraw_strerror(LIBRAW_DATA_ERROR));
+    }
+    void forgedRawSizesAreRefusedBeforeUnpacking()
+    {
+        QFETCH(QSize, declared);
+        QFETCH(QString, message);
+        // A few kilobytes declaring a large lossless-JPEG picture of garbage.
+        const QString p =
+            forgedDng(QStringLiteral("forged-%1.dng").arg(declared.width()),
+                      filled(64, 48, Qt::gray), {}, [&](QByteArray& bytes) {
+                          return setTiffValue(bytes, 0, 256, quint32(declared.width())) &&
+                                 setTiffValue(bytes, 0, 257, quint32(declared.height())) &&
+                                 setTiffValue(bytes, 0, 259, 7);
+                      });
+        QVERIFY(!p.isEmpty());
+        QVERIFY(QFileInfo(p).size() < 8000);
+        for (const bool half : {false, true}) {
+            const Result<ImageBuffer> decoded = raw::decode(p, half);
+            QVERIFY(!decoded.ok());
+            QCOMPARE(decoded.status.message, message);
+        }
+        QCOMPARE(photo::load(p, 0).status.message, message);
+        QVERIFY(photo::quickPreview(p, 256).isNull());
+    }
+
+    void damagedRawDataFails()
+    {
+        const QString p = forgedDng(QStringLiteral("damaged.dng"), filled(64, 48, Qt::gray), {},
+                                    [](QByteArray& bytes) {
+                                        const quint32 data = tiffValue(bytes, 0, 273);
+                                        const QByteArray scan = brokenLosslessJpeg({64, 48});
+                                        bytes.replace(data, scan.size(), scan);
+                                        return setTiffValue(bytes, 0, 259, 7) &&
+                                               setTiffValue(bytes, 0, 279, quint32(scan.size()));
+                                    });
+        QVERIFY(!p.isEmpty());
+        const Result<ImageBuffer> decoded = raw::decode(p, false);
+        QVERIFY(!decoded.ok());
+        QCOMPARE(decoded.status.message,
+                 "Cannot read RAW data: " + QString::fromUtf8(libraw_strerror(LIBRAW_DATA_ERROR)));
+    }
+
+    void forgedJpegSizesAreRefused_data()
+    {
+        QTest::addColumn<QSize>("declared");
+        QTest::newRow("30000 x 30000") << QSize(30000, 30000);
+        QTest::newRow("20000 x 20000") << QSize(20000, 20000);
+    }
+    void forgedJpegSizesAreRefused()
+    {
+        QFETCH(QSize, declared);
+        const QString p = path(QStringLiteral("claims-%1.jpg").arg(declared.width()));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && filled(64, 48, Qt::gray).save(&buffer, "JPG"));
+        QVERIFY(setJpegSize(bytes, declared));
+        QVERIFY(test::writeFile(p, bytes));
+        for (const int side : {0, 2048}) {
+            const Result<ImageBuffer> loaded = photo::load(p, side);
+            QVERIFY(!loaded.ok());
+            QCOMPARE(loaded.status.message,
+                     QStringLiteral("The photograph is too large to open (%1 \u00d7 %2 pixels).")
+                         .arg(declared.width())
+                         .arg(declared.height()));
+        }
+        QVERIFY(photo::quickPreview(p, 256).isNull());
+    }
+
+    void elongatedPicturesKeepOnePixel_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("preview");
+        QTest::addColumn<QSize>("loaded");
+        QTest::newRow("wide jpeg")
+            << "wide.jpg" << QSize(6000, 20) << QSize(256, 1) << QSize(257, 1);
+        QTest::newRow("tall png") << "tall.png" << QSize(1, 20000) << QSize(1, 256)
+                                  << QSize(1, 257);
+        QTest::newRow("wide png") << "wide.png" << QSize(20000, 1) << QSize(256, 1)
+                                  << QSize(257, 1);
+    }
+    void elongatedPicturesKeepOnePixel()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(QSize, preview);
+        QFETCH(QSize, loaded);
+        QVERIFY(filled(size.width(), size.height(), Qt::darkCyan).save(path(name)));
+        QCOMPARE(photo::quickPreview(path(name), 256).size(), preview);
+        const Result<ImageBuffer> r = photo::load(path(name), 257);
+        QVERIFY2(r.ok(), qPrintable(r.status.message));
+        QCOMPARE(QSize(r.value->width, r.value->height), loaded);
     }
 
     void quickPreviewRule()

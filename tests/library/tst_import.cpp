@@ -1,5 +1,6 @@
 #include "developsettings.h"
 #include "dngwriter.h"
+#include "formats.h"
 #include "importjob.h"
 #include "metadatajob.h"
 #include "paths.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <QtEndian>
 #include <QtTest>
 
 #include <linux/capability.h>
@@ -122,6 +124,32 @@ QByteArray recipeBytes(double exposure, QRectF crop = QRectF(0, 0, 1, 1))
     settings.exposure = exposure;
     settings.crop.rect = crop;
     return settings.toBytes();
+}
+
+// PNG's chunk checksum (CRC-32, reflected, polynomial 0xEDB88320).
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header declares another size, with a valid checksum.
+QByteArray pngClaiming(QSize size)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "PNG");
+    // The signature, then IHDR: length, type, width and height, ..., checksum.
+    qToBigEndian<quint32>(quint32(size.width()), png.data() + 16);
+    qToBigEndian<quint32>(quint32(size.height()), png.data() + 20);
+    qToBigEndian<quint32>(pngCrc(png.mid(12, 17)), png.data() + 29);
+    return png;
 }
 
 int longSide(const QImage& image)
@@ -697,6 +725,24 @@ class ImportTest : public QObject
         QCOMPARE(summary.total, 1);
         QCOMPARE(summary.imported, 1);
         QCOMPARE(summary.failed, 0);
+    }
+
+    void picturesBeyondThePixelBudgetAreRefused()
+    {
+        // As the program reads pictures, on a computer whose memory leaves the
+        // pixel budget at its ceiling.
+        formats::configureImageIo();
+        memory::setPhysicalOverride(16ull << 30);
+        const QString png = path(QStringLiteral("budget/claims.png"));
+        QVERIFY(test::writeFile(png, pngClaiming({30000, 30000})));
+        const Result<PhotoAsset> probed = scanner::probe(png);
+        QVERIFY(!probed.ok());
+        QCOMPARE(probed.status.message,
+                 QStringLiteral("claims.png: too large to open (30000 \u00d7 30000 pixels)"));
+        // Nor is a thumbnail decoded, with a recipe or without.
+        QVERIFY(m_cache->thumbnail(png, 320, {}).isNull());
+        QVERIFY(m_cache->thumbnail(png, 320, recipeBytes(0.5)).isNull());
+        memory::setPhysicalOverride(0);
     }
 
     void managedCopiesReuseOnlyIdenticalFiles()
