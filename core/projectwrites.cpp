@@ -63,8 +63,9 @@ Status ProjectFile::insertAssets(const QList<PhotoAsset>& assets)
         return bare(q);
     QList<PhotoAsset> withMetadata, withMarks, withEdits;
     for (const PhotoAsset& a : assets) {
-        if (!sql::run(q, {a.id, *pid.value, a.sourcePath, nullIfEmpty(a.relativePath),
-                          storageModeToText(a.storageMode), a.fileName, a.format,
+        if (!sql::run(q, {a.id, *pid.value, sql::text(a.sourcePath), nullIfEmpty(a.relativePath),
+                          storageModeToText(a.storageMode), sql::text(a.fileName),
+                          sql::text(a.format),
                           photoKindToText(a.kind), a.fileSize, toIso(a.fileMtime), a.width,
                           a.height, toIso(a.importedAt), a.sortIndex}))
             return named(q, a.fileName);

@@ -227,7 +227,9 @@ int ProjectSession::relink(const QHash<QString, QString>& proposals)
         const int at = positionOf(p.key());
         if (at < 0) continue;
         const QFileInfo info(p.value());
-        if (!info.isFile()) continue;
+        // A file of no photograph type would be a photograph nothing can show.
+        const std::optional<PhotoKind> kind = formats::kindForExtension(info.suffix());
+        if (!info.isFile() || !kind) continue;
         const QString path = info.absoluteFilePath();
         PhotoAsset& photo = m_assets[at];
         if (path == photo.sourcePath || m_sourcePaths.contains(path)) continue;
@@ -238,7 +240,7 @@ int ProjectSession::relink(const QHash<QString, QString>& proposals)
         // The file may have another name and type than the one it replaces.
         photo.fileName = info.fileName();
         photo.format = info.suffix().toLower();
-        photo.kind = filekinds::isRawFile(path) ? PhotoKind::Raw : PhotoKind::Raster;
+        photo.kind = *kind;
         photo.fileSize = info.size();
         photo.fileMtime = info.lastModified().toUTC();
         m_dirtyLocations.insert(photo.id);

@@ -364,6 +364,18 @@ class ProjectFileTest : public QObject
         QVERIFY(pf->removeAssets({}).ok);
     }
 
+    // A relinked file without an extension has no format; the row must still be written.
+    void unsetTextsAreStoredEmpty()
+    {
+        auto pf = project();
+        PhotoAsset a = photo(QStringLiteral("1"), QStringLiteral("/x/IMG_0001"), 0);
+        a.format = QString();
+        const Status s = pf->insertAssets({a});
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(text(*pf, QStringLiteral("SELECT '[' || format || ']' FROM photo_assets")),
+                 QStringLiteral("[]"));
+    }
+
     void metadataNormalised_data()
     {
         QTest::addColumn<int>("orientation");

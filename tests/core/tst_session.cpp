@@ -756,6 +756,24 @@ class TestSession : public QObject
         QCOMPARE(back->assets().at(0), a);
     }
 
+    void relinkTakesOnlyPhotographs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("no extension") << "IMG_0001";
+        QTest::newRow("text") << "notes.txt";
+    }
+    void relinkTakesOnlyPhotographs()
+    {
+        QFETCH(QString, file);
+        Session s = create(QStringLiteral("Unknown"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("old")});
+        QVERIFY(s->save().ok);
+        const QString target = inProject(*s, QStringLiteral("found/") + file);
+        QVERIFY(test::writeFile(target, "bytes"));
+        QCOMPARE(s->relink({{p[0], target}}), 0);
+        QCOMPARE(s->state(), State::Saved);
+    }
+
     // Albums, documents and export history
 
     void albumCommitsAreUndoableAndFollowedBySettings()
