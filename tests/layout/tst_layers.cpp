@@ -1,4 +1,11 @@
 #include "albumops.h"
+#include "spreadrender.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QtConcurrent>
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -9,6 +16,7 @@
 using namespace brevo;
 
 Q_DECLARE_METATYPE(brevo::Album)
+Q_DECLARE_METATYPE(brevo::AlbumLayer)
 
 namespace
 {
@@ -36,6 +44,148 @@ Album pages(double w, double h, bool facing, int slides, double safe, double gut
     a.safeMm = safe;
     a.gutterMm = gutter;
     return a;
+}
+
+// One spread of facing 100 x 50 mm pages without bleed; 1 px per mm unless scaled.
+Album spreadWith(const QList<AlbumLayer>& layers, const QString& background = "#ffffff")
+{
+    Album a;
+    a.pageWidthMm = 50;
+    a.pageHeightMm = 50;
+    a.spread = true;
+    a.bleedMm = 0;
+    AlbumSpread s = albumops::makeSpread();
+    s.background = background;
+    s.layers = layers;
+    a.spreads = {s};
+    return a;
+}
+
+constexpr double kPx = 10; // pixels per mm of the probe renders
+
+QRgb probe(const QImage& image, double xMm, double yMm)
+{
+    return image.pixel(int(xMm * kPx), int(yMm * kPx));
+}
+
+QImage rendered(const Album& album, bool placeholders = false,
+                const spreadrender::ImageSource& source = {})
+{
+    return spreadrender::render(album, 0, source, kPx, false, placeholders);
+}
+
+bool closeTo(QRgb a, QRgb b, int tolerance = 3)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+QString rgb(QRgb c)
+{
+    return QString("#%1").arg(c & 0xffffff, 6, 16, QChar('0'));
+}
+
+// Leftmost and rightmost columns holding ink darker than mid grey, or (-1, -1).
+std::pair<int, int> inkColumns(const QImage& image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// A paint device that keeps the lines and rectangles drawn on it, in the
+// painter's own units, with the pen and the scale they were drawn with.
+class RecordingEngine : public QPaintEngine
+{
+  public:
+    struct Item {
+        bool line = false;
+        QRectF rect;
+        QLineF lineF;
+        QColor colour;
+        double deviceWidth = 0;
+        Qt::PenStyle style = Qt::SolidLine;
+    };
+    QList<Item> items;
+
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyPen) pen = state.pen();
+        if (state.state() & DirtyTransform) transform = state.transform();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawLines(const QLineF* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            items.append({true, {}, lines[i], pen.color(), width(), pen.style()});
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            items.append({false, rects[i], {}, pen.color(), width(), pen.style()});
+    }
+
+  private:
+    double width() const { return pen.widthF() * transform.m11(); }
+    QPen pen;
+    QTransform transform;
+};
+
+class RecordingDevice : public QPaintDevice
+{
+  public:
+    RecordingEngine engine;
+    QPaintEngine* paintEngine() const override { return const_cast<RecordingEngine*>(&engine); }
+
+  protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 10000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        default:
+            return 1;
+        }
+    }
+};
+
+QList<RecordingEngine::Item> guidesOf(const Album& album, const SpreadGuides& guides,
+                                      double pixelsPerMm)
+{
+    RecordingDevice device;
+    QPainter painter(&device);
+    painter.scale(pixelsPerMm, pixelsPerMm);
+    spreadrender::paintGuides(painter, album, guides, pixelsPerMm);
+    painter.end();
+    return device.engine.items;
+}
+
+QList<RecordingEngine::Item> withColour(const QList<RecordingEngine::Item>& items,
+                                        const QColor& colour)
+{
+    QList<RecordingEngine::Item> out;
+    for (const auto& item : items)
+        if (item.colour == colour) out.append(item);
+    return out;
 }
 } // namespace
 
@@ -69,6 +219,29 @@ class TestLayers : public QObject
     void dpi_data();
     void dpi();
     void resizedAlbum();
+
+    void initTestCase();
+    void colourFallbacks_data();
+    void colourFallbacks();
+    void borderLiesInside();
+    void emptyFrames_data();
+    void emptyFrames();
+    void outlines_data();
+    void outlines();
+    void turnedPhotographFillsFrame();
+    void layerRotation();
+    void opacityMultiplies();
+    void textDrawsNothingWhenEmpty();
+    void textAlignment_data();
+    void textAlignment();
+    void photographRequests();
+    void pixelSizes_data();
+    void pixelSizes();
+    void indexOutOfRangeIsWhite();
+    void gridLines();
+    void safeAreasAndFolds();
+    void guidesStayOnePixel();
+    void rendersAlikeOnManyThreads();
 };
 
 void TestLayers::shapeNames_data()
@@ -445,5 +618,404 @@ void TestLayers::resizedAlbum()
     QCOMPARE(fixed.spreads[0].layers[1].fontSize, 9.0);
 }
 
-QTEST_GUILESS_MAIN(TestLayers)
+void TestLayers::initTestCase()
+{
+    // Text probes depend on the font; pin one that the test machines carry.
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+}
+
+void TestLayers::colourFallbacks_data()
+{
+    QTest::addColumn<Album>("album");
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<QRgb>("colour");
+    AlbumLayer shape = albumops::makeShape(QRectF(10, 10, 20, 20), "rect");
+    AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 20, 20));
+    frame.borderWidth = 5;
+    QTest::newRow("empty background") << spreadWith({}, "") << QPointF(5, 5) << qRgb(255, 255, 255);
+    QTest::newRow("background with a non-hex digit")
+        << spreadWith({}, "#12345g") << QPointF(5, 5) << qRgb(255, 255, 255);
+    QTest::newRow("background") << spreadWith({}, "#336699") << QPointF(5, 5)
+                                << qRgb(0x33, 0x66, 0x99);
+    shape.fill = "nope";
+    QTest::newRow("shape fill") << spreadWith({shape}) << QPointF(20, 20) << qRgb(0xc0, 0xc0, 0xc0);
+    shape.fill = "steelblue";
+    QTest::newRow("named shape fill")
+        << spreadWith({shape}) << QPointF(20, 20) << QColor("steelblue").rgb();
+    frame.borderColor = "bad";
+    QTest::newRow("border") << spreadWith({frame}, "#000000") << QPointF(11, 20)
+                            << qRgb(255, 255, 255);
+}
+
+void TestLayers::colourFallbacks()
+{
+    QFETCH(Album, album);
+    QFETCH(QPointF, at);
+    QFETCH(QRgb, colour);
+    const QRgb got = probe(rendered(album), at.x(), at.y());
+    QVERIFY2(closeTo(got, colour), qPrintable(rgb(got)));
+
+    // Text of an empty colour is black: its darkest ink is pure black.
+    AlbumLayer text = albumops::makeText(QRectF(0, 0, 100, 50), "M");
+    text.fontSize = 90;
+    text.color = "";
+    const QImage image = rendered(spreadWith({text}));
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qRed(image.pixel(x, y)) + qGreen(image.pixel(x, y)) +
+                                            qBlue(image.pixel(x, y)));
+    QCOMPARE(darkest, 0);
+}
+
+void TestLayers::borderLiesInside()
+{
+    AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 20, 20));
+    frame.borderWidth = 2;
+    frame.borderColor = "#ff0000";
+    const QImage image = rendered(spreadWith({frame}));
+    QCOMPARE(probe(image, 10.05, 20), qRgb(255, 0, 0));
+    QCOMPARE(probe(image, 11.85, 20), qRgb(255, 0, 0));
+    QCOMPARE(probe(image, 9.95, 20), qRgb(255, 255, 255));
+    QCOMPARE(probe(image, 12.15, 20), qRgb(255, 255, 255));
+    QCOMPARE(probe(image, 29.95, 20), qRgb(255, 0, 0));
+    QCOMPARE(probe(image, 30.05, 20), qRgb(255, 255, 255));
+}
+
+void TestLayers::emptyFrames_data()
+{
+    QTest::addColumn<bool>("placeholders");
+    QTest::addColumn<bool>("withAsset");
+    QTest::newRow("placeholders") << true << false;
+    QTest::newRow("photograph not available") << true << true;
+    QTest::newRow("no placeholders") << false << false;
+    QTest::newRow("no placeholders, not available") << false << true;
+}
+
+void TestLayers::emptyFrames()
+{
+    QFETCH(bool, placeholders);
+    QFETCH(bool, withAsset);
+    AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 30, 20));
+    if (withAsset) frame.asset = "missing";
+    AlbumLayer bordered = albumops::makeFrame(QRectF(50, 10, 30, 20));
+    bordered.borderWidth = 1;
+    bordered.borderColor = "#0000ff";
+    const QImage image = rendered(spreadWith({frame, bordered}), placeholders,
+                                  [](const QString&, int) { return QImage(); });
+    const QRgb fill = probe(image, 25, 13);
+    const QRgb crossing = probe(image, 25, 20);
+    const QRgb outline = std::min(qGray(probe(image, 9.95, 20)), qGray(probe(image, 10.05, 20)));
+    if (placeholders) {
+        QVERIFY2(closeTo(fill, qRgb(225, 225, 225)), qPrintable(rgb(fill)));
+        QVERIFY2(qGray(crossing) < 200, qPrintable(rgb(crossing)));
+        QVERIFY2(outline < 200, qPrintable(QString::number(outline)));
+    } else {
+        QCOMPARE(fill, qRgb(255, 255, 255));
+        QCOMPARE(crossing, qRgb(255, 255, 255));
+        QCOMPARE(outline, 255u);
+        QCOMPARE(probe(image, 65, 13), qRgb(255, 255, 255));
+    }
+    QCOMPARE(probe(image, 50.5, 20), qRgb(0, 0, 255));
+}
+
+void TestLayers::outlines_data()
+{
+    QTest::addColumn<AlbumLayer>("layer");
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<bool>("inside");
+    // Every layer lies at (5, 5), 40 x 20 mm; points are relative to it.
+    AlbumLayer stadium = albumops::makeFrame(QRectF(5, 5, 40, 20));
+    stadium.cornerRadius = 50;
+    QTest::newRow("stadium corner") << stadium << QPointF(1, 1) << false;
+    QTest::newRow("stadium top, 10 mm radius") << stadium << QPointF(10, 1) << true;
+    QTest::newRow("stadium side") << stadium << QPointF(20, 10) << true;
+    AlbumLayer frame = albumops::makeFrame(QRectF(5, 5, 40, 20));
+    frame.shape = "ellipse";
+    QTest::newRow("frame stays rectangular") << frame << QPointF(0.5, 0.5) << true;
+    AlbumLayer ellipse = albumops::makeShape(QRectF(5, 5, 40, 20), "ellipse");
+    ellipse.cornerRadius = 5;
+    QTest::newRow("ellipse ignores the radius") << ellipse << QPointF(5, 3) << false;
+    QTest::newRow("ellipse centre") << ellipse << QPointF(20, 10) << true;
+    AlbumLayer rounded = albumops::makeShape(QRectF(5, 5, 40, 20), "rect");
+    rounded.cornerRadius = 5;
+    QTest::newRow("rounded shape") << rounded << QPointF(5, 3) << true;
+    QTest::newRow("rounded shape corner") << rounded << QPointF(0.5, 0.5) << false;
+}
+
+void TestLayers::outlines()
+{
+    QFETCH(AlbumLayer, layer);
+    QFETCH(QPointF, at);
+    QFETCH(bool, inside);
+    const QImage image = rendered(spreadWith({layer}), true);
+    QCOMPARE(probe(image, 5 + at.x(), 5 + at.y()) != qRgb(255, 255, 255), inside);
+}
+
+void TestLayers::turnedPhotographFillsFrame()
+{
+    QImage red(300, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const auto source = [&](const QString&, int) { return red; };
+    struct Case {
+        double imageAngle, rotation, scale;
+        QPointF offset;
+    };
+    for (const Case& c : {Case{30, 0, 1, {0, 0}}, Case{-45, 0, 1.5, {1, -1}},
+                          Case{45, 20, 1, {-1, 1}}, Case{10, 90, 3, {0.5, 0}}}) {
+        AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 40, 30));
+        frame.asset = "p";
+        frame.imageAngle = c.imageAngle;
+        frame.rotation = c.rotation;
+        frame.imageScale = c.scale;
+        frame.imageOffset = c.offset;
+        const QImage image = rendered(spreadWith({frame}), true, source);
+        // Sample the frame's inner part, turned with the layer.
+        const QTransform turn =
+            QTransform().translate(30, 25).rotate(c.rotation).translate(-30, -25);
+        for (double y = 10.5; y <= 39.5; y += 0.5)
+            for (double x = 10.5; x <= 49.5; x += 0.5) {
+                const QPointF p = turn.map(QPointF(x, y));
+                const QRgb got = image.pixel(int(p.x() * kPx), int(p.y() * kPx));
+                QVERIFY2(closeTo(got, qRgb(255, 0, 0), 8),
+                         qPrintable(QString("angle %1 at %2, %3: %4")
+                                        .arg(c.imageAngle)
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(rgb(got))));
+            }
+    }
+}
+
+void TestLayers::layerRotation()
+{
+    AlbumLayer bar = albumops::makeShape(QRectF(0, 20, 40, 10), "rect");
+    bar.fill = "#000000";
+    bar.rotation = 90;
+    const QImage image = rendered(spreadWith({bar}));
+    QCOMPARE(probe(image, 20, 8), qRgb(0, 0, 0));
+    QCOMPARE(probe(image, 3, 25), qRgb(255, 255, 255));
+}
+
+void TestLayers::opacityMultiplies()
+{
+    AlbumLayer shape = albumops::makeShape(QRectF(0, 0, 100, 50), "rect");
+    shape.fill = "#000000";
+    shape.opacity = 0.5;
+    QImage image(100, 50, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setOpacity(0.4);
+    spreadrender::paint(painter, spreadWith({shape}), 0, {}, 1, false);
+    QCOMPARE(painter.opacity(), 0.4);
+    painter.end();
+    QVERIFY2(closeTo(image.pixel(50, 25), qRgb(204, 204, 204), 2),
+             qPrintable(rgb(image.pixel(50, 25))));
+}
+
+void TestLayers::textDrawsNothingWhenEmpty()
+{
+    AlbumLayer empty = albumops::makeText(QRectF(10, 10, 40, 20), "");
+    empty.borderWidth = 3;
+    empty.color = "#000000";
+    QImage white(spreadrender::pixelSize(spreadWith({}), kPx, false), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(rendered(spreadWith({empty})), white);
+}
+
+void TestLayers::textAlignment_data()
+{
+    QTest::addColumn<QString>("align");
+    QTest::addColumn<int>("third"); // which third of the layer the ink starts in
+    QTest::newRow("left") << "left" << 0;
+    QTest::newRow("right") << "right" << 2;
+    QTest::newRow("center") << "center" << 1;
+    QTest::newRow("Right aligns left") << "Right" << 0;
+    QTest::newRow("CENTER aligns left") << "CENTER" << 0;
+    QTest::newRow("unknown") << "justify" << 0;
+}
+
+void TestLayers::textAlignment()
+{
+    QFETCH(QString, align);
+    QFETCH(int, third);
+    AlbumLayer text = albumops::makeText(QRectF(0, 0, 99, 50), "H");
+    text.fontSize = 40;
+    text.align = align;
+    const auto [first, last] = inkColumns(rendered(spreadWith({text})));
+    QVERIFY(first >= 0);
+    QCOMPARE(first / int(33 * kPx), third);
+    QCOMPARE(last / int(33 * kPx), third);
+}
+
+void TestLayers::photographRequests()
+{
+    AlbumLayer plain = albumops::makeFrame(QRectF(0, 0, 40, 20));
+    plain.asset = "a";
+    AlbumLayer turned = albumops::makeFrame(QRectF(50, 0, 30, 30));
+    turned.asset = "b";
+    turned.imageScale = 2;
+    turned.imageAngle = 30;
+    const Album album = spreadWith({plain, albumops::makeFrame(QRectF(0, 30, 10, 10)), turned,
+                                    albumops::makeText(QRectF(0, 0, 10, 10), "x")});
+    QList<std::pair<QString, int>> requests;
+    const QImage image = spreadrender::render(
+        album, 0,
+        [&](const QString& id, int edge) {
+            requests.append({id, edge});
+            return QImage();
+        },
+        4, false, false);
+    QCOMPARE(requests, (QList<std::pair<QString, int>>{{"a", 240}, {"b", 492}}));
+    QCOMPARE(image.size(), QSize(400, 200));
+    QCOMPARE(spreadrender::render(album, 0, {}, 4, true, true).size(), QSize(400, 200));
+}
+
+void TestLayers::pixelSizes_data()
+{
+    QTest::addColumn<double>("pageWidth");
+    QTest::addColumn<double>("pixelsPerMm");
+    QTest::addColumn<bool>("bleed");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("facing") << 254.0 << 4.0 << false << QSize(2032, 1016);
+    QTest::newRow("facing with bleed") << 254.0 << 4.0 << true << QSize(2056, 1040);
+    QTest::newRow("page width 0") << 0.0 << 4.0 << false << QSize(1, 1016);
+    QTest::newRow("no scale") << 254.0 << 0.0 << true << QSize(1, 1);
+    QTest::newRow("scale not a number") << 254.0 << qQNaN() << true << QSize(1, 1);
+}
+
+void TestLayers::pixelSizes()
+{
+    QFETCH(double, pageWidth);
+    QFETCH(double, pixelsPerMm);
+    QFETCH(bool, bleed);
+    QFETCH(QSize, size);
+    Album album;
+    album.pageWidthMm = pageWidth;
+    album.pageHeightMm = 254;
+    album.spread = true;
+    album.bleedMm = 3;
+    QCOMPARE(spreadrender::pixelSize(album, pixelsPerMm, bleed), size);
+}
+
+void TestLayers::indexOutOfRangeIsWhite()
+{
+    Album album = spreadWith({albumops::makeShape(QRectF(0, 0, 100, 50), "rect")}, "#000000");
+    album.bleedMm = 3;
+    for (int index : {-1, 1}) {
+        const QImage image = spreadrender::render(album, index, {}, 2, true, true);
+        QCOMPARE(image.size(), QSize(212, 112));
+        QImage white(image.size(), image.format());
+        white.fill(Qt::white);
+        QCOMPARE(image, white);
+    }
+}
+
+void TestLayers::gridLines()
+{
+    Album album = pages(254, 254, true, 1, 0, 0);
+    album.bleedMm = 0;
+    const QColor grid(120, 120, 120, 70);
+    SpreadGuides guides;
+    guides.grid = true;
+    guides.gridStepMm = 10;
+    int vertical = 0, horizontal = 0;
+    for (const auto& item : withColour(guidesOf(album, guides, 2), grid)) {
+        QVERIFY(item.line);
+        if (item.lineF.x1() == item.lineF.x2()) {
+            ++vertical;
+            QCOMPARE(item.lineF.x1(), 10.0 * vertical);
+        } else {
+            ++horizontal;
+        }
+    }
+    QCOMPARE(vertical, 50);
+    QCOMPARE(horizontal, 25);
+    guides.gridStepMm = 0;
+    QVERIFY(withColour(guidesOf(album, guides, 2), grid).isEmpty());
+}
+
+void TestLayers::safeAreasAndFolds()
+{
+    const QColor safeColour(60, 170, 220, 200), foldColour(200, 140, 40, 220);
+    const QColor bleedColour(220, 70, 60, 200);
+    SpreadGuides all{true, true, true, false, 10};
+
+    Album facing = pages(200, 300, true, 1, 6, 10);
+    auto items = guidesOf(facing, all, 3);
+    const auto safe = withColour(items, safeColour);
+    QCOMPARE(safe.size(), 2);
+    QCOMPARE(safe[0].rect, QRectF(6, 6, 189, 288));
+    QCOMPARE(safe[1].rect, QRectF(205, 6, 189, 288));
+    QCOMPARE(safe[0].style, Qt::DashLine);
+    QCOMPARE(withColour(items, foldColour).size(), 1);
+    QCOMPARE(withColour(items, bleedColour).size(), 1);
+
+    Album carousel = pages(100, 100, false, 5, 6, 10);
+    items = guidesOf(carousel, all, 3);
+    const auto folds = withColour(items, foldColour);
+    QCOMPARE(folds.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(folds[i].lineF, QLineF(100.0 * (i + 1), -3, 100.0 * (i + 1), 103));
+    const auto slides = withColour(items, safeColour);
+    QCOMPARE(slides.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(slides[i].rect, QRectF(100.0 * i + 6, 6, 88, 88));
+
+    Album single = pages(100, 100, false, 1, 0, 10);
+    single.bleedMm = 0;
+    items = guidesOf(single, all, 3);
+    QVERIFY(withColour(items, foldColour).isEmpty());
+    QVERIFY(withColour(items, safeColour).isEmpty());
+    QVERIFY(withColour(items, bleedColour).isEmpty());
+    QCOMPARE(items.size(), 1); // the trim outline
+}
+
+void TestLayers::guidesStayOnePixel()
+{
+    const Album album = pages(200, 300, true, 1, 6, 10);
+    for (double scale : {0.5, 1.0, 4.0, 25.0}) {
+        const auto items = guidesOf(album, SpreadGuides{true, true, true, true, 10}, scale);
+        QVERIFY(!items.isEmpty());
+        for (const auto& item : items)
+            QVERIFY2(qFuzzyCompare(item.deviceWidth, 1.0), qPrintable(QString::number(scale)));
+    }
+}
+
+void TestLayers::rendersAlikeOnManyThreads()
+{
+    QImage photo(600, 400, QImage::Format_RGB32);
+    {
+        QPainter p(&photo);
+        p.fillRect(photo.rect(), Qt::darkGreen);
+        p.setBrush(Qt::yellow);
+        p.drawEllipse(QRect(100, 50, 300, 300));
+    }
+    AlbumLayer frame = albumops::makeFrame(QRectF(5, 5, 40, 30));
+    frame.asset = "p";
+    frame.imageAngle = 12;
+    frame.rotation = 8;
+    frame.cornerRadius = 4;
+    frame.borderWidth = 1;
+    AlbumLayer text = albumops::makeText(QRectF(50, 5, 45, 30), "Summer by the lake");
+    text.bold = true;
+    text.align = "center";
+    AlbumLayer shape = albumops::makeShape(QRectF(60, 30, 30, 15), "ellipse");
+    shape.opacity = 0.6;
+    const Album album =
+        spreadWith({frame, text, shape, albumops::makeFrame(QRectF(5, 38, 20, 10))}, "#f4efe6");
+    const auto source = [photo](const QString&, int) { return photo; };
+    const QImage once = spreadrender::render(album, 0, source, 6, false, true);
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    QList<QFuture<QImage>> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.append(QtConcurrent::run(
+            &pool, [&] { return spreadrender::render(album, 0, source, 6, false, true); }));
+    for (QFuture<QImage>& run : runs)
+        QCOMPARE(run.result(), once);
+}
+
+QTEST_MAIN(TestLayers)
 #include "tst_layers.moc"
