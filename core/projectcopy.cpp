@@ -40,50 +40,91 @@ int syncToDisk(const QString& path)
 
 } // namespace
 
-Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
+Status ProjectFile::checkCopyTarget(const QString& target) const
 {
     const QString absTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     const QString openPath = QDir::cleanPath(QFileInfo(path()).absoluteFilePath());
     if (absTarget == openPath || sameFile(absTarget, openPath))
         return Status::failure(
             QStringLiteral("Choose a different location than the open project."));
+    return Status::success();
+}
 
-    const QString folder = QFileInfo(absTarget).absolutePath();
+QString ProjectFile::copyTempPath(const QString& target)
+{
+    return QDir::cleanPath(QFileInfo(target).absoluteFilePath()) + QStringLiteral(".tmp-") +
+           newId().left(8);
+}
+
+void ProjectFile::discardCopy(const QString& temp)
+{
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+}
+
+Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
+{
+    const Status checked = checkCopyTarget(target);
+    if (!checked.ok) return checked;
+    const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("Cannot create the folder %1.").arg(folder));
 
-    const QString temp = absTarget + QStringLiteral(".tmp-") + newId().left(8);
-    const auto removeTemp = [&temp]() {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-    };
+    const QString temp = copyTempPath(target);
     const Status written =
         m_database.exec(QStringLiteral("VACUUM INTO '%1'")
                             .arg(QString(temp).replace(QLatin1Char('\''), QStringLiteral("''"))));
     if (!written.ok) {
-        removeTemp();
+        discardCopy(temp);
         return Status::failure(QStringLiteral("Could not write the copy: %1").arg(written.message));
     }
+    return placeCopy(temp, target, options);
+}
 
+Status ProjectFile::placeCopy(const QString& temp, const QString& target,
+                              const CloneOptions& options) const
+{
+    const QString absTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    const QString folder = QFileInfo(absTarget).absolutePath();
     const QString managedFolder = assetsDirFor(absTarget);
     const QString managedFolderName = QFileInfo(managedFolder).fileName();
+    // What this copy added beside the target, taken away again when it fails.
+    QStringList placed;
+    bool madeManagedFolder = false;
+    const auto fail = [&](const Status& failure) {
+        discardCopy(temp);
+        for (const QString& file : std::as_const(placed))
+            QFile::remove(file);
+        if (madeManagedFolder) QDir().rmdir(managedFolder);
+        return failure;
+    };
+
     Database copy;
     const auto adjust = [&]() -> Status {
         Status s = copy.open(temp, Database::Journal::Delete);
         if (!s.ok) return s;
-        QList<std::pair<QString, QString>> managed;
+        struct Managed {
+            QString id, sourcePath, relativePath;
+        };
+        QList<Managed> managed;
         {
             QSqlQuery q(copy.handle());
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral(
-                    "SELECT id, source_path FROM photo_assets WHERE storage_mode = 'managed'")))
+            if (!q.exec(QStringLiteral("SELECT id, source_path, relative_path FROM photo_assets "
+                                       "WHERE storage_mode = 'managed'")))
                 return Status::failure(q.lastError().text());
             while (q.next())
-                managed.append({q.value(0).toString(), q.value(1).toString()});
+                managed.append(
+                    {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
             if (q.lastError().isValid()) return Status::failure(q.lastError().text());
         }
-        if (options.copyManagedPhotos && !managed.isEmpty() && !QDir().mkpath(managedFolder))
-            return Status::failure(QStringLiteral("Cannot create %1.").arg(managedFolder));
+        if (options.copyManagedPhotos && !managed.isEmpty()) {
+            madeManagedFolder = !QFileInfo(managedFolder).isDir();
+            if (!QDir().mkpath(managedFolder)) {
+                madeManagedFolder = false;
+                return Status::failure(QStringLiteral("Cannot create %1.").arg(managedFolder));
+            }
+        }
 
         return copy.transaction([&]() -> Status {
             if (options.newIdentity) {
@@ -99,22 +140,26 @@ Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
                 }
             }
             if (!options.copyManagedPhotos) return Status::success();
-            for (const auto& [id, source] : managed) {
-                const QString fileName = QFileInfo(source).fileName();
-                QString name = fileName;
-                if (QFileInfo::exists(source)) {
-                    const QString placed = files::copyIntoFolder(source, managedFolder);
-                    if (placed.isEmpty())
-                        return Status::failure(
-                            QStringLiteral("Could not copy %1 into the new project.")
-                                .arg(fileName));
-                    name = QFileInfo(placed).fileName();
-                }
+            for (const Managed& photo : std::as_const(managed)) {
+                const QString fileName = QFileInfo(photo.sourcePath).fileName();
+                // A copy without its photographs would lose them with the old project.
+                const QString source = locate(photo.sourcePath, photo.relativePath);
+                if (source.isEmpty())
+                    return Status::failure(
+                        QStringLiteral("Could not find %1 to copy it into the new project.")
+                            .arg(fileName));
+                bool created = false;
+                const QString copied = files::copyIntoFolder(source, managedFolder, &created);
+                if (copied.isEmpty())
+                    return Status::failure(
+                        QStringLiteral("Could not copy %1 into the new project.").arg(fileName));
+                if (created) placed.append(copied);
+                const QString name = QFileInfo(copied).fileName();
                 const Status st = copy.exec(
                     QStringLiteral(
                         "UPDATE photo_assets SET source_path = ?, relative_path = ? WHERE id = ?"),
                     {managedFolder + QLatin1Char('/') + name,
-                     managedFolderName + QLatin1Char('/') + name, id});
+                     managedFolderName + QLatin1Char('/') + name, photo.id});
                 if (!st.ok) return st;
             }
             return Status::success();
@@ -122,25 +167,18 @@ Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
     };
     const Status adjusted = adjust();
     copy.close();
-    if (!adjusted.ok) {
-        removeTemp();
-        return adjusted;
-    }
+    if (!adjusted.ok) return fail(adjusted);
 
     // VACUUM INTO leaves its output unsynced; a power loss after the rename
     // must not leave a truncated file in place of a good one.
-    if (const int error = syncToDisk(temp)) {
-        removeTemp();
-        return Status::failure(
-            QStringLiteral("Could not write the copy: %1").arg(qt_error_string(error)));
-    }
+    if (const int error = syncToDisk(temp))
+        return fail(Status::failure(
+            QStringLiteral("Could not write the copy: %1").arg(qt_error_string(error))));
     // QFile::rename refuses an existing target; the POSIX rename replaces it in one step.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(absTarget).constData()) !=
-        0) {
-        removeTemp();
-        return Status::failure(
-            QStringLiteral("Could not move the copy into place at %1.").arg(target));
-    }
+        0)
+        return fail(Status::failure(
+            QStringLiteral("Could not move the copy into place at %1.").arg(target)));
     // Makes the rename itself durable; some file systems cannot sync a folder,
     // and the copy is complete either way.
     syncToDisk(folder);

@@ -117,6 +117,16 @@ QString ProjectFile::folder() const
     return QFileInfo(m_database.path()).absolutePath();
 }
 
+QString ProjectFile::locate(const QString& sourcePath, const QString& relativePath) const
+{
+    if (!sourcePath.isEmpty() && QFileInfo(sourcePath).isFile()) return sourcePath;
+    if (!relativePath.isEmpty()) {
+        const QString path = QDir(folder()).absoluteFilePath(relativePath);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return QString();
+}
+
 Result<QString> ProjectFile::projectId()
 {
     if (!m_cachedId.isEmpty())

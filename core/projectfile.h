@@ -31,6 +31,10 @@ public:
     static Result<std::unique_ptr<ProjectFile>> open(const QString& path);
 
     QString folder() const;
+    // Where a photograph's file is now: its stored path, or else its path
+    // relative to this file's folder, for a project moved with its
+    // photographs; empty when neither is a file.
+    QString locate(const QString& sourcePath, const QString& relativePath) const;
     QString path() const { return m_database.path(); }
     Result<QString> projectId();
     Result<ProjectInfo> readInfo();
@@ -62,6 +66,16 @@ public:
     // Writes a complete copy to target; the open file stays as it is.
     // Must run outside any transaction of this file.
     Status cloneTo(const QString& target, const CloneOptions& options);
+    // Refuses a copy target that is this file under any spelling.
+    Status checkCopyTarget(const QString& target) const;
+    // Where a copy to target is written before it is moved into place, and
+    // how a copy that failed there is taken away.
+    static QString copyTempPath(const QString& target);
+    static void discardCopy(const QString& temp);
+    // Finishes a copy written at copyTempPath(target): adjusts it as options
+    // say, its managed photographs found as locate() finds them, and moves it
+    // onto target. On failure nothing it wrote is left, temp included.
+    Status placeCopy(const QString& temp, const QString& target, const CloneOptions& options) const;
 
     Database& database() { return m_database; }
 

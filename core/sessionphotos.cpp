@@ -170,13 +170,7 @@ void ProjectSession::putAssetsBack(const QList<PhotoAsset>& photographs, QList<B
 
 QString ProjectSession::resolvePath(const PhotoAsset& photo) const
 {
-    if (!photo.sourcePath.isEmpty() && QFileInfo(photo.sourcePath).isFile())
-        return photo.sourcePath;
-    if (!photo.relativePath.isEmpty()) {
-        const QString path = QDir(m_file->folder()).absoluteFilePath(photo.relativePath);
-        if (QFileInfo(path).isFile()) return path;
-    }
-    return QString();
+    return m_file->locate(photo.sourcePath, photo.relativePath);
 }
 
 QHash<QString, QString> ProjectSession::findRelinkCandidates(const QString& folder) const

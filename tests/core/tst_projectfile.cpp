@@ -2,6 +2,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -128,6 +129,18 @@ QString text(ProjectFile& pf, const QString& sql, const QList<QVariant>& values 
 {
     const auto r = pf.database().scalar(sql, values);
     return r.ok() ? r.value->toString() : QStringLiteral("<failed>");
+}
+
+// Everything below folder, as paths relative to it.
+QStringList tree(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(QDir(folder).relativeFilePath(it.next()));
+    entries.sort();
+    return entries;
 }
 
 QStringList tempFiles(const QString& folder)
@@ -550,11 +563,9 @@ class ProjectFileTest : public QObject
         PhotoAsset same = photo(QStringLiteral("m2"), assets + QStringLiteral("/IMG_0002.JPG"), 1);
         same.storageMode = StorageMode::Managed;
         QVERIFY(test::writeFile(same.sourcePath, "second picture"));
-        PhotoAsset missing = photo(QStringLiteral("m3"), assets + QStringLiteral("/gone.jpg"), 2);
-        missing.storageMode = StorageMode::Managed;
         const PhotoAsset referenced =
-            photo(QStringLiteral("r1"), path(QStringLiteral("elsewhere/r.jpg")), 3);
-        QVERIFY(pf->insertAssets({managed, same, missing, referenced}).ok);
+            photo(QStringLiteral("r1"), path(QStringLiteral("elsewhere/r.jpg")), 2);
+        QVERIFY(pf->insertAssets({managed, same, referenced}).ok);
         const ProjectInfo info = *pf->readInfo().value;
 
         // The target folder already holds a different picture under the first
@@ -591,9 +602,7 @@ class ProjectFileTest : public QObject
                  QByteArray("another camera's picture"));
         QCOMPARE(rows.at(1).sourcePath, targetAssets + QStringLiteral("/IMG_0002.JPG"));
         QVERIFY(!QFileInfo::exists(targetAssets + QStringLiteral("/IMG_0002-1.JPG")));
-        QCOMPARE(rows.at(2).sourcePath, targetAssets + QStringLiteral("/gone.jpg"));
-        QCOMPARE(rows.at(2).relativePath, QStringLiteral("Copy.assets/gone.jpg"));
-        QCOMPARE(rows.at(3), referenced);
+        QCOMPARE(rows.at(2), referenced);
 
         // The open project is untouched.
         QCOMPARE(*pf->readInfo().value, info);
@@ -607,27 +616,67 @@ class ProjectFileTest : public QObject
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("dup/Third.assets"))));
     }
 
+    // The stored paths name the folder the project was in before it was moved.
+    void copyFindsTheManagedPhotographsOfAMovedProject()
+    {
+        QString moved;
+        {
+            auto pf = project();
+            PhotoAsset managed =
+                photo(QStringLiteral("m1"),
+                      ProjectFile::assetsDirFor(pf->path()) + QStringLiteral("/a.jpg"), 0);
+            managed.relativePath = QStringLiteral("Trip.assets/a.jpg");
+            managed.storageMode = StorageMode::Managed;
+            QVERIFY(test::writeFile(managed.sourcePath, "picture"));
+            QVERIFY(pf->insertAssets({managed}).ok);
+            moved = pf->folder() + QStringLiteral("-moved");
+            QVERIFY(QDir().rename(pf->folder(), moved));
+        }
+        auto opened = ProjectFile::open(moved + QStringLiteral("/Trip.brevobook"));
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        const QString target = path(QStringLiteral("moved-copy/Copy.brevobook"));
+        const Status s = (*opened.value)->cloneTo(target, {true, QString(), true});
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(test::readFile(path(QStringLiteral("moved-copy/Copy.assets/a.jpg"))),
+                 QByteArray("picture"));
+    }
+
+    void failedCopyLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "b.jpg" << false
+                                 << "Could not find b.jpg to copy it into the new project.";
+        // Another picture holds the name, and a numbered name would be too long.
+        const QString longName = QString(251, QLatin1Char('b')) + QStringLiteral(".jpg");
+        QTest::newRow("not copied")
+            << longName << true
+            << QStringLiteral("Could not copy %1 into the new project.").arg(longName);
+    }
     void failedCopyLeavesNothingBehind()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, present);
+        QFETCH(QString, message);
         auto pf = project();
         const QString assets = ProjectFile::assetsDirFor(pf->path());
         PhotoAsset good = photo(QStringLiteral("1"), assets + QStringLiteral("/a.jpg"), 0);
         good.storageMode = StorageMode::Managed;
         QVERIFY(test::writeFile(good.sourcePath, "a"));
-        // A folder where a photograph should be cannot be copied.
-        PhotoAsset broken = photo(QStringLiteral("2"), assets + QStringLiteral("/b.jpg"), 1);
+        PhotoAsset broken = photo(QStringLiteral("2"), assets + QLatin1Char('/') + name, 1);
         broken.storageMode = StorageMode::Managed;
-        QVERIFY(QDir().mkpath(broken.sourcePath));
+        QVERIFY(!present || test::writeFile(broken.sourcePath, "b"));
         QVERIFY(pf->insertAssets({good, broken}).ok);
 
-        const QString folder = path(QStringLiteral("fail"));
+        const QString folder = path(QStringLiteral("fail-%1").arg(QTest::currentDataTag()));
+        if (present)
+            QVERIFY(test::writeFile(folder + QStringLiteral("/Copy.assets/") + name, "other"));
+        const QStringList before = tree(folder);
         const QString target = folder + QStringLiteral("/Copy.brevobook");
         const Status s = pf->cloneTo(target, {true, QString(), true});
-        QCOMPARE(s.message, QStringLiteral("Could not copy b.jpg into the new project."));
-        QVERIFY(!QFileInfo::exists(target));
-        QVERIFY(tempFiles(folder).isEmpty());
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(test::readFile(folder + QStringLiteral("/Copy.assets/a.jpg")), QByteArray("a"));
+        QCOMPARE(s.message, message);
+        QCOMPARE(tree(folder), before);
 
         // An existing file at the target keeps its contents.
         QVERIFY(test::writeFile(target, "keep me"));
