@@ -4,7 +4,6 @@
 #include "datetext.h"
 #include "formats.h"
 #include "paths.h"
-#include "projectrescue.h"
 #include "projectsession.h"
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
@@ -191,7 +190,8 @@ bool AppController::closeSession(OnFailedSave onFailure)
 void AppController::rescue()
 {
     const QString path = timedBackupPath(QStringLiteral(" rescued"));
-    const Status written = writeRescueCopy(*m_session, path);
+    // The session's own file can no longer be written: the copy comes from memory.
+    const Status written = m_session->writeCopy(path, {});
     if (written.ok)
         std::fprintf(stderr, "Brevolinta could not save \"%s\"; its changes were kept in %s\n",
                      qPrintable(m_session->name()), qPrintable(path));

@@ -200,4 +200,33 @@ Status ProjectFile::setAlbumSpec(const AlbumSpec& albumSpec)
     return Status::success();
 }
 
+QString ProjectLock::pathFor(const QString& projectPath)
+{
+    // Every spelling of the project's path, links included, names one lock.
+    const QFileInfo info(projectPath);
+    QString file = info.canonicalFilePath();
+    if (file.isEmpty()) {
+        // A project not written yet; its folder may be there already.
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        file = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+               info.fileName();
+    }
+    const QFileInfo canonical(file);
+    return canonical.absolutePath() + QStringLiteral("/.") + canonical.fileName() +
+           QStringLiteral(".lock");
+}
+
+Result<std::unique_ptr<ProjectLock>> ProjectLock::take(const QString& projectPath)
+{
+    using R = Result<std::unique_ptr<ProjectLock>>;
+    std::unique_ptr<ProjectLock> lock(new ProjectLock(pathFor(projectPath)));
+    // A lock is never old enough to be taken from a process that still runs.
+    lock->m_file.setStaleLockTime(0);
+    if (lock->m_file.tryLock(0) || lock->m_file.error() != QLockFile::LockFailedError)
+        return R::success(std::move(lock));
+    return R::failure(
+        QStringLiteral("%1 is already open in another window or another copy of Brevolinta.")
+            .arg(QFileInfo(projectPath).fileName()));
+}
+
 } // namespace brevo

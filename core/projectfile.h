@@ -5,6 +5,7 @@
 #include "records.h"
 
 #include <QHash>
+#include <QLockFile>
 
 #include <memory>
 
@@ -84,6 +85,26 @@ private:
 
     Database m_database;
     QString m_cachedId;
+};
+
+// Keeps a project file to one session, in this program or any other copy
+// of it, while it is open: a lock file beside the project holds the id of the
+// process that has it. A lock left by a process that has ended is taken over.
+class ProjectLock {
+public:
+    ~ProjectLock() = default;
+    ProjectLock(const ProjectLock&) = delete;
+    ProjectLock& operator=(const ProjectLock&) = delete;
+
+    // Refused while another session holds the project. Where no lock file
+    // can be written (a read-only folder) the project is not locked.
+    static Result<std::unique_ptr<ProjectLock>> take(const QString& projectPath);
+    static QString pathFor(const QString& projectPath);
+
+private:
+    explicit ProjectLock(const QString& lockPath) : m_file(lockPath) {}
+
+    QLockFile m_file;
 };
 
 } // namespace brevo

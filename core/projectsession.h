@@ -87,9 +87,15 @@ class ProjectSession : public QObject
     void setName(const QString& text);
     void setAlbumSpec(const AlbumSpec& spec);
     Status save();
+    // The copies save first; when the project's own file can no longer be
+    // written they are made from what is in memory, so the work can still be
+    // kept elsewhere.
     Status saveAs(const QString& path);
     Status duplicateTo(const QString& path, const QString& name);
     Status backupTo(const QString& path);
+    // Writes what is in memory into a new project at path, with a new
+    // identity, without touching the session's own file.
+    Status writeCopy(const QString& path, const ProjectFile::CloneOptions& options) const;
     void setAutosaveIntervalSeconds(int seconds);
 
     // Photographs and relinking.
@@ -159,9 +165,13 @@ class ProjectSession : public QObject
     void locationsChanged();
 
   private:
-    explicit ProjectSession(std::unique_ptr<ProjectFile> file);
+    ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_ptr<ProjectLock> lock);
     static Result<std::unique_ptr<ProjectSession>>
-    adopt(Result<std::unique_ptr<ProjectFile>> opened);
+    adopt(Result<std::unique_ptr<ProjectFile>> opened, std::unique_ptr<ProjectLock> lock);
+    Status copyTo(const QString& path, const ProjectFile::CloneOptions& options);
+    // The lock of a project about to be written, taken before anything is
+    // written, so that nothing goes over a project another session has open.
+    Result<std::unique_ptr<ProjectLock>> lockTarget(const QString& path) const;
 
     Status load();
     void rebuildIndex();
@@ -183,6 +193,7 @@ class ProjectSession : public QObject
     void eraseDocument(const QString& id);
 
     std::unique_ptr<ProjectFile> m_file;
+    std::unique_ptr<ProjectLock> m_lock;
     QString m_projectId;
     QString m_name;
     QDateTime m_createdAt;

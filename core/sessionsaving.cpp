@@ -1,5 +1,6 @@
 #include "projectsession.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -10,7 +11,8 @@ namespace brevo
 
 using SessionResult = Result<std::unique_ptr<ProjectSession>>;
 
-ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file) : m_file(std::move(file))
+ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_ptr<ProjectLock> lock)
+    : m_file(std::move(file)), m_lock(std::move(lock))
 {
     m_autosaveTimer.setSingleShot(false);
     connect(&m_autosaveTimer, &QTimer::timeout, this, [this]() {
@@ -24,10 +26,12 @@ ProjectSession::~ProjectSession()
     m_autosaveTimer.stop();
 }
 
-SessionResult ProjectSession::adopt(Result<std::unique_ptr<ProjectFile>> opened)
+SessionResult ProjectSession::adopt(Result<std::unique_ptr<ProjectFile>> opened,
+                                    std::unique_ptr<ProjectLock> lock)
 {
     if (!opened.ok()) return SessionResult::failure(opened.status);
-    std::unique_ptr<ProjectSession> session(new ProjectSession(std::move(*opened.value)));
+    std::unique_ptr<ProjectSession> session(
+        new ProjectSession(std::move(*opened.value), std::move(lock)));
     const Status loaded = session->load();
     if (!loaded.ok) return SessionResult::failure(loaded);
     return SessionResult::success(std::move(session));
@@ -36,12 +40,18 @@ SessionResult ProjectSession::adopt(Result<std::unique_ptr<ProjectFile>> opened)
 SessionResult ProjectSession::create(const QString& path, const QString& name,
                                      const AlbumSpec& spec)
 {
-    return adopt(ProjectFile::create(path, name, spec));
+    // The lock file goes beside the project, so its folder must be there first.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto lock = ProjectLock::take(path);
+    if (!lock.ok()) return SessionResult::failure(lock.status);
+    return adopt(ProjectFile::create(path, name, spec), std::move(*lock.value));
 }
 
 SessionResult ProjectSession::open(const QString& path)
 {
-    return adopt(ProjectFile::open(path));
+    auto lock = ProjectLock::take(path);
+    if (!lock.ok()) return SessionResult::failure(lock.status);
+    return adopt(ProjectFile::open(path), std::move(*lock.value));
 }
 
 Status ProjectSession::load()
@@ -257,21 +267,62 @@ Status ProjectSession::save()
     return Status::success();
 }
 
+Status ProjectSession::copyTo(const QString& path, const ProjectFile::CloneOptions& options)
+{
+    if (save().ok) return m_file->cloneTo(path, options);
+    return writeCopy(path, options);
+}
+
+Status ProjectSession::writeCopy(const QString& path,
+                                 const ProjectFile::CloneOptions& options) const
+{
+    const Status checked = m_file->checkCopyTarget(path);
+    if (!checked.ok) return checked;
+    const QString temp = ProjectFile::copyTempPath(path);
+    auto created = ProjectFile::create(temp, m_name, m_spec);
+    if (!created.ok()) return created.status;
+    std::unique_ptr<ProjectFile> file = std::move(*created.value);
+    const QList<Album> documents = allDocuments();
+    const Status written = file->database().transaction([&]() {
+        Status s = file->insertAssets(m_assets);
+        if (s.ok) s = file->replaceBins(m_bins);
+        if (s.ok) s = file->replaceAlbums(documents);
+        for (const ExportRecord& record : m_exports)
+            if (s.ok) s = file->insertExport(record);
+        return s;
+    });
+    file.reset();
+    if (!written.ok) {
+        ProjectFile::discardCopy(temp);
+        return written;
+    }
+    return m_file->placeCopy(temp, path, options);
+}
+
+Result<std::unique_ptr<ProjectLock>> ProjectSession::lockTarget(const QString& path) const
+{
+    const Status checked = m_file->checkCopyTarget(path);
+    if (!checked.ok) return Result<std::unique_ptr<ProjectLock>>::failure(checked);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ProjectLock::take(path);
+}
+
 Status ProjectSession::saveAs(const QString& path)
 {
-    Status s = save();
-    if (!s.ok) return s;
+    auto lock = lockTarget(path);
+    if (!lock.ok()) return lock.status;
     ProjectFile::CloneOptions options;
     options.newIdentity = true;
     options.newName = QFileInfo(path).completeBaseName();
     options.copyManagedPhotos = true;
-    s = m_file->cloneTo(path, options);
+    const Status s = copyTo(path, options);
     if (!s.ok) return s;
     auto copy = ProjectFile::open(path);
     if (!copy.ok()) return copy.status;
 
     emit assetsAboutToBeReset();
     m_file = std::move(*copy.value);
+    m_lock = std::move(*lock.value);
     const Status loaded = load();
     emit assetsReset();
     emit binsChanged();
@@ -280,6 +331,8 @@ Status ProjectSession::saveAs(const QString& path)
         setState(SaveState::Failed, loaded.message);
         return loaded;
     }
+    // A copy made from memory holds what the old file could not take.
+    setState(SaveState::Saved, QString());
     emit infoChanged();
     emit saved();
     return Status::success();
@@ -287,20 +340,18 @@ Status ProjectSession::saveAs(const QString& path)
 
 Status ProjectSession::duplicateTo(const QString& path, const QString& name)
 {
-    const Status s = save();
-    if (!s.ok) return s;
+    const auto lock = lockTarget(path);
+    if (!lock.ok()) return lock.status;
     ProjectFile::CloneOptions options;
     options.newIdentity = true;
     options.newName = name;
     options.copyManagedPhotos = true;
-    return m_file->cloneTo(path, options);
+    return copyTo(path, options);
 }
 
 Status ProjectSession::backupTo(const QString& path)
 {
-    const Status s = save();
-    if (!s.ok) return s;
-    return m_file->cloneTo(path, ProjectFile::CloneOptions{});
+    return copyTo(path, ProjectFile::CloneOptions{});
 }
 
 void ProjectSession::setAutosaveIntervalSeconds(int seconds)

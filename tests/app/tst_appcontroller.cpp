@@ -222,7 +222,8 @@ class TestAppController : public QObject, protected AppFixture
         QVERIFY(!messages.lastIsError());
         QCOMPARE(app->projectPath(), projectsDir() + QStringLiteral("/Trip.brevobook"));
 
-        auto reopened = ProjectSession::open(app->projectPath());
+        QVERIFY(app->closeProject());
+        auto reopened = ProjectSession::open(projectsDir() + QStringLiteral("/Trip.brevobook"));
         QVERIFY(reopened.ok());
         const AlbumSpec spec = (*reopened.value)->spec();
         QCOMPARE(spec.widthMm, 200.0);
@@ -596,6 +597,23 @@ class TestAppController : public QObject, protected AppFixture
                      .hasMatch(),
                  qPrintable(backups.first()));
         QCOMPARE(messages.last(), QStringLiteral("Backup written: ") + backups.first());
+    }
+
+    void aProjectOpenInAnotherWindowIsRefused()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        const QString path = app->projectPath();
+        auto other = startedApp();
+        QVERIFY(other);
+        Messages messages(*other);
+        QVERIFY(!other->openProject(path));
+        QCOMPARE(messages.last(), QStringLiteral("Wedding.brevobook is already open in another "
+                                                 "window or another copy of Brevolinta."));
+        QVERIFY(messages.lastIsError());
+        QVERIFY(!other->hasProject());
+        QVERIFY(app->closeProject());
+        QVERIFY(other->openProject(path));
     }
 
     void withoutAProjectCommandsDoNothing()

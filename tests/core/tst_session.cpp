@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -560,6 +561,113 @@ class TestSession : public QObject
         QVERIFY(backup.ok());
         QCOMPARE((*backup.value)->projectId(), s->projectId());
         QCOMPARE((*backup.value)->name(), QStringLiteral("Away"));
+    }
+
+    // The way out when the project's own file can no longer be written.
+    void copiesComeFromMemoryWhenTheFileCannotBeSaved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("photoCopied");
+        QTest::newRow("save as") << "Free" << true;
+        QTest::newRow("duplicate") << "Twin" << true;
+        QTest::newRow("back up") << "Stuck changed" << false;
+    }
+    void copiesComeFromMemoryWhenTheFileCannotBeSaved()
+    {
+        const QLatin1String how(QTest::currentDataTag());
+        QFETCH(QString, name);
+        QFETCH(bool, photoCopied);
+        Session s = create(QStringLiteral("Stuck"));
+        const QString original = s->file().path();
+        const QString managed = ProjectFile::assetsDirFor(original) + QStringLiteral("/m.jpg");
+        QVERIFY(test::writeFile(managed, "managed bytes"));
+        PhotoAsset a = photo(managed);
+        a.storageMode = StorageMode::Managed;
+        QCOMPARE(s->addAssets({a}), 1);
+        const QString binId = s->createBin(QStringLiteral("Picks"));
+        s->addToBin(binId, ids({s->assets().at(0).id}));
+        s->setName(QStringLiteral("Stuck changed"));
+        SaveBlocker blocker(original);
+        QVERIFY(!s->save().ok);
+
+        const QString target = path(QStringLiteral("free-%1/Free.brevobook").arg(how));
+        const Status written = how == "save as"     ? s->saveAs(target)
+                               : how == "duplicate" ? s->duplicateTo(target, name)
+                                                    : s->backupTo(target);
+        QVERIFY2(written.ok, qPrintable(written.message));
+        const bool switched = how == "save as";
+        QCOMPARE(s->file().path(), switched ? target : original);
+        QCOMPARE(s->state(), switched ? State::Saved : State::Failed);
+
+        auto copy = ProjectFile::open(target);
+        QVERIFY2(copy.ok(), qPrintable(copy.status.message));
+        QCOMPARE((*copy.value)->readInfo().value->name, name);
+        const QList<PhotoAsset> photos = *(*copy.value)->readAssets().value;
+        QCOMPARE(photos.size(), 1);
+        const QString copied = ProjectFile::assetsDirFor(target) + QStringLiteral("/m.jpg");
+        QCOMPARE(photos.first().sourcePath, photoCopied ? copied : managed);
+        QCOMPARE(test::readFile(photos.first().sourcePath), QByteArray("managed bytes"));
+        const QList<Bin> bins = *(*copy.value)->readBins().value;
+        QCOMPARE(bins.size(), 1);
+        QCOMPARE(bins.first().assetIds, ids({photos.first().id}));
+    }
+
+    void aProjectIsOpenInOneSessionAtATime()
+    {
+        Session s = create(QStringLiteral("Shared"));
+        const QString file = s->file().path();
+        const QString refusal = QStringLiteral(
+            "Shared.brevobook is already open in another window or another copy of Brevolinta.");
+        QCOMPARE(ProjectSession::open(file).status.message, refusal);
+        const QString link = path(QStringLiteral("shared-link"));
+        QVERIFY(QFile::link(s->file().folder(), link));
+        QCOMPARE(ProjectSession::open(link + QStringLiteral("/Shared.brevobook")).status.message,
+                 refusal);
+        // However old the lock, it holds while its process runs.
+        QFile lock(ProjectLock::pathFor(file));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                 QFileDevice::FileModificationTime));
+        lock.close();
+        QCOMPARE(ProjectSession::open(file).status.message, refusal);
+
+        // Nothing is written over a project that is open elsewhere.
+        Session other = create(QStringLiteral("Other"));
+        const QByteArray before = test::readFile(other->file().path());
+        QVERIFY(!s->saveAs(other->file().path()).ok);
+        QVERIFY(!s->duplicateTo(other->file().path(), QStringLiteral("Twin")).ok);
+        QCOMPARE(test::readFile(other->file().path()), before);
+
+        // Save As takes the lock along to the new file.
+        const QString moved = path(QStringLiteral("locks/Moved.brevobook"));
+        QVERIFY(s->saveAs(moved).ok);
+        QVERIFY(ProjectSession::open(file).ok());
+        QVERIFY(!ProjectSession::open(moved).ok());
+        s.reset();
+        QVERIFY(ProjectSession::open(moved).ok());
+        QCOMPARE(QDir(path(QStringLiteral("locks"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Moved.brevobook")});
+    }
+
+    void aLockLeftByAProgramThatEndedIsTakenOver()
+    {
+        Session s = create(QStringLiteral("Crashed"));
+        const QString file = s->file().path();
+        const QString lock = ProjectLock::pathFor(file);
+        QByteArray content = test::readFile(lock);
+        QVERIFY(!content.isEmpty());
+        s.reset();
+        QVERIFY(!QFileInfo::exists(lock));
+
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        content.replace(0, content.indexOf('\n'), QByteArray::number(pid));
+        QVERIFY(test::writeFile(lock, content));
+        auto opened = ProjectSession::open(file);
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
     }
 
     // Photographs and relinking
