@@ -164,7 +164,8 @@ void AppController::handOut(ProjectSession* session)
 bool AppController::closeSession(OnFailedSave onFailure)
 {
     if (!m_session) return true;
-    m_importJob.cancel();
+    // What the import copied so far is added and saved with this project.
+    m_importJob.stop();
     m_metadataJob.cancel();
     m_editor.commit(QStringLiteral("Adjust"));
     handOut(nullptr);

@@ -233,6 +233,7 @@ class AppController : public QObject
     void importProgress(int done, int total);
     void importBatch(const QList<PhotoAsset>& assets);
     void importFinished(const ImportSummary& summary);
+    void importWaitingPicture();
     void photoCreated(const QString& path);
     void metadataFinished();
     QString projectsFolderOr(const QString& folder) const;

@@ -79,6 +79,8 @@ void AppController::importFinished(const ImportSummary& summary)
     if (summary.unsupported > 0)
         parts << QStringLiteral("%1 unsupported files skipped").arg(summary.unsupported);
     if (summary.failed > 0) parts << QStringLiteral("%1 unreadable").arg(summary.failed);
+    const int notReached = summary.total - summary.imported - summary.failed;
+    if (notReached > 0) parts << QStringLiteral("%1 not imported").arg(notReached);
     if (summary.cancelled) parts << QStringLiteral("cancelled");
     emit notify(parts.join(QStringLiteral(" · ")), summary.failed > 0);
 
@@ -90,10 +92,16 @@ void AppController::importFinished(const ImportSummary& summary)
             false);
     emit cacheChanged();
 
-    if (!m_createdWaiting.isEmpty() && m_session) {
-        m_createdRunFile = m_createdWaiting.takeFirst();
-        startImport({m_createdRunFile});
-    }
+    // Started once the caller is done: a run stopped for Save As must not
+    // restart in the project being left.
+    QTimer::singleShot(0, this, &AppController::importWaitingPicture);
+}
+
+void AppController::importWaitingPicture()
+{
+    if (m_createdWaiting.isEmpty() || !m_session || m_importJob.isRunning()) return;
+    m_createdRunFile = m_createdWaiting.takeFirst();
+    startImport({m_createdRunFile});
 }
 
 void AppController::photoCreated(const QString& path)

@@ -153,6 +153,9 @@ bool AppController::saveAs(const QString& path)
     QString local = toLocalPath(path);
     if (!local.endsWith(QLatin1Char('.') + extension(), Qt::CaseInsensitive))
         local += QLatin1Char('.') + extension();
+    // A running import copies into the managed folder of the project it
+    // started in; it stops first, so the copy takes what it brought along.
+    m_importJob.stop();
     // The session refuses the file it has open, under any spelling of its path.
     const Status saved = m_session->saveAs(local);
     if (!saved.ok) {
@@ -167,6 +170,8 @@ bool AppController::saveAs(const QString& path)
 bool AppController::duplicateProject()
 {
     if (!m_session) return false;
+    // The copy takes every photograph the running import brought along.
+    m_importJob.stop();
     const QString name = m_session->name() + QStringLiteral(" copy");
     const QString path = suggestProjectPath(name, m_session->file().folder());
     const Status written = m_session->duplicateTo(path, name);

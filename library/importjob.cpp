@@ -3,6 +3,7 @@
 #include "scanner.h"
 #include "workerthread.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 
@@ -26,10 +27,19 @@ void ImportJob::start(const QStringList& paths, const ImportOptions& options)
     if (m_thread) return;
     m_cancel = false;
     jobs::startWorker(this, m_thread, [this, paths, options]() -> std::function<void()> {
+        // Batches and progress wait as queued calls on the job itself, in
+        // order with its end, so that stop() can deliver them all at once.
         const ImportSummary summary = run(
             paths, options, &m_cancel,
-            [this](const QList<PhotoAsset>& batch) { emit batchReady(batch); },
-            [this](int done, int total) { emit progress(done, total); });
+            [this](const QList<PhotoAsset>& batch) {
+                QMetaObject::invokeMethod(
+                    this, [this, batch] { emit batchReady(batch); }, Qt::QueuedConnection);
+            },
+            [this](int done, int total) {
+                QMetaObject::invokeMethod(
+                    this, [this, done, total] { emit progress(done, total); },
+                    Qt::QueuedConnection);
+            });
         return [this, summary] { emit finished(summary); };
     });
 }
@@ -37,6 +47,14 @@ void ImportJob::start(const QStringList& paths, const ImportOptions& options)
 void ImportJob::cancel()
 {
     m_cancel = true;
+}
+
+void ImportJob::stop()
+{
+    m_cancel = true;
+    if (!m_thread) return;
+    m_thread->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& options,

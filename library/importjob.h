@@ -48,6 +48,9 @@ class ImportJob : public QObject
     // Ignored while an import runs.
     void start(const QStringList& paths, const ImportOptions& options);
     void cancel();
+    // Cancels the run and waits for its end: its batches and its end are
+    // delivered before this returns, so nothing it copied goes unreported.
+    void stop();
     bool isRunning() const { return m_thread != nullptr; }
 
     // One import from start to end on the calling thread; either callback may be empty.

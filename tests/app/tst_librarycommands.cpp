@@ -146,26 +146,66 @@ class TestLibraryCommands : public QObject, protected AppFixture
                  qPrintable(messages.last()));
     }
 
-    // Batches that arrive after their project was closed are counted apart
-    // and never reach the next project.
-    void closingMidImportKeepsTheRunToItsProject()
+    // Save As, Duplicate and Close stop a running import first: every
+    // photograph it copied belongs to the project it was copied for, and the
+    // summary names what was not imported.
+    void copyingOrClosingStopsTheImportFirst_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("save as") << "save as";
+        QTest::newRow("duplicate") << "duplicate";
+        QTest::newRow("close") << "close";
+    }
+    void copyingOrClosingStopsTheImportFirst()
+    {
+        QFETCH(QString, how);
+        const int total = 1000;
         auto app = appWith(QStringLiteral("First"));
         QVERIFY(app);
+        app->setImportMode(QStringLiteral("managed"));
         Messages messages(*app);
-        writePictures(photos(), 2000);
+        writePictures(photos(), total);
+        const QString first = app->projectPath();
         app->importPaths({photos()});
         QTRY_VERIFY(app->importDone() >= ImportJob::kBatchSize);
-        QVERIFY(app->closeProject());
-        QVERIFY(makeProject(*app, QStringLiteral("Second")));
-        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
 
-        QVERIFY(app->session()->assets().isEmpty());
-        const QString line = messages.texts.filter(QStringLiteral(" imported")).last();
-        QVERIFY2(!line.contains(QStringLiteral("already in project")), qPrintable(line));
-        QVERIFY2(line.contains(QStringLiteral(" not added because the project was closed")),
-                 qPrintable(line));
-        QVERIFY2(line.endsWith(QStringLiteral(" · cancelled")), qPrintable(line));
+        QString copy = first;
+        if (how == QLatin1String("save as")) {
+            copy = m_dir->path() + QStringLiteral("/moved/Second.brevobook");
+            QVERIFY(app->saveAs(copy));
+        } else if (how == QLatin1String("duplicate")) {
+            QVERIFY(app->duplicateProject());
+            copy = projectsDir() + QStringLiteral("/First copy.brevobook");
+        } else {
+            QVERIFY(app->closeProject());
+        }
+        QVERIFY(!app->importing());
+        const QStringList lines =
+            messages.texts.filter(QRegularExpression(QStringLiteral("^\\d+ imported")));
+        QCOMPARE(lines.size(), 1);
+        const QString line = lines.first();
+        const int imported = line.section(QLatin1Char(' '), 0, 0).toInt();
+        QVERIFY2(imported >= ImportJob::kBatchSize, qPrintable(line));
+        if (imported < total)
+            QVERIFY2(line.endsWith(
+                         QStringLiteral(" · %1 not imported · cancelled").arg(total - imported)),
+                     qPrintable(line));
+
+        for (const QString& project : {first, copy}) {
+            auto file = ProjectFile::open(project);
+            QVERIFY2(file.ok(), qPrintable(file.status.message));
+            const QList<PhotoAsset> stored = *(*file.value)->readAssets().value;
+            QCOMPARE(stored.size(), imported);
+            const QString assets = ProjectFile::assetsDirFor(project);
+            for (const PhotoAsset& photo : stored)
+                QVERIFY2(photo.sourcePath.startsWith(assets + QLatin1Char('/')),
+                         qPrintable(photo.sourcePath));
+            QCOMPARE(QDir(assets).entryList(QDir::Files).size(), imported);
+        }
+        if (how == QLatin1String("close")) {
+            QVERIFY(makeProject(*app, QStringLiteral("Second")));
+            QVERIFY(app->session()->assets().isEmpty());
+        }
     }
 
     void editorPicturesWaitForTheRunningImport()
