@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 namespace brevo
 {
@@ -37,6 +38,42 @@ bool takenPath(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// File names may take 255 bytes; generated project file names leave room
+// for what is named after them, the longest being a copy's temporary file
+// and its journal (".tmp-xxxxxxxx-journal").
+constexpr qsizetype kProjectFileNameBytes = 255 - 21;
+
+// The name, shortened by whole characters until the file name made of it and
+// of the bytes that follow it fits.
+QString fittedName(const QString& name, qsizetype followingBytes)
+{
+    const qsizetype room = kProjectFileNameBytes - followingBytes;
+    if (name.toUtf8().size() <= room) return name;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0;
+         next = characters.toNextBoundary()) {
+        bytes += QStringView(name).sliced(end, next - end).toUtf8().size();
+        if (bytes > room) break;
+        end = next;
+    }
+    return name.left(end).trimmed();
+}
+
+// "<folder>/<name><addition>.brevobook", numbered " 2", " 3" … while taken.
+QString freeProjectPath(const QString& folder, const QString& name, const QString& addition)
+{
+    const QString base = safeProjectName(name);
+    for (int n = 1;; ++n) {
+        const QString tail = addition + (n == 1 ? QString() : QStringLiteral(" %1").arg(n)) +
+                             QLatin1Char('.') + extension();
+        const QString candidate =
+            QStringLiteral("%1/%2%3").arg(folder, fittedName(base, tail.toUtf8().size()), tail);
+        if (!takenPath(candidate)) return candidate;
+    }
+}
+
 // Symbolic links and ".." spellings of one file compare equal.
 bool sameFile(const QString& a, const QString& b)
 {
@@ -56,10 +93,13 @@ QString AppController::projectsFolderOr(const QString& folder) const
 
 QString AppController::timedBackupPath(const QString& suffix) const
 {
-    return QStringLiteral("%1/%2 %3%4.%5")
-        .arg(paths::backupsDir(), safeProjectName(m_session->name()),
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix,
-             extension());
+    const QString tail =
+        QStringLiteral(" %1%2.%3")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix,
+                 extension());
+    return QStringLiteral("%1/%2%3").arg(
+        paths::backupsDir(), fittedName(safeProjectName(m_session->name()), tail.toUtf8().size()),
+        tail);
 }
 
 bool AppController::newProject(const QString& name, const QString& folder, double width,
@@ -173,7 +213,8 @@ bool AppController::duplicateProject()
     // The copy takes every photograph the running import brought along.
     m_importJob.stop();
     const QString name = m_session->name() + QStringLiteral(" copy");
-    const QString path = suggestProjectPath(name, m_session->file().folder());
+    const QString path =
+        freeProjectPath(m_session->file().folder(), m_session->name(), QStringLiteral(" copy"));
     const Status written = m_session->duplicateTo(path, name);
     if (!written.ok) {
         emit notify(QStringLiteral("Duplicate failed: %1").arg(written.message), true);
@@ -229,12 +270,7 @@ void AppController::removeRecent(const QString& path)
 
 QString AppController::suggestProjectPath(const QString& name, const QString& folder) const
 {
-    const QString dir = projectsFolderOr(folder);
-    const QString base = safeProjectName(name);
-    QString candidate = QStringLiteral("%1/%2.%3").arg(dir, base, extension());
-    for (int n = 2; takenPath(candidate); ++n)
-        candidate = QStringLiteral("%1/%2 %3.%4").arg(dir, base, QString::number(n), extension());
-    return candidate;
+    return freeProjectPath(projectsFolderOr(folder), name, QString());
 }
 
 QString AppController::folderProblem(const QString& folder) const

@@ -599,6 +599,41 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(messages.last(), QStringLiteral("Backup written: ") + backups.first());
     }
 
+    void longNamesGiveFileNamesThatFit_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("back up") << "back up";
+        QTest::newRow("duplicate") << "duplicate";
+        QTest::newRow("rescue copy") << "rescue";
+    }
+    void longNamesGiveFileNamesThatFit()
+    {
+        QFETCH(QString, how);
+        // Eighty characters of three bytes each.
+        const QString name(80, QChar(0x5199));
+        auto app = appWith(name);
+        QVERIFY(app);
+        QCOMPARE(app->projectName(), name);
+        QString folder = root() + QStringLiteral("/AppData/Backups");
+        if (how == QLatin1String("back up")) {
+            QVERIFY(app->backupProject());
+        } else if (how == QLatin1String("duplicate")) {
+            QVERIFY(app->duplicateProject());
+            QVERIFY(app->duplicateProject());
+            folder = projectsDir();
+        } else {
+            app->setProjectName(name + QStringLiteral(" changed"));
+            refuseSaves(app->projectPath());
+            app.reset();
+        }
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), how == QLatin1String("duplicate") ? 3 : 1);
+        for (const QString& file : files) {
+            QVERIFY2(file.toUtf8().size() <= 255, qPrintable(file));
+            QVERIFY2(file.startsWith(name.left(60)), qPrintable(file));
+        }
+    }
+
     void aProjectOpenInAnotherWindowIsRefused()
     {
         auto app = appWith(QStringLiteral("Wedding"));
