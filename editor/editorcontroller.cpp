@@ -1,26 +1,140 @@
+// The editor's context, the photograph it follows, commits and source loading.
 #include "editorcontroller.h"
 
 #include "catalog.h"
+#include "formats.h"
+#include "people.h"
 #include "photolistmodel.h"
+#include "photoload.h"
 #include "presetpacks.h"
 #include "projectsession.h"
+#include "subject.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 namespace brevo
 {
 
-EditorController::EditorController(QObject* parent) : QObject(parent) {}
+namespace
+{
+// Runs work on the global pool and hands its result to done on the GUI
+// thread; the watcher goes as soon as it has delivered.
+template <typename T, typename Work, typename Done>
+void runInBackground(QObject* owner, Work work, Done done)
+{
+    auto* watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done]() {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+} // namespace
+
+EditorController::EditorController(QObject* parent) : QObject(parent), m_workers(defaultWorkers())
+{
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(kSettleMs);
+    connect(&m_settleTimer, &QTimer::timeout, this, &EditorController::settleEnded);
+}
 
 EditorController::~EditorController() = default;
+
+const PhotoAsset* EditorController::sessionPhoto(const QString& id) const
+{
+    if (!m_session || id.isEmpty()) return nullptr;
+    const auto at = m_session->index().constFind(id);
+    if (at == m_session->index().cend()) return nullptr;
+    return &m_session->assets().at(*at);
+}
+
+EditorController::Workers EditorController::defaultWorkers()
+{
+    // The JPEG decoder reduces a large preview while reading it.
+    return {&EditorController::loadPhoto,
+            [](const QString& path) { return raw::embeddedPreviewReduced(path, kSourceSide); },
+            &EditorController::renderPreview};
+}
+
+void EditorController::setWorkers(Workers workers)
+{
+    m_workers = std::move(workers);
+}
+
+EditorController::LoadResult EditorController::loadPhoto(const QString& path)
+{
+    LoadResult result;
+    try {
+        if (filekinds::isRawFile(path)) result.rawInfo = raw::inspect(path);
+        Result<ImageBuffer> decoded = photo::load(path, kSourceSide);
+        if (decoded.ok())
+            result.source = std::make_shared<const ImageBuffer>(std::move(*decoded.value));
+        else
+            result.error = decoded.status.message;
+    } catch (const std::exception&) {
+        // Out of memory while decoding.
+        result.source.reset();
+        result.error = QStringLiteral("The image could not be decoded.");
+    }
+    return result;
+}
 
 void EditorController::setContext(ProjectSession* session, PhotoListModel* photos,
                                   CatalogStore* catalog)
 {
+    if (m_session) disconnect(m_session, nullptr, this, nullptr);
+    if (m_photos) disconnect(m_photos, nullptr, this, nullptr);
     m_session = session;
     m_photos = photos;
     m_catalog = catalog;
+
+    if (!m_referenceId.isEmpty()) {
+        m_referenceId.clear();
+        m_referenceName.clear();
+        m_referenceImage = QImage();
+        ++m_referenceGeneration;
+        if (m_compareMode == QLatin1String("reference")) {
+            m_compareMode = QStringLiteral("after");
+            emit compareModeChanged();
+        }
+        emit referenceChanged();
+    }
+
     if (m_catalog)
         setExportFormat(m_catalog->setting(QStringLiteral("export.format"), m_exportFormat));
-    emit contextChanged();
+
+    m_currentAssetId.clear();
+    m_fileName.clear();
+    m_workingSettings = DevelopSettings();
+    dropRenderState();
+    // A load of the old project may still run; its result will be dropped,
+    // so nothing is loading any more.
+    if (!m_error.isEmpty() || m_loading) {
+        m_error.clear();
+        m_loading = false;
+        emit loadingChanged();
+    }
+    ++m_generation;
+
+    if (m_photos)
+        connect(m_photos, &PhotoListModel::selectionChanged, this,
+                &EditorController::syncToCurrentPhoto);
+    if (m_session) {
+        connect(m_session, &ProjectSession::editsChanged, this, &EditorController::recipesChanged);
+        connect(m_session, &ProjectSession::marksChanged, this, &EditorController::marksChanged);
+        connect(m_session, &ProjectSession::assetsReset, this,
+                &EditorController::syncToCurrentPhoto);
+    }
+
+    emit presetsChanged();
+    emit photoChanged();
+    emit settingsChanged();
+    emit historyChanged();
+    emit previewChanged();
+    syncToCurrentPhoto();
 }
 
 void EditorController::setPresetPacks(PresetPacks* packs)
@@ -28,17 +142,173 @@ void EditorController::setPresetPacks(PresetPacks* packs)
     m_presetPacks = packs;
 }
 
-void EditorController::commit(const QString& label)
+// Every picture and stage made from the current source goes, and with it the
+// memory it holds.
+void EditorController::dropRenderState()
 {
-    Q_UNUSED(label)
+    m_sourceBuffer.reset();
+    m_geometryCache.reset();
+    m_geometryCacheValid = false;
+    m_geometryStrokes.clear();
+    m_healedCache.reset();
+    m_healedStrokes.clear();
+    m_spareBuffer.reset();
+    m_previewImage = QImage();
+    m_beforeImage = QImage();
 }
 
-void EditorController::setActive(bool active)
+void EditorController::syncToCurrentPhoto()
 {
-    if (active == m_active) return;
-    m_active = active;
-    if (!active) commit(QStringLiteral("Adjust"));
+    QString id;
+    if (m_active && m_session && m_photos && m_photos->currentIndex() >= 0)
+        id = m_photos->data(m_photos->index(m_photos->currentIndex()), PhotoListModel::AssetIdRole)
+                 .toString();
+    if (id == m_currentAssetId) return;
+
+    commit(QStringLiteral("Adjust"));
+
+    m_hoverRecipe.reset();
+    m_appliedLookId.clear();
+    if (!m_hoverImage.isNull()) {
+        m_hoverImage = QImage();
+        emit presetHoverChanged();
+    }
+
+    m_currentAssetId = id;
+    if (m_zoom != 1.0 || m_viewCentre != QPointF(0.5, 0.5)) {
+        m_zoom = 1.0;
+        m_viewCentre = QPointF(0.5, 0.5);
+        emit viewChanged();
+    }
+
+    dropRenderState();
+    const bool hadError = !m_error.isEmpty();
+    m_error.clear();
+    m_fileName.clear();
+    m_workingSettings = DevelopSettings();
+
+    m_subject.reset();
+    m_pendingPeople.clear();
+    if (m_people || !m_peopleList.isEmpty() || m_peopleRunning || m_peopleAttempted) {
+        m_people.reset();
+        m_peopleList.clear();
+        m_peopleRunning = false;
+        m_peopleAttempted = false;
+        emit peopleChanged();
+    }
+
+    m_overlayImage = QImage();
+    m_activeMask = -1;
+    if (m_rawInfo.isRaw || !m_rawInfo.make.isEmpty() || !m_rawInfo.model.isEmpty()) {
+        m_rawInfo = raw::RawInfo();
+        emit rawInfoChanged();
+    }
+    ++m_generation;
+
+    // The switch has committed already, so leaving crop mode records no step.
+    if (m_cropMode) {
+        m_cropMode = false;
+        emit cropModeChanged();
+    }
+    if (m_tool != QLatin1String("none")) {
+        m_tool = QStringLiteral("none");
+        emit toolChanged();
+    }
+    emit activeMaskChanged();
+
+    if (!id.isEmpty()) {
+        if (const PhotoAsset* photo = sessionPhoto(id)) {
+            m_fileName = photo->fileName;
+            m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
+        }
+        loadSource();
+    } else if (m_loading || hadError) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+
+    emit photoChanged();
+    emit settingsChanged();
+    emit historyChanged();
+    emit previewChanged();
+}
+
+void EditorController::setActive(bool on)
+{
+    if (on == m_active) return;
+    m_active = on;
     emit activeChanged();
+    if (!on) commit(QStringLiteral("Adjust"));
+    syncToCurrentPhoto();
+}
+
+void EditorController::commit(const QString& label)
+{
+    const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
+    if (!photo) return;
+    const QByteArray bytes = m_workingSettings.toBytes();
+    const DevelopSettings stored = DevelopSettings::fromBytes(photo->recipe);
+    // Stored bytes this version cannot read, or writes in another form, load
+    // as a recipe whose bytes differ: only a real change may replace them.
+    const bool changed = bytes != photo->recipe && bytes != stored.toBytes();
+    if (changed) {
+        QHash<QString, QByteArray> changes{{m_currentAssetId, bytes}};
+        if (m_autoSync && m_photos && m_photos->selectedIds().contains(m_currentAssetId)) {
+            for (const QString& id : m_photos->selectedIds()) {
+                if (id == m_currentAssetId) continue;
+                if (const PhotoAsset* other = sessionPhoto(id))
+                    changes.insert(id, DevelopSettings::fromBytes(other->recipe)
+                                           .withChangeApplied(stored, m_workingSettings)
+                                           .toBytes());
+            }
+        }
+        m_session->setEdits(changes, label);
+    }
+    if (m_settling) renderAtFullQualityNow();
+}
+
+int EditorController::quarterTurns() const
+{
+    const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
+    if (!photo) return 0;
+    return ((photo->marks.rotation / 90) % 4 + 4) % 4;
+}
+
+void EditorController::loadSource()
+{
+    const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
+    const QString path = photo ? m_session->resolvePath(*photo) : QString();
+    if (path.isEmpty()) {
+        m_loading = false;
+        m_error = QStringLiteral("The file was not found at its saved location.");
+        emit loadingChanged();
+        return;
+    }
+    m_loading = true;
+    emit loadingChanged();
+    const quint64 token = m_generation;
+    runInBackground<LoadResult>(
+        this, [load = m_workers.load, path]() { return load(path); },
+        [this, token](const LoadResult& result) { sourceLoaded(result, token); });
+    if (filekinds::isRawFile(path))
+        runInBackground<QImage>(
+            this, [read = m_workers.embeddedPreview, path]() { return read(path); },
+            [this, token](const QImage& picture) { embeddedPreviewArrived(picture, token); });
+}
+
+void EditorController::setShowClipping(bool on)
+{
+    if (on == m_showClipping) return;
+    m_showClipping = on;
+    emit clippingChanged();
+    requestRender();
+}
+
+void EditorController::setAutoSync(bool on)
+{
+    if (on == m_autoSync) return;
+    m_autoSync = on;
+    emit autoSyncChanged();
 }
 
 void EditorController::setExportFormat(const QString& format)
@@ -48,7 +318,17 @@ void EditorController::setExportFormat(const QString& format)
     if (!formats.contains(format) || format == m_exportFormat) return;
     m_exportFormat = format;
     if (m_catalog) m_catalog->setSetting(QStringLiteral("export.format"), format);
-    emit exportFormatChanged();
+    emit exportOptionsChanged();
+}
+
+void EditorController::setViewForTest(double zoom, QPointF centre, bool cropMode,
+                                      const QString& tool, int activeMask)
+{
+    m_zoom = zoom;
+    m_viewCentre = centre;
+    m_cropMode = cropMode;
+    m_tool = tool;
+    m_activeMask = activeMask;
 }
 
 ProjectSession* EditorController::session() const

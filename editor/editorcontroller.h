@@ -1,27 +1,125 @@
 #pragma once
 
+#include "cropsettings.h"
+#include "developsettings.h"
+#include "healstroke.h"
+#include "imagebuffer.h"
+#include "rawfile.h"
+
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace brevo
 {
 
 class CatalogStore;
+struct PhotoAsset;
 class PhotoListModel;
 class PresetPacks;
 class ProjectSession;
+namespace subject
+{
+struct Result;
+}
+namespace people
+{
+struct Result;
+}
+
+using SharedBuffer = std::shared_ptr<const ImageBuffer>;
 
 // The photo editor behind app.editor: develops the current photograph of the
-// photo list and commits its recipe to the open project.
+// photo list on worker threads and commits its recipe to the open project.
 class EditorController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY photoChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY loadingChanged)
+    Q_PROPERTY(bool edited READ edited NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantMap histogram READ histogram NOTIFY previewChanged)
+    Q_PROPERTY(bool showClipping READ showClipping WRITE setShowClipping NOTIFY clippingChanged)
+    Q_PROPERTY(int editRevision READ editRevision NOTIFY editRevisionChanged)
+    Q_PROPERTY(bool autoSync READ autoSync WRITE setAutoSync NOTIFY autoSyncChanged)
     Q_PROPERTY(
-        QString exportFormat READ exportFormat WRITE setExportFormat NOTIFY exportFormatChanged)
+        QString exportFormat READ exportFormat WRITE setExportFormat NOTIFY exportOptionsChanged)
 
   public:
+    // What the decode of one photograph gives back.
+    struct LoadResult {
+        SharedBuffer source; // null on failure
+        QString error;
+        raw::RawInfo rawInfo;
+    };
+
+    // Everything one render needs, copied on the GUI thread.
+    struct RenderRequest {
+        quint64 generation = 0;
+        CropSettings geometryKey;
+        SharedBuffer geometryCache;
+        DevelopSettings recipe;
+        SharedBuffer source;
+        SharedBuffer healed;
+        QList<HealStroke> healedStrokes;
+        int quarterTurns = 0;
+        bool quick = false;
+        int maskIndex = -1;
+        QString overlayMode;
+        bool showClipping = false;
+        // The last full-size working picture, whose memory this render may
+        // write over; held by one side at a time.
+        std::shared_ptr<ImageBuffer> spare;
+    };
+
+    struct RenderResult {
+        QImage image;
+        QImage before;
+        bool hasBefore = false;
+        SharedBuffer geometry;
+        CropSettings geometryKey;
+        QList<HealStroke> geometryStrokes;
+        SharedBuffer healed;
+        QList<HealStroke> healedStrokes;
+        bool healedFresh = false;
+        QImage overlay;
+        QVariantMap histogram;
+        quint64 generation = 0;
+        // The pipeline threw: the pictures shown stay as they are.
+        bool failed = false;
+        std::shared_ptr<ImageBuffer> spare;
+    };
+
+    // The background work, replaceable so that tests and benchmarks can count
+    // tasks or hold them back. Each task runs a copy on the global pool.
+    struct Workers {
+        std::function<LoadResult(const QString& path)> load;
+        std::function<QImage(const QString& path)> embeddedPreview;
+        std::function<RenderResult(const RenderRequest& request)> render;
+    };
+    static Workers defaultWorkers();
+    static LoadResult loadPhoto(const QString& path);
+    static RenderResult renderPreview(const RenderRequest& request);
+    // The eight-key histogram of a developed picture, counted on at most 640 px of width.
+    static QVariantMap histogramOf(const QImage& picture);
+
+    static constexpr int kSourceSide = 2048;
+    static constexpr int kQuickSide = 1024;
+    static constexpr int kQuickAbove = 1280;
+    static constexpr int kSettleMs = 160;
+
     explicit EditorController(QObject* parent = nullptr);
     ~EditorController() override;
 
@@ -29,36 +127,203 @@ class EditorController : public QObject
     // catalog stays for the life of the program.
     void setContext(ProjectSession* session, PhotoListModel* photos, CatalogStore* catalog);
     void setPresetPacks(PresetPacks* packs);
-    // Stores the pending development change as one undo step under label.
-    Q_INVOKABLE void commit(const QString& label);
+    void setWorkers(Workers workers);
 
-    // The editor workspace is shown; leaving it stores the pending change.
+    // Stores the working recipe as one undo step under label when it changed.
+    Q_INVOKABLE void commit(const QString& label);
+    // The working recipe changed: render quickly now, at full quality once
+    // the changes pause. live says whether the gesture goes on; the steps are
+    // the same, as the gesture's commit ends the pause.
+    Q_INVOKABLE void liveChanged(bool live);
+
     bool active() const { return m_active; }
-    void setActive(bool active);
+    void setActive(bool on);
+    bool hasPhoto() const { return !m_currentAssetId.isEmpty(); }
+    QString fileName() const { return m_fileName; }
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error; }
+    bool edited() const { return !m_workingSettings.isDefault(); }
+    QVariantMap histogram() const { return m_histogram; }
+    bool showClipping() const { return m_showClipping; }
+    void setShowClipping(bool on);
+    int editRevision() const { return m_editRevision; }
+    bool autoSync() const { return m_autoSync; }
+    void setAutoSync(bool on);
     // "jpg", "png", "tif" or "tif16": the format last chosen for photo exports.
     QString exportFormat() const { return m_exportFormat; }
     void setExportFormat(const QString& format);
+
+    // Follows the photo list's current photograph.
+    void syncToCurrentPhoto();
+    // The current photograph's user rotation in clockwise quarter turns, 0 to 3.
+    int quarterTurns() const;
+    void loadSource();
+    void requestRender();
+    void finishRender(const RenderResult& result);
 
     ProjectSession* session() const;
     PhotoListModel* photos() const;
     CatalogStore* catalog() const { return m_catalog; }
     PresetPacks* presetPacks() const;
 
+    // What the preview item and the completions read.
+    quint64 generation() const { return m_generation; }
+    const QString& currentAssetId() const { return m_currentAssetId; }
+    const DevelopSettings& workingSettings() const { return m_workingSettings; }
+    const SharedBuffer& sourceBuffer() const { return m_sourceBuffer; }
+    const QImage& previewImage() const { return m_previewImage; }
+    const QImage& beforeImage() const { return m_beforeImage; }
+    const QImage& overlayImage() const { return m_overlayImage; }
+    const QImage& referenceImage() const { return m_referenceImage; }
+    const QImage& hoverImage() const { return m_hoverImage; }
+    const SharedBuffer& healedCache() const { return m_healedCache; }
+    const raw::RawInfo& rawFacts() const { return m_rawInfo; }
+    bool geometryCacheValid() const { return m_geometryCacheValid; }
+    bool rendering() const { return m_renderInFlight; }
+    bool settling() const { return m_settling; }
+    const QTimer& settleTimer() const { return m_settleTimer; }
+    double zoom() const { return m_zoom; }
+    QPointF viewCentre() const { return m_viewCentre; }
+    bool cropMode() const { return m_cropMode; }
+    QString tool() const { return m_tool; }
+    int activeMask() const { return m_activeMask; }
+
+    // Test seams until the editing and view commands exist: they set state
+    // without any of those commands' side effects.
+    void setWorkingSettingsForTest(const DevelopSettings& recipe) { m_workingSettings = recipe; }
+    void setViewForTest(double zoom, QPointF centre, bool cropMode, const QString& tool,
+                        int activeMask);
+
   signals:
-    void contextChanged();
     void activeChanged();
-    void exportFormatChanged();
-    void notify(const QString& message, bool isError);
+    void photoChanged();
+    void loadingChanged();
+    void settingsChanged();
+    void cropModeChanged();
+    void toolChanged();
+    void busyChanged();
+    void peopleChanged();
+    void activeMaskChanged();
+    void clippingChanged();
+    void viewChanged();
+    void zoomRequested(const QString& action, double value);
+    void rawInfoChanged();
     // A new picture file was written that belongs in the project.
     void photoCreated(const QString& path);
+    void compareModeChanged();
+    void presetsChanged();
+    void clipboardChanged();
+    void editRevisionChanged();
+    void autoSyncChanged();
+    void exportOptionsChanged();
+    void exportPresetsChanged();
+    void referenceChanged();
+    void presetHoverChanged();
+    void previewChanged();
+    void exportChanged();
+    void notify(const QString& message, bool isError);
+    void historyChanged();
 
   private:
+    // Completions and reactions on the GUI thread.
+    void sourceLoaded(const LoadResult& result, quint64 token);
+    void embeddedPreviewArrived(QImage picture, quint64 token);
+    void recipesChanged(const QSet<QString>& ids);
+    void marksChanged(const QSet<QString>& ids);
+    void settleEnded();
+
+    const PhotoAsset* sessionPhoto(const QString& id) const;
+    static QImage turned(const QImage& picture, int quarterTurns);
+    void dropRenderState();
+    void renderAtFullQualityNow();
+    RenderRequest renderRequest() const;
+    bool geometryCacheFits(const CropSettings& key) const;
+
+    // Context.
     QPointer<ProjectSession> m_session;
     QPointer<PhotoListModel> m_photos;
     CatalogStore* m_catalog = nullptr;
-    QPointer<PresetPacks> m_presetPacks;
     bool m_active = false;
+    Workers m_workers;
+
+    // Current photograph.
+    QString m_currentAssetId;
+    QString m_fileName;
+    DevelopSettings m_workingSettings;
+    bool m_loading = false;
+    QString m_error;
+
+    // Crop and compare modes.
+    bool m_cropMode = false;
+    QString m_compareMode = QStringLiteral("after");
+
+    // Rendering and stage caches.
+    SharedBuffer m_sourceBuffer;
+    SharedBuffer m_geometryCache;
+    CropSettings m_geometryKey;
+    bool m_geometryCacheValid = false;
+    QList<HealStroke> m_geometryStrokes;
+    SharedBuffer m_healedCache;
+    QList<HealStroke> m_healedStrokes;
+    // Fresh memory costs a page fault per 4 KB when first written, so full
+    // renders develop in the memory of the one before.
+    std::shared_ptr<ImageBuffer> m_spareBuffer;
+    QImage m_previewImage;
+    QImage m_beforeImage;
+    QImage m_overlayImage;
+    QVariantMap m_histogram;
+    quint64 m_generation = 0;
+    bool m_renderInFlight = false;
+    bool m_rerun = false;
+
+    // Export options.
     QString m_exportFormat = QStringLiteral("jpg");
+
+    // Reference photograph.
+    QString m_referenceId;
+    QString m_referenceName;
+    QImage m_referenceImage;
+    quint64 m_referenceGeneration = 0;
+
+    // Flags of the mask, sync, matching and targeted-adjustment commands.
+    bool m_autoHideTint = true;
+    bool m_tintHidden = false;
+    bool m_maskPeek = false;
+    bool m_autoSync = false;
+    bool m_matching = false;
+
+    // Looks.
+    QImage m_hoverImage;
+    std::optional<DevelopSettings> m_hoverRecipe;
+    QString m_appliedLookId;
+
+    int m_editRevision = 0;
+    QString m_tool = QStringLiteral("none");
+
+    // Masks.
+    int m_activeMask = -1;
+    bool m_showMask = true;
+    QString m_overlayMode = QStringLiteral("color");
+
+    raw::RawInfo m_rawInfo;
+
+    // View and settling.
+    bool m_showClipping = false;
+    double m_zoom = 1.0;
+    bool m_settling = false;
+    QTimer m_settleTimer;
+    QPointF m_viewCentre{0.5, 0.5};
+    double m_zoomPercent = 0;
+    QSizeF m_viewVisible{1, 1};
+
+    // Detection.
+    std::shared_ptr<const subject::Result> m_subject;
+    std::shared_ptr<const people::Result> m_people;
+    QVariantList m_peopleList;
+    bool m_peopleRunning = false;
+    bool m_peopleAttempted = false;
+    QList<std::function<void()>> m_pendingPeople;
+    QPointer<PresetPacks> m_presetPacks;
 };
 
 } // namespace brevo

@@ -299,7 +299,7 @@ class TestAppController : public QObject, protected AppFixture
         auto app = startedApp();
         QVERIFY(app);
         QStringList calls;
-        connect(app->editor(), &EditorController::contextChanged, this, [&] {
+        connect(app->editor(), &EditorController::photoChanged, this, [&] {
             calls << QStringLiteral("editor ") + sessionName(app->editor()->session());
         });
         connect(app->album(), &AlbumController::contextChanged, this,

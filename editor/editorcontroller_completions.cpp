@@ -1,0 +1,65 @@
+// What the editor takes over when background work ends, and how it follows
+// the project's recipe and mark changes and the end of a settling pause.
+#include "editorcontroller.h"
+
+#include "projectsession.h"
+
+namespace brevo
+{
+
+void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
+{
+    // The user has moved to another photograph meanwhile.
+    if (token != m_generation) return;
+    m_loading = false;
+    m_sourceBuffer = result.source;
+    m_error = result.error;
+    m_geometryCacheValid = false;
+    m_rawInfo = result.rawInfo;
+    emit rawInfoChanged();
+    emit settingsChanged();
+    emit loadingChanged();
+    requestRender();
+}
+
+void EditorController::embeddedPreviewArrived(QImage picture, quint64 token)
+{
+    // Once the decode is in, the renders show the photograph itself.
+    if (token != m_generation || !m_loading || picture.isNull()) return;
+    if (picture.width() > kSourceSide || picture.height() > kSourceSide)
+        picture =
+            picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture = turned(picture, quarterTurns());
+    m_previewImage = picture;
+    m_beforeImage = picture;
+    emit previewChanged();
+}
+
+void EditorController::recipesChanged(const QSet<QString>& ids)
+{
+    ++m_editRevision;
+    emit editRevisionChanged();
+    if (!ids.contains(m_currentAssetId)) return;
+    if (const PhotoAsset* photo = sessionPhoto(m_currentAssetId))
+        m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
+    emit historyChanged();
+    emit settingsChanged();
+    renderAtFullQualityNow();
+}
+
+void EditorController::marksChanged(const QSet<QString>& ids)
+{
+    // The marks hold the user rotation, which turns every picture.
+    if (!ids.contains(m_currentAssetId)) return;
+    m_geometryCacheValid = false;
+    emit settingsChanged();
+    renderAtFullQualityNow();
+}
+
+void EditorController::settleEnded()
+{
+    m_settling = false;
+    requestRender();
+}
+
+} // namespace brevo

@@ -1,0 +1,286 @@
+// Render scheduling: one render in flight, reused healing and geometry stages,
+// quick renders while a change settles, the histogram and the overlays.
+#include "editorcontroller.h"
+
+#include "development.h"
+#include "geometry.h"
+#include "heal.h"
+#include "masks.h"
+
+#include <QFutureWatcher>
+#include <QTransform>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+
+namespace brevo
+{
+
+namespace
+{
+// The masked area over the picture, drawn as the overlay mode asks: black or
+// white where the mask is empty, or a red tint where it selects.
+QImage maskOverlay(const std::vector<float>& alpha, int width, int height, const QString& mode)
+{
+    QImage overlay(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (overlay.isNull()) return overlay;
+    const bool onBlack = mode == QLatin1String("onBlack");
+    const bool onWhite = mode == QLatin1String("onWhite");
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(overlay.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            // Written so that a value that is not a number counts as 0.
+            const float a = alpha[size_t(y) * width + x];
+            const float clamped = a > 1 ? 1.0f : a > 0 ? a : 0.0f;
+            const int v = int(std::floor((1 - clamped) * 255 + 0.5f));
+            const int e = int(std::floor(150 * clamped));
+            line[x] = onBlack   ? qRgba(0, 0, 0, v)
+                      : onWhite ? qRgba(v, v, v, v)
+                                : qRgba(220 * e / 255, 40 * e / 255, 40 * e / 255, e);
+        }
+    }
+    return overlay;
+}
+
+// Highlights that clip in red, shadows in blue; red wins where both clip.
+QImage clippingOverlay(const QImage& picture)
+{
+    QImage overlay(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    if (overlay.isNull()) return overlay;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(overlay.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int r = qRed(in[x]), g = qGreen(in[x]), b = qBlue(in[x]);
+            if (std::max({r, g, b}) > 253)
+                out[x] = 0xFFE61E1E;
+            else if (std::min({r, g, b}) < 2)
+                out[x] = 0xFF1E3CE6;
+            else
+                out[x] = 0;
+        }
+    }
+    return overlay;
+}
+
+QVariantList countsOf(const std::array<int, 256>& bins)
+{
+    QVariantList list;
+    list.reserve(256);
+    for (int count : bins)
+        list.append(count);
+    return list;
+}
+
+// The largest count over bins 3 to 252, at least 1: the clipped ends would
+// flatten the rest of the curve.
+int peakOf(const std::array<int, 256>& bins)
+{
+    return std::max(1, *std::max_element(bins.begin() + 3, bins.begin() + 253));
+}
+} // namespace
+
+// Clockwise on screen, as the photograph stands after its user rotation.
+QImage EditorController::turned(const QImage& picture, int quarterTurns)
+{
+    if (quarterTurns == 0 || picture.isNull()) return picture;
+    return picture.transformed(QTransform().rotate(90.0 * quarterTurns), Qt::FastTransformation);
+}
+
+QVariantMap EditorController::histogramOf(const QImage& picture)
+{
+    QImage counted = picture.convertToFormat(QImage::Format_RGB32);
+    if (counted.width() >= 641) counted = counted.scaledToWidth(640, Qt::FastTransformation);
+    std::array<int, 256> r{}, g{}, b{}, l{};
+    qint64 high = 0, low = 0;
+    for (int y = 0; y < counted.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(counted.constScanLine(y));
+        for (int x = 0; x < counted.width(); ++x) {
+            const int red = qRed(line[x]), green = qGreen(line[x]), blue = qBlue(line[x]);
+            ++r[red];
+            ++g[green];
+            ++b[blue];
+            const double luma = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+            ++l[std::clamp(int(std::round(luma)), 0, 255)];
+            high += std::max({red, green, blue}) > 253;
+            low += std::min({red, green, blue}) < 2;
+        }
+    }
+    const qint64 pixels = qint64(counted.width()) * counted.height();
+    const int rgbPeak = std::max({peakOf(r), peakOf(g), peakOf(b)});
+    return {
+        {QStringLiteral("r"), countsOf(r)},
+        {QStringLiteral("g"), countsOf(g)},
+        {QStringLiteral("b"), countsOf(b)},
+        {QStringLiteral("l"), countsOf(l)},
+        {QStringLiteral("max"), rgbPeak},
+        {QStringLiteral("lMax"), peakOf(l)},
+        {QStringLiteral("clipHigh"), pixels > 0 ? double(high) / double(pixels) : 0.0},
+        {QStringLiteral("clipLow"), pixels > 0 ? double(low) / double(pixels) : 0.0},
+    };
+}
+
+EditorController::RenderResult EditorController::renderPreview(const RenderRequest& request)
+{
+    RenderResult result;
+    result.geometry = request.geometryCache;
+    result.geometryKey = request.geometryKey;
+    result.geometryStrokes = request.recipe.heal;
+    result.generation = request.generation;
+    try {
+        const QList<HealStroke>& strokes = request.recipe.heal;
+        SharedBuffer healed = request.source;
+        bool healedAgain = false;
+        if (strokes.isEmpty()) {
+            result.healedFresh = true;
+        } else if (request.healed && request.healedStrokes == strokes) {
+            healed = request.healed;
+        } else {
+            healed = std::make_shared<const ImageBuffer>(heal::apply(*request.source, strokes));
+            result.healed = healed;
+            result.healedStrokes = strokes;
+            result.healedFresh = true;
+            healedAgain = true;
+        }
+
+        if (!result.geometry || healedAgain) {
+            result.geometry = std::make_shared<const ImageBuffer>(
+                geometry::apply(*healed, request.geometryKey, 0));
+            const QImage before =
+                strokes.isEmpty()
+                    ? result.geometry->toImage(false)
+                    : geometry::apply(*request.source, request.geometryKey, 0).toImage(false);
+            result.before = turned(before, request.quarterTurns);
+            result.hasBefore = true;
+        }
+
+        const ImageBuffer& stage = *result.geometry;
+        ImageBuffer working;
+        result.spare = request.spare;
+        if (request.quick && std::max(stage.width, stage.height) > kQuickAbove) {
+            working = stage.scaledToFit(kQuickSide);
+        } else {
+            // Assigning keeps the spare's memory when it is large enough.
+            if (request.spare) working = std::move(*request.spare);
+            working = stage;
+            result.spare.reset();
+        }
+        develop::applyDevelopment(working, request.recipe);
+        const QSize healedSize(healed->width, healed->height);
+        masks::apply(working, request.recipe, healedSize, request.geometryKey, healed.get());
+        result.image = turned(working.toImage(false), request.quarterTurns);
+        result.histogram = histogramOf(result.image);
+
+        if (request.maskIndex >= 0 && request.maskIndex < request.recipe.masks.size()) {
+            const std::vector<float> alpha =
+                masks::alphaFor(request.recipe.masks.at(request.maskIndex), healedSize,
+                                request.geometryKey, working.width, working.height, healed.get());
+            result.overlay =
+                turned(maskOverlay(alpha, working.width, working.height, request.overlayMode),
+                       request.quarterTurns);
+        } else if (request.showClipping) {
+            result.overlay = clippingOverlay(result.image.convertToFormat(QImage::Format_RGB32));
+        }
+        if (!result.spare) result.spare = std::make_shared<ImageBuffer>(std::move(working));
+    } catch (const std::exception&) {
+        // Out of memory in a stage: keep what is shown and let the next change try again.
+        result = RenderResult();
+        result.generation = request.generation;
+        result.failed = true;
+    }
+    return result;
+}
+
+bool EditorController::geometryCacheFits(const CropSettings& key) const
+{
+    return m_geometryCacheValid && m_geometryCache && m_geometryKey == key &&
+           m_geometryStrokes == m_workingSettings.heal;
+}
+
+EditorController::RenderRequest EditorController::renderRequest() const
+{
+    RenderRequest request;
+    request.generation = m_generation;
+    request.geometryKey = m_workingSettings.crop;
+    if (m_cropMode) request.geometryKey.rect = QRectF(0, 0, 1, 1);
+    if (geometryCacheFits(request.geometryKey)) request.geometryCache = m_geometryCache;
+    request.recipe = m_hoverRecipe ? *m_hoverRecipe : m_workingSettings;
+    request.source = m_sourceBuffer;
+    request.healed = m_healedCache;
+    request.healedStrokes = m_healedStrokes;
+    request.quarterTurns = quarterTurns();
+    request.quick = m_settling && !m_cropMode && m_zoom <= 1.0001;
+    const bool tintShown = !m_tintHidden || m_maskPeek;
+    if (m_showMask && tintShown && m_tool == QLatin1String("mask") && !m_cropMode)
+        request.maskIndex = m_activeMask;
+    request.overlayMode = m_overlayMode;
+    request.showClipping = m_showClipping;
+    return request;
+}
+
+void EditorController::requestRender()
+{
+    if (!m_sourceBuffer) return;
+    if (m_renderInFlight) {
+        m_rerun = true;
+        return;
+    }
+    m_renderInFlight = true;
+    RenderRequest request = renderRequest();
+    request.spare = std::move(m_spareBuffer);
+    auto* watcher = new QFutureWatcher<RenderResult>(this);
+    connect(watcher, &QFutureWatcher<RenderResult>::finished, this, [this, watcher]() {
+        watcher->deleteLater();
+        finishRender(watcher->result());
+    });
+    emit busyChanged();
+    watcher->setFuture(QtConcurrent::run(
+        [render = m_workers.render, request = std::move(request)]() { return render(request); }));
+}
+
+void EditorController::finishRender(const RenderResult& result)
+{
+    m_renderInFlight = false;
+    emit busyChanged();
+    const bool current = result.generation == m_generation;
+    if (current) m_spareBuffer = result.spare;
+    if (current && !result.failed) {
+        if (result.healedFresh) {
+            m_healedCache = result.healed;
+            m_healedStrokes = result.healedStrokes;
+        }
+        m_geometryCache = result.geometry;
+        m_geometryKey = result.geometryKey;
+        m_geometryStrokes = result.geometryStrokes;
+        m_geometryCacheValid = true;
+        m_histogram = result.histogram;
+        m_overlayImage = result.overlay;
+        if (result.hasBefore) m_beforeImage = result.before;
+        m_previewImage = result.image;
+        emit previewChanged();
+    }
+    if (!m_rerun && current) return;
+    m_rerun = false;
+    requestRender();
+}
+
+void EditorController::liveChanged(bool live)
+{
+    Q_UNUSED(live)
+    emit settingsChanged();
+    m_settling = true;
+    m_settleTimer.start();
+    requestRender();
+}
+
+void EditorController::renderAtFullQualityNow()
+{
+    m_settleTimer.stop();
+    m_settling = false;
+    requestRender();
+}
+
+} // namespace brevo

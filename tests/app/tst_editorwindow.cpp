@@ -1,0 +1,85 @@
+#include "appfixture.h"
+#include "editorcontroller.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+using namespace brevo;
+using namespace brevo::apptest;
+
+// The editor in the real main window, driven as the user drives it.
+class TestEditorWindow : public QObject, protected AppFixture
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+    void init() { setUpProfile(); }
+    void cleanup() { tearDownProfile(); }
+
+    void editorPageDevelopsCommitsAndUndoes()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        const QString photoPath = m_dir->path() + QStringLiteral("/photos/shore.png");
+        QVERIFY(QDir().mkpath(QFileInfo(photoPath).absolutePath()));
+        QImage shore(320, 200, QImage::Format_RGB32);
+        shore.fill(QColor(70, 120, 160));
+        QVERIFY(shore.save(photoPath));
+        QCOMPARE(app->session()->addAssets({photoAt(photoPath)}), 1);
+        const QString id = app->session()->assets().first().id;
+        const QString projectPath = app->projectPath();
+
+        QQmlApplicationEngine engine;
+        QVERIFY(app->attach(&engine));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        EditorController* editor = app->editor();
+        QVERIFY(editor->active());
+        QCOMPARE(editor->currentAssetId(), id);
+        QTRY_VERIFY(!editor->loading() && !editor->rendering() && !editor->previewImage().isNull());
+        QCOMPARE(editor->previewImage().size(), QSize(320, 200));
+        QObject* page = window->findChild<QObject*>(QStringLiteral("editorPage"));
+        QVERIFY(page);
+        QVERIFY(page->property("active").toBool());
+
+        // A commit names the step on Edit ▸ Undo; Ctrl+Z takes it back.
+        DevelopSettings brighter;
+        brighter.setValue(QStringLiteral("exposure"), 1);
+        editor->setWorkingSettingsForTest(brighter);
+        editor->liveChanged(false);
+        editor->commit(QStringLiteral("Exposure"));
+        auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
+        QVERIFY(undo);
+        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Exposure"));
+        QTRY_VERIFY(!editor->rendering());
+        const QImage developed = editor->previewImage();
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->workingSettings(), DevelopSettings());
+        QVERIFY(app->session()->assets().first().recipe.isEmpty());
+        QTRY_VERIFY(!editor->rendering() && editor->previewImage() != developed);
+
+        // Closing the project stores the change still in the editor.
+        editor->setWorkingSettingsForTest(brighter);
+        editor->liveChanged(false);
+        QVERIFY(app->closeProject());
+        QVERIFY(!editor->hasPhoto());
+        QVERIFY(app->openProject(projectPath));
+        const PhotoAsset& reopened = app->session()->assets().first();
+        QCOMPARE(reopened.recipe, brighter.toBytes());
+        QCOMPARE(reopened.history.last().label, QStringLiteral("Adjust"));
+    }
+};
+
+QTEST_MAIN(TestEditorWindow)
+#include "tst_editorwindow.moc"
