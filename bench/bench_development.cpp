@@ -5,6 +5,7 @@
 #include "development.h"
 #include "effects.h"
 #include "imagebuffer.h"
+#include "machineload.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -103,18 +104,6 @@ double timeOnce(const ImageBuffer& source, ImageBuffer& picture, const Case& c, 
     c.run(picture, threads);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-// The machine's load, so that figures taken on a busy machine can be told apart.
-std::string loadAverage()
-{
-    std::string text;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        char line[128] = {};
-        if (std::fgets(line, sizeof line, f)) text = line;
-        std::fclose(f);
-    }
-    return text.substr(0, text.find(' '));
 }
 
 } // namespace

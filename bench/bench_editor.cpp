@@ -1,0 +1,294 @@
+// Times the editor as a slider drags over a 24-megapixel RAW: each change to
+// the frame that shows it, the quick frames while the drag goes on, and the
+// full-quality frame after the release, next to develop::render of the same
+// decoded source at 2048 px (the anchor) in the same run and threads.
+//
+//   bench_editor [folder to keep the DNG in]
+#include "developsettings.h"
+#include "dngwriter.h"
+#include "editorcontroller.h"
+#include "machineload.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+#include "render.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <thread>
+
+using namespace brevo;
+
+namespace
+{
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kChanges = 120; // 60 a second for 2 s
+constexpr int kChangeMs = 1000 / 60;
+constexpr double kBaseExposure = 0.3;
+constexpr double kStep = 0.01;
+constexpr int kAnchorRuns = 3;
+
+// Smooth light across the frame with fine ripples, so that every stage has
+// gradients and texture to work on.
+QImage field()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kHeight; ++y) {
+        uchar* row = image.scanLine(y);
+        const double v = double(y) / kHeight;
+        for (int x = 0; x < kWidth; ++x) {
+            const double u = double(x) / kWidth;
+            const double ripple = 0.5 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.043);
+            row[x * 3] =
+                uchar(std::clamp(255 * (0.2 + 0.6 * u * (1 - v)) + 20 * ripple, 0.0, 255.0));
+            row[x * 3 + 1] = uchar(std::clamp(255 * (0.3 + 0.4 * v) + 15 * ripple, 0.0, 255.0));
+            row[x * 3 + 2] = uchar(std::clamp(255 * (0.7 - 0.5 * v * u) + 25 * ripple, 0.0, 255.0));
+        }
+    }
+    return image;
+}
+
+struct Setting {
+    const char* name;
+    double value;
+};
+
+// Exposure, contrast, highlights, shadows, vibrance, sharpening, noise
+// reduction, a curve and one radial mask.
+DevelopSettings recipeWithExposure(double exposure)
+{
+    static const Setting settings[] = {
+        {"contrast", 15},   {"highlights", -40},    {"shadows", 30},    {"vibrance", 20},
+        {"sharpening", 40}, {"noiseLuminance", 20}, {"noiseColor", 25},
+    };
+    DevelopSettings recipe;
+    for (const Setting& s : settings)
+        recipe.setValue(QLatin1String(s.name), s.value);
+    recipe.setValue(QStringLiteral("exposure"), exposure);
+    recipe.curveRgb = ToneCurve({{0, 0}, {0.3, 0.27}, {0.7, 0.76}, {1, 1}});
+    MaskLayer subject;
+    subject.kind = QStringLiteral("radial");
+    subject.centre = QPointF(0.5, 0.55);
+    subject.radiusX = 0.3;
+    subject.radiusY = 0.35;
+    subject.adjust.insert(QStringLiteral("exposure"), 0.5);
+    recipe.masks = {subject};
+    return recipe;
+}
+
+int changeIndexOf(double exposure)
+{
+    return int(std::lround((exposure - kBaseExposure) / kStep));
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5))];
+}
+
+// What the render task was asked, in the order renders start; one render runs
+// at a time, so frames arrive in the same order.
+struct Asked {
+    double exposure = 0;
+    bool quick = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    const QString dng = QDir(folder).filePath(QStringLiteral("editor.dng"));
+    if (!QDir().mkpath(folder) || !test::writeDng(dng, field())) {
+        std::fprintf(stderr, "cannot write the DNG in %s\n", qPrintable(folder));
+        return 1;
+    }
+    auto made = ProjectSession::create(QDir(folder).filePath(QStringLiteral("bench.brevobook")),
+                                       QStringLiteral("Bench"), AlbumSpec{});
+    if (!made.ok()) {
+        std::fprintf(stderr, "cannot create the project: %s\n", qPrintable(made.status.message));
+        return 1;
+    }
+    ProjectSession& session = **made.value;
+    PhotoAsset photo;
+    photo.sourcePath = dng;
+    photo.fileName = QStringLiteral("editor.dng");
+    photo.format = QStringLiteral("dng");
+    photo.kind = PhotoKind::Raw;
+    photo.importedAt = nowUtc();
+    photo.fileMtime = nowUtc();
+    session.addAssets({photo});
+    const QString id = session.assets().first().id;
+    session.setEdits({{id, recipeWithExposure(kBaseExposure).toBytes()}}, QStringLiteral("Look"));
+
+    std::atomic<int> decodes{0};
+    QMutex askedLock;
+    std::deque<Asked> asked;
+    EditorController::Workers workers = EditorController::defaultWorkers();
+    workers.load = [load = workers.load, &decodes](const QString& path) {
+        ++decodes;
+        return load(path);
+    };
+    workers.render = [render = workers.render, &askedLock,
+                      &asked](const EditorController::RenderRequest& request) {
+        {
+            QMutexLocker locked(&askedLock);
+            asked.push_back({request.recipe.exposure, request.quick});
+        }
+        return render(request);
+    };
+
+    PhotoListModel photos;
+    photos.setSession(&session);
+    EditorController editor;
+    editor.setWorkers(workers);
+    editor.setContext(&session, &photos, nullptr);
+    editor.setActive(true);
+    const auto settled = [&editor] {
+        return !editor.loading() && !editor.rendering() && !editor.settling() &&
+               !editor.previewImage().isNull();
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    photos.select(0, false, false);
+    if (!waitUntil(settled, 300000) || !editor.sourceBuffer()) {
+        std::fprintf(stderr, "the photograph did not load: %s\n", qPrintable(editor.error()));
+        return 1;
+    }
+    const double firstLoad = double(clock.nsecsElapsed()) / 1e6;
+    const int decodesAtFirstLoad = decodes.load();
+    const ImageBuffer& source = *editor.sourceBuffer();
+
+    // The anchor: the same pipeline on the same source, straight through.
+    const DevelopSettings anchorRecipe = recipeWithExposure(kBaseExposure);
+    const unsigned threads = std::thread::hardware_concurrency();
+    std::vector<double> anchorRuns;
+    for (int i = 0; i < kAnchorRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const ImageBuffer out = develop::render(source, anchorRecipe, 2048, threads);
+        anchorRuns.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (out.width < 1) return 1;
+    }
+    const double anchor = percentile(anchorRuns, 0.5);
+
+    // Frames as they arrive: time and the change they show.
+    struct Frame {
+        double at;
+        int change;
+        bool quick;
+        int width;
+    };
+    std::vector<Frame> frames;
+    QObject::connect(&editor, &EditorController::previewChanged, &editor, [&] {
+        Asked a;
+        {
+            QMutexLocker locked(&askedLock);
+            if (asked.empty()) return;
+            a = asked.front();
+            asked.pop_front();
+        }
+        frames.push_back({double(clock.nsecsElapsed()) / 1e6, changeIndexOf(a.exposure), a.quick,
+                          editor.previewImage().width()});
+    });
+    {
+        QMutexLocker locked(&askedLock);
+        asked.clear();
+    }
+
+    std::vector<double> changedAt;
+    double committedAt = 0;
+    const std::string loadBefore = loadAverage();
+    QTimer drag;
+    drag.setTimerType(Qt::PreciseTimer);
+    drag.setInterval(kChangeMs);
+    QObject::connect(&drag, &QTimer::timeout, &editor, [&] {
+        const int i = int(changedAt.size()) + 1;
+        if (i > kChanges) {
+            drag.stop();
+            committedAt = double(clock.nsecsElapsed()) / 1e6;
+            editor.commit(QStringLiteral("Exposure"));
+            return;
+        }
+        editor.setWorkingSettingsForTest(recipeWithExposure(kBaseExposure + i * kStep));
+        changedAt.push_back(double(clock.nsecsElapsed()) / 1e6);
+        editor.liveChanged(false);
+    });
+    drag.start();
+    if (!waitUntil([&] { return committedAt > 0 && settled(); }, 300000)) {
+        std::fprintf(stderr, "the drag did not settle\n");
+        return 1;
+    }
+    const int renders = int(frames.size());
+
+    // Each change waits for the first frame that shows it or a later one.
+    std::vector<double> quickLatency, allLatency;
+    for (size_t c = 0; c < changedAt.size(); ++c) {
+        const int change = int(c) + 1;
+        for (const Frame& f : frames) {
+            if (f.change < change || f.at < changedAt[c]) continue;
+            allLatency.push_back(f.at - changedAt[c]);
+            if (f.quick) quickLatency.push_back(f.at - changedAt[c]);
+            break;
+        }
+    }
+    int quickFrames = 0;
+    for (const Frame& f : frames)
+        quickFrames += f.quick;
+    const Frame& last = frames.back();
+    const double fullAfterCommit = last.at - committedAt;
+    const double fullAfterLastChange = last.at - changedAt.back();
+
+    std::printf("24 MP DNG (%d x %d), source %d x %d, first load %.0f ms, %u threads, load %s to "
+                "%s\n",
+                kWidth, kHeight, source.width, source.height, firstLoad, threads,
+                loadBefore.c_str(), loadAverage().c_str());
+    std::printf("anchor develop::render at 2048 px: median %.0f ms of %d\n", anchor, kAnchorRuns);
+    std::printf("%d changes in %.0f ms: %d frames (%d quick), %d decodes after the first load\n",
+                kChanges, changedAt.back() - changedAt.front(), renders, quickFrames,
+                decodes.load() - decodesAtFirstLoad);
+    std::printf("change to frame: median %.0f ms, 95th %.0f ms; quick frames median %.0f ms, "
+                "95th %.0f ms, %d px wide\n",
+                percentile(allLatency, 0.5), percentile(allLatency, 0.95),
+                percentile(quickLatency, 0.5), percentile(quickLatency, 0.95),
+                frames.front().width);
+    std::printf("full-quality frame: %.0f ms after the commit, %.0f ms after the last change, "
+                "%d px wide; ratio to the anchor %.2f (goal <= 1.3)\n",
+                fullAfterCommit, fullAfterLastChange, last.width, fullAfterCommit / anchor);
+    std::printf("last frame shows the last value: %s\n",
+                last.change == kChanges && !last.quick ? "yes" : "no");
+    return 0;
+}
