@@ -1,0 +1,184 @@
+// Not a benchmark: builds a demo album from a folder of photographs, with every
+// layer attribute in use, on facing pages, a single page and a five-slide
+// carousel, and writes each spread as PNG with and without guides and bleed,
+// for a person to look at.
+// Usage: album_demo [folder of photographs] [output folder]
+#include "albumops.h"
+#include "spreadrender.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cstdio>
+
+using namespace brevo;
+
+namespace
+{
+
+constexpr double kPixelsPerMm = 5;
+
+AlbumLayer photo(const QRectF& rect, const QString& asset)
+{
+    AlbumLayer frame = albumops::makeFrame(rect);
+    frame.asset = asset;
+    return frame;
+}
+
+AlbumLayer text(const QRectF& rect, const QString& words, double points, const QString& align)
+{
+    AlbumLayer layer = albumops::makeText(rect, words);
+    layer.fontSize = points;
+    layer.align = align;
+    return layer;
+}
+
+// Left page: a plain photograph, a rounded one with a border, a turned and
+// zoomed one and an empty frame; right page: a turned layer, shapes and texts.
+AlbumSpread showcase(const QStringList& ids, double page)
+{
+    AlbumSpread spread = albumops::makeSpread();
+    spread.background = "#f4efe6";
+    auto id = [&](int i) { return ids.at(i % ids.size()); };
+    spread.layers.append(photo(QRectF(12, 12, page - 24, page * 0.45), id(0)));
+    AlbumLayer rounded = photo(QRectF(12, page * 0.5, page * 0.45, page * 0.3), id(1));
+    rounded.cornerRadius = 8;
+    rounded.borderWidth = 2.5;
+    rounded.borderColor = "#ffffff";
+    spread.layers.append(rounded);
+    AlbumLayer turned = photo(QRectF(page * 0.52, page * 0.5, page * 0.4, page * 0.3), id(2));
+    turned.imageAngle = 12;
+    turned.imageScale = 1.6;
+    turned.imageOffset = QPointF(0.6, -0.4);
+    spread.layers.append(turned);
+    spread.layers.append(albumops::makeFrame(QRectF(12, page * 0.83, page * 0.3, page * 0.14)));
+
+    AlbumLayer tilted = photo(QRectF(page + 30, 30, page * 0.55, page * 0.4), id(3));
+    tilted.rotation = -6;
+    tilted.borderWidth = 4;
+    tilted.borderColor = "#fffdf8";
+    spread.layers.append(tilted);
+    AlbumLayer disc =
+        albumops::makeShape(QRectF(page * 1.62, page * 0.08, page * 0.3, page * 0.3), "ellipse");
+    disc.fill = "#c8553d";
+    disc.opacity = 0.8;
+    disc.borderWidth = 1.5;
+    disc.borderColor = "#2a2a2a";
+    spread.layers.append(disc);
+    AlbumLayer band =
+        albumops::makeShape(QRectF(page + 20, page * 0.6, page - 40, page * 0.3), "rect");
+    band.cornerRadius = 6;
+    band.fill = "#80336699";
+    spread.layers.append(band);
+    AlbumLayer title =
+        text(QRectF(page + 30, page * 0.63, page - 60, 30), "Summer by the lake", 40, "center");
+    title.bold = true;
+    title.color = "#fffdf8";
+    spread.layers.append(title);
+    AlbumLayer caption =
+        text(QRectF(page + 30, page * 0.63 + 32, page - 60, 40),
+             "Three days of wind, water and long evenings on the jetty.", 14, "right");
+    caption.italic = true;
+    caption.font = "DejaVu Serif";
+    caption.color = "#f0f0f0";
+    caption.rotation = 0;
+    spread.layers.append(caption);
+    AlbumLayer faint = photo(QRectF(page * 1.62, page * 0.4, page * 0.3, page * 0.15), id(4));
+    faint.opacity = 0.5;
+    spread.layers.append(faint);
+    return spread;
+}
+
+// One photograph across the fold, with a caption on a band.
+AlbumSpread panorama(const QStringList& ids, double width, double height)
+{
+    AlbumSpread spread = albumops::makeSpread();
+    spread.layers.append(photo(QRectF(0, 0, width, height), ids.at(ids.size() > 5 ? 5 : 0)));
+    AlbumLayer band = albumops::makeShape(QRectF(0, height - 40, width, 40), "rect");
+    band.fill = "#99000000";
+    spread.layers.append(band);
+    AlbumLayer caption =
+        text(QRectF(20, height - 32, width - 40, 30), "The storm came at four", 28, "left");
+    caption.color = "white";
+    spread.layers.append(caption);
+    return spread;
+}
+
+Album albumOf(double width, double height, bool facing, int slides, const QString& kind)
+{
+    Album album;
+    album.pageWidthMm = width;
+    album.pageHeightMm = height;
+    album.spread = facing;
+    album.slides = slides;
+    album.kind = kind;
+    album.bleedMm = 3;
+    album.safeMm = 6;
+    album.gutterMm = 10;
+    return album;
+}
+
+void write(const Album& album, const QString& name, const spreadrender::ImageSource& source,
+           const QString& folder)
+{
+    for (int i = 0; i < album.spreads.size(); ++i) {
+        const QString base = folder + QString("/%1-%2").arg(name).arg(i + 1);
+        spreadrender::render(album, i, source, kPixelsPerMm, false, false).save(base + ".png");
+        QImage guided = spreadrender::render(album, i, source, kPixelsPerMm, true, true);
+        QPainter painter(&guided);
+        painter.scale(kPixelsPerMm, kPixelsPerMm);
+        painter.translate(album.bleedMm, album.bleedMm);
+        spreadrender::paintGuides(painter, album, SpreadGuides{true, true, true, true, 10},
+                                  kPixelsPerMm);
+        painter.end();
+        guided.save(base + "-guides.png");
+        std::printf("%s.png, %s-guides.png\n", qPrintable(base), qPrintable(base));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QString from = argc > 1 ? QString::fromLocal8Bit(argv[1]) : BREVO_TEST_PHOTOS;
+    const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
+    QHash<QString, QImage> pictures;
+    QStringList ids;
+    for (const QFileInfo& file :
+         QDir(from).entryInfoList({"*.jpg", "*.jpeg", "*.png"}, QDir::Files, QDir::Name)) {
+        QImageReader reader(file.absoluteFilePath());
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        if (image.isNull()) continue;
+        pictures.insert(file.fileName(), image);
+        ids.append(file.fileName());
+    }
+    if (ids.isEmpty() || !QDir().mkpath(out)) {
+        std::fprintf(stderr, "No photographs in %s (run scripts/fetch-test-photos.sh)\n",
+                     qPrintable(from));
+        return 1;
+    }
+    const spreadrender::ImageSource source = [&](const QString& id, int) {
+        return pictures.value(id);
+    };
+
+    Album facing = albumOf(254, 254, true, 1, "album");
+    facing.spreads = {showcase(ids, 254), panorama(ids, 508, 254)};
+    Album single = albumOf(210, 297, false, 1, "collage");
+    single.spreads = {showcase(ids, 210)};
+    single.spreads[0].layers.erase(single.spreads[0].layers.begin() + 4,
+                                   single.spreads[0].layers.end());
+    Album carousel = albumOf(108, 135, false, 5, "carousel");
+    carousel.spreads = {panorama(ids, 540, 135)};
+    AlbumLayer slide = photo(QRectF(108 * 2 + 10, 10, 88, 70), ids.last());
+    slide.borderWidth = 2;
+    carousel.spreads[0].layers.append(slide);
+
+    write(facing, "facing", source, out);
+    write(single, "single", source, out);
+    write(carousel, "carousel", source, out);
+    return 0;
+}
