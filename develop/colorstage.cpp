@@ -1,6 +1,7 @@
 #include "colorstage.h"
 
 #include "colormath.h"
+#include "development.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -376,7 +377,7 @@ void applyColor(ImageBuffer& image, const DevelopSettings& settings)
 void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads)
 {
     if (image.width < 1 || image.height < 1 || settings.colorIsDefault()) return;
-    const Prepared prepared = prepare(withProfile(settings));
+    const Prepared prepared = prepare(withProfile(withSettingsInRange(settings)));
     const size_t rowFloats = static_cast<size_t>(image.width) * 3;
     float* pixels = image.pixels.data();
     parallelRows(

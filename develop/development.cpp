@@ -2,6 +2,8 @@
 
 #include "colorstage.h"
 #include "effects.h"
+#include "inrange.h"
+#include "scalartable.h"
 
 #include <thread>
 
@@ -17,6 +19,19 @@ void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe, unsig
 void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe)
 {
     applyDevelopment(picture, recipe, std::thread::hardware_concurrency());
+}
+
+DevelopSettings withSettingsInRange(const DevelopSettings& recipe)
+{
+    DevelopSettings out = recipe;
+    for (const settings::ScalarRow& row : settings::scalarRows()) {
+        double& v = out.*row.member;
+        v = inRange(v, row.min, row.max, row.defaultValue);
+    }
+    for (HslBand& band : out.mixer)
+        for (double* v : {&band.hue, &band.saturation, &band.luminance})
+            *v = inRange(*v, -100.0, 100.0, 0.0);
+    return out;
 }
 
 } // namespace brevo::develop

@@ -13,4 +13,9 @@ void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe);
 void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe,
                       unsigned hardwareThreads);
 
+// The recipe as the colour and effects stages read it: every scalar setting and
+// colour-mixer value within its range, one that is not finite at its default,
+// as when a recipe is read.
+DevelopSettings withSettingsInRange(const DevelopSettings& recipe);
+
 } // namespace brevo::develop

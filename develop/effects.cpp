@@ -1,6 +1,7 @@
 #include "effects.h"
 
 #include "colormath.h"
+#include "development.h"
 #include "effectswork.h"
 #include "planeblur.h"
 
@@ -224,9 +225,10 @@ effects::Work::Plane effects::Work::allocatePlane(size_t count)
     return Plane(static_cast<float*>(room));
 }
 
-void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads)
+void applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigned hardwareThreads)
 {
-    if (picture.width < 1 || picture.height < 1 || recipe.effectsAreDefault()) return;
+    if (picture.width < 1 || picture.height < 1 || settings.effectsAreDefault()) return;
+    const DevelopSettings recipe = withSettingsInRange(settings);
 
     // The buffer itself becomes the work copy: its linear values are not read
     // again before the conversion back.

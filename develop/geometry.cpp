@@ -1,6 +1,7 @@
 #include "geometry.h"
 
 #include "foundation.h"
+#include "inrange.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -65,41 +66,17 @@ double autoScale(double zoom, double ph, double pv, double k)
     return hi;
 }
 
-// The inverse mapping for one source size and one set of crop settings.
-struct Mapping {
-    double W, H, Ws, Hs;
-    double cosT, sinT;
-    double pv, ph, k, z;
-    bool warped, flipH, flipV;
-
-    Mapping(QSize source, const CropSettings& c)
-        : W(source.width()), H(source.height()), pv(c.vert / 100.0 * 0.35),
-          ph(c.horiz / 100.0 * 0.35), k(-c.dist / 100.0 * 0.25), warped(warps(c)), flipH(c.flipH),
-          flipV(c.flipV)
-    {
-        const double s = straightenScale(W, H, c.straighten);
-        Ws = s * W;
-        Hs = s * H;
-        cosT = std::cos(radians(c.straighten));
-        sinT = std::sin(radians(c.straighten));
-        z = warped ? autoScale(c.zoom, ph, pv, k) : 1.0;
-    }
-
-    // (dx, dy): offset in pixels from the centre of the straightened frame;
-    // the result is in source pixels.
-    QPointF toSource(double dx, double dy) const
-    {
-        if (warped) {
-            const QPointF m = warp(dx / (Ws / 2.0) / z, dy / (Hs / 2.0) / z, ph, pv, k);
-            dx = m.x() * Ws / 2.0;
-            dy = m.y() * Hs / 2.0;
-        }
-        double sx = W / 2.0 + dx * cosT + dy * sinT;
-        double sy = H / 2.0 + dy * cosT - dx * sinT;
-        if (flipH) sx = W - sx;
-        if (flipV) sy = H - sy;
-        return {sx, sy};
-    }
+// The numbers of the settings with the range a stored recipe allows.
+struct CropNumber {
+    double CropSettings::*member;
+    double min;
+    double max;
+};
+constexpr CropNumber kCropNumbers[] = {
+    {&CropSettings::straighten, -45, 45}, {&CropSettings::vert, -100, 100},
+    {&CropSettings::horiz, -100, 100},    {&CropSettings::zoom, 100, 150},
+    {&CropSettings::dist, -100, 100},     {&CropSettings::caR, -100, 100},
+    {&CropSettings::caB, -100, 100},
 };
 
 QPointF turnedOnce(QPointF p)
@@ -126,6 +103,63 @@ int sideOf(double v)
 
 } // namespace
 
+CropSettings clamped(const CropSettings& crop)
+{
+    const CropSettings neutral;
+    CropSettings out = crop;
+    for (const CropNumber& n : kCropNumbers)
+        out.*n.member = inRange(crop.*n.member, n.min, n.max, neutral.*n.member);
+    const QRectF& r = crop.rect;
+    const double x = inRange(r.x(), 0.0, 1.0, 0.0);
+    const double y = inRange(r.y(), 0.0, 1.0, 0.0);
+    out.rect = QRectF(x, y, inRange(r.width(), 0.0, 1.0 - x, 1.0 - x),
+                      inRange(r.height(), 0.0, 1.0 - y, 1.0 - y));
+    return out;
+}
+
+Mapping::Mapping(QSize source, const CropSettings& settings)
+{
+    const CropSettings c = clamped(settings);
+    W = source.width();
+    H = source.height();
+    pv = c.vert / 100.0 * 0.35;
+    ph = c.horiz / 100.0 * 0.35;
+    k = -c.dist / 100.0 * 0.25;
+    warped = warps(c);
+    flipH = c.flipH;
+    flipV = c.flipV;
+    rect = c.rect;
+    const double s = straightenScale(W, H, c.straighten);
+    Ws = s * W;
+    Hs = s * H;
+    cosT = std::cos(radians(c.straighten));
+    sinT = std::sin(radians(c.straighten));
+    z = warped ? autoScale(c.zoom, ph, pv, k) : 1.0;
+}
+
+QPointF Mapping::toSource(double dx, double dy) const
+{
+    if (warped) {
+        const QPointF m = warp(dx / (Ws / 2.0) / z, dy / (Hs / 2.0) / z, ph, pv, k);
+        dx = m.x() * Ws / 2.0;
+        dy = m.y() * Hs / 2.0;
+    }
+    double sx = W / 2.0 + dx * cosT + dy * sinT;
+    double sy = H / 2.0 + dy * cosT - dx * sinT;
+    if (flipH) sx = W - sx;
+    if (flipV) sy = H - sy;
+    return {sx, sy};
+}
+
+QPointF Mapping::sourcePoint(QPointF point) const
+{
+    if (W < 1 || H < 1) return point;
+    const double dx = rect.x() * Ws + point.x() * rect.width() * Ws - Ws / 2.0;
+    const double dy = rect.y() * Hs + point.y() * rect.height() * Hs - Hs / 2.0;
+    const QPointF s = toSource(dx, dy);
+    return {s.x() / W, s.y() / H};
+}
+
 double straightenScale(double width, double height, double degrees)
 {
     const double a = std::abs(radians(degrees));
@@ -135,9 +169,10 @@ double straightenScale(double width, double height, double degrees)
     return std::min(width / (width * c + height * s), height / (width * s + height * c));
 }
 
-QSize outputSize(QSize source, const CropSettings& crop)
+QSize outputSize(QSize source, const CropSettings& settings)
 {
     if (source.width() <= 0 || source.height() <= 0) return QSize(-1, -1);
+    const CropSettings crop = clamped(settings);
     const double s = straightenScale(source.width(), source.height(), crop.straighten);
     return QSize(sideOf(source.width() * s * crop.rect.width()),
                  sideOf(source.height() * s * crop.rect.height()));
@@ -148,10 +183,11 @@ ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int large
     return apply(source, crop, largestSide, std::thread::hardware_concurrency());
 }
 
-ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide,
+ImageBuffer apply(const ImageBuffer& source, const CropSettings& settings, int largestSide,
                   unsigned hardwareThreads)
 {
     if (source.width < 1 || source.height < 1) return source;
+    const CropSettings crop = clamped(settings);
     if (crop.isNeutral()) return largestSide >= 1 ? source.scaledToFit(largestSide) : source;
 
     const QSize full = outputSize(QSize(source.width, source.height), crop);
@@ -215,19 +251,14 @@ CropSettings centeredCrop(QSize source, const CropSettings& crop, double aspect)
 QPointF sourcePoint(QSize source, const CropSettings& crop, QPointF point)
 {
     if (source.width() < 1 || source.height() < 1) return point;
-    const Mapping m(source, crop);
-    const QRectF& r = crop.rect;
-    const double dx = r.x() * m.Ws + point.x() * r.width() * m.Ws - m.Ws / 2.0;
-    const double dy = r.y() * m.Hs + point.y() * r.height() * m.Hs - m.Hs / 2.0;
-    const QPointF s = m.toSource(dx, dy);
-    return {s.x() / m.W, s.y() / m.H};
+    return Mapping(source, crop).sourcePoint(point);
 }
 
 double croppedSpanOfSource(QSize source, const CropSettings& crop)
 {
     if (source.width() < 1 || source.height() < 1) return 1.0;
     const Mapping m(source, crop);
-    return std::max(m.Ws * crop.rect.width(), m.Hs * crop.rect.height()) / std::max(m.W, m.H) / m.z;
+    return std::max(m.Ws * m.rect.width(), m.Hs * m.rect.height()) / std::max(m.W, m.H) / m.z;
 }
 
 QPointF toFilePoint(QPointF displayed, int quarterTurns)

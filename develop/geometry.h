@@ -12,6 +12,30 @@
 namespace brevo::geometry
 {
 
+// The settings as the stage reads them: every number within the range a stored
+// recipe allows (one that is not finite takes its neutral value) and the
+// rectangle inside the unit square.
+CropSettings clamped(const CropSettings& crop);
+
+// The inverse mapping from the output frame to the source for one source size
+// and one set of (clamped) settings, prepared once, auto-scale search included,
+// for mapping many points.
+struct Mapping {
+    double W = 0, H = 0, Ws = 0, Hs = 0;
+    double cosT = 1, sinT = 0;
+    double pv = 0, ph = 0, k = 0, z = 1;
+    bool warped = false, flipH = false, flipV = false;
+    QRectF rect;
+
+    Mapping(QSize source, const CropSettings& crop);
+
+    // (dx, dy): offset in pixels from the centre of the straightened frame;
+    // the result is in source pixels.
+    QPointF toSource(double dx, double dy) const;
+    // As the free function sourcePoint.
+    QPointF sourcePoint(QPointF point) const;
+};
+
 // The largest scale at which the picture's frame, turned by the angle about its
 // centre, stays inside the picture; 1 without a turn or without a size.
 double straightenScale(double width, double height, double degrees);

@@ -3,7 +3,9 @@
 // not grow with the photograph.
 #include "heal.h"
 
+#include "dabpath.h"
 #include "foundation.h"
+#include "inrange.h"
 #include "storedpicture.h"
 
 #include <algorithm>
@@ -17,6 +19,21 @@ namespace
 
 constexpr int kMaxFillSide = 720;
 constexpr int kMinFillSide = 8;
+// The dabs of one stroke visit at most this many pictures' worth of pixels; a
+// longer stroke has its dabs spaced further apart.
+constexpr double kStrokeWorkPictures = 16;
+
+// The stroke's numbers within the ranges a stored recipe allows; one that is
+// not finite takes its default.
+double radiusOf(const HealStroke& stroke)
+{
+    return inRange(stroke.radius, 0.002, 0.25, 0.02);
+}
+
+QPointF offsetOf(const HealStroke& stroke)
+{
+    return {inRange(stroke.offset.x(), -1.0, 1.0, 0.0), inRange(stroke.offset.y(), -1.0, 1.0, 0.0)};
+}
 
 // Inclusive pixel rectangle.
 struct Rect {
@@ -70,23 +87,28 @@ Rect regionAround(const Rect& box, int width, int height)
                      width, height);
 }
 
-// The stroke's points in pixels, with points inserted so that neighbours are
-// less than spacing apart.
-std::vector<QPointF> densified(const QList<QPointF>& points, int width, int height, double spacing)
+// The pixels of a row within distance reach of a centre (inclusive ends),
+// inside first … last; a > b when none. within(dx², dy²) decides at the ends.
+template <typename Within>
+void chord(const QPointF& c, double reach, int y, int first, int last, int* a, int* b,
+           Within&& within)
 {
-    std::vector<QPointF> path;
-    QPointF a(points.front().x() * width, points.front().y() * height);
-    path.push_back(a);
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        const QPointF b(points[i].x() * width, points[i].y() * height);
-        const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
-        const int n = static_cast<int>(d / spacing);
-        for (int m = 1; m <= n; ++m)
-            path.push_back(a + (b - a) * (static_cast<double>(m) / (n + 1)));
-        path.push_back(b);
-        a = b;
-    }
-    return path;
+    const double dy = y + 0.5 - c.y();
+    const double dy2 = dy * dy;
+    *a = 1;
+    *b = 0;
+    if (dy2 > reach * reach) return;
+    const double half = std::sqrt(reach * reach - dy2);
+    *a = std::max(first, floorToInt(c.x() - half - 0.5));
+    *b = std::min(last, ceilToInt(c.x() + half - 0.5));
+    auto inside = [&](int x) {
+        const double dx = x + 0.5 - c.x();
+        return within(dx * dx, dy2);
+    };
+    while (*a <= *b && !inside(*a))
+        ++*a;
+    while (*b >= *a && !inside(*b))
+        --*b;
 }
 
 float* pixelAt(ImageBuffer& image, int x, int y)
@@ -114,9 +136,9 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
 
 void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide)
 {
-    const double cx = stroke.points.front().x() * image.width;
-    const double cy = stroke.points.front().y() * image.height;
-    const double k = std::max(stroke.radius * longSide, 2.0);
+    const QPointF c = dabs::inPixels(stroke.points.front(), image.width, image.height);
+    const double cx = c.x(), cy = c.y();
+    const double k = std::max(radiusOf(stroke) * longSide, 2.0);
     const Rect box =
         clippedTo({floorToInt(cx - k), floorToInt(cy - k), ceilToInt(cx + k), ceilToInt(cy + k)},
                   image.width, image.height);
@@ -150,19 +172,17 @@ void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double dis
     const int w = region.width();
     std::vector<std::uint8_t> mask(static_cast<size_t>(w) * region.height(), 0);
     const double disc2 = disc * disc;
+    auto within = [disc2](double dx2, double dy2) { return dx2 + dy2 <= disc2; };
     for (const QPointF& p : path) {
-        const Rect visit = clippedTo({floorToInt(p.x() - disc), floorToInt(p.y() - disc),
-                                      ceilToInt(p.x() + disc), ceilToInt(p.y() + disc)},
-                                     image.width, image.height);
-        for (int y = std::max(visit.top, region.top); y <= std::min(visit.bottom, region.bottom);
-             ++y) {
-            const double dy = y + 0.5 - p.y();
-            for (int x = std::max(visit.left, region.left);
-                 x <= std::min(visit.right, region.right); ++x) {
-                const double dx = x + 0.5 - p.x();
-                if (dx * dx + dy * dy <= disc2)
-                    mask[static_cast<size_t>(y - region.top) * w + (x - region.left)] = 1;
-            }
+        const int top = std::max(floorToInt(p.y() - disc), region.top);
+        const int bottom = std::min(ceilToInt(p.y() + disc), region.bottom);
+        for (int y = top; y <= bottom; ++y) {
+            int a, b;
+            chord(p, disc, y, region.left, region.right, &a, &b, within);
+            if (a <= b)
+                std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y - region.top) * w +
+                                (a - region.left),
+                            b - a + 1, std::uint8_t(1));
         }
     }
     fillRegion(image, region, mask, seed);
@@ -242,22 +262,28 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double bru
 
     const int bw = box.width();
     std::vector<float> alpha(static_cast<size_t>(bw) * box.height(), 0.0f);
+    const double brush2 = brush * brush;
+    auto within = [brush2](double dx2, double dy2) { return dx2 + dy2 < brush2; };
     for (const QPointF& p : path) {
-        const Rect visit = clippedTo({floorToInt(p.x() - brush), floorToInt(p.y() - brush),
-                                      ceilToInt(p.x() + brush), ceilToInt(p.y() + brush)},
-                                     w, h);
-        for (int y = std::max(visit.top, box.top); y <= std::min(visit.bottom, box.bottom); ++y) {
-            for (int x = std::max(visit.left, box.left); x <= std::min(visit.right, box.right);
-                 ++x) {
-                const double t = std::hypot(x + 0.5 - p.x(), y + 0.5 - p.y()) / brush;
-                if (t >= 1.0) continue;
+        const int top = std::max(floorToInt(p.y() - brush), box.top);
+        const int bottom = std::min(ceilToInt(p.y() + brush), box.bottom);
+        for (int y = top; y <= bottom; ++y) {
+            int a, b;
+            chord(p, brush, y, box.left, box.right, &a, &b, within);
+            const double dy = y + 0.5 - p.y();
+            float* row = alpha.data() + static_cast<size_t>(y - box.top) * bw;
+            for (int x = a; x <= b; ++x) {
+                float& alphaAt = row[x - box.left];
+                // Overlapping dabs mostly meet pixels already fully cloned.
+                if (alphaAt >= 1.0f) continue;
+                const double dx = x + 0.5 - p.x();
+                const double t = std::sqrt(dx * dx + dy * dy) / brush;
                 float dab = 1.0f;
                 if (t >= 0.6) {
                     const float e = (1.0f - static_cast<float>(t)) / 0.4f;
                     dab = e * e * (3.0f - 2.0f * e);
                 }
-                float& a = alpha[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
-                a = std::max(a, dab);
+                alphaAt = std::max(alphaAt, dab);
             }
         }
     }
@@ -315,13 +341,20 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
             continue;
         }
         if (stroke.points.isEmpty()) continue;
-        const double brush = std::max(stroke.radius * longSide, 1.5);
-        const std::vector<QPointF> path =
-            densified(stroke.points, source.width, source.height, std::max(brush / 3.0, 1.0));
+        const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
+        const double reach = stroke.clone ? brush : brush + std::max(0.15 * brush, 2.0);
+        const double area = static_cast<double>(source.width) * source.height;
+        const auto most = static_cast<size_t>(
+            std::max(kStrokeWorkPictures * area / ((2 * reach + 2) * (2 * reach + 2)), 2.0));
+        // Dabs a sixth of the brush apart keep the stroke's edge within 2 % of
+        // a continuous one.
+        std::vector<QPointF> path;
+        dabs::centres(stroke.points, source.width, source.height, std::max(brush / 6.0, 1.0), most,
+                      path);
         if (stroke.clone)
-            cloneAlong(result, path, brush, stroke.offset);
+            cloneAlong(result, path, brush, offsetOf(stroke));
         else
-            removePath(result, path, brush + std::max(0.15 * brush, 2.0), seed);
+            removePath(result, path, reach, seed);
     }
     return result;
 }

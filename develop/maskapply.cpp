@@ -37,9 +37,11 @@ void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const Develo
                       QSize source, const CropSettings& crop, const ImageBuffer* guide,
                       float amount, unsigned threads)
 {
-    const AlphaPlane plane = rasterize(layer, source, kLookupSide, guide, threads);
-    if (plane.values.empty()) return;
     const int w = picture.width;
+    const AlphaPlane plane =
+        rasterize(layer, source, lookupSide(source, crop, w, picture.height), guide, threads);
+    if (plane.values.empty()) return;
+    const geometry::Mapping mapping(source, crop);
     parallelRows(
         picture.height,
         [&](int first, int end) {
@@ -49,7 +51,7 @@ void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const Develo
             for (int top = first; top < end; top += kBandRows) {
                 const int rows = std::min(kBandRows, end - top);
                 const size_t count = static_cast<size_t>(w) * rows;
-                lookUpRows(plane, source, crop, w, picture.height, top, top + rows, alpha.data());
+                lookUpRows(plane, mapping, w, picture.height, top, top + rows, alpha.data());
                 selected.clear();
                 for (size_t i = 0; i < count; ++i)
                     if (alpha[i] * amount > 0.0f) selected.push_back(i);

@@ -2,8 +2,10 @@
 // of the source photograph, at a reduced size, and are looked up for every
 // output pixel through the geometry mapping.
 #include "colormath.h"
+#include "dabpath.h"
 #include "foundation.h"
 #include "geometry.h"
+#include "inrange.h"
 #include "masks.h"
 #include "maskwork.h"
 #include "parallel.h"
@@ -22,6 +24,9 @@ namespace
 {
 
 constexpr int kMaxRasterSide = 1536;
+// Output pixels between exactly mapped ones when looking up the plane, at
+// full size.
+constexpr int kGridStep = 8;
 constexpr float kTiny = 0.000001f;
 constexpr float kGuideGamma = 0.45454544f;
 // An auto-masked brush keeps colours within this distance of the seed colour
@@ -115,86 +120,124 @@ QImage rasterOf(const MaskLayer& layer)
                                                  : QImage();
 }
 
-void paintStroke(AlphaPlane& plane, const MaskStroke& stroke, const MaskGuide* guide)
+double strokeRadius(const MaskStroke& stroke)
 {
-    if (stroke.points.isEmpty()) return;
+    return inRange(stroke.radius, 0.002, 0.3, 0.04);
+}
+
+// The brush radius and dab spacing in pixels of a plane with that long side.
+struct Reach {
+    float radius;
+    float spacing;
+    // Pixels one dab visits at most, with its own setting up counted as more.
+    double cost() const { return (2.0 * radius + 2.0) * (2.0 * radius + 2.0) + 64.0; }
+};
+
+Reach reachOf(double radius, double longSide)
+{
+    const float g = std::max(static_cast<float>(radius) * static_cast<float>(longSide), 1.0f);
+    return {g, std::max(0.25f * g, 1.0f)};
+}
+
+// The dabs of one stroke visit at most this many planes' worth of pixels; a
+// longer stroke has its dabs spaced further apart.
+constexpr double kStrokeWorkPlanes = 32;
+// The dabs of one layer and its parts visit at most this many pixels; a layer
+// past it is painted on a smaller plane.
+constexpr double kLayerWork = 1e8;
+
+size_t mostCentres(const Reach& reach, double planeArea)
+{
+    return static_cast<size_t>(std::max(kStrokeWorkPlanes * planeArea / reach.cost(), 2.0));
+}
+
+size_t mostCentres(const MaskStroke& stroke, const AlphaPlane& plane)
+{
+    return mostCentres(reachOf(strokeRadius(stroke), std::max(plane.width, plane.height)),
+                       static_cast<double>(plane.width) * plane.height);
+}
+
+// Paints one stroke whose dab centres are given; buffer is room kept from
+// stroke to stroke, as a layer may hold thousands of strokes.
+void paintStroke(AlphaPlane& plane, const MaskStroke& stroke, const std::vector<QPointF>& centres,
+                 const MaskGuide* guide, unsigned threads, std::vector<float>& buffer)
+{
+    if (centres.empty()) return;
     const int w = plane.width, h = plane.height;
-    const float longSide = static_cast<float>(std::max(w, h));
-    const float g = std::max(static_cast<float>(stroke.radius) * longSide, 1.0f);
-    const float r0 = (1.0f - 0.95f * static_cast<float>(stroke.feather)) * g;
-    const float spacing = std::max(0.25f * g, 1.0f);
+    const Reach reach = reachOf(strokeRadius(stroke), std::max(w, h));
+    const float g = reach.radius;
+    const float r0 = (1.0f - 0.95f * static_cast<float>(inRange(stroke.feather, 0, 1, 0.5))) * g;
     const float softWidth = g - r0 == 0.0f ? kTiny : g - r0;
     const bool autoMask = stroke.autoMask && guide;
-    const float flow = static_cast<float>(stroke.flow);
-    const float density = static_cast<float>(stroke.density);
+    const float flow = static_cast<float>(inRange(stroke.flow, 0.02, 1, 1));
+    const float density = static_cast<float>(inRange(stroke.density, 0.02, 1, 1));
 
-    struct Centre {
-        float x, y;
-    };
-    std::vector<Centre> centres;
-    auto inPixels = [&](const QPointF& p) {
-        return Centre{static_cast<float>(p.x()) * static_cast<float>(w),
-                      static_cast<float>(p.y()) * static_cast<float>(h)};
-    };
-    Centre a = inPixels(stroke.points.front());
-    centres.push_back(a);
-    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
-        const Centre b = inPixels(stroke.points[i]);
-        const int n = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / spacing);
-        for (int k = 1; k <= n; ++k) {
-            const float t = static_cast<float>(k) / static_cast<float>(n + 1);
-            centres.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
-        }
-        centres.push_back(b);
-        a = b;
-    }
-
-    // Visits every pixel a dab reaches with its value.
-    auto eachDab = [&](auto&& touch) {
-        for (const Centre& c : centres) {
-            const int x0 = std::max(static_cast<int>(std::floor(c.x - g)), 0);
-            const int x1 = std::min(static_cast<int>(std::ceil(c.x + g)), w - 1);
-            const int y0 = std::max(static_cast<int>(std::floor(c.y - g)), 0);
-            const int y1 = std::min(static_cast<int>(std::ceil(c.y + g)), h - 1);
-            for (int y = y0; y <= y1; ++y) {
-                for (int x = x0; x <= x1; ++x) {
-                    const float d = std::hypot(static_cast<float>(x) + 0.5f - c.x,
-                                               static_cast<float>(y) + 0.5f - c.y);
-                    if (d >= g) continue;
-                    touch(x, y, d <= r0 ? 1.0f : 1.0f - S((d - r0) / softWidth));
-                }
-            }
-        }
-    };
-
-    if (flow >= 0.999f && density >= 0.999f && !autoMask) {
-        eachDab([&](int x, int y, float v) {
-            float& p = plane.values[static_cast<size_t>(y) * w + x];
-            p = stroke.erase ? p * (1.0f - v) : std::max(p, v);
-        });
-        return;
-    }
-
-    float minX = centres.front().x, maxX = minX, minY = centres.front().y, maxY = minY;
-    for (const Centre& c : centres) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
+    float minX = static_cast<float>(centres.front().x()), maxX = minX;
+    float minY = static_cast<float>(centres.front().y()), maxY = minY;
+    for (const QPointF& c : centres) {
+        minX = std::min(minX, static_cast<float>(c.x()));
+        maxX = std::max(maxX, static_cast<float>(c.x()));
+        minY = std::min(minY, static_cast<float>(c.y()));
+        maxY = std::max(maxY, static_cast<float>(c.y()));
     }
     const int left = std::max(static_cast<int>(std::floor(minX - g)), 0);
     const int right = std::min(static_cast<int>(std::ceil(maxX + g)), w - 1);
     const int top = std::max(static_cast<int>(std::floor(minY - g)), 0);
     const int bottom = std::min(static_cast<int>(std::ceil(maxY + g)), h - 1);
     if (left > right || top > bottom) return;
+
+    // Visits, dab after dab, every pixel of rows first … end − 1 that a dab
+    // reaches, with its value. Rows are independent, so they run in parallel
+    // and each pixel still sees the dabs in order.
+    const float g2 = g * g, r02 = r0 * r0;
+    auto eachDab = [&](int first, int end, auto&& touch) {
+        for (const QPointF& centre : centres) {
+            const float cx = static_cast<float>(centre.x()), cy = static_cast<float>(centre.y());
+            const int y0 = std::max(static_cast<int>(std::floor(cy - g)), first);
+            const int y1 = std::min(static_cast<int>(std::ceil(cy + g)), end - 1);
+            if (y0 > y1) continue;
+            const int x0 = std::max(static_cast<int>(std::floor(cx - g)), 0);
+            const int x1 = std::min(static_cast<int>(std::ceil(cx + g)), w - 1);
+            for (int y = y0; y <= y1; ++y) {
+                const float dy = static_cast<float>(y) + 0.5f - cy;
+                const float dy2 = dy * dy;
+                if (dy2 >= g2) continue;
+                // The row's chord of the dab, a pixel wider on each side.
+                const float half = std::sqrt(g2 - dy2);
+                const int a = std::max(x0, static_cast<int>(std::floor(cx - half - 0.5f)));
+                const int b = std::min(x1, static_cast<int>(std::ceil(cx + half - 0.5f)));
+                for (int x = a; x <= b; ++x) {
+                    const float dx = static_cast<float>(x) + 0.5f - cx;
+                    const float d2 = dx * dx + dy2;
+                    if (d2 >= g2) continue;
+                    touch(x, y, d2 <= r02 ? 1.0f : 1.0f - S((std::sqrt(d2) - r0) / softWidth));
+                }
+            }
+        }
+    };
+    auto boxRows = [&](auto&& body) {
+        parallelRows(
+            bottom - top + 1, [&](int first, int end) { body(top + first, top + end); }, threads);
+    };
+
+    if (flow >= 0.999f && density >= 0.999f && !autoMask) {
+        boxRows([&](int first, int end) {
+            eachDab(first, end, [&](int x, int y, float v) {
+                float& p = plane.values[static_cast<size_t>(y) * w + x];
+                p = stroke.erase ? p * (1.0f - v) : std::max(p, v);
+            });
+        });
+        return;
+    }
+
     const int bw = right - left + 1;
-    std::vector<float> buffer(static_cast<size_t>(bw) * (bottom - top + 1), 0.0f);
+    buffer.assign(static_cast<size_t>(bw) * (bottom - top + 1), 0.0f);
 
     float seed[3] = {0, 0, 0};
     if (autoMask) {
-        const QPointF& p = stroke.points.front();
-        const int sx = std::clamp(static_cast<int>(p.x() * w), 0, w - 1);
-        const int sy = std::clamp(static_cast<int>(p.y() * h), 0, h - 1);
+        const QPointF p = stroke.points.front();
+        const int sx = static_cast<int>(std::clamp(inRange(p.x(), 0, 1, 0) * w, 0.0, w - 1.0));
+        const int sy = static_cast<int>(std::clamp(inRange(p.y(), 0, 1, 0) * h, 0.0, h - 1.0));
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 float c[3];
@@ -209,33 +252,104 @@ void paintStroke(AlphaPlane& plane, const MaskStroke& stroke, const MaskGuide* g
             v /= 9.0f;
     }
 
-    eachDab([&](int x, int y, float v) {
-        if (x < left || x > right || y < top || y > bottom) return;
-        if (autoMask) {
-            float c[3];
-            guide->colourAt(static_cast<size_t>(y) * w + x, c);
-            const float d = std::sqrt((c[0] - seed[0]) * (c[0] - seed[0]) +
-                                      (c[1] - seed[1]) * (c[1] - seed[1]) +
-                                      (c[2] - seed[2]) * (c[2] - seed[2]));
-            v *= 1.0f - S((d - kAutoMaskNear) / kAutoMaskFade);
+    boxRows([&](int first, int end) {
+        eachDab(first, end, [&](int x, int y, float v) {
+            if (x < left || x > right) return;
+            if (autoMask) {
+                float c[3];
+                guide->colourAt(static_cast<size_t>(y) * w + x, c);
+                const float d = std::sqrt((c[0] - seed[0]) * (c[0] - seed[0]) +
+                                          (c[1] - seed[1]) * (c[1] - seed[1]) +
+                                          (c[2] - seed[2]) * (c[2] - seed[2]));
+                v *= 1.0f - S((d - kAutoMaskNear) / kAutoMaskFade);
+            }
+            float& b = buffer[static_cast<size_t>(y - top) * bw + (x - left)];
+            b = flow >= 0.999f ? std::max(b, v) : b + (1.0f - b) * v * flow;
+        });
+        for (int y = first; y < end; ++y) {
+            for (int x = left; x <= right; ++x) {
+                const float t = buffer[static_cast<size_t>(y - top) * bw + (x - left)] * density;
+                if (!(t > 0.0f)) continue;
+                float& p = plane.values[static_cast<size_t>(y) * w + x];
+                p = stroke.erase ? p * (1.0f - t) : std::max(p, t);
+            }
         }
-        float& b = buffer[static_cast<size_t>(y - top) * bw + (x - left)];
-        b = flow >= 0.999f ? std::max(b, v) : b + (1.0f - b) * v * flow;
     });
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            const float t = buffer[static_cast<size_t>(y - top) * bw + (x - left)] * density;
-            if (!(t > 0.0f)) continue;
-            float& p = plane.values[static_cast<size_t>(y) * w + x];
-            p = stroke.erase ? p * (1.0f - t) : std::max(p, t);
-        }
+}
+
+void paintStrokes(AlphaPlane& plane, const QList<MaskStroke>& strokes, const MaskGuide* guide,
+                  unsigned threads)
+{
+    // The dab centres of a batch of strokes are found in parallel, then the
+    // strokes are painted in order; a batch holds at most kBatchCentres.
+    constexpr size_t kBatchCentres = size_t(1) << 22;
+    const int w = plane.width, h = plane.height;
+    std::vector<std::vector<QPointF>> centres;
+    std::vector<float> buffer;
+    for (qsizetype first = 0; first < strokes.size();) {
+        qsizetype end = first;
+        size_t planned = 0;
+        while (end < strokes.size() &&
+               (end == first || planned + mostCentres(strokes[end], plane) <= kBatchCentres))
+            planned += mostCentres(strokes[end++], plane);
+        centres.resize(static_cast<size_t>(end - first));
+        parallelRows(
+            static_cast<int>(end - first),
+            [&](int a, int b) {
+                for (int i = a; i < b; ++i) {
+                    const MaskStroke& s = strokes[first + i];
+                    dabs::centres(s.points, w, h, reachOf(strokeRadius(s), std::max(w, h)).spacing,
+                                  mostCentres(s, plane), centres[static_cast<size_t>(i)]);
+                }
+            },
+            threads);
+        for (qsizetype i = first; i < end; ++i)
+            paintStroke(plane, strokes[i], centres[static_cast<size_t>(i - first)], guide, threads,
+                        buffer);
+        first = end;
     }
 }
 
-void paintStrokes(AlphaPlane& plane, const QList<MaskStroke>& strokes, const MaskGuide* guide)
+// The brushes of the layer and its parts cost about their dabs' area summed;
+// the largest plane side, up to limit, at which that stays within kLayerWork.
+int brushLimit(const MaskLayer& layer, QSize source, int limit, unsigned threads)
 {
-    for (const MaskStroke& s : strokes)
-        paintStroke(plane, s, guide);
+    std::vector<const MaskStroke*> strokes;
+    auto take = [&](const MaskLayer& l) {
+        if (l.kind != QLatin1String("brush")) return;
+        for (const MaskStroke& s : l.strokes)
+            strokes.push_back(&s);
+    };
+    take(layer);
+    std::for_each(layer.parts.begin(), layer.parts.end(), take);
+    if (strokes.empty()) return limit;
+
+    // Path lengths in long sides; a layer may hold thousands of long strokes.
+    const double longSide = std::max(source.width(), source.height());
+    std::vector<double> lengths(strokes.size());
+    parallelRows(
+        static_cast<int>(strokes.size()),
+        [&](int first, int end) {
+            for (int i = first; i < end; ++i)
+                lengths[static_cast<size_t>(i)] =
+                    dabs::pathLength(strokes[static_cast<size_t>(i)]->points,
+                                     source.width() / longSide, source.height() / longSide);
+        },
+        threads);
+    auto work = [&](int side) {
+        double sum = 0.0;
+        for (size_t i = 0; i < strokes.size(); ++i) {
+            const Reach reach = reachOf(strokeRadius(*strokes[i]), side);
+            const double most = static_cast<double>(mostCentres(reach, 1.0 * side * side));
+            sum += std::min(lengths[i] * side / reach.spacing + 2.0, most) * reach.cost();
+        }
+        return sum;
+    };
+    int side = std::min(limit, static_cast<int>(longSide));
+    if (work(side) <= kLayerWork) return limit;
+    while (side > 2 && work(side) > kLayerWork)
+        side = std::max(side * 4 / 5, 2);
+    return side;
 }
 
 // Every pixel of the plane through value(x + 0.5, y + 0.5).
@@ -279,7 +393,7 @@ void rasterizeKind(AlphaPlane& plane, const MaskLayer& layer, const QImage& rast
     const int w = plane.width, h = plane.height;
     const QString& kind = layer.kind;
     if (kind == QLatin1String("brush")) {
-        paintStrokes(plane, layer.strokes, guide);
+        paintStrokes(plane, layer.strokes, guide, threads);
     } else if (kind == QLatin1String("linear")) {
         const double ax = layer.start.x() * w, ay = layer.start.y() * h;
         const double dx = layer.end.x() * w - ax, dy = layer.end.y() * h - ay;
@@ -370,6 +484,7 @@ AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
     };
     raise(ownRaster);
     std::for_each(partRasters.begin(), partRasters.end(), raise);
+    limit = brushLimit(layer, source, limit, hardwareThreads);
 
     const double s =
         std::min(static_cast<double>(limit) / std::max(source.width(), source.height()), 1.0);
@@ -395,7 +510,7 @@ AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
         // A plain brush part paints straight into the mask, so its erasing
         // strokes take away from what is there.
         if (part.kind == QLatin1String("brush") && !part.invert) {
-            paintStrokes(plane, part.strokes, g);
+            paintStrokes(plane, part.strokes, g, hardwareThreads);
             continue;
         }
         AlphaPlane c{plane.width, plane.height, std::vector<float>(plane.values.size(), 0.0f)};
@@ -426,28 +541,55 @@ std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSett
 {
     if (width < 1 || height < 1) return {};
     std::vector<float> alpha(static_cast<size_t>(width) * height, 0.0f);
-    const AlphaPlane plane = rasterize(layer, source, kLookupSide, guide, hardwareThreads);
+    const AlphaPlane plane =
+        rasterize(layer, source, lookupSide(source, crop, width, height), guide, hardwareThreads);
     if (plane.values.empty()) return alpha;
+    const geometry::Mapping mapping(source, crop);
     parallelRows(
         height,
         [&](int first, int end) {
-            lookUpRows(plane, source, crop, width, height, first, end,
+            lookUpRows(plane, mapping, width, height, first, end,
                        alpha.data() + static_cast<size_t>(first) * width);
         },
         hardwareThreads);
     return alpha;
 }
 
-void lookUpRows(const AlphaPlane& plane, QSize source, const CropSettings& crop, int width,
-                int height, int firstRow, int endRow, float* alpha)
+int lookupSide(QSize source, const CropSettings& crop, int width, int height)
+{
+    const double span = geometry::croppedSpanOfSource(source, crop);
+    const double side = std::ceil(std::max(width, height) / std::max(span, 1e-9));
+    return static_cast<int>(std::clamp(side, 2.0, static_cast<double>(kLookupSide)));
+}
+
+void lookUpRows(const AlphaPlane& plane, const geometry::Mapping& mapping, int width, int height,
+                int firstRow, int endRow, float* alpha)
 {
     const int pw = plane.width, ph = plane.height;
     auto at = [&](int px, int py) { return plane.values[static_cast<size_t>(py) * pw + px]; };
+    // The mapping is smooth: mapped exactly at every step-th pixel of a row
+    // and at its last, and linearly between, it stays within a fifth of an
+    // output pixel for any correction (exact without lens distortion or
+    // horizontal perspective). Where an output pixel spans more of the
+    // source, the curvature counts more, so the step is shorter.
+    const double spanned = std::max(mapping.rect.width() * mapping.Ws / width, 1.0);
+    const int step = std::clamp(static_cast<int>(kGridStep / std::sqrt(spanned)), 1, kGridStep);
+    const int knots = (width - 1) / step + 2;
+    std::vector<QPointF> grid(static_cast<size_t>(knots));
+    auto knotColumn = [&](int k) { return std::min(k * step, width - 1); };
     for (int j = firstRow; j < endRow; ++j) {
         float* row = alpha + static_cast<size_t>(j - firstRow) * width;
+        const double v = (j + 0.5) / height;
+        for (int k = 0; k < knots; ++k)
+            grid[static_cast<size_t>(k)] =
+                mapping.sourcePoint(QPointF((knotColumn(k) + 0.5) / width, v));
         for (int i = 0; i < width; ++i) {
+            const int k = i / step;
+            const int a = knotColumn(k), b = knotColumn(k + 1);
+            const double t = b > a ? static_cast<double>(i - a) / (b - a) : 0.0;
             const QPointF uv =
-                geometry::sourcePoint(source, crop, QPointF((i + 0.5) / width, (j + 0.5) / height));
+                grid[static_cast<size_t>(k)] +
+                (grid[static_cast<size_t>(k) + 1] - grid[static_cast<size_t>(k)]) * t;
             if (!(uv.x() >= 0.0 && uv.x() <= 1.0 && uv.y() >= 0.0 && uv.y() <= 1.0)) {
                 row[i] = 0.0f;
                 continue;

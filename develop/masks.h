@@ -27,9 +27,10 @@ struct AlphaPlane {
 };
 
 // The layer's selection in the frame of a source photograph of the given size,
-// at most largestSide on its long side (more for large raster masks). guide is
-// the photograph itself, needed by luminance, colour and auto-mask selections;
-// it may be null.
+// at most largestSide on its long side (more for large raster masks, less for
+// brushes whose dabs would cost too much at that size). guide is the
+// photograph itself, needed by luminance, colour and auto-mask selections; it
+// may be null.
 AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
                      const ImageBuffer* guide);
 // rasterize with the hardware thread count given, as for parallelRows.
@@ -37,7 +38,8 @@ AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
                      const ImageBuffer* guide, unsigned hardwareThreads);
 
 // The layer's alpha for every pixel of an output of width × height made from
-// the source by the crop and geometry; 0 where the output maps outside.
+// the source by the crop and geometry; 0 where the output maps outside. The
+// plane is rasterised at the size the output resolves.
 std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSettings& crop,
                             int width, int height, const ImageBuffer* guide);
 std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSettings& crop,

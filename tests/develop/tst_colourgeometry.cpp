@@ -728,6 +728,57 @@ class ColourGeometryTest : public QObject
         }
     }
 
+    void cropSettingsSetInCodeAreClamped_data()
+    {
+        QTest::addColumn<CropSettings>("given");
+        QTest::addColumn<CropSettings>("read");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("rectangle far outside")
+            << cropWith([](CropSettings& c) { c.rect = QRectF(-10, -10, 1000, 1000); })
+            << CropSettings();
+        QTest::newRow("rectangle past the right edge")
+            << cropWith([](CropSettings& c) { c.rect = QRectF(0.5, 0.2, 3, 0.5); })
+            << cropWith([](CropSettings& c) { c.rect = QRectF(0.5, 0.2, 0.5, 0.5); });
+        QTest::newRow("rectangle not a number")
+            << cropWith([nan](CropSettings& c) { c.rect = QRectF(nan, 0.1, nan, 0.5); })
+            << cropWith([](CropSettings& c) { c.rect = QRectF(0, 0.1, 1, 0.5); });
+        QTest::newRow("straighten not a number, perspective beyond range")
+            << cropWith([nan](CropSettings& c) {
+                   c.straighten = nan;
+                   c.vert = 1e6;
+                   c.horiz = -1e6;
+               })
+            << cropWith([](CropSettings& c) {
+                   c.vert = 100;
+                   c.horiz = -100;
+               });
+        QTest::newRow("zoom below 100, lens not finite") << cropWith([nan, inf](CropSettings& c) {
+            c.zoom = 10;
+            c.dist = inf;
+            c.caR = nan;
+            c.caB = 400;
+        }) << cropWith([](CropSettings& c) { c.caB = 100; });
+    }
+
+    void cropSettingsSetInCodeAreClamped()
+    {
+        // Settings written straight into the recipe frame the picture as the
+        // reader would have read them: numbers within range, the rectangle
+        // inside the frame.
+        QFETCH(CropSettings, given);
+        QFETCH(CropSettings, read);
+        const QSize size(40, 30);
+        QCOMPARE(geometry::outputSize(size, given), geometry::outputSize(size, read));
+        QCOMPARE(geometry::croppedSpanOfSource(size, given),
+                 geometry::croppedSpanOfSource(size, read));
+        QCOMPARE(geometry::sourcePoint(size, given, QPointF(0.3, 0.8)),
+                 geometry::sourcePoint(size, read, QPointF(0.3, 0.8)));
+        const ImageBuffer source = varied(40, 30);
+        QVERIFY(sameFloats(geometry::apply(source, given, 0), geometry::apply(source, read, 0)));
+        QVERIFY(sameFloats(geometry::apply(source, given, 17), geometry::apply(source, read, 17)));
+    }
+
     void geometryIsSameOnAnyThreadCount()
     {
         CropSettings c;

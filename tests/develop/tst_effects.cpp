@@ -4,6 +4,7 @@
 #include "effects.h"
 #include "imagebuffer.h"
 #include "planeblur.h"
+#include "scalartable.h"
 
 #include <QtTest>
 
@@ -526,6 +527,51 @@ class EffectsTest : public QObject
         ImageBuffer single = before;
         develop::applyDevelopment(single, r, 1);
         QVERIFY(bitEqual(single, expected));
+    }
+
+    void settingsSetInCodeAreClamped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("exposure not a number") << "exposure" << nan;
+        QTest::newRow("contrast far above") << "contrast" << 1e9;
+        QTest::newRow("temperature infinitely low") << "temperature" << -inf;
+        QTest::newRow("saturation not a number") << "saturation" << nan;
+        QTest::newRow("dehaze far below") << "dehaze" << -1e9;
+        QTest::newRow("clarity far above") << "clarity" << 1e9;
+        QTest::newRow("vignette infinite") << "vignette" << inf;
+    }
+
+    void settingsSetInCodeAreClamped()
+    {
+        // A value written straight into the recipe develops as the reader would
+        // have read it: within its range, at its default when not finite.
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        DevelopSettings given = recipe({{"grain", 30}, {"saturation", 10}});
+        given.*settings::findScalar(name)->member = value;
+        DevelopSettings read = given;
+        read.setValue(name, value);
+        const ImageBuffer before = busyPicture(60, 40);
+        ImageBuffer developed = before, expected = before;
+        develop::applyDevelopment(developed, given, 4);
+        develop::applyDevelopment(expected, read, 4);
+        QVERIFY(bitEqual(developed, expected));
+    }
+
+    void colourMixerSetInCodeIsClamped()
+    {
+        DevelopSettings given;
+        given.mixer[0].hue = std::numeric_limits<double>::quiet_NaN();
+        given.mixer[5].saturation = 1e9;
+        DevelopSettings read;
+        read.mixer[5].saturation = 100;
+        ImageBuffer developed = busyPicture(60, 40), expected = developed;
+        develop::applyColor(developed, given);
+        develop::applyColor(expected, read);
+        QVERIFY(bitEqual(developed, expected));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +99,23 @@ MaskLayer layerOf(const QString& kind)
     return l;
 }
 
+// A straight path from a to b recorded as count evenly spaced points.
+QList<QPointF> recorded(QPointF a, QPointF b, int count)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < count; ++i)
+        points.append(a + (b - a) * (static_cast<double>(i) / (count - 1)));
+    return points;
+}
+
+float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    float most = a.size() == b.size() ? 0.0f : 1.0f;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
 // Whether the pixel holding (x, y) is painted.
 bool paintedAt(const QImage& image, double x, double y)
 {
@@ -105,6 +123,8 @@ bool paintedAt(const QImage& image, double x, double y)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(CropSettings)
 
 class RenderTest : public QObject
 {
@@ -128,6 +148,7 @@ class RenderTest : public QObject
     void largeRegionsAreReduced_data();
     void largeRegionsAreReduced();
     void seedFollowsPlaceInList();
+    void cloneFollowsLengthNotPoints();
 
     // ---- rasterising
     void planeSize_data();
@@ -140,6 +161,12 @@ class RenderTest : public QObject
     void layersApplyWhereSelected_data();
     void layersApplyWhereSelected();
     void alphaIsZeroOutsideSource();
+    void maskFollowsCorrectedGeometry_data();
+    void maskFollowsCorrectedGeometry();
+    void brushDabsFollowLengthNotPoints_data();
+    void brushDabsFollowLengthNotPoints();
+    void thumbnailMaskMatchesFullSize();
+    void heavyBrushLayerIsPaintedSmaller();
     void encodeRasterLimitsSide();
 
     // ---- matte refinement and snapping
@@ -371,6 +398,39 @@ void RenderTest::seedFollowsPlaceInList()
     QVERIFY(!same(afterIdle, heal::apply(source, {remove})));
 }
 
+void RenderTest::cloneFollowsLengthNotPoints()
+{
+    // White cloned onto black shows the clone's alpha. Two points or 4000 along
+    // the same line give the alpha of a continuous stroke, within 0.02.
+    ImageBuffer source(240, 160);
+    std::fill_n(source.pixels.begin(), source.pixels.size() / 2, 1.0f);
+    HealStroke s;
+    s.clone = true;
+    s.radius = 0.04;
+    s.offset = QPointF(0, -0.5);
+    const QPointF a(0.2 * 240, 0.75 * 160), b(0.7 * 240, 0.8 * 160);
+    const double brush = 0.04 * 240;
+    for (int count : {2, 4000}) {
+        s.points =
+            recorded(QPointF(a.x() / 240, a.y() / 160), QPointF(b.x() / 240, b.y() / 160), count);
+        const ImageBuffer out = heal::apply(source, {s});
+        float most = 0.0f;
+        for (int y = 80; y < 160; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                const QPointF p(x + 0.5, y + 0.5), ab = b - a;
+                const double t = std::clamp(
+                    QPointF::dotProduct(p - a, ab) / QPointF::dotProduct(ab, ab), 0.0, 1.0);
+                const QPointF n = p - (a + ab * t);
+                const float r = static_cast<float>(std::hypot(n.x(), n.y()) / brush);
+                const float e = (1.0f - r) / 0.4f;
+                const float expected = r >= 1.0f ? 0.0f : (r < 0.6f ? 1.0f : e * e * (3 - 2 * e));
+                most = std::max(most, std::abs(at(out, x, y)[1] - expected));
+            }
+        }
+        QVERIFY2(most < 0.02f, qPrintable(QStringLiteral("%1 points: %2").arg(count).arg(most)));
+    }
+}
+
 void RenderTest::planeSize_data()
 {
     QTest::addColumn<QSize>("source");
@@ -583,19 +643,177 @@ void RenderTest::layersApplyWhereSelected()
 
 void RenderTest::alphaIsZeroOutsideSource()
 {
-    // Everything of the source selected; the crop reaches past its left edge.
+    // Everything of the source selected; the frame reaches past its left edge.
     MaskLayer layer = layerOf(QStringLiteral("brush"));
     layer.invert = true;
-    CropSettings crop;
-    crop.rect = QRectF(-0.5, 0, 1, 1);
-    const std::vector<float> alpha = masks::alphaFor(layer, QSize(100, 50), crop, 20, 10, nullptr);
-    QCOMPARE(alpha.size(), size_t(200));
+    const masks::AlphaPlane plane = masks::rasterize(layer, QSize(100, 50), 1024, nullptr);
+    geometry::Mapping mapping(QSize(100, 50), CropSettings());
+    mapping.rect = QRectF(-0.5, 0, 1, 1);
+    std::vector<float> alpha(200, -1.0f);
+    masks::lookUpRows(plane, mapping, 20, 10, 0, 10, alpha.data());
     for (int y = 0; y < 10; ++y) {
         QCOMPARE(alpha[static_cast<size_t>(y) * 20 + 2], 0.0f);
         QCOMPARE(alpha[static_cast<size_t>(y) * 20 + 15], 1.0f);
     }
+    CropSettings crop;
+    crop.straighten = 5;
     QVERIFY(masks::alphaFor(layer, QSize(0, 0), crop, 20, 10, nullptr) ==
             std::vector<float>(200, 0.0f));
+}
+
+void RenderTest::maskFollowsCorrectedGeometry_data()
+{
+    QTest::addColumn<CropSettings>("crop");
+    CropSettings perspective;
+    perspective.vert = 30;
+    QTest::newRow("vertical perspective") << perspective;
+    CropSettings lens;
+    lens.dist = -60;
+    lens.horiz = 20;
+    lens.zoom = 110;
+    QTest::newRow("distortion and horizontal perspective") << lens;
+    CropSettings framed;
+    framed.straighten = 7;
+    framed.flipH = true;
+    framed.vert = -40;
+    framed.rect = QRectF(0.1, 0.2, 0.7, 0.6);
+    QTest::newRow("straightened, flipped and cropped") << framed;
+}
+
+void RenderTest::maskFollowsCorrectedGeometry()
+{
+    // Every output pixel takes the mask where its own point lies in the source:
+    // the radial gradient there, within 0.02 for the plane's interpolation.
+    QFETCH(CropSettings, crop);
+    const QSize source(400, 300);
+    MaskLayer layer = layerOf(QStringLiteral("radial"));
+    layer.centre = QPointF(0.45, 0.55);
+    layer.radiusX = 0.3;
+    layer.radiusY = 0.35;
+    const QSize out = geometry::outputSize(source, crop).scaled(240, 240, Qt::KeepAspectRatio);
+    const std::vector<float> alpha =
+        masks::alphaFor(layer, source, crop, out.width(), out.height(), nullptr, 8);
+    const geometry::Mapping mapping(source, crop);
+    const float inner = 1.0f - 0.98f * 0.5f;
+    float most = 0.0f;
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            const QPointF p =
+                mapping.sourcePoint(QPointF((x + 0.5) / out.width(), (y + 0.5) / out.height()));
+            const float d =
+                static_cast<float>(std::hypot((p.x() - 0.45) / 0.3, (p.y() - 0.55) / 0.35));
+            const float expected = 1.0f - smoothstep(0.0f, 1.0f, (d - inner) / (1.0f - inner));
+            most = std::max(most,
+                            std::abs(alpha[static_cast<size_t>(y) * out.width() + x] - expected));
+        }
+    }
+    QVERIFY2(most < 0.02f, qPrintable(QString::number(most)));
+}
+
+void RenderTest::brushDabsFollowLengthNotPoints_data()
+{
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<double>("density");
+    QTest::addColumn<bool>("autoMask");
+    QTest::newRow("full flow") << 1.0 << 1.0 << false;
+    QTest::newRow("low flow") << 0.3 << 1.0 << false;
+    QTest::newRow("low density") << 1.0 << 0.5 << false;
+    QTest::newRow("auto mask, low flow") << 0.4 << 1.0 << true;
+}
+
+void RenderTest::brushDabsFollowLengthNotPoints()
+{
+    // The same straight stroke recorded by its two ends or by 4000 points paints
+    // the same mask (within 0.01): dabs fall every spacing along the path, not at
+    // every recorded point.
+    QFETCH(double, flow);
+    QFETCH(double, density);
+    QFETCH(bool, autoMask);
+    const ImageBuffer guide = drawn(200, 100);
+    MaskLayer layer = layerOf(QStringLiteral("brush"));
+    MaskStroke stroke;
+    stroke.radius = 0.05;
+    stroke.flow = flow;
+    stroke.density = density;
+    stroke.autoMask = autoMask;
+    const QPointF a(0.2, 0.3), b(0.8, 0.7);
+    stroke.points = {a, b};
+    layer.strokes = {stroke};
+    const masks::AlphaPlane sparse = masks::rasterize(layer, QSize(200, 100), 1024, &guide);
+    layer.strokes[0].points = recorded(a, b, 4000);
+    const masks::AlphaPlane dense = masks::rasterize(layer, QSize(200, 100), 1024, &guide);
+    QCOMPARE(dense.width, 200);
+    const float difference = largestDifference(sparse.values, dense.values);
+    QVERIFY2(difference < 0.01f, qPrintable(QString::number(difference)));
+    if (flow < 1.0 || density < 1.0 || autoMask) return;
+
+    // At full flow the mask is the dab's profile at each pixel's distance from
+    // the path, within 0.05 between dabs.
+    const float g = 0.05f * 200, r0 = (1.0f - 0.95f * 0.5f) * g;
+    float most = 0.0f;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const QPointF p(x + 0.5, y + 0.5), pa(a.x() * 200, a.y() * 100),
+                pb(b.x() * 200, b.y() * 100);
+            const QPointF ab = pb - pa;
+            const double t =
+                std::clamp(QPointF::dotProduct(p - pa, ab) / QPointF::dotProduct(ab, ab), 0.0, 1.0);
+            const QPointF n = p - (pa + ab * t);
+            const float d = static_cast<float>(std::hypot(n.x(), n.y()));
+            const float expected =
+                d >= g ? 0.0f
+                       : (d <= r0 ? 1.0f : 1.0f - smoothstep(0.0f, 1.0f, (d - r0) / (g - r0)));
+            most = std::max(most, std::abs(planeAt(dense, x, y) - expected));
+        }
+    }
+    QVERIFY2(most < 0.05f, qPrintable(QString::number(most)));
+}
+
+void RenderTest::thumbnailMaskMatchesFullSize()
+{
+    // A small output rasterises a plane of its own size; its alpha stays within
+    // 0.05 of the full-size alpha averaged over each small pixel.
+    MaskLayer layer = layerOf(QStringLiteral("radial"));
+    layer.centre = QPointF(0.6, 0.4);
+    MaskLayer brush = layerOf(QStringLiteral("brush"));
+    MaskStroke stroke;
+    stroke.radius = 0.06;
+    stroke.points = recorded(QPointF(0.1, 0.8), QPointF(0.7, 0.9), 300);
+    brush.strokes = {stroke};
+    layer.parts = {brush};
+    const QSize source(4000, 3000);
+    CropSettings crop;
+    crop.straighten = 4;
+    const std::vector<float> full = masks::alphaFor(layer, source, crop, 1600, 1200, nullptr);
+    const std::vector<float> small = masks::alphaFor(layer, source, crop, 160, 120, nullptr);
+    float most = 0.0f;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            float sum = 0.0f;
+            for (int j = 0; j < 10; ++j)
+                for (int i = 0; i < 10; ++i)
+                    sum += full[static_cast<size_t>(y * 10 + j) * 1600 + x * 10 + i];
+            most = std::max(most, std::abs(small[static_cast<size_t>(y) * 160 + x] - sum / 100));
+        }
+    }
+    QVERIFY2(most < 0.05f, qPrintable(QString::number(most)));
+}
+
+void RenderTest::heavyBrushLayerIsPaintedSmaller()
+{
+    // Sixteen of the widest strokes, each zigzagging over the whole picture
+    // 4000 times, would paint billions of pixels: the layer is painted on a
+    // smaller plane instead, and still selects what the strokes cover.
+    MaskLayer layer = layerOf(QStringLiteral("brush"));
+    MaskStroke stroke;
+    stroke.radius = 0.3;
+    for (int i = 0; i < 4000; ++i)
+        stroke.points.append(QPointF(i % 2, (i % 97) / 96.0));
+    for (int i = 0; i < 16; ++i)
+        layer.strokes.append(stroke);
+    const masks::AlphaPlane plane = masks::rasterize(layer, QSize(6000, 4000), 1024, nullptr);
+    QVERIFY2(plane.width < 1024 && plane.width >= 2, qPrintable(QString::number(plane.width)));
+    QCOMPARE(planeAt(plane, plane.width / 2, plane.height / 2), 1.0f);
 }
 
 void RenderTest::encodeRasterLimitsSide()

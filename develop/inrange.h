@@ -1,0 +1,17 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace brevo
+{
+
+// A number as the engine reads it from settings that may have been set in
+// code: within lo … hi, and fallback when it is not finite, as a stored recipe
+// is read.
+inline double inRange(double v, double lo, double hi, double fallback)
+{
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
+} // namespace brevo
