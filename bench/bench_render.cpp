@@ -1,6 +1,10 @@
 // Times the full-size render of a 24-megapixel DNG with a typical recipe, from
 // the file to a written JPEG, next to darktable-cli exporting the same DNG with
-// its default processing at the same size, and prints the ratio.
+// its default processing at the same size, and prints the ratio. Then times the
+// render alone of two harder recipes against their goals: the typical one with
+// vertical perspective 30 and its radial mask, against the same without the
+// mask; and the typical one with a 4000-point brush stroke and a 4000-point
+// clone stroke, against the typical one at full size and alone at 256 px.
 //
 //   bench_render [folder to keep the DNG and both JPEGs in]
 #include "developsettings.h"
@@ -102,6 +106,79 @@ DevelopSettings typicalRecipe()
     return recipe;
 }
 
+// A wavy path of 4000 recorded points across the picture, as a hand draws one.
+QList<QPointF> handPath(double top, double phase)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < 4000; ++i) {
+        const double t = i / 3999.0;
+        points.append(QPointF(0.1 + 0.8 * t, top + 0.08 * std::sin(t * 12.0 + phase)));
+    }
+    return points;
+}
+
+DevelopSettings withPerspective(DevelopSettings recipe)
+{
+    recipe.crop.vert = 30;
+    return recipe;
+}
+
+DevelopSettings withStrokes(DevelopSettings recipe)
+{
+    MaskLayer brush;
+    brush.kind = QStringLiteral("brush");
+    MaskStroke stroke;
+    stroke.radius = 0.05;
+    stroke.points = handPath(0.3, 0.0);
+    brush.strokes = {stroke};
+    brush.adjust.insert(QStringLiteral("exposure"), 0.3);
+    recipe.masks.append(brush);
+    HealStroke clone;
+    clone.clone = true;
+    clone.radius = 0.03;
+    clone.offset = QPointF(0.04, 0.06);
+    clone.points = handPath(0.7, 1.0);
+    recipe.heal = {clone};
+    return recipe;
+}
+
+// The best of kRuns renders, in milliseconds.
+double renderMilliseconds(const ImageBuffer& photo, const DevelopSettings& recipe, int largestSide)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const ImageBuffer out = develop::render(photo, recipe, largestSide);
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (out.width < 1) return -1;
+    }
+    return best;
+}
+
+// Times the two harder recipes; false when a render fails.
+bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
+{
+    const Result<ImageBuffer> photo = photo::load(dng, 0);
+    if (!photo.ok()) return false;
+    DevelopSettings unmasked = withPerspective(typical);
+    unmasked.masks.clear();
+    const double plain = renderMilliseconds(*photo.value, typical, 0);
+    const double perspective = renderMilliseconds(*photo.value, unmasked, 0);
+    const double masked = renderMilliseconds(*photo.value, withPerspective(typical), 0);
+    const double stroked = renderMilliseconds(*photo.value, withStrokes(typical), 0);
+    const double small = renderMilliseconds(*photo.value, withStrokes(typical), 256);
+    if (std::min({plain, perspective, masked, stroked, small}) < 0) return false;
+    std::printf("render alone, best of %d: typical recipe %.0f ms\n", kRuns, plain);
+    std::printf("vertical 30: with its radial mask %.0f ms, without %.0f ms; ratio %.2f (goal <= "
+                "1.5)\n",
+                masked, perspective, masked / perspective);
+    std::printf("4000-point brush and clone strokes: %.0f ms, ratio to typical %.2f (goal <= 2); "
+                "at 256 px %.0f ms (goal <= 200)\n",
+                stroked, stroked / plain, small);
+    return true;
+}
+
 template <typename F> double millisecondsOf(F&& run)
 {
     QElapsedTimer timer;
@@ -188,11 +265,16 @@ int main(int argc, char** argv)
     std::printf(
         "24 MP DNG to JPEG, best of %d: load %.0f ms + render %.0f ms + write %.0f ms = %.0f ms\n",
         kRuns, bestLoad, bestRender, bestWrite, best);
-    if (cli.isEmpty()) {
+    if (cli.isEmpty())
         std::printf("darktable-cli is not installed: no comparison\n");
-        return 0;
+    else
+        std::printf(
+            "darktable-cli, default processing, same size: %.0f ms; ratio %.3f (goal <= 0.5)\n",
+            bestTheirs, best / bestTheirs);
+
+    if (!timeHarderRecipes(dng, recipe)) {
+        std::fprintf(stderr, "a harder render failed\n");
+        return 1;
     }
-    std::printf("darktable-cli, default processing, same size: %.0f ms; ratio %.3f (goal <= 0.5)\n",
-                bestTheirs, best / bestTheirs);
     return 0;
 }
