@@ -1,5 +1,5 @@
 #include "albumops.h"
-#include "albumtemplate.h"
+#include "templates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +11,10 @@
 #include <limits>
 
 using namespace brevo;
+
+Q_DECLARE_METATYPE(brevo::Album)
+Q_DECLARE_METATYPE(brevo::AlbumTemplate)
+Q_DECLARE_METATYPE(QList<brevo::AlbumLayer>)
 
 namespace
 {
@@ -60,6 +64,68 @@ QJsonObject textSlot(const QJsonValue& fontScale)
     if (!fontScale.isUndefined()) slot.insert(QStringLiteral("fontScale"), fontScale);
     return slot;
 }
+Album pages(double width, double height, bool facing)
+{
+    Album album = templates::referenceAlbum(facing);
+    album.pageWidthMm = width;
+    album.pageHeightMm = height;
+    return album;
+}
+
+AlbumTemplate blocks(bool spread, const QList<std::pair<QString, QString>>& areas,
+                     double margin = 12, double spacing = 4)
+{
+    AlbumTemplate t;
+    t.id = QStringLiteral("t");
+    t.name = QStringLiteral("Plan");
+    t.spread = spread;
+    t.margin = margin;
+    t.spacing = spacing;
+    for (const auto& [area, layout] : areas)
+        t.blocks.append({area, *TemplateNode::fromText(layout).value});
+    return t;
+}
+
+TemplateSlot slotAt(AlbumLayer::Kind kind, const QRectF& box)
+{
+    TemplateSlot slot;
+    slot.box = box;
+    slot.layer = kind == AlbumLayer::Text    ? albumops::makeText({}, QStringLiteral("Title"))
+                 : kind == AlbumLayer::Shape ? albumops::makeShape({}, QStringLiteral("rect"))
+                                             : albumops::makeFrame({});
+    slot.fontScale = kind == AlbumLayer::Text ? 0.07 : 0;
+    return slot;
+}
+
+QList<QRectF> rects(const QList<AlbumLayer>& layers)
+{
+    QList<QRectF> out;
+    for (const AlbumLayer& layer : layers)
+        out.append(layer.rect);
+    return out;
+}
+
+// A spread holding one frame per asset id, plus a caption that applying drops.
+AlbumSpread photographs(const QStringList& assets)
+{
+    AlbumSpread spread = albumops::makeSpread();
+    spread.background = QStringLiteral("#abcdef");
+    for (const QString& asset : assets) {
+        AlbumLayer frame = albumops::makeFrame(QRectF(0, 0, 50, 50));
+        frame.asset = asset;
+        spread.layers.append(frame);
+    }
+    spread.layers.append(albumops::makeText(QRectF(0, 0, 50, 10), QStringLiteral("Caption")));
+    return spread;
+}
+
+QStringList assetsOf(const AlbumSpread& spread)
+{
+    QStringList out;
+    for (const AlbumLayer& layer : spread.layers)
+        if (layer.kind == AlbumLayer::Frame) out.append(layer.asset);
+    return out;
+}
 } // namespace
 
 class TemplatesTest : public QObject
@@ -81,6 +147,20 @@ class TemplatesTest : public QObject
     void refusesUnreadableBytes();
     void slotsOnlyWritesNoBlockMembers();
     void roundTripKeepsFields();
+    void mutatedJsonKeepsInvariants();
+    void resolvesCells_data();
+    void resolvesCells();
+    void refusesSmallPages_data();
+    void refusesSmallPages();
+    void scalesFontsToThePage_data();
+    void scalesFontsToThePage();
+    void appliesPhotographsInLayerOrder();
+    void matchesShapes_data();
+    void matchesShapes();
+    void savesSpreads();
+    void refusesSpreads_data();
+    void refusesSpreads();
+    void keysGeometry();
 };
 
 void TemplatesTest::parseRefusals_data()
@@ -449,6 +529,312 @@ void TemplatesTest::roundTripKeepsFields()
         QCOMPARE(r.slotList[i].fontScale, t.slotList[i].fontScale);
         QVERIFY2(r.slotList[i].layer == expected, qPrintable(QString::number(i)));
     }
+}
+
+void TemplatesTest::mutatedJsonKeepsInvariants()
+{
+    AlbumTemplate t = blocks(true, {{"left", "V(2:P,1:H(P,_))"}, {"right", "H(1.5:P,P)"}});
+    t.slotList = {slotAt(AlbumLayer::Text, QRectF(0.1, 0.8, 0.3, 0.1)),
+                  slotAt(AlbumLayer::Shape, QRectF(-0.25, 0, 0.5, 1))};
+    const QByteArray original = t.toBytes();
+    const QByteArray symbols = "{}[]\",:0123456789.-eE PHV_()tfnul";
+    QRandomGenerator random(7);
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = original;
+        for (int edits = random.bounded(1, 6); edits > 0; --edits) {
+            const int at = random.bounded(int(bytes.size()));
+            const char c = symbols.at(random.bounded(int(symbols.size())));
+            switch (random.bounded(3)) {
+            case 0:
+                bytes[at] = c;
+                break;
+            case 1:
+                bytes.insert(at, c);
+                break;
+            default:
+                bytes.remove(at, 1);
+            }
+        }
+        const Result<AlbumTemplate> read = AlbumTemplate::fromBytes(bytes);
+        if (!read.ok()) {
+            QVERIFY(!read.status.message.isEmpty());
+            continue;
+        }
+        ++accepted;
+        const AlbumTemplate& r = *read.value;
+        QVERIFY(!r.name.isEmpty() && r.name.size() <= 120);
+        QVERIFY(!r.blocks.isEmpty() || !r.slotList.isEmpty());
+        QVERIFY(r.photoCount() + r.textCount() <= 60);
+        const Result<AlbumTemplate> again = AlbumTemplate::fromBytes(r.toBytes());
+        QVERIFY2(again.ok(), qPrintable(again.status.message));
+        QCOMPARE(again.value->toBytes(), r.toBytes());
+        const Result<QList<AlbumLayer>> layers =
+            templates::resolve(r, templates::referenceAlbum(r.spread), {});
+        QVERIFY(layers.ok() || !layers.status.message.isEmpty());
+    }
+    QVERIFY(accepted > 0);
+}
+
+void TemplatesTest::resolvesCells_data()
+{
+    QTest::addColumn<AlbumTemplate>("tmpl");
+    QTest::addColumn<Album>("album");
+    QTest::addColumn<double>("margin"); // the option
+    QTest::addColumn<QList<QRectF>>("cells");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Album single = pages(250, 250, false);
+    const Album facing = pages(250, 250, true);
+    const Album large = pages(1000, 1000, false);
+    const AlbumTemplate pair = blocks(true, {{"left", "P"}, {"right", "P"}});
+    AlbumTemplate open = pair;
+    open.clearGutter = false;
+    AlbumTemplate bleed = blocks(false, {{"page", "P"}});
+    bleed.marginIsBleed = true;
+
+    QTest::newRow("two over one") << blocks(false, {{"page", "V(2:P,1:H(P,P))"}}) << single << nan
+                                  << QList<QRectF>{{12, 12, 226, 148},
+                                                   {12, 164, 111, 74},
+                                                   {127, 164, 111, 74}};
+    QTest::newRow("clear of the gutter")
+        << pair << facing << nan << QList<QRectF>{{12, 12, 233, 226}, {255, 12, 233, 226}};
+    QTest::newRow("spacing at the fold")
+        << open << facing << nan << QList<QRectF>{{12, 12, 236, 226}, {252, 12, 236, 226}};
+    QTest::newRow("whole spread") << blocks(true, {{"spread", "P"}}) << facing << nan
+                                  << QList<QRectF>{{12, 12, 476, 226}};
+    QTest::newRow("margin 250 is 200")
+        << blocks(false, {{"page", "P"}}) << large << 250.0 << QList<QRectF>{{200, 200, 600, 600}};
+    QTest::newRow("margin -5 is 0")
+        << blocks(false, {{"page", "P"}}) << large << -5.0 << QList<QRectF>{{0, 0, 1000, 1000}};
+    QTest::newRow("no margin option")
+        << blocks(false, {{"page", "P"}}) << large << nan << QList<QRectF>{{12, 12, 976, 976}};
+    QTest::newRow("bleed ignores the option")
+        << bleed << single << 30.0 << QList<QRectF>{{-3, -3, 256, 256}};
+    QTest::newRow("only empty cells")
+        << blocks(false, {{"page", "H(_,_)"}}) << pages(20, 250, false) << nan << QList<QRectF>{};
+    QTest::newRow("a frame of 4 mm") << blocks(false, {{"page", "P"}}, 0, 0) << pages(4, 100, false)
+                                     << nan << QList<QRectF>{{0, 0, 4, 100}};
+}
+
+void TemplatesTest::resolvesCells()
+{
+    QFETCH(AlbumTemplate, tmpl);
+    QFETCH(Album, album);
+    QFETCH(double, margin);
+    QFETCH(QList<QRectF>, cells);
+    TemplateOptions options;
+    options.margin = margin;
+    const Result<QList<AlbumLayer>> layers = templates::resolve(tmpl, album, options);
+    QVERIFY2(layers.ok(), qPrintable(layers.status.message));
+    QCOMPARE(rects(*layers.value), cells);
+}
+
+void TemplatesTest::refusesSmallPages_data()
+{
+    QTest::addColumn<AlbumTemplate>("tmpl");
+    QTest::addColumn<Album>("album");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("margins") << blocks(false, {{"page", "H(_,P)"}}) << pages(20, 250, false)
+                             << "The page is too small for \"Plan\" with these margins.";
+    QTest::newRow("3.9 mm") << blocks(false, {{"page", "P"}}, 0, 0) << pages(3.9, 100, false)
+                            << "The page is too small for \"Plan\" with this margin and spacing: "
+                               "a frame would be under 4 mm.";
+    QTest::newRow("spread on single pages")
+        << blocks(true, {{"spread", "P"}}) << pages(250, 250, false)
+        << "\"Plan\" is made for two facing pages; this album has single pages.";
+    QTest::newRow("page on facing pages")
+        << blocks(false, {{"page", "P"}}) << pages(250, 250, true)
+        << "\"Plan\" is made for single pages; this album has two facing pages.";
+}
+
+void TemplatesTest::refusesSmallPages()
+{
+    QFETCH(AlbumTemplate, tmpl);
+    QFETCH(Album, album);
+    QFETCH(QString, message);
+    const Result<QList<AlbumLayer>> layers = templates::resolve(tmpl, album, {});
+    QVERIFY(!layers.ok());
+    QCOMPARE(layers.status.message, message);
+    const Result<AppliedSpread> applied = templates::apply(tmpl, album, photographs({"a"}), {}, {});
+    QCOMPARE(applied.status.message, message);
+}
+
+void TemplatesTest::scalesFontsToThePage_data()
+{
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("fontSize");
+    QTest::newRow("250 mm") << 250.0 << 17.5;
+    QTest::newRow("30 mm") << 30.0 << 4.0;
+}
+
+void TemplatesTest::scalesFontsToThePage()
+{
+    QFETCH(double, height);
+    QFETCH(double, fontSize);
+    AlbumTemplate t = blocks(false, {});
+    t.slotList = {slotAt(AlbumLayer::Text, QRectF(0.1, 0.1, 0.5, 0.2))};
+    t.slotList[0].layer.bold = true;
+    t.slotList[0].layer.rotation = 10;
+    const Result<QList<AlbumLayer>> layers = templates::resolve(t, pages(200, height, false), {});
+    QVERIFY(layers.ok());
+    const AlbumLayer& text = layers.value->at(0);
+    QCOMPARE(text.fontSize, fontSize);
+    QCOMPARE(text.rect, QRectF(20, 0.1 * height, 100, 0.2 * height));
+    QVERIFY(text.bold);
+    QCOMPARE(text.rotation, 10.0);
+    QCOMPARE(text.text, QStringLiteral("Title"));
+}
+
+void TemplatesTest::appliesPhotographsInLayerOrder()
+{
+    const AlbumSpread old = photographs({"a", "b", "c", "d", "e"});
+    const Result<AppliedSpread> applied = templates::apply(blocks(false, {{"page", "H(P,P,P)"}}),
+                                                           pages(250, 250, false), old, {}, {});
+    QVERIFY2(applied.ok(), qPrintable(applied.status.message));
+    QCOMPARE(applied.value->placed, 3);
+    QCOMPARE(applied.value->leftover, QStringList({"d", "e"}));
+    const AlbumSpread& spread = applied.value->spread;
+    QCOMPARE(spread.id, old.id);
+    QCOMPARE(spread.background, old.background);
+    QCOMPARE(spread.layers.size(), 3);
+    QCOMPARE(assetsOf(spread), QStringList({"a", "b", "c"}));
+}
+
+void TemplatesTest::matchesShapes_data()
+{
+    QTest::addColumn<int>("photos"); // frames and photographs alike
+    QTest::addColumn<bool>("matchShapes");
+    QTest::addColumn<bool>("allAspects");
+    QTest::addColumn<QRectF>("secondFrame");
+    QTest::addColumn<QStringList>("firstTwo");
+    const QStringList swapped{"landscape", "portrait"};
+    const QStringList kept{"portrait", "landscape"};
+    const QRectF portrait(0, 0.4, 0.4, 0.6);
+    QTest::newRow("matched") << 2 << true << true << portrait << swapped;
+    QTest::newRow("eight matched") << 8 << true << true << portrait << swapped;
+    QTest::newRow("not asked") << 2 << false << true << portrait << kept;
+    QTest::newRow("nine") << 9 << true << true << portrait << kept;
+    QTest::newRow("an aspect missing") << 3 << true << false << portrait << kept;
+    // Two landscape frames cost the same either way: the earlier order stays.
+    QTest::newRow("equal costs") << 2 << true << true << QRectF(0, 0.5, 0.6, 0.4) << kept;
+}
+
+void TemplatesTest::matchesShapes()
+{
+    QFETCH(int, photos);
+    QFETCH(bool, matchShapes);
+    QFETCH(bool, allAspects);
+    QFETCH(QRectF, secondFrame);
+    QFETCH(QStringList, firstTwo);
+    // A 3:2 landscape frame, a 2:3 portrait, then squares; on a 250 mm page.
+    AlbumTemplate t = blocks(false, {});
+    t.slotList = {slotAt(AlbumLayer::Frame, QRectF(0, 0, 0.6, 0.4)),
+                  slotAt(AlbumLayer::Frame, secondFrame)};
+    QStringList assets{"portrait", "landscape"};
+    QHash<QString, double> aspects{{"portrait", 0.667}, {"landscape", 1.5}};
+    for (int i = 2; i < photos; ++i) {
+        t.slotList.append(slotAt(AlbumLayer::Frame, QRectF(0.6, 0.05 * i, 0.1, 0.1)));
+        assets.append(QStringLiteral("square%1").arg(i));
+        if (allAspects) aspects.insert(assets.last(), 1.0);
+    }
+    TemplateOptions options;
+    options.matchShapes = matchShapes;
+    const Result<AppliedSpread> applied =
+        templates::apply(t, pages(250, 250, false), photographs(assets), options, aspects);
+    QVERIFY(applied.ok());
+    QCOMPARE(applied.value->placed, photos);
+    QCOMPARE(assetsOf(applied.value->spread).mid(0, 2), firstTwo);
+    QCOMPARE(assetsOf(applied.value->spread).mid(2), assets.mid(2));
+}
+
+void TemplatesTest::savesSpreads()
+{
+    Album album = pages(250, 250, true);
+    AlbumSpread spread = albumops::makeSpread();
+    spread.background = QStringLiteral("#202020");
+    AlbumLayer text = albumops::makeText(QRectF(50, 25, 100, 50), QStringLiteral("Hello"));
+    text.fontSize = 18;
+    AlbumLayer photo = albumops::makeFrame(QRectF(-200, 0, 300, 250)); // reaches off the left edge
+    photo.asset = QStringLiteral("p1");
+    spread.layers = {text, photo, albumops::makeShape(QRectF(700, 0, 20, 20), "rect")};
+
+    const Result<AlbumTemplate> made =
+        templates::fromSpread(spread, album, QString(130, u'n') + "  ", "  ");
+    QVERIFY2(made.ok(), qPrintable(made.status.message));
+    const AlbumTemplate& t = *made.value;
+    QCOMPARE(t.name, QString(120, u'n'));
+    QCOMPARE(t.category, QStringLiteral("My Templates"));
+    QVERIFY(t.spread);
+    QVERIFY(!t.id.isEmpty());
+    QCOMPARE(t.background, spread.background);
+    QCOMPARE(t.slotList.size(), 2); // the shape beyond the band is left out
+    QCOMPARE(t.slotList[0].fontScale, 0.072);
+    QCOMPARE(t.slotList[0].box, QRectF(0.1, 0.1, 0.2, 0.2));
+    QCOMPARE(t.slotList[1].box, QRectF(-0.25, 0, 0.45, 1));
+    QVERIFY(t.slotList[1].layer.asset.isEmpty());
+
+    album.spread = false;
+    album.slides = 3;
+    QVERIFY(!templates::fromSpread(spread, album, "Row", "").value->spread);
+}
+
+void TemplatesTest::refusesSpreads_data()
+{
+    QTest::addColumn<QList<AlbumLayer>>("layers");
+    QTest::addColumn<double>("pageWidth");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    const QList<AlbumLayer> one{albumops::makeFrame(QRectF(10, 10, 50, 50))};
+    AlbumLayer huge = albumops::makeText(QRectF(10, 10, 50, 50), "Big");
+    huge.fontSize = 1300;
+    QTest::newRow("blank name") << one << 250.0 << " \t"
+                                << "A template needs a name.";
+    QTest::newRow("empty spread")
+        << QList<AlbumLayer>{} << 250.0 << "Mine"
+        << "This spread is empty; there is nothing to save as a template.";
+    QTest::newRow("no size") << one << 0.0 << "Mine"
+                             << "The album has no size.";
+    QTest::newRow("off the canvas")
+        << QList<AlbumLayer>{albumops::makeFrame(QRectF(-400, 10, 50, 50)),
+                             albumops::makeFrame(QRectF(10, 10, 0.5, 50))}
+        << 250.0 << "Mine"
+        << "Nothing on this spread lies on the canvas.";
+    QTest::newRow("huge text") << QList<AlbumLayer>{huge} << 250.0 << "Mine"
+                               << "\"Mine\": a text slot's fontScale must be above 0.";
+    QTest::newRow("61 layers") << QList<AlbumLayer>(61, one[0]) << 250.0 << "Mine"
+                               << "\"Mine\" has more than 60 layers.";
+}
+
+void TemplatesTest::refusesSpreads()
+{
+    QFETCH(QList<AlbumLayer>, layers);
+    QFETCH(double, pageWidth);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    AlbumSpread spread = albumops::makeSpread();
+    spread.layers = layers;
+    const Result<AlbumTemplate> made =
+        templates::fromSpread(spread, pages(pageWidth, 250, true), name, "");
+    QVERIFY(!made.ok());
+    QCOMPARE(made.status.message, message);
+}
+
+void TemplatesTest::keysGeometry()
+{
+    QCOMPARE(templates::geometryKey(blocks(false, {{"page", "P"}})),
+             QStringLiteral("0:24,24,452,452,0"));
+    const QString pair = QStringLiteral("0:24,24,466,452,0;0:510,24,466,452,0");
+    QCOMPARE(templates::geometryKey(blocks(true, {{"left", "P"}, {"right", "P"}})), pair);
+    QCOMPARE(templates::geometryKey(blocks(true, {{"right", "P"}, {"left", "P"}})), pair);
+    AlbumTemplate tiny = blocks(true, {{"left", "H(P,P,P,P,P,P,P,P,P,P,P,P)"}}, 12, 20);
+    tiny.id = QStringLiteral("tiny");
+    QCOMPARE(templates::geometryKey(tiny), QStringLiteral("unresolvable:tiny"));
+    // Slots are keyed by kind and rotation as well, in the same sorted order.
+    AlbumTemplate free = blocks(false, {});
+    free.slotList = {slotAt(AlbumLayer::Text, QRectF(0.1, 0.1, 0.5, 0.2)),
+                     slotAt(AlbumLayer::Shape, QRectF(0, 0, 0.5, 0.5))};
+    free.slotList[1].layer.rotation = -2.5;
+    QCOMPARE(templates::geometryKey(free), QStringLiteral("1:50,50,250,100,0;2:0,0,250,250,-3"));
 }
 
 QTEST_GUILESS_MAIN(TemplatesTest)

@@ -1,0 +1,100 @@
+#include "templates.h"
+
+#include <algorithm>
+#include <array>
+
+namespace brevo::templates
+{
+
+namespace
+{
+constexpr int kMaxMatched = 8; // 8! orders are tried at most
+constexpr double kBetterBy = 1e-9;
+
+// Search of every order of the photographs in lexicographic order; a branch
+// stops as soon as it cannot beat the best by more than kBetterBy, which
+// leaves the earliest order among equal costs in place.
+struct Matching {
+    int n = 0;
+    std::array<std::array<double, kMaxMatched>, kMaxMatched> cost{}; // [frame][photo]
+    std::array<int, kMaxMatched> order{};
+    std::array<int, kMaxMatched> best{};
+    double bestCost = 0;
+    std::array<bool, kMaxMatched> taken{};
+
+    void search(int frame, double sum)
+    {
+        if (sum >= bestCost - kBetterBy) return;
+        if (frame == n) {
+            bestCost = sum;
+            best = order;
+            return;
+        }
+        for (int photo = 0; photo < n; ++photo) {
+            if (taken[photo]) continue;
+            taken[photo] = true;
+            order[frame] = photo;
+            search(frame + 1, sum + cost[frame][photo]);
+            taken[photo] = false;
+        }
+    }
+};
+
+double mismatchCost(double frameAspect, double photoAspect)
+{
+    if (!(frameAspect > 0) || !(photoAspect > 0)) return 0;
+    return 1 - std::min(frameAspect / photoAspect, photoAspect / frameAspect);
+}
+} // namespace
+
+Result<AppliedSpread> apply(const AlbumTemplate& tmpl, const Album& album,
+                            const AlbumSpread& spread, const TemplateOptions& options,
+                            const QHash<QString, double>& aspects)
+{
+    const Result<QList<AlbumLayer>> resolved = resolve(tmpl, album, options);
+    if (!resolved.ok()) return Result<AppliedSpread>::failure(resolved.status);
+
+    AppliedSpread out;
+    out.spread.id = spread.id;
+    out.spread.background = tmpl.background.isEmpty() ? spread.background : tmpl.background;
+    out.spread.layers = *resolved.value;
+
+    QStringList photos;
+    for (const AlbumLayer& layer : spread.layers)
+        if (layer.kind == AlbumLayer::Frame && !layer.asset.isEmpty()) photos.append(layer.asset);
+    QList<int> frames;
+    for (int i = 0; i < out.spread.layers.size(); ++i)
+        if (out.spread.layers[i].kind == AlbumLayer::Frame) frames.append(i);
+
+    const int p = int(std::min(frames.size(), photos.size()));
+    out.placed = p;
+    out.leftover = photos.mid(p);
+
+    bool known = options.matchShapes && !aspects.isEmpty() && p >= 2 && p <= kMaxMatched;
+    for (int k = 0; known && k < p; ++k)
+        known = aspects.value(photos[k], 0) > 0;
+    if (known) {
+        Matching m;
+        m.n = p;
+        for (int k = 0; k < p; ++k) {
+            const QRectF r = out.spread.layers[frames[k]].rect;
+            for (int j = 0; j < p; ++j)
+                m.cost[k][j] = mismatchCost(r.width() / r.height(), aspects.value(photos[j]));
+        }
+        // The identity is the first order and the one to beat.
+        for (int k = 0; k < p; ++k) {
+            m.bestCost += m.cost[k][k];
+            m.best[k] = k;
+        }
+        m.search(0, 0);
+        QStringList ordered;
+        for (int k = 0; k < p; ++k)
+            ordered.append(photos[m.best[k]]);
+        photos = ordered;
+    }
+    for (int k = 0; k < p; ++k)
+        out.spread.layers[frames[k]].asset = photos[k];
+    return Result<AppliedSpread>::success(out);
+}
+
+} // namespace brevo::templates
