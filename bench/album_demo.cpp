@@ -1,12 +1,16 @@
 // Not a benchmark: builds a demo album from a folder of photographs, with every
 // layer attribute in use, on facing pages, a single page and a five-slide
 // carousel, and writes each spread as PNG with and without guides and bleed,
-// for a person to look at.
-// Usage: album_demo [folder of photographs] [output folder]
+// for a person to look at. Each further argument, a template file or a layout
+// text, is applied to a spread of the photographs on facing and single pages,
+// with shape matching on and off.
+// Usage: album_demo [folder of photographs] [output folder] [template or layout]...
 #include "albumops.h"
 #include "spreadrender.h"
+#include "templates.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -138,6 +142,62 @@ void write(const Album& album, const QString& name, const spreadrender::ImageSou
     }
 }
 
+// A template file as it is, or a layout text on one page, mirrored on the facing one.
+Result<AlbumTemplate> templateFor(const QString& argument, bool facing)
+{
+    QFile file(argument);
+    if (file.open(QIODevice::ReadOnly)) return AlbumTemplate::fromBytes(file.readAll());
+    const Result<TemplateNode> layout = TemplateNode::fromText(argument);
+    if (!layout.ok()) return Result<AlbumTemplate>::failure(layout.status);
+    AlbumTemplate t;
+    t.name = argument;
+    t.spread = facing;
+    if (facing)
+        t.blocks = {{"left", *layout.value}, {"right", layout.value->mirrored()}};
+    else
+        t.blocks = {{"page", *layout.value}};
+    return Result<AlbumTemplate>::success(t);
+}
+
+void applyTemplates(const QStringList& arguments, const QStringList& ids,
+                    const QHash<QString, QImage>& pictures, const spreadrender::ImageSource& source,
+                    const QString& folder)
+{
+    QHash<QString, double> aspects;
+    for (auto it = pictures.begin(); it != pictures.end(); ++it)
+        aspects.insert(it.key(), double(it->width()) / it->height());
+    for (int n = 0; n < arguments.size(); ++n) {
+        for (const bool facing : {true, false}) {
+            Album album = albumOf(254, facing ? 254 : 297, facing, 1, "album");
+            if (!facing) album.pageWidthMm = 210;
+            const Result<AlbumTemplate> tmpl = templateFor(arguments[n], facing);
+            if (!tmpl.ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(tmpl.status.message));
+                return;
+            }
+            AlbumSpread spread = albumops::makeSpread();
+            for (int i = 0; i < tmpl.value->photoCount(); ++i)
+                spread.layers.append(photo(QRectF(0, 0, 10, 10), ids.at(i % ids.size())));
+            for (const bool match : {false, true}) {
+                TemplateOptions options;
+                options.matchShapes = match;
+                const Result<AppliedSpread> applied =
+                    templates::apply(*tmpl.value, album, spread, options, aspects);
+                if (!applied.ok()) {
+                    std::fprintf(stderr, "%s\n", qPrintable(applied.status.message));
+                    continue;
+                }
+                album.spreads = {applied.value->spread};
+                write(album,
+                      QString("template%1-%2-%3")
+                          .arg(n + 1)
+                          .arg(facing ? "facing" : "single", match ? "matched" : "in-order"),
+                      source, folder);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,5 +240,10 @@ int main(int argc, char** argv)
     write(facing, "facing", source, out);
     write(single, "single", source, out);
     write(carousel, "carousel", source, out);
+
+    QStringList arguments;
+    for (int i = 3; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    applyTemplates(arguments, ids, pictures, source, out);
     return 0;
 }
