@@ -12,13 +12,13 @@ namespace brevo
 
 namespace
 {
-constexpr int kMaxName = 120;
-constexpr int kMaxCategory = 60;
+constexpr int kMaxName = templatelimits::kName;
+constexpr int kMaxCategory = templatelimits::kCategory;
 constexpr int kMaxAuthor = 120;
 constexpr double kMaxMargin = 200;
 constexpr double kMaxSpacing = 100;
-constexpr double kMinBox = 0.002;
-constexpr double kBoxReach = 0.25; // a box may reach this far beyond each edge
+constexpr double kMinBox = templatelimits::kMinBox;
+constexpr double kBoxReach = templatelimits::kBoxReach;
 constexpr double kMaxFontScale = 5;
 constexpr double kDefaultFontScale = 0.07;
 constexpr int kMaxLayers = 60;

@@ -13,6 +13,15 @@
 namespace brevo
 {
 
+// Limits every stored template keeps.
+namespace templatelimits
+{
+inline constexpr int kName = 120;
+inline constexpr int kCategory = 60;
+inline constexpr double kMinBox = 0.002;  // of the canvas
+inline constexpr double kBoxReach = 0.25; // a slot may reach this far beyond each edge
+} // namespace templatelimits
+
 // An area of the canvas divided into photo cells by a layout.
 struct TemplateBlock {
     QString area; // "page"; or "spread", "left", "right"

@@ -6,13 +6,7 @@
 namespace brevo::templates
 {
 
-namespace
-{
-constexpr int kMaxName = 120;
-constexpr int kMaxCategory = 60;
-constexpr double kMinBox = 0.002;
-constexpr double kBand = 0.25; // slots may reach this far beyond each canvas edge
-} // namespace
+using namespace templatelimits;
 
 Result<AlbumTemplate> fromSpread(const AlbumSpread& spread, const Album& album, const QString& name,
                                  const QString& category)
@@ -30,17 +24,17 @@ Result<AlbumTemplate> fromSpread(const AlbumSpread& spread, const Album& album, 
 
     AlbumTemplate t;
     t.id = newId();
-    t.name = trimmed.left(kMaxName);
-    t.category = category.trimmed().left(kMaxCategory);
+    t.name = trimmed.left(kName);
+    t.category = category.trimmed().left(kCategory);
     if (t.category.isEmpty()) t.category = QStringLiteral("My Templates");
     t.spread = album.spread;
     t.background = spread.background;
     for (const AlbumLayer& layer : spread.layers) {
         const QRectF& r = layer.rect;
-        const double left = std::max(r.x() / canvasWidth, -kBand);
-        const double top = std::max(r.y() / pageHeight, -kBand);
-        const double right = std::min((r.x() + r.width()) / canvasWidth, 1 + kBand);
-        const double bottom = std::min((r.y() + r.height()) / pageHeight, 1 + kBand);
+        const double left = std::max(r.x() / canvasWidth, -kBoxReach);
+        const double top = std::max(r.y() / pageHeight, -kBoxReach);
+        const double right = std::min((r.x() + r.width()) / canvasWidth, 1 + kBoxReach);
+        const double bottom = std::min((r.y() + r.height()) / pageHeight, 1 + kBoxReach);
         if (!(right - left > kMinBox) || !(bottom - top > kMinBox)) continue;
         TemplateSlot slot;
         slot.box = QRectF(left, top, right - left, bottom - top);
