@@ -97,9 +97,10 @@ class Parser
             run.append(ch == u'.' ? ch : QChar(u'0' + ch.digitValue()));
             ++end;
         }
+        // A text ending where a part should start reads as a weight without ":".
+        if (end >= m_text.size()) return fail(QStringLiteral("A weight must be followed by :"));
         if (run.isEmpty()) return true;
-        if (end >= m_text.size() || m_text.at(end) != u':')
-            return fail(QStringLiteral("A weight must be followed by :"));
+        if (m_text.at(end) != u':') return fail(QStringLiteral("A weight must be followed by :"));
         bool ok = false;
         const double value = run.toDouble(&ok);
         if (!ok || !(value > 0) || value > kMaxWeight)

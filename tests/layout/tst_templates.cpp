@@ -187,6 +187,8 @@ void TemplatesTest::parseRefusals_data()
         {"H(2P,P)", "A weight must be followed by :", 3},
         {"H(2", "A weight must be followed by :", 3},
         {"H(2:", "The layout ends too early", 5},
+        {"H(", "A weight must be followed by :", 3},
+        {"H(P, ", "A weight must be followed by :", 6},
         {"H P", "Expected ( after H", 3},
         {"x", "Expected P, _, H or V", 1},
         {"h(P,P)", "Expected P, _, H or V", 1},
