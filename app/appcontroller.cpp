@@ -98,6 +98,8 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_thumbnails));
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
     engine->rootContext()->setContextProperty(QStringLiteral("app"), this);
+    // Files in the module's subfolders import the module by name.
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/Main.qml")));
     return !engine->rootObjects().isEmpty();
 }

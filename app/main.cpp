@@ -31,7 +31,7 @@ std::unique_ptr<QQuickView> showSplash()
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(QColor(0x14, 0x15, 0x17));
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/SplashContent.qml")));
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/controls/SplashContent.qml")));
     if (view->status() != QQuickView::Ready || !view->rootObject()) return nullptr;
     view->rootObject()->setProperty("version", QStringLiteral(BREVO_VERSION));
     view->resize(720, 400);

@@ -187,7 +187,7 @@ Item {
             verify(undo.visible);
             verify(!undo.enabled);
             compare(undo.tip, "Undo (Ctrl+Z)");
-            compare(part("redoButton").tip, "Redo (Shift+Ctrl+Z)");
+            compare(part("redoButton").tip, "Redo (Ctrl+Shift+Z)");
             openMenu();
             compare(part("importItem").text, "Import Photographs…");
             compare(part("importItem").hint, "Ctrl+I");
@@ -323,7 +323,7 @@ Item {
             app.canRedo = true;
             app.redoText = "Redo Rename";
             compare(part("undoButton").tip, "Undo Set Rating (Ctrl+Z)");
-            compare(part("redoButton").tip, "Redo Rename (Shift+Ctrl+Z)");
+            compare(part("redoButton").tip, "Redo Rename (Ctrl+Shift+Z)");
             mouseClick(part("undoButton"));
             mouseClick(part("redoButton"));
             compare(app.calls, ["undo", "redo"]);

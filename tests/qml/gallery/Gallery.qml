@@ -292,7 +292,7 @@ Rectangle {
 
                     CMenuItem {
                         text: "Paste Settings"
-                        hint: "Shift+Ctrl+V"
+                        hint: "Ctrl+Shift+V"
                         enabled: false
                     }
 

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevolinta
+
+// A square button with one icon; `active` lights the icon for a tool or panel
+// that is on. It leaves the keyboard focus where it is.
+AbstractButton {
+    id: control
+
+    property string iconName
+    property string tip
+    property color iconColor: Theme.textMuted
+    property bool active: false
+    property color activeColor: Theme.accent
+
+    implicitWidth: 30
+    implicitHeight: 30
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    opacity: enabled ? 1 : 0.35
+    ToolTip.visible: tip !== "" && hovered
+    ToolTip.delay: 500
+    ToolTip.text: tip
+
+    contentItem: Item {
+        Icon {
+            anchors.centerIn: parent
+            name: control.iconName
+            size: 17
+            color: control.active ? control.activeColor : control.hovered ? Theme.text : control.iconColor
+        }
+    }
+
+    background: Rectangle {
+        radius: Theme.radius
+        color: control.down ? Theme.pressed : control.hovered ? Theme.hover : "transparent"
+        border.width: control.visualFocus ? 1 : 0
+        border.color: Theme.accent
+
+        Behavior on color {
+            ColorAnimation {
+                duration: 100
+            }
+        }
+    }
+}
