@@ -25,6 +25,16 @@ ControllerStandIn {
     property string projectsDir: "/home/user/Projects"
     property bool openResult: true
     property string startupNotice: ""
+    property string projectPath: ""
+    property string albumSummary: ""
+    property string projectCreated: ""
+    property string projectModified: ""
+
+    property ListModel recents: ListModel {
+        property int totalCount: count
+        property string filterText: ""
+        property string sortKey: "opened"
+    }
 
     property QtObject photos: QtObject {
         property int count: 0
@@ -301,6 +311,10 @@ ControllerStandIn {
 
     function relinkPhoto(row, file) {
         record("relinkPhoto(" + row + "," + file + ")");
+    }
+
+    function removeRecent(path) {
+        record("removeRecent(" + path + ")");
     }
 
     function revealInFinder(path) {

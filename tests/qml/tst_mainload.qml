@@ -32,6 +32,21 @@ Item {
         property var photoNameFilters: ["Photographs (*.jpg)"]
         property string projectsDir: ""
         property string startupNotice: ""
+        property string projectPath: ""
+        property string projectCreated: ""
+        property string projectModified: ""
+        property string albumSummary: ""
+        property int autosaveSeconds: 60
+        property string importMode: "referenced"
+        property string thumbnailCacheSize: "0 bytes"
+        property string version: "0.2.0"
+        property string webHost: "updates.example.org"
+
+        property ListModel recents: ListModel {
+            property int totalCount: count
+            property string filterText: ""
+            property string sortKey: "opened"
+        }
 
         property QtObject photos: QtObject {
             property int count: 0
@@ -69,6 +84,10 @@ Item {
             property bool available: false
             property string latestVersion: ""
             property var notes: []
+            property bool enabled: true
+            property string currentVersion: "0.2.0"
+            property bool checking: false
+            property string status: ""
         }
 
         signal notify(string message, bool isError)
@@ -80,6 +99,9 @@ Item {
             projectName = open ? "Wedding" : "";
             projectChanged();
             projectInfoChanged();
+        }
+
+        function refreshCacheSize() {
         }
 
         function closeProject() {
