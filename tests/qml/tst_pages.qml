@@ -22,6 +22,14 @@ Item {
     }
 
     Component {
+        id: projectsComponent
+
+        ProjectsPage {
+            height: 800
+        }
+    }
+
+    Component {
         id: spyComponent
 
         SignalSpy {}
@@ -89,6 +97,63 @@ Item {
             const spy = spyComponent.createObject(page, { target: page, signalName: "projectOpened" });
             mouseClick(part(page, "openLibraryButton"));
             compare(spy.count, 1);
+        }
+
+        function test_projectsPhotographs_data() {
+            return [
+                { tag: "all found", count: 12, missing: 0, text: "12", danger: false },
+                { tag: "missing", count: 12, missing: 3, text: "12  (3 missing)", danger: true }
+            ];
+        }
+
+        function test_projectsPhotographs(data) {
+            app.setProject(true, "Wed");
+            app.photos.count = data.count;
+            app.photos.missingCount = data.missing;
+            const page = createTemporaryObject(projectsComponent, root, { width: 1200 });
+            const value = part(page, "photosValue");
+            compare(value.text, data.text);
+            compare(value.color, data.danger ? Theme.danger : Theme.text);
+            compare(part(page, "fileValue").elide, Text.ElideMiddle);
+        }
+
+        function test_projectsSave_data() {
+            return [
+                { tag: "saved", state: "saved", enabled: false },
+                { tag: "dirty", state: "dirty", enabled: true },
+                { tag: "error", state: "error", enabled: true }
+            ];
+        }
+
+        function test_projectsSave(data) {
+            app.setProject(true, "Wed");
+            app.saveState = data.state;
+            const page = createTemporaryObject(projectsComponent, root, { width: 1200 });
+            compare(part(page, "saveButton").enabled, data.enabled);
+        }
+
+        function test_projectsCommandsWrap_data() {
+            return [
+                { tag: "wide", width: 1400, wraps: false },
+                { tag: "narrow", width: 500, wraps: true }
+            ];
+        }
+
+        function test_projectsCommandsWrap(data) {
+            app.setProject(true, "Wed");
+            const page = createTemporaryObject(projectsComponent, root, { width: data.width });
+            const flow = part(page, "commands");
+            const save = part(page, "saveButton");
+            tryVerify(() => (flow.height > save.height + 1) === data.wraps);
+            verify(part(page, "projectCard").height >= flow.height + 32);
+        }
+
+        function test_projectsClose() {
+            app.setProject(true, "Wed");
+            const page = createTemporaryObject(projectsComponent, root, { width: 1200 });
+            mouseClick(part(page, "closeButton"));
+            compare(app.log, ["closeProject()"]);
+            compare(part(page, "projectCard").visible, false);
         }
     }
 }
