@@ -13,6 +13,7 @@
 #include "socialcontroller.h"
 #include "templatecontroller.h"
 #include "updatechecker.h"
+#include "webhost.h"
 
 #include <QObject>
 #include <QStringList>
@@ -35,6 +36,7 @@ class AppController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString webHost READ webHost CONSTANT)
     Q_PROPERTY(bool splashEnabled READ splashEnabled CONSTANT)
     Q_PROPERTY(int splashMilliseconds READ splashMilliseconds CONSTANT)
     Q_PROPERTY(bool splashFinished READ splashFinished NOTIFY splashFinishedChanged)
@@ -100,6 +102,7 @@ class AppController : public QObject
     void readMissingMetadata();
 
     QString version() const;
+    QString webHost() const { return online::webHost(); }
     bool splashEnabled() const { return m_splashEnabled; }
     int splashMilliseconds() const { return m_splashMilliseconds; }
     bool splashFinished() const { return m_splashFinished; }

@@ -120,6 +120,9 @@ class TestAppController : public QObject, protected AppFixture
                  app.get());
         QVERIFY(engine.imageProvider(QStringLiteral("thumb")));
         QVERIFY(engine.imageProvider(QStringLiteral("spread")));
+        // The settings page names the update server from here, never from a literal of its own.
+        QCOMPARE(app->property("webHost").toString(), online::webHost());
+        QVERIFY(!online::webHost().isEmpty());
     }
 
     void describeSize_data()

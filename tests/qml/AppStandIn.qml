@@ -29,6 +29,11 @@ ControllerStandIn {
     property string albumSummary: ""
     property string projectCreated: ""
     property string projectModified: ""
+    property int autosaveSeconds: 60
+    property string importMode: "referenced"
+    property string thumbnailCacheSize: "0 bytes"
+    property string version: "0.2.0"
+    property string webHost: "updates.example.org"
 
     property ListModel recents: ListModel {
         property int totalCount: count
@@ -186,6 +191,10 @@ ControllerStandIn {
         property bool available: false
         property string latestVersion: ""
         property var notes: []
+        property bool enabled: true
+        property string currentVersion: "0.2.0"
+        property bool checking: false
+        property string status: ""
 
         function checkNow(manual) {
             root.record("updates.checkNow(" + manual + ")");
@@ -243,6 +252,10 @@ ControllerStandIn {
         updates.available = false;
         updates.latestVersion = "";
         updates.notes = [];
+        updates.checking = false;
+        updates.status = "";
+        autosaveSeconds = 60;
+        importMode = "referenced";
         log = [];
     }
 
@@ -311,6 +324,15 @@ ControllerStandIn {
 
     function relinkPhoto(row, file) {
         record("relinkPhoto(" + row + "," + file + ")");
+    }
+
+    function refreshCacheSize() {
+        record("refreshCacheSize()");
+    }
+
+    function clearThumbnailCache() {
+        record("clearThumbnailCache()");
+        thumbnailCacheSize = "0 bytes";
     }
 
     function removeRecent(path) {

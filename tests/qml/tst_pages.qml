@@ -30,6 +30,14 @@ Item {
     }
 
     Component {
+        id: settingsComponent
+
+        SettingsPage {
+            height: 800
+        }
+    }
+
+    Component {
         id: spyComponent
 
         SignalSpy {}
@@ -154,6 +162,90 @@ Item {
             mouseClick(part(page, "closeButton"));
             compare(app.log, ["closeProject()"]);
             compare(part(page, "projectCard").visible, false);
+        }
+
+        function test_settingsUpdates_data() {
+            return [
+                { tag: "idle", available: false, notes: [], checking: false, status: "", hint: "",
+                  check: "Check Now", download: false, block: false },
+                { tag: "checking", available: false, notes: [], checking: true, status: "Checking…", hint: "Checking…",
+                  check: "Checking…", download: false, block: false },
+                { tag: "offered", available: true, notes: ["<b>Faster</b>"], checking: false, status: "",
+                  hint: "Version 0.3.0 is available.", check: "Check Now", download: true, block: true },
+                { tag: "offered without notes", available: true, notes: [], checking: false, status: "",
+                  hint: "Version 0.3.0 is available.", check: "Check Now", download: true, block: false },
+                { tag: "dismissed", available: false, notes: ["Faster"], checking: false,
+                  status: "Brevolinta is up to date (0.2.0).", hint: "Brevolinta is up to date (0.2.0).",
+                  check: "Check Now", download: false, block: false }
+            ];
+        }
+
+        function test_settingsUpdates(data) {
+            app.updates.latestVersion = "0.3.0";
+            app.updates.available = data.available;
+            app.updates.notes = data.notes;
+            app.updates.checking = data.checking;
+            app.updates.status = data.status;
+            const page = createTemporaryObject(settingsComponent, root, { width: 1200 });
+            const hint = part(part(page, "versionRow"), "hint");
+            compare(hint.visible, data.hint !== "");
+            compare(hint.text, data.hint);
+            compare(part(page, "checkButton").text, data.check);
+            compare(part(page, "checkButton").enabled, !data.checking);
+            compare(part(page, "downloadButton").visible, data.download);
+            compare(part(page, "releaseNotes").visible, data.block);
+            if (data.block) {
+                compare(part(page, "notesHeading").text, "What's new in 0.3.0");
+                compare(part(page, "note").text, "•  <b>Faster</b>");
+                compare(part(page, "note").textFormat, Text.PlainText);
+            }
+            verify(part(part(page, "updatesRow"), "hint").text.indexOf("from updates.example.org, checked") > 0);
+        }
+
+        function test_settingsAutosave_data() {
+            return [
+                { tag: "45", seconds: 45, shown: "Every 15 seconds" },
+                { tag: "60", seconds: 60, shown: "Every minute" },
+                { tag: "off", seconds: 0, shown: "Off (save manually)" }
+            ];
+        }
+
+        function test_settingsAutosave(data) {
+            app.autosaveSeconds = data.seconds;
+            const page = createTemporaryObject(settingsComponent, root, { width: 1200 });
+            compare(part(page, "autosaveChoice").displayText, data.shown);
+            compare(app.autosaveSeconds, data.seconds);
+        }
+
+        function test_settingsImportHint() {
+            const page = createTemporaryObject(settingsComponent, root, { width: 1200 });
+            const hint = part(part(page, "importRow"), "hint");
+            verify(hint.text.startsWith("Photographs stay where they are"));
+            app.importMode = "managed";
+            verify(hint.text.startsWith("Each photograph is copied"));
+        }
+
+        function test_settingsCache() {
+            app.thumbnailCacheSize = "2.0 MB";
+            const page = createTemporaryObject(settingsComponent, root, { width: 1200, visible: false });
+            app.log = [];
+            page.visible = true;
+            compare(app.log, ["refreshCacheSize()"]);
+            mouseClick(part(page, "clearCacheButton"));
+            compare(app.log, ["refreshCacheSize()", "clearThumbnailCache()"]);
+            compare(part(page, "cacheSizeText").text, "0 bytes");
+        }
+
+        function test_settingsColumnWidth_data() {
+            return [
+                { tag: "wide", width: 1400, column: 760 },
+                { tag: "narrow", width: 600, column: 544 }
+            ];
+        }
+
+        function test_settingsColumnWidth(data) {
+            const page = createTemporaryObject(settingsComponent, root, { width: data.width });
+            compare(part(page, "settingsColumn").width, data.column);
         }
     }
 }
