@@ -2,6 +2,7 @@
 #include "editorcontroller.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
@@ -78,6 +79,55 @@ class TestEditorWindow : public QObject, protected AppFixture
         const PhotoAsset& reopened = app->session()->assets().first();
         QCOMPARE(reopened.recipe, brighter.toBytes());
         QCOMPARE(reopened.history.last().label, QStringLiteral("Adjust"));
+    }
+
+    // The home page's cards read the real recent list: the open project is marked,
+    // a project whose file was deleted says so and cannot be opened from its card.
+    void homePageShowsRecentProjects()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        QVERIFY(makeProject(*app, QStringLiteral("Gone")));
+        const QString gone = app->projectPath();
+        QVERIFY(makeProject(*app, QStringLiteral("<b>Wedding</b>")));
+        QVERIFY(QFile::remove(gone));
+        app->reloadRecents();
+
+        QQmlApplicationEngine engine;
+        QVERIFY(app->attach(&engine));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        auto* home = window->findChild<QQuickItem*>(QStringLiteral("homePage"));
+        QVERIFY(home);
+        // The grid's cards are items of the view, not QObject children of the page.
+        const auto texts = [home](const QString& name) {
+            QList<QQuickItem*> found, todo{home};
+            while (!todo.isEmpty()) {
+                QQuickItem* item = todo.takeLast();
+                if (item->objectName() == name) found << item;
+                todo << item->childItems();
+            }
+            return found;
+        };
+        QTRY_COMPARE(texts(QStringLiteral("factsText")).size(), 2);
+        QStringList facts, status, names;
+        for (QQuickItem* text : texts(QStringLiteral("factsText")))
+            facts << text->property("text").toString();
+        for (QQuickItem* text : texts(QStringLiteral("statusText")))
+            status << text->property("text").toString();
+        for (QQuickItem* text : texts(QStringLiteral("nameText")))
+            names << text->property("text").toString();
+        QVERIFY(facts.contains(QStringLiteral("Project file not found")));
+        QCOMPARE(status.count(QStringLiteral("Open now")), 1);
+        QVERIFY(names.contains(QStringLiteral("<b>Wedding</b>")));
+
+        QQuickItem* card = nullptr;
+        for (QQuickItem* text : texts(QStringLiteral("factsText")))
+            if (text->property("text").toString() == QStringLiteral("Project file not found"))
+                card = text->parentItem()->parentItem();
+        QVERIFY(card);
+        QVERIFY(QMetaObject::invokeMethod(card, "open"));
+        QCOMPARE(app->projectName(), QStringLiteral("<b>Wedding</b>"));
     }
 };
 
