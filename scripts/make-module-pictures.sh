@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the QML module: the sample photographs in qml/samples/
 # (crops of free-licensed photographs from Debian's wallpaper packages) and
-# qml/splash-logo.png. Needs network access to Debian's package archive.
+# qml/controls/splash-logo.png. Needs network access to Debian's package archive.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -40,4 +40,4 @@ cmake -S "$root/tools/moduleart" -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/
 cmake --build build >/dev/null
 rm -f "$root"/qml/samples/wedding-*.jpg
 QT_QPA_PLATFORM=offscreen build/moduleart photos "$root/qml/samples" "${sources[@]}"
-QT_QPA_PLATFORM=offscreen build/moduleart logo "$root/qml/splash-logo.png"
+QT_QPA_PLATFORM=offscreen build/moduleart logo "$root/qml/controls/splash-logo.png"
