@@ -90,6 +90,14 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(makeProject(*app, QStringLiteral("Gone")));
         const QString gone = app->projectPath();
         QVERIFY(makeProject(*app, QStringLiteral("<b>Wedding</b>")));
+        // A photograph of the project becomes its card's cover once it is saved.
+        const QString photoPath = m_dir->path() + QStringLiteral("/photos/cover.png");
+        QVERIFY(QDir().mkpath(QFileInfo(photoPath).absolutePath()));
+        QImage cover(120, 80, QImage::Format_RGB32);
+        cover.fill(QColor(200, 140, 60));
+        QVERIFY(cover.save(photoPath));
+        QCOMPARE(app->session()->addAssets({photoAt(photoPath)}), 1);
+        QVERIFY(app->save());
         QVERIFY(QFile::remove(gone));
         app->reloadRecents();
 
@@ -118,8 +126,17 @@ class TestEditorWindow : public QObject, protected AppFixture
         for (QQuickItem* text : texts(QStringLiteral("nameText")))
             names << text->property("text").toString();
         QVERIFY(facts.contains(QStringLiteral("Project file not found")));
+        QVERIFY(std::any_of(facts.cbegin(), facts.cend(), [](const QString& f) {
+            return f == QStringLiteral("1 photo") ||
+                   f.startsWith(QStringLiteral("1 photo  \u00b7  "));
+        }));
         QCOMPARE(status.count(QStringLiteral("Open now")), 1);
         QVERIFY(names.contains(QStringLiteral("<b>Wedding</b>")));
+        QStringList covers;
+        for (QQuickItem* image : texts(QStringLiteral("coverImage")))
+            if (image->isVisible()) covers << image->property("source").toUrl().toString();
+        QCOMPARE(covers.size(), 1);
+        QVERIFY(covers.first().startsWith(QStringLiteral("image://thumb/")));
 
         QQuickItem* card = nullptr;
         for (QQuickItem* text : texts(QStringLiteral("factsText")))
