@@ -2,6 +2,7 @@
 #include "editorcontroller.h"
 
 #include "catalog.h"
+#include "editorcontroller_background.h"
 #include "formats.h"
 #include "people.h"
 #include "photolistmodel.h"
@@ -10,29 +11,10 @@
 #include "projectsession.h"
 #include "subject.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <exception>
 
 namespace brevo
 {
-
-namespace
-{
-// Runs work on the global pool and hands its result to done on the GUI
-// thread; the watcher goes as soon as it has delivered.
-template <typename T, typename Work, typename Done>
-void runInBackground(QObject* owner, Work work, Done done)
-{
-    auto* watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done]() {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
-} // namespace
 
 EditorController::EditorController(QObject* parent) : QObject(parent), m_workers(defaultWorkers())
 {

@@ -3,13 +3,12 @@
 #include "editorcontroller.h"
 
 #include "development.h"
+#include "editorcontroller_background.h"
 #include "geometry.h"
 #include "heal.h"
 #include "masks.h"
 
-#include <QFutureWatcher>
 #include <QTransform>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -231,14 +230,11 @@ void EditorController::requestRender()
     m_renderInFlight = true;
     RenderRequest request = renderRequest();
     request.spare = std::move(m_spareBuffer);
-    auto* watcher = new QFutureWatcher<RenderResult>(this);
-    connect(watcher, &QFutureWatcher<RenderResult>::finished, this, [this, watcher]() {
-        watcher->deleteLater();
-        finishRender(watcher->result());
-    });
     emit busyChanged();
-    watcher->setFuture(QtConcurrent::run(
-        [render = m_workers.render, request = std::move(request)]() { return render(request); }));
+    runInBackground<RenderResult>(
+        this,
+        [render = m_workers.render, request = std::move(request)]() { return render(request); },
+        [this](const RenderResult& result) { finishRender(result); });
 }
 
 void EditorController::finishRender(const RenderResult& result)
