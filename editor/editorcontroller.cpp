@@ -130,7 +130,6 @@ void EditorController::dropRenderState()
 {
     m_sourceBuffer.reset();
     m_geometryCache.reset();
-    m_geometryCacheValid = false;
     m_geometryStrokes.clear();
     m_healedCache.reset();
     m_healedStrokes.clear();

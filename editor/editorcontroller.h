@@ -178,7 +178,7 @@ class EditorController : public QObject
     const QImage& hoverImage() const { return m_hoverImage; }
     const SharedBuffer& healedCache() const { return m_healedCache; }
     const raw::RawInfo& rawFacts() const { return m_rawInfo; }
-    bool geometryCacheValid() const { return m_geometryCacheValid; }
+    bool geometryCacheValid() const { return m_geometryCache != nullptr; }
     bool rendering() const { return m_renderInFlight; }
     bool settling() const { return m_settling; }
     const QTimer& settleTimer() const { return m_settleTimer; }
@@ -261,7 +261,6 @@ class EditorController : public QObject
     SharedBuffer m_sourceBuffer;
     SharedBuffer m_geometryCache;
     CropSettings m_geometryKey;
-    bool m_geometryCacheValid = false;
     QList<HealStroke> m_geometryStrokes;
     SharedBuffer m_healedCache;
     QList<HealStroke> m_healedStrokes;

@@ -14,7 +14,7 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     m_loading = false;
     m_sourceBuffer = result.source;
     m_error = result.error;
-    m_geometryCacheValid = false;
+    m_geometryCache.reset();
     m_rawInfo = result.rawInfo;
     emit rawInfoChanged();
     emit settingsChanged();
@@ -51,7 +51,7 @@ void EditorController::marksChanged(const QSet<QString>& ids)
 {
     // The marks hold the user rotation, which turns every picture.
     if (!ids.contains(m_currentAssetId)) return;
-    m_geometryCacheValid = false;
+    m_geometryCache.reset();
     emit settingsChanged();
     renderAtFullQualityNow();
 }

@@ -195,8 +195,7 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
 
 bool EditorController::geometryCacheFits(const CropSettings& key) const
 {
-    return m_geometryCacheValid && m_geometryCache && m_geometryKey == key &&
-           m_geometryStrokes == m_workingSettings.heal;
+    return m_geometryCache && m_geometryKey == key && m_geometryStrokes == m_workingSettings.heal;
 }
 
 EditorController::RenderRequest EditorController::renderRequest() const
@@ -251,7 +250,6 @@ void EditorController::finishRender(const RenderResult& result)
         m_geometryCache = result.geometry;
         m_geometryKey = result.geometryKey;
         m_geometryStrokes = result.geometryStrokes;
-        m_geometryCacheValid = true;
         m_histogram = result.histogram;
         m_overlayImage = result.overlay;
         if (result.hasBefore) m_beforeImage = result.before;
