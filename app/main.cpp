@@ -101,7 +101,6 @@ int main(int argc, char* argv[])
     timing.line("catalog and settings opened");
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
-    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!app->attach(engine.get())) {
         std::fprintf(stderr, "Brevolinta could not load its interface.\n");
         return 1;
