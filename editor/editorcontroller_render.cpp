@@ -171,7 +171,9 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
         const QSize healedSize(healed->width, healed->height);
         masks::apply(working, request.recipe, healedSize, request.geometryKey, healed.get());
         result.image = turned(working.toImage(false), request.quarterTurns);
-        result.histogram = histogramOf(result.image);
+        // Converted once for both the histogram and the clipping overlay.
+        const QImage counted = result.image.convertToFormat(QImage::Format_RGB32);
+        result.histogram = histogramOf(counted);
 
         if (request.maskIndex >= 0 && request.maskIndex < request.recipe.masks.size()) {
             const std::vector<float> alpha =
@@ -181,7 +183,7 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
                 turned(maskOverlay(alpha, working.width, working.height, request.overlayMode),
                        request.quarterTurns);
         } else if (request.showClipping) {
-            result.overlay = clippingOverlay(result.image.convertToFormat(QImage::Format_RGB32));
+            result.overlay = clippingOverlay(counted);
         }
         if (!result.spare) result.spare = std::make_shared<ImageBuffer>(std::move(working));
     } catch (const std::exception&) {
