@@ -4,6 +4,7 @@
 // decoded source at 2048 px (the anchor) in the same run and threads.
 //
 //   bench_editor [folder to keep the DNG in]
+#include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "editorcontroller.h"
@@ -62,31 +63,13 @@ QImage field()
     return image;
 }
 
-struct Setting {
-    const char* name;
-    double value;
-};
-
 // Exposure, contrast, highlights, shadows, vibrance, sharpening, noise
 // reduction, a curve and one radial mask.
 DevelopSettings recipeWithExposure(double exposure)
 {
-    static const Setting settings[] = {
-        {"contrast", 15},   {"highlights", -40},    {"shadows", 30},    {"vibrance", 20},
-        {"sharpening", 40}, {"noiseLuminance", 20}, {"noiseColor", 25},
-    };
-    DevelopSettings recipe;
-    for (const Setting& s : settings)
-        recipe.setValue(QLatin1String(s.name), s.value);
-    recipe.setValue(QStringLiteral("exposure"), exposure);
+    DevelopSettings recipe = typicalSliders(exposure);
     recipe.curveRgb = ToneCurve({{0, 0}, {0.3, 0.27}, {0.7, 0.76}, {1, 1}});
-    MaskLayer subject;
-    subject.kind = QStringLiteral("radial");
-    subject.centre = QPointF(0.5, 0.55);
-    subject.radiusX = 0.3;
-    subject.radiusY = 0.35;
-    subject.adjust.insert(QStringLiteral("exposure"), 0.5);
-    recipe.masks = {subject};
+    recipe.masks = {radialMask(QPointF(0.5, 0.55), 0.3, 0.35, 0.5)};
     return recipe;
 }
 

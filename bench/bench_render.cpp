@@ -7,6 +7,7 @@
 // clone stroke, against the typical one at full size and alone at 256 px.
 //
 //   bench_render [folder to keep the DNG and both JPEGs in]
+#include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "photoload.h"
@@ -84,23 +85,10 @@ QImage scene()
 // noise reduction and one radial mask that brightens the subject.
 DevelopSettings typicalRecipe()
 {
-    DevelopSettings recipe;
-    recipe.setValue(QStringLiteral("exposure"), 0.3);
-    recipe.setValue(QStringLiteral("contrast"), 15);
-    recipe.setValue(QStringLiteral("highlights"), -40);
-    recipe.setValue(QStringLiteral("shadows"), 30);
-    recipe.setValue(QStringLiteral("vibrance"), 20);
-    recipe.setValue(QStringLiteral("sharpening"), 40);
-    recipe.setValue(QStringLiteral("noiseLuminance"), 20);
-    recipe.setValue(QStringLiteral("noiseColor"), 25);
+    DevelopSettings recipe = typicalSliders(0.3);
     recipe.curveRgb =
         ToneCurve({QPointF(0, 0), QPointF(0.25, 0.22), QPointF(0.75, 0.8), QPointF(1, 1)});
-    MaskLayer radial;
-    radial.kind = QStringLiteral("radial");
-    radial.centre = QPointF(0.45, 0.6);
-    radial.radiusX = 0.35;
-    radial.radiusY = 0.3;
-    radial.adjust.insert(QStringLiteral("exposure"), 0.4);
+    MaskLayer radial = radialMask(QPointF(0.45, 0.6), 0.35, 0.3, 0.4);
     radial.adjust.insert(QStringLiteral("saturation"), 10);
     recipe.masks = {radial};
     return recipe;
