@@ -1,0 +1,22 @@
+#pragma once
+
+#include "foundation.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace brevo::files
+{
+
+// How a fully written temporary file takes the target's name. Automatic asks the
+// system to rename without replacing and falls back to a hard link where the file
+// system refuses that; tests choose one.
+enum class CommitBy { Automatic, Rename, Link };
+
+// Writes bytes to a new file at path, never over anything already there: the data
+// goes to a temporary file in the same folder, is flushed to the disk, and only
+// then takes the name. On any failure the temporary file is removed.
+// Messages: "%1 already exists; choose another name." and "Cannot write %1: %2.".
+Status saveNew(const QString& path, const QByteArray& bytes, CommitBy commit = CommitBy::Automatic);
+
+} // namespace brevo::files
