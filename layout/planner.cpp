@@ -1,0 +1,319 @@
+#include "planner.h"
+
+#include "albumops.h"
+#include "layouttree.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace brevo::planner
+{
+
+namespace
+{
+
+constexpr double MinLayoutAspect = 0.2;
+constexpr double MaxLayoutAspect = 5.0;
+constexpr int TreesPerArea = 400;
+constexpr int BestPerPage = 4;
+constexpr int RepeatMemory = 6;
+constexpr double FoldTolerance = 0.5;
+constexpr double PreferredBonus = 0.5;
+
+// 0 when the rectangle has the photograph's shape, towards 1 as more is cut away.
+double cropFraction(double aspect, const QRectF& rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0) return 1;
+    const double ratio = rect.width() / rect.height();
+    return 1 - std::min(aspect / ratio, ratio / aspect);
+}
+
+double areaOf(const QRectF& rect)
+{
+    return rect.isValid() ? rect.width() * rect.height() : 0.0;
+}
+
+// Everything a call measures against, worked out once.
+struct Page {
+    double width = 0;  // W
+    double height = 0; // H
+    double canvasWidth = 0;
+    bool facing = false;
+    double spacing = 0;
+    QRectF whole;
+    QRectF left;
+    QRectF right;
+};
+
+Page pageOf(const Album& album, const LayoutStyle& style)
+{
+    Page page;
+    page.width = album.pageWidthMm;
+    page.height = album.pageHeightMm;
+    page.facing = album.spread;
+    page.canvasWidth = page.width * albumops::pagesAcross(album);
+    page.spacing = style.spacing * page.height;
+    const double w = page.width;
+    const double h = page.height;
+    if (style.fullBleed) {
+        const double b = album.bleedMm;
+        page.whole = QRectF(-b, -b, page.canvasWidth + 2 * b, h + 2 * b);
+        page.left = QRectF(-b, -b, w + b, h + 2 * b);
+        page.right = QRectF(w, -b, w + b, h + 2 * b);
+    } else {
+        const double mx = style.marginX * h;
+        const double my = style.marginY * h;
+        const double g = std::max(page.spacing / 2, album.gutterMm / 2);
+        page.whole = QRectF(mx, my, page.canvasWidth - 2 * mx, h - 2 * my);
+        page.left = QRectF(mx, my, w - mx - g, h - 2 * my);
+        page.right = QRectF(w + g, my, w - mx - g, h - 2 * my);
+    }
+    return page;
+}
+
+// A tree of some of the photographs placed in one area; entries of the others stay empty.
+struct AreaLayout {
+    std::vector<QRectF> rects;
+    QString key;
+    double pageScore = 0;
+};
+
+std::vector<AreaLayout> areaLayouts(int first, int count, const QRectF& area, bool grid,
+                                    const LayoutStyle& style, const Page& page,
+                                    const std::vector<double>& aspects, QRandomGenerator& generator)
+{
+    if (count <= 0 || !(area.width() > 0) || !(area.height() > 0) || (grid && count != 1))
+        return {};
+    const std::vector<LayoutNode> trees = layouttree::trees(first, count, TreesPerArea, generator);
+    const double smallSide = 0.12 * area.height();
+    const double areaArea = area.width() * area.height();
+    std::vector<AreaLayout> layouts;
+    layouts.reserve(trees.size());
+    for (const LayoutNode& tree : trees) {
+        QRectF box = area;
+        if (!style.fill) {
+            const double treeAspect = layouttree::aspect(tree, aspects);
+            const double bw = std::min(area.height() * treeAspect, area.width());
+            const double bh = bw / treeAspect;
+            box = QRectF(area.center().x() - bw / 2, area.center().y() - bh / 2, bw, bh);
+        }
+        AreaLayout layout;
+        layout.rects.resize(aspects.size());
+        layouttree::place(tree, box, page.spacing, aspects, layout.rects);
+        layout.key = layouttree::signature(tree);
+        bool small = false;
+        double crop = 0;
+        for (int i = first; i < first + count; ++i) {
+            const QRectF& r = layout.rects[i];
+            small = small || std::min(r.width(), r.height()) < smallSide;
+            crop += cropFraction(aspects[i], r);
+        }
+        layout.pageScore = (small ? 1.0 : 0.0) + crop / count;
+        if (!style.fill) layout.pageScore -= areaOf(box) / areaArea;
+        layouts.push_back(std::move(layout));
+    }
+    return layouts;
+}
+
+bool byScoreThenKey(double a, const QString& ka, double b, const QString& kb)
+{
+    if (a != b) return a < b;
+    return ka < kb;
+}
+
+} // namespace
+
+SpreadCandidate scored(const QList<LayoutPhoto>& photos, const QList<QRectF>& rects,
+                       const QString& key, const Album& album, const LayoutStyle& style,
+                       const PlanHistory& history)
+{
+    SpreadCandidate c;
+    c.rects = rects;
+    c.key = key;
+    const qsizetype n = photos.size();
+    if (n == 0) return c;
+    const double w = album.pageWidthMm;
+    const double h = album.pageHeightMm;
+    const double cw = w * albumops::pagesAcross(album);
+    const QRectF canvas(0, 0, cw, h);
+    const double small = (n < 7 ? 0.12 : 0.08) * h;
+
+    double cropSum = 0, coverageSum = 0, smallSum = 0, foldSum = 0, leftSum = 0, rightSum = 0;
+    double minArea = 0, maxArea = 0;
+    double highest = 0, lowest = 0;
+    qsizetype mostImportant = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QRectF r = i < rects.size() ? rects[i] : QRectF();
+        const LayoutPhoto& photo = photos[i];
+        const double crop = cropFraction(photo.aspect, r);
+        c.maxCrop = std::max(c.maxCrop, crop);
+        cropSum += crop;
+        const QRectF visible = r.intersected(canvas);
+        const double a = areaOf(visible);
+        coverageSum += a;
+        minArea = i == 0 ? a : std::min(minArea, a);
+        maxArea = i == 0 ? a : std::max(maxArea, a);
+        const double side = std::min(r.width(), r.height());
+        if (side < small) smallSum += (small - side) / small;
+        if (album.spread) {
+            if (r.x() < w - FoldTolerance && r.x() + r.width() > w + FoldTolerance) {
+                ++c.foldCrossings;
+                double fold = 1.3 - std::abs(2 * (w - r.x()) / r.width() - 1);
+                if (r.width() > 0.9 * cw) fold /= 2;
+                foldSum += fold;
+            }
+            const double vh = visible.isValid() ? visible.height() : 0.0;
+            leftSum += vh * std::max(0.0, std::min(w, r.right()) - std::max(0.0, r.x()));
+            rightSum += vh * std::max(0.0, std::min(cw, r.right()) - std::max(w, r.x()));
+        }
+        const double importance = photo.rating + (photo.flag == 1 ? 1.5 : 0.0);
+        if (i == 0 || importance > highest) {
+            highest = importance;
+            mostImportant = i;
+        }
+        lowest = i == 0 ? importance : std::min(lowest, importance);
+    }
+    c.meanCrop = cropSum / double(n);
+    c.coverage = coverageSum / (cw * h);
+
+    double score = style.foldWeight * foldSum;
+    score += style.coverageWeight * std::abs(c.coverage - style.fillTarget);
+    score += 4 * smallSum;
+    score += style.cropWeight * (2 * std::max(c.maxCrop - 0.3, 0.0) + c.meanCrop);
+    if (album.spread && leftSum + rightSum > 0)
+        score += style.balanceWeight * std::abs(leftSum - rightSum) / (leftSum + rightSum);
+    if (n >= 2 && maxArea > 0) {
+        const double q = minArea / maxArea;
+        score += style.unequalSizeWeight * (1 - q) + style.equalSizeWeight * q;
+        if (highest > lowest) {
+            const QRectF r = mostImportant < rects.size() ? rects[mostImportant] : QRectF();
+            score += 4 * (1 - areaOf(r.intersected(canvas)) / maxArea);
+        }
+    }
+    const qsizetype recent = history.recentKeys.size();
+    for (qsizetype d = 1; d <= RepeatMemory && d <= recent; ++d) {
+        if (history.recentKeys[recent - d] == key) score += history.repeatWeight / double(d);
+    }
+    if (history.preferredKeys.contains(key)) score -= PreferredBonus;
+    c.score = score;
+    return c;
+}
+
+QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album& album,
+                                  const LayoutStyle& style, const PlanHistory& history,
+                                  quint32 seed, int maxCount)
+{
+    const int n = int(photos.size());
+    if (n == 0) return {};
+    std::vector<double> aspects;
+    aspects.reserve(n);
+    for (const LayoutPhoto& photo : photos)
+        aspects.push_back(std::clamp(photo.aspect, MinLayoutAspect, MaxLayoutAspect));
+    QRandomGenerator generator(seed);
+    const Page page = pageOf(album, style);
+
+    QList<SpreadCandidate> collected;
+    auto collect = [&](const std::vector<QRectF>& rects, const QString& key) {
+        collected.append(
+            scored(photos, QList<QRectF>(rects.begin(), rects.end()), key, album, style, history));
+    };
+    auto offer = [&](const std::vector<QRectF>& rects, const QString& key) {
+        if (!history.excludedKeys.contains(key)) collect(rects, key);
+    };
+
+    if (n >= 2 && style.grid) {
+        const QList<QRectF> areas =
+            page.facing ? QList<QRectF>{page.left, page.right} : QList<QRectF>{page.whole};
+        const int across = int(areas.size());
+        for (int i = 1; i <= n && i < 7; ++i) {
+            const int columns = across * i;
+            const int rows = (n + columns - 1) / columns;
+            if (rows >= 7) continue;
+            const QRectF& firstArea = areas.first();
+            const double cellW = (firstArea.width() - (i - 1) * page.spacing) / i;
+            const double cellH = (firstArea.height() - (rows - 1) * page.spacing) / rows;
+            if (!(cellW > 1) || !(cellH > 1)) continue;
+            std::vector<QRectF> rects(n);
+            for (int j = 0; j < n; ++j) {
+                const int row = j / columns;
+                const int slot = j % columns;
+                const QRectF& area = areas[slot / i];
+                rects[j] = QRectF(area.x() + (slot % i) * (cellW + page.spacing),
+                                  area.y() + row * (cellH + page.spacing), cellW, cellH);
+            }
+            offer(rects, QStringLiteral("G%1x%2").arg(columns).arg(rows));
+        }
+    }
+
+    if (!page.facing || n == 1 || style.wholeSpreadTrees) {
+        for (const AreaLayout& layout :
+             areaLayouts(0, n, page.whole, style.grid, style, page, aspects, generator))
+            offer(layout.rects, layout.key);
+    }
+
+    if (page.facing && (n == 1 || style.pageSplit)) {
+        const bool empties = n == 1 || style.emptyPage;
+        auto bestOf = [&](int first, int count, const QRectF& area) {
+            std::vector<AreaLayout> side =
+                areaLayouts(first, count, area, style.grid, style, page, aspects, generator);
+            std::stable_sort(side.begin(), side.end(), [](const auto& a, const auto& b) {
+                return byScoreThenKey(a.pageScore, a.key, b.pageScore, b.key);
+            });
+            if (side.size() > BestPerPage) side.resize(BestPerPage);
+            // Only an empty page may stand without a layout of its own.
+            if (side.empty() && count == 0) side.push_back({{}, QStringLiteral("-"), 0});
+            return side;
+        };
+        for (int split = empties ? 0 : 1; split <= (empties ? n : n - 1); ++split) {
+            const std::vector<AreaLayout> lefts = bestOf(0, split, page.left);
+            const std::vector<AreaLayout> rights = bestOf(split, n - split, page.right);
+            if (lefts.empty() || rights.empty()) continue;
+            for (const AreaLayout& left : lefts) {
+                for (const AreaLayout& right : rights) {
+                    std::vector<QRectF> rects(n);
+                    for (int j = 0; j < n; ++j)
+                        rects[j] = j < split ? left.rects[j] : right.rects[j];
+                    offer(rects, QStringLiteral("P[%1|%2]").arg(left.key, right.key));
+                }
+            }
+        }
+    }
+
+    if (collected.isEmpty()) {
+        for (const AreaLayout& layout :
+             areaLayouts(0, n, page.whole, false, style, page, aspects, generator))
+            collect(layout.rects, layout.key);
+    }
+
+    std::stable_sort(collected.begin(), collected.end(), [](const auto& a, const auto& b) {
+        return byScoreThenKey(a.score, a.key, b.score, b.key);
+    });
+    QList<SpreadCandidate> taken;
+    QSet<QString> keys;
+    for (const SpreadCandidate& candidate : std::as_const(collected)) {
+        if (!taken.isEmpty() && taken.size() >= maxCount) break;
+        if (keys.contains(candidate.key)) continue;
+        keys.insert(candidate.key);
+        taken.append(candidate);
+    }
+    return taken;
+}
+
+AlbumSpread toSpread(const QList<LayoutPhoto>& photos, const SpreadCandidate& candidate,
+                     const LayoutStyle& style)
+{
+    AlbumSpread spread = albumops::makeSpread();
+    spread.background = style.background;
+    const qsizetype count = std::min(photos.size(), candidate.rects.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        AlbumLayer frame = albumops::makeFrame(candidate.rects[i]);
+        frame.asset = photos[i].id;
+        spread.layers.append(frame);
+    }
+    return spread;
+}
+
+} // namespace brevo::planner
