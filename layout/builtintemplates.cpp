@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <span>
 
@@ -283,6 +284,8 @@ const CaptionedPage kCaptionedPages[] = {
 
 const SlotRow kPanoramaCaption = {false, 0.05, 0.86, 0.90, 0.07, "Caption", "center", true, 0.034};
 
+// How many templates the passes below offer, before repeats are dropped.
+constexpr qsizetype kCandidates = 1310;
 constexpr double kLeftTextX = 0.06;
 constexpr double kRightTextX = 0.56;
 constexpr double kMinimalMargin = 20;
@@ -390,50 +393,77 @@ QString builtinId(const QString& category, const QString& name)
 class Library
 {
   public:
+    explicit Library(qsizetype candidates) : m_order(builtinCategories())
+    {
+        m_list.reserve(candidates);
+        m_ids.reserve(candidates);
+        m_keys.reserve(candidates);
+    }
+
     void add(AlbumTemplate t)
     {
         t.builtin = true;
         t.author = QStringLiteral("Brevolinta");
         t.id = builtinId(t.category, t.name);
-        const QString key =
-            (t.spread ? QStringLiteral("S|") : QStringLiteral("P|")) + geometryKey(t);
+        // Keys are ASCII; Latin-1 keeps them at half the memory.
+        QByteArray key = (t.spread ? QByteArrayLiteral("S|") : QByteArrayLiteral("P|")) +
+                         geometryKey(t).toLatin1();
         if (m_ids.contains(t.id) || m_keys.contains(key)) return;
         m_ids.insert(t.id);
-        m_keys.insert(key);
+        m_keys.insert(std::move(key));
         m_list.append(std::move(t));
     }
 
+    // The categories in display order, each in generation order; reordered in
+    // place, as the first call pays for every page of memory it touches.
     QList<AlbumTemplate> take()
     {
-        const QStringList order = builtinCategories();
-        std::stable_sort(m_list.begin(), m_list.end(),
-                         [&](const AlbumTemplate& a, const AlbumTemplate& b) {
-                             return order.indexOf(a.category) < order.indexOf(b.category);
-                         });
+        QList<qsizetype> order(m_list.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return m_order.indexOf(m_list[a].category) < m_order.indexOf(m_list[b].category);
+        });
+        // Follow each cycle of the permutation: slot i receives template order[i].
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            qsizetype at = i;
+            while (order[at] != i) {
+                std::swap(m_list[at], m_list[order[at]]);
+                const qsizetype next = order[at];
+                order[at] = at;
+                at = next;
+            }
+            order[at] = at;
+        }
         return std::move(m_list);
     }
 
   private:
+    const QStringList m_order;
     QList<AlbumTemplate> m_list;
     QSet<QString> m_ids;
-    QSet<QString> m_keys;
+    QSet<QByteArray> m_keys;
 };
 
 QList<AlbumTemplate> generate()
 {
-    QHash<QString, TemplateNode> pages;
-    for (const PageLayout& row : kPageLayouts)
-        pages.insert(text(row.name), parsed(row.layout));
+    // Each layout and its mirror image parsed once; templates share them.
+    QHash<QString, TemplateNode> pages, mirrors;
+    for (const PageLayout& row : kPageLayouts) {
+        const TemplateNode layout = parsed(row.layout);
+        pages.insert(text(row.name), layout);
+        mirrors.insert(text(row.name), layout.mirrored());
+    }
     const auto page = [&](const char* name) { return pages.value(text(name)); };
+    const auto mirror = [&](const char* name) { return mirrors.value(text(name)); };
     const TemplateNode full = parsed("P");
     const QString fullName = QStringLiteral("Full");
     const QString blank = QStringLiteral("Blank");
-    Library library;
+    Library library(kCandidates);
 
     QString category = QStringLiteral("Golden Ratio");
     for (const char* x : kGoldenList) {
         const QString name = text(x);
-        library.add(spreadOf(category, mirroredName(name), page(x), page(x).mirrored()));
+        library.add(spreadOf(category, mirroredName(name), page(x), mirror(x)));
         for (const char* y : kGoldenList)
             if (y != x) library.add(spreadOf(category, joined(name, text(y)), page(x), page(y)));
         library.add(spreadOf(category, joined(fullName, name), full, page(x)));
@@ -442,15 +472,15 @@ QList<AlbumTemplate> generate()
 
     category = QStringLiteral("Symmetric");
     for (const PageLayout& row : kPageLayouts)
-        library.add(spreadOf(category, mirroredName(text(row.name)), page(row.name),
-                             page(row.name).mirrored()));
+        library.add(
+            spreadOf(category, mirroredName(text(row.name)), page(row.name), mirror(row.name)));
 
     category = QStringLiteral("Hero");
     // From the second row: the first, "Full", beside a full page is Symmetric's.
     for (const PageLayout& row : std::span(kPageLayouts).subspan(1)) {
         const QString name = text(row.name);
         library.add(spreadOf(category, joined(fullName, name), full, page(row.name)));
-        library.add(spreadOf(category, joined(name, fullName), page(row.name).mirrored(), full));
+        library.add(spreadOf(category, joined(name, fullName), mirror(row.name), full));
     }
 
     category = QStringLiteral("Minimal");
@@ -459,10 +489,10 @@ QList<AlbumTemplate> generate()
         const QString name = text(row.name);
         AlbumTemplate right = spreadOf(category, joined(blank, name), std::nullopt, page(row.name));
         AlbumTemplate left =
-            spreadOf(category, joined(name, blank), page(row.name).mirrored(), std::nullopt);
+            spreadOf(category, joined(name, blank), mirror(row.name), std::nullopt);
         right.margin = left.margin = kMinimalMargin;
-        library.add(right);
-        library.add(left);
+        library.add(std::move(right));
+        library.add(std::move(left));
     }
 
     category = QStringLiteral("Mixed");
@@ -480,7 +510,7 @@ QList<AlbumTemplate> generate()
             AlbumTemplate t = spreadOf(category, joined(text(x), text(y)), page(x), page(y));
             t.margin = kMosaicMargin;
             t.spacing = kMosaicSpacing;
-            library.add(t);
+            library.add(std::move(t));
         }
 
     category = QStringLiteral("Panorama");
@@ -500,7 +530,7 @@ QList<AlbumTemplate> generate()
         t.marginIsBleed = true;
         t.spacing = row.spacing;
         t.clearGutter = false;
-        library.add(t);
+        library.add(std::move(t));
     }
 
     category = QStringLiteral("Title");
@@ -511,46 +541,46 @@ QList<AlbumTemplate> generate()
                               : spreadOf(category, text(row.name), layout, std::nullopt);
         for (const SlotRow& slot : kTitleSlots)
             t.slotList.append(slotAt(slot, row.photoOnRight ? kLeftTextX : kRightTextX));
-        library.add(t);
+        library.add(std::move(t));
     }
     {
         AlbumTemplate t =
             wholeSpread(category, QStringLiteral("Panorama with Caption"), parsed("V(5:P,1:_)"));
         t.slotList.append(slotAt(kPanoramaCaption, 0));
-        library.add(t);
+        library.add(std::move(t));
     }
 
     category = QStringLiteral("Editorial");
     for (const char* l : kEditorialList)
         for (const TextStyle& style : kTextStyles) {
-            AlbumTemplate textRight = spreadOf(category, joined(text(l), text(style.name)),
-                                               page(l).mirrored(), std::nullopt);
+            AlbumTemplate textRight =
+                spreadOf(category, joined(text(l), text(style.name)), mirror(l), std::nullopt);
             AlbumTemplate textLeft =
                 spreadOf(category, joined(text(style.name), text(l)), std::nullopt, page(l));
             for (const SlotRow& slot : style.rows) {
                 textRight.slotList.append(slotAt(slot, kRightTextX));
                 textLeft.slotList.append(slotAt(slot, kLeftTextX));
             }
-            library.add(textRight);
-            library.add(textLeft);
+            library.add(std::move(textRight));
+            library.add(std::move(textLeft));
         }
 
     category = QStringLiteral("Single Page");
     for (const PageLayout& row : kPageLayouts) {
         library.add(pageOf(category, text(row.name), page(row.name)));
-        library.add(pageOf(category, mirroredName(text(row.name)), page(row.name).mirrored()));
+        library.add(pageOf(category, mirroredName(text(row.name)), mirror(row.name)));
     }
     {
         AlbumTemplate t = pageOf(category, QStringLiteral("Full Bleed"), full);
         t.marginIsBleed = true;
         t.spacing = 0;
-        library.add(t);
+        library.add(std::move(t));
     }
     for (const CaptionedPage& row : kCaptionedPages) {
         AlbumTemplate t = pageOf(category, text(row.name), parsed(row.layout));
         t.margin = row.margin;
         t.slotList.append(slotAt(row.text, 0));
-        library.add(t);
+        library.add(std::move(t));
     }
     return library.take();
 }
