@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace brevo;
 
@@ -32,6 +34,23 @@ Usage usage()
                 (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3,
             u.ru_minflt};
 }
+
+// What one minor page fault costs here, to tell the machine's share of the first call.
+double faultMicroseconds()
+{
+    constexpr int kPages = 256;
+    const long page = sysconf(_SC_PAGESIZE);
+    void* memory = mmap(nullptr, size_t(kPages * page), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kPages; ++i)
+        static_cast<volatile char*>(memory)[i * page] = 1;
+    const double us = timer.nsecsElapsed() / 1e3 / kPages;
+    munmap(memory, size_t(kPages * page));
+    return us;
+}
 } // namespace
 
 int main()
@@ -44,10 +63,10 @@ int main()
     const double firstMs = timer.nsecsElapsed() / 1e6;
     const Usage after = usage();
     std::printf("first builtin() call, %lld templates: %.2f ms = %.2f frames (goal <= 2)%s; "
-                "cpu %.2f ms, %ld page faults; load %s\n",
+                "cpu %.2f ms, %ld page faults at %.1f us each; load %s\n",
                 static_cast<long long>(library.size()), firstMs, firstMs / frame,
                 firstMs / frame <= 2 ? "" : " MISSED", after.cpuMs - before.cpuMs,
-                after.faults - before.faults, loadAverage().c_str());
+                after.faults - before.faults, faultMicroseconds(), loadAverage().c_str());
 
     QList<AlbumTemplate> eights;
     for (const AlbumTemplate& t : library)

@@ -45,6 +45,8 @@ int commitRename(const QByteArray& temp, const QByteArray& target)
                        RENAME_NOREPLACE) == 0
                ? 0
                : errno;
+#elif defined(RENAME_EXCL)
+    return ::renamex_np(temp.constData(), target.constData(), RENAME_EXCL) == 0 ? 0 : errno;
 #else
     Q_UNUSED(temp);
     Q_UNUSED(target);
