@@ -218,6 +218,23 @@ void TemplateFilesTest::everyTemplateIsSound()
         QVERIFY(t.builtin);
         QVERIFY(t.background.isEmpty());
         QCOMPARE(t.spread, t.category != QLatin1String("Single Page"));
+        // No frame, text or rule covers another, and nothing runs past the bleed.
+        const Album album = templates::referenceAlbum(t.spread);
+        const Result<QList<AlbumLayer>> layers = templates::resolve(t, album, {});
+        QVERIFY2(layers.ok(), qPrintable(t.id));
+        // A hair of slack for the sums of the cells.
+        const double reach = album.bleedMm + 1e-6;
+        const QRectF canvas =
+            QRectF(0, 0, (t.spread ? 2 : 1) * album.pageWidthMm, album.pageHeightMm)
+                .adjusted(-reach, -reach, reach, reach);
+        for (qsizetype i = 0; i < layers.value->size(); ++i) {
+            const QRectF a = layers.value->at(i).rect;
+            QVERIFY2(canvas.contains(a), qPrintable(t.id));
+            for (qsizetype j = i + 1; j < layers.value->size(); ++j) {
+                const QRectF overlap = a.intersected(layers.value->at(j).rect);
+                QVERIFY2(overlap.width() * overlap.height() < 1e-6, qPrintable(t.id));
+            }
+        }
         const Result<AlbumTemplate> back = AlbumTemplate::fromJson(t.toJson());
         QVERIFY2(back.ok(), qPrintable(t.id + ": " + back.status.message));
         QCOMPARE(back.value->toJson(), t.toJson());
@@ -233,6 +250,19 @@ void TemplateFilesTest::categoryRules()
             QCOMPARE(t.blocks.size(), 1);
             QVERIFY2(t.photoCount() <= 4, qPrintable(t.name));
             QCOMPARE(t.margin, 20.0);
+        }
+        if (t.category == QLatin1String("Full Bleed")) {
+            // The frames together reach the bleed edge all round.
+            const Album album = templates::referenceAlbum(true);
+            const Result<QList<AlbumLayer>> layers = templates::resolve(t, album, {});
+            QRectF reached;
+            for (const AlbumLayer& layer : *layers.value)
+                reached = reached.united(layer.rect);
+            const double b = album.bleedMm;
+            QVERIFY2(std::abs(reached.left() + b) < 1e-6 && std::abs(reached.top() + b) < 1e-6 &&
+                         std::abs(reached.right() - 2 * album.pageWidthMm - b) < 1e-6 &&
+                         std::abs(reached.bottom() - album.pageHeightMm - b) < 1e-6,
+                     qPrintable(t.name));
         }
         if (t.category == QLatin1String("Mosaic")) {
             QCOMPARE(t.margin, 10.0);
