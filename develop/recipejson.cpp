@@ -3,7 +3,6 @@
 // validated, clamped and every list cut to a fixed limit).
 #include "developsettings.h"
 #include "jsonwrite.h"
-#include "recipelimits.h"
 #include "scalartable.h"
 
 #include <QJsonArray>
@@ -22,12 +21,12 @@ namespace
 {
 
 constexpr int kFormatVersion = 1;
-using recipe::kMaxHealStrokes;
-using recipe::kMaxPathPoints;
+constexpr qsizetype kMaxHealStrokes = 128;
+constexpr qsizetype kMaxPathPoints = 4000;
 constexpr qsizetype kMaxMasks = 16;
 constexpr qsizetype kMaxParts = 12;
 constexpr qsizetype kMaxBrushStrokes = 256;
-using recipe::kMaxPictureBytes;
+constexpr qsizetype kMaxPictureBytes = 1048576;
 constexpr qsizetype kMaxMaskName = 80;
 constexpr qsizetype kMaxPartName = 40;
 constexpr qsizetype kMaxPeopleText = 400;

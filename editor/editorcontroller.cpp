@@ -122,6 +122,9 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
 void EditorController::setPresetPacks(PresetPacks* packs)
 {
     m_presetPacks = packs;
+    // Installing or removing a pack changes the list of looks.
+    if (packs)
+        connect(packs, &PresetPacks::installedChanged, this, &EditorController::presetsChanged);
 }
 
 // Every picture and stage made from the current source goes, and with it the

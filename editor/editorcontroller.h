@@ -4,6 +4,7 @@
 #include "developsettings.h"
 #include "healstroke.h"
 #include "imagebuffer.h"
+#include "preset.h"
 #include "rawfile.h"
 
 #include <QImage>
@@ -36,11 +37,6 @@ namespace people
 {
 struct Result;
 }
-// The vision service that retouching's detections ask.
-namespace vision
-{
-class Backend;
-}
 
 using SharedBuffer = std::shared_ptr<const ImageBuffer>;
 
@@ -61,12 +57,14 @@ class EditorController : public QObject
     Q_PROPERTY(bool autoSync READ autoSync WRITE setAutoSync NOTIFY autoSyncChanged)
     Q_PROPERTY(
         QString exportFormat READ exportFormat WRITE setExportFormat NOTIFY exportOptionsChanged)
+    // Looks, the settings clipboard, history and snapshots.
+    Q_PROPERTY(QVariantList presets READ presets NOTIFY presetsChanged)
+    Q_PROPERTY(double presetAmount READ presetAmount NOTIFY settingsChanged)
+    Q_PROPERTY(QString presetName READ presetName NOTIFY settingsChanged)
+    Q_PROPERTY(bool canPaste READ canPaste NOTIFY clipboardChanged)
+    Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
+    Q_PROPERTY(QVariantList snapshots READ snapshots NOTIFY historyChanged)
 
-    // Retouching, and the subject and people found for it.
-    Q_PROPERTY(int healCount READ healCount NOTIFY settingsChanged)
-    Q_PROPERTY(bool subjectAvailable READ subjectAvailable CONSTANT)
-    Q_PROPERTY(QString peopleState READ peopleState NOTIFY peopleChanged)
-    Q_PROPERTY(QVariantList people READ people NOTIFY peopleChanged)
   public:
     // What the decode of one photograph gives back.
     struct LoadResult {
@@ -198,42 +196,56 @@ class EditorController : public QObject
     QString tool() const { return m_tool; }
     int activeMask() const { return m_activeMask; }
 
-    // Retouching strokes; points and sizes as shown, stored on the source.
-    int healCount() const;
-    Q_INVOKABLE void addHealStroke(const QVariantList& points, double radius);
-    Q_INVOKABLE void addCloneStroke(const QVariantList& points, double radius,
-                                    const QString& side);
-    Q_INVOKABLE void fixRedEye(double x, double y, double size);
-    Q_INVOKABLE void undoHeal();
-    Q_INVOKABLE void clearHeals();
-    // A point of the photograph as shown, in fractions of the source image.
-    QPointF toSource(QPointF point) const;
-    // The stroke's radius and points from the interface's brush; false without a point.
-    bool strokeFrom(const QVariantList& points, double radius, HealStroke& stroke) const;
-    // A grey PNG of the mask small enough for the recipe to keep it.
-    static QByteArray storedMask(const QImage& mask);
+    // Looks and look-preset files.
+    QVariantList presets() const;
+    std::optional<Preset> findPreset(const QString& id) const;
+    // Whether the amount slider still scales the look last applied.
+    bool presetActive() const;
+    double presetAmount() const;
+    QString presetName() const;
+    Q_INVOKABLE void applyPreset(const QString& presetId);
+    Q_INVOKABLE void hoverPreset(const QString& presetId);
+    Q_INVOKABLE void setPresetAmount(double percent);
+    Q_INVOKABLE void commitPresetAmount();
+    Q_INVOKABLE bool savePreset(const QString& name);
+    Q_INVOKABLE void deletePreset(const QString& presetId);
+    Q_INVOKABLE bool exportPreset(const QString& presetId, const QString& file);
+    Q_INVOKABLE bool importPreset(const QString& file);
 
-    // Subject and people detection, and the removals built on it.
-    void setVisionBackend(const vision::Backend& backend);
-    bool subjectAvailable() const;
-    QString peopleState() const;
-    QVariantList people() const { return m_peopleList; }
-    Q_INVOKABLE void addSmartHealStroke(const QVariantList& points, double radius);
-    Q_INVOKABLE void removeObjectAt(double x, double y);
-    Q_INVOKABLE void removePeople(const QVariantList& persons);
-    Q_INVOKABLE void findPeople();
-    // Calls onResult with the photograph's subject, now or once found, or
-    // onFailure when none can be had; at most one of them, never after a switch.
-    void ensureSubject(std::function<void(const subject::Result&)> onResult,
-                       std::function<void()> onFailure);
-    // Calls then once the photograph's people are known.
-    void ensurePeople(std::function<void()> then);
-    const people::Result* peopleResult() const { return m_people.get(); }
-    // A subject detection runs, possibly still for the photograph shown before.
-    bool findingSubject() const { return m_findingSubject; }
-    // The first object lit at the point (fractions of the picture), or -1.
-    static int objectIndexAt(const subject::Result& result, QPointF point);
-    void setPeopleForTests(const people::Result& result, const QImage& picture);
+    // Copy, paste and sync of settings.
+    bool canPaste() const { return m_clipboardFilled; }
+    Q_INVOKABLE void copySettings();
+    Q_INVOKABLE void copySettingsOnly(const QStringList& groups);
+    Q_INVOKABLE bool copyEditsFrom(const QString& assetId);
+    Q_INVOKABLE void pasteSettings();
+    Q_INVOKABLE int syncSettings(const QStringList& groups);
+    Q_INVOKABLE QStringList defaultCopyGroups() const;
+    Q_INVOKABLE QStringList lookCopyGroups() const;
+    Q_INVOKABLE bool pastePrevious();
+    Q_INVOKABLE void cropSelectionToAspect(double aspect);
+    Q_INVOKABLE void revert();
+    Q_INVOKABLE void resetAll();
+    Q_INVOKABLE bool groupsEdited(const QStringList& groups) const;
+    Q_INVOKABLE void resetGroups(const QStringList& groups, const QString& label);
+    Q_INVOKABLE QVariantMap editValuesOf(const QString& assetId) const;
+    Q_INVOKABLE bool setEditValueOf(const QString& assetId, const QString& name, double value);
+    Q_INVOKABLE bool resetEditsOf(const QString& assetId);
+    // One undo step over the selection, or the current photograph alone.
+    void changeSelection(const std::function<DevelopSettings(const DevelopSettings&)>& change,
+                         const QString& label);
+    void applyLookToSelection(const DevelopSettings& look, const QString& label);
+
+    // Exposure matching.
+    Q_INVOKABLE void matchExposures();
+    bool matching() const { return m_matching; }
+
+    // Edit history and snapshots.
+    QVariantList history() const;
+    QVariantList snapshots() const;
+    Q_INVOKABLE bool createSnapshot(const QString& name);
+    Q_INVOKABLE void applySnapshot(int index);
+    Q_INVOKABLE void deleteSnapshot(int index);
+    Q_INVOKABLE void applyHistory(int index);
 
     // Test seams until the editing and view commands exist: they set state
     // without any of those commands' side effects.
@@ -371,17 +383,21 @@ class EditorController : public QObject
     QList<std::function<void()>> m_pendingPeople;
     QPointer<PresetPacks> m_presetPacks;
 
-    // Retouching and detection.
-    const vision::Backend* m_vision = nullptr;
-    const vision::Backend& visionBackend() const;
-    bool canRetouch() const;
-    bool healListFull() const;
-    double sourceRadius(double shownRadius) const;
-    static QList<QPointF> keptViewPoints(const QVariantList& points, double radius);
-    void appendHealStroke(const HealStroke& stroke, const QString& label);
-    void appendPlainStroke(const HealStroke& stroke, quint64 token);
-    void appendSnappedStroke(HealStroke stroke, quint64 token, const QImage& mask);
-    bool m_findingSubject = false;
+    // Looks: the amount of the look last applied to the current photograph alone.
+    QString m_appliedLookName;
+    double m_appliedPercent = 100;
+    DevelopSettings m_appliedLook;
+    DevelopSettings m_expectedLook;
+    void settleAndRender();
+
+    // Settings clipboard.
+    DevelopSettings m_clipboard;
+    QStringList m_clipboardGroups;
+    bool m_clipboardFilled = false;
+    // The selected photographs, or the current one alone when none is selected.
+    QStringList selectionOrCurrent() const;
+    // The working recipe for the current photograph, else the stored one.
+    std::optional<DevelopSettings> recipeOf(const QString& id) const;
 };
 
 } // namespace brevo

@@ -1,0 +1,898 @@
+#include "catalog.h"
+#include "editorcontroller.h"
+#include "looks.h"
+#include "paths.h"
+#include "photolistmodel.h"
+#include "photoload.h"
+#include "presetpacks.h"
+#include "projectsession.h"
+#include "render.h"
+#include "signature.h"
+#include "signing.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace brevo;
+
+namespace
+{
+const QString kSoftWedding = QStringLiteral("builtin:soft-wedding");
+
+QImage flat(QSize size, QColor colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+DevelopSettings with(const QString& name, double value, DevelopSettings recipe = {})
+{
+    recipe.setValue(name, value);
+    return recipe;
+}
+
+// A recipe with its own crop, straighten angle, heal stroke and mask.
+DevelopSettings framed(double exposure, double straighten, double x)
+{
+    DevelopSettings recipe = with(QStringLiteral("exposure"), exposure);
+    recipe.crop.straighten = straighten;
+    recipe.crop.rect = QRectF(x, 0.1, 0.5, 0.5);
+    HealStroke stroke;
+    stroke.points = {QPointF(x, x)};
+    recipe.heal = {stroke};
+    MaskLayer mask;
+    mask.kind = QStringLiteral("radial");
+    mask.centre = QPointF(x, 0.5);
+    recipe.masks = {mask};
+    // As stored, so that it compares equal with what the project gives back.
+    return DevelopSettings::fromBytes(recipe.toBytes());
+}
+
+// A project in a temporary folder with its photo list, the catalog and the
+// editor, as the application wires them.
+struct Rig {
+    QTemporaryDir dir;
+    CatalogStore catalog;
+    std::unique_ptr<ProjectSession> session;
+    PhotoListModel photos;
+    EditorController editor;
+    QStringList messages;
+    QList<bool> errors;
+
+    Rig()
+    {
+        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
+        catalog.open(dir.path() + QStringLiteral("/catalog"));
+        session = newSession(QStringLiteral("Trip"));
+        photos.setSession(session.get());
+        QObject::connect(&editor, &EditorController::notify, &editor,
+                         [this](const QString& text, bool isError) {
+                             messages << text;
+                             errors << isError;
+                         });
+    }
+    ~Rig()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        editor.setContext(nullptr, nullptr, &catalog);
+        paths::setRootOverride(QString());
+    }
+
+    std::unique_ptr<ProjectSession> newSession(const QString& name)
+    {
+        auto made = ProjectSession::create(
+            dir.path() + QLatin1Char('/') + name + QStringLiteral(".brevobook"), name, AlbumSpec{});
+        return made.ok() ? std::move(*made.value) : nullptr;
+    }
+
+    // A photograph of the picture (none on disk when it is null) with a stored recipe.
+    QString add(const QString& name, const QImage& picture, const DevelopSettings& recipe = {},
+                QSize size = QSize(4000, 6000), int rotation = 0)
+    {
+        const QString path = dir.path() + QStringLiteral("/photos/") + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!picture.isNull() && !picture.save(path)) return {};
+        PhotoAsset photo;
+        photo.sourcePath = path;
+        photo.fileName = name;
+        photo.format = QFileInfo(path).suffix().toLower();
+        photo.importedAt = nowUtc();
+        photo.fileMtime = nowUtc();
+        photo.width = size.width();
+        photo.height = size.height();
+        photo.marks.rotation = rotation;
+        photo.recipe = recipe.toBytes();
+        if (session->addAssets({photo}) != 1) return {};
+        return session->assets().last().id;
+    }
+
+    void open()
+    {
+        editor.setContext(session.get(), &photos, &catalog);
+        editor.setActive(true);
+    }
+
+    int rowOf(const QString& id) const
+    {
+        for (int row = 0; row < photos.count(); ++row)
+            if (photos.assetAt(row).id == id) return row;
+        return -1;
+    }
+    // Selects the photographs in order; the last becomes the current one.
+    void select(const QStringList& ids)
+    {
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            photos.select(rowOf(ids.at(i)), i > 0, false);
+    }
+
+    bool settled() const
+    {
+        return !editor.loading() && !editor.rendering() && !editor.settling() &&
+               !editor.previewImage().isNull();
+    }
+    DevelopSettings stored(const QString& id) const
+    {
+        return DevelopSettings::fromBytes(session->assets().at(session->index().value(id)).recipe);
+    }
+    const QList<HistoryEntry>& historyOf(const QString& id) const
+    {
+        return session->assets().at(session->index().value(id)).history;
+    }
+    QString lastStep() const { return session->undoStack().undoLabel(); }
+    // Commits the working recipe as an adjustment would.
+    void adjust(const DevelopSettings& recipe, const QString& label)
+    {
+        editor.setWorkingSettingsForTest(recipe);
+        editor.liveChanged(false);
+        editor.commit(label);
+    }
+};
+
+// The mean linear luminance of a file developed small, as the matching measures it.
+double measured(const QString& path, const DevelopSettings& recipe)
+{
+    const Result<ImageBuffer> loaded = photo::load(path, 384);
+    if (!loaded.ok()) return -1;
+    const ImageBuffer developed = develop::render(*loaded.value, recipe, 256);
+    double sum = 0;
+    for (size_t i = 0; i + 2 < developed.pixels.size(); i += 3)
+        sum += developed.pixels[i] * 0.2126 + developed.pixels[i + 1] * 0.7152 +
+               developed.pixels[i + 2] * 0.0722;
+    return sum / (double(developed.width) * developed.height);
+}
+} // namespace
+
+class TestEditorLooks : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Pacific/Auckland");
+        tzset();
+    }
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+
+    // ---- Looks ----
+
+    void listsBuiltInThenPackThenUserLooks()
+    {
+        Rig rig;
+        const test::SigningKey key = test::makeSigningKey();
+        QVERIFY(key.isValid());
+        PresetPacks::Options options;
+        options.installFolder = rig.dir.filePath(QStringLiteral("packs"));
+        options.publicKey = key.publicKey;
+        PresetPacks packs(options);
+        const QJsonObject look{{"name", "Dusk"},
+                               {"recipe", with(QStringLiteral("contrast"), 20).toJson()}};
+        const QByteArray pack = QJsonDocument(QJsonObject{{"schema", 1},
+                                                          {"id", "warm"},
+                                                          {"name", "Warm"},
+                                                          {"version", 1},
+                                                          {"presets", QJsonArray{look}}})
+                                    .toJson(QJsonDocument::Compact);
+        QVERIFY(
+            test::writeFile(packs.fileFor(QStringLiteral("warm"), QStringLiteral(".json")), pack));
+        QVERIFY(test::writeFile(packs.fileFor(QStringLiteral("warm"), QStringLiteral(".json.sig")),
+                                test::signatureText(key, online::kPresetDomainTag, pack) + '\n'));
+        QVERIFY(rig.catalog.savePreset(QStringLiteral("Mine"), QByteArray()).ok());
+        rig.editor.setPresetPacks(&packs);
+        rig.open();
+
+        const QVariantList list = rig.editor.presets();
+        const qsizetype builtins = builtinPresets().size();
+        QCOMPARE(list.size(), builtins + 2);
+        QCOMPARE(list.first().toMap().value("id").toString(), builtinPresets().first().id);
+        QVERIFY(!list.first().toMap().contains("online"));
+        const QVariantMap packed = list.at(builtins).toMap();
+        QCOMPARE(packed.value("id").toString(), QStringLiteral("pack:warm:1"));
+        QCOMPARE(packed.value("online").toBool(), true);
+        QCOMPARE(packed.value("builtin").toBool(), true);
+        QCOMPARE(rig.editor.findPreset("pack:warm:1")->settings.contrast, 20.0);
+        const QVariantMap mine = list.last().toMap();
+        QCOMPARE(mine.value("name").toString(), QStringLiteral("Mine"));
+        QCOMPARE(mine.value("builtin").toBool(), false);
+        QVERIFY(rig.editor.findPreset(mine.value("id").toString()));
+        QVERIFY(!rig.editor.findPreset(QStringLiteral("builtin:no-such-look")));
+    }
+
+    void unknownLookChangesNothing()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        rig.open();
+        rig.select({a});
+        rig.editor.applyPreset(QStringLiteral("pack:none:1"));
+        rig.editor.applyPreset(QStringLiteral("no-such-id"));
+        QCOMPARE(rig.session->undoStack().count(), 0);
+        QCOMPARE(rig.editor.presetAmount(), -1.0);
+    }
+
+    void lookOnThreePhotographsIsOneStepKeepingTheirFrames()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage(), framed(1, 2, 0.1));
+        const QString b = rig.add("b.png", QImage(), framed(1, 3, 0.2));
+        const QString c = rig.add("c.png", QImage(), framed(1, 4, 0.3));
+        rig.open();
+        rig.select({a, b, c});
+        rig.editor.applyPreset(kSoftWedding);
+        QCOMPARE(rig.session->undoStack().count(), 1);
+        QCOMPARE(rig.lastStep(), QStringLiteral("Preset: Soft Wedding"));
+        QCOMPARE(rig.messages.last(),
+                 QStringLiteral("Preset \u201cSoft Wedding\u201d applied to 3 photographs."));
+        QCOMPARE(rig.editor.presetAmount(), -1.0);
+        const DevelopSettings look = rig.editor.findPreset(kSoftWedding)->settings;
+        for (const auto& [id, x] : {std::pair{a, 0.1}, {b, 0.2}, {c, 0.3}}) {
+            const DevelopSettings own = framed(1, 0, x);
+            const DevelopSettings now = rig.stored(id);
+            QCOMPARE(now.colorOnly(), look.colorOnly());
+            QCOMPARE(now.crop.rect, own.crop.rect);
+            QCOMPARE(now.heal, own.heal);
+            QCOMPARE(now.masks, own.masks);
+        }
+    }
+
+    void amountScalesTheLookJustApplied()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", flat(QSize(60, 40), QColor(120, 120, 120)));
+        rig.open();
+        rig.select({a});
+        QTRY_VERIFY(rig.settled());
+        rig.editor.applyPreset(kSoftWedding);
+        QCOMPARE(rig.editor.presetAmount(), 100.0);
+        QCOMPARE(rig.editor.presetName(), QStringLiteral("Soft Wedding"));
+
+        rig.editor.setPresetAmount(50);
+        QCOMPARE(rig.editor.workingSettings().exposure, 0.1);
+        QCOMPARE(rig.editor.workingSettings().contrast, -4.0);
+        QCOMPARE(rig.editor.workingSettings().shadows, 15.0);
+        rig.editor.commitPresetAmount();
+        QCOMPARE(rig.lastStep(), QStringLiteral("Preset: Soft Wedding (50%)"));
+        QCOMPARE(rig.stored(a).exposure, 0.1);
+        rig.editor.setPresetAmount(250);
+        QCOMPARE(rig.editor.presetAmount(), 200.0);
+        rig.editor.setPresetAmount(qQNaN());
+        QCOMPARE(rig.editor.presetAmount(), 100.0);
+        rig.editor.commitPresetAmount();
+
+        // An exposure move ends the amount; undoing it brings the amount back.
+        rig.adjust(with(QStringLiteral("exposure"), 1, rig.editor.workingSettings()),
+                   QStringLiteral("Exposure"));
+        QCOMPARE(rig.editor.presetAmount(), -1.0);
+        QVERIFY(rig.editor.presetName().isEmpty());
+        rig.editor.setPresetAmount(50);
+        QCOMPARE(rig.editor.workingSettings().exposure, 1.0);
+        rig.session->undoStack().undo();
+        QCOMPARE(rig.editor.presetAmount(), 100.0);
+    }
+
+    void hoverPreviewsTheLookAndEnds()
+    {
+        Rig rig;
+        auto renders = std::make_shared<std::atomic<int>>(0);
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.render = [renders](const EditorController::RenderRequest& request) {
+            ++*renders;
+            return EditorController::renderPreview(request);
+        };
+        rig.editor.setWorkers(workers);
+        const QString a = rig.add("a.png", flat(QSize(900, 600), QColor(90, 120, 150)));
+        rig.open();
+        rig.select({a});
+        QTRY_VERIFY(rig.settled());
+        const int before = *renders;
+        QSignalSpy hovers(&rig.editor, &EditorController::presetHoverChanged);
+
+        rig.editor.hoverPreset(kSoftWedding);
+        QCOMPARE(hovers.count(), 1);
+        QCOMPARE(rig.editor.hoverImage().size(), QSize(320, 213));
+        QTRY_VERIFY(rig.settled());
+        const QImage hovered = rig.editor.previewImage();
+        const int withLook = *renders;
+        QVERIFY(withLook > before);
+
+        rig.editor.hoverPreset(QString());
+        QCOMPARE(hovers.count(), 2);
+        QVERIFY(rig.editor.hoverImage().isNull());
+        QTRY_VERIFY(rig.settled());
+        QVERIFY(*renders > withLook);
+        QVERIFY(rig.editor.previewImage() != hovered);
+        QCOMPARE(rig.session->undoStack().count(), 0);
+    }
+
+    // ---- Look files ----
+
+    void savingNamesTheLook_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("built-in name") << " soft wedding "
+                                       << "\u201csoft wedding\u201d is a built-in preset. Choose "
+                                          "another name.";
+        QTest::newRow("blanks") << "   "
+                                << "A preset needs a name.";
+        QTest::newRow("own name") << " Golden "
+                                  << "Preset \u201cGolden\u201d saved";
+    }
+    void savingNamesTheLook()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Rig rig;
+        const QString a = rig.add("a.png", QImage(), framed(0.5, 1, 0.1));
+        rig.open();
+        rig.select({a});
+        const bool saved = rig.editor.savePreset(name);
+        QCOMPARE(rig.messages.last(), message);
+        QCOMPARE(rig.errors.last(), !saved);
+        if (saved) {
+            // Only the colour part is kept.
+            const QVariantMap entry = rig.editor.presets().last().toMap();
+            QCOMPARE(rig.editor.findPreset(entry.value("id").toString())->settings,
+                     framed(0.5, 1, 0.1).colorOnly());
+        }
+    }
+
+    void savingInCapitalsReplacesTheLook()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        rig.open();
+        rig.select({a});
+        QVERIFY(rig.editor.savePreset(QStringLiteral("golden hour")));
+        QVERIFY(rig.editor.savePreset(QStringLiteral("GOLDEN HOUR")));
+        const auto stored = rig.catalog.presets();
+        QVERIFY(stored.ok());
+        QCOMPARE(stored.value->size(), 1);
+        QCOMPARE(stored.value->first().name, QStringLiteral("GOLDEN HOUR"));
+    }
+
+    void exportWritesAFileThatImportsBack_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << "look"
+                                   << "look.brevopreset";
+        QTest::newRow("suffix in capitals") << "look.BREVOPRESET"
+                                            << "look.BREVOPRESET";
+    }
+    void exportWritesAFileThatImportsBack()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        Rig rig;
+        rig.open();
+        const QString path = rig.dir.filePath(written);
+        QVERIFY(rig.editor.exportPreset(kSoftWedding,
+                                        QUrl::fromLocalFile(rig.dir.filePath(given)).toString()));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Preset exported to ") + written);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("{\n    \"brevoPreset\": 1,\n    \"name\": \"Soft Wedding\",\n"
+                                "    \"recipe\": {\n        \"contrast\": -8,\n"));
+
+        QVERIFY(rig.editor.importPreset(path));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Preset \u201cSoft Wedding\u201d imported"));
+        const QVariantMap entry = rig.editor.presets().last().toMap();
+        QCOMPARE(entry.value("builtin").toBool(), false);
+        QCOMPARE(rig.editor.findPreset(entry.value("id").toString())->settings,
+                 rig.editor.findPreset(kSoftWedding)->settings);
+    }
+
+    void failedExportKeepsTheEarlierFile()
+    {
+#ifdef Q_OS_UNIX
+        Rig rig;
+        rig.open();
+        const QString path = rig.dir.filePath(QStringLiteral("kept.brevopreset"));
+        QVERIFY(test::writeFile(path, "earlier"));
+        // Files may grow to 16 bytes only, so the write fails part way.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = rig.editor.exportPreset(kSoftWedding, path);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(test::readFile(path), QByteArray("earlier"));
+        QVERIFY(!written);
+        QCOMPARE(rig.messages.last(), QStringLiteral("Could not write ") + path);
+        QCOMPARE(test::readFile(path), QByteArray("earlier"));
+#else
+        QSKIP("File size limits are a Unix facility.");
+#endif
+    }
+
+    void importRefusesWhatItCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray recipe = R"({"v":1,"exposure":0.5})";
+        QTest::newRow("version as text")
+            << R"({"brevoPreset":"1","name":"A","recipe":)" + recipe + "}";
+        QTest::newRow("version 2") << R"({"brevoPreset":2,"name":"A","recipe":)" + recipe + "}";
+        QTest::newRow("recipe v 2")
+            << QByteArray(R"({"brevoPreset":1,"name":"A","recipe":{"v":2,"exposure":0.5}})");
+        QTest::newRow("blank name") << R"({"brevoPreset":1,"name":"  ","recipe":)" + recipe + "}";
+        QTest::newRow("not JSON") << QByteArray("brevoPreset 1");
+        QTest::newRow("no file") << QByteArray();
+    }
+    void importRefusesWhatItCannotRead()
+    {
+        QFETCH(QByteArray, content);
+        Rig rig;
+        rig.open();
+        const QString path = rig.dir.filePath(QStringLiteral("in.brevopreset"));
+        if (!content.isEmpty()) QVERIFY(test::writeFile(path, content));
+        QVERIFY(!rig.editor.importPreset(path));
+        QCOMPARE(rig.messages.last(),
+                 QStringLiteral("That file is not a Brevolinta preset this version can read."));
+        QVERIFY(rig.errors.last());
+        QCOMPARE(rig.catalog.presets().value->size(), 0);
+    }
+
+    // ---- Clipboard ----
+
+    // Which part of a target photograph each operation takes from where:
+    // "source", "own" or "default".
+    void takesEachPartFromItsPlace_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("paste look groups") << "paste"
+                                           << "source"
+                                           << "own";
+        QTest::newRow("paste every group") << "pasteAll"
+                                           << "source"
+                                           << "source";
+        QTest::newRow("sync look groups") << "sync"
+                                          << "source"
+                                          << "own";
+        QTest::newRow("look") << "look"
+                              << "source"
+                              << "own";
+        QTest::newRow("previous") << "previous"
+                                  << "source"
+                                  << "own";
+        QTest::newRow("crop aspect") << "crop"
+                                     << "own"
+                                     << "own";
+        QTest::newRow("reset edits") << "resetEdits"
+                                     << "default"
+                                     << "own";
+        QTest::newRow("reset all") << "resetAll"
+                                   << "default"
+                                   << "default";
+    }
+    void takesEachPartFromItsPlace()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, colour);
+        QFETCH(QString, frame);
+        Rig rig;
+        const DevelopSettings source = framed(-1, -3, 0.2);
+        const DevelopSettings own = framed(1, 5, 0.3);
+        const QString s = rig.add("s.png", QImage(), source);
+        const QString t = rig.add("t.png", QImage(), own);
+        rig.open();
+        rig.select({s});
+        if (operation == "paste") rig.editor.copySettings();
+        if (operation == "pasteAll") rig.editor.copySettingsOnly(DevelopSettings::settingGroups());
+        if (operation.startsWith("paste")) {
+            rig.select({t});
+            rig.editor.pasteSettings();
+        } else if (operation == "sync") {
+            rig.select({t, s});
+            QCOMPARE(rig.editor.syncSettings(DevelopSettings::lookGroups()), 1);
+            QCOMPARE(rig.lastStep(), QStringLiteral("Sync Settings"));
+        } else if (operation == "look") {
+            rig.select({t});
+            rig.editor.applyLookToSelection(source, QStringLiteral("Look"));
+        } else if (operation == "previous") {
+            rig.select({t});
+            QVERIFY(rig.editor.pastePrevious());
+            QCOMPARE(rig.lastStep(), QStringLiteral("Paste Settings From Previous"));
+        } else if (operation == "crop") {
+            rig.select({t});
+            rig.editor.cropSelectionToAspect(1.5);
+        } else if (operation == "resetEdits") {
+            QVERIFY(rig.editor.resetEditsOf(t));
+            QCOMPARE(rig.lastStep(), QStringLiteral("Reset Edits"));
+        } else if (operation == "resetAll") {
+            rig.select({t});
+            rig.editor.resetAll();
+            QCOMPARE(rig.lastStep(), QStringLiteral("Reset"));
+        }
+        const DevelopSettings result = rig.stored(t);
+        const auto from = [&](const QString& where) {
+            return where == "source" ? source : where == "own" ? own : DevelopSettings();
+        };
+        QCOMPARE(result.exposure, from(colour).exposure);
+        QCOMPARE(result.heal, from(frame).heal);
+        QCOMPARE(result.masks, from(frame).masks);
+        QCOMPARE(result.crop.straighten, from(frame).crop.straighten);
+        if (operation == "crop")
+            QCOMPARE(result.crop.rect, QRectF(0, (1 - 4.0 / 9) / 2, 1, 4.0 / 9));
+        else
+            QCOMPARE(result.crop.rect, from(frame).crop.rect);
+        QCOMPARE(rig.stored(s), source);
+    }
+
+    void copiesTheTickedGroupsOnce()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        rig.open();
+        rig.select({a});
+        QVERIFY(!rig.editor.canPaste());
+        rig.editor.copySettingsOnly({"tone", "x", "tone"});
+        QCOMPARE(rig.messages.last(), QStringLiteral("Settings copied (1 of 15 groups)."));
+        QCOMPARE(rig.catalog.setting(QStringLiteral("copy.groups"), QString()),
+                 QStringLiteral("tone"));
+        QVERIFY(rig.editor.canPaste());
+        rig.editor.copySettingsOnly({"x"});
+        QCOMPARE(rig.messages.last(), QStringLiteral("Nothing was ticked, so nothing was copied."));
+    }
+
+    void defaultGroupsKeepTheStoredOrder_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("two commas") << "profile,,tone" << QStringList{"profile", "tone"};
+        QTest::newRow("dash") << "-" << DevelopSettings::lookGroups();
+        QTest::newRow("no group") << "x,y" << DevelopSettings::lookGroups();
+    }
+    void defaultGroupsKeepTheStoredOrder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, groups);
+        Rig rig;
+        QVERIFY(rig.catalog.setSetting(QStringLiteral("copy.groups"), stored).ok);
+        rig.open();
+        QCOMPARE(rig.editor.defaultCopyGroups(), groups);
+    }
+
+    void pasteCountsThePhotographs_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << "Edits pasted to 1 photograph.";
+        QTest::newRow("three") << 3 << "Edits pasted to 3 photographs.";
+    }
+    void pasteCountsThePhotographs()
+    {
+        QFETCH(int, selected);
+        QFETCH(QString, message);
+        Rig rig;
+        QStringList ids;
+        for (int i = 0; i < 3; ++i)
+            ids << rig.add(QStringLiteral("%1.png").arg(i), QImage());
+        rig.open();
+        rig.select({ids.first()});
+        rig.adjust(with(QStringLiteral("exposure"), 2), QStringLiteral("Exposure"));
+        rig.editor.copySettings();
+        rig.select(ids.mid(3 - selected));
+        rig.editor.pasteSettings();
+        QCOMPARE(rig.messages.last(), message);
+        QCOMPARE(rig.lastStep(), QStringLiteral("Paste Settings"));
+        QCOMPARE(rig.stored(ids.last()).exposure, 2.0);
+    }
+
+    void refusesWithoutTheRightSelection()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        const QString b = rig.add("b.png", QImage());
+        rig.open();
+        rig.select({a});
+        QCOMPARE(rig.editor.syncSettings({"tone"}), 0);
+        QCOMPARE(rig.messages.last(),
+                 QStringLiteral("Select the other photographs first (Shift+click or Ctrl+click "
+                                "in the filmstrip), then synchronise."));
+        QVERIFY(!rig.editor.pastePrevious());
+        QCOMPARE(rig.messages.last(), QStringLiteral("There is no photograph before this one."));
+        rig.editor.matchExposures();
+        QCOMPARE(rig.messages.last(),
+                 QStringLiteral("Select the other photographs first (Shift+click or Ctrl+click "
+                                "in the filmstrip), then match."));
+        QVERIFY(rig.errors.last());
+        QVERIFY(!rig.editor.matching());
+        QCOMPARE(rig.session->undoStack().count(), 0);
+        Q_UNUSED(b)
+    }
+
+    void cropsTheSelectionToAnAspect_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<double>("aspect");
+        QTest::addColumn<QRectF>("rect");
+        QTest::newRow("upright") << QSize(4000, 6000) << 0 << 1.5
+                                 << QRectF(0, (1 - 4.0 / 9) / 2, 1, 4.0 / 9);
+        QTest::newRow("wide") << QSize(6000, 4000) << 0 << 1.5 << QRectF(0, 0, 1, 1);
+        QTest::newRow("turned") << QSize(6000, 4000) << 90 << 1.5
+                                << QRectF((1 - 4.0 / 9) / 2, 0, 4.0 / 9, 1);
+        QTest::newRow("not a number") << QSize(4000, 6000) << 0 << qQNaN() << QRectF();
+        QTest::newRow("infinite") << QSize(4000, 6000) << 0 << qInf() << QRectF();
+    }
+    void cropsTheSelectionToAnAspect()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, rotation);
+        QFETCH(double, aspect);
+        QFETCH(QRectF, rect);
+        Rig rig;
+        const DevelopSettings own = framed(0, 0, 0.3);
+        const QString a = rig.add("a.png", QImage(), own, size, rotation);
+        rig.open();
+        rig.select({a});
+        rig.editor.cropSelectionToAspect(aspect);
+        if (rect.isNull()) {
+            QCOMPARE(rig.session->undoStack().count(), 0);
+            QCOMPARE(rig.stored(a), own);
+            return;
+        }
+        QCOMPARE(rig.lastStep(), QStringLiteral("Crop"));
+        const QRectF got = rig.stored(a).crop.rect;
+        QVERIFY2(std::abs(got.x() - rect.x()) < 1e-12 && std::abs(got.y() - rect.y()) < 1e-12 &&
+                     std::abs(got.width() - rect.width()) < 1e-12 &&
+                     std::abs(got.height() - rect.height()) < 1e-12,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(got.x())
+                                .arg(got.y())
+                                .arg(got.width())
+                                .arg(got.height())));
+    }
+
+    // ---- History and snapshots ----
+
+    void listsStepsAndSnapshotsNewestFirst()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        rig.open();
+        rig.select({a});
+        QVERIFY(rig.editor.history().isEmpty());
+        QVERIFY(rig.editor.snapshots().isEmpty());
+        for (int i = 1; i <= 3; ++i)
+            rig.adjust(with(QStringLiteral("exposure"), i), QStringLiteral("Step %1").arg(i));
+        const auto steps = [&rig]() {
+            QStringList list;
+            for (const QVariant& v : rig.editor.history()) {
+                const QVariantMap entry = v.toMap();
+                list << QStringLiteral("%1 %2%3")
+                            .arg(entry.value("index").toInt())
+                            .arg(entry.value("label").toString(),
+                                 entry.value("current").toBool() ? "*" : "");
+            }
+            return list;
+        };
+        QCOMPARE(steps(), QStringList({"2 Step 3*", "1 Step 2", "0 Step 1"}));
+
+        QVERIFY(rig.editor.createSnapshot(QStringLiteral("  Before the sky  ")));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Snapshot \u201cBefore the sky\u201d saved"));
+        QVERIFY(!rig.editor.createSnapshot(QStringLiteral("   ")));
+        rig.adjust(with(QStringLiteral("exposure"), 4), QStringLiteral("Step 4"));
+        QCOMPARE(steps(), QStringList({"4 Step 4*", "2 Step 3", "1 Step 2", "0 Step 1"}));
+        QCOMPARE(rig.editor.snapshots().size(), 1);
+        QCOMPARE(rig.editor.snapshots().first().toMap().value("index").toInt(), 3);
+        QCOMPARE(rig.editor.snapshots().first().toMap().value("name").toString(),
+                 QStringLiteral("Before the sky"));
+
+        const QString longName(100, QLatin1Char('n'));
+        QVERIFY(rig.editor.createSnapshot(longName));
+        QCOMPARE(rig.editor.snapshots().first().toMap().value("name").toString(),
+                 longName.left(80));
+        QCOMPARE(rig.messages.last(),
+                 QStringLiteral("Snapshot \u201c%1\u201d saved").arg(longName.left(80)));
+    }
+
+    void returnsToAnEarlierState()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        rig.open();
+        rig.select({a});
+        for (int i = 1; i <= 3; ++i)
+            rig.adjust(with(QStringLiteral("exposure"), i), QStringLiteral("Step %1").arg(i));
+        QVERIFY(rig.editor.createSnapshot(QStringLiteral("Three")));
+        const int steps = rig.session->undoStack().count();
+
+        // Neither a step's index nor the current step does anything.
+        rig.editor.applySnapshot(1);
+        rig.editor.deleteSnapshot(1);
+        rig.editor.applyHistory(2);
+        rig.editor.applyHistory(99);
+        QCOMPARE(rig.session->undoStack().count(), steps);
+
+        rig.editor.applyHistory(1);
+        QCOMPARE(rig.lastStep(), QStringLiteral("Return to: Step 2"));
+        QCOMPARE(rig.historyOf(a).last().label, QStringLiteral("Return to: Step 2"));
+        QCOMPARE(rig.editor.workingSettings().exposure, 2.0);
+        QCOMPARE(rig.editor.history().first().toMap().value("label").toString(),
+                 QStringLiteral("Return to: Step 2"));
+        rig.session->undoStack().undo();
+        QCOMPARE(rig.editor.workingSettings().exposure, 3.0);
+        QCOMPARE(rig.historyOf(a).size(), 4);
+
+        rig.adjust(with(QStringLiteral("exposure"), 4), QStringLiteral("Step 4"));
+        rig.editor.applySnapshot(3);
+        QCOMPARE(rig.lastStep(), QStringLiteral("Return to snapshot: Three"));
+        QCOMPARE(rig.stored(a).exposure, 3.0);
+        rig.editor.deleteSnapshot(3);
+        QCOMPARE(rig.lastStep(), QStringLiteral("Delete Snapshot"));
+        QVERIFY(rig.editor.snapshots().isEmpty());
+    }
+
+    void onlyStepsGoPastAHundredEntries()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        rig.open();
+        rig.select({a});
+        QVERIFY(rig.editor.createSnapshot(QStringLiteral("First")));
+        for (int i = 1; i <= 105; ++i)
+            rig.adjust(with(QStringLiteral("contrast"), i % 100), QStringLiteral("Step %1").arg(i));
+        QCOMPARE(rig.historyOf(a).size(), 100);
+        QCOMPARE(rig.editor.snapshots().size(), 1);
+        QCOMPARE(rig.editor.history().size(), 99);
+        QCOMPARE(rig.editor.history().last().toMap().value("label").toString(),
+                 QStringLiteral("Step 7"));
+    }
+
+    void showsTimesInLocalTime()
+    {
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        rig.open();
+        rig.select({a});
+        const QDateTime late(QDate(2025, 12, 31), QTime(23, 30), Qt::UTC);
+        rig.session->applyEdits({{a,
+                                  {QByteArray(),
+                                   {{QStringLiteral("Step"), QByteArray(), late},
+                                    {QStringLiteral("Snapshot: Late"), QByteArray(), late}}}}});
+        QCOMPARE(rig.editor.history().first().toMap().value("time").toString(),
+                 QStringLiteral("1 Jan, 12:30"));
+        QCOMPARE(rig.editor.snapshots().first().toMap().value("time").toString(),
+                 QStringLiteral("1 Jan, 12:30"));
+    }
+
+    // ---- Exposure matching ----
+
+    void matchesTheOthersToThisOne_data()
+    {
+        QTest::addColumn<bool>("withUnread");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all read") << false << "Exposure matched on 1 photograph(s).";
+        QTest::newRow("one unread")
+            << true << "Exposure matched on 1 photograph(s). 1 could not be read.";
+    }
+    void matchesTheOthersToThisOne()
+    {
+        QFETCH(bool, withUnread);
+        QFETCH(QString, message);
+        Rig rig;
+        // Linear 0.2158 and 0.1079: one stop apart.
+        const QString reference = rig.add("ref.png", flat(QSize(64, 48), QColor(128, 128, 128)));
+        const QString darker = rig.add("dark.png", flat(QSize(64, 48), QColor(92, 92, 92)),
+                                       with(QStringLiteral("contrast"), 10));
+        const QString missing = rig.add("missing.png", QImage());
+        rig.open();
+        rig.select(withUnread ? QStringList{darker, missing, reference}
+                              : QStringList{darker, reference});
+        rig.editor.matchExposures();
+        QVERIFY(rig.editor.matching());
+        // A second run meanwhile is ignored.
+        rig.editor.matchExposures();
+        QTRY_VERIFY(!rig.editor.matching());
+        QCOMPARE(rig.messages, QStringList{message});
+        QCOMPARE(rig.errors.last(), withUnread);
+        QCOMPARE(rig.session->undoStack().count(), 1);
+        QCOMPARE(rig.lastStep(), QStringLiteral("Match Total Exposures"));
+        const DevelopSettings matched = rig.stored(darker);
+        QVERIFY(std::abs(matched.exposure - 1) < 0.05);
+        QCOMPARE(matched.contrast, 10.0);
+        const double goal = measured(rig.dir.filePath("photos/ref.png"), DevelopSettings());
+        const double got = measured(rig.dir.filePath("photos/dark.png"), matched);
+        QVERIFY2(std::abs(std::log2(goal / got)) < 0.01, qPrintable(QString::number(got / goal)));
+        QCOMPARE(rig.stored(missing), DevelopSettings());
+    }
+
+    void blackReferenceCannotBeMatched()
+    {
+        Rig rig;
+        const QString black = rig.add("black.png", flat(QSize(32, 32), Qt::black));
+        const QString grey = rig.add("grey.png", flat(QSize(32, 32), Qt::gray));
+        rig.open();
+        rig.select({grey, black});
+        rig.editor.matchExposures();
+        QTRY_VERIFY(!rig.editor.matching());
+        QCOMPARE(rig.messages.last(),
+                 QStringLiteral("Could not read the photographs to match them."));
+        QVERIFY(rig.errors.last());
+        QCOMPARE(rig.session->undoStack().count(), 0);
+    }
+
+    void matchingKeepsEditsMadeMeanwhile()
+    {
+        Rig rig;
+        const QString reference = rig.add("ref.png", flat(QSize(64, 48), QColor(128, 128, 128)));
+        const QString darker = rig.add("dark.png", flat(QSize(64, 48), QColor(92, 92, 92)));
+        rig.open();
+        rig.select({darker, reference});
+        // The pending change reaches the target through the commit's auto-sync.
+        rig.editor.setAutoSync(true);
+        rig.editor.setWorkingSettingsForTest(with(QStringLiteral("saturation"), 30));
+        rig.editor.matchExposures();
+        QCOMPARE(rig.lastStep(), QStringLiteral("Adjust"));
+        QVERIFY(rig.editor.setEditValueOf(darker, QStringLiteral("vibrance"), 20));
+        QTRY_VERIFY(!rig.editor.matching());
+        const DevelopSettings matched = rig.stored(darker);
+        QVERIFY(matched.exposure > 0.5);
+        QCOMPARE(matched.saturation, 30.0);
+        QCOMPARE(matched.vibrance, 20.0);
+    }
+
+    void matchingDropsItsResultWhenTheProjectCloses()
+    {
+        Rig rig;
+        const QString reference = rig.add("ref.png", flat(QSize(64, 48), QColor(128, 128, 128)));
+        const QString darker = rig.add("dark.png", flat(QSize(64, 48), QColor(92, 92, 92)));
+        rig.open();
+        rig.select({darker, reference});
+        rig.editor.matchExposures();
+        auto other = rig.newSession(QStringLiteral("Other"));
+        PhotoListModel otherPhotos;
+        otherPhotos.setSession(other.get());
+        rig.editor.setContext(other.get(), &otherPhotos, &rig.catalog);
+        QTRY_VERIFY(!rig.editor.matching());
+        QVERIFY(rig.messages.isEmpty());
+        QCOMPARE(rig.session->undoStack().count(), 0);
+        QCOMPARE(other->undoStack().count(), 0);
+        rig.editor.setContext(nullptr, nullptr, &rig.catalog);
+    }
+};
+
+QTEST_MAIN(TestEditorLooks)
+#include "tst_editorlooks.moc"
