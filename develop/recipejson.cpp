@@ -3,6 +3,7 @@
 // validated, clamped and every list cut to a fixed limit).
 #include "developsettings.h"
 #include "jsonwrite.h"
+#include "recipelimits.h"
 #include "scalartable.h"
 
 #include <QJsonArray>
@@ -21,12 +22,12 @@ namespace
 {
 
 constexpr int kFormatVersion = 1;
-constexpr qsizetype kMaxHealStrokes = 128;
-constexpr qsizetype kMaxPathPoints = 4000;
+using recipe::kMaxHealStrokes;
+using recipe::kMaxPathPoints;
 constexpr qsizetype kMaxMasks = 16;
 constexpr qsizetype kMaxParts = 12;
 constexpr qsizetype kMaxBrushStrokes = 256;
-constexpr qsizetype kMaxPictureBytes = 1048576;
+using recipe::kMaxPictureBytes;
 constexpr qsizetype kMaxMaskName = 80;
 constexpr qsizetype kMaxPartName = 40;
 constexpr qsizetype kMaxPeopleText = 400;

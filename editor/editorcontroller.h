@@ -37,6 +37,11 @@ namespace people
 {
 struct Result;
 }
+// The vision service that retouching's detections ask.
+namespace vision
+{
+class Backend;
+}
 
 using SharedBuffer = std::shared_ptr<const ImageBuffer>;
 
@@ -65,6 +70,11 @@ class EditorController : public QObject
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
     Q_PROPERTY(QVariantList snapshots READ snapshots NOTIFY historyChanged)
 
+    // Retouching, and the subject and people found for it.
+    Q_PROPERTY(int healCount READ healCount NOTIFY settingsChanged)
+    Q_PROPERTY(bool subjectAvailable READ subjectAvailable CONSTANT)
+    Q_PROPERTY(QString peopleState READ peopleState NOTIFY peopleChanged)
+    Q_PROPERTY(QVariantList people READ people NOTIFY peopleChanged)
   public:
     // What the decode of one photograph gives back.
     struct LoadResult {
@@ -195,6 +205,43 @@ class EditorController : public QObject
     bool cropMode() const { return m_cropMode; }
     QString tool() const { return m_tool; }
     int activeMask() const { return m_activeMask; }
+
+    // Retouching strokes; points and sizes as shown, stored on the source.
+    int healCount() const;
+    Q_INVOKABLE void addHealStroke(const QVariantList& points, double radius);
+    Q_INVOKABLE void addCloneStroke(const QVariantList& points, double radius,
+                                    const QString& side);
+    Q_INVOKABLE void fixRedEye(double x, double y, double size);
+    Q_INVOKABLE void undoHeal();
+    Q_INVOKABLE void clearHeals();
+    // A point of the photograph as shown, in fractions of the source image.
+    QPointF toSource(QPointF point) const;
+    // The stroke's radius and points from the interface's brush; false without a point.
+    bool strokeFrom(const QVariantList& points, double radius, HealStroke& stroke) const;
+    // A grey PNG of the mask small enough for the recipe to keep it.
+    static QByteArray storedMask(const QImage& mask);
+
+    // Subject and people detection, and the removals built on it.
+    void setVisionBackend(const vision::Backend& backend);
+    bool subjectAvailable() const;
+    QString peopleState() const;
+    QVariantList people() const { return m_peopleList; }
+    Q_INVOKABLE void addSmartHealStroke(const QVariantList& points, double radius);
+    Q_INVOKABLE void removeObjectAt(double x, double y);
+    Q_INVOKABLE void removePeople(const QVariantList& persons);
+    Q_INVOKABLE void findPeople();
+    // Calls onResult with the photograph's subject, now or once found, or
+    // onFailure when none can be had; at most one of them, never after a switch.
+    void ensureSubject(std::function<void(const subject::Result&)> onResult,
+                       std::function<void()> onFailure);
+    // Calls then once the photograph's people are known.
+    void ensurePeople(std::function<void()> then);
+    const people::Result* peopleResult() const { return m_people.get(); }
+    // A subject detection runs, possibly still for the photograph shown before.
+    bool findingSubject() const { return m_findingSubject; }
+    // The first object lit at the point (fractions of the picture), or -1.
+    static int objectIndexAt(const subject::Result& result, QPointF point);
+    void setPeopleForTests(const people::Result& result, const QImage& picture);
 
     // Looks and look-preset files.
     QVariantList presets() const;
@@ -398,6 +445,18 @@ class EditorController : public QObject
     QStringList selectionOrCurrent() const;
     // The working recipe for the current photograph, else the stored one.
     std::optional<DevelopSettings> recipeOf(const QString& id) const;
+
+    // Retouching and detection.
+    const vision::Backend* m_vision = nullptr;
+    const vision::Backend& visionBackend() const;
+    bool canRetouch() const;
+    bool healListFull() const;
+    double sourceRadius(double shownRadius) const;
+    static QList<QPointF> keptViewPoints(const QVariantList& points, double radius);
+    void appendHealStroke(const HealStroke& stroke, const QString& label);
+    void appendPlainStroke(const HealStroke& stroke, quint64 token);
+    void appendSnappedStroke(HealStroke stroke, quint64 token, const QImage& mask);
+    bool m_findingSubject = false;
 };
 
 } // namespace brevo
