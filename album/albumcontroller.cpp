@@ -1,11 +1,83 @@
 #include "albumcontroller.h"
 
+#include "albumops.h"
+#include "developsettings.h"
+#include "geometry.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
+#include "thumbnailprovider.h"
+
+#include <QCryptographicHash>
+#include <QFutureWatcher>
+#include <QThread>
+#include <QTransform>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace brevo
 {
+
+namespace
+{
+// Photo thumbnails for spread pictures are this size whatever the picture's.
+constexpr int kSpreadPhotoEdge = 640;
+// Spread pictures are small; a wild requested width must not allocate gigabytes.
+constexpr int kMaxSpreadPictureWidth = 8192;
+
+// The photograph turned by its user rotation, as painting and export show it.
+QImage turned(const QImage& image, int rotation)
+{
+    if (image.isNull() || rotation % 360 == 0) return image;
+    return image.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
+}
+
+// Canvas pictures shrink as the current spread fills up, so that a crowded
+// spread does not hold dozens of large images.
+int canvasEdge(int photographs)
+{
+    if (photographs < 13) return 2048;
+    if (photographs < 41) return 1280;
+    return 768;
+}
+
+QString kindName(int kind)
+{
+    if (kind == AlbumLayer::Text) return QStringLiteral("text");
+    if (kind == AlbumLayer::Shape) return QStringLiteral("shape");
+    return QStringLiteral("frame");
+}
+
+// Three decimals at most, without trailing zeros: 29.7, 254, 8.268.
+QString shortDecimal(double value)
+{
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+// A spread's photo frames in half millimetres, in an order of its own, so
+// spreads laid out alike compare equal.
+QString frameSignature(const AlbumSpread& spread)
+{
+    QStringList frames;
+    for (const AlbumLayer& layer : spread.layers) {
+        if (layer.kind != AlbumLayer::Frame) continue;
+        const QRectF& r = layer.rect;
+        frames << QStringLiteral("%1,%2,%3,%4")
+                      .arg(roundHalfAway(2 * r.x()))
+                      .arg(roundHalfAway(2 * r.y()))
+                      .arg(roundHalfAway(2 * r.width()))
+                      .arg(roundHalfAway(2 * r.height()));
+    }
+    frames.sort(Qt::CaseSensitive);
+    return frames.join(QLatin1Char(';'));
+}
+} // namespace
 
 AlbumController::AlbumController(QObject* parent) : QObject(parent) {}
 
@@ -14,37 +86,484 @@ AlbumController::~AlbumController() = default;
 void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos,
                                  std::shared_ptr<ThumbnailCache> thumbnails)
 {
-    if (m_session) disconnect(m_session, nullptr, this, nullptr);
-    m_session = session;
+    if (m_project) disconnect(m_project, nullptr, this, nullptr);
+    m_project = session;
     m_photos = photos;
-    m_thumbnails = std::move(thumbnails);
-    if (session)
-        connect(session, &ProjectSession::albumChanged, this, &AlbumController::documentChanged);
+    {
+        const std::lock_guard lock(m_publishMutex);
+        m_thumbnails.swap(thumbnails);
+    }
+    m_imageCache.clear();
+    m_imageOrder.clear();
+    m_pendingImages.clear();
+    m_crops.clear();
+    m_currentSpread = 0;
+    m_selection.clear();
+    if (session) {
+        connect(session, &ProjectSession::albumChanged, this, &AlbumController::followSession);
+        connect(session, &ProjectSession::editsChanged, this, &AlbumController::republish);
+        connect(session, &ProjectSession::marksChanged, this, &AlbumController::republish);
+        connect(session, &ProjectSession::locationsChanged, this, &AlbumController::republish);
+        connect(session, &ProjectSession::assetsReset, this, &AlbumController::republish);
+        if (m_active) session->ensureAlbum();
+    }
+    followSession();
     emit contextChanged();
-    emit documentChanged();
+}
+
+void AlbumController::followSession()
+{
+    takeProjectAlbum();
+    publish();
+}
+
+void AlbumController::takeProjectAlbum()
+{
+    m_workingAlbum = m_project ? m_project->album() : Album{};
+    const int upper = std::max(spreadCount(), 1) - 1;
+    m_currentSpread = std::clamp(m_currentSpread, 0, upper);
+    m_gesturing = false;
+    m_snapXs.clear();
+    m_snapYs.clear();
+    const AlbumSpread* current = spread();
+    QStringList kept;
+    if (current)
+        for (const QString& id : std::as_const(m_selection))
+            if (current->indexOf(id) >= 0) kept << id;
+    m_selection = kept;
+    emit changed();
+}
+
+void AlbumController::republish()
+{
+    publish();
+    emit imagesChanged();
 }
 
 void AlbumController::setActive(bool active)
 {
     if (active == m_active) return;
     m_active = active;
-    if (active && m_session) m_session->ensureAlbum();
     emit activeChanged();
+    if (active && m_project) m_project->ensureAlbum();
 }
 
-bool AlbumController::hasAlbum() const
+void AlbumController::setCurrentSpread(int index)
 {
-    return m_session && !m_session->album().id.isEmpty();
+    index = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
+    if (index == m_currentSpread) return;
+    m_currentSpread = index;
+    m_selection.clear();
+    emit changed();
+}
+
+void AlbumController::setSelection(const QStringList& ids)
+{
+    if (ids == m_selection) return;
+    m_selection = ids;
+    emit changed();
+}
+
+bool AlbumController::setSwitch(bool& value, bool on)
+{
+    if (value == on) return false;
+    value = on;
+    emit changed();
+    return true;
+}
+
+void AlbumController::setShowBleed(bool on)
+{
+    setSwitch(m_showBleed, on);
+}
+
+void AlbumController::setShowSafeArea(bool on)
+{
+    setSwitch(m_showSafeArea, on);
+}
+
+void AlbumController::setShowGutter(bool on)
+{
+    setSwitch(m_showGutter, on);
+}
+
+void AlbumController::setShowGrid(bool on)
+{
+    setSwitch(m_showGrid, on);
+}
+
+void AlbumController::setSnapping(bool on)
+{
+    setSwitch(m_snapping, on);
 }
 
 ProjectSession* AlbumController::session() const
 {
-    return m_session;
+    return m_project;
 }
 
 PhotoListModel* AlbumController::photos() const
 {
     return m_photos;
+}
+
+AlbumSpread* AlbumController::spread()
+{
+    if (m_currentSpread < 0 || m_currentSpread >= spreadCount()) return nullptr;
+    return &m_workingAlbum.spreads[m_currentSpread];
+}
+
+const AlbumSpread* AlbumController::spread() const
+{
+    if (m_currentSpread < 0 || m_currentSpread >= spreadCount()) return nullptr;
+    return &m_workingAlbum.spreads.at(m_currentSpread);
+}
+
+AlbumLayer* AlbumController::primary()
+{
+    AlbumSpread* current = spread();
+    if (!current || m_selection.isEmpty()) return nullptr;
+    const int at = current->indexOf(m_selection.first());
+    return at < 0 ? nullptr : &current->layers[at];
+}
+
+const AlbumLayer* AlbumController::primary() const
+{
+    const AlbumSpread* current = spread();
+    if (!current || m_selection.isEmpty()) return nullptr;
+    const int at = current->indexOf(m_selection.first());
+    return at < 0 ? nullptr : &current->layers.at(at);
+}
+
+void AlbumController::store(const QString& label)
+{
+    if (!m_project || m_workingAlbum.id.isEmpty()) {
+        emit changed();
+        return;
+    }
+    const Status stored = m_project->setAlbum(m_workingAlbum, label);
+    if (stored.ok) return;
+    // The working copy must not drift from what the project holds.
+    emit notify(stored.message, true);
+    takeProjectAlbum();
+}
+
+void AlbumController::publish()
+{
+    // The map reads the project; only the exchange happens under the lock, and
+    // the old values are released after it.
+    Album album = m_workingAlbum;
+    AlbumAssetMap assets = assetsFor(album);
+    {
+        const std::lock_guard lock(m_publishMutex);
+        std::swap(m_publishedAlbum, album);
+        std::swap(m_publishedAssets, assets);
+        ++m_revision;
+    }
+    emit published();
+}
+
+const PhotoAsset* AlbumController::asset(const QString& assetId) const
+{
+    if (!m_project) return nullptr;
+    const int at = m_project->index().value(assetId, -1);
+    if (at < 0 || at >= m_project->assets().size()) return nullptr;
+    return &m_project->assets().at(at);
+}
+
+AlbumAssetMap AlbumController::assetsFor(const Album& album) const
+{
+    AlbumAssetMap assets;
+    if (!m_project) return assets;
+    const QSet<QString> used = album.usedAssetIds();
+    for (const QString& id : used) {
+        const PhotoAsset* photo = asset(id);
+        if (!photo) continue;
+        assets.insert(id, AlbumAssetRef{m_project->resolvePath(*photo), photo->fileName,
+                                        photo->recipe, photo->marks.rotation, developedSize(id)});
+    }
+    return assets;
+}
+
+QSize AlbumController::developedSize(const QString& assetId) const
+{
+    const PhotoAsset* photo = asset(assetId);
+    if (!photo || photo->width <= 0 || photo->height <= 0) return QSize(-1, -1);
+    QSize size(photo->width, photo->height);
+    if (!photo->recipe.isEmpty()) {
+        auto crop = m_crops.constFind(photo->recipe);
+        if (crop == m_crops.cend()) {
+            // Stale recipes stay behind after edits; start over rather than grow.
+            if (m_crops.size() > 2 * m_project->assets().size() + 64) m_crops.clear();
+            crop = m_crops.insert(photo->recipe, DevelopSettings::fromBytes(photo->recipe).crop);
+        }
+        size = geometry::outputSize(size, *crop);
+    }
+    if ((photo->marks.rotation / 90) % 2 != 0) size.transpose();
+    return size;
+}
+
+QVariantList AlbumController::spreads() const
+{
+    QVariantList list;
+    list.reserve(spreadCount());
+    for (int i = 0; i < spreadCount(); ++i) {
+        const AlbumSpread& s = m_workingAlbum.spreads.at(i);
+        QVariantList photos;
+        for (const AlbumLayer& layer : s.layers) {
+            if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
+            const PhotoAsset* photo = asset(layer.asset);
+            if (!photo) continue;
+            photos.append(QVariantMap{
+                {QStringLiteral("assetId"), layer.asset},
+                {QStringLiteral("thumb"),
+                 ThumbnailProvider::urlFor(m_project->resolvePath(*photo), photo->recipe)}});
+        }
+        list.append(QVariantMap{{QStringLiteral("id"), s.id},
+                                {QStringLiteral("index"), i},
+                                {QStringLiteral("thumb"),
+                                 QStringLiteral("image://spread/%1/%2").arg(i).arg(m_revision)},
+                                {QStringLiteral("photos"), photos}});
+    }
+    return list;
+}
+
+QVariantMap AlbumController::stats() const
+{
+    int photos = 0;
+    int horizontal = 0;
+    int vertical = 0;
+    int square = 0;
+    if (m_project)
+        for (const PhotoAsset& photo : m_project->assets()) {
+            ++photos;
+            const QSize size = developedSize(photo.id);
+            if (size.width() <= 0 || size.height() <= 0) continue;
+            const double r = double(size.width()) / size.height();
+            if (std::abs(r - 1) < 0.02)
+                ++square;
+            else if (r > 1)
+                ++horizontal;
+            else
+                ++vertical;
+        }
+    QSet<QString> layouts;
+    for (const AlbumSpread& s : m_workingAlbum.spreads)
+        layouts.insert(frameSignature(s));
+    const int spreadTotal = spreadCount();
+    return {{QStringLiteral("spreads"), spreadTotal},
+            {QStringLiteral("pages"), m_workingAlbum.spread ? 2 * spreadTotal : spreadTotal},
+            {QStringLiteral("uniqueLayouts"), int(layouts.size())},
+            {QStringLiteral("photos"), photos},
+            {QStringLiteral("used"), int(m_workingAlbum.usedAssetIds().size())},
+            {QStringLiteral("horizontal"), horizontal},
+            {QStringLiteral("vertical"), vertical},
+            {QStringLiteral("square"), square}};
+}
+
+QString AlbumController::background() const
+{
+    const AlbumSpread* current = spread();
+    return current ? current->background : QStringLiteral("#ffffff");
+}
+
+QVariantMap AlbumController::layer() const
+{
+    const AlbumLayer* l = primary();
+    if (!l) return {};
+    QVariantMap map{{QStringLiteral("id"), l->id},
+                    {QStringLiteral("type"), kindName(l->kind)},
+                    {QStringLiteral("x"), l->rect.x()},
+                    {QStringLiteral("y"), l->rect.y()},
+                    {QStringLiteral("width"), l->rect.width()},
+                    {QStringLiteral("height"), l->rect.height()},
+                    {QStringLiteral("rotation"), l->rotation},
+                    {QStringLiteral("opacity"), l->opacity * 100},
+                    {QStringLiteral("cornerRadius"), l->cornerRadius},
+                    {QStringLiteral("borderWidth"), l->borderWidth},
+                    {QStringLiteral("borderColor"), l->borderColor},
+                    {QStringLiteral("hasPhoto"), !l->asset.isEmpty()},
+                    {QStringLiteral("assetId"), l->asset},
+                    {QStringLiteral("imageScale"), l->imageScale},
+                    {QStringLiteral("imageOffsetX"), l->imageOffset.x()},
+                    {QStringLiteral("imageOffsetY"), l->imageOffset.y()},
+                    {QStringLiteral("imageAngle"), l->imageAngle},
+                    {QStringLiteral("text"), l->text},
+                    {QStringLiteral("fontFamily"), l->font},
+                    {QStringLiteral("fontSize"), l->fontSize},
+                    {QStringLiteral("color"), l->color},
+                    {QStringLiteral("align"), l->align},
+                    {QStringLiteral("bold"), l->bold},
+                    {QStringLiteral("italic"), l->italic},
+                    {QStringLiteral("shape"), l->shape},
+                    {QStringLiteral("fillColor"), l->fill}};
+    const PhotoAsset* photo =
+        (l->kind == AlbumLayer::Frame && !l->asset.isEmpty()) ? asset(l->asset) : nullptr;
+    if (!photo) return map;
+
+    const QString path = m_project->resolvePath(*photo);
+    map.insert(QStringLiteral("fileName"), photo->fileName);
+    map.insert(QStringLiteral("missing"), path.isEmpty());
+    map.insert(QStringLiteral("thumb"), ThumbnailProvider::urlFor(path, photo->recipe));
+    map.insert(QStringLiteral("format"), photo->format.toUpper());
+    const QSize size = developedSize(l->asset);
+    if (size.width() > 0 && size.height() > 0) {
+        map.insert(QStringLiteral("pixelWidth"), size.width());
+        map.insert(QStringLiteral("pixelHeight"), size.height());
+    }
+    if (photo->hasMetadata && !photo->metadata.isEmpty()) {
+        map.insert(QStringLiteral("camera"), photo->metadata.cameraName());
+        map.insert(QStringLiteral("exposure"), photo->metadata.exposureSummary());
+        if (photo->metadata.capturedAt.isValid())
+            map.insert(QStringLiteral("capturedAt"),
+                       photo->metadata.capturedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    }
+    const double e = albumops::effectiveDpi(size, *l);
+    if (e > 0) {
+        map.insert(QStringLiteral("dpi"), int(roundHalfAway(e)));
+        map.insert(QStringLiteral("dpiQuality"), albumops::dpiQuality(e));
+        map.insert(QStringLiteral("enlargement"), int(roundHalfAway(m_workingAlbum.dpi / e * 100)));
+    }
+    return map;
+}
+
+QVariantMap AlbumController::spec() const
+{
+    const Album& a = m_workingAlbum;
+    const Unit unit = unitFromString(m_project ? m_project->spec().unit : QStringLiteral("in"));
+    const auto w3 = [&](double mm) {
+        return double(roundHalfAway(fromMillimeters(mm, unit, a.dpi) * 1000)) / 1000;
+    };
+    const int across = albumops::pagesAcross(a);
+    const AlbumSpec look = m_project ? m_project->spec() : AlbumSpec{};
+    const QString summary = QStringLiteral("%1 × %2 %3 %4 · %5 dpi · %6 × %7 px")
+                                .arg(shortDecimal(w3(a.pageWidthMm)),
+                                     shortDecimal(w3(a.pageHeightMm)), unitToString(unit),
+                                     a.spread ? QStringLiteral("per page, 2 pages side by side")
+                                              : QStringLiteral("one page"))
+                                .arg(a.dpi)
+                                .arg(millimetersToPixels(a.pageWidthMm * across, a.dpi))
+                                .arg(millimetersToPixels(a.pageHeightMm, a.dpi));
+    return {{QStringLiteral("width"), w3(a.pageWidthMm)},
+            {QStringLiteral("height"), w3(a.pageHeightMm)},
+            {QStringLiteral("unit"), unitToString(unit)},
+            {QStringLiteral("dpi"), a.dpi},
+            {QStringLiteral("spread"), a.spread},
+            {QStringLiteral("bleed"), a.bleedMm},
+            {QStringLiteral("safe"), a.safeMm},
+            {QStringLiteral("gutter"), a.gutterMm},
+            {QStringLiteral("gap"), m_project ? look.gapMm : -1.0},
+            {QStringLiteral("border"), m_project ? look.borderMm : 0.0},
+            {QStringLiteral("borderColor"), look.borderColor},
+            {QStringLiteral("layoutFilter"), look.layoutFilter},
+            {QStringLiteral("canvasWidthMm"), a.pageWidthMm * across},
+            {QStringLiteral("canvasHeightMm"), a.pageHeightMm},
+            {QStringLiteral("summary"), summary}};
+}
+
+SpreadGuides AlbumController::guides() const
+{
+    return SpreadGuides{m_showBleed, m_showSafeArea, m_showGutter, m_showGrid, 10};
+}
+
+AlbumController::ImageRequest AlbumController::imageRequest(const QString& assetId) const
+{
+    if (!m_thumbnails) return {};
+    const PhotoAsset* photo = asset(assetId);
+    if (!photo) return {};
+    ImageRequest request;
+    request.path = m_project->resolvePath(*photo);
+    if (request.path.isEmpty()) return {};
+    int placed = 0;
+    if (const AlbumSpread* current = spread())
+        placed = int(std::count_if(current->layers.cbegin(), current->layers.cend(),
+                                   [](const AlbumLayer& l) { return !l.asset.isEmpty(); }));
+    request.edge = canvasEdge(placed);
+    request.limit = std::max(32, placed) + 8;
+    request.recipe = photo->recipe;
+    request.rotation = photo->marks.rotation;
+    request.key =
+        QStringLiteral("%1|%2|%3|%4")
+            .arg(assetId)
+            .arg(request.rotation)
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(request.recipe, QCryptographicHash::Sha1).toHex()))
+            .arg(request.edge);
+    return request;
+}
+
+QImage AlbumController::imageFor(const QString& assetId)
+{
+    // The cache and its loads belong to the GUI thread; anywhere else the
+    // request is handed to it.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, assetId] { imageFor(assetId); }, Qt::QueuedConnection);
+        return {};
+    }
+    const ImageRequest request = imageRequest(assetId);
+    if (request.key.isEmpty()) return {};
+    const auto cached = m_imageCache.constFind(request.key);
+    if (cached != m_imageCache.cend()) return *cached;
+    if (m_pendingImages.contains(request.key)) return {};
+
+    m_pendingImages.insert(request.key);
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        imageArrived(request, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([cache = m_thumbnails, request] {
+        return turned(cache->thumbnail(request.path, request.edge, request.recipe),
+                      request.rotation);
+    }));
+    return {};
+}
+
+QImage AlbumController::cachedImage(const QString& assetId)
+{
+    const ImageRequest request = imageRequest(assetId);
+    if (request.key.isEmpty()) return {};
+    const auto cached = m_imageCache.constFind(request.key);
+    if (cached != m_imageCache.cend()) return *cached;
+    QMetaObject::invokeMethod(
+        this, [this, assetId] { imageFor(assetId); }, Qt::QueuedConnection);
+    return {};
+}
+
+void AlbumController::imageArrived(const ImageRequest& request, const QImage& image)
+{
+    m_pendingImages.remove(request.key);
+    if (image.isNull()) return;
+    m_imageCache.insert(request.key, image);
+    m_imageOrder.removeOne(request.key);
+    m_imageOrder.append(request.key);
+    while (m_imageOrder.size() > request.limit)
+        m_imageCache.remove(m_imageOrder.takeFirst());
+    emit imagesChanged();
+}
+
+QImage AlbumController::renderThumbnail(int index, int width) const
+{
+    Album album;
+    AlbumAssetMap assets;
+    std::shared_ptr<ThumbnailCache> cache;
+    {
+        const std::lock_guard lock(m_publishMutex);
+        album = m_publishedAlbum;
+        assets = m_publishedAssets;
+        cache = m_thumbnails;
+    }
+    if (index < 0 || album.id.isEmpty() || index >= album.spreads.size()) return {};
+    const double canvasMm = album.pageWidthMm * albumops::pagesAcross(album);
+    if (!(canvasMm > 0)) return {};
+    const double scale = std::clamp(width, 40, kMaxSpreadPictureWidth) / canvasMm;
+    const spreadrender::ImageSource source = [&assets, &cache](const QString& id, int) {
+        const auto ref = assets.constFind(id);
+        if (ref == assets.cend() || ref->path.isEmpty() || !cache) return QImage();
+        return turned(cache->thumbnail(ref->path, kSpreadPhotoEdge, ref->edits), ref->rotation);
+    };
+    return spreadrender::render(album, index, source, scale, false, true);
 }
 
 } // namespace brevo

@@ -1,12 +1,24 @@
 #pragma once
 
 #include "album.h"
+#include "albumassetref.h"
+#include "albumsource.h"
+#include "cropsettings.h"
+#include "spreadrender.h"
 
+#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QSize>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace brevo
 {
@@ -14,14 +26,30 @@ namespace brevo
 class PhotoListModel;
 class ProjectSession;
 class ThumbnailCache;
+struct PhotoAsset;
 
-// The album designer behind app.album: edits the open project's active
-// document (album, collage or carousel).
-class AlbumController : public QObject
+// The album designer behind app.album: a working copy of the open project's
+// active document (album, collage or carousel) that commands edit and commit
+// as one undo step, and a published copy that other threads paint from.
+class AlbumController : public QObject, public AlbumSource
 {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(bool hasAlbum READ hasAlbum NOTIFY documentChanged)
+    Q_PROPERTY(bool hasAlbum READ hasAlbum NOTIFY changed)
+    Q_PROPERTY(int spreadCount READ spreadCount NOTIFY changed)
+    Q_PROPERTY(int currentSpread READ currentSpread WRITE setCurrentSpread NOTIFY changed)
+    Q_PROPERTY(QVariantList spreads READ spreads NOTIFY published)
+    Q_PROPERTY(QVariantMap stats READ stats NOTIFY published)
+    Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
+    Q_PROPERTY(QVariantMap layer READ layer NOTIFY changed)
+    Q_PROPERTY(QString background READ background NOTIFY changed)
+    Q_PROPERTY(QVariantMap spec READ spec NOTIFY changed)
+    Q_PROPERTY(bool showBleed READ showBleed WRITE setShowBleed NOTIFY changed)
+    Q_PROPERTY(bool showSafeArea READ showSafeArea WRITE setShowSafeArea NOTIFY changed)
+    Q_PROPERTY(bool showGutter READ showGutter WRITE setShowGutter NOTIFY changed)
+    Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY changed)
+    Q_PROPERTY(bool snapping READ snapping WRITE setSnapping NOTIFY changed)
 
   public:
     // Lays every spread of an album out again after its page shape changed;
@@ -34,17 +62,77 @@ class AlbumController : public QObject
     // Follows another project, or none (a null session detaches it).
     void setContext(ProjectSession* session, PhotoListModel* photos,
                     std::shared_ptr<ThumbnailCache> thumbnails);
+    // Takes the project's active document back into the working copy.
+    void followSession();
 
     // The album or carousel designer is shown; showing it gives the open
     // project an album when it has none.
     bool active() const { return m_active; }
     void setActive(bool active);
-    // A document is open in the designer.
-    bool hasAlbum() const;
+    bool hasAlbum() const { return !m_workingAlbum.id.isEmpty(); }
+    int spreadCount() const { return int(m_workingAlbum.spreads.size()); }
+    int currentSpread() const override { return m_currentSpread; }
+    void setCurrentSpread(int index);
+    QStringList selection() const { return m_selection; }
+    int selectionCount() const { return int(m_selection.size()); }
+    // Ids of layers of the current spread, the primary one first; commands
+    // pick what they select, the next change from the project prunes it.
+    void setSelection(const QStringList& ids);
+
+    bool showBleed() const { return m_showBleed; }
+    bool showSafeArea() const { return m_showSafeArea; }
+    bool showGutter() const { return m_showGutter; }
+    bool showGrid() const { return m_showGrid; }
+    bool snapping() const { return m_snapping; }
+    void setShowBleed(bool on);
+    void setShowSafeArea(bool on);
+    void setShowGutter(bool on);
+    void setShowGrid(bool on);
+    void setSnapping(bool on);
 
     ProjectSession* session() const;
     PhotoListModel* photos() const;
     const std::shared_ptr<ThumbnailCache>& thumbnails() const { return m_thumbnails; }
+
+    // The working copy, its current spread for in-place editing (null when
+    // there is none) and the first selected layer of that spread.
+    const Album& album() const override { return m_workingAlbum; }
+    AlbumSpread* spread();
+    const AlbumSpread* spread() const;
+    AlbumLayer* primary();
+    const AlbumLayer* primary() const;
+
+    // Commits the working copy to the project as one undo step under label.
+    void store(const QString& label);
+    Q_INVOKABLE void commit(const QString& label) { store(label); }
+    // Copies the working album and its asset map for other threads.
+    void publish();
+    // Publications so far; part of every spread picture's address.
+    int revision() const { return m_revision; }
+
+    AlbumAssetMap assetsFor(const Album& album) const override;
+    // Pixel size after the photograph's crop and user rotation; -1 x -1 when
+    // it cannot be told.
+    QSize developedSize(const QString& assetId) const;
+
+    // Views for the interface, computed on every read.
+    QVariantList spreads() const;
+    QVariantMap stats() const;
+    QVariantMap layer() const;
+    QString background() const;
+    QVariantMap spec() const;
+    SpreadGuides guides() const;
+
+    // The photograph's picture for the canvas; null while it loads (then
+    // imagesChanged follows) or when it cannot be had. GUI thread only.
+    QImage imageFor(const QString& assetId);
+    // The same lookup for the canvas' render thread while the GUI thread is
+    // blocked in the scene-graph sync: it only reads the cache and hands a
+    // miss to the GUI thread to load.
+    QImage cachedImage(const QString& assetId);
+    // A picture of spread index of the published album, about width pixels
+    // wide; null when there is no such spread. Any thread.
+    QImage renderThumbnail(int index, int width) const;
 
     // Empty: the page format changes without laying spreads out again.
     Relayout relayout;
@@ -52,14 +140,68 @@ class AlbumController : public QObject
   signals:
     void contextChanged();
     void activeChanged();
-    void documentChanged();
+    void changed();
+    void published();
+    void imagesChanged();
     void notify(const QString& message, bool isError);
 
   private:
-    QPointer<ProjectSession> m_session;
+    struct ImageRequest {
+        QString key;
+        QString path;
+        QByteArray recipe;
+        int rotation = 0;
+        int edge = 0;
+        int limit = 0;
+    };
+
+    const PhotoAsset* asset(const QString& assetId) const;
+    void takeProjectAlbum();
+    void republish();
+    bool setSwitch(bool& value, bool on);
+    // Key, file and sizes of the picture the canvas should show; no key when
+    // it cannot be had.
+    ImageRequest imageRequest(const QString& assetId) const;
+    void imageArrived(const ImageRequest& request, const QImage& image);
+
+    QPointer<ProjectSession> m_project;
     QPointer<PhotoListModel> m_photos;
     std::shared_ptr<ThumbnailCache> m_thumbnails;
     bool m_active = false;
+    Album m_workingAlbum;
+    int m_currentSpread = 0;
+    QStringList m_selection;
+
+    // Pointer gestures: the album when the gesture began and the snap
+    // positions it found.
+    Album m_gestureSnapshot;
+    bool m_gesturing = false;
+    QList<double> m_snapXs;
+    QList<double> m_snapYs;
+
+    bool m_showBleed = true;
+    bool m_showSafeArea = true;
+    bool m_showGutter = true;
+    bool m_showGrid = false;
+    bool m_snapping = true;
+
+    // Loaded canvas pictures by key, oldest key first, and keys being loaded.
+    QHash<QString, QImage> m_imageCache;
+    QStringList m_imageOrder;
+    QSet<QString> m_pendingImages;
+
+    // Guards the published album, its asset map and revision, and the cache
+    // reference, which the spread thumbnail provider reads on its own thread.
+    // A std::mutex so that thread checkers see it; no signal is emitted while
+    // it is held.
+    mutable std::mutex m_publishMutex;
+    Album m_publishedAlbum;
+    AlbumAssetMap m_publishedAssets;
+    int m_revision = 0;
+
+    // Crop of each stored recipe, so that reading every photograph's
+    // developed size does not parse every recipe again. GUI thread only.
+    mutable QHash<QByteArray, CropSettings> m_crops;
 };
 
 } // namespace brevo

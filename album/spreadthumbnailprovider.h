@@ -7,8 +7,9 @@ namespace brevo
 
 class AlbumController;
 
-// Serves "image://spread/<revision>/<index>": small pictures of the spreads
-// of the album controller's published album.
+// Serves "image://spread/<index>/<revision>": small pictures of the spreads
+// of the album controller's published album, loaded on Qt Quick's image
+// thread. The revision only makes each publication a new address.
 class SpreadThumbnailProvider : public QQuickImageProvider
 {
   public:

@@ -960,7 +960,7 @@ class TestAppController : public QObject, protected AppFixture
 
         AlbumController* album = app->album();
         QVERIFY(!album->hasAlbum());
-        QSignalSpy document(album, &AlbumController::documentChanged);
+        QSignalSpy document(album, &AlbumController::changed);
         album->setActive(true);
         QVERIFY(album->hasAlbum());
         QVERIFY(document.count() > 0);
