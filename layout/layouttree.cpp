@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 
 namespace brevo
 {
@@ -64,62 +66,170 @@ std::vector<LayoutNode> enumerated(int first, int count)
     return all;
 }
 
-// Draws exactly 2 (count − 1) numbers.
-LayoutNode randomTree(int first, int count, QRandomGenerator& generator)
+// A random tree in preorder, without the allocations of LayoutNode: a cut
+// keeps the photographs of its first part and whether it is a row.
+struct Drawn {
+    int count = 1;
+    int firstPart = 0;
+    bool row = false;
+};
+
+// Reads exactly 2 (count − 1) numbers from random.
+void drawTree(int count, const quint32*& random, std::vector<Drawn>& out)
 {
-    if (count == 1) return LayoutNode::leaf(first);
+    if (count == 1) {
+        out.push_back({});
+        return;
+    }
     const int half = count / 2;
     const int spread = std::max(1, count / 3);
-    const quint64 r1 = generator.generate();
+    const quint64 r1 = *random++;
     int k = half - spread + static_cast<int>((quint64(2 * spread + 1) * r1) >> 32);
     k = k <= 0 ? 1 : std::min(k, count - 1);
-    const bool row = generator.generate() < 0x80000000u;
-    LayoutNode firstPart = randomTree(first, k, generator);
-    LayoutNode secondPart = randomTree(first + k, count - k, generator);
-    return LayoutNode::cut(row, {std::move(firstPart), std::move(secondPart)});
+    const bool row = *random++ < 0x80000000u;
+    out.push_back({count, k, row});
+    drawTree(k, random, out);
+    drawTree(count - k, random, out);
+}
+
+// Position after the subtree that starts at at: a tree of c photographs has 2c − 1 nodes.
+std::size_t after(const std::vector<Drawn>& tree, std::size_t at)
+{
+    return at + 2 * static_cast<std::size_t>(tree[at].count) - 1;
+}
+
+void appendDrawn(const std::vector<Drawn>& tree, std::size_t at, std::string& text);
+
+void appendDrawnParts(const std::vector<Drawn>& tree, std::size_t at, bool row, std::string& text)
+{
+    for (std::size_t child = at + 1, end = after(tree, at); child < end;
+         child = after(tree, child)) {
+        if (tree[child].count > 1 && tree[child].row == row) {
+            appendDrawnParts(tree, child, row, text);
+            continue;
+        }
+        if (text.back() != '(') text += ',';
+        appendDrawn(tree, child, text);
+    }
+}
+
+// The same text as signature() gives for the tree.
+void appendDrawn(const std::vector<Drawn>& tree, std::size_t at, std::string& text)
+{
+    if (tree[at].count == 1) {
+        text += '.';
+        return;
+    }
+    text += tree[at].row ? "H(" : "V(";
+    appendDrawnParts(tree, at, tree[at].row, text);
+    text += ')';
+}
+
+LayoutNode nodeOf(const std::vector<Drawn>& tree, std::size_t at, int first)
+{
+    if (tree[at].count == 1) return LayoutNode::leaf(first);
+    const std::size_t second = after(tree, at + 1);
+    return LayoutNode::cut(tree[at].row, {nodeOf(tree, at + 1, first),
+                                          nodeOf(tree, second, first + tree[at].firstPart)});
+}
+
+// Up to limit distinct trees from 3 × limit random draws; only the distinct
+// ones become LayoutNode values.
+std::vector<LayoutNode> randomTrees(int first, int count, int limit, QRandomGenerator& generator)
+{
+    std::vector<LayoutNode> distinct;
+    std::unordered_set<std::string> seen;
+    std::vector<quint32> random(2 * static_cast<std::size_t>(count - 1));
+    std::vector<Drawn> tree;
+    tree.reserve(2 * static_cast<std::size_t>(count));
+    std::string text;
+    for (int i = 0; i < 3 * limit; ++i) {
+        generator.fillRange(random.data(), static_cast<qsizetype>(random.size()));
+        if (static_cast<int>(distinct.size()) >= limit) continue;
+        const quint32* next = random.data();
+        tree.clear();
+        drawTree(count, next, tree);
+        text.clear();
+        appendDrawn(tree, 0, text);
+        if (!seen.insert(text).second) continue;
+        distinct.push_back(nodeOf(tree, 0, first));
+    }
+    return distinct;
+}
+
+// The aspect of every node in preorder and where its subtree ends, worked out
+// as aspect() does, so that placing a tree measures each part once instead of
+// once per level above it.
+struct Measured {
+    double aspect = 0;
+    std::size_t end = 0;
+};
+
+double measure(const LayoutNode& node, const std::vector<double>& aspects,
+               std::vector<Measured>& measured)
+{
+    const std::size_t at = measured.size();
+    measured.emplace_back();
+    double value = 0;
+    if (node.isLeaf()) {
+        value = covers(node.index, aspects.size()) ? aspects[node.index] : 0.0;
+    } else {
+        double sum = 0;
+        for (const LayoutNode& child : node.children) {
+            const double a = measure(child, aspects, measured);
+            sum += node.horizontal ? a : 1.0 / a;
+        }
+        value = node.horizontal ? sum : 1.0 / sum;
+    }
+    measured[at] = {value, measured.size()};
+    return value;
+}
+
+void placeMeasured(const LayoutNode& node, const QRectF& rect, double spacing,
+                   const std::vector<Measured>& measured, std::size_t at,
+                   std::vector<QRectF>& rects)
+{
+    if (node.isLeaf()) {
+        if (covers(node.index, rects.size())) rects[node.index] = rect;
+        return;
+    }
+    // A part without a usable aspect gets no length rather than all of it.
+    auto weightOf = [&](double a) {
+        const double w = node.horizontal ? a : (a > 0 ? 1.0 / a : 0.0);
+        return std::isfinite(w) && w > 0 ? w : 0.0;
+    };
+    const auto k = static_cast<double>(node.children.size());
+    const double extent = node.horizontal ? rect.width() : rect.height();
+    const double length = std::max(0.0, extent - (k - 1) * spacing);
+    double total = 0;
+    for (std::size_t child = at + 1; child < measured[at].end; child = measured[child].end)
+        total += weightOf(measured[child].aspect);
+    double position = node.horizontal ? rect.x() : rect.y();
+    std::size_t child = at + 1;
+    for (const LayoutNode& part : node.children) {
+        const double share = total > 0 ? weightOf(measured[child].aspect) / total * length : 0.0;
+        const QRectF box = node.horizontal ? QRectF(position, rect.y(), share, rect.height())
+                                           : QRectF(rect.x(), position, rect.width(), share);
+        placeMeasured(part, box, spacing, measured, child, rects);
+        position += share + spacing;
+        child = measured[child].end;
+    }
 }
 
 } // namespace
 
 double aspect(const LayoutNode& node, const std::vector<double>& aspects)
 {
-    if (node.isLeaf()) return covers(node.index, aspects.size()) ? aspects[node.index] : 0.0;
-    double sum = 0;
-    for (const LayoutNode& child : node.children) {
-        const double a = aspect(child, aspects);
-        sum += node.horizontal ? a : 1.0 / a;
-    }
-    return node.horizontal ? sum : 1.0 / sum;
+    std::vector<Measured> measured;
+    return measure(node, aspects, measured);
 }
 
 void place(const LayoutNode& node, const QRectF& rect, double spacing,
            const std::vector<double>& aspects, std::vector<QRectF>& rects)
 {
-    if (node.isLeaf()) {
-        if (covers(node.index, rects.size())) rects[node.index] = rect;
-        return;
-    }
-    const auto k = static_cast<double>(node.children.size());
-    const double extent = node.horizontal ? rect.width() : rect.height();
-    const double length = std::max(0.0, extent - (k - 1) * spacing);
-    std::vector<double> weights;
-    weights.reserve(node.children.size());
-    double total = 0;
-    for (const LayoutNode& child : node.children) {
-        const double a = aspect(child, aspects);
-        // A part without a usable aspect gets no length rather than all of it.
-        const double w = node.horizontal ? a : (a > 0 ? 1.0 / a : 0.0);
-        weights.push_back(std::isfinite(w) && w > 0 ? w : 0.0);
-        total += weights.back();
-    }
-    double position = node.horizontal ? rect.x() : rect.y();
-    for (std::size_t i = 0; i < node.children.size(); ++i) {
-        const double share = total > 0 ? weights[i] / total * length : 0.0;
-        const QRectF part = node.horizontal ? QRectF(position, rect.y(), share, rect.height())
-                                            : QRectF(rect.x(), position, rect.width(), share);
-        place(node.children[i], part, spacing, aspects, rects);
-        position += share + spacing;
-    }
+    std::vector<Measured> measured;
+    measure(node, aspects, measured);
+    placeMeasured(node, rect, spacing, measured, 0, rects);
 }
 
 QString signature(const LayoutNode& node)
@@ -134,20 +244,11 @@ QString signature(const LayoutNode& node)
 std::vector<LayoutNode> trees(int first, int count, int limit, QRandomGenerator& generator)
 {
     if (count <= 0) return {};
-    const bool exhaustive = count < 7;
-    if (!exhaustive && limit <= 0) return {};
-    std::vector<LayoutNode> drawn;
-    if (exhaustive) {
-        drawn = enumerated(first, count);
-    } else {
-        drawn.reserve(3 * static_cast<std::size_t>(limit));
-        for (int i = 0; i < 3 * limit; ++i)
-            drawn.push_back(randomTree(first, count, generator));
-    }
+    if (count >= 7)
+        return limit <= 0 ? std::vector<LayoutNode>{} : randomTrees(first, count, limit, generator);
     std::vector<LayoutNode> distinct;
     QSet<QString> seen;
-    for (LayoutNode& tree : drawn) {
-        if (!exhaustive && static_cast<int>(distinct.size()) >= limit) break;
+    for (LayoutNode& tree : enumerated(first, count)) {
         const QString key = signature(tree);
         if (seen.contains(key)) continue;
         seen.insert(key);

@@ -74,12 +74,47 @@ Page pageOf(const Album& album, const LayoutStyle& style)
     return page;
 }
 
-// A tree of some of the photographs placed in one area; entries of the others stay empty.
+// A tree of a run of the photographs placed in one area: a rectangle for each of the run.
 struct AreaLayout {
     std::vector<QRectF> rects;
     QString key;
     double pageScore = 0;
 };
+
+// A tree over photographs 0 … count − 1 with its signature.
+struct Shape {
+    LayoutNode tree;
+    QString key;
+};
+
+std::vector<Shape> shapesOf(std::vector<LayoutNode> trees)
+{
+    std::vector<Shape> shapes;
+    shapes.reserve(trees.size());
+    for (LayoutNode& tree : trees) {
+        QString key = layouttree::signature(tree);
+        shapes.push_back({std::move(tree), std::move(key)});
+    }
+    return shapes;
+}
+
+// The trees of a run depend only on its length (and, from 7 on, on the
+// generator): those of up to 6 photographs are the same in every call, so
+// they are enumerated once; drawn holds the others.
+const std::vector<Shape>& treesOf(int count, QRandomGenerator& generator, std::vector<Shape>& drawn)
+{
+    constexpr int Enumerated = 6;
+    static const std::vector<std::vector<Shape>> enumerated = [] {
+        std::vector<std::vector<Shape>> all(Enumerated + 1);
+        QRandomGenerator unused;
+        for (int c = 1; c <= Enumerated; ++c)
+            all[c] = shapesOf(layouttree::trees(0, c, TreesPerArea, unused));
+        return all;
+    }();
+    if (count <= Enumerated) return enumerated[count];
+    drawn = shapesOf(layouttree::trees(0, count, TreesPerArea, generator));
+    return drawn;
+}
 
 std::vector<AreaLayout> areaLayouts(int first, int count, const QRectF& area, bool grid,
                                     const LayoutStyle& style, const Page& page,
@@ -87,29 +122,31 @@ std::vector<AreaLayout> areaLayouts(int first, int count, const QRectF& area, bo
 {
     if (count <= 0 || !(area.width() > 0) || !(area.height() > 0) || (grid && count != 1))
         return {};
-    const std::vector<LayoutNode> trees = layouttree::trees(first, count, TreesPerArea, generator);
+    const std::vector<double> own(aspects.begin() + first, aspects.begin() + first + count);
+    std::vector<Shape> drawn;
+    const std::vector<Shape>& shapes = treesOf(count, generator, drawn);
     const double smallSide = 0.12 * area.height();
     const double areaArea = area.width() * area.height();
     std::vector<AreaLayout> layouts;
-    layouts.reserve(trees.size());
-    for (const LayoutNode& tree : trees) {
+    layouts.reserve(shapes.size());
+    std::vector<QRectF> placed(count);
+    for (const Shape& shape : shapes) {
         QRectF box = area;
         if (!style.fill) {
-            const double treeAspect = layouttree::aspect(tree, aspects);
+            const double treeAspect = layouttree::aspect(shape.tree, own);
             const double bw = std::min(area.height() * treeAspect, area.width());
             const double bh = bw / treeAspect;
             box = QRectF(area.center().x() - bw / 2, area.center().y() - bh / 2, bw, bh);
         }
+        layouttree::place(shape.tree, box, page.spacing, own, placed);
         AreaLayout layout;
-        layout.rects.resize(aspects.size());
-        layouttree::place(tree, box, page.spacing, aspects, layout.rects);
-        layout.key = layouttree::signature(tree);
+        layout.rects = placed;
+        layout.key = shape.key;
         bool small = false;
         double crop = 0;
-        for (int i = first; i < first + count; ++i) {
-            const QRectF& r = layout.rects[i];
-            small = small || std::min(r.width(), r.height()) < smallSide;
-            crop += cropFraction(aspects[i], r);
+        for (int i = 0; i < count; ++i) {
+            small = small || std::min(placed[i].width(), placed[i].height()) < smallSide;
+            crop += cropFraction(own[i], placed[i]);
         }
         layout.pageScore = (small ? 1.0 : 0.0) + crop / count;
         if (!style.fill) layout.pageScore -= areaOf(box) / areaArea;
@@ -275,7 +312,7 @@ QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album&
                 for (const AreaLayout& right : rights) {
                     std::vector<QRectF> rects(n);
                     for (int j = 0; j < n; ++j)
-                        rects[j] = j < split ? left.rects[j] : right.rects[j];
+                        rects[j] = j < split ? left.rects[j] : right.rects[j - split];
                     offer(rects, QStringLiteral("P[%1|%2]").arg(left.key, right.key));
                 }
             }
