@@ -1,0 +1,44 @@
+#pragma once
+
+#include "album.h"
+#include "albumassetref.h"
+#include "printsizes.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace brevo
+{
+
+// One finding of the print checks.
+struct PreflightIssue {
+    enum Severity : int { Info = 0, Warning = 1, Error = 2 };
+
+    Severity severity = Warning;
+    QString code;
+    int spread = -1; // 0-based; -1 for a finding about the whole album
+    QString layer;   // layer id; empty for album and spread findings
+    QString message;
+
+    QString severityName() const;
+    bool operator==(const PreflightIssue&) const = default;
+};
+
+// The rules that judge an album against a print profile before it goes to print.
+namespace preflight
+{
+
+// Checks the given spreads (all when empty) in the given order; tests whether
+// each photograph's file exists and reads the installed fonts once.
+QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
+                          const PrintProfile& profile, const QList<int>& spreads);
+
+int count(const QList<PreflightIssue>& issues, PreflightIssue::Severity severity);
+QStringList lines(const QList<PreflightIssue>& issues);
+QJsonArray toJson(const QList<PreflightIssue>& issues);
+QList<PreflightIssue> fromJson(const QJsonArray& array);
+
+} // namespace preflight
+} // namespace brevo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "album.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+namespace brevo
+{
+
+// One sheet size; the shorter side is always the width, orientation comes from the album.
+struct PrintSize {
+    QString id;
+    QString label;
+    QString group;
+    double widthMm = 0;
+    double heightMm = 0;
+    bool builtin = false;
+
+    bool operator==(const PrintSize&) const = default;
+};
+
+// The print settings of one lab or product.
+struct PrintProfile {
+    QString id;
+    QString name;
+    int dpi = 300;
+    double bleedMm = 3;
+    double safeMm = 6;
+    double gutterMm = 10;
+    int warnDpi = 240; // effective photo resolution below which preflight warns
+    int minDpi = 150;  // ... and below which it reports an error
+    bool builtin = false;
+
+    bool operator==(const PrintProfile&) const = default;
+};
+
+// Built-in sheet sizes and lab profiles, and what applying them does to an album.
+// Pure functions: callable from any thread.
+namespace print
+{
+
+QList<PrintSize> builtinSizes();
+QList<PrintProfile> builtinProfiles();
+PrintProfile defaultProfile();
+
+Album withSize(const Album& album, const PrintSize& size, bool landscape, bool spread);
+Album withProfile(const Album& album, const PrintProfile& profile);
+
+// Empty when a user's profile or size may be saved, else the reason.
+QString problemWith(const PrintProfile& profile);
+QString problemWith(const PrintSize& size);
+
+// One page (never a spread's doubled width) in pixels at the album's dpi.
+QSize pagePixels(const Album& album, bool withBleed);
+
+} // namespace print
+} // namespace brevo
