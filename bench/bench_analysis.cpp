@@ -2,12 +2,9 @@
 // decode of the same JPEG bytes, on one thread and on all threads.
 // Usage: bench_analysis [photo folder]
 #include "photoanalysis.h"
+#include "thumbnailbytes.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QGuiApplication>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -23,38 +20,6 @@ namespace
 
 constexpr int Thumbnails = 1000;
 constexpr int Runs = 3;
-
-QList<QByteArray> thumbnailBytes(const QString& folder)
-{
-    QList<QByteArray> distinct;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files,
-                                   QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files) {
-        const QImage image(file.absoluteFilePath());
-        if (image.isNull()) continue;
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(85);
-        writer.write(image.scaled(320, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        distinct.append(bytes);
-    }
-    QList<QByteArray> all;
-    for (int i = 0; !distinct.isEmpty() && i < Thumbnails; ++i)
-        all.append(distinct.at(i % distinct.size()));
-    return all;
-}
-
-QImage decode(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    return reader.read();
-}
 
 // Best of a few runs of work over every index, in seconds.
 template <typename Work> double best(int count, bool threaded, Work work)
@@ -81,7 +46,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(BREVO_TEST_PHOTOS);
-    const QList<QByteArray> bytes = thumbnailBytes(folder);
+    const QList<QByteArray> bytes = thumbnailBytes(folder, Thumbnails);
     if (bytes.isEmpty()) {
         std::fprintf(stderr, "No JPEG photographs in %s (run scripts/fetch-test-photos.sh)\n",
                      qPrintable(folder));
@@ -89,7 +54,7 @@ int main(int argc, char** argv)
     }
     QList<QImage> images;
     for (const QByteArray& b : bytes)
-        images.append(decode(b));
+        images.append(decodeThumbnail(b));
     const int count = int(images.size());
     std::printf("%d thumbnails of 320 px in memory\n", count);
 
@@ -99,7 +64,7 @@ int main(int argc, char** argv)
         const double analysing =
             best(count, threaded, [&](int i) { results[i] = analysis::analyze(images.at(i)); });
         const double decoding =
-            best(count, threaded, [&](int i) { decoded[i] = decode(bytes.at(i)); });
+            best(count, threaded, [&](int i) { decoded[i] = decodeThumbnail(bytes.at(i)); });
         std::printf("%-12s analyze %7.1f µs, decode %7.1f µs per photograph, ratio %.2f\n",
                     threaded ? qPrintable(QStringLiteral("%1 threads")
                                               .arg(QThreadPool::globalInstance()->maxThreadCount()))
