@@ -1,0 +1,411 @@
+// The editor's photo export: options kept in the catalog, export presets, and
+// the start, progress and result of the export job.
+#include "editorcontroller.h"
+
+#include "catalog.h"
+#include "foundation.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brevo
+{
+
+namespace
+{
+
+struct Word {
+    const char* value;
+    const char* label;
+};
+constexpr Word kFormats[] = {
+    {"jpg", "JPEG"}, {"png", "PNG"}, {"tif", "TIFF 8-bit"}, {"tif16", "TIFF 16-bit"}};
+constexpr Word kSharpenings[] = {{"none", ""}, {"low", ""}, {"standard", ""}, {"high", ""}};
+constexpr Word kPositions[] = {
+    {"bottomRight", ""}, {"bottomLeft", ""}, {"topRight", ""}, {"topLeft", ""}, {"centre", ""}};
+
+template <size_t N> bool oneOf(const QString& text, const Word (&words)[N])
+{
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const Word& w) { return text == QLatin1String(w.value); });
+}
+
+struct Limit {
+    int ExportOptions::*option;
+    const char* name;
+    int low;
+    int high;
+    int fallback;
+};
+constexpr Limit kLimits[] = {
+    {&ExportOptions::maxEdge, "maxEdge", 0, 30000, 0},
+    {&ExportOptions::quality, "quality", 1, 100, 92},
+    {&ExportOptions::watermarkSize, "watermarkSize", 1, 20, 4},
+    {&ExportOptions::watermarkOpacity, "watermarkOpacity", 5, 100, 60},
+};
+
+const Limit& limitOf(int ExportOptions::*option)
+{
+    return *std::find_if(std::begin(kLimits), std::end(kLimits),
+                         [option](const Limit& l) { return l.option == option; });
+}
+
+constexpr int kSuffixLength = 40;
+constexpr int kWatermarkLength = 120;
+constexpr int kPresetNameLength = 40;
+
+// The options as read from a store: a number or text of each option's name
+// (none when missing or of the wrong kind), normalised; a format that is not
+// one of the four becomes unknownFormat.
+template <typename Number, typename Text>
+ExportOptions normalisedOptions(Number number, Text text, const QString& unknownFormat)
+{
+    ExportOptions options;
+    for (const Limit& l : kLimits)
+        options.*l.option = std::clamp(number(l.name).value_or(l.fallback), l.low, l.high);
+    const auto word = [&](const char* name, const auto& words, const QString& otherwise) {
+        const QString value = text(name).value_or(QString());
+        return oneOf(value, words) ? value : otherwise;
+    };
+    options.format = word("format", kFormats, unknownFormat);
+    options.sharpen = word("sharpen", kSharpenings, QStringLiteral("none"));
+    options.watermarkPosition =
+        word("watermarkPosition", kPositions, QStringLiteral("bottomRight"));
+    options.suffix = text("suffix").value_or(QString()).left(kSuffixLength);
+    options.watermark = text("watermark").value_or(QString()).left(kWatermarkLength);
+    return options;
+}
+
+QJsonObject exportOptionsToJson(const ExportOptions& options)
+{
+    QJsonObject object{{QStringLiteral("format"), options.format},
+                       {QStringLiteral("sharpen"), options.sharpen},
+                       {QStringLiteral("suffix"), options.suffix},
+                       {QStringLiteral("watermark"), options.watermark},
+                       {QStringLiteral("watermarkPosition"), options.watermarkPosition}};
+    for (const Limit& l : kLimits)
+        object.insert(QLatin1String(l.name), options.*l.option);
+    return object;
+}
+
+struct ExportPreset {
+    QString name;
+    bool builtin = false;
+    ExportOptions options;
+};
+
+QList<ExportPreset> builtinExportPresets()
+{
+    struct Row {
+        const char* name;
+        int maxEdge;
+        int quality;
+        const char* sharpen;
+        const char* suffix;
+    };
+    static const Row rows[] = {{"Full size", 0, 95, "none", ""},
+                               {"Web", 2048, 85, "standard", "-web"},
+                               {"Instagram", 1080, 88, "standard", "-ig"}};
+    QList<ExportPreset> presets;
+    for (const Row& row : rows) {
+        ExportOptions options;
+        options.format = QStringLiteral("jpg");
+        options.maxEdge = row.maxEdge;
+        options.quality = row.quality;
+        options.sharpen = QLatin1String(row.sharpen);
+        options.suffix = QLatin1String(row.suffix);
+        options.watermarkPosition = QStringLiteral("bottomRight");
+        presets.append({QLatin1String(row.name), true, options});
+    }
+    return presets;
+}
+
+QList<ExportPreset> loadUserExportPresets(CatalogStore* catalog)
+{
+    if (!catalog) return {};
+    const QJsonDocument document = QJsonDocument::fromJson(
+        catalog->setting(QStringLiteral("export.presets"), QString()).toUtf8());
+    QList<ExportPreset> presets;
+    for (const QJsonValue element : document.array()) {
+        const QJsonObject object = element.toObject();
+        const QString name = object.value(QStringLiteral("name")).toString().trimmed();
+        if (name.isEmpty()) continue;
+        const QJsonObject stored = object.value(QStringLiteral("options")).toObject();
+        const auto number = [&](const char* key) -> std::optional<int> {
+            const QJsonValue v = stored.value(QLatin1String(key));
+            if (!v.isDouble()) return std::nullopt;
+            const double d = v.toDouble();
+            if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+                d > std::numeric_limits<int>::max())
+                return std::nullopt;
+            return int(d);
+        };
+        const auto text = [&](const char* key) -> std::optional<QString> {
+            const QJsonValue v = stored.value(QLatin1String(key));
+            return v.isString() ? std::optional(v.toString()) : std::nullopt;
+        };
+        presets.append({name, false, normalisedOptions(number, text, QString())});
+    }
+    return presets;
+}
+
+void storeUserExportPresets(CatalogStore* catalog, const QList<ExportPreset>& presets)
+{
+    QJsonArray array;
+    for (const ExportPreset& preset : presets)
+        array.append(QJsonObject{{QStringLiteral("name"), preset.name},
+                                 {QStringLiteral("options"), exportOptionsToJson(preset.options)}});
+    catalog->setSetting(QStringLiteral("export.presets"),
+                        QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+QString presetSummary(const ExportOptions& options)
+{
+    QString format = QStringLiteral("current format");
+    for (const Word& w : kFormats)
+        if (options.format == QLatin1String(w.value)) format = QLatin1String(w.label);
+    QStringList parts{format,
+                      options.maxEdge <= 0 ? QStringLiteral("full size")
+                                           : QStringLiteral("%1 px").arg(options.maxEdge),
+                      QStringLiteral("quality %1").arg(options.quality)};
+    if (options.sharpen != QLatin1String("none"))
+        parts << QStringLiteral("sharpened (%1)").arg(options.sharpen);
+    if (!options.suffix.isEmpty()) parts << QStringLiteral("“%1”").arg(options.suffix);
+    if (!options.watermark.isEmpty()) parts << QStringLiteral("watermark");
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void EditorController::connectExportJob()
+{
+    connect(&m_exportJob, &PhotoExportJob::progress, this, [this](int done, int total) {
+        m_exportDone = done;
+        m_exportTotal = total;
+        emit exportChanged();
+    });
+    connect(&m_exportJob, &PhotoExportJob::finished, this, &EditorController::exportFinished);
+}
+
+void EditorController::saveExportOption(const QString& name, const QString& value)
+{
+    if (m_catalog) m_catalog->setSetting(QStringLiteral("export.") + name, value);
+}
+
+// Numbers are clamped to their range first.
+template <typename T>
+void EditorController::changeExportOption(T ExportOptions::*option, const QString& name,
+                                          const T& value)
+{
+    T kept = value;
+    if constexpr (std::is_same_v<T, int>) {
+        const Limit& l = limitOf(option);
+        kept = std::clamp(value, l.low, l.high);
+    }
+    if (m_exportOptions.*option == kept) return;
+    m_exportOptions.*option = kept;
+    if constexpr (std::is_same_v<T, int>)
+        saveExportOption(name, QString::number(kept));
+    else
+        saveExportOption(name, kept);
+    emit exportOptionsChanged();
+}
+
+void EditorController::setExportFormat(const QString& format)
+{
+    if (oneOf(format, kFormats))
+        changeExportOption(&ExportOptions::format, QStringLiteral("format"), format);
+}
+
+void EditorController::setExportMaxEdge(int pixels)
+{
+    changeExportOption(&ExportOptions::maxEdge, QStringLiteral("maxEdge"), pixels);
+}
+
+void EditorController::setExportQuality(int quality)
+{
+    changeExportOption(&ExportOptions::quality, QStringLiteral("quality"), quality);
+}
+
+void EditorController::setExportSharpen(const QString& sharpen)
+{
+    if (oneOf(sharpen, kSharpenings))
+        changeExportOption(&ExportOptions::sharpen, QStringLiteral("sharpen"), sharpen);
+}
+
+void EditorController::setExportSuffix(const QString& suffix)
+{
+    changeExportOption(&ExportOptions::suffix, QStringLiteral("suffix"),
+                       suffix.left(kSuffixLength));
+}
+
+void EditorController::setExportWatermark(const QString& text)
+{
+    changeExportOption(&ExportOptions::watermark, QStringLiteral("watermark"),
+                       text.left(kWatermarkLength));
+}
+
+void EditorController::setExportWatermarkPosition(const QString& position)
+{
+    if (oneOf(position, kPositions))
+        changeExportOption(&ExportOptions::watermarkPosition, QStringLiteral("watermarkPosition"),
+                           position);
+}
+
+void EditorController::setExportWatermarkSize(int percent)
+{
+    changeExportOption(&ExportOptions::watermarkSize, QStringLiteral("watermarkSize"), percent);
+}
+
+void EditorController::setExportWatermarkOpacity(int percent)
+{
+    changeExportOption(&ExportOptions::watermarkOpacity, QStringLiteral("watermarkOpacity"),
+                       percent);
+}
+
+// Reads the options back without writing anything: a stored value that is
+// no longer allowed is only replaced when the user changes it.
+void EditorController::loadExportOptions()
+{
+    if (!m_catalog) return;
+    const auto text = [this](const char* name) -> std::optional<QString> {
+        return m_catalog->setting(QStringLiteral("export.") + QLatin1String(name), QString());
+    };
+    const auto number = [&](const char* name) -> std::optional<int> {
+        bool ok = false;
+        const int value = text(name)->toInt(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    };
+    const ExportOptions loaded = normalisedOptions(number, text, QStringLiteral("jpg"));
+    if (loaded == m_exportOptions) return;
+    m_exportOptions = loaded;
+    emit exportOptionsChanged();
+}
+
+QVariantList EditorController::exportPresets() const
+{
+    QVariantList list;
+    for (const ExportPreset& preset : builtinExportPresets() + loadUserExportPresets(m_catalog))
+        list.append(QVariantMap{{QStringLiteral("name"), preset.name},
+                                {QStringLiteral("builtin"), preset.builtin},
+                                {QStringLiteral("summary"), presetSummary(preset.options)}});
+    return list;
+}
+
+bool EditorController::applyExportPreset(const QString& name)
+{
+    const QList<ExportPreset> presets = builtinExportPresets() + loadUserExportPresets(m_catalog);
+    const auto found = std::find_if(presets.cbegin(), presets.cend(),
+                                    [&](const ExportPreset& p) { return p.name == name; });
+    if (found == presets.cend()) return false;
+    const ExportOptions& o = found->options;
+    if (!o.format.isEmpty()) setExportFormat(o.format);
+    setExportMaxEdge(o.maxEdge);
+    setExportQuality(o.quality);
+    setExportSharpen(o.sharpen);
+    setExportSuffix(o.suffix);
+    setExportWatermark(o.watermark);
+    setExportWatermarkPosition(o.watermarkPosition);
+    setExportWatermarkSize(o.watermarkSize);
+    setExportWatermarkOpacity(o.watermarkOpacity);
+    return true;
+}
+
+bool EditorController::saveExportPreset(const QString& name)
+{
+    const QString simple = name.simplified().left(kPresetNameLength);
+    if (!m_catalog || simple.isEmpty()) return false;
+    for (const ExportPreset& builtin : builtinExportPresets()) {
+        if (builtin.name.compare(simple, Qt::CaseInsensitive) == 0) {
+            emit notify(
+                QStringLiteral("“%1” is a built-in preset. Choose another name.").arg(simple),
+                true);
+            return false;
+        }
+    }
+    QList<ExportPreset> kept = loadUserExportPresets(m_catalog);
+    kept.removeIf(
+        [&](const ExportPreset& p) { return p.name.compare(simple, Qt::CaseInsensitive) == 0; });
+    kept.append({simple, false, m_exportOptions});
+    storeUserExportPresets(m_catalog, kept);
+    emit exportPresetsChanged();
+    emit notify(QStringLiteral("Export preset “%1” saved").arg(simple), false);
+    return true;
+}
+
+bool EditorController::deleteExportPreset(const QString& name)
+{
+    if (!m_catalog) return false;
+    const QString simple = name.simplified();
+    QList<ExportPreset> kept = loadUserExportPresets(m_catalog);
+    const auto dropped = kept.removeIf(
+        [&](const ExportPreset& p) { return p.name.compare(simple, Qt::CaseInsensitive) == 0; });
+    if (dropped == 0) return false;
+    storeUserExportPresets(m_catalog, kept);
+    emit exportPresetsChanged();
+    return true;
+}
+
+void EditorController::exportSelection(const QString& folder, const QString& format)
+{
+    if (!m_session || !m_photos || m_exportJob.running()) return;
+    commit(QStringLiteral("Adjust"));
+
+    QSet<QString> chosen = m_photos->selectedIds();
+    if (chosen.isEmpty() && !m_currentAssetId.isEmpty()) chosen.insert(m_currentAssetId);
+    QList<ExportItem> items;
+    int missing = 0;
+    for (const PhotoAsset& photo : m_session->assets()) {
+        if (!chosen.contains(photo.id)) continue;
+        const QString path = m_session->resolvePath(photo);
+        if (path.isEmpty()) {
+            ++missing;
+            continue;
+        }
+        items.append({path, QFileInfo(photo.fileName).completeBaseName(), photo.recipe,
+                      photo.marks.rotation});
+    }
+    if (items.isEmpty()) {
+        emit notify(missing > 0
+                        ? QStringLiteral("The selected files are missing and cannot be exported.")
+                        : QStringLiteral("Select photographs to export."),
+                    true);
+        return;
+    }
+
+    ExportOptions options = m_exportOptions;
+    options.folder = toLocalPath(folder);
+    options.format = format;
+    m_exportDone = 0;
+    m_exportTotal = int(items.size());
+    m_exportJob.start(items, options);
+    emit exportChanged();
+}
+
+void EditorController::cancelExport()
+{
+    m_exportJob.cancel();
+}
+
+void EditorController::exportFinished(const ExportSummary& summary)
+{
+    emit exportChanged();
+    QStringList parts{summary.exported == 1
+                          ? QStringLiteral("1 photograph exported")
+                          : QStringLiteral("%1 photographs exported").arg(summary.exported)};
+    if (summary.failed > 0)
+        parts << QStringLiteral("%1 failed (%2)")
+                     .arg(QString::number(summary.failed), summary.errors.value(0));
+    if (summary.cancelled) parts << QStringLiteral("cancelled");
+    emit notify(parts.join(QStringLiteral(" · ")), summary.failed > 0);
+}
+
+} // namespace brevo

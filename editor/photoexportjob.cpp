@@ -1,0 +1,248 @@
+// Developed photographs to JPEG, PNG or TIFF files, one after another on a
+// worker thread, with sharpening for the output size and a text watermark.
+#include "photoexportjob.h"
+
+#include "developsettings.h"
+#include "effects.h"
+#include "photoload.h"
+#include "render.h"
+#include "workerthread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThread>
+#include <QTransform>
+
+#include <algorithm>
+#include <new>
+
+namespace brevo
+{
+
+namespace
+{
+
+struct Sharpening {
+    const char* word;
+    double amount;
+};
+constexpr Sharpening kSharpening[] = {{"low", 30}, {"standard", 60}, {"high", 100}};
+
+QString writerFormat(const QString& format)
+{
+    return format.startsWith(QLatin1String("tif")) ? QStringLiteral("tiff") : format;
+}
+
+// Letters and digits of any script and "-", "." and "_": nothing that could
+// leave the folder or trouble a file system.
+QString fileSafe(const QString& text)
+{
+    QString kept;
+    for (const char32_t c : text.toUcs4())
+        if (QChar::isLetter(c) || QChar::isDigit(c) || c == U'-' || c == U'.' || c == U'_')
+            kept += QString::fromUcs4(&c, 1);
+    return kept;
+}
+
+ExportOutcome failure(QString message)
+{
+    return {std::nullopt, std::move(message)};
+}
+
+} // namespace
+
+PhotoExportJob::PhotoExportJob(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<ExportSummary>();
+}
+
+PhotoExportJob::~PhotoExportJob()
+{
+    // The photograph under way is finished; the end is not reported.
+    m_cancel = true;
+    jobs::joinWorker(m_thread);
+}
+
+void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& options)
+{
+    if (m_thread || items.isEmpty()) return;
+    m_cancel = false;
+    jobs::startWorker(this, m_thread,
+                      [this, items, options, exporter = m_exporter]() -> std::function<void()> {
+                          ExportSummary summary;
+                          const int total = int(items.size());
+                          for (int i = 0; i < total; ++i) {
+                              if (m_cancel) {
+                                  summary.cancelled = true;
+                                  break;
+                              }
+                              const ExportOutcome outcome = exporter(items.at(i), options);
+                              if (outcome.path) {
+                                  ++summary.exported;
+                                  summary.files << *outcome.path;
+                              } else {
+                                  ++summary.failed;
+                                  summary.errors << outcome.error;
+                              }
+                              emit progress(i + 1, total);
+                          }
+                          return [this, summary] { emit finished(summary); };
+                      });
+}
+
+void PhotoExportJob::cancel()
+{
+    m_cancel = true;
+}
+
+void PhotoExportJob::setExporter(Exporter exporter)
+{
+    m_exporter = std::move(exporter);
+}
+
+bool PhotoExportJob::isFormat(const QString& format)
+{
+    return format == QLatin1String("jpg") || format == QLatin1String("png") ||
+           format == QLatin1String("tif") || format == QLatin1String("tif16");
+}
+
+QString PhotoExportJob::outputPath(const QString& name, const ExportOptions& options)
+{
+    const QString extension =
+        options.format == QLatin1String("tif16") ? QStringLiteral("tif") : options.format;
+    const QString base = name + fileSafe(options.suffix.left(40));
+    const QDir folder(options.folder);
+    QString path = folder.absoluteFilePath(base + QLatin1Char('.') + extension);
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = folder.absoluteFilePath(QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(extension));
+    return path;
+}
+
+ExportOutcome PhotoExportJob::exportOne(const ExportItem& item, const ExportOptions& options)
+{
+    if (!isFormat(options.format))
+        return failure(QStringLiteral("Unknown export format “%1”.").arg(options.format));
+    if (!QDir().mkpath(options.folder))
+        return failure(QStringLiteral("Cannot create the folder %1.").arg(options.folder));
+
+    QImage picture;
+    try {
+        ImageBuffer developed;
+        {
+            Result<ImageBuffer> source = photo::load(item.path, 0);
+            if (!source.ok())
+                return failure(QStringLiteral("%1: %2").arg(item.name, source.status.message));
+            bool ok = false;
+            const DevelopSettings recipe = DevelopSettings::fromBytes(item.edits, &ok);
+            if (!ok)
+                return failure(
+                    QStringLiteral("%1: the stored edit could not be read.").arg(item.name));
+            const int longSide = std::max(source.value->width, source.value->height);
+            const int edge =
+                options.maxEdge > 0 && options.maxEdge < longSide ? options.maxEdge : 0;
+            developed = develop::render(*source.value, recipe, edge);
+        }
+        for (const Sharpening& s : kSharpening) {
+            if (options.sharpen != QLatin1String(s.word)) continue;
+            DevelopSettings output;
+            output.setValue(QStringLiteral("sharpening"), s.amount);
+            develop::applyEffects(developed, output);
+        }
+        picture = developed.toImage(options.format == QLatin1String("tif16"));
+    } catch (const std::bad_alloc&) {
+        return failure(
+            QStringLiteral("%1: there is not enough memory to export it.").arg(item.name));
+    }
+    if (picture.isNull())
+        return failure(
+            QStringLiteral("%1: there is not enough memory to export it.").arg(item.name));
+
+    if (item.rotation % 360 != 0) picture = picture.transformed(QTransform().rotate(item.rotation));
+    applyWatermark(picture, options);
+
+    const QString path = outputPath(item.name, options);
+    QImageWriter writer(path, writerFormat(options.format).toLatin1());
+    if (options.format == QLatin1String("jpg"))
+        writer.setQuality(std::clamp(options.quality, 1, 100));
+    if (options.format.startsWith(QLatin1String("tif"))) writer.setCompression(1);
+    if (!writer.write(picture)) {
+        const QString error = writer.errorString();
+        writer.setDevice(nullptr);
+        QFile::remove(path);
+        return failure(QStringLiteral("%1: %2").arg(item.name, error));
+    }
+    return {path, {}};
+}
+
+WatermarkLayout PhotoExportJob::watermarkLayout(QSize picture, const ExportOptions& options)
+{
+    WatermarkLayout layout;
+    layout.text = options.watermark.simplified().left(120);
+    if (layout.text.isEmpty() || picture.isEmpty()) return layout;
+    const int longSide = std::max(picture.width(), picture.height());
+    layout.pixelSize =
+        std::max(8, qRound(longSide * std::clamp(options.watermarkSize, 1, 20) / 100.0));
+    layout.margin = layout.pixelSize / 2 < 7 ? 6 : layout.pixelSize / 2;
+
+    // The box holds the ink of the text and of its shadow, so that both keep
+    // the margin: the text starts at its left bearing, not at its pen origin.
+    const QFontMetricsF metrics(watermarkFont(layout.pixelSize));
+    const QRectF ink = metrics.boundingRect(layout.text);
+    layout.shadow = 1 + layout.pixelSize / 24.0;
+    layout.baseline = QPointF(-ink.x(), metrics.ascent());
+    double tw = ink.width() + layout.shadow;
+    double th = metrics.height() + layout.shadow;
+    const int room = picture.width() - 2 * layout.margin;
+    if (room > 0 && room < tw) layout.scale = room / tw;
+    tw *= layout.scale;
+    th *= layout.scale;
+
+    const int w = picture.width();
+    const int h = picture.height();
+    const int m = layout.margin;
+    const QString& at = options.watermarkPosition;
+    QPointF corner(m, m);
+    if (at == QLatin1String("bottomRight"))
+        corner = {w - m - tw, h - m - th};
+    else if (at == QLatin1String("topRight"))
+        corner = {w - m - tw, double(m)};
+    else if (at == QLatin1String("bottomLeft"))
+        corner = {double(m), h - m - th};
+    else if (at == QLatin1String("centre"))
+        corner = {(w - tw) / 2, (h - th) / 2};
+    layout.box = QRectF(corner, QSizeF(tw, th));
+    return layout;
+}
+
+QFont PhotoExportJob::watermarkFont(int pixelSize)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(600));
+    return font;
+}
+
+void PhotoExportJob::applyWatermark(QImage& image, const ExportOptions& options)
+{
+    if (image.isNull()) return;
+    const WatermarkLayout layout = watermarkLayout(image.size(), options);
+    if (layout.text.isEmpty()) return;
+    const double opacity = std::clamp(options.watermarkOpacity, 5, 100) / 100.0;
+
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::TextAntialiasing | QPainter::Antialiasing);
+    painter.setFont(watermarkFont(layout.pixelSize));
+    painter.translate(layout.box.topLeft());
+    painter.scale(layout.scale, layout.scale);
+    painter.setPen(Qt::black);
+    painter.setOpacity(0.55 * opacity);
+    painter.drawText(layout.baseline + QPointF(layout.shadow, layout.shadow), layout.text);
+    painter.setPen(Qt::white);
+    painter.setOpacity(opacity);
+    painter.drawText(layout.baseline, layout.text);
+}
+
+} // namespace brevo

@@ -1,0 +1,763 @@
+#include "catalog.h"
+#include "editorcontroller.h"
+#include "paths.h"
+#include "photoexportjob.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <memory>
+
+using namespace brevo;
+
+namespace
+{
+
+QImage scene(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(60, 90, 140));
+    painter.fillRect(0, 0, size.width() / 2, size.height() / 3, QColor(220, 180, 90));
+    return picture;
+}
+
+// A photograph file of that size, drawn by the test.
+QString writePhoto(const QString& path, QSize size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return scene(size).save(path) ? path : QString();
+}
+
+ExportOptions optionsFor(const QString& folder, const QString& format = QStringLiteral("jpg"))
+{
+    ExportOptions options;
+    options.folder = folder;
+    options.format = format;
+    return options;
+}
+
+// An exporter that lets the test hold every photograph at its start, and
+// that fails the items whose name begins with "bad".
+struct HeldExporter {
+    std::shared_ptr<QSemaphore> entered = std::make_shared<QSemaphore>(0);
+    std::shared_ptr<QSemaphore> go = std::make_shared<QSemaphore>(0);
+    ~HeldExporter() { go->release(1000); }
+    PhotoExportJob::Exporter exporter() const
+    {
+        return [entered = entered, go = go](const ExportItem& item, const ExportOptions&) {
+            entered->release();
+            go->acquire();
+            if (item.name.startsWith(QLatin1String("bad")))
+                return ExportOutcome{std::nullopt, item.name + QStringLiteral(" broke")};
+            return ExportOutcome{item.name, {}};
+        };
+    }
+};
+
+QList<ExportItem> itemsNamed(const QStringList& names)
+{
+    QList<ExportItem> items;
+    for (const QString& name : names)
+        items.append({name, name, {}, 0});
+    return items;
+}
+
+// The box of pixels that differ between two pictures of the same size.
+QRect changedPixels(const QImage& before, const QImage& after)
+{
+    const QImage a = before.convertToFormat(QImage::Format_RGB32);
+    const QImage b = after.convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (ra[x] != rb[x]) box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+// A project in a temporary folder with its photo list, the catalog and the
+// editor, as the application wires them.
+struct Rig {
+    QTemporaryDir dir;
+    CatalogStore catalog;
+    std::unique_ptr<ProjectSession> session;
+    PhotoListModel photos;
+    std::unique_ptr<EditorController> editor = std::make_unique<EditorController>();
+    QStringList ids;
+    QStringList texts;
+    QList<bool> errors;
+
+    Rig()
+    {
+        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
+        catalog.open(dir.path() + QStringLiteral("/catalog"));
+        auto made = ProjectSession::create(dir.path() + QStringLiteral("/Trip.brevobook"),
+                                           QStringLiteral("Trip"), AlbumSpec{});
+        if (made.ok()) session = std::move(*made.value);
+        photos.setSession(session.get());
+        QObject::connect(editor.get(), &EditorController::notify,
+                         [this](const QString& text, bool isError) {
+                             texts << text;
+                             errors << isError;
+                         });
+    }
+    ~Rig()
+    {
+        if (editor) editor->setContext(nullptr, nullptr, &catalog);
+        editor.reset();
+        paths::setRootOverride(QString());
+    }
+
+    QString add(const QString& name, QSize size = QSize(60, 40))
+    {
+        const QString path = writePhoto(dir.path() + QStringLiteral("/photos/") + name, size);
+        PhotoAsset photo;
+        photo.sourcePath = path;
+        photo.fileName = name;
+        photo.format = QFileInfo(path).suffix().toLower();
+        photo.importedAt = nowUtc();
+        photo.fileMtime = nowUtc();
+        if (session->addAssets({photo}) != 1) return {};
+        ids << session->assets().last().id;
+        return ids.last();
+    }
+
+    void open()
+    {
+        editor->setContext(session.get(), &photos, &catalog);
+        editor->setActive(true);
+    }
+
+    int rowOf(const QString& id) const
+    {
+        for (int row = 0; row < photos.count(); ++row)
+            if (photos.assetAt(row).id == id) return row;
+        return -1;
+    }
+    void select(const QString& id, bool toggle = false) { photos.select(rowOf(id), toggle, false); }
+
+    QString out() const { return dir.path() + QStringLiteral("/out"); }
+    QStringList written() const { return QDir(out()).entryList(QDir::Files, QDir::Name); }
+
+    // Exports and waits for the run's end.
+    bool exportAndWait(const QString& format = QStringLiteral("jpg"))
+    {
+        QSignalSpy finished(&editor->exportJob(), &PhotoExportJob::finished);
+        editor->exportSelection(QUrl::fromLocalFile(out()).toString(), format);
+        return editor->exporting() && finished.wait(20000);
+    }
+};
+
+QString tiffBits(const QString& path)
+{
+    QProcess info;
+    info.start(QStringLiteral("tiffinfo"), {path});
+    if (!info.waitForFinished(10000)) return {};
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n'))
+        if (line.trimmed().startsWith(QLatin1String("Bits/Sample:"))) return line.trimmed();
+    return {};
+}
+
+} // namespace
+
+class TestEditorExport : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+
+    // --- the job ---
+
+    void filesAreNamedWithoutOverwriting()
+    {
+        QTemporaryDir dir;
+        ExportItem item{writePhoto(dir.filePath(QStringLiteral("src/IMG_1.png")), QSize(30, 20)),
+                        QStringLiteral("IMG_1"),
+                        {},
+                        0};
+        ExportOptions options = optionsFor(dir.filePath(QStringLiteral("out")));
+        options.suffix = QStringLiteral("-web");
+        QCOMPARE(*PhotoExportJob::exportOne(item, options).path,
+                 dir.filePath(QStringLiteral("out/IMG_1-web.jpg")));
+        QCOMPARE(*PhotoExportJob::exportOne(item, options).path,
+                 dir.filePath(QStringLiteral("out/IMG_1-web-1.jpg")));
+
+        options.suffix = QStringLiteral(" copy/2");
+        QCOMPARE(QFileInfo(PhotoExportJob::outputPath(item.name, options)).fileName(),
+                 QStringLiteral("IMG_1copy2.jpg"));
+        options.suffix = QString(45, QLatin1Char('x')) + QStringLiteral("/..");
+        QCOMPARE(QFileInfo(PhotoExportJob::outputPath(item.name, options)).fileName(),
+                 QStringLiteral("IMG_1") + QString(40, QLatin1Char('x')) + QStringLiteral(".jpg"));
+    }
+
+    void formatsAreWrittenAtTheirDepth_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("bits");
+        QTest::newRow("jpg") << "jpg"
+                             << "jpg"
+                             << "";
+        QTest::newRow("png") << "png"
+                             << "png"
+                             << "";
+        QTest::newRow("tif") << "tif"
+                             << "tif"
+                             << "Bits/Sample: 8";
+        QTest::newRow("tif16") << "tif16"
+                               << "tif"
+                               << "Bits/Sample: 16";
+    }
+    void formatsAreWrittenAtTheirDepth()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, extension);
+        QFETCH(QString, bits);
+        QTemporaryDir dir;
+        const ExportItem item{writePhoto(dir.filePath(QStringLiteral("a.png")), QSize(30, 20)),
+                              QStringLiteral("a"),
+                              {},
+                              0};
+        const ExportOutcome outcome = PhotoExportJob::exportOne(
+            item, optionsFor(dir.filePath(QStringLiteral("out")), format));
+        QVERIFY2(outcome.path, qPrintable(outcome.error));
+        QCOMPARE(QFileInfo(*outcome.path).suffix(), extension);
+        QCOMPARE(QImageReader(*outcome.path).size(), QSize(30, 20));
+        if (!bits.isEmpty()) QCOMPARE(tiffBits(*outcome.path), bits);
+    }
+
+    void failuresNameTheirCause_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("format in capitals") << "JPG"
+                                            << "out"
+                                            << "Unknown export format “JPG”.%1";
+        QTest::newRow("folder under a file") << "jpg"
+                                             << "a.png/out"
+                                             << "Cannot create the folder %1.";
+    }
+    void failuresNameTheirCause()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const ExportItem item{writePhoto(dir.filePath(QStringLiteral("a.png")), QSize(30, 20)),
+                              QStringLiteral("a"),
+                              {},
+                              0};
+        const ExportOutcome outcome =
+            PhotoExportJob::exportOne(item, optionsFor(dir.filePath(folder), format));
+        QVERIFY(!outcome.path);
+        QCOMPARE(outcome.error, message.arg(format == "JPG" ? QString() : dir.filePath(folder)));
+    }
+
+    // The JPEG writer refuses sides above 65500 pixels after the file exists.
+    void aFailedWriteLeavesNoFile()
+    {
+        QTemporaryDir dir;
+        const ExportItem item{writePhoto(dir.filePath(QStringLiteral("wide.png")), QSize(66000, 2)),
+                              QStringLiteral("wide"),
+                              {},
+                              0};
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const ExportOutcome outcome = PhotoExportJob::exportOne(item, optionsFor(out));
+        QVERIFY(!outcome.path);
+        QVERIFY(outcome.error.startsWith(QStringLiteral("wide: ")));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+    }
+
+    void sizeAndTurn_data()
+    {
+        QTest::addColumn<int>("maxEdge");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSize>("written");
+        QTest::newRow("edge above the photograph") << 4000 << 0 << QSize(3000, 1500);
+        QTest::newRow("edge 1000") << 1000 << 0 << QSize(1000, 500);
+        QTest::newRow("quarter turn") << 1000 << 90 << QSize(500, 1000);
+        QTest::newRow("turned back") << 1000 << -90 << QSize(500, 1000);
+        QTest::newRow("full turn") << 1000 << 360 << QSize(1000, 500);
+    }
+    void sizeAndTurn()
+    {
+        QFETCH(int, maxEdge);
+        QFETCH(int, rotation);
+        QFETCH(QSize, written);
+        QTemporaryDir dir;
+        const ExportItem item{writePhoto(dir.filePath(QStringLiteral("a.png")), QSize(3000, 1500)),
+                              QStringLiteral("a"),
+                              {},
+                              rotation};
+        ExportOptions options = optionsFor(dir.filePath(QStringLiteral("out")), "png");
+        options.maxEdge = maxEdge;
+        const ExportOutcome outcome = PhotoExportJob::exportOne(item, options);
+        QVERIFY2(outcome.path, qPrintable(outcome.error));
+        const QImage picture(*outcome.path);
+        QCOMPARE(picture.size(), written);
+        // The bright block of the scene stands top left; a clockwise quarter turn takes it top
+        // right.
+        const int quarter = ((rotation / 90) % 4 + 4) % 4;
+        const QPoint probe = quarter == 1   ? QPoint(written.width() - 5, 5)
+                             : quarter == 3 ? QPoint(5, written.height() - 5)
+                                            : QPoint(5, 5);
+        QVERIFY(qRed(picture.pixel(probe)) > 150);
+    }
+
+    void watermarkGeometry_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("size 4") << QSize(4000, 3000) << 4 << "bottomRight" << 160 << 80;
+        QTest::newRow("size 0 counts as 1") << QSize(4000, 3000) << 0 << "topLeft" << 40 << 20;
+        QTest::newRow("at least 8 px") << QSize(600, 400) << 1 << "topRight" << 8 << 6;
+        QTest::newRow("bottom left") << QSize(600, 400) << 8 << "bottomLeft" << 48 << 24;
+        QTest::newRow("centre") << QSize(600, 400) << 8 << "centre" << 48 << 24;
+    }
+    void watermarkGeometry()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, percent);
+        QFETCH(QString, position);
+        QFETCH(int, pixelSize);
+        QFETCH(int, margin);
+        ExportOptions options;
+        options.watermark = QStringLiteral("  © Ann   Lee ");
+        options.watermarkSize = percent;
+        options.watermarkPosition = position;
+        options.watermarkOpacity = 100;
+        const WatermarkLayout layout = PhotoExportJob::watermarkLayout(size, options);
+        QCOMPARE(layout.text, QStringLiteral("© Ann Lee"));
+        QCOMPARE(layout.pixelSize, pixelSize);
+        QCOMPARE(layout.margin, margin);
+
+        QImage picture(size, QImage::Format_RGB888);
+        picture.fill(QColor(128, 128, 128));
+        const QImage before = picture;
+        PhotoExportJob::applyWatermark(picture, options);
+        const QRect drawn = changedPixels(before, picture);
+        QVERIFY(!drawn.isEmpty());
+        // The text and its shadow keep the margin from the corner they stand in.
+        const int w = size.width(), h = size.height();
+        QVERIFY(QRect(margin, margin, w - 2 * margin, h - 2 * margin).contains(drawn));
+        if (position.startsWith(QLatin1String("top")))
+            QVERIFY(drawn.top() < margin + pixelSize / 2);
+        if (position.startsWith(QLatin1String("bottom")))
+            QVERIFY(drawn.bottom() > h - margin - pixelSize / 2);
+        if (position.endsWith(QLatin1String("Left")))
+            QVERIFY(drawn.left() < margin + 2 + pixelSize / 8);
+        if (position.endsWith(QLatin1String("Right")))
+            QVERIFY(drawn.right() > w - margin - 3 - pixelSize / 8);
+        if (position == QLatin1String("centre"))
+            QVERIFY(qAbs(drawn.center().x() - w / 2) < pixelSize / 2);
+        // Glyphs of a font that tall, not more.
+        QVERIFY(drawn.height() > pixelSize / 2 && drawn.height() < pixelSize * 3 / 2);
+    }
+
+    void blankWatermarkDrawsNothing()
+    {
+        ExportOptions options;
+        options.watermark = QStringLiteral("   ");
+        QImage picture(200, 100, QImage::Format_RGB888);
+        picture.fill(Qt::gray);
+        const QImage before = picture;
+        PhotoExportJob::applyWatermark(picture, options);
+        QCOMPARE(picture, before);
+    }
+
+    void aCancelDuringTheLastPhotographStillWritesIt()
+    {
+        PhotoExportJob job;
+        HeldExporter held;
+        job.setExporter(held.exporter());
+        QSignalSpy finished(&job, &PhotoExportJob::finished);
+        QSignalSpy progress(&job, &PhotoExportJob::progress);
+        job.start(itemsNamed({QStringLiteral("a")}), {});
+        QVERIFY(job.running());
+        // A second start while one runs, and an empty one, are ignored.
+        job.start(itemsNamed({QStringLiteral("b"), QStringLiteral("c")}), {});
+        QVERIFY(held.entered->tryAcquire(1, 10000));
+        job.cancel();
+        held.go->release();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!job.running());
+        const auto summary = finished.first().first().value<ExportSummary>();
+        QCOMPARE(summary.exported, 1);
+        QCOMPARE(summary.files, QStringList{QStringLiteral("a")});
+        QVERIFY(!summary.cancelled);
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.first(), (QVariantList{1, 1}));
+        job.start({}, {});
+        QVERIFY(!job.running());
+    }
+
+    // --- the controller ---
+
+    void summaryMessages_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("cancelAfterFirst");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("isError");
+        QTest::newRow("one") << QStringList{"a"} << false << "1 photograph exported" << false;
+        QTest::newRow("failures") << QStringList{"a", "bad1", "b", "bad2", "c"} << false
+                                  << "3 photographs exported · 2 failed (bad1 broke)" << true;
+        QTest::newRow("only failed") << QStringList{"bad1"} << false
+                                     << "0 photographs exported · 1 failed (bad1 broke)" << true;
+        QTest::newRow("cancelled")
+            << QStringList{"a", "b", "c"} << true << "1 photograph exported · cancelled" << false;
+    }
+    void summaryMessages()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, cancelAfterFirst);
+        QFETCH(QString, message);
+        QFETCH(bool, isError);
+        Rig rig;
+        for (const QString& name : names)
+            rig.add(name + QStringLiteral(".png"));
+        rig.open();
+        rig.photos.selectAll();
+        HeldExporter held;
+        rig.editor->exportJob().setExporter(held.exporter());
+        QSignalSpy changes(rig.editor.get(), &EditorController::exportChanged);
+        QSignalSpy finished(&rig.editor->exportJob(), &PhotoExportJob::finished);
+        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        QVERIFY(rig.editor->exporting());
+        QCOMPARE(rig.editor->exportDone(), 0);
+        QCOMPARE(rig.editor->exportTotal(), names.size());
+        QCOMPARE(changes.size(), 1);
+        if (cancelAfterFirst) {
+            QVERIFY(held.entered->tryAcquire(1, 10000));
+            rig.editor->cancelExport();
+        }
+        held.go->release(names.size());
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!rig.editor->exporting());
+        QCOMPARE(rig.editor->exportDone(), cancelAfterFirst ? 1 : names.size());
+        QCOMPARE(rig.texts, QStringList{message});
+        QCOMPARE(rig.errors, QList<bool>{isError});
+    }
+
+    void exportOptionsAreStoredAsTheyChange_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("held");
+        QTest::addColumn<QString>("stored");
+        const QString fifty = QStringLiteral(" a") + QString(46, QLatin1Char('b')) + "c ";
+        QTest::newRow("JPG") << QByteArray("exportFormat") << QVariant("JPG") << QVariant("jpg")
+                             << "";
+        QTest::newRow("gif") << QByteArray("exportFormat") << QVariant("gif") << QVariant("jpg")
+                             << "";
+        QTest::newRow("empty") << QByteArray("exportFormat") << QVariant("") << QVariant("jpg")
+                               << "";
+        QTest::newRow("tif16") << QByteArray("exportFormat") << QVariant("tif16")
+                               << QVariant("tif16") << "tif16";
+        QTest::newRow("edge -5") << QByteArray("exportMaxEdge") << QVariant(-5) << QVariant(0)
+                                 << "";
+        QTest::newRow("edge 40000")
+            << QByteArray("exportMaxEdge") << QVariant(40000) << QVariant(30000) << "30000";
+        QTest::newRow("quality 0")
+            << QByteArray("exportQuality") << QVariant(0) << QVariant(1) << "1";
+        QTest::newRow("opacity 3")
+            << QByteArray("exportWatermarkOpacity") << QVariant(3) << QVariant(5) << "5";
+        QTest::newRow("size 25") << QByteArray("exportWatermarkSize") << QVariant(25)
+                                 << QVariant(20) << "20";
+        QTest::newRow("sharpen High")
+            << QByteArray("exportSharpen") << QVariant("High") << QVariant("none") << "";
+        QTest::newRow("position centre") << QByteArray("exportWatermarkPosition")
+                                         << QVariant("centre") << QVariant("centre") << "centre";
+        QTest::newRow("suffix of 50") << QByteArray("exportSuffix") << QVariant(fifty)
+                                      << QVariant(fifty.left(40)) << fifty.left(40);
+        QTest::newRow("watermark of 130")
+            << QByteArray("exportWatermark") << QVariant(QString(130, QLatin1Char('w')))
+            << QVariant(QString(120, QLatin1Char('w'))) << QString(120, QLatin1Char('w'));
+    }
+    void exportOptionsAreStoredAsTheyChange()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, held);
+        QFETCH(QString, stored);
+        Rig rig;
+        rig.open();
+        QSignalSpy changed(rig.editor.get(), &EditorController::exportOptionsChanged);
+        QVERIFY(rig.editor->setProperty(property.constData(), value));
+        QCOMPARE(rig.editor->property(property.constData()), held);
+        const QString key = QStringLiteral("export.") +
+                            QString::fromLatin1(property.mid(6, 1).toLower() + property.mid(7));
+        QCOMPARE(rig.catalog.setting(key, QString()), stored);
+        QCOMPARE(changed.size(), stored.isEmpty() ? 0 : 1);
+        // The same value again writes and signals nothing.
+        QVERIFY(rig.editor->setProperty(property.constData(), value));
+        QCOMPARE(changed.size(), stored.isEmpty() ? 0 : 1);
+
+        EditorController next;
+        next.setContext(nullptr, nullptr, &rig.catalog);
+        QCOMPARE(next.property(property.constData()), held);
+    }
+
+    void storedOptionsAreNormalisedWhenRead_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("loaded");
+        QTest::newRow("quality abc") << "export.quality"
+                                     << "abc" << QByteArray("exportQuality") << QVariant(92);
+        QTest::newRow("quality 150") << "export.quality"
+                                     << "150" << QByteArray("exportQuality") << QVariant(100);
+        QTest::newRow("overflow") << "export.maxEdge"
+                                  << "99999999999" << QByteArray("exportMaxEdge") << QVariant(0);
+        QTest::newRow("sharpen High") << "export.sharpen"
+                                      << "High" << QByteArray("exportSharpen") << QVariant("none");
+        QTest::newRow("format JPG") << "export.format"
+                                    << "JPG" << QByteArray("exportFormat") << QVariant("jpg");
+        QTest::newRow("png") << "export.format"
+                             << "png" << QByteArray("exportFormat") << QVariant("png");
+    }
+    void storedOptionsAreNormalisedWhenRead()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, loaded);
+        Rig rig;
+        QVERIFY(rig.catalog.setSetting(key, stored).ok);
+        rig.open();
+        QCOMPARE(rig.editor->property(property.constData()), loaded);
+        // Reading writes nothing back.
+        QCOMPARE(rig.catalog.setting(key, QString()), stored);
+    }
+
+    void rereadingTheSameOptionsSignalsNothing()
+    {
+        Rig rig;
+        rig.open();
+        QSignalSpy changed(rig.editor.get(), &EditorController::exportOptionsChanged);
+        rig.open();
+        QCOMPARE(changed.size(), 0);
+    }
+
+    void presetsListApplySaveAndDelete()
+    {
+        Rig rig;
+        rig.open();
+        const auto names = [&rig] {
+            QStringList list;
+            for (const QVariant& p : rig.editor->exportPresets())
+                list << p.toMap().value(QStringLiteral("name")).toString();
+            return list;
+        };
+        const QVariantList builtins = rig.editor->exportPresets();
+        QCOMPARE(names(), (QStringList{"Full size", "Web", "Instagram"}));
+        QCOMPARE(builtins.at(0).toMap().value("summary").toString(),
+                 QStringLiteral("JPEG, full size, quality 95"));
+        QCOMPARE(builtins.at(1).toMap().value("summary").toString(),
+                 QStringLiteral("JPEG, 2048 px, quality 85, sharpened (standard), “-web”"));
+        QVERIFY(builtins.at(2).toMap().value("builtin").toBool());
+
+        QSignalSpy presetsChanged(rig.editor.get(), &EditorController::exportPresetsChanged);
+        QVERIFY(!rig.editor->saveExportPreset(QStringLiteral(" web ")));
+        QCOMPARE(rig.texts.last(),
+                 QStringLiteral("“web” is a built-in preset. Choose another name."));
+        QVERIFY(rig.errors.last());
+        QVERIFY(!rig.editor->saveExportPreset(QStringLiteral("   ")));
+        QCOMPARE(rig.texts.size(), 1);
+
+        rig.editor->setExportQuality(70);
+        QVERIFY(rig.editor->saveExportPreset(QStringLiteral("portrait")));
+        QVERIFY(rig.editor->saveExportPreset(QStringLiteral("Print")));
+        rig.editor->setExportQuality(80);
+        QVERIFY(rig.editor->saveExportPreset(QStringLiteral("  Portrait  ")));
+        QCOMPARE(rig.texts.last(), QStringLiteral("Export preset “Portrait” saved"));
+        QVERIFY(!rig.errors.last());
+        QVERIFY(rig.editor->saveExportPreset(QString(60, QLatin1Char('n'))));
+        QCOMPARE(names(), (QStringList{"Full size", "Web", "Instagram", "Print", "Portrait",
+                                       QString(40, QLatin1Char('n'))}));
+        QCOMPARE(presetsChanged.size(), 4);
+
+        rig.editor->setExportQuality(50);
+        QVERIFY(rig.editor->applyExportPreset(QStringLiteral("Portrait")));
+        QCOMPARE(rig.editor->exportQuality(), 80);
+        QVERIFY(!rig.editor->applyExportPreset(QStringLiteral("portrait")));
+        QVERIFY(rig.editor->applyExportPreset(QStringLiteral("Web")));
+        QCOMPARE(rig.editor->exportSuffix(), QStringLiteral("-web"));
+        QCOMPARE(rig.catalog.setting(QStringLiteral("export.maxEdge"), {}), QStringLiteral("2048"));
+
+        QVERIFY(!rig.editor->deleteExportPreset(QStringLiteral("Web")));
+        QVERIFY(rig.editor->deleteExportPreset(QStringLiteral(" print ")));
+        QVERIFY(rig.editor->deleteExportPreset(QStringLiteral("PORTRAIT")));
+        QVERIFY(rig.editor->deleteExportPreset(QString(40, QLatin1Char('n'))));
+        QCOMPARE(rig.catalog.setting(QStringLiteral("export.presets"), {}), QStringLiteral("[]"));
+        QVERIFY(!rig.editor->deleteExportPreset(QStringLiteral("Print")));
+        QCOMPARE(presetsChanged.size(), 7);
+    }
+
+    void storedPresetsAreReadLeniently()
+    {
+        Rig rig;
+        QVERIFY(rig.catalog
+                    .setSetting(
+                        QStringLiteral("export.presets"),
+                        QStringLiteral(R"([{"name":"  ","options":{}},)"
+                                       R"({"name":"Odd","options":{"format":"gif","quality":"70",)"
+                                       R"("maxEdge":99999,"watermark":"W","sharpen":"low"}}])"))
+                    .ok);
+        rig.open();
+        rig.editor->setExportFormat(QStringLiteral("png"));
+        const QVariantList presets = rig.editor->exportPresets();
+        QCOMPARE(presets.size(), 4);
+        QCOMPARE(
+            presets.last().toMap().value("summary").toString(),
+            QStringLiteral("current format, 30000 px, quality 92, sharpened (low), watermark"));
+        QVERIFY(rig.editor->applyExportPreset(QStringLiteral("Odd")));
+        QCOMPARE(rig.editor->exportFormat(), QStringLiteral("png"));
+        QCOMPARE(rig.editor->exportMaxEdge(), 30000);
+        QCOMPARE(rig.editor->exportWatermark(), QStringLiteral("W"));
+    }
+
+    void exportSelectionChoosesWhatCanBeExported_data()
+    {
+        QTest::addColumn<QStringList>("photos"); // "-" before a name: its file is gone
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("current when none selected")
+            << QStringList{"a.png", "b.png"} << QStringList{} << QStringList{"b.jpg"}
+            << QStringList{"1 photograph exported"};
+        QTest::newRow("one of two missing")
+            << QStringList{"a.png", "-b.png"} << QStringList{"a.png", "-b.png"}
+            << QStringList{"a.jpg"} << QStringList{"1 photograph exported"};
+        QTest::newRow("only missing")
+            << QStringList{"-a.png"} << QStringList{"-a.png"} << QStringList{}
+            << QStringList{"The selected files are missing and cannot be exported."};
+        QTest::newRow("project order")
+            << QStringList{"x.y.png", "b.png", "c.png"} << QStringList{"c.png", "x.y.png"}
+            << QStringList{"c.jpg", "x.y.jpg"} << QStringList{"2 photographs exported"};
+    }
+    void exportSelectionChoosesWhatCanBeExported()
+    {
+        QFETCH(QStringList, photos);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, messages);
+        Rig rig;
+        QHash<QString, QString> idOf;
+        for (const QString& name : photos) {
+            const bool gone = name.startsWith('-');
+            const QString file = gone ? name.mid(1) : name;
+            idOf.insert(name, rig.add(file));
+            if (gone) QFile::remove(rig.dir.filePath(QStringLiteral("photos/") + file));
+        }
+        rig.open();
+        if (selected.isEmpty()) {
+            // b current, nothing selected.
+            rig.select(idOf.value(photos.last()));
+            rig.select(idOf.value(photos.last()), true);
+            QVERIFY(rig.photos.selectedIds().isEmpty());
+        }
+        for (const QString& name : selected)
+            rig.select(idOf.value(name), name != selected.first());
+        QSignalSpy finished(&rig.editor->exportJob(), &PhotoExportJob::finished);
+        rig.editor->exportSelection(QUrl::fromLocalFile(rig.out()).toString(),
+                                    QStringLiteral("jpg"));
+        if (!written.isEmpty()) QVERIFY(finished.wait(20000));
+        QCOMPARE(rig.written(), written);
+        QCOMPARE(rig.texts, messages);
+    }
+
+    void nothingChosenIsSaid()
+    {
+        Rig rig;
+        rig.open();
+        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        QCOMPARE(rig.texts, QStringList{QStringLiteral("Select photographs to export.")});
+        QVERIFY(rig.errors.first());
+        QVERIFY(!rig.editor->exporting());
+    }
+
+    // The pending change goes into the project, and the export, first; a
+    // second export while one runs does nothing, not even that commit.
+    void exportCommitsFirstAndIgnoresCallsWhileRunning()
+    {
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"));
+        rig.open();
+        rig.select(id);
+        QTRY_VERIFY(!rig.editor->loading());
+        DevelopSettings brighter;
+        brighter.setValue(QStringLiteral("exposure"), 1);
+        rig.editor->setWorkingSettingsForTest(brighter);
+        HeldExporter held;
+        rig.editor->exportJob().setExporter(held.exporter());
+        QSignalSpy finished(&rig.editor->exportJob(), &PhotoExportJob::finished);
+        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        const PhotoAsset& stored = rig.session->assets().first();
+        QCOMPARE(stored.recipe, brighter.toBytes());
+        QCOMPARE(stored.history.last().label, QStringLiteral("Adjust"));
+
+        DevelopSettings darker;
+        darker.setValue(QStringLiteral("exposure"), -1);
+        rig.editor->setWorkingSettingsForTest(darker);
+        QSignalSpy changes(rig.editor.get(), &EditorController::exportChanged);
+        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        QCOMPARE(rig.session->assets().first().recipe, brighter.toBytes());
+        QCOMPARE(changes.size(), 0);
+        held.go->release();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void destroyingTheEditorWaitsAndSaysNothing()
+    {
+        Rig rig;
+        rig.add(QStringLiteral("a.png"));
+        rig.add(QStringLiteral("b.png"));
+        rig.open();
+        rig.photos.selectAll();
+        HeldExporter held;
+        rig.editor->exportJob().setExporter(held.exporter());
+        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        QVERIFY(held.entered->tryAcquire(1, 10000));
+        held.go->release(2);
+        rig.editor.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.texts, QStringList());
+    }
+
+    // The options the user set reach the files.
+    void exportUsesTheHeldOptions()
+    {
+        Rig rig;
+        rig.add(QStringLiteral("IMG_1.png"), QSize(300, 200));
+        rig.open();
+        rig.photos.selectAll();
+        rig.editor->setExportSuffix(QStringLiteral("-web"));
+        rig.editor->setExportMaxEdge(150);
+        QVERIFY(rig.exportAndWait(QStringLiteral("png")));
+        QVERIFY(rig.exportAndWait(QStringLiteral("png")));
+        QCOMPARE(rig.written(), (QStringList{"IMG_1-web-1.png", "IMG_1-web.png"}));
+        QCOMPARE(QImage(rig.out() + QStringLiteral("/IMG_1-web.png")).size(), QSize(150, 100));
+        QCOMPARE(rig.editor->exportDone(), 1);
+        QCOMPARE(rig.editor->exportTotal(), 1);
+    }
+};
+
+QTEST_MAIN(TestEditorExport)
+#include "tst_editorexport.moc"
