@@ -21,6 +21,7 @@ EditorController::EditorController(QObject* parent) : QObject(parent), m_workers
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(kSettleMs);
     connect(&m_settleTimer, &QTimer::timeout, this, &EditorController::settleEnded);
+    connectExportJob();
 }
 
 EditorController::~EditorController() = default;
@@ -85,8 +86,7 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
         emit referenceChanged();
     }
 
-    if (m_catalog)
-        setExportFormat(m_catalog->setting(QStringLiteral("export.format"), m_exportFormat));
+    loadExportOptions();
 
     m_currentAssetId.clear();
     m_fileName.clear();
@@ -293,16 +293,6 @@ void EditorController::setAutoSync(bool on)
     if (on == m_autoSync) return;
     m_autoSync = on;
     emit autoSyncChanged();
-}
-
-void EditorController::setExportFormat(const QString& format)
-{
-    static const QStringList formats{QStringLiteral("jpg"), QStringLiteral("png"),
-                                     QStringLiteral("tif"), QStringLiteral("tif16")};
-    if (!formats.contains(format) || format == m_exportFormat) return;
-    m_exportFormat = format;
-    if (m_catalog) m_catalog->setSetting(QStringLiteral("export.format"), format);
-    emit exportOptionsChanged();
 }
 
 void EditorController::setViewForTest(double zoom, QPointF centre, bool cropMode,
