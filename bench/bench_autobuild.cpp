@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace brevo;
 
@@ -26,6 +27,15 @@ constexpr int Photos = 1000;
 constexpr double FrameMs = 1000.0 / 60;
 constexpr int LargestChunk = 12;
 constexpr int ShuffleCount = 32;
+
+// This thread's processor time, which a busy machine stretches far less than
+// the time on the clock; the single-threaded figures are given in it.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double msSince(std::chrono::steady_clock::time_point start)
 {
@@ -100,7 +110,8 @@ int main(int argc, char** argv)
                 Photos, FrameMs, loadAverage().c_str(),
                 QThreadPool::globalInstance()->maxThreadCount());
 
-    std::printf("\n%-15s %26s %26s\n", "build", "style decides", "40 spreads wanted");
+    std::printf("\nbuild, processor time of the building thread\n%-15s %26s %26s\n", "",
+                "style decides", "40 spreads wanted");
     std::printf("%-15s %8s %7s %9s %8s %7s %9s\n", "style", "ms", "spreads", "frames/sp", "ms",
                 "spreads", "frames/sp");
     for (const QString& style : layoutstyles::names()) {
@@ -109,9 +120,9 @@ int main(int argc, char** argv)
             AutoBuildOptions options;
             options.style = style;
             options.spreads = wanted;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = cpuMs();
             const AutoBuildResult result = autobuild::build(photos, album, options);
-            const double ms = msSince(start);
+            const double ms = cpuMs() - start;
             const auto spreads = std::max<qsizetype>(1, result.spreads.size());
             std::printf(" %8.1f %7lld %9.3f", ms, qlonglong(result.spreads.size()),
                         ms / spreads / FrameMs);
@@ -119,8 +130,8 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
 
-    std::printf("\ncandidates (best 1) in frames, by photographs on the spread; shuffle: %d "
-                "photographs, best 8\n%-15s",
+    std::printf("\ncandidates (best 1) in frames of processor time, by photographs on the spread; "
+                "shuffle: %d photographs, best 8\n%-15s",
                 ShuffleCount, "style");
     for (int n = 1; n <= LargestChunk; ++n)
         std::printf(" %6d", n);
@@ -132,14 +143,14 @@ int main(int argc, char** argv)
         std::printf("%-15s", qPrintable(name));
         for (int n = 1; n <= LargestChunk; ++n) {
             constexpr int Runs = 5;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = cpuMs();
             for (int run = 0; run < Runs; ++run)
                 planner::candidates(photos.mid(run * n, n), album, style, history, run, 1);
-            std::printf(" %6.3f", msSince(start) / Runs / FrameMs);
+            std::printf(" %6.3f", (cpuMs() - start) / Runs / FrameMs);
         }
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMs();
         planner::candidates(photos.mid(0, ShuffleCount), album, style, history, 1, 8);
-        std::printf(" %8.2f\n", msSince(start) / FrameMs);
+        std::printf(" %8.2f\n", (cpuMs() - start) / FrameMs);
     }
 
     const QList<QByteArray> bytes = thumbnailBytes(folder, Photos);
@@ -147,7 +158,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No JPEG photographs in %s for the full run\n", qPrintable(folder));
         return 1;
     }
-    std::printf("\nfull run: %lld thumbnails of 320 px decoded and analysed, then built\n",
+    std::printf("\nfull run, time on the clock: %lld thumbnails of 320 px decoded and analysed, "
+                "then built\n",
                 qlonglong(bytes.size()));
     for (const QString& style : layoutstyles::names()) {
         AutoBuildOptions options;

@@ -135,7 +135,8 @@ LayoutNode nodeOf(const std::vector<Drawn>& tree, std::size_t at, int first)
 
 // Up to limit distinct trees from 3 × limit random draws; only the distinct
 // ones become LayoutNode values.
-std::vector<LayoutNode> randomTrees(int first, int count, int limit, QRandomGenerator& generator)
+std::vector<LayoutNode> randomTrees(int first, int count, int limit, QRandomGenerator& generator,
+                                    std::vector<QString>* signatures)
 {
     std::vector<LayoutNode> distinct;
     std::unordered_set<std::string> seen;
@@ -153,6 +154,8 @@ std::vector<LayoutNode> randomTrees(int first, int count, int limit, QRandomGene
         appendDrawn(tree, 0, text);
         if (!seen.insert(text).second) continue;
         distinct.push_back(nodeOf(tree, 0, first));
+        if (signatures)
+            signatures->push_back(QString::fromLatin1(text.data(), qsizetype(text.size())));
     }
     return distinct;
 }
@@ -241,18 +244,22 @@ QString signature(const LayoutNode& node)
     return text;
 }
 
-std::vector<LayoutNode> trees(int first, int count, int limit, QRandomGenerator& generator)
+std::vector<LayoutNode> trees(int first, int count, int limit, QRandomGenerator& generator,
+                              std::vector<QString>* signatures)
 {
+    if (signatures) signatures->clear();
     if (count <= 0) return {};
     if (count >= 7)
-        return limit <= 0 ? std::vector<LayoutNode>{} : randomTrees(first, count, limit, generator);
+        return limit <= 0 ? std::vector<LayoutNode>{}
+                          : randomTrees(first, count, limit, generator, signatures);
     std::vector<LayoutNode> distinct;
     QSet<QString> seen;
     for (LayoutNode& tree : enumerated(first, count)) {
-        const QString key = signature(tree);
+        QString key = signature(tree);
         if (seen.contains(key)) continue;
         seen.insert(key);
         distinct.push_back(std::move(tree));
+        if (signatures) signatures->push_back(std::move(key));
     }
     return distinct;
 }

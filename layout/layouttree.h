@@ -42,7 +42,9 @@ QString signature(const LayoutNode& node);
 // Distinct trees (by signature) over photographs first … first + count − 1 in
 // order: all of them below 7 photographs, otherwise at most limit drawn from
 // 3 × limit random trees, so the generator always advances by the same amount.
-std::vector<LayoutNode> trees(int first, int count, int limit, QRandomGenerator& generator);
+// Their signatures, when asked for, come in the same order.
+std::vector<LayoutNode> trees(int first, int count, int limit, QRandomGenerator& generator,
+                              std::vector<QString>* signatures = nullptr);
 
 // Rows of columns photographs in reading order, stacked in a column; the row
 // itself when there is one, an empty leaf (index −1) when count is below 1.

@@ -87,14 +87,14 @@ struct Shape {
     QString key;
 };
 
-std::vector<Shape> shapesOf(std::vector<LayoutNode> trees)
+std::vector<Shape> shapesOf(int count, QRandomGenerator& generator)
 {
+    std::vector<QString> keys;
+    std::vector<LayoutNode> trees = layouttree::trees(0, count, TreesPerArea, generator, &keys);
     std::vector<Shape> shapes;
     shapes.reserve(trees.size());
-    for (LayoutNode& tree : trees) {
-        QString key = layouttree::signature(tree);
-        shapes.push_back({std::move(tree), std::move(key)});
-    }
+    for (std::size_t i = 0; i < trees.size(); ++i)
+        shapes.push_back({std::move(trees[i]), std::move(keys[i])});
     return shapes;
 }
 
@@ -108,11 +108,11 @@ const std::vector<Shape>& treesOf(int count, QRandomGenerator& generator, std::v
         std::vector<std::vector<Shape>> all(Enumerated + 1);
         QRandomGenerator unused;
         for (int c = 1; c <= Enumerated; ++c)
-            all[c] = shapesOf(layouttree::trees(0, c, TreesPerArea, unused));
+            all[c] = shapesOf(c, unused);
         return all;
     }();
     if (count <= Enumerated) return enumerated[count];
-    drawn = shapesOf(layouttree::trees(0, count, TreesPerArea, generator));
+    drawn = shapesOf(count, generator);
     return drawn;
 }
 
