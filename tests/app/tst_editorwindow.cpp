@@ -146,6 +146,38 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(QMetaObject::invokeMethod(card, "open"));
         QCOMPARE(app->projectName(), QStringLiteral("<b>Wedding</b>"));
     }
+
+    // The window's preset dialogs, accepted as the user accepts them, write a
+    // look to a file and bring it back among the user's own looks.
+    void presetDialogsExportAndImportALook()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        QVERIFY(app->attach(&engine));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        const auto accept = [window](const char* name, const QString& file) {
+            QObject* dialog = window->findChild<QObject*>(QLatin1String(name));
+            QVERIFY(dialog);
+            QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+            dialog->setProperty("selectedFile", QUrl::fromLocalFile(file));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+            QMetaObject::invokeMethod(dialog, "close");
+        };
+        const QString file = m_dir->path() + QStringLiteral("/Soft look");
+        window->findChild<QObject*>(QStringLiteral("exportPresetDialog"))
+            ->setProperty("presetId", QStringLiteral("builtin:soft-wedding"));
+        accept("exportPresetDialog", file);
+        QVERIFY(QFileInfo::exists(file + QStringLiteral(".brevopreset")));
+
+        accept("importPresetDialog", file + QStringLiteral(".brevopreset"));
+        const QVariantMap mine = app->editor()->presets().last().toMap();
+        QCOMPARE(mine.value(QStringLiteral("name")).toString(), QStringLiteral("Soft Wedding"));
+        QCOMPARE(mine.value(QStringLiteral("builtin")).toBool(), false);
+        QCOMPARE(app->editor()->findPreset(mine.value(QStringLiteral("id")).toString())->settings,
+                 app->editor()->findPreset(QStringLiteral("builtin:soft-wedding"))->settings);
+    }
 };
 
 QTEST_MAIN(TestEditorWindow)
