@@ -81,6 +81,12 @@ struct AreaLayout {
     double pageScore = 0;
 };
 
+bool byScoreThenKey(double a, const QString& ka, double b, const QString& kb)
+{
+    if (a != b) return a < b;
+    return ka < kb;
+}
+
 // A tree over photographs 0 … count − 1 with its signature.
 struct Shape {
     LayoutNode tree;
@@ -116,7 +122,9 @@ const std::vector<Shape>& treesOf(int count, QRandomGenerator& generator, std::v
     return drawn;
 }
 
-std::vector<AreaLayout> areaLayouts(int first, int count, const QRectF& area, bool grid,
+// The area layouts of the run in tree order, or only the best (by page score,
+// then key) when best is above 0: a page keeps a few of its hundreds of trees.
+std::vector<AreaLayout> areaLayouts(int first, int count, const QRectF& area, bool grid, int best,
                                     const LayoutStyle& style, const Page& page,
                                     const std::vector<double>& aspects, QRandomGenerator& generator)
 {
@@ -127,38 +135,51 @@ std::vector<AreaLayout> areaLayouts(int first, int count, const QRectF& area, bo
     const std::vector<Shape>& shapes = treesOf(count, generator, drawn);
     const double smallSide = 0.12 * area.height();
     const double areaArea = area.width() * area.height();
-    std::vector<AreaLayout> layouts;
-    layouts.reserve(shapes.size());
     std::vector<QRectF> placed(count);
-    for (const Shape& shape : shapes) {
-        QRectF box = area;
-        if (!style.fill) {
-            const double treeAspect = layouttree::aspect(shape.tree, own);
-            const double bw = std::min(area.height() * treeAspect, area.width());
-            const double bh = bw / treeAspect;
-            box = QRectF(area.center().x() - bw / 2, area.center().y() - bh / 2, bw, bh);
-        }
+    auto boxOf = [&](const Shape& shape) {
+        if (style.fill) return area;
+        const double treeAspect = layouttree::aspect(shape.tree, own);
+        const double bw = std::min(area.height() * treeAspect, area.width());
+        const double bh = bw / treeAspect;
+        return QRectF(area.center().x() - bw / 2, area.center().y() - bh / 2, bw, bh);
+    };
+    // Places the shape into placed and gives its page score.
+    auto pageScore = [&](const Shape& shape) {
+        const QRectF box = boxOf(shape);
         layouttree::place(shape.tree, box, page.spacing, own, placed);
-        AreaLayout layout;
-        layout.rects = placed;
-        layout.key = shape.key;
         bool small = false;
         double crop = 0;
         for (int i = 0; i < count; ++i) {
             small = small || std::min(placed[i].width(), placed[i].height()) < smallSide;
             crop += cropFraction(own[i], placed[i]);
         }
-        layout.pageScore = (small ? 1.0 : 0.0) + crop / count;
-        if (!style.fill) layout.pageScore -= areaOf(box) / areaArea;
-        layouts.push_back(std::move(layout));
+        double score = (small ? 1.0 : 0.0) + crop / count;
+        if (!style.fill) score -= areaOf(box) / areaArea;
+        return score;
+    };
+    std::vector<AreaLayout> layouts;
+    if (best <= 0) {
+        layouts.reserve(shapes.size());
+        for (const Shape& shape : shapes) {
+            const double score = pageScore(shape);
+            layouts.push_back({placed, shape.key, score});
+        }
+        return layouts;
+    }
+    std::vector<std::pair<double, const Shape*>> ranked;
+    ranked.reserve(shapes.size());
+    for (const Shape& shape : shapes)
+        ranked.emplace_back(pageScore(shape), &shape);
+    const auto kept = std::min(ranked.size(), static_cast<std::size_t>(best));
+    std::partial_sort(ranked.begin(), ranked.begin() + kept, ranked.end(),
+                      [](const auto& a, const auto& b) {
+                          return byScoreThenKey(a.first, a.second->key, b.first, b.second->key);
+                      });
+    for (std::size_t i = 0; i < kept; ++i) {
+        pageScore(*ranked[i].second);
+        layouts.push_back({placed, ranked[i].second->key, ranked[i].first});
     }
     return layouts;
-}
-
-bool byScoreThenKey(double a, const QString& ka, double b, const QString& kb)
-{
-    if (a != b) return a < b;
-    return ka < kb;
 }
 
 } // namespace
@@ -287,19 +308,15 @@ QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album&
 
     if (!page.facing || n == 1 || style.wholeSpreadTrees) {
         for (const AreaLayout& layout :
-             areaLayouts(0, n, page.whole, style.grid, style, page, aspects, generator))
+             areaLayouts(0, n, page.whole, style.grid, 0, style, page, aspects, generator))
             offer(layout.rects, layout.key);
     }
 
     if (page.facing && (n == 1 || style.pageSplit)) {
         const bool empties = n == 1 || style.emptyPage;
         auto bestOf = [&](int first, int count, const QRectF& area) {
-            std::vector<AreaLayout> side =
-                areaLayouts(first, count, area, style.grid, style, page, aspects, generator);
-            std::stable_sort(side.begin(), side.end(), [](const auto& a, const auto& b) {
-                return byScoreThenKey(a.pageScore, a.key, b.pageScore, b.key);
-            });
-            if (side.size() > BestPerPage) side.resize(BestPerPage);
+            std::vector<AreaLayout> side = areaLayouts(first, count, area, style.grid, BestPerPage,
+                                                       style, page, aspects, generator);
             // Only an empty page may stand without a layout of its own.
             if (side.empty() && count == 0) side.push_back({{}, QStringLiteral("-"), 0});
             return side;
@@ -321,7 +338,7 @@ QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album&
 
     if (collected.isEmpty()) {
         for (const AreaLayout& layout :
-             areaLayouts(0, n, page.whole, false, style, page, aspects, generator))
+             areaLayouts(0, n, page.whole, false, 0, style, page, aspects, generator))
             collect(layout.rects, layout.key);
     }
 
