@@ -235,6 +235,21 @@ void place(const LayoutNode& node, const QRectF& rect, double spacing,
     placeMeasured(node, rect, spacing, measured, 0, rects);
 }
 
+QRectF placeCentred(const LayoutNode& node, const QRectF& area, double spacing,
+                    const std::vector<double>& aspects, std::vector<QRectF>& rects)
+{
+    std::vector<Measured> measured;
+    const double a = measure(node, aspects, measured);
+    QRectF box = area;
+    if (std::isfinite(a) && a > 0) {
+        const double w = std::min(area.height() * a, area.width());
+        const double h = w / a;
+        box = QRectF(area.center().x() - w / 2, area.center().y() - h / 2, w, h);
+    }
+    placeMeasured(node, box, spacing, measured, 0, rects);
+    return box;
+}
+
 QString signature(const LayoutNode& node)
 {
     if (node.isLeaf()) return QStringLiteral(".");

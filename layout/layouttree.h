@@ -35,6 +35,11 @@ double aspect(const LayoutNode& node, const std::vector<double>& aspects);
 void place(const LayoutNode& node, const QRectF& rect, double spacing,
            const std::vector<double>& aspects, std::vector<QRectF>& rects);
 
+// Places the tree in the largest box of its own aspect centred in area (the
+// area itself when the aspect is not usable) and returns that box.
+QRectF placeCentred(const LayoutNode& node, const QRectF& area, double spacing,
+                    const std::vector<double>& aspects, std::vector<QRectF>& rects);
+
 // Canonical text form: "." for a leaf, "H(…)" for a row and "V(…)" for a
 // column, a cut nested in a cut of the same orientation read as its parts.
 QString signature(const LayoutNode& node);

@@ -136,17 +136,13 @@ std::vector<AreaLayout> areaLayouts(int first, int count, const QRectF& area, bo
     const double smallSide = 0.12 * area.height();
     const double areaArea = area.width() * area.height();
     std::vector<QRectF> placed(count);
-    auto boxOf = [&](const Shape& shape) {
-        if (style.fill) return area;
-        const double treeAspect = layouttree::aspect(shape.tree, own);
-        const double bw = std::min(area.height() * treeAspect, area.width());
-        const double bh = bw / treeAspect;
-        return QRectF(area.center().x() - bw / 2, area.center().y() - bh / 2, bw, bh);
-    };
     // Places the shape into placed and gives its page score.
     auto pageScore = [&](const Shape& shape) {
-        const QRectF box = boxOf(shape);
-        layouttree::place(shape.tree, box, page.spacing, own, placed);
+        QRectF box = area;
+        if (style.fill)
+            layouttree::place(shape.tree, area, page.spacing, own, placed);
+        else
+            box = layouttree::placeCentred(shape.tree, area, page.spacing, own, placed);
         bool small = false;
         double crop = 0;
         for (int i = 0; i < count; ++i) {
