@@ -68,6 +68,7 @@ EditorController::LoadResult EditorController::loadPhoto(const QString& path)
 void EditorController::setContext(ProjectSession* session, PhotoListModel* photos,
                                   CatalogStore* catalog)
 {
+    abandonTargetedDrag();
     if (m_session) disconnect(m_session, nullptr, this, nullptr);
     if (m_photos) disconnect(m_photos, nullptr, this, nullptr);
     m_session = session;
@@ -149,6 +150,7 @@ void EditorController::syncToCurrentPhoto()
                  .toString();
     if (id == m_currentAssetId) return;
 
+    abandonTargetedDrag();
     commit(QStringLiteral("Adjust"));
 
     m_hoverRecipe.reset();

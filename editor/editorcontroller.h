@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QTimer>
@@ -91,6 +92,28 @@ class EditorController : public QObject
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
     Q_PROPERTY(QVariantList snapshots READ snapshots NOTIFY historyChanged)
 
+    // View, adjustments, white balance, capture facts and the reference photograph.
+    Q_PROPERTY(QVariantMap shotInfo READ shotInfo NOTIFY photoChanged)
+    Q_PROPERTY(QVariantMap values READ values NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList mixer READ mixer NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantMap crop READ crop NOTIFY settingsChanged)
+    Q_PROPERTY(bool cropMode READ cropMode WRITE setCropMode NOTIFY cropModeChanged)
+    Q_PROPERTY(QString tool READ tool WRITE setTool NOTIFY toolChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString busyText READ busyText NOTIFY busyChanged)
+    Q_PROPERTY(QVariantMap rawInfo READ rawInfo NOTIFY rawInfoChanged)
+    Q_PROPERTY(double kelvin READ kelvin NOTIFY settingsChanged)
+    Q_PROPERTY(QString profile READ profile NOTIFY settingsChanged)
+    Q_PROPERTY(QString compareMode READ compareMode WRITE setCompareMode NOTIFY compareModeChanged)
+    Q_PROPERTY(QString outputSize READ outputSize NOTIFY settingsChanged)
+    Q_PROPERTY(double frameAspect READ frameAspect NOTIFY previewChanged)
+    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY viewChanged)
+    Q_PROPERTY(QPointF viewCentre READ viewCentre WRITE setViewCentre NOTIFY viewChanged)
+    Q_PROPERTY(double zoomPercent READ zoomPercent NOTIFY viewChanged)
+    Q_PROPERTY(QSizeF viewVisible READ viewVisible NOTIFY viewChanged)
+    Q_PROPERTY(QSize outputPixels READ outputPixels NOTIFY settingsChanged)
+    Q_PROPERTY(QString referenceId READ referenceId NOTIFY referenceChanged)
+    Q_PROPERTY(QString referenceName READ referenceName NOTIFY referenceChanged)
     // Retouching, and the subject and people found for it.
     Q_PROPERTY(int healCount READ healCount NOTIFY settingsChanged)
     Q_PROPERTY(bool subjectAvailable READ subjectAvailable CONSTANT)
@@ -141,16 +164,28 @@ class EditorController : public QObject
         std::shared_ptr<ImageBuffer> spare;
     };
 
+    // What the reference photograph's render needs, read on the GUI thread.
+    struct ReferenceRequest {
+        QString path; // empty when the file is missing
+        QByteArray recipe;
+        int quarterTurns = 0;
+    };
+
     // The background work, replaceable so that tests and benchmarks can count
     // tasks or hold them back. Each task runs a copy on the global pool.
     struct Workers {
         std::function<LoadResult(const QString& path)> load;
         std::function<QImage(const QString& path)> embeddedPreview;
         std::function<RenderResult(const RenderRequest& request)> render;
+        std::function<QImage(const ReferenceRequest& request)> reference =
+            &EditorController::renderReferencePicture;
     };
     static Workers defaultWorkers();
     static LoadResult loadPhoto(const QString& path);
     static RenderResult renderPreview(const RenderRequest& request);
+    // The reference photograph developed by its stored recipe, at most 1600 px
+    // and turned as it stands; null when its file cannot be read.
+    static QImage renderReferencePicture(const ReferenceRequest& request);
     // The eight-key histogram of a developed picture, counted on at most 640 px of width.
     static QVariantMap histogramOf(const QImage& picture);
 
@@ -254,43 +289,6 @@ class EditorController : public QObject
     QString tool() const { return m_tool; }
     int activeMask() const { return m_activeMask; }
 
-    // Retouching strokes; points and sizes as shown, stored on the source.
-    int healCount() const;
-    Q_INVOKABLE void addHealStroke(const QVariantList& points, double radius);
-    Q_INVOKABLE void addCloneStroke(const QVariantList& points, double radius,
-                                    const QString& side);
-    Q_INVOKABLE void fixRedEye(double x, double y, double size);
-    Q_INVOKABLE void undoHeal();
-    Q_INVOKABLE void clearHeals();
-    // A point of the photograph as shown, in fractions of the source image.
-    QPointF toSource(QPointF point) const;
-    // The stroke's radius and points from the interface's brush; false without a point.
-    bool strokeFrom(const QVariantList& points, double radius, HealStroke& stroke) const;
-    // A grey PNG of the mask small enough for the recipe to keep it.
-    static QByteArray storedMask(const QImage& mask);
-
-    // Subject and people detection, and the removals built on it.
-    void setVisionBackend(const vision::Backend& backend);
-    bool subjectAvailable() const;
-    QString peopleState() const;
-    QVariantList people() const { return m_peopleList; }
-    Q_INVOKABLE void addSmartHealStroke(const QVariantList& points, double radius);
-    Q_INVOKABLE void removeObjectAt(double x, double y);
-    Q_INVOKABLE void removePeople(const QVariantList& persons);
-    Q_INVOKABLE void findPeople();
-    // Calls onResult with the photograph's subject, now or once found, or
-    // onFailure when none can be had; at most one of them, never after a switch.
-    void ensureSubject(std::function<void(const subject::Result&)> onResult,
-                       std::function<void()> onFailure);
-    // Calls then once the photograph's people are known.
-    void ensurePeople(std::function<void()> then);
-    const people::Result* peopleResult() const { return m_people.get(); }
-    // A subject detection runs, possibly still for the photograph shown before.
-    bool findingSubject() const { return m_findingSubject; }
-    // The first object lit at the point (fractions of the picture), or -1.
-    static int objectIndexAt(const subject::Result& result, QPointF point);
-    void setPeopleForTests(const people::Result& result, const QImage& picture);
-
     // Looks and look-preset files.
     QVariantList presets() const;
     std::optional<Preset> findPreset(const QString& id) const;
@@ -341,6 +339,109 @@ class EditorController : public QObject
     Q_INVOKABLE void applySnapshot(int index);
     Q_INVOKABLE void deleteSnapshot(int index);
     Q_INVOKABLE void applyHistory(int index);
+
+    // View, zoom, tools, compare modes and what the editor is busy with.
+    void setZoom(double zoom);
+    void setViewCentre(const QPointF& centre);
+    double zoomPercent() const { return m_zoomPercent; }
+    QSizeF viewVisible() const { return m_viewVisible; }
+    // The preview item's report after each layout.
+    void reportView(double percent, const QSizeF& visible);
+    void reportZoomPercent(double percent);
+    Q_INVOKABLE void requestZoom(const QString& action, double value = 0);
+    void setCropMode(bool on);
+    void setTool(const QString& name);
+    QString compareMode() const { return m_compareMode; }
+    void setCompareMode(const QString& mode);
+    bool busy() const;
+    QString busyText() const;
+
+    // Adjustment commands; rectangles and perspective as displayed.
+    QVariantMap values() const;
+    QVariantList mixer() const;
+    QVariantMap crop() const;
+    double frameAspect() const;
+    QString outputSize() const;
+    QSize outputPixels() const;
+    Q_INVOKABLE void setValue(const QString& name, double value);
+    Q_INVOKABLE void setMixerValue(int band, const QString& component, double value);
+    Q_INVOKABLE QVariantList curvePoints(const QString& channel) const;
+    Q_INVOKABLE void setCurvePoints(const QString& channel, const QVariantList& points);
+    Q_INVOKABLE QVariantList curveSamples(const QString& channel, int n) const;
+    Q_INVOKABLE void setCropRect(double x, double y, double width, double height);
+    Q_INVOKABLE void setStraighten(double degrees);
+    Q_INVOKABLE void setTransform(const QString& name, double value);
+    Q_INVOKABLE void resetTransform();
+    Q_INVOKABLE void flip(bool horizontal);
+    Q_INVOKABLE void setCropAspect(double aspect);
+    Q_INVOKABLE void resetCrop();
+    // The working recipe's curve of "rgb", "red", "green" or "blue", else null.
+    const ToneCurve* curveFor(const QString& channel) const;
+    ToneCurve* curveFor(const QString& channel);
+    // Lets the active mask's tint step aside while its adjustments move.
+    void hideTintForAdjusting();
+
+    // White balance, auto tone, profile and capture facts.
+    QVariantMap rawInfo() const;
+    double kelvin() const;
+    QVariantMap shotInfo() const;
+    QString profile() const { return m_workingSettings.profile; }
+    Q_INVOKABLE QVariantList lightSources() const;
+    Q_INVOKABLE void setKelvin(double kelvin);
+    Q_INVOKABLE void setWhiteBalance(const QString& name);
+    Q_INVOKABLE void pickWhiteBalance(double x, double y);
+    Q_INVOKABLE void autoTone();
+    Q_INVOKABLE void setProfile(const QString& profile);
+
+    // Targeted adjustment: a drag on the picture bends the curve or the mixer.
+    Q_INVOKABLE QVariantMap sampleAt(double x, double y) const;
+    Q_INVOKABLE bool tatStart(double x, double y, const QString& target);
+    Q_INVOKABLE void tatDrag(double lift);
+    Q_INVOKABLE void tatEnd();
+
+    // Reference photograph.
+    QString referenceId() const { return m_referenceId; }
+    QString referenceName() const { return m_referenceName; }
+    Q_INVOKABLE void setReference(const QString& assetId);
+    Q_INVOKABLE void toggleReference(bool useThisPhotograph = false);
+    void renderReference();
+
+    // Retouching strokes; points and sizes as shown, stored on the source.
+    int healCount() const;
+    Q_INVOKABLE void addHealStroke(const QVariantList& points, double radius);
+    Q_INVOKABLE void addCloneStroke(const QVariantList& points, double radius,
+                                    const QString& side);
+    Q_INVOKABLE void fixRedEye(double x, double y, double size);
+    Q_INVOKABLE void undoHeal();
+    Q_INVOKABLE void clearHeals();
+    // A point of the photograph as shown, in fractions of the source image.
+    QPointF toSource(QPointF point) const;
+    // The stroke's radius and points from the interface's brush; false without a point.
+    bool strokeFrom(const QVariantList& points, double radius, HealStroke& stroke) const;
+    // A grey PNG of the mask small enough for the recipe to keep it.
+    static QByteArray storedMask(const QImage& mask);
+
+    // Subject and people detection, and the removals built on it.
+    void setVisionBackend(const vision::Backend& backend);
+    bool subjectAvailable() const;
+    QString peopleState() const;
+    QVariantList people() const { return m_peopleList; }
+    Q_INVOKABLE void addSmartHealStroke(const QVariantList& points, double radius);
+    Q_INVOKABLE void removeObjectAt(double x, double y);
+    Q_INVOKABLE void removePeople(const QVariantList& persons);
+    Q_INVOKABLE void findPeople();
+    // Calls onResult with the photograph's subject, now or once found, or
+    // onFailure when none can be had; at most one of them, never after a switch.
+    void ensureSubject(std::function<void(const subject::Result&)> onResult,
+                       std::function<void()> onFailure);
+    // Calls then once the photograph's people are known.
+    void ensurePeople(std::function<void()> then);
+    const people::Result* peopleResult() const { return m_people.get(); }
+    // A subject detection runs, possibly still for the photograph shown before.
+    bool findingSubject() const { return m_findingSubject; }
+    // The first object lit at the point (fractions of the picture), or -1.
+    static int objectIndexAt(const subject::Result& result, QPointF point);
+    void setPeopleForTests(const people::Result& result, const QImage& picture);
 
     // Test seams until the editing and view commands exist: they set state
     // without any of those commands' side effects.
@@ -502,6 +603,22 @@ class EditorController : public QObject
     // The working recipe for the current photograph, else the stored one.
     std::optional<DevelopSettings> recipeOf(const QString& id) const;
 
+    // Targeted adjustment: the drag under way and the recipe it started from.
+    bool m_tatActive = false;
+    QString m_tatTarget;
+    DevelopSettings m_tatBase;
+    double m_tatLevel = 0;
+    double m_tatHue = 0;
+    // Ends a drag without its change, as when its photograph goes away.
+    void abandonTargetedDrag();
+    void referenceRendered(const QImage& picture, quint64 token);
+    // Subject detection and cut-out runs, both part of busy.
+    bool m_findingSubject = false;
+    bool m_cuttingOut = false;
+
+    // Photo export: last, so that a run ends before anything else goes.
+    PhotoExportJob m_exportJob;
+
     // Retouching and detection.
     const vision::Backend* m_vision = nullptr;
     const vision::Backend& visionBackend() const;
@@ -512,10 +629,6 @@ class EditorController : public QObject
     void appendHealStroke(const HealStroke& stroke, const QString& label);
     void appendPlainStroke(const HealStroke& stroke, quint64 token);
     void appendSnappedStroke(HealStroke stroke, quint64 token, const QImage& mask);
-    bool m_findingSubject = false;
-
-    // Photo export: last, so that a run ends before anything else goes.
-    PhotoExportJob m_exportJob;
 };
 
 } // namespace brevo

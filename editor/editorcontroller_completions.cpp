@@ -39,6 +39,7 @@ void EditorController::recipesChanged(const QSet<QString>& ids)
 {
     ++m_editRevision;
     emit editRevisionChanged();
+    if (!m_referenceId.isEmpty() && ids.contains(m_referenceId)) renderReference();
     if (!ids.contains(m_currentAssetId)) return;
     if (const PhotoAsset* photo = sessionPhoto(m_currentAssetId))
         m_workingSettings = DevelopSettings::fromBytes(photo->recipe);

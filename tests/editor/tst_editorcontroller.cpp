@@ -1,6 +1,8 @@
+#include "autotone.h"
 #include "catalog.h"
 #include "dngwriter.h"
 #include "editorcontroller.h"
+#include "fakevision.h"
 #include "paths.h"
 #include "photolistmodel.h"
 #include "photoload.h"
@@ -13,6 +15,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace brevo;
@@ -781,6 +785,631 @@ class TestEditorController : public QObject
         QVERIFY(!rig.editor.loading());
         QVERIFY(!rig.editor.sourceBuffer());
         QVERIFY(rig.editor.previewImage().isNull());
+    }
+
+    // View, adjustment, white-balance, targeted-adjustment and reference commands.
+
+    void viewKeepsItsLimits()
+    {
+        EditorController editor;
+        QSignalSpy view(&editor, &EditorController::viewChanged);
+        editor.setZoom(100);
+        QCOMPARE(editor.zoom(), 64.0);
+        editor.setZoom(0.01);
+        QCOMPARE(editor.zoom(), 0.1);
+        editor.setZoom(1);
+        QCOMPARE(view.count(), 3);
+        editor.setZoom(1.0000000000001);
+        editor.setViewCentre({-0.2, 1.5});
+        QCOMPARE(editor.viewCentre(), QPointF(0, 1));
+        QCOMPARE(view.count(), 4);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        for (double bad : {nan, inf, -inf}) {
+            editor.setZoom(bad);
+            editor.setViewCentre({bad, 0.5});
+            editor.setViewCentre({0.5, bad});
+        }
+        QCOMPARE(view.count(), 4);
+        QCOMPARE(editor.zoom(), 1.0);
+        QCOMPARE(editor.viewCentre(), QPointF(0, 1));
+
+        // Without a photograph only "none" is a tool.
+        QSignalSpy tool(&editor, &EditorController::toolChanged);
+        editor.setTool(QStringLiteral("mask"));
+        QCOMPARE(editor.tool(), QStringLiteral("none"));
+        QCOMPARE(tool.count(), 0);
+    }
+
+    void leavingCropModeCommitsTheCropOnce_data()
+    {
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("tool none") << QStringLiteral("none");
+        QTest::newRow("tool mask") << QStringLiteral("mask");
+        QTest::newRow("crop mode off") << QString();
+    }
+
+    void leavingCropModeCommitsTheCropOnce()
+    {
+        QFETCH(QString, leaveBy);
+        test::FakeVision vision;
+        Rig rig;
+        rig.editor.setVisionBackend(vision);
+        const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        for (const QString& name : {QStringLiteral("Crop"), QStringLiteral("brush")}) {
+            rig.editor.setTool(name);
+            QCOMPARE(rig.editor.tool(), QStringLiteral("none"));
+        }
+        rig.editor.setTool(QStringLiteral("crop"));
+        QVERIFY(rig.editor.cropMode());
+        rig.editor.setCropRect(0.1, 0.1, 0.5, 0.5);
+        if (leaveBy.isEmpty())
+            rig.editor.setCropMode(false);
+        else
+            rig.editor.setTool(leaveBy);
+        QVERIFY(!rig.editor.cropMode());
+        QCOMPARE(rig.editor.tool(), leaveBy.isEmpty() ? QStringLiteral("none") : leaveBy);
+        // The mask tool looks for the people it can offer.
+        QCOMPARE(rig.editor.peopleState(), leaveBy == QLatin1String("mask")
+                                               ? QStringLiteral("finding")
+                                               : QStringLiteral("idle"));
+        QCOMPARE(rig.session->undoStack().count(), 1);
+        QCOMPARE(rig.session->undoStack().label(0), QStringLiteral("Crop"));
+        rig.editor.setTool(QStringLiteral("none"));
+        QCOMPARE(rig.session->undoStack().count(), 1);
+    }
+
+    void busyTextSaysWhatRuns()
+    {
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"), bands({160, 100}));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        QVERIFY(!rig.editor.busy());
+        QVERIFY(rig.editor.busyText().isEmpty());
+
+        // A stroke not yet healed is being removed.
+        Gate gate;
+        rig.holdNextRender(gate);
+        DevelopSettings recipe;
+        HealStroke stroke;
+        stroke.points = {QPointF(0.3, 0.3)};
+        stroke.radius = 0.05;
+        recipe.heal = {stroke};
+        rig.editor.setWorkingSettingsForTest(recipe);
+        rig.editor.liveChanged(false);
+        QVERIFY(rig.editor.busy());
+        QCOMPARE(rig.editor.busyText(), QStringLiteral("Removing…"));
+        gate.open();
+        QTRY_VERIFY(rig.settled());
+
+        // Once healed, a colour change is rendered without a text.
+        Gate again;
+        rig.holdNextRender(again);
+        rig.editor.setValue(QStringLiteral("contrast"), 30);
+        QVERIFY(rig.editor.busy());
+        QVERIFY(rig.editor.busyText().isEmpty());
+        again.open();
+        QTRY_VERIFY(rig.settled());
+    }
+
+    void adjustmentCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("band");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("emitted");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("exposure above range") << "value"
+                                              << "exposure" << 0 << 0.0 << 7.0 << 5.0 << 1;
+        QTest::newRow("exposure at its maximum") << "value"
+                                                 << "exposure" << 0 << 5.0 << 9.0 << 5.0 << 1;
+        QTest::newRow("exposure not a number") << "value"
+                                               << "exposure" << 0 << 1.0 << nan << 0.0 << 1;
+        QTest::newRow("same value") << "value"
+                                    << "contrast" << 0 << 20.0 << 20.0 << 20.0 << 0;
+        QTest::newRow("unknown name") << "value"
+                                      << "brightness" << 0 << 0.0 << 3.0 << 0.0 << 0;
+        QTest::newRow("mixer above range") << "mixer"
+                                           << "hue" << 0 << 0.0 << 250.0 << 100.0 << 1;
+        QTest::newRow("mixer band 8") << "mixer"
+                                      << "hue" << 8 << 0.0 << 10.0 << 0.0 << 0;
+        QTest::newRow("mixer Hue") << "mixer"
+                                   << "Hue" << 0 << 0.0 << 10.0 << 0.0 << 0;
+        QTest::newRow("mixer not a number") << "mixer"
+                                            << "saturation" << 2 << 5.0 << nan << 5.0 << 0;
+        QTest::newRow("mixer infinite") << "mixer"
+                                        << "luminance" << 7 << 5.0 << -inf << 5.0 << 0;
+    }
+
+    void adjustmentCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(int, band);
+        QFETCH(double, start);
+        QFETCH(double, value);
+        QFETCH(double, stored);
+        QFETCH(int, emitted);
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        const bool mixer = command == QLatin1String("mixer");
+        const auto read = [&]() {
+            if (!mixer) return rig.editor.values().value(name).toDouble();
+            const int at = band < 8 ? band : 0;
+            return rig.editor.mixer().at(at).toMap().value(name.toLower()).toDouble();
+        };
+        if (mixer)
+            rig.editor.setMixerValue(band < 8 ? band : 0, name.toLower(), start);
+        else
+            rig.editor.setValue(name, start);
+        QTRY_VERIFY(rig.settled());
+        QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
+        if (mixer)
+            rig.editor.setMixerValue(band, name, value);
+        else
+            rig.editor.setValue(name, value);
+        QCOMPARE(read(), stored);
+        QCOMPARE(settings.count(), emitted);
+        QCOMPARE(rig.editor.rendering(), emitted > 0);
+    }
+
+    void curvesAndReadOuts()
+    {
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        QCOMPARE(rig.editor.values().size(), 51);
+        QCOMPARE(rig.editor.mixer().size(), 8);
+        QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
+        rig.editor.setCurvePoints(QStringLiteral("rgb"), {QVariantList{0.5, 0.6}});
+        QCOMPARE(settings.count(), 0);
+        QCOMPARE(rig.editor.curvePoints(QStringLiteral("rgb")),
+                 (QVariantList{QVariantList{0.0, 0.0}, QVariantList{1.0, 1.0}}));
+        rig.editor.setCurvePoints(QStringLiteral("rgb"),
+                                  {QVariantList{0, 0}, QVariantList{0.50001, 0.4},
+                                   QVariantList{0.5, 0.6}, QVariantList{1, 1}});
+        QCOMPARE(settings.count(), 1);
+        QCOMPARE(
+            rig.editor.curvePoints(QStringLiteral("rgb")),
+            (QVariantList{QVariantList{0.0, 0.0}, QVariantList{0.5, 0.6}, QVariantList{1.0, 1.0}}));
+        QVERIFY(rig.editor.curvePoints(QStringLiteral("luma")).isEmpty());
+        QVERIFY(rig.editor.curveSamples(QStringLiteral("red"), 1).isEmpty());
+        const QVariantList samples = rig.editor.curveSamples(QStringLiteral("red"), 5000);
+        QCOMPARE(samples.size(), 1024);
+        QCOMPARE(samples.first().toDouble(), 0.0);
+        QCOMPARE(samples.last().toDouble(), 1.0);
+        // The master samples follow the parametric regions as the render does.
+        const double before = rig.editor.curveSamples(QStringLiteral("rgb"), 3).at(1).toDouble();
+        rig.editor.setValue(QStringLiteral("paraDarks"), 60);
+        QVERIFY(rig.editor.curveSamples(QStringLiteral("rgb"), 3).at(1).toDouble() > before);
+        QCOMPARE(rig.editor.frameAspect(), 1.5);
+    }
+
+    // The interface speaks the photograph as displayed; the recipe keeps the file's frame.
+    void cropAndGeometryAsDisplayed()
+    {
+        Rig rig;
+        const QString path = rig.dir.path() + QStringLiteral("/photos/wide.png");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(flat({600, 400}, Qt::darkCyan).save(path));
+        PhotoAsset photo;
+        photo.sourcePath = path;
+        photo.fileName = QStringLiteral("wide.png");
+        photo.format = QStringLiteral("png");
+        photo.width = 6000;
+        photo.height = 4000;
+        QCOMPARE(rig.session->addAssets({photo}), 1);
+        const QString id = rig.session->assets().last().id;
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        const auto rect = [&]() { return rig.editor.workingSettings().crop.rect; };
+
+        rig.editor.setCropAspect(1);
+        QCOMPARE(rect(), QRectF(1.0 / 6, 0, 2.0 / 3, 1));
+        for (double whole : {-1.0, 0.0}) {
+            rig.editor.setCropAspect(1);
+            rig.editor.setCropAspect(whole);
+            QCOMPARE(rect(), QRectF(0, 0, 1, 1));
+        }
+        rig.editor.setCropRect(0.2, 0.2, 0.01, 0.5);
+        QCOMPARE(rect(), QRectF(0, 0, 1, 1));
+
+        // Numbers that are not finite change nothing and say nothing.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTRY_VERIFY(rig.settled());
+        QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
+        const CropSettings kept = rig.editor.workingSettings().crop;
+        for (double bad : {nan, inf, -inf}) {
+            rig.editor.setCropRect(bad, 0, 0.5, 0.5);
+            rig.editor.setCropRect(0, 0, bad, 1);
+            rig.editor.setStraighten(bad);
+            rig.editor.setCropAspect(bad);
+        }
+        QCOMPARE(settings.count(), 0);
+        QVERIFY(rig.editor.workingSettings().crop == kept);
+
+        rig.editor.setTransform(QStringLiteral("zoom"), 90);
+        QCOMPARE(rig.editor.workingSettings().crop.zoom, 100.0);
+        rig.editor.setTransform(QStringLiteral("zoom"), 200);
+        QCOMPARE(rig.editor.workingSettings().crop.zoom, 150.0);
+        rig.editor.commit(QStringLiteral("Transform"));
+        rig.editor.resetTransform();
+        QCOMPARE(rig.session->undoStack().label(1), QStringLiteral("Reset Transform"));
+        // Neutral already: nothing more to record.
+        const int steps = rig.session->undoStack().count();
+        rig.editor.resetTransform();
+        rig.editor.resetCrop();
+        QCOMPARE(rig.session->undoStack().count(), steps);
+
+        // One quarter turn: the left half as displayed is the bottom half of the file.
+        rig.session->rotate({id}, 90);
+        rig.editor.setCropRect(0, 0, 0.5, 1);
+        QCOMPARE(rect(), QRectF(0, 0.5, 1, 0.5));
+        QCOMPARE(rig.editor.crop().value("width").toDouble(), 0.5);
+        rig.editor.setCropRect(0, 0, 1, 1);
+        QCOMPARE(rig.editor.frameAspect(), 400.0 / 600);
+        DevelopSettings half = rig.editor.workingSettings();
+        half.crop.rect = QRectF(0, 0, 0.5, 1);
+        rig.editor.setWorkingSettingsForTest(half);
+        QCOMPARE(rig.editor.outputPixels(), QSize(4000, 3000));
+        QCOMPARE(rig.editor.outputSize(), QStringLiteral("4000 × 3000 px"));
+
+        // Two turns: perspective is stored against the file and read as displayed.
+        rig.session->rotate({id}, 90);
+        rig.editor.setTransform(QStringLiteral("vertical"), 30);
+        QCOMPARE(rig.editor.workingSettings().crop.vert, -30.0);
+        QCOMPARE(rig.editor.crop().value("vertical").toDouble(), 30.0);
+
+        const DevelopSettings unflipped = rig.editor.workingSettings();
+        const int before = rig.session->undoStack().count();
+        rig.editor.flip(true);
+        QVERIFY(rig.editor.crop().value("flipHorizontal").toBool());
+        rig.editor.flip(true);
+        QCOMPARE(rig.editor.workingSettings(), unflipped);
+        QCOMPARE(rig.session->undoStack().count(), before + 2);
+        QCOMPARE(rig.session->undoStack().label(before), QStringLiteral("Flip Horizontal"));
+        QCOMPARE(rig.session->undoStack().label(before + 1), QStringLiteral("Flip Horizontal"));
+    }
+
+    void whiteBalanceFromPresetsAndTheCamera()
+    {
+        Rig rig;
+        const QString jpeg = rig.add(QStringLiteral("a.jpg"), flat({60, 40}, Qt::darkCyan));
+        const QString dark = rig.add(QStringLiteral("dark.png"), flat({60, 40}, QColor(3, 2, 4)));
+        rig.open(jpeg);
+        QTRY_VERIFY(rig.settled());
+        rig.editor.setWhiteBalance(QStringLiteral("tungsten"));
+        QVERIFY(std::abs(rig.editor.values().value("temperature").toDouble() + 86.25) < 0.01);
+        QCOMPARE(rig.editor.values().value("tint").toDouble(), 0.0);
+        QCOMPARE(rig.session->undoStack().label(0), QStringLiteral("White Balance"));
+        const int steps = rig.session->undoStack().count();
+        rig.editor.setWhiteBalance(QStringLiteral("Daylight"));
+        rig.editor.setKelvin(3000);
+        rig.editor.setProfile(QStringLiteral("Vivid"));
+        QCOMPARE(rig.session->undoStack().count(), steps);
+        QCOMPARE(rig.editor.kelvin(), 0.0);
+        QCOMPARE(rig.editor.rawInfo().value("isRaw").toBool(), false);
+        rig.editor.setProfile(QStringLiteral("vivid"));
+        QCOMPARE(rig.editor.profile(), QStringLiteral("vivid"));
+        QCOMPARE(rig.session->undoStack().label(steps), QStringLiteral("Profile"));
+
+        // Too dark to judge: auto is as shot.
+        rig.select(dark);
+        QTRY_VERIFY(rig.settled());
+        rig.editor.setValue(QStringLiteral("temperature"), 40);
+        rig.editor.setValue(QStringLiteral("tint"), -10);
+        rig.editor.setWhiteBalance(QStringLiteral("auto"));
+        QCOMPARE(rig.editor.values().value("temperature").toDouble(), 0.0);
+        QCOMPARE(rig.editor.values().value("tint").toDouble(), 0.0);
+
+        // A RAW file whose camera recorded 5000 K.
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.load = [](const QString& path) {
+            EditorController::LoadResult result = EditorController::loadPhoto(path);
+            result.rawInfo.isRaw = true;
+            result.rawInfo.kelvin = 5000;
+            return result;
+        };
+        rig.editor.setWorkers(workers);
+        rig.select(jpeg);
+        QTRY_VERIFY(rig.settled());
+        rig.editor.setKelvin(5000);
+        QCOMPARE(rig.editor.values().value("temperature").toDouble(), 0.0);
+        QCOMPARE(rig.editor.kelvin(), 5000.0);
+        rig.editor.setKelvin(100000);
+        QVERIFY(std::abs(rig.editor.values().value("temperature").toDouble() - 93.54) < 0.01);
+        QCOMPARE(rig.editor.rawInfo().value("kelvin").toDouble(), 5000.0);
+    }
+
+    void pickerNeutralisesTheSpot_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("temperature");
+        QTest::addColumn<double>("tint");
+        QTest::newRow("grey") << QColor(128, 128, 128) << 0.5 << 0.0 << 0.0;
+        QTest::newRow("pure blue") << QColor(0, 0, 255) << 0.5 << 100.0 << -100.0;
+        QTest::newRow("far outside") << QColor(0, 0, 255) << 1e300 << 100.0 << -100.0;
+    }
+
+    void pickerNeutralisesTheSpot()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(double, x);
+        QFETCH(double, temperature);
+        QFETCH(double, tint);
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, colour));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        rig.editor.setValue(QStringLiteral("temperature"), 50);
+        rig.editor.commit(QStringLiteral("Temperature"));
+        QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
+        rig.editor.pickWhiteBalance(std::numeric_limits<double>::quiet_NaN(), 0.5);
+        QCOMPARE(settings.count(), 0);
+        rig.editor.pickWhiteBalance(x, 0.5);
+        QVERIFY(std::abs(rig.editor.values().value("temperature").toDouble() - temperature) < 0.5);
+        QVERIFY(std::abs(rig.editor.values().value("tint").toDouble() - tint) < 0.5);
+        QCOMPARE(rig.session->undoStack().label(1), QStringLiteral("White Balance"));
+    }
+
+    void autoToneAndShotFacts()
+    {
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"), bands({160, 100}));
+        PhotoMetadata facts;
+        facts.aperture = 2.8;
+        facts.shutterSeconds = 0.004;
+        rig.session->setMetadata({{id, facts}});
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        const QVariantMap shot = rig.editor.shotInfo();
+        QCOMPARE(shot.value("iso").toString(), QString());
+        QCOMPARE(shot.value("aperture").toString(), QStringLiteral("f / 2.8"));
+        QCOMPARE(shot.value("shutter").toString(), QStringLiteral("1/250 sec"));
+
+        DevelopSettings recipe;
+        for (const char* name : {"temperature", "tint", "vibrance", "grain", "exposure"})
+            recipe.setValue(QLatin1String(name), 3);
+        rig.editor.setWorkingSettingsForTest(recipe);
+        rig.editor.autoTone();
+        const QVariantMap after = rig.editor.values();
+        const QStringList tone{"exposure", "contrast", "highlights", "shadows", "whites", "blacks"};
+        const QVariantMap proposed = [&]() {
+            QVariantMap map;
+            const DevelopSettings made = develop::autoTone(*rig.editor.sourceBuffer(), recipe);
+            for (const QString& name : tone)
+                map.insert(name, made.value(name));
+            return map;
+        }();
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            QCOMPARE(it.value().toDouble(), tone.contains(it.key())
+                                                ? proposed.value(it.key()).toDouble()
+                                                : recipe.value(it.key()));
+        QCOMPARE(rig.session->undoStack().label(0), QStringLiteral("Auto Tone"));
+    }
+
+    void targetedDragBendsTheCurve()
+    {
+        Rig rig;
+        // Grey 77 of 255: luminance 0.302.
+        const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, QColor(77, 77, 77)));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        const auto near = [](const QVariantList& points, const QList<QPointF>& expected) {
+            if (points.size() != expected.size()) return false;
+            for (int i = 0; i < points.size(); ++i) {
+                const QVariantList p = points.at(i).toList();
+                if (std::abs(p.at(0).toDouble() - expected.at(i).x()) > 0.005 ||
+                    std::abs(p.at(1).toDouble() - expected.at(i).y()) > 0.005)
+                    return false;
+            }
+            return true;
+        };
+        const QString rgb = QStringLiteral("rgb");
+        QVERIFY(rig.editor.tatStart(0.5, 0.5, QStringLiteral("curve")));
+        rig.editor.tatDrag(0.5);
+        QVERIFY(near(rig.editor.curvePoints(rgb), {{0, 0}, {0.302, 0.702}, {1, 1}}));
+        const QVariantList full = (rig.editor.tatDrag(1), rig.editor.curvePoints(rgb));
+        rig.editor.tatDrag(3);
+        QCOMPARE(rig.editor.curvePoints(rgb), full);
+        // Back at the press point nothing is recorded.
+        rig.editor.tatDrag(0);
+        rig.editor.tatEnd();
+        QCOMPARE(rig.session->undoStack().count(), 0);
+        rig.editor.tatDrag(0.5);
+        QCOMPARE(rig.editor.curvePoints(rgb).size(), 2);
+
+        // A point within reach moves instead of a new one being added. The spot,
+        // read before development, is the tone that the curve gives at 0.3.
+        const ToneCurve bent({{0, 0}, {0.32, 0.4}, {1, 1}});
+        const int grey = int(std::lround(bent.evaluate(0.3) * 255));
+        const QString toned =
+            rig.add(QStringLiteral("b.png"), flat({60, 40}, QColor(grey, grey, grey)));
+        rig.select(toned);
+        QTRY_VERIFY(rig.settled());
+        rig.editor.setCurvePoints(
+            rgb, {QVariantList{0, 0}, QVariantList{0.32, 0.4}, QVariantList{1, 1}});
+        rig.editor.setCompareMode(QStringLiteral("before"));
+        QVERIFY(rig.editor.tatStart(0.5, 0.5, QStringLiteral("curve")));
+        rig.editor.tatDrag(-0.25);
+        QVERIFY(near(rig.editor.curvePoints(rgb), {{0, 0}, {0.32, 0.2}, {1, 1}}));
+        rig.editor.tatEnd();
+        QCOMPARE(rig.session->undoStack().label(0), QStringLiteral("Tone Curve"));
+
+        // A grey spot has no hue to adjust.
+        QSignalSpy notices(&rig.editor, &EditorController::notify);
+        QVERIFY(!rig.editor.tatStart(0.5, 0.5, QStringLiteral("hue")));
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(
+            notices.first().at(0).toString(),
+            QStringLiteral("That part of the picture is grey. Pick a part that has a colour."));
+        QCOMPARE(notices.first().at(1).toBool(), true);
+        QVERIFY(rig.editor.sampleAt(1, 0.5).isEmpty());
+    }
+
+    void targetedDragNudgesTheMixer()
+    {
+        Rig rig;
+        // Hue 45°: halfway between orange and yellow.
+        const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, QColor(255, 191, 0)));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        QVERIFY(rig.editor.tatStart(0.5, 0.5, QStringLiteral("saturation")));
+        rig.editor.tatDrag(1);
+        const QVariantList bands = rig.editor.mixer();
+        QVERIFY(std::abs(bands.at(1).toMap().value("saturation").toDouble() - 75) < 1);
+        QVERIFY(std::abs(bands.at(2).toMap().value("saturation").toDouble() - 75) < 1);
+        QCOMPARE(bands.at(0).toMap().value("saturation").toDouble(), 0.0);
+        rig.editor.tatEnd();
+        QCOMPARE(rig.session->undoStack().label(0), QStringLiteral("Colour Mixer"));
+    }
+
+    // A drag the photograph switch interrupts leaves both photographs as they were.
+    void switchingEndsADragUnapplied_data()
+    {
+        QTest::addColumn<bool>("newProject");
+        QTest::newRow("another photograph") << false;
+        QTest::newRow("another project") << true;
+    }
+
+    void switchingEndsADragUnapplied()
+    {
+        QFETCH(bool, newProject);
+        Rig rig;
+        const QString first = rig.add(QStringLiteral("a.png"), flat({60, 40}, QColor(255, 191, 0)));
+        std::unique_ptr<ProjectSession> nextSession = rig.newSession(QStringLiteral("Next"));
+        const QString second = rig.add(QStringLiteral("b.png"), flat({60, 40}, Qt::gray),
+                                       newProject ? nextSession.get() : nullptr);
+        rig.open(first);
+        QTRY_VERIFY(rig.settled());
+        QVERIFY(rig.editor.tatStart(0.5, 0.5, QStringLiteral("hue")));
+        rig.editor.tatDrag(0.6);
+        PhotoListModel nextPhotos;
+        if (newProject) {
+            nextPhotos.setSession(nextSession.get());
+            rig.editor.setContext(nextSession.get(), &nextPhotos, &rig.catalog);
+            nextPhotos.select(0, false, false);
+        } else {
+            rig.select(second);
+        }
+        QCOMPARE(rig.editor.currentAssetId(), second);
+        rig.editor.tatDrag(1);
+        rig.editor.tatEnd();
+        QCOMPARE(rig.editor.workingSettings(), DevelopSettings());
+        QVERIFY(rig.stored(first).recipe.isEmpty());
+        ProjectSession& shown = newProject ? *nextSession : *rig.session;
+        QVERIFY(shown.assets().last().recipe.isEmpty());
+        QCOMPARE(shown.undoStack().count(), 0);
+        QCOMPARE(rig.session->undoStack().count(), 0);
+        rig.editor.setContext(nullptr, nullptr, &rig.catalog);
+    }
+
+    void referenceFollowsItsPhotograph()
+    {
+        Rig rig;
+        const QString a = rig.add(QStringLiteral("a.png"), flat({2000, 1000}, Qt::darkCyan));
+        const QString b = rig.add(QStringLiteral("b.png"), flat({60, 40}, Qt::red));
+        rig.session->rotate({a}, 90);
+        rig.open(a);
+        QTRY_VERIFY(rig.settled());
+        QSignalSpy reference(&rig.editor, &EditorController::referenceChanged);
+        QSignalSpy preview(&rig.editor, &EditorController::previewChanged);
+        rig.editor.toggleReference();
+        QCOMPARE(rig.editor.referenceId(), a);
+        QCOMPARE(rig.editor.referenceName(), QStringLiteral("a.png"));
+        QCOMPARE(rig.editor.compareMode(), QStringLiteral("reference"));
+        QCOMPARE(reference.count(), 1);
+        QVERIFY(rig.editor.referenceImage().isNull());
+        QTRY_COMPARE(reference.count(), 2);
+        QVERIFY(preview.count() >= 1);
+        QCOMPARE(rig.editor.referenceImage().size(), QSize(800, 1600));
+
+        // On another photograph the reference stays until this one is asked for.
+        rig.select(b);
+        QTRY_VERIFY(rig.settled());
+        rig.editor.toggleReference();
+        QCOMPARE(rig.editor.compareMode(), QStringLiteral("after"));
+        rig.editor.toggleReference();
+        QCOMPARE(rig.editor.compareMode(), QStringLiteral("reference"));
+        QCOMPARE(rig.editor.referenceId(), a);
+        rig.editor.toggleReference();
+        rig.editor.toggleReference(true);
+        QCOMPARE(rig.editor.referenceId(), b);
+        QCOMPARE(rig.editor.compareMode(), QStringLiteral("reference"));
+        QTRY_COMPARE(rig.editor.referenceImage().size(), QSize(60, 40));
+
+        // An edit of the reference renders it again.
+        const QRgb red = rig.editor.referenceImage().pixel(5, 5);
+        rig.session->setEdits({{b, withExposure(-2).toBytes()}}, QStringLiteral("Paste"));
+        QTRY_VERIFY(rig.editor.referenceImage().pixel(5, 5) != red);
+
+        // Clearing it leaves the reference view.
+        reference.clear();
+        QSignalSpy compare(&rig.editor, &EditorController::compareModeChanged);
+        rig.editor.setReference(QString());
+        QCOMPARE(rig.editor.compareMode(), QStringLiteral("after"));
+        QCOMPARE(compare.count(), 1);
+        QCOMPARE(reference.count(), 1);
+        QVERIFY(rig.editor.referenceImage().isNull());
+
+        // Another project has no reference.
+        rig.editor.setReference(a);
+        rig.editor.setCompareMode(QStringLiteral("reference"));
+        std::unique_ptr<ProjectSession> next = rig.newSession(QStringLiteral("Next"));
+        PhotoListModel nextPhotos;
+        nextPhotos.setSession(next.get());
+        rig.editor.setContext(next.get(), &nextPhotos, &rig.catalog);
+        QVERIFY(rig.editor.referenceId().isEmpty());
+        QCOMPARE(rig.editor.compareMode(), QStringLiteral("after"));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(rig.editor.referenceImage().isNull());
+        rig.editor.setContext(nullptr, nullptr, &rig.catalog);
+    }
+
+    void onlyTheLatestReferenceIsShown()
+    {
+        Rig rig;
+        const QString slow = rig.add(QStringLiteral("slow.png"), flat({40, 30}, Qt::blue));
+        const QString quick = rig.add(QStringLiteral("quick.png"), flat({60, 40}, Qt::red));
+        const QString gone = rig.add(QStringLiteral("gone.png"), flat({20, 20}, Qt::green));
+        QVERIFY(QFile::remove(rig.stored(gone).sourcePath));
+        auto held = std::make_shared<QSemaphore>(0);
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.reference = [held](const EditorController::ReferenceRequest& request) {
+            if (request.path.endsWith(QStringLiteral("slow.png"))) held->acquire();
+            return EditorController::renderReferencePicture(request);
+        };
+        rig.editor.setWorkers(workers);
+        rig.open(quick);
+        rig.editor.setReference(slow);
+        rig.editor.setReference(quick);
+        QTRY_VERIFY(!rig.editor.referenceImage().isNull());
+        held->release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rig.editor.referenceImage().size(), QSize(60, 40));
+        QCOMPARE(rig.editor.referenceId(), quick);
+
+        // A file that went away keeps its name, without a picture.
+        QSignalSpy reference(&rig.editor, &EditorController::referenceChanged);
+        rig.editor.setReference(gone);
+        QTRY_COMPARE(reference.count(), 2);
+        QCOMPARE(rig.editor.referenceId(), gone);
+        QCOMPARE(rig.editor.referenceName(), QStringLiteral("gone.png"));
+        QVERIFY(rig.editor.referenceImage().isNull());
     }
 };
 
