@@ -1,15 +1,46 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtQuick.Layouts
 import Brevolinta
 
-// The library workspace. A stand-in until the page is built: it declares what
-// the window and the View menu use and shows only its name.
+// The library workspace: toolbar, filter row, import band and a split view of
+// bins, the grid or large preview, and details. Every photograph, mark and
+// selection lives in `app.photos`; the page forwards pointer and keys.
 Item {
     id: page
 
     property bool active: false
-    property bool loupe: false
-    property bool binsVisible: true
+    property int tileSize: 180
     property bool inspectorVisible: true
+    property bool binsVisible: true
+    property bool loupe: false
+    readonly property bool compact: width < 1180
+    readonly property var info: app.photos.currentIndex >= 0 && app.photos.selectedCount > 0 ? app.photos.describe(app.photos.currentIndex) : null
+    readonly property bool typing: Window.activeFocusItem !== null && Window.activeFocusItem.cursorPosition !== undefined
+    readonly property bool keys: active && !typing
+    // Read defensively: an editor without a clipboard leaves its keys off.
+    readonly property bool canPaste: app.editor.canPaste === true
+    // The single-key commands: a key, the object called, its method and value.
+    readonly property var keyCommands: [
+        { key: "0", photos: false, call: "setStars", value: 0 },
+        { key: "1", photos: false, call: "setStars", value: 1 },
+        { key: "2", photos: false, call: "setStars", value: 2 },
+        { key: "3", photos: false, call: "setStars", value: 3 },
+        { key: "4", photos: false, call: "setStars", value: 4 },
+        { key: "5", photos: false, call: "setStars", value: 5 },
+        { key: "6", photos: false, call: "setLabel", value: "red" },
+        { key: "7", photos: false, call: "setLabel", value: "yellow" },
+        { key: "8", photos: false, call: "setLabel", value: "green" },
+        { key: "9", photos: false, call: "setLabel", value: "blue" },
+        { key: "P", photos: false, call: "setFlag", value: 1 },
+        { key: "X", photos: false, call: "setFlag", value: -1 },
+        { key: "U", photos: false, call: "setFlag", value: 0 },
+        { key: "[", photos: false, call: "rotateSelection", value: -90 },
+        { key: "]", photos: false, call: "rotateSelection", value: 90 },
+        { key: "Left", photos: true, call: "step", value: -1 },
+        { key: "Right", photos: true, call: "step", value: 1 }
+    ]
 
     signal importFilesRequested
     signal importFolderRequested
@@ -20,13 +51,9 @@ Item {
     // The large preview needs a current photograph: the first one is made
     // current when there is none.
     function toggleLoupe() {
-        if (loupe) {
-            loupe = false;
-            return;
-        }
-        if (app.photos.currentIndex < 0 && app.photos.count > 0)
+        if (!loupe && app.photos.currentIndex < 0 && app.photos.count > 0)
             app.photos.select(0, false, false);
-        loupe = app.photos.currentIndex >= 0;
+        loupe = !loupe && app.photos.currentIndex >= 0;
     }
 
     Connections {
@@ -37,11 +64,540 @@ Item {
         }
     }
 
-    Text {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: "Library"
-        font.pixelSize: Theme.fontTitle
-        color: Theme.textMuted
+    Connections {
+        target: app.photos
+
+        function onCountChanged() {
+            if (app.photos.count === 0)
+                page.loupe = false;
+        }
+
+        // After the list has laid out the change.
+        function onSelectionChanged() {
+            Qt.callLater(grid.reveal);
+        }
+    }
+
+    Instantiator {
+        model: page.keyCommands
+
+        delegate: Shortcut {
+            required property var modelData
+
+            sequence: modelData.key
+            context: Qt.WindowShortcut
+            enabled: page.keys
+            onActivated: (modelData.photos ? app.photos : app)[modelData.call](modelData.value)
+        }
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        enabled: page.active
+        onActivated: {
+            if (page.loupe)
+                page.loupe = false;
+            else
+                app.photos.clearSelection();
+        }
+    }
+
+    Shortcut {
+        sequences: ["Delete", "Backspace"]
+        context: Qt.WindowShortcut
+        enabled: page.keys && app.photos.selectedCount > 0
+        onActivated: app.removeSelectedPhotos()
+    }
+
+    Shortcut {
+        sequence: "Space"
+        context: Qt.WindowShortcut
+        enabled: page.keys
+        onActivated: page.toggleLoupe()
+    }
+
+    Shortcut {
+        sequence: "D"
+        context: Qt.WindowShortcut
+        enabled: page.keys && app.photos.count > 0
+        onActivated: page.editRequested()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Shift+C"
+        context: Qt.WindowShortcut
+        enabled: page.keys && page.info !== null && typeof app.editor.copyEditsFrom === "function"
+        onActivated: app.editor.copyEditsFrom(page.info.assetId)
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Shift+V"
+        context: Qt.WindowShortcut
+        enabled: page.keys && page.canPaste && app.photos.selectedCount > 0
+        onActivated: app.editor.pasteSettings()
+    }
+
+    ColumnLayout {
+        objectName: "pageColumn"
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            objectName: "libraryToolbar"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.bottomMargin: 8
+            Layout.leftMargin: Theme.pad
+            Layout.rightMargin: Theme.pad
+            spacing: 8
+
+            CIconButton {
+                objectName: "binsButton"
+                iconName: "bin"
+                active: page.binsVisible
+                tip: page.binsVisible ? "Hide bins" : "Show bins"
+                onClicked: page.binsVisible = !page.binsVisible
+            }
+
+            Text {
+                text: "Library"
+                color: Theme.text
+                font.pixelSize: Theme.fontTitle
+                font.weight: Font.DemiBold
+            }
+
+            Text {
+                objectName: "countText"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 40
+                Layout.preferredWidth: implicitWidth
+                elide: Text.ElideRight
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontBody
+                text: {
+                    const shown = app.photos.count;
+                    const total = app.photos.totalCount;
+                    let t = shown === total ? (total === 1 ? "1 photo" : total + " photos") : shown + " of " + total + " photos";
+                    if (app.photos.selectedCount > 0)
+                        t += "  ·  " + app.photos.selectedCount + " selected";
+                    return t;
+                }
+            }
+
+            Rectangle {
+                id: missingPill
+
+                objectName: "missingPill"
+                visible: app.photos.missingCount > 0
+                Layout.preferredHeight: 22
+                Layout.preferredWidth: pillRow.implicitWidth + 16
+                radius: 11
+                color: app.photos.missingOnly ? Theme.danger : "transparent"
+                border.width: 1
+                border.color: Theme.danger
+                ToolTip.visible: pillHover.hovered
+                ToolTip.text: "These files are not at their saved location (drive unplugged or folder moved). Click to show only these."
+
+                Row {
+                    id: pillRow
+
+                    anchors.centerIn: parent
+                    spacing: 5
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "warning"
+                        size: 12
+                        color: app.photos.missingOnly ? Theme.panel : Theme.danger
+                    }
+
+                    Text {
+                        objectName: "missingText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: app.photos.missingCount + " missing"
+                        font.pixelSize: Theme.fontSmall
+                        color: app.photos.missingOnly ? Theme.panel : Theme.danger
+                    }
+                }
+
+                HoverHandler {
+                    id: pillHover
+                }
+
+                TapHandler {
+                    onTapped: app.photos.missingOnly = !app.photos.missingOnly
+                }
+            }
+
+            CButton {
+                objectName: "findButton"
+                visible: app.photos.missingCount > 0
+                text: "Find…"
+                iconName: "link"
+                tip: "Choose a folder to search for the missing photographs"
+                onClicked: page.relinkFolderRequested()
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+            }
+
+            Row {
+                objectName: "tileSizeControl"
+                visible: !page.loupe && !page.compact
+                spacing: 8
+
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "photo"
+                    size: 12
+                    color: Theme.textFaint
+                }
+
+                Slider {
+                    id: sizeSlider
+
+                    objectName: "tileSizeSlider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 100
+                    from: 110
+                    to: 340
+                    stepSize: 10
+                    value: page.tileSize
+                    onMoved: page.tileSize = value
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Thumbnail size"
+
+                    background: Rectangle {
+                        x: sizeSlider.leftPadding
+                        y: sizeSlider.topPadding + (sizeSlider.availableHeight - height) / 2
+                        width: sizeSlider.availableWidth
+                        height: 2
+                        radius: 1
+                        color: Theme.lineStrong
+                    }
+
+                    handle: Rectangle {
+                        x: sizeSlider.leftPadding + sizeSlider.visualPosition * (sizeSlider.availableWidth - width)
+                        y: sizeSlider.topPadding + (sizeSlider.availableHeight - height) / 2
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: sizeSlider.pressed ? Theme.accent : Theme.text
+                    }
+                }
+
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "photo"
+                    size: 17
+                    color: Theme.textFaint
+                }
+            }
+
+            CIconButton {
+                objectName: "loupeButton"
+                iconName: page.loupe ? "library" : "photo"
+                active: page.loupe
+                enabled: app.photos.count > 0
+                tip: page.loupe ? "Back to the grid (Space)" : "Large preview (Space, or double-click a photograph)"
+                onClicked: page.toggleLoupe()
+            }
+
+            CButton {
+                objectName: "editButton"
+                text: page.compact ? "" : "Edit"
+                iconName: "sliders"
+                enabled: app.photos.count > 0
+                tip: "Open the current photograph in the Photo Editor (D)"
+                onClicked: page.editRequested()
+            }
+
+            Rectangle {
+                Layout.preferredWidth: 1
+                Layout.preferredHeight: 18
+                Layout.leftMargin: 2
+                Layout.rightMargin: 2
+                color: Theme.line
+            }
+
+            CButton {
+                objectName: "addPhotosButton"
+                text: page.compact ? "" : "Add Photos…"
+                iconName: "import"
+                enabled: !app.importing
+                tip: "Add photographs to this project"
+                onClicked: page.importFilesRequested()
+            }
+
+            CButton {
+                objectName: "addFolderButton"
+                text: page.compact ? "" : "Add Folder…"
+                iconName: "folder"
+                enabled: !app.importing
+                tip: "Import a folder and everything inside it (Ctrl+Shift+I)"
+                onClicked: page.importFolderRequested()
+            }
+
+            CButton {
+                objectName: "removeButton"
+                text: page.compact ? "" : "Remove"
+                iconName: "trash"
+                danger: true
+                enabled: app.photos.selectedCount > 0
+                tip: "Remove the selection from this project (Delete). Files on disk are never deleted. Can be undone."
+                onClicked: app.removeSelectedPhotos()
+            }
+
+            CIconButton {
+                objectName: "infoButton"
+                iconName: "info"
+                active: page.inspectorVisible
+                tip: page.inspectorVisible ? "Hide details" : "Show details"
+                onClicked: page.inspectorVisible = !page.inspectorVisible
+            }
+        }
+
+        // The filter bar's place.
+        Item {
+            objectName: "filterRow"
+            visible: app.photos.totalCount > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pad
+            Layout.rightMargin: Theme.pad
+            Layout.bottomMargin: 10
+            Layout.preferredHeight: 0
+        }
+
+        Rectangle {
+            objectName: "importBand"
+            visible: app.importing
+            Layout.fillWidth: true
+            Layout.preferredHeight: 38
+            color: Theme.panel
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: Theme.pad
+                anchors.rightMargin: Theme.pad
+                spacing: 12
+
+                Text {
+                    objectName: "importText"
+                    color: Theme.text
+                    font.pixelSize: Theme.fontBody
+                    text: app.importTotal > 0 ? "Importing " + app.importDone + " of " + app.importTotal : "Scanning folders…"
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 4
+                    radius: 2
+                    color: Theme.line
+
+                    Rectangle {
+                        objectName: "importFill"
+                        width: app.importTotal > 0 ? parent.width * app.importDone / app.importTotal : 0
+                        height: parent.height
+                        radius: 2
+                        color: Theme.accent
+                    }
+                }
+
+                CButton {
+                    objectName: "cancelImportButton"
+                    text: "Cancel"
+                    onClicked: app.cancelImport()
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.line
+        }
+
+        SplitView {
+            id: split
+
+            objectName: "librarySplit"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            orientation: Qt.Horizontal
+
+            handle: Rectangle {
+                implicitWidth: 5
+                color: T.SplitHandle.pressed ? Theme.accent : T.SplitHandle.hovered ? Theme.lineStrong : Theme.line
+            }
+
+            // The bins panel's place.
+            Rectangle {
+                objectName: "binsPane"
+                visible: page.binsVisible
+                color: Theme.panel
+                SplitView.preferredWidth: Math.max(176, Math.min(196, 0.25 * split.width))
+                SplitView.minimumWidth: 150
+                SplitView.maximumWidth: 320
+            }
+
+            Item {
+                id: centre
+
+                objectName: "centreArea"
+                SplitView.fillWidth: true
+                SplitView.minimumWidth: 300
+
+                GridView {
+                    id: grid
+
+                    readonly property int columns: Math.max(1, Math.floor(width / page.tileSize))
+
+                    // Brings the current row into view with the least scrolling.
+                    function reveal() {
+                        const row = app.photos.currentIndex;
+                        if (visible && width > 0 && height > 0 && row >= 0 && row < count)
+                            positionViewAtIndex(row, GridView.Contain);
+                    }
+
+                    objectName: "photoGrid"
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    visible: !page.loupe
+                    clip: true
+                    model: app.photos
+                    cellWidth: Math.floor(width / columns)
+                    cellHeight: Math.floor(width / columns) * 0.8 + 24
+                    cacheBuffer: 600
+                    reuseItems: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    onVisibleChanged: reveal()
+
+                    ScrollBar.vertical: ScrollBar {
+                    }
+
+                    delegate: PhotoTile {
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        onClicked: (index, toggle, extend) => app.photos.select(index, toggle, extend)
+                        onOpened: index => {
+                            app.photos.select(index, false, false);
+                            page.loupe = true;
+                        }
+                        onContextRequested: (index, x, y) => {
+                            const point = mapToItem(centre, x, y);
+                            contextMenu.popup(point.x, point.y);
+                        }
+                    }
+                }
+
+                // The large preview's layer.
+                Rectangle {
+                    objectName: "loupeLayer"
+                    anchors.fill: parent
+                    visible: page.loupe
+                    color: Theme.photoWell
+
+                    Image {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        rotation: page.info ? page.info.userRotation || 0 : 0
+                        source: page.loupe && page.info ? page.info.thumb || "" : ""
+                        sourceSize: Qt.size(2048, 2048)
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                    }
+                }
+
+                Column {
+                    id: emptyState
+
+                    readonly property bool emptyProject: app.photos.totalCount === 0
+                    readonly property bool emptyBin: !emptyProject && app.photos.binFilter !== "" && !app.photos.filtersActive
+
+                    objectName: "emptyState"
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 40, 420)
+                    spacing: 14
+                    visible: app.photos.count === 0 && !app.importing && !page.loupe
+
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: emptyState.emptyProject ? "import" : "search"
+                        size: 40
+                        stroke: 1.1
+                        color: Theme.textFaint
+                    }
+
+                    Text {
+                        objectName: "emptyTitle"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: emptyState.emptyProject ? "Drop photographs or folders here" : emptyState.emptyBin ? "This bin is empty" : "No photographs match"
+                        color: Theme.text
+                        font.pixelSize: Theme.fontTitle
+                    }
+
+                    Text {
+                        objectName: "emptyText"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        color: Theme.textMuted
+                        font.pixelSize: Theme.fontBody
+                        text: emptyState.emptyProject ? (app.importMode === "managed" ? "Photographs are copied into the project. Originals are never changed." : "Photographs stay where they are. Originals are never changed.") : emptyState.emptyBin ? "Drag photographs onto the bin, or select them and press + beside its name." : "Nothing in this view fits the current search and filters."
+                    }
+
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
+                        visible: emptyState.emptyProject
+
+                        CButton {
+                            objectName: "emptyAddPhotos"
+                            primary: true
+                            text: "Add Photos…"
+                            iconName: "import"
+                            onClicked: page.importFilesRequested()
+                        }
+
+                        CButton {
+                            objectName: "emptyAddFolder"
+                            text: "Add Folder…"
+                            iconName: "folder"
+                            onClicked: page.importFolderRequested()
+                        }
+                    }
+
+                    CButton {
+                        objectName: "clearFiltersButton"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: !emptyState.emptyProject && app.photos.filtersActive
+                        text: "Clear Filters"
+                        onClicked: app.photos.clearFilters()
+                    }
+                }
+
+                PhotoContextMenu {
+                    id: contextMenu
+
+                    onEditRequested: page.editRequested()
+                    onPreviewRequested: page.loupe = true
+                }
+            }
+
+            // The details panel's place.
+            Rectangle {
+                objectName: "inspectorPane"
+                visible: page.inspectorVisible
+                color: Theme.panel
+                SplitView.preferredWidth: Math.max(230, Math.min(290, 0.26 * split.width))
+                SplitView.minimumWidth: 230
+                SplitView.maximumWidth: 460
+            }
+        }
     }
 }

@@ -38,6 +38,10 @@ Item {
         property string albumSummary: ""
         property int autosaveSeconds: 60
         property string importMode: "referenced"
+        property bool importing: false
+        property int importDone: 0
+        property int importTotal: 0
+        property var bins: []
         property string thumbnailCacheSize: "0 bytes"
         property string version: "0.2.0"
         property string webHost: "updates.example.org"
@@ -48,14 +52,47 @@ Item {
             property string sortKey: "opened"
         }
 
-        property QtObject photos: QtObject {
-            property int count: 0
+        property ListModel photos: ListModel {
+            property int totalCount: count
             property int currentIndex: -1
             property int selectedCount: 0
             property int missingCount: 0
+            property bool missingOnly: false
+            property bool filtersActive: false
+            property string binFilter: ""
+
+            signal selectionChanged
 
             function select(row, toggle, extend) {
                 currentIndex = row;
+            }
+
+            ListElement {
+                fileName: "a.jpg"
+                thumb: ""
+                isRaw: false
+                missing: false
+                selected: false
+                format: "JPG"
+                stars: 0
+                colorLabel: ""
+                flag: 0
+                userRotation: 0
+                edited: false
+            }
+
+            ListElement {
+                fileName: "b.nef"
+                thumb: ""
+                isRaw: true
+                missing: true
+                selected: false
+                format: "NEF"
+                stars: 3
+                colorLabel: "red"
+                flag: -1
+                userRotation: 90
+                edited: true
             }
         }
 
@@ -140,7 +177,6 @@ Item {
         function test_everyPageAndMenuWithoutWarnings(data) {
             app.setProject(data.project);
             app.album.hasAlbum = data.album;
-            app.photos.count = 2;
             const win = createTemporaryObject(mainComponent, root);
             verify(win);
             win.requestActivate();

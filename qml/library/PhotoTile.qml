@@ -1,0 +1,279 @@
+import QtQuick
+import QtQuick.Window
+import Brevolinta
+
+// One cell of the library grid: the thumbnail turned by the user's rotation,
+// the marks as badges and the file name. It only reports pointer gestures;
+// the host turns them into selection changes, the large preview or the menu.
+Item {
+    id: tile
+
+    required property int index
+    required property string fileName
+    required property string thumb
+    required property bool isRaw
+    required property bool missing
+    required property bool selected
+    required property string format
+    required property int stars
+    required property string colorLabel
+    required property int flag
+    required property int userRotation
+    required property bool edited
+    // Halves round upward, so a ratio of 1.5 asks for twice the pixels.
+    readonly property int pixelRatio: Math.floor(Screen.devicePixelRatio + 0.5)
+
+    signal clicked(int index, bool toggle, bool extend)
+    signal opened(int index)
+    signal contextRequested(int index, real x, real y)
+
+    Rectangle {
+        id: well
+
+        objectName: "well"
+        x: 5
+        y: 5
+        width: tile.width - 10
+        height: tile.height - 29
+        radius: 4
+        color: Theme.photoWell
+        border.width: tile.selected ? 2 : area.containsMouse ? 1 : 0
+        border.color: tile.selected ? Theme.selection : Theme.lineStrong
+
+        Item {
+            id: pictureArea
+
+            anchors.fill: parent
+            anchors.margins: 4
+
+            Image {
+                id: picture
+
+                readonly property bool sideways: tile.userRotation % 180 !== 0
+
+                objectName: "picture"
+                anchors.centerIn: parent
+                width: sideways ? parent.height : parent.width
+                height: sideways ? parent.width : parent.height
+                rotation: tile.userRotation
+                visible: tile.thumb !== ""
+                source: tile.thumb
+                sourceSize: Qt.size(Math.round(well.width * tile.pixelRatio), Math.round(well.height * tile.pixelRatio))
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                cache: true
+                opacity: status !== Image.Ready ? 0 : tile.flag === -1 ? 0.35 : 1
+
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 120
+                    }
+                }
+            }
+        }
+
+        Column {
+            objectName: "noPicture"
+            anchors.centerIn: parent
+            spacing: 6
+            visible: tile.thumb === "" || picture.status === Image.Error
+
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: tile.missing ? "warning" : "photo"
+                size: 26
+                stroke: 1.2
+                color: tile.missing ? Theme.danger : Theme.textFaint
+            }
+
+            Text {
+                objectName: "noPictureText"
+                width: well.width - 16
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: tile.missing ? "File not found" : "Cannot be decoded"
+                font.pixelSize: Theme.fontSmall
+                color: tile.missing ? Theme.danger : Theme.textFaint
+            }
+        }
+
+        Rectangle {
+            objectName: "formatBadge"
+            x: 6
+            y: 6
+            width: formatText.implicitWidth + 10
+            height: 16
+            visible: tile.isRaw
+            radius: 3
+            color: Theme.raised
+            border.width: 1
+            border.color: Theme.lineStrong
+
+            Text {
+                id: formatText
+
+                anchors.centerIn: parent
+                text: tile.format
+                textFormat: Text.PlainText
+                font.pixelSize: 10
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.6
+                color: Theme.textMuted
+            }
+        }
+
+        Rectangle {
+            id: flagBadge
+
+            objectName: "flagBadge"
+            x: well.width - width - 6
+            y: 6
+            width: 20
+            height: 20
+            radius: 10
+            visible: tile.flag !== 0
+            color: Theme.raised
+            border.width: 1
+            border.color: tile.flag > 0 ? Theme.accent : Theme.danger
+
+            Icon {
+                anchors.centerIn: parent
+                name: tile.flag > 0 ? "flag" : "close"
+                filled: tile.flag > 0
+                size: 11
+                stroke: 1.8
+                color: parent.border.color
+            }
+        }
+
+        Rectangle {
+            objectName: "ratingPill"
+            x: 6
+            y: well.height - height - 6
+            width: pillStars.width + 10
+            height: 18
+            radius: 9
+            visible: tile.stars > 0
+            opacity: 0.94
+            color: Theme.raised
+
+            RatingStars {
+                id: pillStars
+
+                anchors.centerIn: parent
+                size: 10
+                interactive: false
+                value: tile.stars
+                offColor: "transparent"
+            }
+        }
+
+        Rectangle {
+            objectName: "editedBadge"
+            x: well.width - width - (flagBadge.visible ? 30 : 6)
+            y: 6
+            width: 20
+            height: 20
+            radius: 10
+            visible: tile.edited
+            color: Theme.raised
+            border.width: 1
+            border.color: Theme.lineStrong
+
+            Icon {
+                anchors.centerIn: parent
+                name: "sliders"
+                size: 11
+                stroke: 1.8
+                color: Theme.accent
+            }
+        }
+
+        Rectangle {
+            objectName: "labelDot"
+            x: well.width - width - 7
+            y: well.height - height - 7
+            width: 12
+            height: 12
+            radius: 6
+            visible: tile.colorLabel !== ""
+            color: visible ? Theme.labelColor(tile.colorLabel) : "transparent"
+            border.width: 1.5
+            border.color: Theme.raised
+        }
+    }
+
+    Text {
+        objectName: "nameLine"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 6
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideMiddle
+        text: tile.fileName
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.fontSmall
+        color: tile.selected ? Theme.text : Theme.textMuted
+    }
+
+    // The drag's source: an invisible point that follows the pointer, so the
+    // drop lands where the pointer is.
+    Item {
+        id: carrier
+
+        objectName: "dragCarrier"
+        width: 1
+        height: 1
+        Drag.active: area.drag.active
+        Drag.keys: ["brevo/photos"]
+        Drag.hotSpot.x: 0
+        Drag.hotSpot.y: 0
+    }
+
+    MouseArea {
+        id: area
+
+        // Set when the press itself made this photograph the selection, so that
+        // a drag from it carries this photograph and its release adds nothing.
+        property bool selectedOnPress: false
+
+        objectName: "tileArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        drag.target: pressedButtons & Qt.RightButton ? null : carrier
+        drag.threshold: 10
+        onPressed: mouse => {
+            selectedOnPress = false;
+            if (mouse.button === Qt.RightButton) {
+                if (!tile.selected)
+                    tile.clicked(tile.index, false, false);
+                tile.contextRequested(tile.index, mouse.x, mouse.y);
+                return;
+            }
+            carrier.x = mouse.x;
+            carrier.y = mouse.y;
+            if (!tile.selected && mouse.modifiers === Qt.NoModifier) {
+                tile.clicked(tile.index, false, false);
+                selectedOnPress = true;
+            }
+        }
+        // A press that became a drag, or the second release of a double-click,
+        // is no click.
+        onClicked: mouse => {
+            if (mouse.button !== Qt.LeftButton || selectedOnPress)
+                return;
+            const toggle = (mouse.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0;
+            tile.clicked(tile.index, toggle, (mouse.modifiers & Qt.ShiftModifier) !== 0);
+        }
+        onDoubleClicked: mouse => {
+            if (mouse.button === Qt.LeftButton)
+                tile.opened(tile.index);
+        }
+        onReleased: {
+            if (drag.active)
+                carrier.Drag.drop();
+        }
+    }
+}
