@@ -891,8 +891,17 @@ class TestEditorController : public QObject
         rig.editor.setValue(QStringLiteral("contrast"), 30);
         QVERIFY(rig.editor.busy());
         QVERIFY(rig.editor.busyText().isEmpty());
+
+        // Matching says so over a render.
+        const QString other = rig.add(QStringLiteral("b.png"), bands({160, 100}));
+        rig.select(other, true);
+        rig.select(id, true);
+        QCOMPARE(rig.editor.currentAssetId(), id);
+        rig.editor.matchExposures();
+        QVERIFY(rig.editor.rendering());
+        QCOMPARE(rig.editor.busyText(), QStringLiteral("Matching exposures…"));
         again.open();
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY(rig.settled() && !rig.editor.busy());
     }
 
     void adjustmentCommands_data()
