@@ -118,7 +118,7 @@ bool EditorController::copyEditsFrom(const QString& assetId)
 
 void EditorController::pasteSettings()
 {
-    if (!m_clipboardFilled) return;
+    if (!m_clipboardFilled || !m_session || !m_photos) return;
     changeSelection(
         [this](const DevelopSettings& own) {
             return own.withGroupsFrom(m_clipboard, m_clipboardGroups);
