@@ -2,6 +2,7 @@
 #include "editorcontroller.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -177,6 +178,50 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(mine.value(QStringLiteral("builtin")).toBool(), false);
         QCOMPARE(app->editor()->findPreset(mine.value(QStringLiteral("id")).toString())->settings,
                  app->editor()->findPreset(QStringLiteral("builtin:soft-wedding"))->settings);
+    }
+
+    // Turning the photograph in the library turns the editor's frame, crop and
+    // output size; a flip from the interface is a named step on Edit ▸ Undo.
+    void editorFollowsRotationAndNamesFlips()
+    {
+        auto app = appWith(QStringLiteral("Turns"));
+        QVERIFY(app);
+        const QString photoPath = m_dir->path() + QStringLiteral("/photos/wide.png");
+        writePicture(photoPath);
+        PhotoAsset photo = photoAt(photoPath);
+        photo.width = 8;
+        photo.height = 6;
+        QCOMPARE(app->session()->addAssets({photo}), 1);
+
+        QQmlApplicationEngine engine;
+        QVERIFY(app->attach(&engine));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        EditorController* editor = app->editor();
+        QTRY_VERIFY(!editor->loading() && !editor->rendering() && !editor->previewImage().isNull());
+        const auto read = [&](const QString& expression) {
+            return QQmlExpression(engine.rootContext(), window, expression).evaluate();
+        };
+        read(QStringLiteral("app.editor.setCropRect(0, 0, 0.5, 1)"));
+        QCOMPARE(read(QStringLiteral("app.editor.outputPixels")).toSize(), QSize(4, 6));
+        QCOMPARE(read(QStringLiteral("app.editor.frameAspect")).toDouble(), 8.0 / 6);
+
+        app->photos()->select(0, false, false);
+        app->rotateSelection(90);
+        QCOMPARE(read(QStringLiteral("app.editor.frameAspect")).toDouble(), 6.0 / 8);
+        QCOMPARE(read(QStringLiteral("app.editor.outputPixels")).toSize(), QSize(6, 4));
+        const QVariantMap crop = read(QStringLiteral("app.editor.crop")).toMap();
+        QCOMPARE(crop.value("width").toDouble(), 1.0);
+        QCOMPARE(crop.value("height").toDouble(), 0.5);
+        QCOMPARE(read(QStringLiteral("app.editor.outputSize")).toString(),
+                 QStringLiteral("6 × 4 px"));
+
+        read(QStringLiteral("app.editor.flip(true)"));
+        auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
+        QVERIFY(undo);
+        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Flip Horizontal"));
+        QVERIFY(read(QStringLiteral("app.editor.crop.flipHorizontal")).toBool());
     }
 };
 
