@@ -294,8 +294,8 @@ class TestEditorLooks : public QObject
         rig.editor.commitPresetAmount();
 
         // An exposure move ends the amount; undoing it brings the amount back.
-        rig.adjust(with(QStringLiteral("exposure"), 1, rig.editor.workingSettings()),
-                   QStringLiteral("Exposure"));
+        rig.editor.setValue(QStringLiteral("exposure"), 1);
+        rig.editor.commit(QStringLiteral("Exposure"));
         QCOMPARE(rig.editor.presetAmount(), -1.0);
         QVERIFY(rig.editor.presetName().isEmpty());
         rig.editor.setPresetAmount(50);
