@@ -37,14 +37,6 @@ bool finite(std::initializer_list<double> values)
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-// Width over height of the photograph as shown, before its crop.
-double shownAspect(const SharedBuffer& source, int quarterTurns)
-{
-    if (!source || source->width < 1 || source->height < 1) return 1.5;
-    const double aspect = double(source->width) / double(source->height);
-    return quarterTurns % 2 ? 1.0 / aspect : aspect;
-}
-
 QPointF cloneShift(const QString& side, double distance, double aspect)
 {
     if (side == QLatin1String("right")) return {distance / aspect, 0};
@@ -174,7 +166,7 @@ void EditorController::addCloneStroke(const QVariantList& points, double radius,
     for (const QPointF& point : view)
         stroke.points.append(toSource(point));
 
-    const double aspect = std::max(shownAspect(m_sourceBuffer, quarterTurns()), 0.05);
+    const double aspect = std::max(frameAspect(), 0.05);
     const double distance = std::max(1.0, aspect) * 2.5 * radius;
     QPointF shift = cloneShift(side, distance, aspect);
     const bool leaves = std::any_of(view.begin(), view.end(), [&](const QPointF& p) {

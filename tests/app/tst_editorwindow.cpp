@@ -1,5 +1,6 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
+#include "photofixtures.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
@@ -146,6 +147,51 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(card);
         QVERIFY(QMetaObject::invokeMethod(card, "open"));
         QCOMPARE(app->projectName(), QStringLiteral("<b>Wedding</b>"));
+    }
+
+    // The system's vision service finds the one person of a portrait, and
+    // removing everyone from the interface is one step on Edit ▸ Undo.
+    void removesThePersonOfARealPortrait()
+    {
+        const QString portrait = test::cameraPhoto(QStringLiteral("grace_hopper.jpg"));
+        if (portrait.isEmpty())
+            QSKIP("grace_hopper.jpg is missing; run scripts/fetch-test-photos.sh");
+        auto app = appWith(QStringLiteral("Portraits"));
+        QVERIFY(app);
+        QCOMPARE(app->session()->addAssets({photoAt(portrait)}), 1);
+        QQmlApplicationEngine engine;
+        QVERIFY(app->attach(&engine));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        EditorController* editor = app->editor();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !editor->loading() && !editor->rendering() && !editor->previewImage().isNull(), 60000);
+        if (editor->peopleState() == QLatin1String("unavailable"))
+            QSKIP("people detection is not available on this system");
+        const QImage before = editor->previewImage();
+
+        editor->findPeople();
+        QTRY_COMPARE_WITH_TIMEOUT(editor->peopleState(), QStringLiteral("ready"), 120000);
+        QCOMPARE(editor->people().size(), 1);
+        QQmlExpression remove(engine.rootContext(), window,
+                              QStringLiteral("app.editor.removePeople([])"));
+        remove.evaluate();
+        QVERIFY(!remove.hasError());
+        auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
+        QVERIFY(undo);
+        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Remove People"));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->rendering() && !editor->settling(), 120000);
+        const QImage after = editor->previewImage();
+        const QString shots = qEnvironmentVariable("BREVO_SHOTS");
+        if (!shots.isEmpty()) {
+            before.save(shots + QStringLiteral("/portrait-before.png"));
+            after.save(shots + QStringLiteral("/portrait-after.png"));
+        }
+        // Her face is filled in from its surroundings; the flag's corner stays.
+        const QPoint face(before.width() / 2, before.height() / 3);
+        QVERIFY(qAbs(qGray(after.pixel(face)) - qGray(before.pixel(face))) > 8);
+        QCOMPARE(after.pixel(5, 5), before.pixel(5, 5));
     }
 
     // The window's preset dialogs, accepted as the user accepts them, write a

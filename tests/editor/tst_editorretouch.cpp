@@ -450,6 +450,19 @@ class TestEditorRetouch : public QObject
         QCOMPARE(served.last(), 4);
     }
 
+    // The removal and mask tools offer the people, so choosing one looks for them.
+    void choosingARemovalToolLooksForPeople()
+    {
+        Rig rig;
+        rig.vision.peopleAnswer = onePersonSeen();
+        QVERIFY(rig.ready());
+        rig.editor.setTool(QStringLiteral("remove"));
+        QCOMPARE(rig.editor.peopleState(), QStringLiteral("finding"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.editor.peopleState(), QStringLiteral("ready"), kWaitMs);
+        rig.editor.setTool(QStringLiteral("mask"));
+        QCOMPARE(rig.vision.requests.load(), 1);
+    }
+
     void nobodyFound_data()
     {
         QTest::addColumn<bool>("available");
@@ -574,6 +587,7 @@ class TestEditorRetouch : public QObject
         rig.editor.removeObjectAt(0.45, 0.55); // where A and B overlap
         QVERIFY(rig.editor.findingSubject());
         QCOMPARE(busy.count(), 1);
+        QCOMPARE(rig.editor.busyText(), QStringLiteral("Finding the subject…"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.editor.healCount(), 1, kWaitMs);
         QCOMPARE(rig.lastLabel(), QStringLiteral("Remove Object"));
         const HealStroke& stroke = rig.strokes().last();
@@ -669,6 +683,7 @@ class TestEditorRetouch : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(rig.vision.requests.load(), 2, kWaitMs);
         QThreadPool::globalInstance()->waitForDone();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.findingSubject(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.editor.busyText().isEmpty(), kWaitMs);
         QCOMPARE(rig.editor.peopleState(), QStringLiteral("idle"));
         QCOMPARE(rig.editor.healCount(), 0);
         QVERIFY(rig.session->assets().first().recipe.isEmpty());
