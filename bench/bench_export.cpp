@@ -4,7 +4,7 @@
 // the same run, darktable-cli exporting the same files to full-size JPEG (the
 // anchor) when it is installed.
 //
-//   bench_export [folder to keep the DNGs in]
+//   bench_export [folder to keep the DNGs in] [number of photographs, 20 unless given]
 #include "benchrecipe.h"
 #include "catalog.h"
 #include "dngwriter.h"
@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace brevo;
 
@@ -34,13 +35,13 @@ namespace
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr int kPhotos = 20;
+constexpr int kDefaultPhotos = 20;
 
 // Light, colour and texture that differ from photograph to photograph.
 QImage scene(int n)
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    const double tilt = 0.2 + 0.6 * ((n * 7) % kPhotos) / double(kPhotos);
+    const double tilt = 0.2 + 0.6 * ((n * 7) % kDefaultPhotos) / double(kDefaultPhotos);
     const double ripple = 0.02 + 0.004 * n;
     for (int y = 0; y < kHeight; ++y) {
         uchar* row = image.scanLine(y);
@@ -90,10 +91,12 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir temporary;
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path());
+    // Fewer photographs give a quick reading on a busy machine.
+    const int count = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 100) : kDefaultPhotos;
     QDir().mkpath(folder.path());
 
     QStringList dngs;
-    for (int n = 0; n < kPhotos; ++n) {
+    for (int n = 0; n < count; ++n) {
         const QString path =
             folder.filePath(QStringLiteral("photo-%1.dng").arg(n + 1, 2, 10, QLatin1Char('0')));
         if (!QFileInfo::exists(path) && !test::writeDng(path, scene(n))) {
@@ -145,14 +148,14 @@ int main(int argc, char** argv)
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const double peak = peakResidentMiB();
     const auto summary = finished.first().first().value<ExportSummary>();
-    if (summary.exported != kPhotos) {
+    if (summary.exported != count) {
         std::fprintf(stderr, "%d exported: %s\n", summary.exported,
                      qPrintable(summary.errors.value(0)));
         return 1;
     }
     std::printf("load %s\n", loadAverage().c_str());
     std::printf("brevolinta   %2d photographs  %7.2f s  %5.2f s each  peak resident %.0f MiB\n",
-                kPhotos, seconds, seconds / kPhotos, peak);
+                count, seconds, seconds / count, peak);
 
     const QString darktable = QStandardPaths::findExecutable(QStringLiteral("darktable-cli"));
     if (darktable.isEmpty()) {
@@ -174,8 +177,8 @@ int main(int argc, char** argv)
         }
     }
     const double anchor = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("darktable-cli %2d photographs  %7.2f s  %5.2f s each\n", kPhotos, anchor,
-                anchor / kPhotos);
+    std::printf("darktable-cli %2d photographs  %7.2f s  %5.2f s each\n", count, anchor,
+                anchor / count);
     std::printf("ratio %.2f (goal at most 0.5)\n", seconds / anchor);
     return 0;
 }
