@@ -288,18 +288,23 @@ AlbumAssetMap AlbumController::assetsFor(const Album& album) const
 QSize AlbumController::developedSize(const QString& assetId) const
 {
     const PhotoAsset* photo = asset(assetId);
-    if (!photo || photo->width <= 0 || photo->height <= 0) return QSize(-1, -1);
-    QSize size(photo->width, photo->height);
-    if (!photo->recipe.isEmpty()) {
-        auto crop = m_crops.constFind(photo->recipe);
+    return photo ? developedSize(*photo) : QSize(-1, -1);
+}
+
+QSize AlbumController::developedSize(const PhotoAsset& photo) const
+{
+    if (photo.width <= 0 || photo.height <= 0) return QSize(-1, -1);
+    QSize size(photo.width, photo.height);
+    if (!photo.recipe.isEmpty()) {
+        auto crop = m_crops.constFind(photo.recipe);
         if (crop == m_crops.cend()) {
             // Stale recipes stay behind after edits; start over rather than grow.
             if (m_crops.size() > 2 * m_project->assets().size() + 64) m_crops.clear();
-            crop = m_crops.insert(photo->recipe, DevelopSettings::fromBytes(photo->recipe).crop);
+            crop = m_crops.insert(photo.recipe, DevelopSettings::fromBytes(photo.recipe).crop);
         }
         size = geometry::outputSize(size, *crop);
     }
-    if ((photo->marks.rotation / 90) % 2 != 0) size.transpose();
+    if ((photo.marks.rotation / 90) % 2 != 0) size.transpose();
     return size;
 }
 
@@ -337,7 +342,7 @@ QVariantMap AlbumController::stats() const
     if (m_project)
         for (const PhotoAsset& photo : m_project->assets()) {
             ++photos;
-            const QSize size = developedSize(photo.id);
+            const QSize size = developedSize(photo);
             if (size.width() <= 0 || size.height() <= 0) continue;
             const double r = double(size.width()) / size.height();
             if (std::abs(r - 1) < 0.02)

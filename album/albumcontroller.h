@@ -156,6 +156,7 @@ class AlbumController : public QObject, public AlbumSource
     };
 
     const PhotoAsset* asset(const QString& assetId) const;
+    QSize developedSize(const PhotoAsset& photo) const;
     void takeProjectAlbum();
     void republish();
     bool setSwitch(bool& value, bool on);
