@@ -427,6 +427,25 @@ Item {
             compare(app.photos.selectedCount, 5);
         }
 
+        function test_doubleClickOpensThePreview() {
+            rows(3);
+            mouseDoubleClickSequence(tile(1), 20, 20);
+            compare(app.log, ["photos.select(1,false,false)", "photos.select(1,false,false)"]);
+            verify(page.loupe);
+        }
+
+        function test_menuOpensPreviewAndEditor() {
+            rows(3);
+            openMenuOn(1);
+            mouseClick(findChild(page, "largePreviewItem"));
+            verify(page.loupe);
+            tryCompare(menu(), "visible", false);
+            page.loupe = false;
+            openMenuOn(1);
+            mouseClick(findChild(page, "openInEditorItem"));
+            compare(editSpy.count, 1);
+        }
+
         function test_smallMoveIsAClick() {
             rows(6);
             app.photos.selectRows([0, 1]);
