@@ -1,6 +1,6 @@
 #include "printcontroller.h"
 
-#include "albumcontroller.h"
+#include "albumsource.h"
 #include "projectsession.h"
 
 namespace brevo
@@ -15,7 +15,7 @@ void PrintController::initialize(CatalogStore* catalog)
     m_catalog = catalog;
 }
 
-void PrintController::setContext(ProjectSession* session, AlbumController* albums)
+void PrintController::setContext(ProjectSession* session, AlbumSource* albums)
 {
     m_session = session;
     m_albums = albums;
@@ -27,7 +27,7 @@ ProjectSession* PrintController::session() const
     return m_session;
 }
 
-AlbumController* PrintController::albums() const
+AlbumSource* PrintController::albums() const
 {
     return m_albums;
 }

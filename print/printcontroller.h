@@ -6,7 +6,7 @@
 namespace brevo
 {
 
-class AlbumController;
+class AlbumSource;
 class CatalogStore;
 class ProjectSession;
 
@@ -23,12 +23,12 @@ class PrintController : public QObject
     // Keeps the catalog, which holds the user's print sizes and profiles.
     void initialize(CatalogStore* catalog);
     // Follows another project, or none (a null session detaches it).
-    void setContext(ProjectSession* session, AlbumController* albums);
+    void setContext(ProjectSession* session, AlbumSource* albums);
 
     bool exporting() const { return false; }
     CatalogStore* catalog() const { return m_catalog; }
     ProjectSession* session() const;
-    AlbumController* albums() const;
+    AlbumSource* albums() const;
 
   signals:
     void contextChanged();
@@ -38,7 +38,7 @@ class PrintController : public QObject
   private:
     CatalogStore* m_catalog = nullptr;
     QPointer<ProjectSession> m_session;
-    QPointer<AlbumController> m_albums;
+    AlbumSource* m_albums = nullptr; // owned by the application controller, outlives this
 };
 
 } // namespace brevo
