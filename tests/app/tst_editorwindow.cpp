@@ -269,6 +269,43 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Flip Horizontal"));
         QVERIFY(read(QStringLiteral("app.editor.crop.flipHorizontal")).toBool());
     }
+
+    // File ▸ Export Photographs… (Ctrl+E) on three selected photographs, with
+    // the folder accepted in the window's dialog, writes them and says so.
+    void exportsTheSelectionFromTheFileMenu()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        QList<PhotoAsset> photos;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            const QString path = m_dir->path() + QStringLiteral("/photos/") + QLatin1String(name);
+            writePicture(path);
+            photos << photoAt(path);
+        }
+        QCOMPARE(app->session()->addAssets(photos), 3);
+        Messages messages(*app);
+        QQmlApplicationEngine engine;
+        QVERIFY(app->attach(&engine));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        app->photos()->selectAll();
+
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        QObject* dialog = window->findChild<QObject*>(QStringLiteral("exportFolderDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("format").toString(), app->editor()->exportFormat());
+        const QString folder = m_dir->path() + QStringLiteral("/Exported");
+        QVERIFY(QDir().mkpath(folder));
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.last(), QStringLiteral("3 photographs exported"), 30000);
+        QVERIFY(!messages.lastIsError());
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    }
 };
 
 QTEST_MAIN(TestEditorWindow)
