@@ -616,9 +616,6 @@ class EditorController : public QObject
     bool m_findingSubject = false;
     bool m_cuttingOut = false;
 
-    // Photo export: last, so that a run ends before anything else goes.
-    PhotoExportJob m_exportJob;
-
     // Retouching and detection.
     const vision::Backend* m_vision = nullptr;
     const vision::Backend& visionBackend() const;
@@ -629,6 +626,9 @@ class EditorController : public QObject
     void appendHealStroke(const HealStroke& stroke, const QString& label);
     void appendPlainStroke(const HealStroke& stroke, quint64 token);
     void appendSnappedStroke(HealStroke stroke, quint64 token, const QImage& mask);
+
+    // Photo export: last, so that a run ends before anything else goes.
+    PhotoExportJob m_exportJob;
 };
 
 } // namespace brevo
