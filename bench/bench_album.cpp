@@ -169,7 +169,9 @@ QPair<double, double> loadPictures(QQuickView& view, const std::function<void()>
     timer.start();
     start();
     const auto ready = [&] {
-        const QList<QQuickItem*> images = view.rootObject()->findChildren<QQuickItem*>("spread");
+        // Repeater delegates are child items of the Flow, not its child objects.
+        QList<QQuickItem*> images = view.rootObject()->childItems();
+        images.removeIf([](QQuickItem* item) { return item->objectName() != "spread"; });
         if (images.size() != kSpreads) return false;
         return std::all_of(images.cbegin(), images.cend(),
                            [](QQuickItem* item) { return item->property("status").toInt() == 1; });
