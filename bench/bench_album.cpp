@@ -214,10 +214,11 @@ int main(int argc, char** argv)
     album.setContext(nullptr, nullptr, nullptr);
     album.setContext(project.session.get(), nullptr,
                      std::make_shared<ThumbnailCache>(root.path() + "/thumbs-view"));
-    QQuickView view;
-    view.engine()->addImageProvider("spread", new SpreadThumbnailProvider(&album));
+    // Outlives the view, whose bindings read it until the end.
     QQmlPropertyMap map;
     map.insert("album", QVariant::fromValue<QObject*>(&album));
+    QQuickView view;
+    view.engine()->addImageProvider("spread", new SpreadThumbnailProvider(&album));
     view.rootContext()->setContextProperty("app", &map);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1300, 900);
