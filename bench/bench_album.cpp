@@ -168,6 +168,7 @@ QPair<double, double> loadPictures(QQuickView& view, const std::function<void()>
     tick.start();
     timer.start();
     start();
+    const double startMs = clock.nsecsElapsed() / 1e6;
     const auto ready = [&] {
         // Repeater delegates are child items of the Flow, not its child objects.
         QList<QQuickItem*> images = view.rootObject()->childItems();
@@ -180,6 +181,8 @@ QPair<double, double> loadPictures(QQuickView& view, const std::function<void()>
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double total = clock.nsecsElapsed() / 1e6;
     timer.stop();
+    std::printf("  (the change itself, with the new delegates, held the GUI thread %.1f ms)\n",
+                startMs);
     return {total, longest};
 }
 } // namespace
