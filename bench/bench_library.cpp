@@ -1,0 +1,395 @@
+// Times the library page in the real main window on a project of 10,000
+// photographs: scrolling the grid at 3,000 px/s with a warm and with an empty
+// thumbnail cache, and the frame after each filter and sort change, all
+// against a 60 Hz frame. Frames are unthrottled (basic render loop, swap
+// interval 0), so an interval is the time the program needed for a frame.
+// Run under a display, e.g.
+//   xvfb-run -a -s "-screen 0 1600x1000x24" bench_library
+#include "appcontroller.h"
+#include "colorscheme.h"
+#include "machineload.h"
+#include "paths.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+#include "thumbnailcache.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace brevo;
+
+namespace
+{
+
+constexpr int kPhotos = 10'000;
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kScrollPxPerSecond = 3000.0;
+constexpr double kScrollSeconds = 10.0;
+
+const QStringList kSubjects = {
+    QStringLiteral("ceremony"), QStringLiteral("portrait"), QStringLiteral("party"),
+    QStringLiteral("garden"),   QStringLiteral("dinner"),   QStringLiteral("dance"),
+    QStringLiteral("church"),   QStringLiteral("beach")};
+
+// A distinct small photograph: a gradient sky and shapes drawn from the
+// photograph's own seed.
+bool drawPhotograph(const QString& path, int index)
+{
+    QRandomGenerator random(quint32(index) * 2654435761u + 17u);
+    QImage image(360, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 240);
+    sky.setColorAt(0, QColor::fromHsv(index * 37 % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((index * 37 + 90) % 360, 200, 90));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int s = 0; s < 6; ++s) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), 160 + random.bounded(90),
+                                         80 + random.bounded(170)));
+        painter.setPen(Qt::NoPen);
+        const QRect box(random.bounded(320), random.bounded(200), 20 + random.bounded(140),
+                        20 + random.bounded(100));
+        if (s % 2)
+            painter.drawEllipse(box);
+        else
+            painter.drawRect(box);
+    }
+    painter.end();
+    return image.save(path, "JPEG", 85);
+}
+
+// Runs the event loop until done() holds or the time runs out.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// Every swapped frame of the window, and a way to wait for the next one.
+class FrameClock
+{
+  public:
+    explicit FrameClock(QQuickWindow* window) : m_window(window)
+    {
+        m_clock.start();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_lastSwapNs = now;
+            ++m_swaps;
+            if (m_onSwap) m_onSwap(now);
+        });
+    }
+
+    qint64 now() const { return m_clock.nsecsElapsed(); }
+    qint64 lastSwapNs() const { return m_lastSwapNs; }
+    int swaps() const { return m_swaps; }
+    void onSwap(std::function<void(qint64)> call) { m_onSwap = std::move(call); }
+
+    // Waits until no frame has been swapped for quietMs, so a change is timed
+    // from an idle window.
+    void settle(int quietMs = 300, int timeoutMs = 20'000)
+    {
+        spinUntil([&] { return (now() - m_lastSwapNs) / 1'000'000 >= quietMs; }, timeoutMs);
+    }
+
+    // Milliseconds from the change to the next swapped frame; -1 without one.
+    double timeToFrame(const std::function<void()>& change)
+    {
+        settle();
+        const int before = m_swaps;
+        const qint64 start = now();
+        change();
+        m_window->update();
+        if (!spinUntil([&] { return m_swaps > before; }, 10'000)) return -1;
+        return (m_lastSwapNs - start) / 1e6;
+    }
+
+  private:
+    QQuickWindow* m_window;
+    QElapsedTimer m_clock;
+    qint64 m_lastSwapNs = 0;
+    int m_swaps = 0;
+    std::function<void(qint64)> m_onSwap;
+};
+
+struct ScrollFigures {
+    int frames = 0;
+    double p95Ms = 0;
+    double worstMs = 0;
+    double stallMs = 0;
+};
+
+// Scrolls the grid from fromY at a constant speed, placing it from the clock
+// before every frame, and asks for the next frame as soon as one is swapped.
+ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames, double fromY)
+{
+    grid->setProperty("contentY", fromY);
+    frames.settle();
+
+    std::vector<double> intervals;
+    qint64 start = 0, previous = 0;
+    bool running = true;
+    QEventLoop loop;
+    const auto placing = QObject::connect(window, &QQuickWindow::afterAnimating, grid, [&] {
+        if (!running) return;
+        const double seconds = (frames.now() - start) / 1e9;
+        grid->setProperty("contentY", fromY + kScrollPxPerSecond * seconds);
+    });
+    frames.onSwap([&](qint64 now) {
+        if (!running) return;
+        intervals.push_back((now - previous) / 1e6);
+        previous = now;
+        if ((now - start) / 1e9 >= kScrollSeconds) {
+            running = false;
+            loop.quit();
+        } else {
+            window->update();
+        }
+    });
+
+    // A 1 ms timer's lateness is the longest time the GUI thread could not
+    // answer.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    qint64 lastTick = 0;
+    double stall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = frames.now();
+        if (lastTick > 0) stall = std::max(stall, (now - lastTick) / 1e6 - 1.0);
+        lastTick = now;
+    });
+
+    start = previous = frames.now();
+    tick.start();
+    window->update();
+    loop.exec();
+    tick.stop();
+    QObject::disconnect(placing);
+    frames.onSwap({});
+
+    // The first interval includes the wait for the first frame to be asked.
+    if (!intervals.empty()) intervals.erase(intervals.begin());
+    ScrollFigures f;
+    f.frames = int(intervals.size());
+    f.p95Ms = percentile(intervals, 0.95);
+    f.worstMs = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
+    f.stallMs = stall;
+    return f;
+}
+
+void printScroll(const char* what, const ScrollFigures& f)
+{
+    std::printf("%-28s %5d frames  95th %6.2f ms (%.2f frame)  worst %6.2f ms (%.2f frame)  "
+                "longest stall %6.2f ms (%.2f frame)\n",
+                what, f.frames, f.p95Ms, f.p95Ms / kFrameMs, f.worstMs, f.worstMs / kFrameMs,
+                f.stallMs, f.stallMs / kFrameMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // A profile of its own, so the run neither reads nor fills the user's.
+    QTemporaryDir work;
+    if (!work.isValid()) return 1;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));
+    paths::setRootOverride(work.filePath(QStringLiteral("root")));
+
+    QElapsedTimer setup;
+    setup.start();
+    const QString folder = work.filePath(QStringLiteral("photos"));
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 0; i < kPhotos; ++i)
+        files << QStringLiteral("%1/%2_%3.jpg")
+                     .arg(folder, kSubjects.at(i % kSubjects.size()))
+                     .arg((i * 7919) % kPhotos, 5, 10, QLatin1Char('0'));
+    std::vector<int> indices(kPhotos);
+    std::iota(indices.begin(), indices.end(), 0);
+    std::atomic<int> failed = 0;
+    QtConcurrent::blockingMap(indices, [&](int i) {
+        if (!drawPhotograph(files.at(i), i)) ++failed;
+    });
+    if (failed > 0) {
+        std::fprintf(stderr, "Could not write %d photographs.\n", failed.load());
+        return 1;
+    }
+    std::printf("drew %d photographs in %.1f s\n", kPhotos, setup.elapsed() / 1000.0);
+
+    AppController app;
+    if (const Status started = app.initialize(); !started.ok) {
+        std::fprintf(stderr, "Could not start: %s\n", qPrintable(started.message));
+        return 1;
+    }
+    if (!app.newProject(QStringLiteral("Bench"), {}, 200, 300, QStringLiteral("mm"), 300, false)) {
+        std::fprintf(stderr, "Could not make the project.\n");
+        return 1;
+    }
+    setup.restart();
+    app.importPaths({folder});
+    if (!spinUntil([&] { return !app.importing(); }, 600'000) ||
+        app.session()->assets().size() != kPhotos) {
+        std::fprintf(stderr, "The import gave %d photographs.\n",
+                     int(app.session()->assets().size()));
+        return 1;
+    }
+    std::printf("imported them in %.1f s\n", setup.elapsed() / 1000.0);
+
+    // Marks as a shoot gets them: stars, picks and rejects, labels, turns.
+    const QStringList labels = {QString(),           QStringLiteral("red"),
+                                QStringLiteral("yellow"), QString(),
+                                QStringLiteral("green"), QStringLiteral("blue"),
+                                QString(),           QStringLiteral("purple")};
+    QHash<QString, PhotoMarks> marks;
+    const QList<PhotoAsset>& assets = app.session()->assets();
+    for (int i = 0; i < assets.size(); ++i) {
+        PhotoMarks m = assets.at(i).marks;
+        m.stars = (i * 7) % 6;
+        m.flag = i % 5 == 0 ? 1 : i % 11 == 0 ? -1 : 0;
+        m.colorLabel = labels.at((i * 3) % labels.size());
+        m.rotation = i % 13 == 0 ? 90 : 0;
+        marks.insert(assets.at(i).id, m);
+    }
+    app.session()->applyMarks(marks);
+
+    QQmlApplicationEngine engine;
+    if (!app.attach(&engine)) {
+        std::fprintf(stderr, "Could not load the interface.\n");
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window) return 1;
+    window->resize(1600, 1000);
+    window->show();
+    window->requestActivate();
+    QString renderer;
+    QObject::connect(
+        window, &QQuickWindow::beforeRendering, window,
+        [&renderer] {
+            if (!renderer.isEmpty()) return;
+            if (QOpenGLContext* gl = QOpenGLContext::currentContext())
+                renderer = QString::fromLatin1(reinterpret_cast<const char*>(
+                    gl->functions()->glGetString(GL_RENDERER)));
+        },
+        Qt::DirectConnection);
+    FrameClock frames(window);
+    QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("library")));
+    auto* page = window->findChild<QQuickItem*>(QStringLiteral("libraryPage"));
+    auto* grid = window->findChild<QQuickItem*>(QStringLiteral("photoGrid"));
+    if (!page || !grid || !spinUntil([&] { return frames.swaps() > 0; }, 20'000)) {
+        std::fprintf(stderr, "The library page did not show.\n");
+        return 1;
+    }
+    page->setProperty("tileSize", 180);
+    frames.settle();
+    PhotoListModel* photos = app.photos();
+
+    std::printf("\nlibrary page, %d photographs, window %dx%d, tile 180, %d columns, "
+                "renderer %s, load %s\n",
+                photos->count(), window->width(), window->height(),
+                grid->property("columns").toInt(), qPrintable(renderer), loadAverage().c_str());
+    std::printf("frame budget %.1f ms; scroll %.0f px/s for %.0f s\n\n", kFrameMs,
+                kScrollPxPerSecond, kScrollSeconds);
+
+    // Empty cache first, so no picture of the range is in the disk cache or
+    // in the engine's picture cache.
+    app.thumbnailCache()->clear();
+    const ScrollFigures cold = scroll(window, grid, frames, 0);
+    printScroll("scroll, empty cache", cold);
+
+    // Every thumbnail made beforehand; the range is one the window has not
+    // shown, so the pictures come from the disk cache.
+    setup.restart();
+    const auto cache = app.thumbnailCache();
+    QStringList paths;
+    for (const PhotoAsset& photo : app.session()->assets())
+        paths << app.session()->resolvePath(photo);
+    QtConcurrent::blockingMap(paths, [&cache](const QString& path) {
+        cache->thumbnail(path, 320, QByteArray());
+    });
+    std::printf("(thumbnail cache filled in %.1f s)\n", setup.elapsed() / 1000.0);
+    const double warmFrom = kScrollPxPerSecond * kScrollSeconds + 2000;
+    const ScrollFigures warm = scroll(window, grid, frames, warmFrom);
+    printScroll("scroll, warm cache", warm);
+
+    // Filter and sort changes, from the write to the next swapped frame.
+    grid->setProperty("contentY", 0);
+    std::printf("\n");
+    double worstChange = 0;
+    const auto change = [&](const QString& what, const std::function<void()>& write) {
+        const double ms = frames.timeToFrame(write);
+        worstChange = std::max(worstChange, ms < 0 ? 1e9 : ms);
+        std::printf("%-28s %7.2f ms (%.2f frame)  %5d of %d shown\n", qPrintable(what), ms,
+                    ms / kFrameMs, photos->count(), photos->totalCount());
+    };
+    QString typed;
+    for (const QChar letter : QStringLiteral("party")) {
+        typed += letter;
+        change(QStringLiteral("search \"%1\"").arg(typed), [&] { photos->setFilterText(typed); });
+    }
+    change(QStringLiteral("clear"), [&] { photos->clearFilters(); });
+    change(QStringLiteral("3 stars"), [&] { photos->setMinStars(3); });
+    change(QStringLiteral("label red"), [&] { photos->setLabelFilter(QStringLiteral("red")); });
+    change(QStringLiteral("pick"), [&] { photos->setFlagFilter(QStringLiteral("pick")); });
+    change(QStringLiteral("clear"), [&] { photos->clearFilters(); });
+    for (const char* key : {"name", "captured", "rating", "label", "camera", "manual"}) {
+        change(QStringLiteral("sort by %1").arg(QLatin1String(key)),
+               [&] { photos->setSortKey(QLatin1String(key)); });
+        change(QStringLiteral("sort by %1, reversed").arg(QLatin1String(key)),
+               [&] { photos->setSortDescending(!photos->sortDescending()); });
+    }
+
+    std::printf("\nload at the end %s\n", loadAverage().c_str());
+    std::printf("warm: 95th <= 0.6 frame %s, worst < 1.0 frame %s\n",
+                verdict(warm.p95Ms <= 0.6 * kFrameMs), verdict(warm.worstMs < kFrameMs));
+    std::printf("cold: 95th <= 0.8 frame %s, stall < 1.0 frame %s\n",
+                verdict(cold.p95Ms <= 0.8 * kFrameMs), verdict(cold.stallMs < kFrameMs));
+    std::printf("filter and sort changes < 1.0 frame %s\n", verdict(worstChange < kFrameMs));
+    return 0;
+}
