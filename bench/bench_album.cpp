@@ -4,8 +4,9 @@
 //    `spreads` and `stats` again, next to a 16.7 ms frame.
 // 2. The 60 spread pictures as asynchronous 320 px QML Images, with a cold
 //    and then a warm thumbnail cache, next to 60 renderThumbnail calls in a
-//    loop on one thread; and the longest gap between ticks of a 4 ms timer on
-//    the GUI thread while they load and reload after an edit.
+//    loop on one thread; the GUI-thread time of the change that starts them,
+//    and the longest gap between ticks of a 4 ms timer on the GUI thread
+//    after it, while they load and reload after an edit.
 // Run under a display (xvfb-run -a bench_album); --edits-only stops after 1.
 #include "albumcontroller.h"
 #include "albumops.h"
@@ -151,7 +152,7 @@ double loopThumbnails(const AlbumController& album)
 }
 
 // Loads every spread picture in a view; returns the time until all are ready
-// and the longest gap between ticks of a 4 ms timer meanwhile.
+// and the longest gap between ticks of a 4 ms timer after start returned.
 QPair<double, double> loadPictures(QQuickView& view, const std::function<void()>& start)
 {
     QElapsedTimer clock;
@@ -169,6 +170,8 @@ QPair<double, double> loadPictures(QQuickView& view, const std::function<void()>
     timer.start();
     start();
     const double startMs = clock.nsecsElapsed() / 1e6;
+    // The change's own hold is printed apart; the gap is the loading's.
+    tick.restart();
     const auto ready = [&] {
         // Repeater delegates are child items of the Flow, not its child objects.
         QList<QQuickItem*> images = view.rootObject()->childItems();
@@ -243,18 +246,31 @@ int main(int argc, char** argv)
     file.close();
     view.setSource(QUrl::fromLocalFile(qml));
     if (!view.rootObject()) return 1;
+    // The first expose blocks the GUI thread while the render thread sets up
+    // its graphics context; that belongs to showing the window, not to the
+    // pictures, so it is over before they are timed.
+    bool drawn = false;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&drawn] { drawn = true; });
+    clock.restart();
+    while (!drawn && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!drawn) {
+        std::printf("the window never showed a frame\n");
+        return 1;
+    }
+    std::printf("first frame of the empty window: %lld ms (not counted below)\n", clock.elapsed());
 
     const auto [coldMs, coldGap] =
         loadPictures(view, [&] { view.rootObject()->setProperty("shown", true); });
     std::printf("60 QML Images, cold cache: %.0f ms (%.2f x the cold loop), longest timer gap "
-                "%.1f ms\n",
+                "after the change %.1f ms\n",
                 coldMs, coldMs / loopCold, coldGap);
     const auto [warmMs, warmGap] = loadPictures(view, [&] {
         album.spread()->background = "#eeeeee";
         album.store("Background");
     });
     std::printf("60 QML Images after an edit, warm cache: %.0f ms (%.2f x the warm loop), "
-                "longest timer gap %.1f ms\n",
+                "longest timer gap after the change %.1f ms\n",
                 warmMs, warmMs / loopWarm, warmGap);
     std::printf("machine load (1 min): %s\n", loadAverage().c_str());
     album.setContext(nullptr, nullptr, nullptr);
