@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 using namespace brevo;
@@ -128,12 +129,14 @@ class FrameClock
     }
 
     // Milliseconds from the change to the next swapped frame; -1 without one.
-    double timeToFrame(const std::function<void()>& change)
+    // writeMs is the part the write itself held the GUI thread.
+    double timeToFrame(const std::function<void()>& change, double& writeMs)
     {
         settle();
         const int before = m_swaps;
         const qint64 start = now();
         change();
+        writeMs = (now() - start) / 1e6;
         m_window->update();
         if (!spinUntil([&] { return m_swaps > before; }, 10'000)) return -1;
         return (m_lastSwapNs - start) / 1e6;
@@ -152,11 +155,14 @@ struct ScrollFigures {
     double p95Ms = 0;
     double worstMs = 0;
     double stallMs = 0;
+    double worstAtSeconds = 0;
+    int overBudget = 0;
 };
 
 // Scrolls the grid from fromY at a constant speed, placing it from the clock
 // before every frame, and asks for the next frame as soon as one is swapped.
-ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames, double fromY)
+ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames, double fromY,
+                     double pxPerSecond = kScrollPxPerSecond, double forSeconds = kScrollSeconds)
 {
     grid->setProperty("contentY", fromY);
     frames.settle();
@@ -168,13 +174,13 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     const auto placing = QObject::connect(window, &QQuickWindow::afterAnimating, grid, [&] {
         if (!running) return;
         const double seconds = (frames.now() - start) / 1e9;
-        grid->setProperty("contentY", fromY + kScrollPxPerSecond * seconds);
+        grid->setProperty("contentY", fromY + pxPerSecond * seconds);
     });
     frames.onSwap([&](qint64 now) {
         if (!running) return;
         intervals.push_back((now - previous) / 1e6);
         previous = now;
-        if ((now - start) / 1e9 >= kScrollSeconds) {
+        if ((now - start) / 1e9 >= forSeconds) {
             running = false;
             loop.quit();
         } else {
@@ -208,7 +214,11 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     ScrollFigures f;
     f.frames = int(intervals.size());
     f.p95Ms = percentile(intervals, 0.95);
-    f.worstMs = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
+    const auto worst = std::max_element(intervals.begin(), intervals.end());
+    f.worstMs = intervals.empty() ? 0 : *worst;
+    f.worstAtSeconds = std::accumulate(intervals.begin(), worst, 0.0) / 1000.0;
+    f.overBudget = int(std::count_if(intervals.begin(), intervals.end(),
+                                     [](double ms) { return ms > kFrameMs; }));
     f.stallMs = stall;
     return f;
 }
@@ -216,9 +226,9 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
 void printScroll(const char* what, const ScrollFigures& f)
 {
     std::printf("%-28s %5d frames  95th %6.2f ms (%.2f frame)  worst %6.2f ms (%.2f frame)  "
-                "longest stall %6.2f ms (%.2f frame)\n",
+                "longest stall %6.2f ms (%.2f frame)\n%-28s %5d frames over the budget, the worst %.2f s in\n",
                 what, f.frames, f.p95Ms, f.p95Ms / kFrameMs, f.worstMs, f.worstMs / kFrameMs,
-                f.stallMs, f.stallMs / kFrameMs);
+                f.stallMs, f.stallMs / kFrameMs, "", f.overBudget, f.worstAtSeconds);
 }
 
 } // namespace
@@ -337,6 +347,9 @@ int main(int argc, char** argv)
     std::printf("frame budget %.1f ms; scroll %.0f px/s for %.0f s\n\n", kFrameMs,
                 kScrollPxPerSecond, kScrollSeconds);
 
+    // What a frame costs when nothing moves: the drawing of the window alone.
+    printScroll("still window (baseline)", scroll(window, grid, frames, 0, 0, 2));
+
     // Empty cache first, so no picture of the range is in the disk cache or
     // in the engine's picture cache.
     app.thumbnailCache()->clear();
@@ -363,10 +376,18 @@ int main(int argc, char** argv)
     std::printf("\n");
     double worstChange = 0;
     const auto change = [&](const QString& what, const std::function<void()>& write) {
-        const double ms = frames.timeToFrame(write);
+        double writeMs = 0;
+        const double ms = frames.timeToFrame(write, writeMs);
         worstChange = std::max(worstChange, ms < 0 ? 1e9 : ms);
-        std::printf("%-28s %7.2f ms (%.2f frame)  %5d of %d shown\n", qPrintable(what), ms,
-                    ms / kFrameMs, photos->count(), photos->totalCount());
+        // The model's own share: filtering and sorting the rows again.
+        QElapsedTimer rows;
+        rows.start();
+        const qsizetype shown = photos->computeRows().size();
+        const double rowsMs = rows.nsecsElapsed() / 1e6;
+        std::printf("%-28s %7.2f ms (%.2f frame)  the write %6.2f ms, its rows %6.2f ms  "
+                    "%5d of %d shown\n",
+                    qPrintable(what), ms, ms / kFrameMs, writeMs, rowsMs, int(shown),
+                    photos->totalCount());
     };
     QString typed;
     for (const QChar letter : QStringLiteral("party")) {
@@ -375,8 +396,8 @@ int main(int argc, char** argv)
     }
     change(QStringLiteral("clear"), [&] { photos->clearFilters(); });
     change(QStringLiteral("3 stars"), [&] { photos->setMinStars(3); });
-    change(QStringLiteral("label red"), [&] { photos->setLabelFilter(QStringLiteral("red")); });
-    change(QStringLiteral("pick"), [&] { photos->setFlagFilter(QStringLiteral("pick")); });
+    change(QStringLiteral("+ label red"), [&] { photos->setLabelFilter(QStringLiteral("red")); });
+    change(QStringLiteral("+ pick"), [&] { photos->setFlagFilter(QStringLiteral("pick")); });
     change(QStringLiteral("clear"), [&] { photos->clearFilters(); });
     for (const char* key : {"name", "captured", "rating", "label", "camera", "manual"}) {
         change(QStringLiteral("sort by %1").arg(QLatin1String(key)),
