@@ -4,7 +4,7 @@
 // against a 60 Hz frame. Frames are unthrottled (basic render loop, swap
 // interval 0), so an interval is the time the program needed for a frame.
 // Run under a display, e.g.
-//   xvfb-run -a -s "-screen 0 1600x1000x24" bench_library
+//   xvfb-run -a -s "-screen 0 1600x1000x24" bench_library [tile size, 180]
 #include "appcontroller.h"
 #include "colorscheme.h"
 #include "machineload.h"
@@ -32,6 +32,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <numeric>
@@ -307,6 +308,14 @@ int main(int argc, char** argv)
         marks.insert(assets.at(i).id, m);
     }
     app.session()->applyMarks(marks);
+    // Saved now, so the autosave does not fall inside a measurement; what it
+    // costs is its own figure, since it runs on the GUI thread.
+    setup.restart();
+    if (const Status saved = app.session()->save(); !saved.ok) {
+        std::fprintf(stderr, "Could not save: %s\n", qPrintable(saved.message));
+        return 1;
+    }
+    const double saveMs = setup.nsecsElapsed() / 1e6;
 
     QQmlApplicationEngine engine;
     if (!app.attach(&engine)) {
@@ -336,16 +345,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The library page did not show.\n");
         return 1;
     }
-    page->setProperty("tileSize", 180);
+    const int tileSize = argc > 1 ? std::clamp(std::atoi(argv[1]), 110, 340) : 180;
+    page->setProperty("tileSize", tileSize);
     frames.settle();
     PhotoListModel* photos = app.photos();
 
-    std::printf("\nlibrary page, %d photographs, window %dx%d, tile 180, %d columns, "
+    std::printf("\nlibrary page, %d photographs, window %dx%d, tile %d, %d columns, "
                 "renderer %s, load %s\n",
-                photos->count(), window->width(), window->height(),
+                photos->count(), window->width(), window->height(), tileSize,
                 grid->property("columns").toInt(), qPrintable(renderer), loadAverage().c_str());
-    std::printf("frame budget %.1f ms; scroll %.0f px/s for %.0f s\n\n", kFrameMs,
+    std::printf("frame budget %.1f ms; scroll %.0f px/s for %.0f s\n", kFrameMs,
                 kScrollPxPerSecond, kScrollSeconds);
+    std::printf("saving the marks of %d photographs (the autosave's work): %.1f ms (%.2f frame)\n\n",
+                kPhotos, saveMs, saveMs / kFrameMs);
 
     // What a frame costs when nothing moves: the drawing of the window alone.
     printScroll("still window (baseline)", scroll(window, grid, frames, 0, 0, 2));
