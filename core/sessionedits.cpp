@@ -1,4 +1,5 @@
 #include "projectsession.h"
+#include "snapshotlabel.h"
 
 #include <algorithm>
 
@@ -7,17 +8,6 @@ namespace brevo
 
 namespace
 {
-const QString& snapshotPrefix()
-{
-    static const QString prefix = QStringLiteral("Snapshot: ");
-    return prefix;
-}
-
-bool isSnapshot(const HistoryEntry& entry)
-{
-    return entry.label.startsWith(snapshotPrefix());
-}
-
 // Drops the oldest entries that are not snapshots until the limit holds or
 // only snapshots are left.
 void trimHistory(QList<HistoryEntry>& history)

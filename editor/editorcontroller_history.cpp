@@ -3,6 +3,7 @@
 #include "editorcontroller.h"
 
 #include "projectsession.h"
+#include "snapshotlabel.h"
 
 #include <QLocale>
 
@@ -11,13 +12,6 @@ namespace brevo
 
 namespace
 {
-const QString kSnapshotPrefix = QStringLiteral("Snapshot: ");
-
-bool isSnapshot(const HistoryEntry& entry)
-{
-    return entry.label.startsWith(kSnapshotPrefix);
-}
-
 // Local time with English month names, whatever the system language.
 QString shownTime(const QDateTime& time)
 {
@@ -52,7 +46,7 @@ QVariantList EditorController::snapshots() const
         const HistoryEntry& entry = photo->history.at(i);
         if (!isSnapshot(entry)) continue;
         list.append(QVariantMap{{QStringLiteral("index"), int(i)},
-                                {QStringLiteral("name"), entry.label.mid(kSnapshotPrefix.size())},
+                                {QStringLiteral("name"), snapshotName(entry)},
                                 {QStringLiteral("time"), shownTime(entry.createdAt)}});
     }
     return list;
@@ -74,9 +68,8 @@ void EditorController::applySnapshot(int index)
     if (!photo || index < 0 || index >= photo->history.size()) return;
     const HistoryEntry& entry = photo->history.at(index);
     if (!isSnapshot(entry)) return;
-    m_session->setEdits(
-        {{m_currentAssetId, entry.recipe}},
-        QStringLiteral("Return to snapshot: %1").arg(entry.label.mid(kSnapshotPrefix.size())));
+    m_session->setEdits({{m_currentAssetId, entry.recipe}},
+                        QStringLiteral("Return to snapshot: %1").arg(snapshotName(entry)));
 }
 
 void EditorController::deleteSnapshot(int index)
