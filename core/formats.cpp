@@ -109,6 +109,15 @@ bool withinPixelBudget(QSize size)
     return quint64(size.width()) * quint64(size.height()) <= pixelBudget();
 }
 
+bool holdsPixels(QSize size, qint64 fileBytes)
+{
+    // Deflate, the densest of those compressions, stops near 1:1000.
+    constexpr quint64 kMostPixelsPerByte = 1024;
+    if (size.width() <= 0 || size.height() <= 0) return true;
+    return quint64(size.width()) * quint64(size.height()) <=
+           quint64(std::max<qint64>(0, fileBytes)) * kMostPixelsPerByte;
+}
+
 QString tooLargeReason(QSize size)
 {
     return QStringLiteral("too large to open (%1 \u00d7 %2 pixels)")

@@ -28,6 +28,11 @@ void configureImageIo();
 quint64 pixelBudget();
 // False when decoding a picture of this size would pass the budget.
 bool withinPixelBudget(QSize size);
+// False when a file of this many bytes cannot hold a picture of this size in
+// a compression that spends at least a bit on every few hundred pixels, as
+// RAW data and Huffman-coded JPEG do: its header is forged, or its data is
+// missing.
+bool holdsPixels(QSize size, qint64 fileBytes);
 // Why such a picture is refused: "too large to open (30000 × 30000 pixels)".
 QString tooLargeReason(QSize size);
 // The same as the sentence the engine fails with.

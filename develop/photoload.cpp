@@ -26,6 +26,8 @@ template <typename Work> Result<ImageBuffer> guarded(Work work)
     }
 }
 
+const QString kUndecodable = QStringLiteral("The image could not be decoded.");
+
 // The image reader's picture at a reduced size where the format allows it,
 // or why there is none. The size the header declares is held to the pixel
 // budget before anything is decoded.
@@ -37,12 +39,16 @@ Result<QImage> readPicture(const QString& path, int side)
     const QSize size = reader.size();
     if (!formats::withinPixelBudget(size))
         return Result<QImage>::failure(formats::tooLargeMessage(size));
+    // Huffman-coded JPEG spends a bit at least on every 8 × 8 block: a frame
+    // header declaring far more than the file holds would give a picture of
+    // nothing at great cost.
+    if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size()))
+        return Result<QImage>::failure(kUndecodable);
     if (side > 0 && size.width() > 0 && size.height() > 0 &&
         (size.width() > side || size.height() > side))
         reader.setScaledSize(formats::reducedSize(size, side));
     QImage picture = reader.read();
-    if (picture.isNull())
-        return Result<QImage>::failure(QStringLiteral("The image could not be decoded."));
+    if (picture.isNull()) return Result<QImage>::failure(kUndecodable);
     // A reader that declared no size is held to the budget after all.
     if (!formats::withinPixelBudget(picture.size()))
         return Result<QImage>::failure(formats::tooLargeMessage(picture.size()));

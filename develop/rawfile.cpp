@@ -131,11 +131,6 @@ void noteDataError(void* damaged, const char*, const int)
     *static_cast<bool*>(damaged) = true;
 }
 
-// No compression LibRaw reads stores a picture in less than a byte per this
-// many pixels (deflate itself stops near 1:1000): a header declaring more is
-// forged, or its data is missing.
-constexpr quint64 kMostPixelsPerByte = 1024;
-
 // Why the raw data of the opened file is not unpacked, checked before
 // anything is allocated for it; empty when it may be.
 QString unpackRefusal(const LibRaw& processor, const QString& path)
@@ -143,8 +138,8 @@ QString unpackRefusal(const LibRaw& processor, const QString& path)
     const libraw_image_sizes_t& s = processor.imgdata.sizes;
     const QSize declared(s.raw_width, s.raw_height);
     if (!formats::withinPixelBudget(declared)) return formats::tooLargeMessage(declared);
-    const quint64 pixels = quint64(s.raw_width) * quint64(s.raw_height);
-    if (pixels > quint64(QFileInfo(path).size()) * kMostPixelsPerByte)
+    // No compression LibRaw reads is denser than that rule allows.
+    if (!formats::holdsPixels(declared, QFileInfo(path).size()))
         return failure("Cannot read RAW data: %1", LIBRAW_DATA_ERROR);
     return {};
 }

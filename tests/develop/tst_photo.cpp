@@ -54,59 +54,9 @@ QImage filled(int w, int h, const QColor& colour)
     return image;
 }
 
-// The entry of tag in directory `index` of a little-endian TIFF file's chain
-// of directories; -1 when there is none.
-qsizetype tiffEntry(const QByteArray& file, int index, quint16 tag)
-{
-    quint32 directory = qFromLittleEndian<quint32>(file.constData() + 4);
-    for (; index > 0 && directory != 0; --index) {
-        const quint16 count = qFromLittleEndian<quint16>(file.constData() + directory);
-        directory = qFromLittleEndian<quint32>(file.constData() + directory + 2 + count * 12);
-    }
-    if (directory == 0) return -1;
-    const quint16 count = qFromLittleEndian<quint16>(file.constData() + directory);
-    for (int i = 0; i < count; ++i) {
-        const qsizetype entry = directory + 2 + i * 12;
-        if (qFromLittleEndian<quint16>(file.constData() + entry) == tag) return entry;
-    }
-    return -1;
-}
-
-// The single SHORT or LONG value of a tag.
-quint32 tiffValue(const QByteArray& file, int index, quint16 tag)
-{
-    const qsizetype entry = tiffEntry(file, index, tag);
-    if (entry < 0) return 0;
-    const char* value = file.constData() + entry + 8;
-    return qFromLittleEndian<quint16>(file.constData() + entry + 2) == 3
-               ? qFromLittleEndian<quint16>(value)
-               : qFromLittleEndian<quint32>(value);
-}
-
-// Gives a tag of a single SHORT or LONG value another value, as a forged or
-// damaged file holds it.
-bool setTiffValue(QByteArray& file, int index, quint16 tag, quint32 value)
-{
-    const qsizetype entry = tiffEntry(file, index, tag);
-    if (entry < 0) return false;
-    char* at = file.data() + entry + 8;
-    if (qFromLittleEndian<quint16>(file.constData() + entry + 2) == 3)
-        qToLittleEndian<quint16>(quint16(value), at);
-    else
-        qToLittleEndian<quint32>(value, at);
-    return true;
-}
-
-// Makes the first JPEG frame header inside bytes declare another size.
-bool setJpegSize(QByteArray& bytes, QSize size)
-{
-    const qsizetype start = bytes.indexOf(QByteArrayLiteral("\xFF\xD8\xFF"));
-    const qsizetype frame = bytes.indexOf(QByteArrayLiteral("\xFF\xC0"), start);
-    if (start < 0 || frame < 0) return false;
-    qToBigEndian<quint16>(quint16(size.height()), bytes.data() + frame + 5);
-    qToBigEndian<quint16>(quint16(size.width()), bytes.data() + frame + 7);
-    return true;
-}
+using test::setJpegSize;
+using test::setTiffValue;
+using test::tiffValue;
 
 // A lossless-JPEG stream of one 16-bit component whose scan data meets an
 // end-of-image marker at once, followed by bytes that are no scan data.
@@ -572,12 +522,20 @@ class PhotoTest : public QObject
     void forgedJpegSizesAreRefused_data()
     {
         QTest::addColumn<QSize>("declared");
-        QTest::newRow("30000 x 30000") << QSize(30000, 30000);
-        QTest::newRow("20000 x 20000") << QSize(20000, 20000);
+        QTest::addColumn<QString>("message");
+        const QString tooLarge = QStringLiteral("The photograph is too large to open (%1).");
+        QTest::newRow("30000 x 30000")
+            << QSize(30000, 30000) << tooLarge.arg(QStringLiteral("30000 \u00d7 30000 pixels"));
+        QTest::newRow("20000 x 20000")
+            << QSize(20000, 20000) << tooLarge.arg(QStringLiteral("20000 \u00d7 20000 pixels"));
+        // Within the budget, but far more than a file of 3 KB holds.
+        QTest::newRow("16000 x 16000")
+            << QSize(16000, 16000) << QStringLiteral("The image could not be decoded.");
     }
     void forgedJpegSizesAreRefused()
     {
         QFETCH(QSize, declared);
+        QFETCH(QString, message);
         const QString p = path(QStringLiteral("claims-%1.jpg").arg(declared.width()));
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -587,10 +545,7 @@ class PhotoTest : public QObject
         for (const int side : {0, 2048}) {
             const Result<ImageBuffer> loaded = photo::load(p, side);
             QVERIFY(!loaded.ok());
-            QCOMPARE(loaded.status.message,
-                     QStringLiteral("The photograph is too large to open (%1 \u00d7 %2 pixels).")
-                         .arg(declared.width())
-                         .arg(declared.height()));
+            QCOMPARE(loaded.status.message, message);
         }
         QVERIFY(photo::quickPreview(p, 256).isNull());
     }

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QtEndian>
 
 #include <tiffio.h>
 
@@ -140,6 +141,69 @@ bool writeDng(const QString& path, const QImage& scene, const DngShot& shot)
         return false;
     if (!writeMosaic(tif.get(), scene, shot, exifOffset)) return false;
     return shot.preview.isNull() || writePreview(tif.get(), shot.preview);
+}
+
+namespace
+{
+
+// The entry of tag in directory `index`; -1 when there is none.
+qsizetype tiffEntry(const QByteArray& file, int index, quint16 tag)
+{
+    const auto at = [&](qsizetype offset, qsizetype size) {
+        return offset >= 0 && offset + size <= file.size();
+    };
+    if (!at(4, 4)) return -1;
+    qsizetype directory = qFromLittleEndian<quint32>(file.constData() + 4);
+    for (; index > 0 && directory != 0 && at(directory, 2); --index) {
+        const quint16 count = qFromLittleEndian<quint16>(file.constData() + directory);
+        if (!at(directory + 2 + count * 12, 4)) return -1;
+        directory = qFromLittleEndian<quint32>(file.constData() + directory + 2 + count * 12);
+    }
+    if (index > 0 || directory == 0 || !at(directory, 2)) return -1;
+    const quint16 count = qFromLittleEndian<quint16>(file.constData() + directory);
+    for (int i = 0; i < count && at(directory + 2 + i * 12, 12); ++i) {
+        const qsizetype entry = directory + 2 + i * 12;
+        if (qFromLittleEndian<quint16>(file.constData() + entry) == tag) return entry;
+    }
+    return -1;
+}
+
+bool isShort(const QByteArray& file, qsizetype entry)
+{
+    return qFromLittleEndian<quint16>(file.constData() + entry + 2) == 3;
+}
+
+} // namespace
+
+quint32 tiffValue(const QByteArray& file, int index, quint16 tag)
+{
+    const qsizetype entry = tiffEntry(file, index, tag);
+    if (entry < 0) return 0;
+    const char* value = file.constData() + entry + 8;
+    return isShort(file, entry) ? qFromLittleEndian<quint16>(value)
+                                : qFromLittleEndian<quint32>(value);
+}
+
+bool setTiffValue(QByteArray& file, int index, quint16 tag, quint32 value)
+{
+    const qsizetype entry = tiffEntry(file, index, tag);
+    if (entry < 0) return false;
+    char* at = file.data() + entry + 8;
+    if (isShort(file, entry))
+        qToLittleEndian<quint16>(quint16(value), at);
+    else
+        qToLittleEndian<quint32>(value, at);
+    return true;
+}
+
+bool setJpegSize(QByteArray& bytes, QSize size)
+{
+    const qsizetype start = bytes.indexOf(QByteArrayLiteral("\xFF\xD8\xFF"));
+    const qsizetype frame = bytes.indexOf(QByteArrayLiteral("\xFF\xC0"), start);
+    if (start < 0 || frame < 0 || frame + 9 > bytes.size()) return false;
+    qToBigEndian<quint16>(quint16(size.height()), bytes.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(size.width()), bytes.data() + frame + 7);
+    return true;
 }
 
 } // namespace brevo::test

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -34,5 +36,14 @@ struct DngShot {
 // Writes scene (read as sRGB) as a 16-bit RGGB mosaic DNG, as the test camera
 // would record it under the shot's light. False when the file cannot be written.
 bool writeDng(const QString& path, const QImage& scene, const DngShot& shot = {});
+
+// Forgeries of a written file, as damaged or hostile files hold them.
+// The single SHORT or LONG value of a tag in directory `index` of a
+// little-endian TIFF file's chain of directories; 0 when there is none.
+quint32 tiffValue(const QByteArray& file, int index, quint16 tag);
+// Gives such a tag another value; false when the tag is missing.
+bool setTiffValue(QByteArray& file, int index, quint16 tag, quint32 value);
+// Makes the first baseline JPEG frame header inside bytes declare another size.
+bool setJpegSize(QByteArray& bytes, QSize size);
 
 } // namespace brevo::test

@@ -1,0 +1,163 @@
+// Opens files whose headers declare far more pixels than they hold, as
+// damaged or hostile files do, and prints for each what the loader answered,
+// how long it took and the most memory it held. Each case runs in a process
+// of its own, so that one case's peak does not hide the next one's.
+#include "dngwriter.h"
+#include "formats.h"
+#include "foundation.h"
+#include "machineload.h"
+#include "photoload.h"
+#include "rawfile.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace brevo;
+
+namespace
+{
+
+QImage filled(int w, int h, const QColor& colour)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A small DNG changed as a forger would change it.
+QString forgedDng(const QString& path, const test::DngShot& shot,
+                  const std::function<bool(QByteArray&)>& change)
+{
+    if (!test::writeDng(path, filled(64, 48, Qt::gray), shot)) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.readAll();
+    file.close();
+    return change(bytes) && writeBytes(path, bytes) ? path : QString();
+}
+
+QString forgedJpeg(const QString& path, QSize declared)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!filled(64, 48, Qt::gray).save(&buffer, "JPG")) return {};
+    return test::setJpegSize(bytes, declared) && writeBytes(path, bytes) ? path : QString();
+}
+
+struct Case {
+    const char* name;
+    QString path;
+    // The loader's answer: its failure text, or what it made.
+    std::function<QString(const QString&)> open;
+};
+
+QString loaded(const Result<ImageBuffer>& r)
+{
+    return r.ok() ? QStringLiteral("%1 x %2 picture").arg(r.value->width).arg(r.value->height)
+                  : r.status.message;
+}
+
+QString thumbnail(const QImage& picture)
+{
+    return picture.isNull()
+               ? QStringLiteral("no thumbnail")
+               : QStringLiteral("%1 x %2 thumbnail").arg(picture.width()).arg(picture.height());
+}
+
+// Runs the case in a child process; its peak memory in MB and milliseconds.
+void run(const Case& c)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        QElapsedTimer timer;
+        timer.start();
+        const QString answer = c.open ? c.open(c.path) : QString();
+        const QByteArray line =
+            QStringLiteral("%1 ms  %2").arg(timer.elapsed()).arg(answer).toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(pipe[1], line.constData(), line.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    char text[512] = {};
+    ssize_t got = 0;
+    for (ssize_t n; (n = ::read(pipe[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += n;
+    ::close(pipe[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    std::printf("%-44s %7.0f MB peak  %s\n", c.name, double(usage.ru_maxrss) / 1024.0,
+                got > 0 ? text : "(the process ended without an answer)");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    formats::configureImageIo();
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+
+    const auto declaring = [](QSize size) {
+        return [size](QByteArray& bytes) {
+            return test::setTiffValue(bytes, 0, 256, quint32(size.width())) &&
+                   test::setTiffValue(bytes, 0, 257, quint32(size.height())) &&
+                   test::setTiffValue(bytes, 0, 259, 7);
+        };
+    };
+    const QString bigRaw = forgedDng(at("big.dng"), {}, declaring({30000, 20000}));
+    const QString denseRaw = forgedDng(at("dense.dng"), {}, declaring({6000, 4000}));
+    test::DngShot withPreview;
+    withPreview.preview = filled(160, 120, QColor(0, 160, 0));
+    const QString bigPreview = forgedDng(at("preview.dng"), withPreview, [](QByteArray& bytes) {
+        return test::setJpegSize(bytes, {30000, 30000});
+    });
+    const QString jpeg30 = forgedJpeg(at("30000.jpg"), {30000, 30000});
+    const QString jpeg20 = forgedJpeg(at("20000.jpg"), {20000, 20000});
+    const QString jpeg16 = forgedJpeg(at("16000.jpg"), {16000, 16000});
+
+    const auto full = [](const QString& p) { return loaded(photo::load(p, 0)); };
+    const auto thumb = [](const QString& p) { return thumbnail(photo::quickPreview(p, 256)); };
+    const Case cases[] = {
+        {"nothing opened (the process's own memory)", {}, {}},
+        {"DNG declaring 30000 x 20000, full size", bigRaw, full},
+        {"DNG declaring 30000 x 20000, thumbnail", bigRaw, thumb},
+        {"DNG of 6 KB declaring 6000 x 4000, full size", denseRaw, full},
+        {"DNG of 6 KB declaring 6000 x 4000, thumbnail", denseRaw, thumb},
+        {"DNG preview declaring 30000 x 30000", bigPreview,
+         [](const QString& p) { return thumbnail(raw::embeddedPreview(p)); }},
+        {"JPEG declaring 30000 x 30000, full size", jpeg30, full},
+        {"JPEG declaring 20000 x 20000, full size", jpeg20, full},
+        {"JPEG declaring 16000 x 16000, full size", jpeg16, full},
+        {"JPEG declaring 16000 x 16000, 2048 px", jpeg16,
+         [](const QString& p) { return loaded(photo::load(p, 2048)); }},
+        {"JPEG declaring 16000 x 16000, thumbnail", jpeg16, thumb},
+    };
+    std::printf("memory %s, pixel budget %llu, load %s\n",
+                qPrintable(memory::describe(memory::physical())),
+                static_cast<unsigned long long>(formats::pixelBudget()), loadAverage().c_str());
+    for (const Case& c : cases)
+        run(c);
+    return 0;
+}
