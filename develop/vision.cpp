@@ -32,9 +32,22 @@ std::uint8_t byteAt(const SoftMask& m, size_t i)
 QImage preparePicture(const QImage& picture)
 {
     if (picture.isNull()) return {};
-    // Through premultiplied alpha, so that transparent parts read as black.
-    return picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
-        .convertToFormat(QImage::Format_RGB888);
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB888);
+    // Transparent parts over white, as the engine lays them when it loads a
+    // photograph: detection looks at what the photographer sees.
+    const QImage straight = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage out(picture.size(), QImage::Format_RGB888);
+    if (straight.isNull() || out.isNull()) return {};
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            const int alpha = qAlpha(in[x]);
+            for (const int value : {qRed(in[x]), qGreen(in[x]), qBlue(in[x])})
+                *line++ = uchar((value * alpha + 255 * (255 - alpha) + 127) / 255);
+        }
+    }
+    return out;
 }
 
 QImage greyOfSize(const QImage& picture, QSize size)

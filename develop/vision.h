@@ -70,7 +70,8 @@ const Backend& systemBackend();
 // A dlib/OpenCV backend reading its landmark model from the given file.
 std::unique_ptr<Backend> makeDlibCvBackend(const QString& landmarkModel);
 
-// The picture in the form the backends read; null when it cannot be converted.
+// The picture in the form the backends read, transparent parts laid over
+// white; null when it cannot be converted.
 QImage preparePicture(const QImage& picture);
 // The picture as 8-bit grey of exactly the given size, scaled smoothly without
 // keeping its aspect ratio; null for a null picture.

@@ -1,4 +1,5 @@
 #include "fakevision.h"
+#include "imagebuffer.h"
 #include "people.h"
 #include "photofixtures.h"
 #include "subject.h"
@@ -115,6 +116,8 @@ class TestPeople : public QObject
     Q_OBJECT
 
   private slots:
+    void preparedTransparencyAsLoaded_data();
+    void preparedTransparencyAsLoaded();
     void maskPicture_data();
     void maskPicture();
     void maskPictureScaledToExactSize();
@@ -167,6 +170,40 @@ QImage TestPeople::photo(const QString& name)
 {
     const QString path = test::cameraPhoto(name);
     return path.isEmpty() ? QImage() : QImage(path);
+}
+
+void TestPeople::preparedTransparencyAsLoaded_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("straight") << QImage::Format_ARGB32;
+    QTest::newRow("premultiplied") << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("16-bit") << QImage::Format_RGBA64;
+}
+
+void TestPeople::preparedTransparencyAsLoaded()
+{
+    // Detection sees transparent parts as the photograph is developed: over white.
+    QFETCH(QImage::Format, format);
+    QImage straight(4, 1, QImage::Format_ARGB32);
+    straight.setPixel(0, 0, qRgba(255, 0, 0, 0)); // a colour nobody sees
+    straight.setPixel(1, 0, qRgba(0, 0, 255, 255));
+    straight.setPixel(2, 0, qRgba(0, 0, 0, 128));
+    straight.setPixel(3, 0, qRgba(200, 40, 90, 64));
+    const QImage picture = straight.convertToFormat(format);
+    const QImage prepared = vision::preparePicture(picture);
+    QCOMPARE(prepared.format(), QImage::Format_RGB888);
+    QCOMPARE(prepared.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(prepared.pixel(1, 0), qRgb(0, 0, 255));
+    const QImage developed = ImageBuffer::fromImage(picture).toImage(false);
+    for (int x = 0; x < 4; ++x) {
+        const QRgb a = prepared.pixel(x, 0), b = developed.pixel(x, 0);
+        QVERIFY2(std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+                     std::abs(qBlue(a) - qBlue(b)) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 against %3")
+                                .arg(x)
+                                .arg(a, 0, 16)
+                                .arg(b, 0, 16)));
+    }
 }
 
 void TestPeople::maskPicture_data()
