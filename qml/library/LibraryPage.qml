@@ -361,15 +361,13 @@ Item {
             }
         }
 
-        // The filter bar's place.
-        Item {
+        FilterBar {
             objectName: "filterRow"
             visible: app.photos.totalCount > 0
             Layout.fillWidth: true
             Layout.leftMargin: Theme.pad
             Layout.rightMargin: Theme.pad
             Layout.bottomMargin: 10
-            Layout.preferredHeight: 0
         }
 
         Rectangle {
@@ -434,11 +432,9 @@ Item {
                 color: T.SplitHandle.pressed ? Theme.accent : T.SplitHandle.hovered ? Theme.lineStrong : Theme.line
             }
 
-            // The bins panel's place.
-            Rectangle {
+            BinsPanel {
                 objectName: "binsPane"
                 visible: page.binsVisible
-                color: Theme.panel
                 SplitView.preferredWidth: Math.max(176, Math.min(196, 0.25 * split.width))
                 SplitView.minimumWidth: 150
                 SplitView.maximumWidth: 320
@@ -494,21 +490,17 @@ Item {
                     }
                 }
 
-                // The large preview's layer.
-                Rectangle {
+                // Made only while shown, so that its filmstrip never builds
+                // tiles for a hidden view.
+                Loader {
                     objectName: "loupeLayer"
                     anchors.fill: parent
-                    visible: page.loupe
-                    color: Theme.photoWell
+                    active: page.loupe
 
-                    Image {
-                        anchors.fill: parent
-                        anchors.margins: 16
-                        rotation: page.info ? page.info.userRotation || 0 : 0
-                        source: page.loupe && page.info ? page.info.thumb || "" : ""
-                        sourceSize: Qt.size(2048, 2048)
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
+                    sourceComponent: LoupeView {
+                        objectName: "loupeView"
+                        info: page.info
+                        onCloseRequested: page.loupe = false
                     }
                 }
 
@@ -589,11 +581,12 @@ Item {
                 }
             }
 
-            // The details panel's place.
-            Rectangle {
+            PhotoInspector {
                 objectName: "inspectorPane"
                 visible: page.inspectorVisible
-                color: Theme.panel
+                info: page.info
+                onLocateRequested: page.locateFileRequested(app.photos.currentIndex)
+                onFindInFolderRequested: page.relinkFolderRequested()
                 SplitView.preferredWidth: Math.max(230, Math.min(290, 0.26 * split.width))
                 SplitView.minimumWidth: 230
                 SplitView.maximumWidth: 460

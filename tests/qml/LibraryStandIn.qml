@@ -17,6 +17,7 @@ ControllerStandIn {
     property var bins: []
     property string createdBin: "bin-1"
     property var described: ({})
+    property var allTags: []
 
     property ListModel photos: ListModel {
         id: photoList
@@ -28,6 +29,18 @@ ControllerStandIn {
         property bool missingOnly: false
         property bool filtersActive: false
         property string binFilter: ""
+        property string filterText: ""
+        property int minStars: 0
+        property string labelFilter: ""
+        property string flagFilter: "any"
+        property string folderFilter: ""
+        property string dayFilter: ""
+        property string cameraFilter: ""
+        property string sortKey: "manual"
+        property bool sortDescending: false
+        property var folders: []
+        property var days: []
+        property var cameras: []
 
         signal selectionChanged
 
@@ -144,6 +157,20 @@ ControllerStandIn {
         photos.missingOnly = false;
         photos.filtersActive = false;
         photos.binFilter = "";
+        photos.filterText = "";
+        photos.minStars = 0;
+        photos.labelFilter = "";
+        photos.flagFilter = "any";
+        photos.folderFilter = "";
+        photos.dayFilter = "";
+        photos.cameraFilter = "";
+        photos.sortKey = "manual";
+        photos.sortDescending = false;
+        photos.folders = [];
+        photos.days = [];
+        photos.cameras = [];
+        allTags = [];
+        createdBin = "bin-1";
         fill([]);
         photos.totalCount = Qt.binding(() => photos.count);
     }
@@ -179,6 +206,27 @@ ControllerStandIn {
 
     function addSelectionToBin(id) {
         record("addSelectionToBin(" + id + ")");
+    }
+
+    function removeSelectionFromBin(id) {
+        record("removeSelectionFromBin(" + id + ")");
+    }
+
+    function renameBin(id, name) {
+        record("renameBin(" + id + "," + name + ")");
+        return true;
+    }
+
+    function deleteBin(id) {
+        record("deleteBin(" + id + ")");
+    }
+
+    function addTag(tag) {
+        record("addTag(" + tag + ")");
+    }
+
+    function removeTag(tag) {
+        record("removeTag(" + tag + ")");
     }
 
     function revealInFinder(path) {

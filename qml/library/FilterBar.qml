@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevolinta
+
+// Search, filter and sort controls over the library's view. Every control
+// shows a property of `app.photos` and writes the user's choice straight back;
+// the photo list filters and orders its rows.
+Flow {
+    id: bar
+
+    // The all-entry with the empty value, then one entry per value.
+    function options(allLabel, values, labelOf) {
+        const list = [{ label: allLabel, value: "" }];
+        for (const v of values)
+            list.push({ label: labelOf ? labelOf(v) : v, value: v });
+        return list;
+    }
+
+    function folderName(path) {
+        const parts = path.split("/");
+        const last = parts[parts.length - 1];
+        return last !== "" ? last : path;
+    }
+
+    // Read at noon local time, so that no time-zone offset moves the label to
+    // a neighbouring day.
+    function dayLabel(day) {
+        const [year, month, date] = day.split("-").map(Number);
+        return new Date(year, month - 1, date, 12).toLocaleDateString(Qt.locale("C"), "d MMM yyyy");
+    }
+
+    spacing: 8
+
+    CTextField {
+        objectName: "searchField"
+        width: 190
+        iconName: "search"
+        placeholderText: "Name, tag or camera"
+        text: app.photos.filterText
+        onTextEdited: app.photos.filterText = text
+    }
+
+    Rectangle {
+        objectName: "ratingBox"
+        width: minStars.width + 30
+        height: 30
+        radius: Theme.radius
+        color: Theme.raised
+        border.width: 1
+        border.color: app.photos.minStars > 0 ? Theme.accent : Theme.line
+        ToolTip.visible: ratingHover.hovered
+        ToolTip.delay: 700
+        ToolTip.text: "Show photographs with at least this rating"
+
+        HoverHandler {
+            id: ratingHover
+        }
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 5
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "≥"
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontBody
+            }
+
+            RatingStars {
+                id: minStars
+
+                objectName: "minStars"
+                anchors.verticalCenter: parent.verticalCenter
+                size: 14
+                value: app.photos.minStars
+                onChosen: stars => app.photos.minStars = stars
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "labelBox"
+        width: labelDots.width + 20
+        height: 30
+        radius: Theme.radius
+        color: Theme.raised
+        border.width: 1
+        border.color: app.photos.labelFilter !== "" ? Theme.accent : Theme.line
+
+        LabelDots {
+            id: labelDots
+
+            objectName: "labelDots"
+            anchors.centerIn: parent
+            size: 12
+            value: app.photos.labelFilter
+            onChosen: label => app.photos.labelFilter = label
+        }
+    }
+
+    CComboBox {
+        objectName: "flagBox"
+        width: 124
+        model: [
+            { label: "Any flag", value: "any" },
+            { label: "Picks", value: "pick" },
+            { label: "Rejects", value: "reject" },
+            { label: "Unflagged", value: "unflagged" }
+        ]
+        selectedValue: app.photos.flagFilter
+        onActivated: app.photos.flagFilter = currentValue
+    }
+
+    CComboBox {
+        objectName: "folderBox"
+        width: 150
+        visible: app.photos.folders.length > 1
+        model: bar.options("All folders", app.photos.folders, bar.folderName)
+        selectedValue: app.photos.folderFilter
+        onActivated: app.photos.folderFilter = currentValue
+    }
+
+    CComboBox {
+        objectName: "dayBox"
+        width: 138
+        visible: app.photos.days.length > 1
+        model: bar.options("Any date", app.photos.days, bar.dayLabel)
+        selectedValue: app.photos.dayFilter
+        onActivated: app.photos.dayFilter = currentValue
+    }
+
+    CComboBox {
+        objectName: "cameraBox"
+        width: 160
+        visible: app.photos.cameras.length > 1
+        model: bar.options("All cameras", app.photos.cameras)
+        selectedValue: app.photos.cameraFilter
+        onActivated: app.photos.cameraFilter = currentValue
+    }
+
+    CButton {
+        objectName: "clearButton"
+        visible: app.photos.filtersActive
+        text: "Clear"
+        iconName: "close"
+        tip: "Remove all filters"
+        onClicked: app.photos.clearFilters()
+    }
+
+    Rectangle {
+        width: 1
+        height: 30
+        color: "transparent"
+    }
+
+    CComboBox {
+        objectName: "sortBox"
+        width: 150
+        model: [
+            { label: "Import order", value: "manual" },
+            { label: "File name", value: "name" },
+            { label: "Capture time", value: "captured" },
+            { label: "Rating", value: "rating" },
+            { label: "Colour label", value: "label" },
+            { label: "Camera", value: "camera" }
+        ]
+        selectedValue: app.photos.sortKey
+        onActivated: app.photos.sortKey = currentValue
+    }
+
+    CIconButton {
+        objectName: "directionButton"
+        iconName: app.photos.sortDescending ? "sortDesc" : "sortAsc"
+        tip: app.photos.sortDescending ? "Descending — click for ascending" : "Ascending — click for descending"
+        onClicked: app.photos.sortDescending = !app.photos.sortDescending
+    }
+}
