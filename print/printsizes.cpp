@@ -1,6 +1,7 @@
 #include "printsizes.h"
 
 #include "albumops.h"
+#include "catalog.h"
 #include "foundation.h"
 
 #include <algorithm>
@@ -166,6 +167,28 @@ QSize pagePixels(const Album& album, bool withBleed)
     const double b = withBleed ? 2 * album.bleedMm : 0;
     return QSize(millimetersToPixels(album.pageWidthMm + b, album.dpi),
                  millimetersToPixels(album.pageHeightMm + b, album.dpi));
+}
+
+PrintSize fromStored(const StoredPrintSize& row)
+{
+    return {row.id, row.name, QStringLiteral("My sizes"), row.widthMm, row.heightMm, false};
+}
+
+PrintProfile fromStored(const StoredPrintProfile& row)
+{
+    return {row.id,       row.name,    row.dpi,    row.bleedMm, row.safeMm,
+            row.gutterMm, row.warnDpi, row.minDpi, false};
+}
+
+StoredPrintSize toStored(const PrintSize& size)
+{
+    return {size.id, size.label, size.widthMm, size.heightMm};
+}
+
+StoredPrintProfile toStored(const PrintProfile& profile)
+{
+    return {profile.id,     profile.name,     profile.dpi,     profile.bleedMm,
+            profile.safeMm, profile.gutterMm, profile.warnDpi, profile.minDpi};
 }
 
 } // namespace brevo::print

@@ -9,6 +9,9 @@
 namespace brevo
 {
 
+struct StoredPrintProfile;
+struct StoredPrintSize;
+
 // One sheet size; the shorter side is always the width, orientation comes from the album.
 struct PrintSize {
     QString id;
@@ -51,6 +54,12 @@ Album withProfile(const Album& album, const PrintProfile& profile);
 // Empty when a user's profile or size may be saved, else the reason.
 QString problemWith(const PrintProfile& profile);
 QString problemWith(const PrintSize& size);
+
+// The user's own rows as the catalog stores them, and back.
+PrintSize fromStored(const StoredPrintSize& row);
+PrintProfile fromStored(const StoredPrintProfile& row);
+StoredPrintSize toStored(const PrintSize& size);
+StoredPrintProfile toStored(const PrintProfile& profile);
 
 // One page (never a spread's doubled width) in pixels at the album's dpi.
 QSize pagePixels(const Album& album, bool withBleed);

@@ -1,0 +1,218 @@
+#include "albumexport.h"
+
+#include "albumops.h"
+#include "exportfiles.h"
+#include "photoload.h"
+#include "render.h"
+#include "spreadrender.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThread>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace brevo
+{
+
+namespace albumexport
+{
+
+int loadSize(const DevelopSettings& recipe, int longEdge)
+{
+    const QRectF crop = recipe.crop.rect;
+    const bool crops = crop.x() != 0 || crop.y() != 0 || crop.width() != 1 || crop.height() != 1;
+    if (longEdge < 1 || !crops) return longEdge;
+    const double c = std::clamp(std::min(crop.width(), crop.height()), 0.1, 1.0);
+    return int(std::ceil(longEdge / c));
+}
+
+QImage developed(const AlbumAssetRef& reference, int longEdge)
+{
+    if (reference.path.isEmpty()) return {};
+    bool ok = false;
+    const DevelopSettings recipe = DevelopSettings::fromBytes(reference.edits, &ok);
+    if (!ok) return {};
+    const Result<ImageBuffer> source = photo::load(reference.path, loadSize(recipe, longEdge));
+    if (!source.ok()) return {};
+    QImage image;
+    try {
+        image = develop::render(*source.value, recipe, longEdge).toImage(false);
+    } catch (const std::bad_alloc&) {
+        return {}; // the frame stays empty, as for an unreadable photograph
+    }
+    if (image.isNull() || reference.rotation % 360 == 0) return image;
+    return image.transformed(QTransform().rotate(reference.rotation), Qt::FastTransformation);
+}
+
+QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads)
+{
+    QStringList warnings;
+    for (int s : exportfiles::chosenSpreads(album, spreads)) {
+        int empty = 0;
+        const QString number = QString::number(s + 1);
+        for (const AlbumLayer& layer : album.spreads[s].layers) {
+            if (layer.kind != AlbumLayer::Frame) continue;
+            if (layer.asset.isEmpty()) {
+                ++empty;
+                continue;
+            }
+            const auto found = assets.constFind(layer.asset);
+            const QString missing =
+                QStringLiteral("Spread %1: the file for %2 is missing; its frame will print empty.");
+            if (found == assets.cend()) {
+                warnings << missing.arg(number, QStringLiteral("a photograph"));
+                continue;
+            }
+            if (found->path.isEmpty()) {
+                warnings << missing.arg(number, found->fileName);
+                continue;
+            }
+            const double dpi = albumops::effectiveDpi(found->pixelSize, layer);
+            if (dpi > 0 && albumops::dpiQuality(dpi) == u"low")
+                warnings << QStringLiteral("Spread %1: %2 prints at only %3 dpi (enlarged %4%).")
+                                .arg(number, found->fileName, QString::number(std::lround(dpi)),
+                                     QString::number(std::lround(album.dpi / dpi * 100)));
+        }
+        if (empty == 1)
+            warnings << QStringLiteral("Spread %1 has an empty frame.").arg(number);
+        else if (empty > 1)
+            warnings << QStringLiteral("Spread %1 has %2 empty frames.")
+                            .arg(number, QString::number(empty));
+    }
+    return warnings;
+}
+
+AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
+                       const AlbumExportOptions& options, const std::atomic<bool>& cancel,
+                       const Progress& progress)
+{
+    AlbumExportSummary summary;
+    const QList<int> spreads = exportfiles::chosenSpreads(album, options.spreads);
+    if (spreads.isEmpty()) {
+        summary.errors << QStringLiteral("There are no spreads to export.");
+        return summary;
+    }
+    if (options.format != u"jpg" && options.format != u"pdf") {
+        summary.errors << QStringLiteral("Unknown album export format “%1”.").arg(options.format);
+        return summary;
+    }
+    if (!QDir().mkpath(options.folder)) {
+        summary.errors << QStringLiteral("Cannot create the folder %1.").arg(options.folder);
+        return summary;
+    }
+    summary.warnings = preflight(album, assets, spreads);
+
+    const double p = album.dpi / 25.4;
+    const spreadrender::ImageSource images = [&assets](const QString& assetId, int edge) {
+        const auto found = assets.constFind(assetId);
+        return found == assets.cend() ? QImage() : developed(*found, edge);
+    };
+    const QString base = exportfiles::baseName(options.baseName);
+    const int total = int(spreads.size());
+
+    if (options.format == u"pdf") {
+        const double b = options.includeBleed ? album.bleedMm : 0;
+        const double trimWidth =
+            album.pageWidthMm * albumops::pagesAcross(album);
+        const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
+        const exportfiles::VectorPdfResult result = exportfiles::writeVectorPdf(
+            {path, QSizeF(trimWidth + 2 * b, album.pageHeightMm + 2 * b), album.dpi, album.name},
+            spreads,
+            [&](QPainter& painter, int spread) {
+                painter.translate(b, b);
+                spreadrender::paint(painter, album, spread, images, p, false);
+            },
+            cancel, progress);
+        summary.written = result.written;
+        summary.cancelled = result.cancelled;
+        if (!result.status.ok)
+            summary.errors << result.status.message;
+        else if (!result.cancelled)
+            summary.files << path;
+        return summary;
+    }
+
+    for (int i = 0; i < total; ++i) {
+        const int s = spreads[i];
+        if (cancel.load()) {
+            summary.cancelled = true;
+            break;
+        }
+        QImage picture = spreadrender::render(album, s, images, p, options.includeBleed, false);
+        const QString path = exportfiles::uniquePath(
+            options.folder, exportfiles::spreadName(base, s, total), QStringLiteral("jpg"));
+        QString error;
+        if (picture.isNull()) {
+            error = QStringLiteral("there was not enough memory to paint the spread.");
+        } else {
+            picture.setDotsPerMeterX(exportfiles::dotsPerMeter(album.dpi));
+            picture.setDotsPerMeterY(exportfiles::dotsPerMeter(album.dpi));
+            QImageWriter writer(path, "jpg");
+            writer.setQuality(std::clamp(options.quality, 1, 100));
+            if (!writer.write(picture)) error = writer.errorString();
+        }
+        if (error.isEmpty()) {
+            summary.files << path;
+            ++summary.written;
+        } else {
+            QFile::remove(path);
+            summary.errors << QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error);
+        }
+        if (progress) progress(i + 1, total);
+    }
+    return summary;
+}
+
+} // namespace albumexport
+
+AlbumExportJob::AlbumExportJob(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<AlbumExportSummary>();
+}
+
+AlbumExportJob::~AlbumExportJob()
+{
+    m_cancel.store(true);
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void AlbumExportJob::start(const Album& album, const AlbumAssetMap& assets,
+                           const AlbumExportOptions& options)
+{
+    if (m_thread) return;
+    m_cancel.store(false);
+    m_thread = QThread::create([this, album, assets, options] {
+        const AlbumExportSummary summary = albumexport::run(
+            album, assets, options, m_cancel, [this](int done, int total) {
+                emit progress(done, total);
+            });
+        QMetaObject::invokeMethod(
+            this, [this, summary] { join(summary); }, Qt::QueuedConnection);
+    });
+    m_thread->start(QThread::LowPriority);
+}
+
+void AlbumExportJob::cancel()
+{
+    m_cancel.store(true);
+}
+
+void AlbumExportJob::join(const AlbumExportSummary& summary)
+{
+    if (!m_thread) return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    emit finished(summary);
+}
+
+} // namespace brevo

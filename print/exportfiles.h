@@ -1,0 +1,59 @@
+#pragma once
+
+#include "album.h"
+#include "foundation.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QPainter;
+
+namespace brevo
+{
+
+// File naming and the vector PDF shared by the print export and the album's
+// own export. Stateless; called on their worker threads.
+namespace exportfiles
+{
+
+using Progress = std::function<void(int done, int total)>;
+
+// The given spread indexes in their order without invalid or repeated ones;
+// every spread when none is given.
+QList<int> chosenSpreads(const Album& album, const QList<int>& indexes);
+// "name.ext" in the folder, or "name-1.ext", "name-2.ext", ... while taken.
+QString uniquePath(const QString& folder, const QString& name, const QString& extension);
+// The trimmed base name, "Album" when nothing is left.
+QString baseName(const QString& name);
+// A file base name from an album's name: trimmed, with "/", ":" and "\\"
+// turned into "-"; "Album" when nothing is left.
+QString fromAlbumName(const QString& albumName);
+// "base-spread-07": the spread number with 2 digits, 3 from 100 exported spreads on.
+QString spreadName(const QString& base, int spreadIndex, int exported);
+// Resolution as image files store it.
+int dotsPerMeter(int dpi);
+
+// One vector PDF page per spread, painted in millimetres. The file appears
+// only when every byte was written and the run was not cancelled; otherwise
+// nothing is left behind and a failure says "Could not write <path>.".
+struct VectorPdf {
+    QString path;
+    QSizeF pageMm;
+    int dpi = 300;
+    QString title;
+};
+struct VectorPdfResult {
+    int written = 0;
+    bool cancelled = false;
+    Status status;
+};
+VectorPdfResult writeVectorPdf(const VectorPdf& pdf, const QList<int>& spreads,
+                               const std::function<void(QPainter&, int spread)>& paintSpread,
+                               const std::atomic<bool>& cancel, const Progress& progress);
+
+} // namespace exportfiles
+} // namespace brevo

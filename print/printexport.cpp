@@ -1,0 +1,354 @@
+#include "printexport.h"
+
+#include "albumexport.h"
+#include "exportfiles.h"
+#include "filewrites.h"
+#include "foundation.h"
+#include "pdfwriter.h"
+#include "printsheets.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace brevo::printexport
+{
+
+namespace
+{
+
+const QStringList kFormats = {QStringLiteral("jpg"), QStringLiteral("tiff"), QStringLiteral("png"),
+                              QStringLiteral("pdf"), QStringLiteral("pdf-print")};
+
+QString notEnoughMemory(int spread)
+{
+    return QStringLiteral("Spread %1: there was not enough memory to paint the sheet.")
+        .arg(spread + 1);
+}
+
+// Reads a written PDF back to record its size and digest. A file that cannot
+// be read back is not a finished export: it is removed and the run fails.
+bool recordFile(PrintExportSummary& summary, const QString& path, const QSize& pixelSize)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (bytes.isEmpty() || file.error() != QFileDevice::NoError) {
+        file.close();
+        QFile::remove(path);
+        summary.errors.append(QStringLiteral("Could not write %1.").arg(path));
+        return false;
+    }
+    summary.files.append({path, pixelSize, bytes.size(), sha256Hex(bytes)});
+    return true;
+}
+
+void writePictures(const Album& album, const PrintExportOptions& options,
+                   const QList<int>& spreads, const QString& base,
+                   const spreadrender::ImageSource& images, const std::atomic<bool>& cancel,
+                   const Progress& progress, PrintExportSummary& summary)
+{
+    const int total = int(spreads.size());
+    for (int i = 0; i < total; ++i) {
+        const int s = spreads[i];
+        if (cancel.load()) {
+            summary.cancelled = true;
+            return;
+        }
+        QImage picture =
+            renderSheet(album, s, images, options.includeBleed, options.cropMarks);
+        if (picture.isNull()) {
+            summary.errors.append(notEnoughMemory(s));
+            return;
+        }
+        QString error;
+        const QByteArray bytes =
+            encodeImage(picture, options.format, options.quality, album.dpi, &error);
+        const QSize size = picture.size();
+        picture = QImage(); // one sheet at a time
+        const QString path = exportfiles::uniquePath(
+            options.folder, exportfiles::spreadName(base, s, total), options.format);
+        if (!bytes.isEmpty() && writeBytes(path, bytes, &error)) {
+            summary.files.append({path, size, bytes.size(), sha256Hex(bytes)});
+            ++summary.written;
+        } else {
+            summary.errors.append(QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error));
+        }
+        if (progress) progress(i + 1, total);
+    }
+}
+
+void writeVector(const Album& album, const PrintExportOptions& options, const QList<int>& spreads,
+                 const QString& base, const spreadrender::ImageSource& images,
+                 const std::atomic<bool>& cancel, const Progress& progress,
+                 PrintExportSummary& summary)
+{
+    const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
+    const double pixelsPerMm = album.dpi / 25.4;
+    const exportfiles::VectorPdfResult result = exportfiles::writeVectorPdf(
+        {path, summary.sheetSizeMm, album.dpi, album.name}, spreads,
+        [&](QPainter& painter, int spread) {
+            paintSheet(painter, album, spread, images, options.includeBleed, options.cropMarks,
+                       pixelsPerMm);
+        },
+        cancel, progress);
+    summary.written = result.written;
+    summary.cancelled = result.cancelled;
+    if (!result.status.ok) {
+        summary.errors.append(result.status.message);
+        return;
+    }
+    if (!result.cancelled && !recordFile(summary, path, summary.pixelSize)) summary.written = 0;
+}
+
+void writePicturePdf(const Album& album, const PrintExportOptions& options,
+                     const QList<int>& spreads, const QString& base,
+                     const spreadrender::ImageSource& images, const std::atomic<bool>& cancel,
+                     const Progress& progress, PrintExportSummary& summary)
+{
+    const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
+    const double b = options.includeBleed ? album.bleedMm : 0;
+    const QRectF trimBox = sheet.bleedBox.adjusted(b, b, -b, -b);
+    QList<PdfPage> pages;
+    const int total = int(spreads.size());
+    for (int i = 0; i < total; ++i) {
+        const int s = spreads[i];
+        if (cancel.load()) {
+            summary.cancelled = true;
+            break;
+        }
+        const QImage picture =
+            renderSheet(album, s, images, options.includeBleed, options.cropMarks);
+        if (picture.isNull()) {
+            summary.errors.append(notEnoughMemory(s));
+            break;
+        }
+        QString error;
+        const QByteArray jpeg =
+            encodeImage(picture, QStringLiteral("jpg"), options.quality, album.dpi, &error);
+        if (jpeg.isEmpty()) {
+            summary.errors.append(QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error));
+            break;
+        }
+        pages.append({jpeg, picture.width(), picture.height(), sheet.sizeMm.width(),
+                      sheet.sizeMm.height(), trimBox, sheet.bleedBox});
+        ++summary.written;
+        if (progress) progress(i + 1, total);
+    }
+    if (!summary.errors.isEmpty() || summary.cancelled) {
+        summary.written = 0;
+        return;
+    }
+    const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
+    const Status written = pdfwriter::write(path, pages, album.name);
+    if (!written.ok) {
+        summary.errors.append(written.message);
+        return;
+    }
+    recordFile(summary, path, summary.pixelSize);
+}
+
+QString twoDecimals(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+QString shortest(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+QString formatLine(const QString& format)
+{
+    if (format == u"pdf-print")
+        return QStringLiteral("PDF, picture pages with TrimBox and BleedBox (not PDF/X)");
+    if (format == u"pdf") return QStringLiteral("PDF, vector pages");
+    return format.toUpper();
+}
+
+} // namespace
+
+QByteArray encodeImage(const QImage& picture, const QString& format, int quality, int dpi,
+                       QString* error)
+{
+    QImage copy = picture;
+    copy.setDotsPerMeterX(exportfiles::dotsPerMeter(dpi));
+    copy.setDotsPerMeterY(exportfiles::dotsPerMeter(dpi));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray kind = format == u"png"    ? QByteArrayLiteral("png")
+                            : format == u"tiff" ? QByteArrayLiteral("tiff")
+                                                : QByteArrayLiteral("jpg");
+    QImageWriter writer(&buffer, kind);
+    if (kind == "jpg") writer.setQuality(std::clamp(quality, 1, 100));
+    if (kind == "tiff") writer.setCompression(1); // LZW
+    if (!writer.write(copy)) {
+        if (error) *error = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && writeFully(file, bytes) && flushFully(file) &&
+        file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write %1: %2.")
+                     .arg(QFileInfo(path).fileName(), file.errorString());
+    return false;
+}
+
+QString sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
+                       const PrintExportOptions& options, const std::atomic<bool>& cancel,
+                       const Progress& progress)
+{
+    QElapsedTimer timer;
+    timer.start();
+    PrintExportSummary summary;
+    const QList<int> spreads = exportfiles::chosenSpreads(album, options.spreads);
+    if (spreads.isEmpty()) {
+        summary.errors.append(QStringLiteral("There are no spreads to export."));
+        return summary;
+    }
+    if (!kFormats.contains(options.format)) {
+        summary.errors.append(QStringLiteral("Unknown export format “%1”.").arg(options.format));
+        return summary;
+    }
+    if (!QDir().mkpath(options.folder)) {
+        summary.errors.append(QStringLiteral("Cannot create the folder %1.").arg(options.folder));
+        return summary;
+    }
+    summary.issues = preflight::run(album, assets, options.profile, spreads);
+
+    const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
+    summary.sheetSizeMm = sheet.sizeMm;
+    summary.dpi = album.dpi;
+    summary.pixelSize = QSize(millimetersToPixels(sheet.sizeMm.width(), album.dpi),
+                              millimetersToPixels(sheet.sizeMm.height(), album.dpi));
+
+    const quint64 k = options.format == u"pdf" ? 3 : 8;
+    const quint64 estimate = quint64(std::max(1, summary.pixelSize.width())) *
+                             quint64(std::max(1, summary.pixelSize.height())) * 4 * k;
+    const QString refused = memory::refusal(
+        estimate,
+        QStringLiteral("A sheet of %1 × %2 px")
+            .arg(QString::number(summary.pixelSize.width()),
+                 QString::number(summary.pixelSize.height())),
+        0.6);
+    if (!refused.isEmpty()) {
+        summary.errors.append(refused);
+        return summary;
+    }
+
+    const spreadrender::ImageSource images = [&assets](const QString& assetId, int edge) {
+        const auto found = assets.constFind(assetId);
+        return found == assets.cend() ? QImage() : albumexport::developed(*found, edge);
+    };
+    const QString base = exportfiles::baseName(options.baseName);
+
+    if (options.format == u"pdf")
+        writeVector(album, options, spreads, base, images, cancel, progress, summary);
+    else if (options.format == u"pdf-print")
+        writePicturePdf(album, options, spreads, base, images, cancel, progress, summary);
+    else
+        writePictures(album, options, spreads, base, images, cancel, progress, summary);
+    // A vector PDF that could not be written reports no time.
+    if (options.format != u"pdf" || summary.errors.isEmpty()) summary.elapsedMs = timer.elapsed();
+
+    if (options.report && !summary.cancelled && !summary.files.isEmpty()) {
+        const QString path =
+            exportfiles::uniquePath(options.folder, base + QStringLiteral("-report"),
+                                    QStringLiteral("txt"));
+        QString error;
+        if (writeBytes(path, reportText(album, options, summary).toUtf8(), &error))
+            summary.reportPath = path;
+        else
+            summary.errors.append(error);
+    }
+    return summary;
+}
+
+QString reportText(const Album& album, const PrintExportOptions& options,
+                   const PrintExportSummary& summary)
+{
+    return reportText(album, options, summary, QDateTime::currentDateTime());
+}
+
+QString reportText(const Album& album, const PrintExportOptions& options,
+                   const PrintExportSummary& summary, const QDateTime& now)
+{
+    // Each line is filled in one pass, so that a name holding "%1" stays as it is.
+    const auto n = [](auto v) { return QString::number(v); };
+    const PrintProfile& profile = options.profile;
+    QStringList lines;
+    lines << QStringLiteral("Brevolinta export report") << QStringLiteral("========================")
+          << QStringLiteral("Album:        %1").arg(album.name)
+          << QStringLiteral("Exported:     %1 by Brevolinta %2")
+                 .arg(now.toString(Qt::ISODate),
+                      options.appVersion.isEmpty() ? QStringLiteral("(unknown version)")
+                                                   : options.appVersion)
+          << QString()
+          << QStringLiteral("Page:         %1 × %2 mm (%3 × %4 in), %5")
+                 .arg(twoDecimals(album.pageWidthMm), twoDecimals(album.pageHeightMm),
+                      twoDecimals(album.pageWidthMm / 25.4),
+                      twoDecimals(album.pageHeightMm / 25.4),
+                      album.spread ? QStringLiteral("two pages per spread")
+                                   : QStringLiteral("single pages"))
+          << QStringLiteral("Resolution:   %1 dpi").arg(n(album.dpi))
+          << QStringLiteral("Bleed:        %1 mm   Safe area: %2 mm   Gutter: %3 mm")
+                 .arg(shortest(album.bleedMm), shortest(album.safeMm), shortest(album.gutterMm))
+          << QStringLiteral("Lab profile:  %1 (warns below %2 dpi, error below %3 dpi)")
+                 .arg(profile.name, n(profile.warnDpi), n(profile.minDpi))
+          << QString() << QStringLiteral("Format:       %1").arg(formatLine(options.format))
+          << QStringLiteral("Bleed in file: %1   Trim marks: %2")
+                 .arg(yesNo(options.includeBleed), yesNo(options.cropMarks))
+          << QStringLiteral("Sheet:        %1 × %2 mm = %3 × %4 px")
+                 .arg(twoDecimals(summary.sheetSizeMm.width()),
+                      twoDecimals(summary.sheetSizeMm.height()), n(summary.pixelSize.width()),
+                      n(summary.pixelSize.height()))
+          << QStringLiteral("Spreads:      %1 of %2 written")
+                 .arg(n(summary.written), n(album.spreads.size()))
+          << QStringLiteral("Colour:       sRGB, no profile embedded") << QString()
+          << QStringLiteral("Files") << QStringLiteral("-----");
+    for (const PrintExportFile& file : summary.files)
+        lines << QStringLiteral("%1  %2 × %3 px  %4 bytes  SHA-256 %5")
+                     .arg(QFileInfo(file.path).fileName(), n(file.pixelSize.width()),
+                          n(file.pixelSize.height()), n(file.bytes), file.sha256);
+    lines << QString()
+          << QStringLiteral("Preflight: %1 errors, %2 warnings, %3 notes")
+                 .arg(n(preflight::count(summary.issues, PreflightIssue::Error)),
+                      n(preflight::count(summary.issues, PreflightIssue::Warning)),
+                      n(preflight::count(summary.issues, PreflightIssue::Info)));
+    for (const QString& line : preflight::lines(summary.issues))
+        lines << QStringLiteral("  ") + line;
+    if (summary.issues.isEmpty()) lines << QStringLiteral("  nothing found");
+    lines << QString()
+          << QStringLiteral("Preflight reads the layout and the photographs' pixel sizes. It does "
+                            "not judge colour, focus, faces or content.");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace brevo::printexport
