@@ -42,6 +42,7 @@ Item {
         property int importDone: 0
         property int importTotal: 0
         property var bins: []
+        property var allTags: []
         property string thumbnailCacheSize: "0 bytes"
         property string version: "0.2.0"
         property string webHost: "updates.example.org"
@@ -60,6 +61,18 @@ Item {
             property bool missingOnly: false
             property bool filtersActive: false
             property string binFilter: ""
+            property string filterText: ""
+            property int minStars: 0
+            property string labelFilter: ""
+            property string flagFilter: "any"
+            property string folderFilter: ""
+            property string dayFilter: ""
+            property string cameraFilter: ""
+            property string sortKey: "manual"
+            property bool sortDescending: false
+            property var folders: []
+            property var days: []
+            property var cameras: []
 
             signal selectionChanged
 
