@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 namespace brevo
 {
@@ -154,6 +156,8 @@ ImageBuffer ImageBuffer::fromImage(const QImage& image)
                             image.depth() > 8 * image.pixelFormat().channelCount());
     ImageBuffer out(image.width(), image.height());
     const QList<QRgb> colours = image.colorTable();
+    // Set by a band Qt found no memory for; thrown on this thread, not a worker's.
+    std::atomic<bool> outOfMemory{false};
     parallelRows(out.height, [&](int first, int end) {
         for (int top = first; top < end; top += kBandRows) {
             // A few rows at a time through Qt's 16-bit form: never a deep copy
@@ -163,6 +167,10 @@ ImageBuffer ImageBuffer::fromImage(const QImage& image)
                         image.format());
             band.setColorTable(colours);
             const QImage wide = band.convertToFormat(QImage::Format_RGBA64);
+            if (wide.isNull()) {
+                outOfMemory = true;
+                return;
+            }
             for (int y = 0; y < rows; ++y) {
                 const auto* line = reinterpret_cast<const quint16*>(wide.constScanLine(y));
                 float* dst = out.pixels.data() + static_cast<size_t>(top + y) * out.width * 3;
@@ -171,6 +179,7 @@ ImageBuffer ImageBuffer::fromImage(const QImage& image)
             }
         }
     });
+    if (outOfMemory) throw std::bad_alloc();
     return out;
 }
 

@@ -21,7 +21,8 @@ struct ImageBuffer {
 
     // The picture in linear light from its own colour space (sRGB when it has
     // none); transparent parts are laid over white, as a viewer shows them.
-    // Throws std::bad_alloc when the floats do not fit in memory.
+    // Throws std::bad_alloc, on the calling thread, when the floats or the
+    // rows being converted do not fit in memory.
     static ImageBuffer fromImage(const QImage& image);
     // 8 bits per channel, or 16 when deep; tagged as sRGB.
     QImage toImage(bool deep) const;
