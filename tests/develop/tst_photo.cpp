@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace brevo;
 
@@ -57,6 +58,58 @@ QImage filled(int w, int h, const QColor& colour)
 using test::setJpegSize;
 using test::setTiffValue;
 using test::tiffValue;
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    char length[4];
+    qToBigEndian<quint32>(quint32(data.size()), length);
+    const QByteArray body = QByteArray(type) + data;
+    char crc[4];
+    qToBigEndian<quint32>(crc32(body), crc);
+    return QByteArray(length, 4) + body + QByteArray(crc, 4);
+}
+
+QByteArray bigEndian(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    for (const quint32 v : values) {
+        char bytes[4];
+        qToBigEndian<quint32>(v, bytes);
+        out += QByteArray(bytes, 4);
+    }
+    return out;
+}
+
+// A 16-bit PNG of one row, an even ramp from black to white, with the gamma
+// and primaries chunks (gAMA 1/2.2, cHRM of sRGB) that common tools write.
+QByteArray sixteenBitRampPng(int width, bool colour)
+{
+    const int channels = colour ? 3 : 1;
+    QByteArray header = bigEndian({quint32(width), 1});
+    header += QByteArray("\x10", 1) + char(colour ? 2 : 0) + QByteArray(3, '\0');
+    QByteArray row(1, '\0');
+    for (int x = 0; x < width; ++x) {
+        char sample[2];
+        qToBigEndian<quint16>(quint16(std::lround(x * 65535.0 / (width - 1))), sample);
+        for (int c = 0; c < channels; ++c)
+            row += QByteArray(sample, 2);
+    }
+    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + pngChunk("IHDR", header) +
+           pngChunk("gAMA", bigEndian({45455})) +
+           pngChunk("cHRM", bigEndian({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000})) +
+           pngChunk("IDAT", qCompress(row).mid(4)) + pngChunk("IEND", {});
+}
 
 // A lossless-JPEG stream of one 16-bit component whose scan data meets an
 // end-of-image marker at once, followed by bytes that are no scan data.
@@ -134,6 +187,31 @@ class PhotoTest : public QObject
         QVERIFY(m[0] > m[1] && m[1] > m[2]);
         const QImage preview = photo::quickPreview(p, 256);
         QCOMPARE(preview.size(), QSize(256, 192));
+    }
+
+    void sixteenBitPngKeepsItsSteps_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::newRow("colour") << true;
+        QTest::newRow("grey") << false;
+    }
+    void sixteenBitPngKeepsItsSteps()
+    {
+        QFETCH(bool, colour);
+        constexpr int kSteps = 8000;
+        const QString p = path(QStringLiteral("ramp-%1.png").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeFile(p, sixteenBitRampPng(kSteps, colour)));
+        const Result<ImageBuffer> loaded = photo::load(p, 0);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+        QCOMPARE(loaded.value->width, kSteps);
+        std::set<float> greens;
+        for (int x = 0; x < kSteps; ++x)
+            greens.insert(loaded.value->pixels[size_t(x) * 3 + 1]);
+        QCOMPARE(greens.size(), size_t(kSteps));
+        // Read with the file's own gamma of 2.2, not as sRGB.
+        const double expected = std::pow((kSteps / 2) / double(kSteps - 1), 1 / 0.45455);
+        QVERIFY2(std::abs(loaded.value->pixels[size_t(kSteps / 2) * 3 + 1] - expected) < 2e-4,
+                 qPrintable(QString::number(loaded.value->pixels[size_t(kSteps / 2) * 3 + 1])));
     }
 
     void turnsByOrientation_data()
