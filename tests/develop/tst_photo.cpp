@@ -59,26 +59,7 @@ using test::setJpegSize;
 using test::setTiffValue;
 using test::tiffValue;
 
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    char length[4];
-    qToBigEndian<quint32>(quint32(data.size()), length);
-    const QByteArray body = QByteArray(type) + data;
-    char crc[4];
-    qToBigEndian<quint32>(crc32(body), crc);
-    return QByteArray(length, 4) + body + QByteArray(crc, 4);
-}
+using test::pngChunk;
 
 QByteArray bigEndian(std::initializer_list<quint32> values)
 {

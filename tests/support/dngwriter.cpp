@@ -168,6 +168,18 @@ qsizetype tiffEntry(const QByteArray& file, int index, quint16 tag)
     return -1;
 }
 
+// PNG's chunk checksum (CRC-32, reflected, polynomial 0xEDB88320).
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 bool isShort(const QByteArray& file, qsizetype entry)
 {
     return qFromLittleEndian<quint16>(file.constData() + entry + 2) == 3;
@@ -204,6 +216,16 @@ bool setJpegSize(QByteArray& bytes, QSize size)
     qToBigEndian<quint16>(quint16(size.height()), bytes.data() + frame + 5);
     qToBigEndian<quint16>(quint16(size.width()), bytes.data() + frame + 7);
     return true;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    char length[4];
+    qToBigEndian<quint32>(quint32(data.size()), length);
+    const QByteArray body = QByteArray(type) + data;
+    char crc[4];
+    qToBigEndian<quint32>(pngCrc(body), crc);
+    return QByteArray(length, 4) + body + QByteArray(crc, 4);
 }
 
 } // namespace brevo::test

@@ -45,5 +45,7 @@ quint32 tiffValue(const QByteArray& file, int index, quint16 tag);
 bool setTiffValue(QByteArray& file, int index, quint16 tag, quint32 value);
 // Makes the first baseline JPEG frame header inside bytes declare another size.
 bool setJpegSize(QByteArray& bytes, QSize size);
+// A PNG chunk of the four-letter type: length, type, data and checksum.
+QByteArray pngChunk(const char* type, const QByteArray& data);
 
 } // namespace brevo::test
