@@ -1,0 +1,340 @@
+#include "albumops.h"
+#include "albumsource.h"
+#include "catalog.h"
+#include "paths.h"
+#include "printcontroller.h"
+#include "printdesktop.h"
+#include "projectsession.h"
+
+#include <QtTest>
+
+using namespace brevo;
+
+namespace
+{
+
+class FakeAlbums : public AlbumSource
+{
+  public:
+    const Album& album() const override { return m_none; }
+    AlbumAssetMap assetsFor(const Album&) const override { return {}; }
+    int currentSpread() const override { return current; }
+    int current = 0;
+
+  private:
+    Album m_none;
+};
+
+class FakeDesktop : public PrintDesktop
+{
+  public:
+    bool reveal(const QString& path) override
+    {
+        revealed << path;
+        return QFileInfo::exists(path);
+    }
+    void open(const QString& path) override { opened << path; }
+    QStringList revealed;
+    QStringList opened;
+};
+
+struct Rig {
+    QTemporaryDir dir;
+    CatalogStore catalog;
+    std::unique_ptr<ProjectSession> session;
+    FakeAlbums albums;
+    FakeDesktop desktop;
+    PrintController print;
+    QStringList messages;
+    QList<bool> errors;
+
+    Rig()
+    {
+        paths::setRootOverride(dir.filePath(QStringLiteral("root")));
+        catalog.open(dir.filePath(QStringLiteral("catalog")));
+        print.initialize(&catalog);
+        print.setDesktop(&desktop);
+        QObject::connect(&print, &PrintController::notify, &print,
+                         [this](const QString& text, bool isError) {
+                             messages << text;
+                             errors << isError;
+                         });
+        session = std::move(*ProjectSession::create(dir.filePath(QStringLiteral("p.brevobook")),
+                                                    QStringLiteral("P"), {})
+                                 .value);
+        session->ensureAlbum();
+        print.setContext(session.get(), &albums);
+    }
+    ~Rig() { paths::setRootOverride(QString()); }
+
+    // The project's album as 12 single 254 mm pages: sheets of 3071 px with the bleed.
+    void album(int spreads = 12)
+    {
+        Album a = session->album();
+        a.name = QStringLiteral("Summer");
+        a.pageWidthMm = 254;
+        a.pageHeightMm = 254;
+        a.spread = false;
+        a.dpi = 300;
+        a.spreads.clear();
+        for (int i = 0; i < spreads; ++i)
+            a.spreads.append(albumops::makeSpread());
+        session->setAlbum(a, QStringLiteral("Test"));
+    }
+
+    bool exportAndWait(const QVariantMap& options)
+    {
+        QSignalSpy ended(&print, &PrintController::historyChanged);
+        print.exportAlbum(options);
+        return print.exporting() && ended.wait(120000) && !print.exporting();
+    }
+
+    QVariantMap firstRecord() const
+    {
+        const QVariantList history = print.history();
+        return history.isEmpty() ? QVariantMap() : history.first().toMap();
+    }
+};
+
+} // namespace
+
+class TstPrintController : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void userSizesAndProfiles()
+    {
+        Rig rig;
+        const QString size = rig.print.saveSize(QStringLiteral("  x "), 300, 200);
+        QVERIFY(!size.isEmpty());
+        const QVariantMap listed = rig.print.sizes().last().toMap();
+        QCOMPARE(listed.value("id").toString(), size);
+        QCOMPARE(listed.value("widthMm").toDouble(), 200.0);
+        QCOMPARE(listed.value("heightMm").toDouble(), 300.0);
+        QCOMPARE(listed.value("group").toString(), QStringLiteral("My sizes"));
+
+        const QString profile = rig.print.saveProfile(QStringLiteral("Lab"), 300, 3, 6, 10, 240, 150);
+        QVERIFY(!profile.isEmpty());
+        QCOMPARE(rig.print.profileId(), profile);
+        QCOMPARE(rig.catalog.setting(QStringLiteral("print.profile"), {}), profile);
+        PrintController again;
+        again.initialize(&rig.catalog);
+        QCOMPARE(again.profileId(), profile);
+        QCOMPARE(again.profile().name, QStringLiteral("Lab"));
+
+        QVERIFY(rig.print.deleteProfile(profile));
+        QCOMPARE(rig.print.profileId(), QStringLiteral("standard"));
+        QVERIFY(rig.print.deleteSize(size));
+        QVERIFY(!rig.print.deleteSize(QStringLiteral("a4")));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Only your own sizes can be deleted."));
+    }
+
+    void albumCommandsNeedTheAlbum()
+    {
+        Rig rig;
+        Album carousel;
+        carousel.id = newId();
+        carousel.kind = QStringLiteral("carousel");
+        QVERIFY(!rig.session->addDocument(carousel, QStringLiteral("Add")).isEmpty());
+        QVERIFY(rig.session->activateDocument(carousel.id));
+        QVERIFY(!rig.print.applySize(QStringLiteral("a4"), false, false));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Open the album to change its size."));
+        QVERIFY(!rig.print.applyProfile(QStringLiteral("standard")));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Open the album to apply a profile."));
+        rig.print.exportAlbum({{"folder", rig.dir.path()}});
+        QCOMPARE(rig.messages.last(), QStringLiteral("Open the album to export it."));
+        QVERIFY(!rig.print.exporting());
+    }
+
+    void aChangeEmptiesTheFindingsAndTheirCounts()
+    {
+        Rig rig;
+        rig.album(2);
+        AlbumSpread spread = rig.session->album().spreads.first();
+        spread.layers.append(albumops::makeFrame(QRectF(10, 10, 50, 50)));
+        Album a = rig.session->album();
+        a.spreads[0] = spread;
+        rig.session->setAlbum(a, QStringLiteral("Frame"));
+        rig.print.refreshIssues();
+        QVERIFY(rig.print.errorCount() + rig.print.warningCount() + rig.print.noteCount() > 0);
+        a.name = QStringLiteral("Changed");
+        rig.session->setAlbum(a, QStringLiteral("Name"));
+        QVERIFY(rig.print.issues().isEmpty());
+        QCOMPARE(rig.print.errorCount() + rig.print.warningCount() + rig.print.noteCount(), 0);
+    }
+
+    void exportsAndRecords()
+    {
+        Rig rig;
+        rig.album();
+        const QString folder = rig.dir.filePath(QStringLiteral("out"));
+        QSignalSpy changed(&rig.print, &PrintController::exportChanged);
+        QVERIFY(rig.exportAndWait({{"folder", QUrl::fromLocalFile(folder).toString()},
+                                   {"format", "jpg"},
+                                   {"bleed", true}}));
+        QCOMPARE(rig.messages.last(), QStringLiteral("12 spreads exported (3071 × 3071 px at 300 dpi)"));
+        QVERIFY(!rig.errors.last());
+        QCOMPARE(rig.print.exportDone(), 12);
+        QCOMPARE(rig.print.history().size(), 1);
+        const QVariantMap record = rig.firstRecord();
+        QCOMPARE(record.value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(record.value("fileCount").toInt(), 12);
+        QCOMPARE(record.value("pixels").toString(), QStringLiteral("3071 × 3071 px"));
+        QCOMPARE(record.value("folder").toString(), folder);
+        QVERIFY(record.value("hasReport").toBool());
+        QVERIFY(!record.value("missing").toBool());
+
+        const QString first = record.value("files").toList().first().toMap().value("path").toString();
+        QVERIFY(QFile::remove(first));
+        const QVariantMap after = rig.firstRecord();
+        QVERIFY(after.value("missing").toBool());
+        QVERIFY(!after.value("files").toList().first().toMap().value("exists").toBool());
+        rig.print.reveal(after.value("id").toString());
+        QCOMPARE(rig.desktop.revealed, QStringList{folder});
+    }
+
+    void anEmptyFolderStartsNothing()
+    {
+        Rig rig;
+        rig.album(1);
+        rig.print.exportAlbum({{"format", "pdf"}});
+        QCOMPARE(rig.messages.last(), QStringLiteral("Choose a folder to export to."));
+        QVERIFY(rig.errors.last());
+        QVERIFY(!rig.print.exporting());
+    }
+
+    void aClosedProjectGetsNoRecord()
+    {
+        Rig rig;
+        rig.album(3);
+        rig.print.exportAlbum({{"folder", rig.dir.filePath("out")}});
+        QVERIFY(rig.print.exporting());
+        rig.print.setContext(nullptr, &rig.albums);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.print.exporting(), 60000);
+        QVERIFY(rig.session->exports().isEmpty());
+        QCOMPARE(rig.messages.last(), QStringLiteral("3 spreads exported (3000 × 3000 px at 300 dpi)"));
+    }
+
+    void endings_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QStringList>("failures");
+        QTest::addColumn<int>("preflightErrors");
+        QTest::addColumn<int>("preflightWarnings");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("isError");
+        QTest::addColumn<QString>("status"); // empty: no record
+        const QString twelve = QStringLiteral("12 spreads exported (3071 × 3071 px at 300 dpi)");
+        QTest::newRow("clean") << 12 << 12 << false << QStringList() << 0 << 0 << twelve << false
+                               << "ok";
+        QTest::newRow("preflight errors")
+            << 12 << 12 << false << QStringList() << 2 << 1
+            << twelve + " · preflight: 2 errors, 1 warnings — see Export History" << true << "ok";
+        QTest::newRow("warnings only")
+            << 12 << 12 << false << QStringList() << 0 << 1
+            << twelve + " · preflight: 0 errors, 1 warnings — see Export History" << false << "ok";
+        QTest::newRow("one") << 1 << 1 << false << QStringList() << 0 << 0
+                             << "1 spread exported (3071 × 3071 px at 300 dpi)" << false << "ok";
+        QTest::newRow("cancelled pdf")
+            << 0 << 0 << true << QStringList() << 0 << 0 << "Export cancelled." << false << "";
+        QTest::newRow("cancelled jpg")
+            << 3 << 3 << true << QStringList() << 0 << 0 << "Export cancelled." << false
+            << "cancelled";
+        QTest::newRow("failed") << 2 << 2 << false << QStringList{"Spread 3: a", "Spread 4: b"} << 0
+                                << 0 << "Export failed: Spread 3: a" << true << "failed";
+    }
+
+    void endings()
+    {
+        QFETCH(int, written);
+        QFETCH(int, files);
+        QFETCH(bool, cancelled);
+        QFETCH(QStringList, failures);
+        QFETCH(int, preflightErrors);
+        QFETCH(int, preflightWarnings);
+        QFETCH(QString, message);
+        QFETCH(bool, isError);
+        QFETCH(QString, status);
+        Rig rig;
+        PrintExportSummary summary;
+        summary.written = written;
+        summary.cancelled = cancelled;
+        summary.errors = failures;
+        summary.pixelSize = QSize(3071, 3071);
+        summary.dpi = 300;
+        for (int i = 0; i < files; ++i)
+            summary.files.append({rig.dir.filePath(QString::number(i)), summary.pixelSize, 10, {}});
+        for (int i = 0; i < preflightErrors; ++i)
+            summary.issues.append({PreflightIssue::Error, "e", 0, {}, "bad"});
+        for (int i = 0; i < preflightWarnings; ++i)
+            summary.issues.append({PreflightIssue::Warning, "w", 0, {}, "careful"});
+        rig.print.finished(summary, {}, rig.session->album(), rig.session->album().id);
+        QCOMPARE(rig.messages.last(), message);
+        QCOMPARE(rig.errors.last(), isError);
+        if (status.isEmpty()) {
+            QVERIFY(rig.session->exports().isEmpty());
+            return;
+        }
+        const QVariantMap record = rig.firstRecord();
+        QCOMPARE(record.value("status").toString(), status);
+        QCOMPARE(record.value("fileCount").toInt(), files);
+        QCOMPARE(record.value("message").toString(), failures.join("; "));
+        QCOMPARE(record.value("issues").toList().size(), preflightErrors + preflightWarnings);
+    }
+
+    void onlyAPlainReportIsOpened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("txt") << "Summer-report.txt" << true;
+        QTest::newRow("capitals") << "Summer-report.TXT" << true;
+        QTest::newRow("script") << "run.sh" << false;
+        QTest::newRow("folder") << "folder.txt/" << false;
+        QTest::newRow("gone") << "" << false;
+    }
+
+    void onlyAPlainReportIsOpened()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opened);
+        Rig rig;
+        QString path;
+        if (!name.isEmpty()) {
+            path = rig.dir.filePath(name);
+            if (name.endsWith('/'))
+                QVERIFY(QDir().mkpath(path));
+            else
+                QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        }
+        ExportRecord record;
+        record.status = QStringLiteral("ok");
+        record.kind = QStringLiteral("album");
+        record.reportPath = path.isEmpty() ? rig.dir.filePath("gone.txt") : path;
+        const QString id = rig.session->addExport(record);
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(rig.firstRecord().value("hasReport").toBool(), opened);
+        rig.print.openReport(id);
+        QCOMPARE(rig.desktop.opened, opened ? QStringList{path} : QStringList{});
+        if (!opened) QCOMPARE(rig.messages.last(), QStringLiteral("The report file is no longer there."));
+    }
+
+    void whenReadsInEnglishInAnyLanguage()
+    {
+        Rig rig;
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        ExportRecord record;
+        record.status = QStringLiteral("ok");
+        record.createdAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5), Qt::LocalTime).toUTC();
+        rig.session->addExport(record);
+        const QString when = rig.firstRecord().value("when").toString();
+        QLocale::setDefault(before);
+        QCOMPARE(when, QStringLiteral("4 Mar 2026, 09:05"));
+    }
+};
+
+QTEST_MAIN(TstPrintController)
+#include "tst_printcontroller.moc"
