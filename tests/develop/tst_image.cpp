@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 using namespace brevo;
@@ -345,6 +346,38 @@ class ImageTest : public QObject
         QCOMPARE(sorted(r.ranges), expected);
         QCOMPARE(started.load(), startable);
         QVERIFY(r.threads.contains(std::this_thread::get_id()));
+    }
+
+    void parallelRethrowsAFailedRangeOnceAllEnd()
+    {
+        std::atomic<int> finished{0};
+        bool caught = false;
+        try {
+            parallelRows(
+                100,
+                [&](int first, int) {
+                    if (first == 13) throw std::runtime_error("range failed");
+                    ++finished;
+                },
+                8);
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+        QVERIFY(caught);
+        QCOMPARE(finished.load(), 7);
+    }
+
+    void parallelRowsInsideARangeRunThere()
+    {
+        std::atomic<int> rows{0};
+        parallelRows(
+            100,
+            [&](int, int) {
+                parallelRows(
+                    100, [&](int first, int end) { rows += end - first; }, 8);
+            },
+            8);
+        QCOMPARE(rows.load(), 800);
     }
 
     void curveCleaning_data()
