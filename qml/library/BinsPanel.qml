@@ -235,7 +235,7 @@ Rectangle {
 
             objectName: "binList"
             width: parent.width
-            height: parent.height - title.height - (removeButton.visible ? removeButton.height + parent.spacing : 0) - newBin.height - 3 * parent.spacing
+            height: parent.height - title.height - (removeButton.visible ? removeButton.height + parent.spacing : 0) - newBin.height - 2 * parent.spacing
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             contentHeight: rows.implicitHeight
