@@ -1,6 +1,8 @@
 // Times the global development of a 24-megapixel picture with every effect on:
 // each stage and each effects step, on one thread and on all, next to a plain
 // copy of the same buffer, which is the limit that memory bandwidth sets.
+//
+//   bench_development [runs of each case, 5 unless given]
 #include "colorstage.h"
 #include "development.h"
 #include "effects.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -25,7 +28,6 @@ namespace
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr int kRuns = 5;
 
 // A picture with gradients, edges and some noise, so that no step takes a
 // shortcut that a photograph would not allow.
@@ -108,8 +110,9 @@ double timeOnce(const ImageBuffer& source, ImageBuffer& picture, const Case& c, 
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     const unsigned counts[2] = {1, all};
     const ImageBuffer source = testPicture();
@@ -160,13 +163,13 @@ int main()
     // Rounds over every case, so that a busy spell on the machine touches one
     // round of all cases rather than every run of one.
     const std::string loadBefore = loadAverage();
-    for (int round = 0; round < kRuns; ++round)
+    for (int round = 0; round < runs; ++round)
         for (Case& c : cases)
             for (int t = 0; t < 2; ++t)
                 c.ms[t] = std::min(c.ms[t], timeOnce(source, picture, c, counts[t]));
 
     std::printf("applyDevelopment on %d x %d (%.0f MB of floats), best of %d runs, load %s to %s\n",
-                kWidth, kHeight, bytes / 1e6, kRuns, loadBefore.c_str(), loadAverage().c_str());
+                kWidth, kHeight, bytes / 1e6, runs, loadBefore.c_str(), loadAverage().c_str());
     std::printf("Effects steps are timed alone, less the work-copy conversion.\n");
     std::printf("GB/s counts one read and one write of the buffer per pass.\n\n");
     std::printf("%-32s %10s %8s %10s %8s %8s\n", "", "1 thread", "GB/s",

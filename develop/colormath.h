@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 // Colour maths shared by the engine's stages: linear light with sRGB primaries.
 namespace brevo
@@ -30,5 +33,42 @@ inline float srgbDecode(float e)
     if (e <= 0.04045f) return e / 12.92f;
     return std::pow((e + 0.055f) / 1.055f, 2.4f);
 }
+
+// A transfer function read from a table: 512 linear steps per octave of the
+// input, accurate to far below 1/65535 within its octaves; inputs outside them,
+// and values that are not numbers, go to the exact function.
+class TransferTable
+{
+  public:
+    TransferTable(float (*exact)(float), double (*precise)(double), int lowExponent, int octaves);
+
+    float operator()(float v) const
+    {
+        if (!(v >= lowest_ && v < highest_)) return exact_(v);
+        // The exponent and the top kStepBits of the mantissa pick the step; the
+        // other bits are the position within it.
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        const std::uint32_t i = (bits >> kFractionBits) - base_;
+        const float t = static_cast<float>(bits & kFraction) * kFractionScale;
+        return values_[i] + (values_[i + 1] - values_[i]) * t;
+    }
+
+    static constexpr int kStepBits = 9;
+
+  private:
+    static constexpr int kFractionBits = 23 - kStepBits;
+    static constexpr std::uint32_t kFraction = (1u << kFractionBits) - 1;
+    static constexpr float kFractionScale = 1.0f / static_cast<float>(1u << kFractionBits);
+
+    float (*exact_)(float);
+    float lowest_, highest_;
+    std::uint32_t base_;
+    std::vector<float> values_;
+};
+
+// sRGB encoding and decoding through tables, built on first use and then shared
+// by every thread; within 1/65535 of srgbEncode and srgbDecode on 0 … 1.
+const TransferTable& srgbEncodeTable();
+const TransferTable& srgbDecodeTable();
 
 } // namespace brevo

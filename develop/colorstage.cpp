@@ -184,6 +184,8 @@ struct Prepared {
     float zoneWidth = 0, balanceShift = 0;
     float saturation = 0, vibrance = 0;
     bool presence = false;
+    const TransferTable* encode = &srgbEncodeTable();
+    const TransferTable* decode = &srgbDecodeTable();
 };
 
 Prepared prepare(const DevelopSettings& s)
@@ -305,7 +307,8 @@ void gradePixel(const Prepared& p, float* c)
         c[k] = std::clamp((c[k] + shift[k]) * n, 0.0f, 1.0f);
 }
 
-void colourPixel(const Prepared& p, float* c)
+// Ends in linear light, or sRGB-encoded for the effects stage.
+template <bool kEncoded> void colourPixel(const Prepared& p, float* c)
 {
     for (int k = 0; k < 3; ++k)
         c[k] *= p.gain[k];
@@ -317,7 +320,7 @@ void colourPixel(const Prepared& p, float* c)
     }
 
     for (int k = 0; k < 3; ++k)
-        c[k] = srgbEncode(c[k]);
+        c[k] = (*p.encode)(c[k]);
 
     if (p.shadowTint != 0) {
         const float y = luma(c[0], c[1], c[2]);
@@ -363,8 +366,26 @@ void colourPixel(const Prepared& p, float* c)
             c[k] = std::clamp(y + (c[k] - y) * f, 0.0f, 1.0f);
     }
 
-    for (int k = 0; k < 3; ++k)
-        c[k] = srgbDecode(c[k]);
+    if constexpr (!kEncoded)
+        for (int k = 0; k < 3; ++k)
+            c[k] = (*p.decode)(c[k]);
+}
+
+template <bool kEncoded>
+void colour(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads)
+{
+    const Prepared prepared = prepare(withProfile(withSettingsInRange(settings)));
+    const size_t rowFloats = static_cast<size_t>(image.width) * 3;
+    float* pixels = image.pixels.data();
+    parallelRows(
+        image.height,
+        [&](int first, int end) {
+            float* c = pixels + static_cast<size_t>(first) * rowFloats;
+            float* stop = pixels + static_cast<size_t>(end) * rowFloats;
+            for (; c != stop; c += 3)
+                colourPixel<kEncoded>(prepared, c);
+        },
+        hardwareThreads);
 }
 
 } // namespace
@@ -377,16 +398,31 @@ void applyColor(ImageBuffer& image, const DevelopSettings& settings)
 void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads)
 {
     if (image.width < 1 || image.height < 1 || settings.colorIsDefault()) return;
-    const Prepared prepared = prepare(withProfile(withSettingsInRange(settings)));
+    colour<false>(image, settings, hardwareThreads);
+}
+
+void applyColorEncoded(ImageBuffer& image, const DevelopSettings& settings,
+                       unsigned hardwareThreads)
+{
+    if (image.width < 1 || image.height < 1) return;
+    if (!settings.colorIsDefault()) {
+        colour<true>(image, settings, hardwareThreads);
+        return;
+    }
+    encodeSrgb(image, hardwareThreads);
+}
+
+void encodeSrgb(ImageBuffer& image, unsigned hardwareThreads)
+{
+    const TransferTable& encode = srgbEncodeTable();
     const size_t rowFloats = static_cast<size_t>(image.width) * 3;
-    float* pixels = image.pixels.data();
+    float* values = image.pixels.data();
     parallelRows(
         image.height,
-        [&](int first, int end) {
-            float* c = pixels + static_cast<size_t>(first) * rowFloats;
-            float* stop = pixels + static_cast<size_t>(end) * rowFloats;
-            for (; c != stop; c += 3)
-                colourPixel(prepared, c);
+        [=, &encode](int first, int end) {
+            const size_t last = static_cast<size_t>(end) * rowFloats;
+            for (size_t i = static_cast<size_t>(first) * rowFloats; i < last; ++i)
+                values[i] = encode(values[i]);
         },
         hardwareThreads);
 }

@@ -13,6 +13,12 @@ namespace brevo::develop
 void applyColor(ImageBuffer& image, const DevelopSettings& settings);
 // applyColor with the hardware thread count given, as for parallelRows.
 void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads);
+// applyColor leaving the values sRGB-encoded, as the effects stage works on them;
+// with default colour settings only the encoding.
+void applyColorEncoded(ImageBuffer& image, const DevelopSettings& settings,
+                       unsigned hardwareThreads);
+// Every value of the picture sRGB-encoded, without an upper limit.
+void encodeSrgb(ImageBuffer& image, unsigned hardwareThreads);
 
 // The master curve as the user shaped it (parametric regions, then the RGB point
 // curve), without profile, contrast or levels; x is clamped to 0 … 1.

@@ -12,8 +12,14 @@ namespace brevo::develop
 
 void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads)
 {
-    applyColor(picture, recipe, hardwareThreads);
-    applyEffects(picture, recipe, hardwareThreads);
+    if (recipe.effectsAreDefault()) {
+        applyColor(picture, recipe, hardwareThreads);
+        return;
+    }
+    // The effects stage works on encoded values: the colour stage leaves them
+    // so rather than decoding each value only for it to be encoded again.
+    applyColorEncoded(picture, recipe, hardwareThreads);
+    applyEffectsToEncoded(picture, recipe, hardwareThreads);
 }
 
 void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe)

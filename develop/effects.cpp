@@ -1,6 +1,7 @@
 #include "effects.h"
 
 #include "colormath.h"
+#include "colorstage.h"
 #include "development.h"
 #include "effectswork.h"
 #include "planeblur.h"
@@ -104,11 +105,13 @@ void defringe(Work& work, float purple, float green)
 }
 
 // One window offset of the bilateral filter over a row: the neighbours'
-// weighted values and their weights are added to the sums.
-void accumulateNeighbours(const float* __restrict neighbour, const float* __restrict centre,
-                          float* __restrict sum, float* __restrict weights,
-                          const float* __restrict table, float kernel, float scale, float cap,
-                          int width)
+// weighted values and their weights are added to the sums. Built also for AVX2,
+// chosen at run time, whose gather reads eight table entries at once; without
+// FMA both builds give the same sums.
+__attribute__((target_clones("avx2", "default"))) void
+accumulateNeighbours(const float* __restrict neighbour, const float* __restrict centre,
+                     float* __restrict sum, float* __restrict weights,
+                     const float* __restrict table, float kernel, float scale, float cap, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float t = neighbour[x];
@@ -225,21 +228,17 @@ effects::Work::Plane effects::Work::allocatePlane(size_t count)
     return Plane(static_cast<float*>(room));
 }
 
-void applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigned hardwareThreads)
+namespace
 {
-    if (picture.width < 1 || picture.height < 1 || settings.effectsAreDefault()) return;
-    const DevelopSettings recipe = withSettingsInRange(settings);
 
-    // The buffer itself becomes the work copy: its linear values are not read
-    // again before the conversion back.
+// The steps on the encoded work copy, then the conversion back to linear light.
+void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
+                      unsigned hardwareThreads)
+{
+    const DevelopSettings recipe = withSettingsInRange(settings);
     Work work{picture.pixels.data(), picture.width,
               picture.height,        static_cast<float>(std::max(picture.width, picture.height)),
               hardwareThreads,       {}};
-    forEachPixel(work, [](size_t, float* p) {
-        for (int c = 0; c < 3; ++c)
-            p[c] = srgbEncode(p[c]);
-    });
-
     const auto setting = [&recipe](double DevelopSettings::*member) {
         return static_cast<float>(recipe.*member);
     };
@@ -263,10 +262,29 @@ void applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigne
     if (setting(&DevelopSettings::vignette) != 0.0f) effects::vignette(work, recipe);
     if (setting(&DevelopSettings::grain) > 0.0f) effects::grain(work, recipe);
 
-    forEachPixel(work, [](size_t, float* p) {
+    const TransferTable& decode = srgbDecodeTable();
+    forEachPixel(work, [&decode](size_t, float* p) {
         for (int c = 0; c < 3; ++c)
-            p[c] = srgbDecode(std::max(p[c], 0.0f));
+            p[c] = decode(std::max(p[c], 0.0f));
     });
+}
+
+} // namespace
+
+void applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigned hardwareThreads)
+{
+    if (picture.width < 1 || picture.height < 1 || settings.effectsAreDefault()) return;
+    // The buffer itself becomes the work copy: its linear values are not read
+    // again before the conversion back.
+    encodeSrgb(picture, hardwareThreads);
+    effectsOnEncoded(picture, settings, hardwareThreads);
+}
+
+void applyEffectsToEncoded(ImageBuffer& picture, const DevelopSettings& recipe,
+                           unsigned hardwareThreads)
+{
+    if (picture.width < 1 || picture.height < 1 || recipe.effectsAreDefault()) return;
+    effectsOnEncoded(picture, recipe, hardwareThreads);
 }
 
 void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe)

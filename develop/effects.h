@@ -14,5 +14,10 @@ namespace brevo::develop
 void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe);
 // applyEffects with the hardware thread count given, as for parallelRows.
 void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads);
+// applyEffects on a picture whose values are sRGB-encoded already, as the colour
+// stage leaves them when asked; the result is linear light as from applyEffects.
+// Default effects settings leave the picture encoded.
+void applyEffectsToEncoded(ImageBuffer& picture, const DevelopSettings& recipe,
+                           unsigned hardwareThreads);
 
 } // namespace brevo::develop

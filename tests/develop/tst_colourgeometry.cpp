@@ -109,6 +109,37 @@ class ColourGeometryTest : public QObject
   private slots:
     // ---- colour
 
+    void transferTablesFollowThePowerFunctions_data()
+    {
+        QTest::addColumn<bool>("encode");
+        QTest::newRow("encode") << true;
+        QTest::newRow("decode") << false;
+    }
+    void transferTablesFollowThePowerFunctions()
+    {
+        QFETCH(bool, encode);
+        const TransferTable& table = encode ? srgbEncodeTable() : srgbDecodeTable();
+        const auto precise = [encode](double v) {
+            if (encode) return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        // Every 16-bit input, then values above 1 as effects leave them, there
+        // relative to the value.
+        double worst = 0;
+        for (int i = 0; i <= 65535; ++i) {
+            const float x = static_cast<float>(i) / 65535.0f;
+            worst = std::max(worst, std::abs(table(x) - precise(x)));
+        }
+        for (float x = 1.0f; x < 100.0f; x *= 1.0001f)
+            worst = std::max(worst, std::abs(table(x) - precise(x)) / precise(x));
+        QVERIFY2(worst <= 1.0 / 65535.0, qPrintable(QString::number(worst * 65535.0)));
+
+        const float exact = encode ? srgbEncode(1e6f) : srgbDecode(1e6f);
+        QCOMPARE(table(1e6f), exact);
+        QCOMPARE(table(-0.25f), 0.0f);
+        QVERIFY(std::isnan(table(std::numeric_limits<float>::quiet_NaN())));
+    }
+
     void defaultColourLeavesEveryValue()
     {
         DevelopSettings s = settingsWith({{"sharpening", 40}, {"grain", 20}, {"vignette", -30}});

@@ -523,10 +523,14 @@ class EffectsTest : public QObject
         develop::applyEffects(expected, r);
         ImageBuffer developed = before;
         develop::applyDevelopment(developed, r);
-        QVERIFY(bitEqual(developed, expected));
+        // The stages hand over encoded values, skipping one decoding and encoding.
+        float worst = 0;
+        for (size_t i = 0; i < expected.pixels.size(); ++i)
+            worst = std::max(worst, std::abs(developed.pixels[i] - expected.pixels[i]));
+        QVERIFY2(worst <= 1.0f / 65535.0f, qPrintable(QString::number(worst)));
         ImageBuffer single = before;
         develop::applyDevelopment(single, r, 1);
-        QVERIFY(bitEqual(single, expected));
+        QVERIFY(bitEqual(single, developed));
     }
 
     void settingsSetInCodeAreClamped_data()
