@@ -1,5 +1,7 @@
 #include "replacefiles.h"
 
+#include "filewrites.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -17,7 +19,8 @@ namespace
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && writeFully(file, bytes) && flushFully(file) &&
+           file.commit();
 }
 
 // What a target holds now, to put back: nothing when there is no such file; false when it
@@ -41,8 +44,9 @@ bool replaceTogether(const QList<Replacement>& files, const CommitFunction& comm
     for (qsizetype i = 0; i < files.size(); ++i) {
         const Replacement& replacement = files.at(i);
         auto file = std::make_unique<QSaveFile>(replacement.path);
+        // Flushed here, as a commit would not notice a flush that fails (a full disk).
         if (!previousBytes(replacement.path, &before[i]) || !file->open(QIODevice::WriteOnly) ||
-            file->write(replacement.bytes) != replacement.bytes.size())
+            !writeFully(*file, replacement.bytes) || !flushFully(*file))
             return false; // the written copies are dropped, every target is untouched
         written.push_back(std::move(file));
     }

@@ -1,6 +1,7 @@
 #include "thumbnailcache.h"
 
 #include "developsettings.h"
+#include "filewrites.h"
 #include "photoload.h"
 #include "render.h"
 
@@ -102,7 +103,8 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
         writer.setQuality(88);
         const bool written = writer.write(
             image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
-        if (written)
+        // A failed flush would otherwise commit a cut-off JPEG that reads back as a broken thumbnail.
+        if (written && flushFully(file))
             file.commit();
         else
             file.cancelWriting();

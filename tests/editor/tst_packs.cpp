@@ -1,4 +1,5 @@
 #include "fakesite.h"
+#include "filesizelimit.h"
 #include "httpsserver.h"
 #include "presetpacks.h"
 #include "replacefiles.h"
@@ -737,6 +738,25 @@ class TestPresetPacks : public QObject
         QCOMPARE(test::readFile(signaturePath), oldSignature);
         QCOMPARE(QDir(packs.options().installFolder).entryList(QDir::Files).size(), update ? 2 : 0);
         QCOMPARE(packs.installedCount(), update ? 1 : 0);
+    }
+
+    void fullDiskKeepsThePair()
+    {
+        QTemporaryDir folder;
+        const QString first = folder.filePath(QStringLiteral("pack.json"));
+        const QString second = folder.filePath(QStringLiteral("pack.json.sig"));
+        QVERIFY(test::writeFile(first, "old pack"));
+        QVERIFY(test::writeFile(second, "old signature"));
+        // The second file fits the write buffer, so only its flush meets the full disk.
+        const QString report = withFileSizeLimit(1000, [&] {
+            const bool saved = files::replaceTogether(
+                {{first, QByteArray("new pack")}, {second, QByteArray(3000, 's')}});
+            return saved ? QStringLiteral("saved") : QStringLiteral("refused");
+        });
+        QCOMPARE(report, QStringLiteral("refused"));
+        QCOMPARE(test::readFile(first), QByteArray("old pack"));
+        QCOMPARE(test::readFile(second), QByteArray("old signature"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void destroyedManagerRunsNothing()

@@ -1,5 +1,6 @@
 #include "developsettings.h"
 #include "dngwriter.h"
+#include "filesizelimit.h"
 #include "formats.h"
 #include "importjob.h"
 #include "metadatajob.h"
@@ -354,6 +355,16 @@ class ImportTest : public QObject
         QVERIFY(test::writeFile(blocked, "a file where the folder should be"));
         const ThumbnailCache unwritable(blocked);
         QCOMPARE(unwritable.thumbnail(photo, 320, {}).size(), QSize(320, 240));
+
+        // A cache entry cut off by a full disk is not kept: it would read back as a broken thumbnail.
+        const QString full = withFileSizeLimit(1000, [&] {
+            const QImage handed = cache.thumbnail(photo, 160, {});
+            return QStringLiteral("%1 %2").arg(handed.isNull() ? "null" : "image",
+                                                QFileInfo::exists(cache.entryPath(photo, 160, {}))
+                                                    ? "stored"
+                                                    : "none");
+        });
+        QCOMPARE(full, QStringLiteral("image none"));
 
         // Transparency is stored as an opaque JPEG.
         QImage clear(200, 100, QImage::Format_ARGB32);
