@@ -2,6 +2,7 @@
 
 #include "albumops.h"
 #include "developsettings.h"
+#include "exportfiles.h"
 #include "geometry.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
@@ -79,7 +80,31 @@ QString frameSignature(const AlbumSpread& spread)
 }
 } // namespace
 
-AlbumController::AlbumController(QObject* parent) : QObject(parent) {}
+AlbumController::AlbumController(QObject* parent) : QObject(parent)
+{
+    connect(&m_exportJob, &AlbumExportJob::progress, this, [this](int done, int total) {
+        m_exportDone = done;
+        m_exportTotal = total;
+        emit exportChanged();
+    });
+    connect(&m_exportJob, &AlbumExportJob::finished, this,
+            [this](const AlbumExportSummary& summary) {
+                emit exportChanged();
+                if (!summary.errors.isEmpty()) {
+                    emit notify(QStringLiteral("Album export failed: %1").arg(summary.errors.first()),
+                                true);
+                    return;
+                }
+                QString text = summary.cancelled ? QStringLiteral("Album export cancelled")
+                               : summary.written == 1
+                                   ? QStringLiteral("1 spread exported")
+                                   : QStringLiteral("%1 spreads exported").arg(summary.written);
+                if (!summary.warnings.isEmpty())
+                    text += QStringLiteral(" · %1 print warnings — see the Album panel")
+                                .arg(summary.warnings.size());
+                emit notify(text, !summary.warnings.isEmpty());
+            });
+}
 
 AlbumController::~AlbumController() = default;
 
@@ -495,6 +520,23 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
                 QCryptographicHash::hash(request.recipe, QCryptographicHash::Sha1).toHex()))
             .arg(request.edge);
     return request;
+}
+
+void AlbumController::exportAlbum(const QString& folder, const QString& format,
+                                  bool includeBleed, bool currentOnly)
+{
+    if (m_workingAlbum.id.isEmpty() || m_exportJob.running()) return;
+    AlbumExportOptions options;
+    options.format = format;
+    options.folder = toLocalPath(folder);
+    options.baseName = exportfiles::fromAlbumName(m_workingAlbum.name);
+    options.includeBleed = includeBleed;
+    options.quality = 95;
+    if (currentOnly) options.spreads = {m_currentSpread};
+    m_exportDone = 0;
+    m_exportTotal = currentOnly ? 1 : spreadCount();
+    m_exportJob.start(m_workingAlbum, assetsFor(m_workingAlbum), options);
+    emit exportChanged();
 }
 
 QImage AlbumController::imageFor(const QString& assetId)

@@ -2,6 +2,7 @@
 
 #include "album.h"
 #include "albumassetref.h"
+#include "albumexport.h"
 #include "albumsource.h"
 #include "cropsettings.h"
 #include "spreadrender.h"
@@ -50,6 +51,9 @@ class AlbumController : public QObject, public AlbumSource
     Q_PROPERTY(bool showGutter READ showGutter WRITE setShowGutter NOTIFY changed)
     Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY changed)
     Q_PROPERTY(bool snapping READ snapping WRITE setSnapping NOTIFY changed)
+    Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
+    Q_PROPERTY(int exportDone READ exportDone NOTIFY exportChanged)
+    Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
 
   public:
     // Lays every spread of an album out again after its page shape changed;
@@ -137,12 +141,21 @@ class AlbumController : public QObject, public AlbumSource
     // Empty: the page format changes without laying spreads out again.
     Relayout relayout;
 
+    // Spread pictures or a PDF of the album, written on the export job's thread.
+    Q_INVOKABLE void exportAlbum(const QString& folder, const QString& format, bool includeBleed,
+                                 bool currentOnly);
+    Q_INVOKABLE void cancelExport() { m_exportJob.cancel(); }
+    bool exporting() const { return m_exportJob.running(); }
+    int exportDone() const { return m_exportDone; }
+    int exportTotal() const { return m_exportTotal; }
+
   signals:
     void contextChanged();
     void activeChanged();
     void changed();
     void published();
     void imagesChanged();
+    void exportChanged();
     void notify(const QString& message, bool isError);
 
   private:
@@ -203,6 +216,11 @@ class AlbumController : public QObject, public AlbumSource
     // Crop of each stored recipe, so that reading every photograph's
     // developed size does not parse every recipe again. GUI thread only.
     mutable QHash<QByteArray, CropSettings> m_crops;
+
+    int m_exportDone = 0;
+    int m_exportTotal = 0;
+    // Last, so that a running export ends before the members it was started from go.
+    AlbumExportJob m_exportJob;
 };
 
 } // namespace brevo

@@ -283,6 +283,25 @@ class TestAlbumController : public QObject
         QCOMPARE(album.revision(), 0);
     }
 
+    void exportsTheCurrentSpreadUnderTheAlbumsName()
+    {
+        Rig rig;
+        rig.design({spreadOf({}), spreadOf({}), spreadOf({}, "#336699")}, nullptr,
+                   [](Album& a) { a.name = QStringLiteral(" Trip/Day:1 "); });
+        rig.attach();
+        rig.album.setCurrentSpread(2);
+        QSignalSpy messages(&rig.album, &AlbumController::notify);
+        const QString folder = rig.dir.filePath(QStringLiteral("out"));
+        rig.album.exportAlbum(QUrl::fromLocalFile(folder).toString(), QStringLiteral("jpg"), false,
+                              true);
+        QVERIFY(rig.album.exporting());
+        QCOMPARE(rig.album.exportTotal(), 1);
+        QVERIFY(messages.wait(30000));
+        QVERIFY(!rig.album.exporting());
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("1 spread exported"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Trip-Day-1-spread-03.jpg"});
+    }
+
     void refusedCommitIsReportedAndUndone()
     {
         Rig rig;
