@@ -88,7 +88,7 @@ std::vector<float> toneTable(const DevelopSettings& s, const ToneCurve& channelC
     return table;
 }
 
-float lookUp(const std::vector<float>& table, float v)
+[[gnu::always_inline]] inline float lookUp(const std::vector<float>& table, float v)
 {
     const float q = v >= 0.0f ? std::min(v, 2.0f) * 2048.0f : 0.0f; // NaN fails the test too
     const int i = std::min(static_cast<int>(q), kToneSteps - 1);

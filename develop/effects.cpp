@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -215,17 +217,73 @@ void sharpen(Work& work, float amount, float radius)
 
 } // namespace
 
+namespace
+{
+
+// Large planes given back, most recent last; a render uses two at a time, a
+// mask layer's development two more.
+struct KeptPlanes {
+    static constexpr size_t kMost = 4;
+    std::mutex mutex;
+    std::vector<std::pair<size_t, float*>> planes;
+    KeptPlanes() { planes.reserve(kMost + 1); } // giving back never allocates
+};
+
+KeptPlanes& keptPlanes()
+{
+    static KeptPlanes* const kept = new KeptPlanes; // never destroyed: used until exit
+    return *kept;
+}
+
+} // namespace
+
 // Large planes are laid on huge pages, aligned to them.
 effects::Work::Plane effects::Work::allocatePlane(size_t count)
 {
     using memory::kHugePage;
     size_t bytes = count * sizeof(float);
     const bool large = bytes >= 2 * kHugePage;
-    if (large) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* room = large ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes);
+    if (!large) {
+        void* room = std::malloc(bytes);
+        if (!room) throw std::bad_alloc();
+        return Plane(static_cast<float*>(room), Free{});
+    }
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    KeptPlanes& kept = keptPlanes();
+    {
+        const std::lock_guard lock(kept.mutex);
+        for (auto it = kept.planes.rbegin(); it != kept.planes.rend(); ++it) {
+            if (it->first != bytes) continue;
+            float* room = it->second;
+            kept.planes.erase(std::next(it).base());
+            return Plane(room, Free{bytes});
+        }
+    }
+    void* room = std::aligned_alloc(kHugePage, bytes);
     if (!room) throw std::bad_alloc();
-    if (large) memory::adviseHugePages(room, bytes);
-    return Plane(static_cast<float*>(room));
+    memory::adviseHugePages(room, bytes);
+    return Plane(static_cast<float*>(room), Free{bytes});
+}
+
+void effects::PlaneFree::operator()(float* p) const
+{
+    if (!p || bytes == 0) {
+        std::free(p);
+        return;
+    }
+    KeptPlanes& kept = keptPlanes();
+    float* dropped = p;
+    {
+        const std::lock_guard lock(kept.mutex);
+        kept.planes.emplace_back(bytes, p);
+        if (kept.planes.size() > KeptPlanes::kMost) {
+            dropped = kept.planes.front().second;
+            kept.planes.erase(kept.planes.begin());
+        } else {
+            dropped = nullptr;
+        }
+    }
+    std::free(dropped);
 }
 
 namespace

@@ -12,6 +12,13 @@
 namespace brevo::develop::effects
 {
 
+// Hands a large plane back for the next call to reuse: fresh memory costs a
+// page fault per page when it is first written.
+struct PlaneFree {
+    size_t bytes = 0;
+    void operator()(float* p) const;
+};
+
 struct Work {
     float* px; // three sRGB-encoded floats per pixel, values not clamped
     int width;
@@ -23,16 +30,15 @@ struct Work {
     void rows(const RowBody& body) const { parallelRows(height, body, threads); }
 
     // Scratch planes of one float per pixel, made on first use and kept for the
-    // whole call so that later steps reuse them. Their contents are undefined.
+    // whole call so that later steps reuse them; large ones outlive the call
+    // for the next one of the same size. Their contents are undefined.
     float* plane(int index)
     {
         if (!planes[index]) planes[index] = allocatePlane(count());
         return planes[index].get();
     }
 
-    struct Free {
-        void operator()(float* p) const { std::free(p); }
-    };
+    using Free = PlaneFree;
     using Plane = std::unique_ptr<float[], Free>;
     static Plane allocatePlane(size_t count);
     Plane planes[2];
