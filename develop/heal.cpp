@@ -6,6 +6,7 @@
 #include "dabpath.h"
 #include "foundation.h"
 #include "inrange.h"
+#include "parallel.h"
 #include "storedpicture.h"
 
 #include <algorithm>
@@ -264,29 +265,33 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double bru
     std::vector<float> alpha(static_cast<size_t>(bw) * box.height(), 0.0f);
     const double brush2 = brush * brush;
     auto within = [brush2](double dx2, double dy2) { return dx2 + dy2 < brush2; };
-    for (const QPointF& p : path) {
-        const int top = std::max(floorToInt(p.y() - brush), box.top);
-        const int bottom = std::min(ceilToInt(p.y() + brush), box.bottom);
-        for (int y = top; y <= bottom; ++y) {
-            int a, b;
-            chord(p, brush, y, box.left, box.right, &a, &b, within);
-            const double dy = y + 0.5 - p.y();
-            float* row = alpha.data() + static_cast<size_t>(y - box.top) * bw;
-            for (int x = a; x <= b; ++x) {
-                float& alphaAt = row[x - box.left];
-                // Overlapping dabs mostly meet pixels already fully cloned.
-                if (alphaAt >= 1.0f) continue;
-                const double dx = x + 0.5 - p.x();
-                const double t = std::sqrt(dx * dx + dy * dy) / brush;
-                float dab = 1.0f;
-                if (t >= 0.6) {
-                    const float e = (1.0f - static_cast<float>(t)) / 0.4f;
-                    dab = e * e * (3.0f - 2.0f * e);
+    // Rows are independent and a pixel keeps the most of its dabs, so bands of
+    // rows run in parallel and give the same alpha on any thread count.
+    parallelRows(box.height(), [&](int firstRow, int endRow) {
+        for (const QPointF& p : path) {
+            const int top = std::max(floorToInt(p.y() - brush), box.top + firstRow);
+            const int bottom = std::min(ceilToInt(p.y() + brush), box.top + endRow - 1);
+            for (int y = top; y <= bottom; ++y) {
+                int a, b;
+                chord(p, brush, y, box.left, box.right, &a, &b, within);
+                const double dy = y + 0.5 - p.y();
+                float* row = alpha.data() + static_cast<size_t>(y - box.top) * bw;
+                for (int x = a; x <= b; ++x) {
+                    float& alphaAt = row[x - box.left];
+                    // Overlapping dabs mostly meet pixels already fully cloned.
+                    if (alphaAt >= 1.0f) continue;
+                    const double dx = x + 0.5 - p.x();
+                    const double t = std::sqrt(dx * dx + dy * dy) / brush;
+                    float dab = 1.0f;
+                    if (t >= 0.6) {
+                        const float e = (1.0f - static_cast<float>(t)) / 0.4f;
+                        dab = e * e * (3.0f - 2.0f * e);
+                    }
+                    alphaAt = std::max(alphaAt, dab);
                 }
-                alphaAt = std::max(alphaAt, dab);
             }
         }
-    }
+    });
 
     const double dx = offset.x() * w, dy = offset.y() * h;
     // The source is copied before any pixel is written, so overlapping source
@@ -301,17 +306,19 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double bru
         std::copy_n(pixelAt(image, sLeft, sTop + y), static_cast<size_t>(snapshot.width) * 3,
                     pixelAt(snapshot, 0, y));
 
-    for (int y = box.top; y <= box.bottom; ++y) {
-        for (int x = box.left; x <= box.right; ++x) {
-            const float a = alpha[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
-            if (!(a > 0.0f)) continue;
-            float source[3];
-            snapshot.sample(x + dx - sLeft, y + dy - sTop, source);
-            float* p = pixelAt(image, x, y);
-            for (int c = 0; c < 3; ++c)
-                p[c] += (source[c] - p[c]) * a;
+    parallelRows(box.height(), [&](int firstRow, int endRow) {
+        for (int y = box.top + firstRow; y < box.top + endRow; ++y) {
+            for (int x = box.left; x <= box.right; ++x) {
+                const float a = alpha[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
+                if (!(a > 0.0f)) continue;
+                float source[3];
+                snapshot.sample(x + dx - sLeft, y + dy - sTop, source);
+                float* p = pixelAt(image, x, y);
+                for (int c = 0; c < 3; ++c)
+                    p[c] += (source[c] - p[c]) * a;
+            }
         }
-    }
+    });
 }
 
 } // namespace

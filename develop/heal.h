@@ -9,8 +9,8 @@
 #include <vector>
 
 // Retouching: removal, clone and red-eye strokes, and the patch-based hole
-// filling behind removal. All of it runs on the calling thread and is
-// deterministic: the same picture and strokes always give the same pixels.
+// filling behind removal. All of it is deterministic: the same picture and
+// strokes always give the same pixels, on any number of threads.
 namespace brevo::heal
 {
 

@@ -2,6 +2,7 @@
 // own settings, relative to neutral, and mixes it in where its alpha selects.
 #include "colorstage.h"
 #include "development.h"
+#include "inrange.h"
 #include "masks.h"
 #include "maskwork.h"
 #include "parallel.h"
@@ -92,7 +93,7 @@ void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
             settings.setValue(it.key(), it.value());
         // Neutral settings would develop an identical copy: skip the plane too.
         if (settings.colorIsDefault() && settings.effectsAreDefault()) continue;
-        const float amount = static_cast<float>(std::clamp(layer.amount, 0.0, 1.0));
+        const float amount = static_cast<float>(inRange(layer.amount, 0.0, 1.0, 1.0));
         if (!(amount > 0.0f)) continue;
         if (settings.effectsAreDefault()) {
             applyColourLayer(picture, layer, settings, source, crop, guide, amount,

@@ -450,6 +450,35 @@ void rasterizeKind(AlphaPlane& plane, const MaskLayer& layer, const QImage& rast
     }
 }
 
+QPointF handleInRange(const QPointF& point, const QPointF& fallback)
+{
+    return {inRange(point.x(), -0.5, 1.5, fallback.x()),
+            inRange(point.y(), -0.5, 1.5, fallback.y())};
+}
+
+// The layer's own numbers within the ranges a stored recipe allows, one that
+// is not finite at its default, as a layer set in code is read.
+MaskLayer layerInRange(const MaskLayer& given)
+{
+    const MaskLayer neutral;
+    MaskLayer l = given;
+    l.start = handleInRange(given.start, neutral.start);
+    l.end = handleInRange(given.end, neutral.end);
+    l.centre = handleInRange(given.centre, neutral.centre);
+    l.radiusX = inRange(given.radiusX, 0.01, 1.5, neutral.radiusX);
+    l.radiusY = inRange(given.radiusY, 0.01, 1.5, neutral.radiusY);
+    l.feather = inRange(given.feather, 0, 1, neutral.feather);
+    l.lumaLow = inRange(given.lumaLow, 0, 1, neutral.lumaLow);
+    l.lumaHigh = inRange(given.lumaHigh, l.lumaLow, 1, neutral.lumaHigh);
+    l.lumaSmooth = inRange(given.lumaSmooth, 0, 1, neutral.lumaSmooth);
+    for (size_t i = 0; i < l.color.size(); ++i)
+        l.color[i] = inRange(given.color[i], 0, 1, neutral.color[i]);
+    l.colorRange = inRange(given.colorRange, 0.02, 1, neutral.colorRange);
+    l.soften = inRange(given.soften, 0, 1, neutral.soften);
+    l.edge = inRange(given.edge, -1, 1, neutral.edge);
+    return l;
+}
+
 void invert(AlphaPlane& plane)
 {
     for (float& v : plane.values)
@@ -464,10 +493,13 @@ AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
     return rasterize(layer, source, largestSide, guide, std::thread::hardware_concurrency());
 }
 
-AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
+AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
                      const ImageBuffer* guide, unsigned hardwareThreads)
 {
     if (source.width() < 1 || source.height() < 1) return {};
+    MaskLayer layer = layerInRange(given);
+    for (MaskLayer& part : layer.parts)
+        part = layerInRange(part);
 
     // Rasters are read once; large ones raise the plane's size so that their
     // detail is kept.

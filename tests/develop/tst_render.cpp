@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 using namespace brevo;
 
@@ -122,9 +124,12 @@ bool paintedAt(const QImage& image, double x, double y)
     return qGray(image.pixel(static_cast<int>(x), static_cast<int>(y))) >= 128;
 }
 
+using LayerChange = std::function<void(MaskLayer&)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(CropSettings)
+Q_DECLARE_METATYPE(LayerChange)
 
 class RenderTest : public QObject
 {
@@ -168,6 +173,8 @@ class RenderTest : public QObject
     void thumbnailMaskMatchesFullSize();
     void heavyBrushLayerIsPaintedSmaller();
     void encodeRasterLimitsSide();
+    void maskNumbersSetInCodeAreClamped_data();
+    void maskNumbersSetInCodeAreClamped();
 
     // ---- matte refinement and snapping
     void boxMeanClipsToPlane();
@@ -828,6 +835,72 @@ void RenderTest::encodeRasterLimitsSide()
     QCOMPARE(masks::decodeRaster(masks::encodeRaster(small, 1536)).size(), QSize(1000, 800));
     QVERIFY(masks::decodeRaster(QByteArray()).isNull());
     QVERIFY(masks::decodeRaster(QByteArray("junk")).isNull());
+}
+
+void RenderTest::maskNumbersSetInCodeAreClamped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<LayerChange>("change");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("radial centre and feather not numbers")
+        << "radial" << LayerChange([=](MaskLayer& l) {
+               l.centre = QPointF(nan, 0.4);
+               l.feather = nan;
+           });
+    QTest::newRow("radial radii far out") << "radial" << LayerChange([](MaskLayer& l) {
+        l.radiusX = 1e9;
+        l.radiusY = -5;
+    });
+    QTest::newRow("linear end infinite, start far off")
+        << "linear" << LayerChange([=](MaskLayer& l) {
+               l.start = QPointF(-40, 0.1);
+               l.end = QPointF(inf, 0.9);
+           });
+    QTest::newRow("luma bounds crossed, smoothing not a number")
+        << "luma" << LayerChange([=](MaskLayer& l) {
+               l.lumaLow = 0.7;
+               l.lumaHigh = 0.2;
+               l.lumaSmooth = nan;
+           });
+    QTest::newRow("colour beyond, range not a number") << "color" << LayerChange([=](MaskLayer& l) {
+        l.color = {5.0, 0.12, 0.12};
+        l.colorRange = nan;
+    });
+    QTest::newRow("edge infinite, soften far above") << "luma" << LayerChange([=](MaskLayer& l) {
+        l.lumaLow = 0.5;
+        l.edge = inf;
+        l.soften = 1e6;
+    });
+    QTest::newRow("amount not a number")
+        << "radial" << LayerChange([=](MaskLayer& l) { l.amount = nan; });
+    QTest::newRow("part with a centre not a number") << "linear" << LayerChange([=](MaskLayer& l) {
+        MaskLayer part = layerOf(QStringLiteral("radial"));
+        part.centre = QPointF(0.3, nan);
+        part.op = QStringLiteral("intersect");
+        l.parts = {part};
+    });
+}
+
+void RenderTest::maskNumbersSetInCodeAreClamped()
+{
+    // A layer written straight into the recipe develops as the reader would
+    // have read it: numbers within range, one that is not finite at its default.
+    QFETCH(QString, kind);
+    QFETCH(LayerChange, change);
+    DevelopSettings given;
+    MaskLayer layer = layerOf(kind);
+    layer.adjust.insert(QStringLiteral("exposure"), 1.0);
+    change(layer);
+    given.masks = {layer};
+    bool ok = false;
+    const DevelopSettings read = DevelopSettings::fromJson(given.toJson(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(read.masks.size(), 1);
+    const ImageBuffer source = drawn(120, 80);
+    const ImageBuffer developed = develop::render(source, given, 0, 4);
+    QVERIFY(!same(developed, source));
+    QVERIFY(same(developed, develop::render(source, read, 0, 4)));
 }
 
 void RenderTest::boxMeanClipsToPlane()
