@@ -11,7 +11,9 @@
 #include <QSize>
 
 #include <algorithm>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace brevo::develop
@@ -22,8 +24,11 @@ ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, i
     return render(source, settings, largestSide, std::thread::hardware_concurrency());
 }
 
-ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,
-                   unsigned hardwareThreads)
+namespace
+{
+
+ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& settings,
+                         int largestSide, unsigned hardwareThreads)
 {
     // Healing, the costliest stage, runs at no more than twice the output's
     // long side; geometry reduces its result further.
@@ -46,6 +51,22 @@ ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, i
     masks::apply(out, settings, QSize(framed.width, framed.height), settings.crop, &framed,
                  hardwareThreads);
     return out;
+}
+
+} // namespace
+
+ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,
+                   unsigned hardwareThreads)
+{
+    // Every stage allocates pictures and planes of the output's size; one that
+    // does not fit gives no picture rather than an exception in the caller.
+    try {
+        return renderStages(source, settings, largestSide, hardwareThreads);
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
 }
 
 } // namespace brevo::develop

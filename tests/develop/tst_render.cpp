@@ -11,9 +11,13 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -124,6 +128,16 @@ bool paintedAt(const QImage& image, double x, double y)
     return qGray(image.pixel(static_cast<int>(x), static_cast<int>(y))) >= 128;
 }
 
+// The process's address space in bytes, as the kernel counts it against
+// RLIMIT_AS; 0 when it cannot be read.
+rlim_t addressSpace()
+{
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
 using LayerChange = std::function<void(MaskLayer&)>;
 
 } // namespace
@@ -193,6 +207,7 @@ class RenderTest : public QObject
     void healingRunsAtTwiceOutput_data();
     void healingRunsAtTwiceOutput();
     void richRecipeIsReproducible();
+    void renderThatDoesNotFitGivesNoPicture();
 };
 
 void RenderTest::fillLeavesImageWithoutHole_data()
@@ -1133,6 +1148,39 @@ void RenderTest::richRecipeIsReproducible()
     QVERIFY(same(first, develop::render(source, recipe, 0, 1)));
     QVERIFY(same(first, develop::render(source, recipe, 0, 8)));
     QVERIFY(same(develop::render(source, recipe, 150, 8), develop::render(source, recipe, 150, 1)));
+}
+
+void RenderTest::renderThatDoesNotFitGivesNoPicture()
+{
+    // The address space is held to a little above what the process uses, so
+    // the output, its effect planes and the mask layer's copy cannot all fit.
+    const ImageBuffer source = drawn(2400, 1600);
+    DevelopSettings recipe;
+    recipe.crop.straighten = 3;
+    QVERIFY(recipe.setValue(QStringLiteral("clarity"), 40));
+    MaskLayer radial = layerOf(QStringLiteral("radial"));
+    radial.adjust.insert(QStringLiteral("texture"), 30);
+    recipe.masks = {radial};
+
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    const rlim_t used = addressSpace();
+    QVERIFY(used > 0);
+    const rlimit tight{used + (rlim_t(64) << 20), before.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    ImageBuffer out;
+    bool thrown = false;
+    try {
+        out = develop::render(source, recipe, 0, 8);
+    } catch (...) {
+        thrown = true;
+    }
+    QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+    QVERIFY(!thrown);
+    QCOMPARE(out.width, 0);
+    QVERIFY(out.pixels.empty());
+    QCOMPARE(develop::render(source, recipe, 0, 8).width,
+             geometry::outputSize(QSize(2400, 1600), recipe.crop).width());
 }
 
 QTEST_MAIN(RenderTest)
