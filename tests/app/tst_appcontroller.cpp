@@ -1,3 +1,4 @@
+#include "albumops.h"
 #include "appfixture.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -652,6 +653,37 @@ class TestAppController : public QObject, protected AppFixture
         QVERIFY(!other->hasProject());
         QVERIFY(app->closeProject());
         QVERIFY(other->openProject(path));
+    }
+
+    void printExportsAreKeptInTheProject()
+    {
+        auto app = appWith(QStringLiteral("Book"));
+        QVERIFY(app);
+        ProjectSession* session = app->session();
+        session->ensureAlbum();
+        Album album = session->album();
+        album.pageWidthMm = album.pageHeightMm = 50;
+        album.dpi = 72;
+        album.spreads = {albumops::makeSpread(), albumops::makeSpread()};
+        QVERIFY(session->setAlbum(album, QStringLiteral("Design")).ok);
+
+        QObject* print = app->property("print").value<QObject*>();
+        QVERIFY(print);
+        const QString folder = m_dir->path() + QStringLiteral("/out");
+        QVERIFY(QMetaObject::invokeMethod(
+            print, "exportAlbum",
+            Q_ARG(QVariantMap, QVariantMap({{"folder", folder}, {"format", "png"}}))));
+        QVERIFY(print->property("exporting").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!print->property("exporting").toBool(), 60000);
+        QVERIFY(app->save());
+        const QString path = app->projectPath();
+        QVERIFY(app->closeProject());
+        QVERIFY(print->property("history").toList().isEmpty());
+        QVERIFY(app->openProject(path));
+        const QVariantList history = print->property("history").toList();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().toMap().value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(history.first().toMap().value("fileCount").toInt(), 2);
     }
 
     void withoutAProjectCommandsDoNothing()
