@@ -2,6 +2,7 @@
 
 #include "colorscheme.h"
 #include "datetext.h"
+#include "editoritems.h"
 #include "formats.h"
 #include "paths.h"
 #include "projectsession.h"
@@ -98,6 +99,7 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_thumbnails));
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
     engine->rootContext()->setContextProperty(QStringLiteral("app"), this);
+    registerEditorItems();
     // Files in the module's subfolders import the module by name.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/Main.qml")));

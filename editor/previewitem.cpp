@@ -317,6 +317,8 @@ void PreviewItem::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
+    // The drag moves the canvas's view, not a flickable the navigator sits in.
+    setKeepMouseGrab(true);
     viewFromPointer(event->position());
 }
 

@@ -1,13 +1,43 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Brevolinta
 
-// The photo editor workspace. A stand-in until the page is built: it declares
-// what the window connects to and shows only its name.
+// The photo editor workspace: the page-wide state every region binds to (key
+// gating, the view tools with their held-key overrides, hidden panels and
+// bars, lights out), the frame of its regions and its modal sheets.
 Item {
     id: page
 
     property bool active: false
     property bool navigationShown: false
+
+    // A text input holds the keyboard.
+    readonly property bool typing: {
+        const focused = page.Window.activeFocusItem;
+        return !!focused && focused.cursorPosition !== undefined;
+    }
+    // The gate of the single-key commands.
+    readonly property bool keys: active && !typing
+    readonly property string exportFormat: app.editor.exportFormat
+    readonly property bool narrow: width < 1180
+    property string viewTool: "none"
+    readonly property string effectiveViewTool: {
+        if (keyState.spaceDown) {
+            if (keyState.commandDown)
+                return keyState.optionDown ? "zoomOut" : "zoomIn";
+            return "hand";
+        }
+        if (viewTool === "zoom")
+            return keyState.optionDown ? "zoomOut" : "zoomIn";
+        return viewTool === "hand" ? "hand" : "none";
+    }
+    readonly property bool viewing: effectiveViewTool !== "none" && !app.editor.cropMode
+    readonly property bool brushActive: panel.brushInHand
+    property int infoLevel: 0
+    property bool panelsHidden: false
+    property bool chromeHidden: false
+    property int lightsOut: 0
+    readonly property real chromeOpacity: lightsOut === 0 ? 1 : lightsOut === 1 ? 0.12 : 0
 
     signal navigationRequested
     signal albumRequested
@@ -16,22 +46,230 @@ Item {
     signal exportPresetRequested(string presetId)
     signal importPresetRequested
 
-    Text {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: "Photo Editor"
-        font.pixelSize: Theme.fontTitle
-        color: Theme.textMuted
+    // Switches a view tool on, or off when it is already chosen; choosing one
+    // leaves the editor's own tools and disarms the panel's pickers.
+    function setViewTool(tool) {
+        viewTool = viewTool === tool ? "none" : tool;
+        if (viewTool !== "none") {
+            app.editor.tool = "none";
+            panel.picking = false;
+            panel.maskPicking = false;
+        }
     }
 
-    // Focus mode hides the window's chrome; this brings it back.
-    CIconButton {
-        objectName: "navigationButton"
-        x: Theme.gap
-        y: Theme.gap
-        iconName: "sidebar"
-        active: page.navigationShown
-        tip: "Show navigation"
-        onClicked: page.navigationRequested()
+    onActiveChanged: {
+        if (active)
+            return;
+        panel.tat = "";
+        panel.picking = false;
+        panel.maskPicking = false;
+        viewTool = "none";
+    }
+
+    Connections {
+        target: app.editor
+        ignoreUnknownSignals: true
+
+        function onToolChanged() {
+            const tool = app.editor.tool;
+            // A brush that paints on the picture needs the developed picture alone.
+            if (tool === "remove" || tool === "mask")
+                app.editor.compareMode = "after";
+            if (tool !== "none")
+                page.viewTool = "none";
+            // The crop frame is drawn on the whole picture.
+            if (tool === "crop")
+                app.editor.requestZoom("fit", 0);
+        }
+    }
+
+    KeyState {
+        id: keyState
+
+        objectName: "keyState"
+        consumeSpace: page.active
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.edBlack
+    }
+
+    Column {
+        anchors.fill: parent
+
+        Rectangle {
+            id: topBar
+
+            objectName: "topBar"
+            width: parent.width
+            height: 46
+            visible: !page.chromeHidden
+            opacity: page.chromeOpacity
+            enabled: page.lightsOut < 2
+            color: Theme.edBar
+
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 260
+                    easing.type: Easing.OutCubic
+                }
+            }
+
+            // Focus mode hides the window's chrome; this brings it back.
+            BarButton {
+                objectName: "navigationButton"
+                x: 9
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !page.navigationShown
+                iconName: "sidebar"
+                tip: "Show navigation"
+                onClicked: page.navigationRequested()
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.edLine
+        }
+
+        SplitView {
+            id: split
+
+            objectName: "editorSplit"
+            width: parent.width
+            height: page.height - (page.chromeHidden ? 0 : topBar.height + filmstrip.height) - 2
+            orientation: Qt.Horizontal
+
+            handle: Rectangle {
+                implicitWidth: 1
+                color: Theme.edLine
+            }
+
+            EditorLeftPanel {
+                id: leftPanel
+
+                objectName: "editorLeftPanel"
+                SplitView.preferredWidth: 290
+                SplitView.minimumWidth: 220
+                SplitView.maximumWidth: 400
+                visible: !page.panelsHidden
+                opacity: page.chromeOpacity
+                enabled: page.lightsOut < 2
+                onCopyRequested: copyDialog.openFor("copy")
+                onExportPresetRequested: presetId => page.exportPresetRequested(presetId)
+                onImportPresetRequested: page.importPresetRequested()
+
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 260
+                        easing.type: Easing.OutCubic
+                    }
+                }
+            }
+
+            Rectangle {
+                id: canvas
+
+                objectName: "editorCanvas"
+                SplitView.fillWidth: true
+                SplitView.minimumWidth: 320
+                color: Theme.edCanvas
+
+                PreviewItem {
+                    id: preview
+
+                    objectName: "editorPreview"
+                    anchors.fill: parent
+                    anchors.margins: 18
+                    anchors.bottomMargin: page.chromeHidden ? 18 : 18 + 34
+                    editor: app.editor
+
+                    CropOverlay {
+                        objectName: "cropOverlay"
+                        x: preview.imageRect.x
+                        y: preview.imageRect.y
+                        width: preview.imageRect.width
+                        height: preview.imageRect.height
+                        visible: !!app.editor.cropMode && preview.hasImage
+                        lockedAspect: panel.cropAspect
+                        guide: panel.cropGuide
+                        guideFlip: panel.cropGuideFlip
+                    }
+                }
+            }
+
+            EditorPanel {
+                id: panel
+
+                objectName: "editorPanel"
+                SplitView.preferredWidth: 320
+                SplitView.minimumWidth: 280
+                visible: !page.panelsHidden
+                opacity: page.chromeOpacity
+                enabled: page.lightsOut < 2
+
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 260
+                        easing.type: Easing.OutCubic
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.edLine
+        }
+
+        Rectangle {
+            id: filmstrip
+
+            objectName: "filmstripBand"
+            width: parent.width
+            height: 104
+            visible: !page.chromeHidden
+            opacity: page.chromeOpacity
+            color: Theme.edStrip
+
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 260
+                    easing.type: Easing.OutCubic
+                }
+            }
+        }
+    }
+
+    EditorSheet {
+        id: exportOptions
+
+        objectName: "exportOptions"
+        page: page
+    }
+
+    EditorSheet {
+        id: copyDialog
+
+        // "copy" or "sync".
+        property string mode: "copy"
+
+        function openFor(which) {
+            mode = which;
+            open();
+        }
+
+        objectName: "copyDialog"
+        page: page
+    }
+
+    EditorSheet {
+        id: keysSheet
+
+        objectName: "keysSheet"
+        page: page
     }
 }

@@ -1,3 +1,5 @@
+#include "editoritems.h"
+
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -28,6 +30,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        brevo::registerEditorItems();
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
     }
 };

@@ -1,0 +1,116 @@
+import QtQuick
+import Brevolinta
+
+// A foldable block of the editor's left panel: a title bar that folds the
+// body on a tap, with room for a few controls at its right end.
+Column {
+    id: section
+
+    property string title
+    property bool open: true
+    default property alias content: body.data
+    property alias headerExtra: extra.data
+
+    width: parent ? parent.width : 0
+
+    Rectangle {
+        id: bar
+
+        objectName: "sectionBar"
+        width: section.width
+        height: 27
+        color: Theme.edHeader
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.edLine
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.edLineSoft
+        }
+
+        MouseArea {
+            id: barArea
+
+            objectName: "sectionToggle"
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: section.open = !section.open
+        }
+
+        Text {
+            x: 9
+            anchors.verticalCenter: parent.verticalCenter
+            text: "▼"
+            font.pixelSize: 9
+            color: Theme.edText
+            rotation: section.open ? 0 : -90
+
+            Behavior on rotation {
+                NumberAnimation {
+                    duration: 160
+                    easing.type: Easing.OutCubic
+                }
+            }
+        }
+
+        Text {
+            objectName: "sectionTitle"
+            x: 26
+            anchors.verticalCenter: parent.verticalCenter
+            text: section.title
+            font.pixelSize: 13
+            color: barArea.containsMouse ? "white" : Theme.edTextBright
+
+            Behavior on color {
+                ColorAnimation {
+                    duration: 120
+                }
+            }
+        }
+
+        Row {
+            id: extra
+
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+        }
+    }
+
+    Item {
+        objectName: "sectionBody"
+        width: section.width
+        height: section.open ? body.implicitHeight + 12 : 0
+        opacity: section.open ? 1 : 0
+        clip: true
+
+        Behavior on height {
+            NumberAnimation {
+                duration: 180
+                easing.type: Easing.OutCubic
+            }
+        }
+
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 140
+            }
+        }
+
+        Column {
+            id: body
+
+            y: 4
+            width: parent.width
+            spacing: 1
+        }
+    }
+}
