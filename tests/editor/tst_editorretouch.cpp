@@ -1,5 +1,4 @@
-#include "editorcontroller.h"
-#include "fakevision.h"
+#include "editorrig.h"
 #include "masks.h"
 #include "paths.h"
 #include "people.h"
@@ -32,37 +31,14 @@ const double kInf = std::numeric_limits<double>::infinity();
 // Detection and its mask refinement are slow on a busy machine.
 constexpr int kWaitMs = 60000;
 
-// Sky with two overlapping boxes: A at (100–200, 100–200), B at (160–260, 120–220).
 QImage scene()
 {
-    QImage picture(kPhoto, QImage::Format_RGB32);
-    picture.fill(QColor(120, 170, 230));
-    QPainter painter(&picture);
-    painter.fillRect(160, 120, 100, 100, QColor(30, 120, 40));
-    painter.fillRect(100, 100, 100, 100, QColor(200, 40, 40));
-    return picture;
+    return test::twoBoxScene();
 }
 
-vision::SoftMask boxMask(const QRect& box)
-{
-    vision::SoftMask mask;
-    mask.width = kPhoto.width();
-    mask.height = kPhoto.height();
-    mask.bytes.assign(size_t(mask.width) * mask.height, 0);
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            mask.bytes[size_t(y) * mask.width + x] = 255;
-    return mask;
-}
-
-// The scene's two boxes as the subject's objects, A first.
 vision::Instances sceneObjects()
 {
-    vision::Instances objects;
-    objects.numbers = {1, 2};
-    objects.masks[1] = boxMask(QRect(100, 100, 100, 100));
-    objects.masks[2] = boxMask(QRect(160, 120, 100, 100));
-    return objects;
+    return test::twoBoxObjects();
 }
 
 QImage ellipse(QSize size, const QRectF& box)
@@ -108,71 +84,10 @@ int lit(const QImage& grey, QPointF fraction)
     return qGray(grey.pixel(int(fraction.x() * grey.width()), int(fraction.y() * grey.height())));
 }
 
-// A project with photographs, the photo list and the editor on a fake vision service.
-struct Rig {
-    QTemporaryDir dir;
-    std::unique_ptr<ProjectSession> session;
-    PhotoListModel photos;
-    FakeVision vision;
-    EditorController editor;
-    QStringList messages;
-
-    Rig()
-    {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        session = std::move(*ProjectSession::create(dir.path() + QStringLiteral("/t.brevobook"),
-                                                    QStringLiteral("T"), AlbumSpec{})
-                                 .value);
-        photos.setSession(session.get());
-        editor.setVisionBackend(vision);
-        QObject::connect(&editor, &EditorController::notify, &editor,
-                         [this](const QString& text, bool) { messages << text; });
-    }
-    ~Rig()
-    {
-        editor.setContext(nullptr, nullptr, nullptr);
-        paths::setRootOverride(QString());
-    }
-
-    QString add(const QString& name, const QImage& picture)
-    {
-        const QString path = dir.path() + QLatin1Char('/') + name;
-        picture.save(path);
-        PhotoAsset photo;
-        photo.sourcePath = path;
-        photo.fileName = name;
-        photo.format = QStringLiteral("png");
-        photo.importedAt = nowUtc();
-        photo.fileMtime = nowUtc();
-        session->addAssets({photo});
-        return session->assets().last().id;
-    }
-
-    void show(const QString& id)
-    {
-        if (!editor.active()) {
-            editor.setContext(session.get(), &photos, nullptr);
-            editor.setActive(true);
-        }
-        for (int row = 0; row < photos.count(); ++row)
-            if (photos.assetAt(row).id == id) photos.select(row, false, false);
-    }
-
-    // A photograph of the scene, shown and loaded.
-    bool ready(const QImage& picture = scene())
-    {
-        show(add(QStringLiteral("p%1.png").arg(session->assets().size()), picture));
-        return QTest::qWaitFor([this]() { return !editor.loading() && editor.sourceBuffer(); },
-                               kWaitMs);
-    }
-
+// The editor's rig with the retouching strokes at hand; photographs show the scene.
+struct Rig : test::EditorRig {
+    bool ready(const QImage& picture = scene()) { return EditorRig::ready(picture); }
     const QList<HealStroke>& strokes() const { return editor.workingSettings().heal; }
-    QString lastLabel() const
-    {
-        const UndoStack& undo = session->undoStack();
-        return undo.count() ? undo.label(undo.count() - 1) : QString();
-    }
-    int steps() const { return session->undoStack().count(); }
 
     void fill(int count)
     {

@@ -1,0 +1,186 @@
+// The subject cut-out: the developed photograph at full size with everything
+// but the subject clear, written as a new PNG in a folder beside the project.
+#include "editorcontroller.h"
+
+#include "editorcontroller_background.h"
+#include "filewrites.h"
+#include "masks.h"
+#include "photoload.h"
+#include "projectsession.h"
+#include "render.h"
+#include "subject.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace brevo
+{
+
+namespace
+{
+// Matte values up to this are clear, from it + kRamp solid, smooth between.
+constexpr float kClearBelow = 0.35f;
+constexpr float kRamp = 0.3f;
+constexpr int kSolid = 250;
+
+void setSubjectAlpha(QImage& picture, const std::vector<float>& alpha)
+{
+    const int w = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float a = alpha[size_t(y) * w + x];
+            const float t = std::clamp((a - kClearBelow) / kRamp, 0.0f, 1.0f);
+            const int value = int((3 - 2 * t) * t * t * 255 + 0.5f);
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), value);
+        }
+    }
+}
+
+// Partly clear edge pixels take the colour of the solid subject nearby, not
+// that of the old background.
+void colourEdges(QImage& picture, int radius)
+{
+    const QImage original = picture.copy();
+    const int w = picture.width(), h = picture.height();
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha < 1 || alpha >= kSolid) continue;
+            double weight = 0, r = 0, g = 0, b = 0;
+            for (int yy = std::max(0, y - radius); yy <= std::min(h - 1, y + radius); ++yy) {
+                const auto* near = reinterpret_cast<const QRgb*>(original.constScanLine(yy));
+                for (int xx = std::max(0, x - radius); xx <= std::min(w - 1, x + radius); ++xx) {
+                    if (qAlpha(near[xx]) < kSolid) continue;
+                    const int dx = xx - x, dy = yy - y;
+                    const double k = 1.0 / (dx * dx + dy * dy + 1);
+                    weight += k;
+                    r += k * qRed(near[xx]);
+                    g += k * qGreen(near[xx]);
+                    b += k * qBlue(near[xx]);
+                }
+            }
+            if (weight > 0)
+                line[x] = qRgba(int(r / weight + 0.5), int(g / weight + 0.5), int(b / weight + 0.5),
+                                alpha);
+        }
+    }
+}
+
+QByteArray pngBytes(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG", -1)) return {};
+    return bytes;
+}
+
+// Writes the bytes under the first free name. The file is made only when no
+// file of that name exists, so nothing is ever written over.
+QString saveUnderFreeName(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    for (int n = 1;; ++n) {
+        const QString path = n == 1 ? QStringLiteral("%1/%2.png").arg(folder, name)
+                                    : QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(n);
+        if (QFileInfo::exists(path)) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // Another writer took the name meanwhile: go on to the next one.
+            if (QFileInfo::exists(path)) continue;
+            return {};
+        }
+        if (writeFully(file, bytes) && flushFully(file)) return path;
+        file.remove();
+        return {};
+    }
+}
+} // namespace
+
+int EditorController::cutoutEdgeRadius(QSize picture)
+{
+    return std::max(2, std::max(picture.width(), picture.height()) / 700);
+}
+
+QString EditorController::writeCutout(const CutoutRequest& request)
+{
+    QImage picture;
+    try {
+        const Result<ImageBuffer> source = photo::load(request.sourcePath, 0);
+        if (!source.ok()) return {};
+        // Local adjustments stay out; crop, geometry and retouching stay in.
+        DevelopSettings recipe = request.recipe;
+        recipe.masks.clear();
+        const ImageBuffer developed = develop::render(*source.value, recipe, 0);
+        picture = developed.toImage(false).convertToFormat(QImage::Format_ARGB32);
+        if (picture.isNull()) return {};
+        MaskLayer layer;
+        layer.kind = QStringLiteral("raster");
+        layer.raster = masks::encodeRaster(request.matte, 1536);
+        const std::vector<float> alpha =
+            masks::alphaFor(layer, QSize(source.value->width, source.value->height), recipe.crop,
+                            picture.width(), picture.height(), nullptr);
+        setSubjectAlpha(picture, alpha);
+    } catch (const std::exception&) {
+        return {};
+    }
+    colourEdges(picture, cutoutEdgeRadius(picture.size()));
+
+    const QFileInfo project(request.projectPath);
+    const QString folder = project.absolutePath() + QLatin1Char('/') + project.completeBaseName() +
+                           QStringLiteral(" Cutouts");
+    QDir().mkpath(folder);
+    const QByteArray bytes = pngBytes(picture);
+    if (bytes.isEmpty()) return {};
+    return saveUnderFreeName(
+        folder, QFileInfo(request.fileName).completeBaseName() + QStringLiteral("-cutout"), bytes);
+}
+
+void EditorController::cutOutSubject()
+{
+    if (!hasPhoto() || !m_session || m_cuttingOut) return;
+    const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
+    if (!photo) return;
+    CutoutRequest request;
+    request.sourcePath = m_session->resolvePath(*photo);
+    request.projectPath = m_session->file().path();
+    request.recipe = m_workingSettings;
+    request.fileName = photo->fileName;
+    ensureSubject(
+        [this, request](const subject::Result& result) mutable {
+            m_cuttingOut = true;
+            emit busyChanged();
+            request.matte = result.mask;
+            runInBackground<QString>(
+                this, [request]() { return writeCutout(request); },
+                [this, projectPath = request.projectPath](const QString& path) {
+                    cutoutFinished(path, projectPath);
+                });
+        },
+        {});
+}
+
+void EditorController::cutoutFinished(const QString& path, const QString& projectPath)
+{
+    m_cuttingOut = false;
+    emit busyChanged();
+    if (path.isEmpty()) {
+        emit notify(QStringLiteral("The cut-out could not be saved."), true);
+    } else if (m_session && m_session->file().path() == projectPath) {
+        emit photoCreated(path);
+    } else {
+        // Imported now it would land in whichever project is open instead.
+        emit notify(QStringLiteral("The cut-out was saved as %1, but its project was closed, "
+                                   "so it was not added.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    false);
+    }
+}
+
+} // namespace brevo
