@@ -2,8 +2,7 @@
 // geometry makes the output-sized picture that every later stage touches.
 #include "render.h"
 
-#include "colorstage.h"
-#include "effects.h"
+#include "development.h"
 #include "geometry.h"
 #include "heal.h"
 #include "masks.h"
@@ -46,8 +45,7 @@ ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& setti
     const ImageBuffer& framed = healed ? *healed : source;
 
     ImageBuffer out = geometry::apply(framed, settings.crop, largestSide, hardwareThreads);
-    applyColor(out, settings, hardwareThreads);
-    applyEffects(out, settings, hardwareThreads);
+    applyDevelopment(out, settings, hardwareThreads);
     masks::apply(out, settings, QSize(framed.width, framed.height), settings.crop, &framed,
                  hardwareThreads);
     return out;
