@@ -6,10 +6,16 @@
 // mask; and the typical one with a 4000-point brush stroke and a 4000-point
 // clone stroke, against the typical one at full size and alone at 256 px.
 //
-//   bench_render [folder to keep the DNG and both JPEGs in]
+// With a reference JPEG (one this benchmark wrote before a change to the engine),
+// the new JPEG is compared with it: mean and largest difference per channel.
+// Then a preview-sized render against a reduction followed by a render of the
+// reduced picture.
+//
+//   bench_render [folder to keep the DNG and both JPEGs in] [reference JPEG]
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
+#include "machineload.h"
 #include "photoload.h"
 #include "render.h"
 
@@ -167,6 +173,52 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     return true;
 }
 
+// Mean and largest absolute difference per 8-bit channel between two JPEGs of
+// the same size; false when either cannot be read or the sizes differ.
+bool compareJpegs(const QString& a, const QString& b, double& mean, int& largest)
+{
+    const QImage x = QImage(a).convertToFormat(QImage::Format_RGB888);
+    const QImage y = QImage(b).convertToFormat(QImage::Format_RGB888);
+    if (x.isNull() || x.size() != y.size()) return false;
+    double sum = 0;
+    largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) {
+            const int d = std::abs(p[i] - q[i]);
+            sum += d;
+            largest = std::max(largest, d);
+        }
+    }
+    mean = sum / (3.0 * x.width() * x.height());
+    return true;
+}
+
+// A preview-sized render against reducing the photo and rendering the reduced
+// picture at full size; false when a render fails.
+bool timePreview(const QString& dng, const DevelopSettings& recipe)
+{
+    constexpr int kPreview = 2048;
+    const Result<ImageBuffer> photo = photo::load(dng, 0);
+    if (!photo.ok()) return false;
+    const double preview = renderMilliseconds(*photo.value, recipe, kPreview);
+    double reduce = std::numeric_limits<double>::max();
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const ImageBuffer small = photo.value->scaledToFit(kPreview);
+        reduce = std::min(reduce, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (small.width < 1) return false;
+    }
+    const double smallRender = renderMilliseconds(photo.value->scaledToFit(kPreview), recipe, 0);
+    if (std::min(preview, smallRender) < 0) return false;
+    std::printf("preview at %d px: %.0f ms; reduction %.0f ms + render of the reduced picture "
+                "%.0f ms; ratio %.2f (goal <= 1.2)\n",
+                kPreview, preview, reduce, smallRender, preview / (reduce + smallRender));
+    return true;
+}
+
 template <typename F> double millisecondsOf(F&& run)
 {
     QElapsedTimer timer;
@@ -259,7 +311,23 @@ int main(int argc, char** argv)
         std::printf(
             "darktable-cli, default processing, same size: %.0f ms; ratio %.3f (goal <= 0.5)\n",
             bestTheirs, best / bestTheirs);
+    std::printf("load average %s\n", loadAverage().c_str());
+    if (argc > 2) {
+        double mean = 0;
+        int largest = 0;
+        if (!compareJpegs(ours, QString::fromLocal8Bit(argv[2]), mean, largest)) {
+            std::fprintf(stderr, "cannot compare with the reference JPEG\n");
+            return 1;
+        }
+        std::printf("against the reference JPEG: mean difference %.3f (goal <= 0.5), largest %d "
+                    "(goal <= 2) per 8-bit channel\n",
+                    mean, largest);
+    }
 
+    if (!timePreview(dng, recipe)) {
+        std::fprintf(stderr, "the preview render failed\n");
+        return 1;
+    }
     if (!timeHarderRecipes(dng, recipe)) {
         std::fprintf(stderr, "a harder render failed\n");
         return 1;
