@@ -12,6 +12,7 @@
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "render.h"
+#include "ripplefield.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,26 +43,6 @@ constexpr int kChangeMs = 1000 / 60;
 constexpr double kBaseExposure = 0.3;
 constexpr double kStep = 0.01;
 constexpr int kAnchorRuns = 3;
-
-// Smooth light across the frame with fine ripples, so that every stage has
-// gradients and texture to work on.
-QImage field()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    for (int y = 0; y < kHeight; ++y) {
-        uchar* row = image.scanLine(y);
-        const double v = double(y) / kHeight;
-        for (int x = 0; x < kWidth; ++x) {
-            const double u = double(x) / kWidth;
-            const double ripple = 0.5 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.043);
-            row[x * 3] =
-                uchar(std::clamp(255 * (0.2 + 0.6 * u * (1 - v)) + 20 * ripple, 0.0, 255.0));
-            row[x * 3 + 1] = uchar(std::clamp(255 * (0.3 + 0.4 * v) + 15 * ripple, 0.0, 255.0));
-            row[x * 3 + 2] = uchar(std::clamp(255 * (0.7 - 0.5 * v * u) + 25 * ripple, 0.0, 255.0));
-        }
-    }
-    return image;
-}
 
 // Exposure, contrast, highlights, shadows, vibrance, sharpening, noise
 // reduction, a curve and one radial mask.
@@ -114,7 +95,7 @@ int main(int argc, char** argv)
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const QString dng = QDir(folder).filePath(QStringLiteral("editor.dng"));
-    if (!QDir().mkpath(folder) || !test::writeDng(dng, field())) {
+    if (!QDir().mkpath(folder) || !test::writeDng(dng, rippleField(kWidth, kHeight))) {
         std::fprintf(stderr, "cannot write the DNG in %s\n", qPrintable(folder));
         return 1;
     }

@@ -1,0 +1,227 @@
+// Times the editor's canvas on a 6000 × 4000 JPEG in a 1600 × 1000 window:
+// frames while panning at 100 % and while zooming between fit and 100 %
+// (from the scene's synchronisation to the swap, against the 16.7 ms frame),
+// then the repaint after each of 60 exposure steps against one decode of the
+// file at 2048 px in the same run. Run it under a display (Xvfb) with the
+// software scene graph:
+//
+//   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1600x1000x24" bench_preview [folder]
+#include "editorcontroller.h"
+#include "machineload.h"
+#include "photolistmodel.h"
+#include "photoload.h"
+#include "previewitem.h"
+#include "projectsession.h"
+#include "ripplefield.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace brevo;
+
+namespace
+{
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kFrames = 600;
+constexpr double kBudgetMs = 1000.0 / 60;
+constexpr double kZoomStep = 1.284;
+constexpr int kSteps = 60;
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void report(const char* name, const std::vector<double>& frames)
+{
+    const auto over =
+        std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kBudgetMs; });
+    std::printf("%-8s %4zu frames  over %.1f ms: %5.1f %%  median %6.2f ms  p95 %6.2f ms\n", name,
+                frames.size(), kBudgetMs,
+                100.0 * double(over) / double(std::max<size_t>(frames.size(), 1)),
+                percentile(frames, 0.5), percentile(frames, 0.95));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    const QString jpeg = QDir(folder).filePath(QStringLiteral("preview.jpg"));
+    if (!QDir().mkpath(folder) ||
+        (!QFileInfo::exists(jpeg) && !rippleField(kWidth, kHeight).save(jpeg, "JPEG", 90))) {
+        std::fprintf(stderr, "cannot write the JPEG in %s\n", qPrintable(folder));
+        return 1;
+    }
+    auto made = ProjectSession::create(QDir(folder).filePath(QStringLiteral("bench.brevobook")),
+                                       QStringLiteral("Bench"), AlbumSpec{});
+    if (!made.ok()) {
+        std::fprintf(stderr, "cannot create the project: %s\n", qPrintable(made.status.message));
+        return 1;
+    }
+    ProjectSession& session = **made.value;
+    PhotoAsset photo;
+    photo.sourcePath = jpeg;
+    photo.fileName = QStringLiteral("preview.jpg");
+    photo.format = QStringLiteral("jpg");
+    photo.width = kWidth;
+    photo.height = kHeight;
+    photo.importedAt = nowUtc();
+    photo.fileMtime = nowUtc();
+    session.addAssets({photo});
+
+    std::atomic<int> decodes{0};
+    EditorController::Workers workers = EditorController::defaultWorkers();
+    workers.load = [load = workers.load, &decodes](const QString& path) {
+        ++decodes;
+        return load(path);
+    };
+    PhotoListModel photos;
+    photos.setSession(&session);
+    EditorController editor;
+    editor.setWorkers(workers);
+    editor.setContext(&session, &photos, nullptr);
+    editor.setActive(true);
+    photos.select(0, false, false);
+    const auto settled = [&editor] {
+        return !editor.loading() && !editor.rendering() && !editor.settling() &&
+               !editor.previewImage().isNull();
+    };
+    if (!waitUntil(settled, 300000)) {
+        std::fprintf(stderr, "the photograph did not load: %s\n", qPrintable(editor.error()));
+        return 1;
+    }
+    const int decodesAtOpen = decodes.load();
+
+    QQuickWindow window;
+    window.resize(1600, 1000);
+    auto* item = new PreviewItem(window.contentItem());
+    item->setSize(QSizeF(1600, 1000));
+    item->setEditor(&editor);
+    window.show();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 syncAt = -1;
+    qint64 lastSwap = -1;
+    int swaps = 0;
+    std::vector<double>* sink = nullptr;
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window,
+        [&] { syncAt = clock.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&] {
+            lastSwap = clock.nsecsElapsed();
+            ++swaps;
+            if (sink && syncAt >= 0) sink->push_back(double(lastSwap - syncAt) / 1e6);
+            syncAt = -1;
+        },
+        Qt::DirectConnection);
+    if (!waitUntil([&] { return swaps > 0; }, 30000)) {
+        std::fprintf(stderr, "the window shows no frame; run under a display\n");
+        return 1;
+    }
+
+    // One change per frame: each waits for the frame the previous one caused.
+    const auto run = [&](std::vector<double>& frames, const std::function<void(int)>& change) {
+        sink = &frames;
+        for (int i = 0; i < kFrames; ++i) {
+            const int before = swaps;
+            change(i);
+            item->update();
+            if (!waitUntil([&] { return swaps > before; }, 5000)) break;
+        }
+        sink = nullptr;
+    };
+
+    // Panning at 100 %: right across the picture and back, top to bottom.
+    item->zoomToPercent(100);
+    item->fitOnScreen();
+    item->zoomToPercent(100);
+    const QRectF shown = item->shownRect();
+    const double across = (shown.width() - item->width()) / (kFrames / 2);
+    const double down = (shown.height() - item->height()) / kFrames;
+    std::vector<double> pan;
+    editor.setViewCentre(QPointF(0, 0));
+    run(pan, [&](int i) { item->panBy(i < kFrames / 2 ? -across : across, -down); });
+
+    // Zooming between fit and 100 %, one step a frame.
+    item->fitOnScreen();
+    std::vector<double> zoom;
+    bool inwards = true;
+    run(zoom, [&](int) {
+        if (inwards && editor.zoomPercent() >= 100) inwards = false;
+        if (!inwards && editor.zoom() <= 1) inwards = true;
+        item->zoomBy(inwards ? kZoomStep : 1 / kZoomStep);
+    });
+
+    // The slider: each exposure step until the frame that shows its render.
+    item->fitOnScreen();
+    waitUntil(settled, 60000);
+    std::vector<double> steps;
+    for (int i = 1; i <= kSteps; ++i) {
+        bool shownChange = false;
+        const auto arrived = QObject::connect(&editor, &EditorController::previewChanged, &editor,
+                                              [&] { shownChange = true; });
+        const qint64 start = clock.nsecsElapsed();
+        editor.setValue(QStringLiteral("exposure"), 0.02 * i);
+        const bool ok = waitUntil(
+            [&] { return shownChange && !editor.rendering() && lastSwap > start; }, 30000);
+        QObject::disconnect(arrived);
+        // The swap after the last picture arrived is the one that shows it.
+        const int before = swaps;
+        waitUntil([&] { return swaps > before; }, 2000);
+        if (ok) steps.push_back(double(lastSwap - start) / 1e6);
+        waitUntil(settled, 60000);
+    }
+
+    // The anchor: one decode of the file at the editor's working size.
+    QElapsedTimer anchorTimer;
+    anchorTimer.start();
+    const Result<ImageBuffer> decoded = photo::load(jpeg, EditorController::kSourceSide);
+    const double anchor = double(anchorTimer.nsecsElapsed()) / 1e6;
+    if (!decoded.ok()) return 1;
+
+    std::printf("load average %s, %d threads, backend %s\n", loadAverage().c_str(),
+                QThread::idealThreadCount(), qgetenv("QT_QUICK_BACKEND").constData());
+    report("pan", pan);
+    report("zoom", zoom);
+    std::printf("slider   %4zu steps  median %6.1f ms  p95 %6.1f ms  anchor decode %.1f ms "
+                "(goal: median under %.1f ms)\n",
+                steps.size(), percentile(steps, 0.5), percentile(steps, 0.95), anchor, anchor / 2);
+    std::printf("decodes after opening: %d\n", decodes.load() - decodesAtOpen);
+    return 0;
+}
