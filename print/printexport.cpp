@@ -28,10 +28,16 @@ namespace
 const QStringList kFormats = {QStringLiteral("jpg"), QStringLiteral("tiff"), QStringLiteral("png"),
                               QStringLiteral("pdf"), QStringLiteral("pdf-print")};
 
-QString notEnoughMemory(int spread)
+// The spread's sheet; null, with the failure in the summary, when its memory cannot be had.
+QImage sheetPicture(const Album& album, int spread, const spreadrender::ImageSource& images,
+                    const PrintExportOptions& options, PrintExportSummary& summary)
 {
-    return QStringLiteral("Spread %1: there was not enough memory to paint the sheet.")
-        .arg(spread + 1);
+    QImage picture = renderSheet(album, spread, images, options.includeBleed, options.cropMarks);
+    if (picture.isNull())
+        summary.errors.append(
+            QStringLiteral("Spread %1: there was not enough memory to paint the sheet.")
+                .arg(spread + 1));
+    return picture;
 }
 
 // Reads a written PDF back to record its size and digest. A file that cannot
@@ -63,12 +69,8 @@ void writePictures(const Album& album, const PrintExportOptions& options,
             summary.cancelled = true;
             return;
         }
-        QImage picture =
-            renderSheet(album, s, images, options.includeBleed, options.cropMarks);
-        if (picture.isNull()) {
-            summary.errors.append(notEnoughMemory(s));
-            return;
-        }
+        QImage picture = sheetPicture(album, s, images, options, summary);
+        if (picture.isNull()) return;
         QString error;
         const QByteArray bytes =
             encodeImage(picture, options.format, options.quality, album.dpi, &error);
@@ -125,12 +127,8 @@ void writePicturePdf(const Album& album, const PrintExportOptions& options,
             summary.cancelled = true;
             break;
         }
-        const QImage picture =
-            renderSheet(album, s, images, options.includeBleed, options.cropMarks);
-        if (picture.isNull()) {
-            summary.errors.append(notEnoughMemory(s));
-            break;
-        }
+        const QImage picture = sheetPicture(album, s, images, options, summary);
+        if (picture.isNull()) break;
         QString error;
         const QByteArray jpeg =
             encodeImage(picture, QStringLiteral("jpg"), options.quality, album.dpi, &error);
