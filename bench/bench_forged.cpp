@@ -41,10 +41,10 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // A small DNG changed as a forger would change it.
-QString forgedDng(const QString& path, const test::DngShot& shot,
+QString forgedDng(const QString& path, QSize written, const test::DngShot& shot,
                   const std::function<bool(QByteArray&)>& change)
 {
-    if (!test::writeDng(path, filled(64, 48, Qt::gray), shot)) return {};
+    if (!test::writeDng(path, filled(written.width(), written.height(), Qt::gray), shot)) return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray bytes = file.readAll();
@@ -106,7 +106,7 @@ void run(const Case& c)
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    std::printf("%-44s %7.0f MB peak  %s\n", c.name, double(usage.ru_maxrss) / 1024.0,
+    std::printf("%-64s %6.0f MB peak  %s\n", c.name, double(usage.ru_maxrss) / 1024.0,
                 got > 0 ? text : "(the process ended without an answer)");
 }
 
@@ -126,13 +126,17 @@ int main(int argc, char** argv)
                    test::setTiffValue(bytes, 0, 259, 7);
         };
     };
-    const QString bigRaw = forgedDng(at("big.dng"), {}, declaring({30000, 20000}));
-    const QString denseRaw = forgedDng(at("dense.dng"), {}, declaring({6000, 4000}));
+    const QString bigRaw = forgedDng(at("big.dng"), {64, 48}, {}, declaring({30000, 20000}));
+    const QString denseRaw = forgedDng(at("dense.dng"), {64, 48}, {}, declaring({6000, 4000}));
+    const QString plainRaw = forgedDng(at("plain.dng"), {400, 300}, {}, [](QByteArray& bytes) {
+        return test::setTiffValue(bytes, 0, 256, 15000) && test::setTiffValue(bytes, 0, 257, 15000);
+    });
     test::DngShot withPreview;
     withPreview.preview = filled(160, 120, QColor(0, 160, 0));
-    const QString bigPreview = forgedDng(at("preview.dng"), withPreview, [](QByteArray& bytes) {
-        return test::setJpegSize(bytes, {30000, 30000});
-    });
+    const QString bigPreview =
+        forgedDng(at("preview.dng"), {64, 48}, withPreview, [](QByteArray& bytes) {
+            return test::setJpegSize(bytes, {30000, 30000});
+        });
     const QString jpeg30 = forgedJpeg(at("30000.jpg"), {30000, 30000});
     const QString jpeg20 = forgedJpeg(at("20000.jpg"), {20000, 20000});
     const QString jpeg16 = forgedJpeg(at("16000.jpg"), {16000, 16000});
@@ -145,6 +149,8 @@ int main(int argc, char** argv)
         {"DNG declaring 30000 x 20000, thumbnail", bigRaw, thumb},
         {"DNG of 6 KB declaring 6000 x 4000, full size", denseRaw, full},
         {"DNG of 6 KB declaring 6000 x 4000, thumbnail", denseRaw, thumb},
+        {"DNG of 240 KB declaring 15000 x 15000 uncompressed, full size", plainRaw, full},
+        {"DNG of 240 KB declaring 15000 x 15000 uncompressed, thumbnail", plainRaw, thumb},
         {"DNG preview declaring 30000 x 30000", bigPreview,
          [](const QString& p) { return thumbnail(raw::embeddedPreview(p)); }},
         {"JPEG declaring 30000 x 30000, full size", jpeg30, full},
