@@ -1,4 +1,6 @@
 #include "appfixture.h"
+#include "editorcontroller.h"
+#include "photofixtures.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -234,6 +236,32 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
         QCOMPARE(messages.last(), QStringLiteral("0 imported · 1 unreadable"));
         QVERIFY(messages.lastIsError());
+    }
+
+    // A cut-out of a real photograph, found by the system's own detection,
+    // joins the library of its project.
+    void aCutOutJoinsTheLibrary()
+    {
+        const QString messi = test::cameraPhoto(QStringLiteral("messi5.jpg"));
+        if (messi.isEmpty()) QSKIP("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
+        auto app = appWith(QStringLiteral("Match"));
+        QVERIFY(app);
+        EditorController* editor = app->editor();
+        if (!editor->subjectAvailable()) QSKIP("This system finds no subjects.");
+        Messages messages(*app);
+        QCOMPARE(app->session()->addAssets({photoAt(messi)}), 1);
+        app->photos()->select(0, false, false);
+        editor->setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && editor->sourceBuffer(), 60000);
+
+        editor->cutOutSubject();
+        QTRY_COMPARE_WITH_TIMEOUT(messages.last(),
+                                  QStringLiteral("Saved as a new photograph: messi5-cutout.png"),
+                                  120000);
+        QVERIFY(!messages.lastIsError());
+        const QString cutout = QFileInfo(app->projectPath()).absolutePath() +
+                               QStringLiteral("/Match Cutouts/messi5-cutout.png");
+        QVERIFY(sourcePaths(*app->session()).contains(cutout));
     }
 
     void removeSelectedPhotos_data()
