@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -97,13 +98,26 @@ struct Case {
     std::function<void(ImageBuffer&, unsigned)> run;
     bool lessConversion = false; // an effects step alone: the conversion is taken off
     double ms[2] = {1e300, 1e300};
+    double cpuMs = 1e300; // on one thread, which runs on the calling thread
 };
 
-double timeOnce(const ImageBuffer& source, ImageBuffer& picture, const Case& c, unsigned threads)
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall time, and this thread's processor time, which a busy machine barely
+// changes: the one-thread ratios stay comparable between runs on it.
+double timeOnce(const ImageBuffer& source, ImageBuffer& picture, const Case& c, unsigned threads,
+                double& cpuMs)
 {
     std::memcpy(picture.pixels.data(), source.pixels.data(), source.pixels.size() * sizeof(float));
+    const double cpuStart = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     c.run(picture, threads);
+    cpuMs = threadCpuMs() - cpuStart;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
@@ -165,22 +179,27 @@ int main(int argc, char** argv)
     const std::string loadBefore = loadAverage();
     for (int round = 0; round < runs; ++round)
         for (Case& c : cases)
-            for (int t = 0; t < 2; ++t)
-                c.ms[t] = std::min(c.ms[t], timeOnce(source, picture, c, counts[t]));
+            for (int t = 0; t < 2; ++t) {
+                double cpu = 0;
+                c.ms[t] = std::min(c.ms[t], timeOnce(source, picture, c, counts[t], cpu));
+                if (t == 0) c.cpuMs = std::min(c.cpuMs, cpu);
+            }
 
     std::printf("applyDevelopment on %d x %d (%.0f MB of floats), best of %d runs, load %s to %s\n",
                 kWidth, kHeight, bytes / 1e6, runs, loadBefore.c_str(), loadAverage().c_str());
     std::printf("Effects steps are timed alone, less the work-copy conversion.\n");
     std::printf("GB/s counts one read and one write of the buffer per pass.\n\n");
-    std::printf("%-32s %10s %8s %10s %8s %8s\n", "", "1 thread", "GB/s",
-                (std::to_string(all) + " threads").c_str(), "GB/s", "x copy");
+    std::printf("%-32s %10s %8s %10s %8s %8s %12s\n", "", "1 thread", "GB/s",
+                (std::to_string(all) + " threads").c_str(), "GB/s", "x copy", "1 cpu x copy");
     const auto rate = [&](double ms) { return ms > 0 ? 2.0 * bytes / (ms * 1e6) : 0.0; };
     for (const Case& c : cases) {
         double ms[2];
         for (int t = 0; t < 2; ++t)
             ms[t] = c.lessConversion ? std::max(0.0, c.ms[t] - cases[conversion].ms[t]) : c.ms[t];
-        std::printf("%-32s %8.1f ms %8.2f %8.1f ms %8.2f %8.2f\n", c.name.c_str(), ms[0],
-                    rate(ms[0]), ms[1], rate(ms[1]), ms[1] / cases[0].ms[1]);
+        const double cpu =
+            c.lessConversion ? std::max(0.0, c.cpuMs - cases[conversion].cpuMs) : c.cpuMs;
+        std::printf("%-32s %8.1f ms %8.2f %8.1f ms %8.2f %8.2f %12.2f\n", c.name.c_str(), ms[0],
+                    rate(ms[0]), ms[1], rate(ms[1]), ms[1] / cases[0].ms[1], cpu / cases[0].cpuMs);
     }
     return 0;
 }
