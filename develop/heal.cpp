@@ -255,39 +255,79 @@ void removeMaskPicture(ImageBuffer& image, const QImage& picture, double pad, in
     fillRegion(image, region, grown(raw, rw, rh, growth), seed);
 }
 
-void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double brush, QPointF offset)
+// Room kept from stroke to stroke: a stroke over the whole picture would
+// otherwise clear and fault in a picture's worth of fresh memory each time.
+struct CloneRoom {
+    std::vector<float> alpha;
+    ImageBuffer snapshot;
+};
+
+void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double brush, QPointF offset,
+                CloneRoom& room)
 {
     const int w = image.width, h = image.height;
     const Rect box = boxAround(path, brush, w, h);
     if (box.empty()) return;
 
     const int bw = box.width();
-    std::vector<float> alpha(static_cast<size_t>(bw) * box.height(), 0.0f);
+    if (room.alpha.size() < static_cast<size_t>(bw) * box.height())
+        room.alpha.resize(static_cast<size_t>(bw) * box.height());
+    float* const alpha = room.alpha.data();
     const double brush2 = brush * brush;
     auto within = [brush2](double dx2, double dy2) { return dx2 + dy2 < brush2; };
+    // Within this share of the brush a dab clones fully.
+    constexpr double kCore = 0.6;
+    auto inCore = [brush](double dx2, double dy2) { return std::sqrt(dx2 + dy2) / brush < kCore; };
+    // A run of each row known to be cloned fully (empty when from > to): the
+    // dabs along a stroke overlap many times, and there a dab only has to
+    // paint what lies outside the run. Skipped pixels would keep 1 anyway.
+    std::vector<int> fullFrom(static_cast<size_t>(box.height()), 1);
+    std::vector<int> fullTo(static_cast<size_t>(box.height()), 0);
     // Rows are independent and a pixel keeps the most of its dabs, so bands of
     // rows run in parallel and give the same alpha on any thread count.
     parallelRows(box.height(), [&](int firstRow, int endRow) {
+        std::fill_n(alpha + static_cast<size_t>(firstRow) * bw,
+                    static_cast<size_t>(endRow - firstRow) * bw, 0.0f);
         for (const QPointF& p : path) {
             const int top = std::max(floorToInt(p.y() - brush), box.top + firstRow);
             const int bottom = std::min(ceilToInt(p.y() + brush), box.top + endRow - 1);
             for (int y = top; y <= bottom; ++y) {
                 int a, b;
                 chord(p, brush, y, box.left, box.right, &a, &b, within);
+                if (a > b) continue;
                 const double dy = y + 0.5 - p.y();
-                float* row = alpha.data() + static_cast<size_t>(y - box.top) * bw;
-                for (int x = a; x <= b; ++x) {
-                    float& alphaAt = row[x - box.left];
-                    // Overlapping dabs mostly meet pixels already fully cloned.
-                    if (alphaAt >= 1.0f) continue;
-                    const double dx = x + 0.5 - p.x();
-                    const double t = std::sqrt(dx * dx + dy * dy) / brush;
-                    float dab = 1.0f;
-                    if (t >= 0.6) {
-                        const float e = (1.0f - static_cast<float>(t)) / 0.4f;
-                        dab = e * e * (3.0f - 2.0f * e);
+                float* row = alpha + static_cast<size_t>(y - box.top) * bw;
+                auto paint = [&](int from, int to) {
+                    for (int x = from; x <= to; ++x) {
+                        float& alphaAt = row[x - box.left];
+                        if (alphaAt >= 1.0f) continue;
+                        const double dx = x + 0.5 - p.x();
+                        const double t = std::sqrt(dx * dx + dy * dy) / brush;
+                        float dab = 1.0f;
+                        if (t >= kCore) {
+                            const float e = (1.0f - static_cast<float>(t)) / 0.4f;
+                            dab = e * e * (3.0f - 2.0f * e);
+                        }
+                        alphaAt = std::max(alphaAt, dab);
                     }
-                    alphaAt = std::max(alphaAt, dab);
+                };
+                int& s0 = fullFrom[static_cast<size_t>(y - box.top)];
+                int& s1 = fullTo[static_cast<size_t>(y - box.top)];
+                if (s0 > s1) {
+                    paint(a, b);
+                } else {
+                    paint(a, std::min(b, s0 - 1));
+                    paint(std::max(a, s1 + 1), b);
+                }
+                int ca, cb;
+                chord(p, kCore * brush, y, box.left, box.right, &ca, &cb, inCore);
+                if (ca > cb) continue;
+                if (s0 <= s1 && ca <= s1 + 1 && cb >= s0 - 1) {
+                    s0 = std::min(s0, ca);
+                    s1 = std::max(s1, cb);
+                } else if (s0 > s1 || cb - ca > s1 - s0) {
+                    s0 = ca;
+                    s1 = cb;
                 }
             }
         }
@@ -301,10 +341,16 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double bru
     const int sRight = std::clamp(ceilToInt(box.right + dx) + 1, 0, w - 1);
     const int sTop = std::clamp(floorToInt(box.top + dy) - 1, 0, h - 1);
     const int sBottom = std::clamp(ceilToInt(box.bottom + dy) + 1, 0, h - 1);
-    ImageBuffer snapshot(sRight - sLeft + 1, sBottom - sTop + 1);
-    for (int y = 0; y < snapshot.height; ++y)
-        std::copy_n(pixelAt(image, sLeft, sTop + y), static_cast<size_t>(snapshot.width) * 3,
-                    pixelAt(snapshot, 0, y));
+    ImageBuffer& snapshot = room.snapshot;
+    snapshot.width = sRight - sLeft + 1;
+    snapshot.height = sBottom - sTop + 1;
+    const size_t snapshotRow = static_cast<size_t>(snapshot.width) * 3;
+    if (snapshot.pixels.size() < snapshotRow * snapshot.height)
+        snapshot.pixels.resize(snapshotRow * snapshot.height);
+    parallelRows(snapshot.height, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::copy_n(pixelAt(image, sLeft, sTop + y), snapshotRow, pixelAt(snapshot, 0, y));
+    });
 
     parallelRows(box.height(), [&](int firstRow, int endRow) {
         for (int y = box.top + firstRow; y < box.top + endRow; ++y) {
@@ -335,6 +381,7 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
     // Every stroke takes its seed, also one that does nothing, so that a
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
+    CloneRoom cloneRoom;
     for (const HealStroke& stroke : strokes) {
         const std::uint32_t seed = ++counter;
         if (stroke.redEye) {
@@ -359,7 +406,7 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
         dabs::centres(stroke.points, source.width, source.height, std::max(brush / 6.0, 1.0), most,
                       path);
         if (stroke.clone)
-            cloneAlong(result, path, brush, offsetOf(stroke));
+            cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
         else
             removePath(result, path, reach, seed);
     }
