@@ -5,6 +5,8 @@
 // vertical perspective 30 and its radial mask, against the same without the
 // mask; and the typical one with a 4000-point brush stroke and a 4000-point
 // clone stroke, against the typical one at full size and alone at 256 px.
+// Last, once each, the most brush strokes and the most clone strokes a stored
+// recipe holds.
 //
 // With a reference JPEG (one this benchmark wrote before a change to the engine),
 // the new JPEG is compared with it: mean and largest difference per channel.
@@ -136,11 +138,49 @@ DevelopSettings withStrokes(DevelopSettings recipe)
     return recipe;
 }
 
-// The best of kRuns renders, in milliseconds.
-double renderMilliseconds(const ImageBuffer& photo, const DevelopSettings& recipe, int largestSide)
+// The most a stored recipe holds: 16 brush layers of 12 brush parts each, every
+// layer and part with 256 strokes of 4000 points zigzagging over the picture
+// at the widest radius.
+DevelopSettings withMostMaskStrokes(DevelopSettings recipe)
+{
+    MaskStroke stroke;
+    stroke.radius = 0.3;
+    for (int i = 0; i < 4000; ++i)
+        stroke.points.append(QPointF(i % 2, (i % 97) / 96.0));
+    MaskLayer part;
+    part.kind = QStringLiteral("brush");
+    for (int i = 0; i < 256; ++i)
+        part.strokes.append(stroke);
+    MaskLayer layer = part;
+    for (int i = 0; i < 12; ++i)
+        layer.parts.append(part);
+    layer.adjust.insert(QStringLiteral("exposure"), 0.2);
+    for (int i = 0; i < 16; ++i)
+        recipe.masks.append(layer);
+    return recipe;
+}
+
+// The most a stored recipe holds of retouching: 128 clone strokes of 4000
+// points zigzagging over the picture at the widest radius.
+DevelopSettings withMostCloneStrokes(DevelopSettings recipe)
+{
+    HealStroke clone;
+    clone.clone = true;
+    clone.radius = 0.25;
+    clone.offset = QPointF(0.1, 0.05);
+    for (int i = 0; i < 4000; ++i)
+        clone.points.append(QPointF(i % 2, (i % 97) / 96.0));
+    for (int i = 0; i < 128; ++i)
+        recipe.heal.append(clone);
+    return recipe;
+}
+
+// The best of runs renders, in milliseconds.
+double renderMilliseconds(const ImageBuffer& photo, const DevelopSettings& recipe, int largestSide,
+                          int runs = kRuns)
 {
     double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         const ImageBuffer out = develop::render(photo, recipe, largestSide);
@@ -162,7 +202,10 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     const double masked = renderMilliseconds(*photo.value, withPerspective(typical), 0);
     const double stroked = renderMilliseconds(*photo.value, withStrokes(typical), 0);
     const double small = renderMilliseconds(*photo.value, withStrokes(typical), 256);
-    if (std::min({plain, perspective, masked, stroked, small}) < 0) return false;
+    const double mostMasks = renderMilliseconds(*photo.value, withMostMaskStrokes(typical), 0, 1);
+    const double mostClones = renderMilliseconds(*photo.value, withMostCloneStrokes(typical), 0, 1);
+    if (std::min({plain, perspective, masked, stroked, small, mostMasks, mostClones}) < 0)
+        return false;
     std::printf("render alone, best of %d: typical recipe %.0f ms\n", kRuns, plain);
     std::printf("vertical 30: with its radial mask %.0f ms, without %.0f ms; ratio %.2f (goal <= "
                 "1.5)\n",
@@ -170,6 +213,9 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     std::printf("4000-point brush and clone strokes: %.0f ms, ratio to typical %.2f (goal <= 2); "
                 "at 256 px %.0f ms (goal <= 200)\n",
                 stroked, stroked / plain, small);
+    std::printf("the most strokes a recipe holds: 16 x 13 brush layers of 256 x 4000 points "
+                "%.0f ms; 128 clone strokes of 4000 points %.0f ms\n",
+                mostMasks, mostClones);
     return true;
 }
 
