@@ -367,6 +367,19 @@ ControllerStandIn {
         return String(pathOrUrl).replace(/^file:\/\//, "");
     }
 
+    function folderProblem(folder) {
+        return "";
+    }
+
+    function describeSize(width, height, unit, dpi, spread) {
+        return "";
+    }
+
+    function newProject(name) {
+        record("newProject(" + name + ")");
+        return false;
+    }
+
     print: QtObject {
         property bool exporting: false
     }

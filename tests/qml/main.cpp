@@ -1,4 +1,5 @@
 #include "editoritems.h"
+#include "printcontroller.h"
 
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -21,6 +22,35 @@ private:
     QObject* m_print = nullptr;
 };
 
+// Stands in for `app.print`: the real built-in print sizes, to which a test
+// adds saved sizes as the catalog would hand them over.
+class PrintSizesStandIn : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList sizes MEMBER m_sizes NOTIFY libraryChanged)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void addSaved(const QString& id, const QString& name, double widthMm, double heightMm)
+    {
+        m_sizes.append(QVariantMap{{QStringLiteral("id"), id},
+                                   {QStringLiteral("label"), name},
+                                   {QStringLiteral("value"), id},
+                                   {QStringLiteral("group"), QStringLiteral("My sizes")},
+                                   {QStringLiteral("widthMm"), widthMm},
+                                   {QStringLiteral("heightMm"), heightMm},
+                                   {QStringLiteral("builtin"), false}});
+        emit libraryChanged();
+    }
+
+signals:
+    void libraryChanged();
+
+private:
+    QVariantList m_sizes = brevo::PrintController().sizes();
+};
+
 // Runs Qt Quick Test files against the Brevolinta module linked into this runner.
 class Setup : public QObject
 {
@@ -32,6 +62,7 @@ public slots:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         brevo::registerEditorItems();
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
+        qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");
     }
 };
 

@@ -154,6 +154,18 @@ Item {
         function refreshCacheSize() {
         }
 
+        function folderProblem(folder) {
+            return "";
+        }
+
+        function describeSize(width, height, unit, dpi, spread) {
+            return "";
+        }
+
+        function newProject(name) {
+            return false;
+        }
+
         function closeProject() {
             setProject(false);
             return true;
