@@ -72,6 +72,31 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(app->session()->assets().first().recipe.isEmpty());
         QTRY_VERIFY(!editor->rendering() && editor->previewImage() != developed);
 
+        // The canvas and the navigator show the developed photograph.
+        auto* canvas = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        auto* navigator = window->findChild<QQuickItem*>(QStringLiteral("navigatorPreview"));
+        QVERIFY(canvas && navigator);
+        QTRY_VERIFY(canvas->property("hasImage").toBool());
+        QTRY_VERIFY(navigator->property("hasImage").toBool());
+        const QRectF whole = navigator->property("imageRect").toRectF();
+        QVERIFY(qAbs(whole.width() / whole.height() - 1.6) < 1e-6);
+        // Zoomed in, a drag in the navigator carries the canvas along.
+        editor->requestZoom(QStringLiteral("in"));
+        editor->requestZoom(QStringLiteral("in"));
+        QCOMPARE(editor->zoom(), 1.5625);
+        const QRectF navigatorPicture = navigator->property("imageRect").toRectF();
+        const QPointF from = navigator->mapToScene(navigatorPicture.center()).toPoint();
+        const QPointF to = navigator->mapToScene(navigatorPicture.topLeft() +
+                                                 QPointF(navigatorPicture.width() * 0.2,
+                                                         navigatorPicture.height() * 0.2));
+        const QRectF shownBefore = canvas->property("imageRect").toRectF();
+        QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+        QTest::mouseMove(window, to.toPoint());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to.toPoint());
+        QVERIFY(editor->viewCentre().x() < 0.5);
+        QVERIFY(canvas->property("imageRect").toRectF().x() > shownBefore.x());
+        editor->requestZoom(QStringLiteral("fit"), 0);
+
         // Closing the project stores the change still in the editor.
         editor->setWorkingSettingsForTest(brighter);
         editor->liveChanged(false);
