@@ -86,9 +86,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(editor->zoom(), 1.5625);
         const QRectF navigatorPicture = navigator->property("imageRect").toRectF();
         const QPointF from = navigator->mapToScene(navigatorPicture.center()).toPoint();
-        const QPointF to = navigator->mapToScene(navigatorPicture.topLeft() +
-                                                 QPointF(navigatorPicture.width() * 0.2,
-                                                         navigatorPicture.height() * 0.2));
+        const QPointF to = navigator->mapToScene(
+            navigatorPicture.topLeft() +
+            QPointF(navigatorPicture.width() * 0.2, navigatorPicture.height() * 0.2));
         const QRectF shownBefore = canvas->property("imageRect").toRectF();
         QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
         QTest::mouseMove(window, to.toPoint());
