@@ -85,8 +85,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the JPEG in %s\n", qPrintable(folder));
         return 1;
     }
-    auto made = ProjectSession::create(QDir(folder).filePath(QStringLiteral("bench.brevobook")),
-                                       QStringLiteral("Bench"), AlbumSpec{});
+    auto made =
+        ProjectSession::create(QDir(temporary.path()).filePath(QStringLiteral("bench.brevobook")),
+                               QStringLiteral("Bench"), AlbumSpec{});
     if (!made.ok()) {
         std::fprintf(stderr, "cannot create the project: %s\n", qPrintable(made.status.message));
         return 1;
