@@ -1,5 +1,6 @@
 #include "appcontroller.h"
 #include "colorscheme.h"
+#include "editoritems.h"
 #include "fileopenfilter.h"
 #include "paths.h"
 #include "selftest.h"
@@ -77,6 +78,8 @@ int main(int argc, char* argv[])
         selftest::installMessageHandler();
     }
 
+    // Before the splash imports the module, which closes it to new types.
+    registerEditorItems();
     std::unique_ptr<QQuickView> splash;
     QElapsedTimer splashClock;
     if (!selfTest) {

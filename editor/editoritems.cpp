@@ -10,8 +10,13 @@ namespace brevo
 
 void registerEditorItems()
 {
-    qmlRegisterType<PreviewItem>("Brevolinta", 1, 0, "PreviewItem");
-    qmlRegisterType<KeyState>("Brevolinta", 1, 0, "KeyState");
+    // Once per process: the module refuses new types after its first import.
+    static const bool registered = [] {
+        qmlRegisterType<PreviewItem>("Brevolinta", 1, 0, "PreviewItem");
+        qmlRegisterType<KeyState>("Brevolinta", 1, 0, "KeyState");
+        return true;
+    }();
+    (void)registered;
 }
 
 } // namespace brevo

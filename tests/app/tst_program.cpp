@@ -174,6 +174,29 @@ class TestProgram : public QObject, protected AppFixture
         QVERIFY(run.out.isEmpty());
     }
 
+    void startsBehindItsSplash()
+    {
+        // The splash imports the interface's module first; the window must still load after it.
+        QProcess process;
+        QProcessEnvironment environment = cleanEnvironment();
+        environment.insert(QStringLiteral("BREVO_TIMING"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("BREVO_SPLASH_MS"), QStringLiteral("300"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(BREVO_PROGRAM), QStringList());
+        QVERIFY(process.waitForStarted());
+        QByteArray err;
+        const auto seen = [&](const char* text) {
+            err += process.readAllStandardError();
+            return err.contains(text) || process.state() == QProcess::NotRunning;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seen("interface loaded"), 60000);
+        process.kill();
+        process.waitForFinished();
+        QVERIFY2(err.contains("splash shown"), err.constData());
+        QVERIFY2(!err.contains("could not load its interface"), err.constData());
+        QVERIFY2(!err.contains("Cannot install element"), err.constData());
+    }
+
     void splashMilliseconds_data()
     {
         QTest::addColumn<QByteArray>("value");
