@@ -6,10 +6,15 @@
 #include "photolistmodel.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlExpression>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
+
+#include <functional>
 
 using namespace brevo;
 using namespace brevo::apptest;
@@ -88,12 +93,12 @@ class TestLibraryWindow : public QObject, protected AppFixture
     template <typename T = QQuickItem> T* inTile(int row, const char* name) const
     {
         QQuickItem* t = tile(row);
-        return t ? t->findChild<T*>(QLatin1String(name)) : nullptr;
+        return t ? t->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
 
     QObject* menuEntry(const char* name) const
     {
-        return page()->findChild<QObject*>(QLatin1String(name));
+        return page()->findChild<QObject*>(QString::fromLatin1(name));
     }
 
     void rightPress(int row)
@@ -189,6 +194,169 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(photos()->count(), 6);
         QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(photos()->count(), 7);
+    }
+
+    // Drags a tile by the pointer onto a point of the window, pausing over it
+    // so that the caller can look at the drop target.
+    void dragTile(int row, QPoint to, const std::function<void()>& whileOver = {})
+    {
+        const QPoint from = tile(row)->mapToScene(QPointF(40, 40)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 12; ++i)
+            QTest::mouseMove(m_window, from + (to - from) * i / 12);
+        if (whileOver) whileOver();
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+    }
+
+    // Items a Repeater makes are not the page's QObject children; search the item tree.
+    static QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+    {
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = itemNamed(child, name)) return found;
+        return nullptr;
+    }
+
+    // QTest's keyClicks takes widgets only.
+    void typeText(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
+    QColor themeColor(const char* name) const
+    {
+        QQmlExpression read(qmlContext(page()), page(),
+                            QStringLiteral("Theme.") + QString::fromLatin1(name));
+        return read.evaluate().value<QColor>();
+    }
+
+    void panelsFilterFillBinsAndDescribe()
+    {
+        if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
+            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        photos()->select(1, false, false);
+        m_app->addTag(QStringLiteral("Beach"));
+        photos()->select(0, false, false);
+        m_app->addTag(QStringLiteral("<b>Family</b>"));
+
+        // The search field filters as the user types, blanks and all.
+        auto* search = itemNamed(page(), QStringLiteral("searchField"));
+        QVERIFY(search && search->isVisible());
+        // The bar lays itself out in a polish pass; a click before it lands where the field is not
+        // yet.
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          search->mapToScene(QPointF(60, 15)).toPoint());
+        typeText(QStringLiteral(" bea "));
+        QCOMPARE(photos()->filterText(), QStringLiteral(" bea "));
+        QCOMPARE(photos()->count(), 1);
+        QCOMPARE(asset(photos()->rows().first()).fileName, QStringLiteral("grace.jpg"));
+        QVERIFY(itemNamed(page(), QStringLiteral("clearButton"))->isVisible());
+        photos()->clearFilters();
+        QCOMPARE(search->property("text").toString(), QString());
+        QCOMPARE(photos()->count(), 7);
+
+        // Tiles dropped on a bin row add the selection: a pressed tile that
+        // was not selected alone, else the whole selection.
+        const QString bin = m_app->createBin(QStringLiteral("Family"));
+        QVERIFY(!bin.isEmpty());
+        QQuickItem* binRow = nullptr;
+        QTRY_VERIFY((binRow = itemNamed(page(), QStringLiteral("binRow_") + bin)));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const QPoint onBin = binRow->mapToScene(QPointF(60, 15)).toPoint();
+        const auto inBin = [this] { return m_app->bins().first().toMap().value("count").toInt(); };
+        photos()->select(0, false, false);
+        dragTile(2, onBin, [&] {
+            QVERIFY(binRow->property("dragOver").toBool());
+            QCOMPARE(binRow->property("color").value<QColor>(), themeColor("pressed"));
+            QCOMPARE(QQmlProperty::read(binRow, QStringLiteral("border.width")).toInt(), 1);
+        });
+        QTRY_COMPARE(inBin(), 1);
+        QVERIFY(m_app->session()->bins().first().assetIds.contains(asset(2).id));
+        // The row is made again when the bin's count changes.
+        QTRY_VERIFY((binRow = itemNamed(page(), QStringLiteral("binRow_") + bin)));
+        QVERIFY(!binRow->property("dragOver").toBool());
+        for (int row = 0; row < 5; ++row)
+            photos()->select(row, row > 0, false);
+        dragTile(3, onBin);
+        QTRY_COMPARE(inBin(), 5);
+        QCOMPARE(m_app->undoText(), QStringLiteral("Undo Add to Bin"));
+        const int steps = m_app->session()->undoStack().count();
+        dragTile(1, onBin);
+        QCOMPARE(photos()->selectedCount(), 5);
+        QCOMPARE(m_app->session()->undoStack().count(), steps);
+
+        // The inspector describes the current photograph; the bin in view
+        // goes when it is deleted and stays away after undo.
+        auto* inspector = itemNamed(page(), QStringLiteral("inspectorPane"));
+        QVERIFY(inspector);
+        const auto fieldText = [inspector](const char* name) {
+            auto* field = itemNamed(inspector, QString::fromLatin1(name));
+            auto* value = field ? itemNamed(field, QStringLiteral("fieldValue")) : nullptr;
+            return field && field->isVisible() && value ? value->property("text").toString()
+                                                        : QString();
+        };
+        photos()->select(5, false, false);
+        QCOMPARE(fieldText("formatField"), QStringLiteral("NEF (camera RAW)"));
+        photos()->select(0, false, false);
+        QCOMPARE(fieldText("binsField"), QStringLiteral("Family"));
+        auto* chip = itemNamed(inspector, QStringLiteral("chipText"));
+        QVERIFY(chip);
+        QCOMPARE(chip->property("text").toString(), QStringLiteral("<b>Family</b>"));
+        QCOMPARE(chip->property("textFormat").toInt(), int(Qt::PlainText));
+        // A tag of blanks, or one the photograph has in another case, makes
+        // no step.
+        photos()->select(1, false, false);
+        auto* tagField = itemNamed(inspector, QStringLiteral("tagField"));
+        QVERIFY(tagField);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          tagField->mapToScene(QPointF(60, 15)).toPoint());
+        const int before = m_app->session()->undoStack().count();
+        for (const QString& typed : {QStringLiteral("   "), QStringLiteral("BEACH")}) {
+            typeText(typed);
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QCOMPARE(tagField->property("text").toString(), QString());
+        }
+        QCOMPARE(m_app->session()->undoStack().count(), before);
+        QCOMPARE(asset(1).marks.tags, QStringList{QStringLiteral("Beach")});
+
+        photos()->select(3, false, false);
+        QVERIFY(itemNamed(inspector, QStringLiteral("missingBlock"))->isVisible());
+        QVERIFY(!itemNamed(inspector, QStringLiteral("revealButton"))->isEnabled());
+
+        photos()->setBinFilter(bin);
+        QCOMPARE(photos()->count(), 5);
+        m_app->deleteBin(bin);
+        QCOMPARE(photos()->binFilter(), QString());
+        QCOMPARE(photos()->count(), 7);
+        m_app->undo();
+        QCOMPARE(m_app->bins().size(), 1);
+        QCOMPARE(photos()->binFilter(), QString());
+
+        // The large preview steps through the view.
+        photos()->select(0, false, false);
+        auto* loupeButton = itemNamed(page(), QStringLiteral("loupeButton"));
+        QVERIFY(loupeButton);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          loupeButton->mapToScene(QPointF(15, 15)).toPoint());
+        QTRY_VERIFY(itemNamed(page(), QStringLiteral("loupeView")));
+        auto* loupe = itemNamed(page(), QStringLiteral("loupeView"));
+        QVERIFY(loupe);
+        auto* next = itemNamed(loupe, QStringLiteral("nextButton"));
+        QVERIFY(next);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          next->mapToScene(QPointF(15, 15)).toPoint());
+        QCOMPARE(photos()->currentIndex(), 1);
+        QCOMPARE(itemNamed(loupe, QStringLiteral("loupePosition"))->property("text").toString(),
+                 QStringLiteral("2 of 7"));
+        QTRY_COMPARE(itemNamed(loupe, QStringLiteral("loupePicture"))->property("status").toInt(),
+                     1);
+        auto* strip = itemNamed(loupe, QStringLiteral("filmstrip"));
+        QVERIFY(strip);
+        QCOMPARE(strip->property("currentIndex").toInt(), 1);
     }
 
     // Runs once the editor offers its clipboard and presets.
