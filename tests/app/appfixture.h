@@ -3,6 +3,7 @@
 // What the application tests share: a throw-away profile, a started
 // controller, projects and photographs, and the messages the controller sent.
 
+#include "albumops.h"
 #include "appcontroller.h"
 #include "database.h"
 #include "fakecolorscheme.h"
@@ -113,6 +114,22 @@ class AppFixture
     {
         auto app = startedApp();
         if (app && !makeProject(*app, name)) app.reset();
+        return app;
+    }
+
+    // A started controller whose new project holds a small album of two empty
+    // spreads (50 mm pages at 72 dpi), quick to export.
+    std::unique_ptr<AppController> appWithSmallAlbum(const QString& name)
+    {
+        auto app = appWith(name);
+        if (!app) return app;
+        ProjectSession* session = app->session();
+        session->ensureAlbum();
+        Album album = session->album();
+        album.pageWidthMm = album.pageHeightMm = 50;
+        album.dpi = 72;
+        album.spreads = {albumops::makeSpread(), albumops::makeSpread()};
+        if (!session->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
         return app;
     }
 

@@ -1,4 +1,3 @@
-#include "albumops.h"
 #include "appfixture.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -657,15 +656,8 @@ class TestAppController : public QObject, protected AppFixture
 
     void printExportsAreKeptInTheProject()
     {
-        auto app = appWith(QStringLiteral("Book"));
+        auto app = appWithSmallAlbum(QStringLiteral("Book"));
         QVERIFY(app);
-        ProjectSession* session = app->session();
-        session->ensureAlbum();
-        Album album = session->album();
-        album.pageWidthMm = album.pageHeightMm = 50;
-        album.dpi = 72;
-        album.spreads = {albumops::makeSpread(), albumops::makeSpread()};
-        QVERIFY(session->setAlbum(album, QStringLiteral("Design")).ok);
 
         QObject* print = app->property("print").value<QObject*>();
         QVERIFY(print);

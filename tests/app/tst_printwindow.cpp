@@ -1,4 +1,3 @@
-#include "albumops.h"
 #include "appfixture.h"
 
 #include <QQmlApplicationEngine>
@@ -25,15 +24,8 @@ class TestPrintWindow : public QObject, protected AppFixture
 
     void exportCommandsRestWhileAPrintExportRuns()
     {
-        auto app = appWith(QStringLiteral("Book"));
+        auto app = appWithSmallAlbum(QStringLiteral("Book"));
         QVERIFY(app);
-        ProjectSession* session = app->session();
-        session->ensureAlbum();
-        Album album = session->album();
-        album.pageWidthMm = album.pageHeightMm = 50;
-        album.dpi = 72;
-        album.spreads = {albumops::makeSpread(), albumops::makeSpread()};
-        QVERIFY(session->setAlbum(album, QStringLiteral("Design")).ok);
 
         QQmlApplicationEngine engine;
         QVERIFY(app->attach(&engine));
