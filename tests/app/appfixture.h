@@ -10,6 +10,8 @@
 #include "paths.h"
 #include "projectsession.h"
 
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QtTest>
 
 namespace brevo::apptest
@@ -131,6 +133,13 @@ class AppFixture
         album.spreads = {albumops::makeSpread(), albumops::makeSpread()};
         if (!session->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
         return app;
+    }
+
+    // The main window app loads into engine; null when it does not load.
+    static QQuickWindow* loadMainWindow(AppController& app, QQmlApplicationEngine& engine)
+    {
+        if (!app.attach(&engine) || engine.rootObjects().isEmpty()) return nullptr;
+        return qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     }
 
     // Another spelling of the projects folder.

@@ -40,8 +40,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         const QString projectPath = app->projectPath();
 
         QQmlApplicationEngine engine;
-        QVERIFY(app->attach(&engine));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -129,8 +128,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         app->reloadRecents();
 
         QQmlApplicationEngine engine;
-        QVERIFY(app->attach(&engine));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         auto* home = window->findChild<QQuickItem*>(QStringLiteral("homePage"));
         QVERIFY(home);
@@ -185,8 +183,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(app);
         QCOMPARE(app->session()->addAssets({photoAt(portrait)}), 1);
         QQmlApplicationEngine engine;
-        QVERIFY(app->attach(&engine));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         EditorController* editor = app->editor();
@@ -226,8 +223,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         auto app = appWith(QStringLiteral("Wedding"));
         QVERIFY(app);
         QQmlApplicationEngine engine;
-        QVERIFY(app->attach(&engine));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         const auto accept = [window](const char* name, const QString& file) {
             QObject* dialog = window->findChild<QObject*>(QLatin1String(name));
@@ -265,8 +261,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(app->session()->addAssets({photo}), 1);
 
         QQmlApplicationEngine engine;
-        QVERIFY(app->attach(&engine));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         EditorController* editor = app->editor();
@@ -310,8 +305,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(app->session()->addAssets(photos), 3);
         Messages messages(*app);
         QQmlApplicationEngine engine;
-        QVERIFY(app->attach(&engine));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));

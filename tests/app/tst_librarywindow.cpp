@@ -64,8 +64,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(m_app->session()->addAssets(list), list.size());
         m_app->refreshMissing();
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(m_app->attach(m_engine.get()));
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        m_window = loadMainWindow(*m_app, *m_engine);
         QVERIFY(m_window);
         m_window->resize(1600, 1000);
         m_window->requestActivate();

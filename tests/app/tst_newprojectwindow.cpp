@@ -26,8 +26,7 @@ class TestNewProjectWindow : public QObject, protected AppFixture
         m_app = startedApp();
         QVERIFY(m_app);
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(m_app->attach(m_engine.get()));
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        m_window = loadMainWindow(*m_app, *m_engine);
         QVERIFY(m_window);
         m_window->resize(1400, 1000);
         m_window->requestActivate();

@@ -28,8 +28,7 @@ class TestPrintWindow : public QObject, protected AppFixture
         QVERIFY(app);
 
         QQmlApplicationEngine engine;
-        QVERIFY(app->attach(&engine));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("album")));
         QObject* whole = window->findChild<QObject*>(QStringLiteral("exportAlbumItem"));
