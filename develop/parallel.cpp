@@ -55,6 +55,9 @@ class Pool
             return w;
         }
         if (workers_.size() >= kMaxWorkers) return nullptr;
+        // Room first: a started thread must never be dropped by a failed push.
+        workers_.reserve(workers_.size() + 1);
+        idle_.reserve(workers_.size() + 1);
         auto w = std::make_unique<Worker>();
         try {
             w->thread = std::thread([raw = w.get()] { loop(*raw); });
@@ -159,25 +162,35 @@ void parallelRows(int rows, const RowBody& body, unsigned hardwareThreads,
     Batch batch;
     Pool& threadsKept = pool();
     std::vector<Pool::Worker*> taken;
+    taken.reserve(static_cast<size_t>(threads));
     std::exception_ptr inlineFailure;
     for (; first < rows; first += chunk) {
-        Pool::Worker* w = threadsKept.take();
-        if (!w) break; // no more threads: the rest runs here
         const int end = std::min(first + chunk, rows);
+        // Everything that may fail comes before the range counts as running:
+        // ranges already handed out use this frame until the wait below.
+        std::function<void()> job;
+        Pool::Worker* w = nullptr;
+        try {
+            job = [&body, &batch, first, end] {
+                std::exception_ptr failure;
+                try {
+                    body(first, end);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                batch.finish(failure);
+            };
+            w = threadsKept.take();
+        } catch (const std::exception&) {
+            w = nullptr;
+        }
+        if (!w) break; // no more threads or memory: the rest runs here
         {
             const std::lock_guard lock(batch.mutex);
             ++batch.running;
         }
         taken.push_back(w);
-        Pool::give(*w, [&body, &batch, first, end] {
-            std::exception_ptr failure;
-            try {
-                body(first, end);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            batch.finish(failure);
-        });
+        Pool::give(*w, std::move(job));
     }
     try {
         for (; first < rows; first += chunk)
