@@ -127,18 +127,6 @@ QByteArray recipeBytes(double exposure, QRectF crop = QRectF(0, 0, 1, 1))
     return settings.toBytes();
 }
 
-// PNG's chunk checksum (CRC-32, reflected, polynomial 0xEDB88320).
-quint32 pngCrc(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= uchar(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A small PNG whose header declares another size, with a valid checksum.
 QByteArray pngClaiming(QSize size)
 {
@@ -149,7 +137,8 @@ QByteArray pngClaiming(QSize size)
     // The signature, then IHDR: length, type, width and height, ..., checksum.
     qToBigEndian<quint32>(quint32(size.width()), png.data() + 16);
     qToBigEndian<quint32>(quint32(size.height()), png.data() + 20);
-    qToBigEndian<quint32>(pngCrc(png.mid(12, 17)), png.data() + 29);
+    // The IHDR chunk, written again with its checksum.
+    png.replace(8, 25, test::pngChunk("IHDR", png.mid(16, 13)));
     return png;
 }
 
