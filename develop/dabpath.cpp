@@ -65,4 +65,16 @@ void centres(const QList<QPointF>& points, double width, double height, double s
     if (a != out.back()) out.push_back(a);
 }
 
+void thinned(const QList<QPointF>& points, double width, double height, double spacing,
+             std::vector<QPointF>& out)
+{
+    out.clear();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF p = inPixels(points[i], width, height);
+        const bool last = i + 1 == points.size();
+        if (out.empty() || distance(out.back(), p) >= spacing || (last && p != out.back()))
+            out.push_back(p);
+    }
+}
+
 } // namespace brevo::dabs

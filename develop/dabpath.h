@@ -27,4 +27,10 @@ double pathLength(const QList<QPointF>& points, double width, double height);
 void centres(const QList<QPointF>& points, double width, double height, double spacing,
              size_t maxCentres, std::vector<QPointF>& centres);
 
+// The path in pixels, into out: the first point, each later one that lies at
+// least spacing from the last one kept, and the last point. A stroke drawn
+// along it then costs its shape rather than how densely it was recorded.
+void thinned(const QList<QPointF>& points, double width, double height, double spacing,
+             std::vector<QPointF>& out);
+
 } // namespace brevo::dabs

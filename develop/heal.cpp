@@ -255,123 +255,230 @@ void removeMaskPicture(ImageBuffer& image, const QImage& picture, double pad, in
     fillRegion(image, region, grown(raw, rw, rh, growth), seed);
 }
 
-// Room kept from stroke to stroke: a stroke over the whole picture would
-// otherwise clear and fault in a picture's worth of fresh memory each time.
-struct CloneRoom {
-    std::vector<float> alpha;
-    ImageBuffer snapshot;
+// One piece of a stroke's path, in pixels; a single point has no direction.
+struct Segment {
+    double ax = 0, ay = 0, dx = 0, dy = 0, inverseLength2 = 0;
+
+    Segment(const QPointF& a, const QPointF& b)
+        : ax(a.x()), ay(a.y()), dx(b.x() - a.x()), dy(b.y() - a.y())
+    {
+        const double length2 = dx * dx + dy * dy;
+        inverseLength2 = length2 > 0 ? 1.0 / length2 : 0.0;
+    }
+
+    double distance2(double x, double y) const
+    {
+        double qx = x - ax, qy = y - ay;
+        const double t = std::clamp((qx * dx + qy * dy) * inverseLength2, 0.0, 1.0);
+        qx -= t * dx;
+        qy -= t * dy;
+        return qx * qx + qy * qy;
+    }
 };
 
-void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& path, double brush, QPointF offset,
-                CloneRoom& room)
+// A clone's alpha for rows [firstRow, endRow) of box, bw floats a row: a
+// function of the distance to the stroke's path, as if dabs were laid along it
+// without gaps. Within kCore of the brush a pixel clones fully, beyond the
+// brush not at all. The path is sorted out strip by strip, then tile by tile,
+// so that a pixel only measures the pieces that can reach it, and a tile that
+// one piece covers fully measures nothing.
+constexpr double kCore = 0.6;
+constexpr int kTile = 32;
+
+void cloneAlpha(const std::vector<Segment>& path, double brush, const Rect& box, int firstRow,
+                int endRow, float* alpha)
+{
+    const int bw = box.width();
+    const double brush2 = brush * brush, core2 = kCore * kCore * brush2;
+    std::vector<const Segment*> strip, tile;
+    for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
+        const int y1 = std::min(y0 + kTile, endRow);
+        const double top = box.top + y0 + 0.5, bottom = box.top + y1 - 0.5;
+        strip.clear();
+        for (const Segment& s : path) {
+            const double low = std::min(s.ay, s.ay + s.dy), high = std::max(s.ay, s.ay + s.dy);
+            if (low - brush < bottom && high + brush > top) strip.push_back(&s);
+        }
+        for (int x0 = 0; x0 < bw; x0 += kTile) {
+            const int x1 = std::min(x0 + kTile, bw);
+            const double left = box.left + x0 + 0.5, right = box.left + x1 - 0.5;
+            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+            const double reach = brush + std::hypot(right - cx, bottom - cy);
+            // The largest distance from a piece over the tile is at a corner.
+            bool full = false;
+            tile.clear();
+            for (const Segment* s : strip) {
+                if (s->distance2(cx, cy) >= reach * reach) continue;
+                if (std::max({s->distance2(left, top), s->distance2(right, top),
+                              s->distance2(left, bottom), s->distance2(right, bottom)}) < core2) {
+                    full = true;
+                    break;
+                }
+                tile.push_back(s);
+            }
+            for (int y = y0; y < y1; ++y) {
+                float* row = alpha + static_cast<size_t>(y - firstRow) * bw;
+                if (full || tile.empty()) {
+                    std::fill(row + x0, row + x1, full ? 1.0f : 0.0f);
+                    continue;
+                }
+                const double py = box.top + y + 0.5;
+                for (int x = x0; x < x1; ++x) {
+                    const double px = box.left + x + 0.5;
+                    double nearest = brush2;
+                    for (const Segment* s : tile) {
+                        nearest = std::min(nearest, s->distance2(px, py));
+                        if (nearest < core2) break;
+                    }
+                    float a = 0.0f;
+                    if (nearest < core2) {
+                        a = 1.0f;
+                    } else if (nearest < brush2) {
+                        const float e = (1.0f - static_cast<float>(std::sqrt(nearest) / brush)) /
+                                        (1.0f - static_cast<float>(kCore));
+                        a = e * e * (3.0f - 2.0f * e);
+                    }
+                    row[x] = a;
+                }
+            }
+        }
+    }
+}
+
+// Pixels on huge pages where the system offers them: a picture's worth of
+// fresh memory otherwise costs one page fault per 4 KB.
+void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to)
+{
+    to.clear();
+    to.reserve(from.size());
+    memory::adviseHugePages(to.data(), from.size() * sizeof(float));
+    to.assign(from.begin(), from.end());
+}
+
+// Clones are written into a second picture while read from the first, which
+// then swap: no copy of the source is needed, however source and destination
+// overlap. The second picture is the first as it was before the last clone,
+// so only what changed since must be brought up to date.
+struct CloneRoom {
+    std::vector<float> other;
+    Rect stale;           // where other differs from the picture
+    bool allStale = true; // other is not yet the picture anywhere
+
+    // Something other than a clone changed the picture.
+    void changed() { allStale = true; }
+};
+
+// Brings other up to date outside box, which the clone then writes whole.
+void prepareOther(const ImageBuffer& image, const Rect& box, CloneRoom& room)
+{
+    if (room.allStale) {
+        if (room.other.size() != image.pixels.size())
+            copyOnHugePages(image.pixels, room.other);
+        else
+            parallelRows(image.height, [&](int first, int end) {
+                const size_t from = static_cast<size_t>(first) * image.width * 3;
+                const size_t to = static_cast<size_t>(end) * image.width * 3;
+                std::copy(image.pixels.begin() + static_cast<std::ptrdiff_t>(from),
+                          image.pixels.begin() + static_cast<std::ptrdiff_t>(to),
+                          room.other.begin() + static_cast<std::ptrdiff_t>(from));
+            });
+        room.allStale = false;
+        return;
+    }
+    const Rect s = room.stale;
+    if (s.empty() ||
+        (s.left >= box.left && s.right <= box.right && s.top >= box.top && s.bottom <= box.bottom))
+        return;
+    const size_t width = static_cast<size_t>(s.width()) * 3;
+    parallelRows(s.height(), [&](int first, int end) {
+        for (int y = s.top + first; y < s.top + end; ++y) {
+            const size_t at = (static_cast<size_t>(y) * image.width + s.left) * 3;
+            std::copy_n(image.pixels.data() + at, width, room.other.data() + at);
+        }
+    });
+}
+
+// Bilinear samples of count floats (three a pixel) with the same weights
+// throughout: between upper and lower rows, each float with the one a pixel on.
+__attribute__((target_clones("avx2", "default"))) void mixRows(const float* __restrict upper,
+                                                               const float* __restrict lower,
+                                                               float* __restrict out, int count,
+                                                               float fx, float fy)
+{
+    for (int k = 0; k < count; ++k) {
+        const float t = upper[k] + (upper[k + 3] - upper[k]) * fx;
+        const float b = lower[k] + (lower[k + 3] - lower[k]) * fx;
+        out[k] = t + (b - t) * fy;
+    }
+}
+
+void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
+                QPointF offset, CloneRoom& room)
 {
     const int w = image.width, h = image.height;
-    const Rect box = boxAround(path, brush, w, h);
+    const Rect box = boxAround(points, brush, w, h);
     if (box.empty()) return;
+    std::vector<Segment> path;
+    path.reserve(points.size());
+    for (size_t i = 0; i + 1 < points.size() || (i == 0 && points.size() == 1); ++i)
+        path.emplace_back(points[i], points[std::min(i + 1, points.size() - 1)]);
+    prepareOther(image, box, room);
 
-    const int bw = box.width();
-    if (room.alpha.size() < static_cast<size_t>(bw) * box.height())
-        room.alpha.resize(static_cast<size_t>(bw) * box.height());
-    float* const alpha = room.alpha.data();
-    const double brush2 = brush * brush;
-    auto within = [brush2](double dx2, double dy2) { return dx2 + dy2 < brush2; };
-    // Within this share of the brush a dab clones fully.
-    constexpr double kCore = 0.6;
-    auto inCore = [brush](double dx2, double dy2) { return std::sqrt(dx2 + dy2) / brush < kCore; };
-    // A run of each row known to be cloned fully (empty when from > to): the
-    // dabs along a stroke overlap many times, and there a dab only has to
-    // paint what lies outside the run. Skipped pixels would keep 1 anyway.
-    std::vector<int> fullFrom(static_cast<size_t>(box.height()), 1);
-    std::vector<int> fullTo(static_cast<size_t>(box.height()), 0);
-    // Rows are independent and a pixel keeps the most of its dabs, so bands of
-    // rows run in parallel and give the same alpha on any thread count.
-    parallelRows(box.height(), [&](int firstRow, int endRow) {
-        std::fill_n(alpha + static_cast<size_t>(firstRow) * bw,
-                    static_cast<size_t>(endRow - firstRow) * bw, 0.0f);
-        for (const QPointF& p : path) {
-            const int top = std::max(floorToInt(p.y() - brush), box.top + firstRow);
-            const int bottom = std::min(ceilToInt(p.y() + brush), box.top + endRow - 1);
-            for (int y = top; y <= bottom; ++y) {
-                int a, b;
-                chord(p, brush, y, box.left, box.right, &a, &b, within);
-                if (a > b) continue;
-                const double dy = y + 0.5 - p.y();
-                float* row = alpha + static_cast<size_t>(y - box.top) * bw;
-                auto paint = [&](int from, int to) {
-                    for (int x = from; x <= to; ++x) {
-                        float& alphaAt = row[x - box.left];
-                        if (alphaAt >= 1.0f) continue;
-                        const double dx = x + 0.5 - p.x();
-                        const double t = std::sqrt(dx * dx + dy * dy) / brush;
-                        float dab = 1.0f;
-                        if (t >= kCore) {
-                            const float e = (1.0f - static_cast<float>(t)) / 0.4f;
-                            dab = e * e * (3.0f - 2.0f * e);
-                        }
-                        alphaAt = std::max(alphaAt, dab);
-                    }
-                };
-                int& s0 = fullFrom[static_cast<size_t>(y - box.top)];
-                int& s1 = fullTo[static_cast<size_t>(y - box.top)];
-                if (s0 > s1) {
-                    paint(a, b);
-                } else {
-                    paint(a, std::min(b, s0 - 1));
-                    paint(std::max(a, s1 + 1), b);
-                }
-                int ca, cb;
-                chord(p, kCore * brush, y, box.left, box.right, &ca, &cb, inCore);
-                if (ca > cb) continue;
-                if (s0 <= s1 && ca <= s1 + 1 && cb >= s0 - 1) {
-                    s0 = std::min(s0, ca);
-                    s1 = std::max(s1, cb);
-                } else if (s0 > s1 || cb - ca > s1 - s0) {
-                    s0 = ca;
-                    s1 = cb;
-                }
-            }
-        }
-    });
-
+    // The offset is the same for every pixel, so are the weights of the four
+    // pixels a sample mixes; only samples by the picture's edge need clamping.
     const double dx = offset.x() * w, dy = offset.y() * h;
-    // The source is copied before any pixel is written, so overlapping source
-    // and destination read unchanged pixels. Each end is clamped on its own:
-    // a source beyond the edge still has the edge pixels to repeat.
-    const int sLeft = std::clamp(floorToInt(box.left + dx) - 1, 0, w - 1);
-    const int sRight = std::clamp(ceilToInt(box.right + dx) + 1, 0, w - 1);
-    const int sTop = std::clamp(floorToInt(box.top + dy) - 1, 0, h - 1);
-    const int sBottom = std::clamp(ceilToInt(box.bottom + dy) + 1, 0, h - 1);
-    ImageBuffer& snapshot = room.snapshot;
-    snapshot.width = sRight - sLeft + 1;
-    snapshot.height = sBottom - sTop + 1;
-    const size_t snapshotRow = static_cast<size_t>(snapshot.width) * 3;
-    if (snapshot.pixels.size() < snapshotRow * snapshot.height)
-        snapshot.pixels.resize(snapshotRow * snapshot.height);
-    parallelRows(snapshot.height, [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            std::copy_n(pixelAt(image, sLeft, sTop + y), snapshotRow, pixelAt(snapshot, 0, y));
-    });
-
+    const int ix = floorToInt(box.left + dx), iy = floorToInt(box.top + dy);
+    const auto fx = static_cast<float>(box.left + dx - ix);
+    const auto fy = static_cast<float>(box.top + dy - iy);
+    const int bw = box.width();
     parallelRows(box.height(), [&](int firstRow, int endRow) {
-        for (int y = box.top + firstRow; y < box.top + endRow; ++y) {
-            for (int x = box.left; x <= box.right; ++x) {
-                const float a = alpha[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
-                if (!(a > 0.0f)) continue;
-                float source[3];
-                snapshot.sample(x + dx - sLeft, y + dy - sTop, source);
-                float* p = pixelAt(image, x, y);
-                for (int c = 0; c < 3; ++c)
-                    p[c] += (source[c] - p[c]) * a;
+        // Room for a band's alpha is kept by each thread.
+        thread_local std::vector<float> alpha;
+        if (alpha.size() < static_cast<size_t>(kTile) * bw)
+            alpha.resize(static_cast<size_t>(kTile) * bw);
+        for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
+            const int y1 = std::min(y0 + kTile, endRow);
+            cloneAlpha(path, brush, box, y0, y1, alpha.data());
+            for (int y = y0; y < y1; ++y) {
+                const float* a = alpha.data() + static_cast<size_t>(y - y0) * bw;
+                const size_t at = (static_cast<size_t>(box.top + y) * w + box.left) * 3;
+                const float* p = image.pixels.data() + at;
+                float* out = room.other.data() + at;
+                // Columns whose four pixels lie inside the picture are mixed
+                // as one run of floats; the others clamp.
+                const int r = iy + y;
+                const bool rowInside = r >= 0 && r + 1 < h;
+                const int xa = rowInside ? std::clamp(-ix, 0, bw) : bw;
+                const int xb = rowInside ? std::clamp(w - 1 - ix, xa, bw) : bw;
+                if (xa < xb)
+                    mixRows(pixelAt(image, ix + xa, r), pixelAt(image, ix + xa, r + 1),
+                            out + static_cast<ptrdiff_t>(xa) * 3, (xb - xa) * 3, fx, fy);
+                for (int x = 0; x < bw; ++x)
+                    if ((x < xa || x >= xb) && a[x] > 0.0f)
+                        image.sample(box.left + x + dx, box.top + y + dy, out + x * 3);
+                for (int x = 0; x < bw; ++x) {
+                    const float weight = a[x];
+                    if (weight >= 1.0f) continue;
+                    for (int c = 0; c < 3; ++c)
+                        out[x * 3 + c] =
+                            weight > 0.0f ? p[x * 3 + c] + (out[x * 3 + c] - p[x * 3 + c]) * weight
+                                          : p[x * 3 + c];
+                }
             }
         }
     });
+    image.pixels.swap(room.other);
+    room.stale = box;
 }
 
 } // namespace
 
 ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
 {
-    ImageBuffer result = source;
+    ImageBuffer result;
+    result.width = source.width;
+    result.height = source.height;
+    copyOnHugePages(source.pixels, result.pixels);
     if (source.width < 1 || source.height < 1 || strokes.isEmpty()) return result;
 
     const double longSide = std::max(source.width, source.height);
@@ -386,29 +493,37 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
         const std::uint32_t seed = ++counter;
         if (stroke.redEye) {
             if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);
+            cloneRoom.changed();
             continue;
         }
         // A mask picture, when there is one, replaces the points of a removal.
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const QImage picture = develop::decodeStoredPicture(stroke.maskPng);
             if (!picture.isNull()) removeMaskPicture(result, picture, pad, growth, seed);
+            cloneRoom.changed();
             continue;
         }
         if (stroke.points.isEmpty()) continue;
         const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
-        const double reach = stroke.clone ? brush : brush + std::max(0.15 * brush, 2.0);
+        std::vector<QPointF> path;
+        if (stroke.clone) {
+            // Points a sixteenth of the brush apart follow a hand-drawn curve
+            // to within a 2000th of the brush.
+            dabs::thinned(stroke.points, source.width, source.height, std::max(brush / 16, 0.5),
+                          path);
+            cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
+            continue;
+        }
+        const double reach = brush + std::max(0.15 * brush, 2.0);
         const double area = static_cast<double>(source.width) * source.height;
         const auto most = static_cast<size_t>(
             std::max(kStrokeWorkPictures * area / ((2 * reach + 2) * (2 * reach + 2)), 2.0));
         // Dabs a sixth of the brush apart keep the stroke's edge within 2 % of
         // a continuous one.
-        std::vector<QPointF> path;
         dabs::centres(stroke.points, source.width, source.height, std::max(brush / 6.0, 1.0), most,
                       path);
-        if (stroke.clone)
-            cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
-        else
-            removePath(result, path, reach, seed);
+        removePath(result, path, reach, seed);
+        cloneRoom.changed();
     }
     return result;
 }

@@ -167,7 +167,10 @@ class RenderTest : public QObject
     void largeRegionsAreReduced_data();
     void largeRegionsAreReduced();
     void seedFollowsPlaceInList();
-    void cloneFollowsLengthNotPoints();
+    void strokesFollowOneAnother_data();
+    void strokesFollowOneAnother();
+    void cloneFollowsPath_data();
+    void cloneFollowsPath();
 
     // ---- rasterising
     void planeSize_data();
@@ -420,37 +423,96 @@ void RenderTest::seedFollowsPlaceInList()
     QVERIFY(!same(afterIdle, heal::apply(source, {remove})));
 }
 
-void RenderTest::cloneFollowsLengthNotPoints()
+void RenderTest::strokesFollowOneAnother_data()
 {
-    // White cloned onto black shows the clone's alpha. Two points or 4000 along
-    // the same line give the alpha of a continuous stroke, within 0.02.
+    // Each stroke reads what the strokes before it left, wherever they were.
+    auto clone = [](QPointF a, QPointF b, double radius, QPointF offset) {
+        HealStroke s;
+        s.clone = true;
+        s.radius = radius;
+        s.offset = offset;
+        s.points = {a, b};
+        return s;
+    };
+    HealStroke eye;
+    eye.redEye = true;
+    eye.radius = 0.1;
+    eye.points = {QPointF(0.3, 0.3)};
+    const HealStroke left = clone({0.2, 0.3}, {0.3, 0.6}, 0.05, {0.4, 0.1});
+    QTest::addColumn<QList<HealStroke>>("strokes");
+    QTest::newRow("apart") << QList{left, clone({0.8, 0.2}, {0.7, 0.7}, 0.05, {-0.6, 0.05})};
+    QTest::newRow("overlapping") << QList{left, clone({0.25, 0.5}, {0.6, 0.5}, 0.08, {0.05, -0.3})};
+    QTest::newRow("second inside first")
+        << QList{clone({0.1, 0.1}, {0.9, 0.9}, 0.2, {0.1, 0}),
+                 clone({0.5, 0.5}, {0.52, 0.5}, 0.03, {-0.2, 0.1})};
+    QTest::newRow("red eye between")
+        << QList{left, eye, clone({0.3, 0.3}, {0.35, 0.4}, 0.04, {0.1, 0.1})};
+}
+
+void RenderTest::strokesFollowOneAnother()
+{
+    QFETCH(QList<HealStroke>, strokes);
+    ImageBuffer picture = noise(160, 120);
+    const ImageBuffer together = heal::apply(picture, strokes);
+    for (const HealStroke& s : strokes)
+        picture = heal::apply(picture, {s});
+    QVERIFY(same(together, picture));
+}
+
+void RenderTest::cloneFollowsPath_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<double>("radius");
+    const QPointF a(0.2, 0.75), b(0.7, 0.8);
+    QTest::newRow("two points") << QList<QPointF>{a, b} << 0.04;
+    QTest::newRow("4000 points on the same line") << recorded(a, b, 4000) << 0.04;
+    QList<QPointF> zigzag;
+    for (int i = 0; i < 400; ++i)
+        zigzag.append(QPointF(i % 2 ? 0.95 : 0.05, 0.55 + 0.4 * (i % 41) / 40.0));
+    QTest::newRow("400 points zigzagging over the half") << zigzag << 0.02;
+    QTest::newRow("one point") << QList<QPointF>{QPointF(0.5, 0.8)} << 0.05;
+}
+
+void RenderTest::cloneFollowsPath()
+{
+    // White cloned onto black shows the clone's alpha: that of a continuous
+    // stroke along the recorded path, within 1/255, however many points it has
+    // and however long it is (dabs a sixth of the brush apart were within 0.02).
+    QFETCH(QList<QPointF>, points);
+    QFETCH(double, radius);
     ImageBuffer source(240, 160);
     std::fill_n(source.pixels.begin(), source.pixels.size() / 2, 1.0f);
     HealStroke s;
     s.clone = true;
-    s.radius = 0.04;
+    s.radius = radius;
     s.offset = QPointF(0, -0.5);
-    const QPointF a(0.2 * 240, 0.75 * 160), b(0.7 * 240, 0.8 * 160);
-    const double brush = 0.04 * 240;
-    for (int count : {2, 4000}) {
-        s.points =
-            recorded(QPointF(a.x() / 240, a.y() / 160), QPointF(b.x() / 240, b.y() / 160), count);
-        const ImageBuffer out = heal::apply(source, {s});
-        float most = 0.0f;
-        for (int y = 80; y < 160; ++y) {
-            for (int x = 0; x < 240; ++x) {
-                const QPointF p(x + 0.5, y + 0.5), ab = b - a;
-                const double t = std::clamp(
-                    QPointF::dotProduct(p - a, ab) / QPointF::dotProduct(ab, ab), 0.0, 1.0);
+    s.points = points;
+    const double brush = radius * 240;
+    const ImageBuffer out = heal::apply(source, {s});
+    float most = 0.0f;
+    for (int y = 80; y < 160; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            const QPointF p(x + 0.5, y + 0.5);
+            double nearest = std::numeric_limits<double>::max();
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                const QPointF a(points[i].x() * 240, points[i].y() * 160);
+                const QPointF ab = QPointF(points[std::min(i + 1, points.size() - 1)].x() * 240,
+                                           points[std::min(i + 1, points.size() - 1)].y() * 160) -
+                                   a;
+                const double length2 = QPointF::dotProduct(ab, ab);
+                const double t =
+                    length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0)
+                                : 0.0;
                 const QPointF n = p - (a + ab * t);
-                const float r = static_cast<float>(std::hypot(n.x(), n.y()) / brush);
-                const float e = (1.0f - r) / 0.4f;
-                const float expected = r >= 1.0f ? 0.0f : (r < 0.6f ? 1.0f : e * e * (3 - 2 * e));
-                most = std::max(most, std::abs(at(out, x, y)[1] - expected));
+                nearest = std::min(nearest, std::hypot(n.x(), n.y()));
             }
+            const auto r = static_cast<float>(nearest / brush);
+            const float e = (1.0f - r) / 0.4f;
+            const float expected = r >= 1.0f ? 0.0f : (r < 0.6f ? 1.0f : e * e * (3 - 2 * e));
+            most = std::max(most, std::abs(at(out, x, y)[1] - expected));
         }
-        QVERIFY2(most < 0.02f, qPrintable(QStringLiteral("%1 points: %2").arg(count).arg(most)));
     }
+    QVERIFY2(most <= 1.0f / 255, qPrintable(QString::number(most)));
 }
 
 void RenderTest::planeSize_data()
