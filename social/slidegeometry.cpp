@@ -1,0 +1,74 @@
+#include "slidegeometry.h"
+
+#include "albumops.h"
+#include "foundation.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace brevo::social
+{
+
+namespace
+{
+int pixels(double mm, int dpi)
+{
+    const double px = mm * dpi / 25.4;
+    if (!std::isfinite(px)) return 1;
+    return int(roundHalfAway(std::clamp(px, 1.0, double(INT_MAX))));
+}
+
+// floor(x) kept within lo..hi; not a number gives lo.
+int floorWithin(double x, int lo, int hi)
+{
+    if (std::isnan(x)) return lo;
+    return int(std::clamp(std::floor(x), double(lo), double(hi)));
+}
+} // namespace
+
+QSize slidePixels(const Album& album)
+{
+    return {pixels(album.pageWidthMm, album.dpi), pixels(album.pageHeightMm, album.dpi)};
+}
+
+double pixelsPerMm(const Album& album)
+{
+    const double w = album.pageWidthMm;
+    if (w > 0 && std::isfinite(w)) return slidePixels(album).width() / w;
+    return album.dpi > 0 ? album.dpi / 25.4 : 1.0;
+}
+
+QRectF slideRect(const Album& album, int slide)
+{
+    return {slide * album.pageWidthMm, 0, album.pageWidthMm, album.pageHeightMm};
+}
+
+std::pair<int, int> slidesTouched(const Album& album, const AlbumLayer& layer)
+{
+    const double w = album.pageWidthMm;
+    const int n = albumops::pagesAcross(album);
+    const double left = layer.rect.x();
+    const double right = left + layer.rect.width();
+    // Also refuses a slide width of 0 and rectangles that are not numbers.
+    if (!(w > 0) || !std::isfinite(w) || !(right > 0) || !(left < n * w)) return {-1, -1};
+    const int first = floorWithin(std::max(left, 0.0) / w, 0, n - 1);
+    const int last = floorWithin(std::ceil(std::min(right, n * w) / w) - 1, 0, n - 1);
+    return {first, std::max(first, last)};
+}
+
+int slideOf(const Album& album, const AlbumLayer& layer)
+{
+    const double w = album.pageWidthMm;
+    const int last = album.spread ? 1 : album.slides > 1 ? album.slides - 1 : 0;
+    if (!(w > 0)) return 0;
+    return floorWithin((layer.rect.x() + layer.rect.width() / 2) / w, 0, last);
+}
+
+double cropShare(double photoAspect, double frameAspect)
+{
+    if (!(photoAspect > 0) || !(frameAspect > 0)) return 0;
+    return 1 - std::min(frameAspect / photoAspect, photoAspect / frameAspect);
+}
+
+} // namespace brevo::social

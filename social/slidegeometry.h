@@ -1,0 +1,29 @@
+#pragma once
+
+#include "album.h"
+
+#include <QRectF>
+#include <QSize>
+
+#include <utility>
+
+// How the one wide canvas of a carousel is cut into slides: slide i covers x
+// from i × page width to (i + 1) × page width. Damaged values give a defined
+// answer, never a division by zero.
+namespace brevo::social
+{
+
+// One slide in pixels, each side at least 1.
+QSize slidePixels(const Album& album);
+// The export scale: the whole-pixel slide width over the page width.
+double pixelsPerMm(const Album& album);
+QRectF slideRect(const Album& album, int slide);
+// The first and last slide the layer's horizontal extent overlaps, or (-1, -1).
+std::pair<int, int> slidesTouched(const Album& album, const AlbumLayer& layer);
+// The slide holding the layer's centre, kept on the canvas.
+int slideOf(const Album& album, const AlbumLayer& layer);
+// The share of a photograph cut away when it covers a frame (aspects are
+// width ÷ height); 0 when either aspect is unknown.
+double cropShare(double photoAspect, double frameAspect);
+
+} // namespace brevo::social
