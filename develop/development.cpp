@@ -3,6 +3,7 @@
 #include "colorstage.h"
 #include "effects.h"
 #include "inrange.h"
+#include "outofmemory.h"
 #include "scalartable.h"
 
 #include <thread>
@@ -10,21 +11,25 @@
 namespace brevo::develop
 {
 
-void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads)
+bool applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads)
 {
-    if (recipe.effectsAreDefault()) {
-        applyColor(picture, recipe, hardwareThreads);
-        return;
-    }
-    // The effects stage works on encoded values: the colour stage leaves them
-    // so rather than decoding each value only for it to be encoded again.
-    applyColorEncoded(picture, recipe, hardwareThreads);
-    applyEffectsToEncoded(picture, recipe, hardwareThreads);
+    const bool finished = finishedInMemory([&] {
+        if (recipe.effectsAreDefault()) {
+            applyColor(picture, recipe, hardwareThreads);
+            return;
+        }
+        // The effects stage works on encoded values: the colour stage leaves
+        // them so rather than decoding each value only for it to be encoded again.
+        applyColorEncoded(picture, recipe, hardwareThreads);
+        applyEffectsToEncoded(picture, recipe, hardwareThreads);
+    });
+    if (!finished) picture = ImageBuffer();
+    return finished;
 }
 
-void applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe)
+bool applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe)
 {
-    applyDevelopment(picture, recipe, std::thread::hardware_concurrency());
+    return applyDevelopment(picture, recipe, std::thread::hardware_concurrency());
 }
 
 DevelopSettings withSettingsInRange(const DevelopSettings& recipe)

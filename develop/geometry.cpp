@@ -2,6 +2,7 @@
 
 #include "foundation.h"
 #include "inrange.h"
+#include "outofmemory.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -183,8 +184,11 @@ ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int large
     return apply(source, crop, largestSide, std::thread::hardware_concurrency());
 }
 
-ImageBuffer apply(const ImageBuffer& source, const CropSettings& settings, int largestSide,
-                  unsigned hardwareThreads)
+namespace
+{
+
+ImageBuffer framed(const ImageBuffer& source, const CropSettings& settings, int largestSide,
+                   unsigned hardwareThreads)
 {
     if (source.width < 1 || source.height < 1) return source;
     const CropSettings crop = clamped(settings);
@@ -232,6 +236,18 @@ ImageBuffer apply(const ImageBuffer& source, const CropSettings& settings, int l
             }
         },
         hardwareThreads);
+    return out;
+}
+
+} // namespace
+
+ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide,
+                  unsigned hardwareThreads)
+{
+    ImageBuffer out;
+    if (!develop::finishedInMemory(
+            [&] { out = framed(source, crop, largestSide, hardwareThreads); }))
+        return {};
     return out;
 }
 

@@ -43,7 +43,8 @@ double straightenScale(double width, double height, double degrees);
 // Full-resolution output size; invalid (−1 × −1) for a source without pixels.
 QSize outputSize(QSize source, const CropSettings& crop);
 
-// The framed output, its long side reduced to largestSide when that is above 0.
+// The framed output, its long side reduced to largestSide when that is above 0;
+// no picture when memory runs out.
 ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide);
 // apply with the hardware thread count given, as for parallelRows.
 ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide,

@@ -6,6 +6,7 @@
 #include "dabpath.h"
 #include "foundation.h"
 #include "inrange.h"
+#include "outofmemory.h"
 #include "parallel.h"
 #include "storedpicture.h"
 
@@ -471,9 +472,7 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
     room.stale = box;
 }
 
-} // namespace
-
-ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
+ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& strokes)
 {
     ImageBuffer result;
     result.width = source.width;
@@ -525,6 +524,15 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
         removePath(result, path, reach, seed);
         cloneRoom.changed();
     }
+    return result;
+}
+
+} // namespace
+
+ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
+{
+    ImageBuffer result;
+    if (!develop::finishedInMemory([&] { result = applyStrokes(source, strokes); })) return {};
     return result;
 }
 

@@ -15,7 +15,8 @@ namespace brevo::heal
 {
 
 // The source with every stroke applied in list order. Positions are shares of
-// the picture's sides, radii shares of its long side.
+// the picture's sides, radii shares of its long side. No picture when memory
+// runs out.
 ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes);
 
 // Fills the masked pixels (mask: one byte per pixel, 0 or 1) of a region of

@@ -5,9 +5,11 @@
 #include "inrange.h"
 #include "masks.h"
 #include "maskwork.h"
+#include "outofmemory.h"
 #include "parallel.h"
 
 #include <algorithm>
+#include <new>
 #include <thread>
 
 namespace brevo::masks
@@ -74,16 +76,8 @@ void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const Develo
         threads);
 }
 
-} // namespace
-
-void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
-           const CropSettings& crop, const ImageBuffer* guide)
-{
-    apply(picture, recipe, source, crop, guide, std::thread::hardware_concurrency());
-}
-
-void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
-           const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads)
+void developLayers(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
+                   const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads)
 {
     if (picture.width < 1 || picture.height < 1) return;
     for (const MaskLayer& layer : recipe.masks) {
@@ -104,7 +98,8 @@ void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
         const std::vector<float> alpha =
             alphaFor(layer, source, crop, picture.width, picture.height, guide, hardwareThreads);
         ImageBuffer developed = picture;
-        develop::applyDevelopment(developed, settings, hardwareThreads);
+        if (!develop::applyDevelopment(developed, settings, hardwareThreads))
+            throw std::bad_alloc();
         const int w = picture.width;
         parallelRows(
             picture.height,
@@ -115,6 +110,23 @@ void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
             },
             hardwareThreads);
     }
+}
+
+} // namespace
+
+bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
+           const CropSettings& crop, const ImageBuffer* guide)
+{
+    return apply(picture, recipe, source, crop, guide, std::thread::hardware_concurrency());
+}
+
+bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
+           const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads)
+{
+    const bool finished = develop::finishedInMemory(
+        [&] { developLayers(picture, recipe, source, crop, guide, hardwareThreads); });
+    if (!finished) picture = ImageBuffer();
+    return finished;
 }
 
 } // namespace brevo::masks

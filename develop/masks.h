@@ -47,10 +47,11 @@ std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSett
                             unsigned hardwareThreads);
 
 // Develops the picture further by each mask layer's own settings, where its
-// alpha selects, in place.
-void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
+// alpha selects, in place; when memory runs out the picture becomes no picture
+// and the answer is false.
+bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
            const CropSettings& crop, const ImageBuffer* guide);
-void apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
+bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
            const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads);
 
 // A grey PNG of the picture, reduced into a square of largestSide when larger.

@@ -6,13 +6,12 @@
 #include "geometry.h"
 #include "heal.h"
 #include "masks.h"
+#include "outofmemory.h"
 
 #include <QSize>
 
 #include <algorithm>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <thread>
 
 namespace brevo::develop
@@ -31,6 +30,7 @@ ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& setti
 {
     // Healing, the costliest stage, runs at no more than twice the output's
     // long side; geometry reduces its result further.
+    // A stage that runs out of memory gives no picture.
     std::optional<ImageBuffer> healed;
     if (!settings.heal.isEmpty()) {
         const bool reduce =
@@ -41,13 +41,15 @@ ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& setti
             healed = heal::apply(source.scaledToFit(2 * largestSide), settings.heal);
         else
             healed = heal::apply(source, settings.heal);
+        if (healed->pixels.empty()) return {};
     }
     const ImageBuffer& framed = healed ? *healed : source;
 
     ImageBuffer out = geometry::apply(framed, settings.crop, largestSide, hardwareThreads);
-    applyDevelopment(out, settings, hardwareThreads);
-    masks::apply(out, settings, QSize(framed.width, framed.height), settings.crop, &framed,
-                 hardwareThreads);
+    if (out.pixels.empty() || !applyDevelopment(out, settings, hardwareThreads) ||
+        !masks::apply(out, settings, QSize(framed.width, framed.height), settings.crop, &framed,
+                      hardwareThreads))
+        return {};
     return out;
 }
 
@@ -56,15 +58,11 @@ ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& setti
 ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,
                    unsigned hardwareThreads)
 {
-    // Every stage allocates pictures and planes of the output's size; one that
-    // does not fit gives no picture rather than an exception in the caller.
-    try {
-        return renderStages(source, settings, largestSide, hardwareThreads);
-    } catch (const std::bad_alloc&) {
+    ImageBuffer out;
+    if (!finishedInMemory(
+            [&] { out = renderStages(source, settings, largestSide, hardwareThreads); }))
         return {};
-    } catch (const std::length_error&) {
-        return {};
-    }
+    return out;
 }
 
 } // namespace brevo::develop

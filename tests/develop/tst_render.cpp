@@ -138,12 +138,33 @@ rlim_t addressSpace()
     return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Runs work with the address space held to a little above what the process
+// uses; false when it threw.
+template <typename Work> bool finishesInLittleMemory(Work&& work, rlim_t spareMegabytes)
+{
+    rlimit before{};
+    if (getrlimit(RLIMIT_AS, &before) != 0) return false;
+    const rlim_t used = addressSpace();
+    const rlimit tight{used + (spareMegabytes << 20), before.rlim_max};
+    if (used == 0 || setrlimit(RLIMIT_AS, &tight) != 0) return false;
+    bool thrown = false;
+    try {
+        work();
+    } catch (...) {
+        thrown = true;
+    }
+    setrlimit(RLIMIT_AS, &before);
+    return !thrown;
+}
+
 using LayerChange = std::function<void(MaskLayer&)>;
+using PictureStage = std::function<bool(ImageBuffer&)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(CropSettings)
 Q_DECLARE_METATYPE(LayerChange)
+Q_DECLARE_METATYPE(PictureStage)
 
 class RenderTest : public QObject
 {
@@ -211,6 +232,8 @@ class RenderTest : public QObject
     void healingRunsAtTwiceOutput();
     void richRecipeIsReproducible();
     void renderThatDoesNotFitGivesNoPicture();
+    void stageThatDoesNotFitGivesNoPicture_data();
+    void stageThatDoesNotFitGivesNoPicture();
 };
 
 void RenderTest::fillLeavesImageWithoutHole_data()
@@ -1214,8 +1237,7 @@ void RenderTest::richRecipeIsReproducible()
 
 void RenderTest::renderThatDoesNotFitGivesNoPicture()
 {
-    // The address space is held to a little above what the process uses, so
-    // the output, its effect planes and the mask layer's copy cannot all fit.
+    // The output, its effect planes and the mask layer's copy cannot all fit.
     const ImageBuffer source = drawn(2400, 1600);
     DevelopSettings recipe;
     recipe.crop.straighten = 3;
@@ -1224,25 +1246,55 @@ void RenderTest::renderThatDoesNotFitGivesNoPicture()
     radial.adjust.insert(QStringLiteral("texture"), 30);
     recipe.masks = {radial};
 
-    rlimit before{};
-    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
-    const rlim_t used = addressSpace();
-    QVERIFY(used > 0);
-    const rlimit tight{used + (rlim_t(64) << 20), before.rlim_max};
-    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
     ImageBuffer out;
-    bool thrown = false;
-    try {
-        out = develop::render(source, recipe, 0, 8);
-    } catch (...) {
-        thrown = true;
-    }
-    QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
-    QVERIFY(!thrown);
+    QVERIFY(finishesInLittleMemory([&] { out = develop::render(source, recipe, 0, 8); }, 64));
     QCOMPARE(out.width, 0);
     QVERIFY(out.pixels.empty());
     QCOMPARE(develop::render(source, recipe, 0, 8).width,
              geometry::outputSize(QSize(2400, 1600), recipe.crop).width());
+}
+
+void RenderTest::stageThatDoesNotFitGivesNoPicture_data()
+{
+    // Each stage is given a picture and answers whether it gave no picture.
+    QTest::addColumn<PictureStage>("stage");
+    QTest::newRow("healing") << PictureStage([](ImageBuffer& picture) {
+        HealStroke clone;
+        clone.clone = true;
+        clone.offset = QPointF(0.1, 0);
+        clone.points = {QPointF(0.2, 0.2), QPointF(0.8, 0.8)};
+        return heal::apply(picture, {clone}).pixels.empty();
+    });
+    QTest::newRow("geometry") << PictureStage([](ImageBuffer& picture) {
+        CropSettings crop;
+        crop.straighten = 3;
+        return geometry::apply(picture, crop, 0, 8).pixels.empty();
+    });
+    QTest::newRow("development") << PictureStage([](ImageBuffer& picture) {
+        DevelopSettings recipe;
+        recipe.setValue(QStringLiteral("clarity"), 40);
+        return !develop::applyDevelopment(picture, recipe, 8) && picture.pixels.empty();
+    });
+    QTest::newRow("masks") << PictureStage([](ImageBuffer& picture) {
+        DevelopSettings recipe;
+        MaskLayer radial = layerOf(QStringLiteral("radial"));
+        radial.adjust.insert(QStringLiteral("texture"), 30);
+        recipe.masks = {radial};
+        const ImageBuffer* guide = nullptr;
+        return !masks::apply(picture, recipe, QSize(picture.width, picture.height), CropSettings(),
+                             guide, 8) &&
+               picture.pixels.empty();
+    });
+}
+
+void RenderTest::stageThatDoesNotFitGivesNoPicture()
+{
+    QFETCH(PictureStage, stage);
+    // Planes above 32 MB, which no memory freed by earlier tests can serve.
+    ImageBuffer picture = drawn(4000, 2600);
+    bool gaveNone = false;
+    QVERIFY(finishesInLittleMemory([&] { gaveNone = stage(picture); }, 16));
+    QVERIFY(gaveNone);
 }
 
 QTEST_MAIN(RenderTest)
