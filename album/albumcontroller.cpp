@@ -148,8 +148,7 @@ void AlbumController::takeProjectAlbum()
     const int upper = std::max(spreadCount(), 1) - 1;
     m_currentSpread = std::clamp(m_currentSpread, 0, upper);
     m_gesturing = false;
-    m_snapXs.clear();
-    m_snapYs.clear();
+    m_snapGuides = {};
     const AlbumSpread* current = spread();
     QStringList kept;
     if (current)

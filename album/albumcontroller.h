@@ -3,6 +3,7 @@
 #include "album.h"
 #include "albumassetref.h"
 #include "albumexport.h"
+#include "albumops.h"
 #include "albumsource.h"
 #include "cropsettings.h"
 #include "spreadrender.h"
@@ -41,6 +42,7 @@ class AlbumController : public QObject, public AlbumSource
     Q_PROPERTY(int currentSpread READ currentSpread WRITE setCurrentSpread NOTIFY changed)
     Q_PROPERTY(QVariantList spreads READ spreads NOTIFY published)
     Q_PROPERTY(QVariantMap stats READ stats NOTIFY published)
+    Q_PROPERTY(QStringList warnings READ warnings NOTIFY published)
     Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
     Q_PROPERTY(QVariantMap layer READ layer NOTIFY changed)
@@ -126,6 +128,70 @@ class AlbumController : public QObject, public AlbumSource
     QString background() const;
     QVariantMap spec() const;
     SpreadGuides guides() const;
+    // Print warnings of the published album.
+    QStringList warnings() const;
+
+    // Spreads. The commands store one undo step each; without a project they
+    // only change the working copy.
+    Q_INVOKABLE void addSpread();
+    Q_INVOKABLE void duplicateSpread();
+    Q_INVOKABLE void deleteSpread();
+    Q_INVOKABLE void moveSpread(int delta);
+    Q_INVOKABLE void moveSpreadTo(int from, int to);
+
+    // Layers of the current spread and the selection.
+    Q_INVOKABLE void addFrame();
+    Q_INVOKABLE void addText();
+    Q_INVOKABLE void addShape(const QString& shape);
+    Q_INVOKABLE void select(const QString& layerId, bool toggle);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void selectInRect(double x, double y, double width, double height, bool add);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void deleteSelection();
+    Q_INVOKABLE void duplicateSelection();
+    Q_INVOKABLE void align(const QString& how);
+    Q_INVOKABLE void distribute(const QString& direction);
+    Q_INVOKABLE void order(const QString& how);
+    Q_INVOKABLE void nudge(double dxMm, double dyMm);
+    // Changes the working copy only; the inspector commits afterwards.
+    Q_INVOKABLE void setLayerValue(const QString& name, const QVariant& value);
+    Q_INVOKABLE void setBackground(const QString& color, bool everySpread);
+    // True when no selected layer of the current spread is turned.
+    bool selectionIsUpright() const;
+    // The canvas with its bleed (albums only), where upright layers stay.
+    QRectF canvasBounds() const;
+    // A default layer of the given share of the page, centred on the first
+    // page and stepped by the layers already there.
+    AlbumLayer newLayerRect(double widthFraction, double heightFraction) const;
+
+    // Photographs into frames.
+    Q_INVOKABLE void placePhoto(const QString& assetId);
+    Q_INVOKABLE void dropPhoto(const QString& assetId, double xMm, double yMm);
+    Q_INVOKABLE bool frameAt(double xMm, double yMm) const;
+    Q_INVOKABLE QStringList photosToDrag(const QString& assetId) const;
+    Q_INVOKABLE int fillEmptyFrames();
+    Q_INVOKABLE void swapPhotos(const QString& frameA, const QString& frameB);
+    Q_INVOKABLE void clearPhoto();
+
+    // Page format (an undo step) and the project's layout look (not one).
+    Q_INVOKABLE bool setSpec(double width, double height, const QString& unit, int dpi, bool spread,
+                             double bleedMm, double safeMm, double gutterMm);
+    Q_INVOKABLE void setLook(double gapMm, double borderMm, const QString& borderColor,
+                             const QString& layoutFilter);
+
+    // Pointer gestures: each step recomputes from the album as it was at
+    // beginGesture with the total travel, and endGesture commits once.
+    Q_INVOKABLE void beginGesture();
+    Q_INVOKABLE void moveBy(double dxMm, double dyMm, bool snap);
+    Q_INVOKABLE void resizeBy(int hx, int hy, double dxMm, double dyMm, bool keepAspect, bool snap);
+    Q_INVOKABLE void resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bool keepAspect);
+    Q_INVOKABLE void rotateTo(double degrees);
+    Q_INVOKABLE void panImageBy(double dxMm, double dyMm);
+    Q_INVOKABLE void endGesture(const QString& label);
+    Q_INVOKABLE void cancelGesture();
+    bool inGesture() const { return m_gesturing; }
+    // The lines the last gesture step snapped to.
+    const albumops::SnapLines& snapGuides() const { return m_snapGuides; }
 
     // The photograph's picture for the canvas; null while it loads (then
     // imagesChanged follows) or when it cannot be had. GUI thread only.
@@ -177,6 +243,12 @@ class AlbumController : public QObject, public AlbumSource
     // it cannot be had.
     ImageRequest imageRequest(const QString& assetId) const;
     void imageArrived(const ImageRequest& request, const QImage& image);
+    // The selected layers of the current spread that have a snapshot, with it.
+    QList<std::pair<AlbumLayer*, const AlbumLayer*>> gestureLayers();
+    const AlbumSpread* snapshotSpread() const;
+    // Puts the photograph into the frame, its zoom and offsets reset.
+    static void putPhoto(AlbumLayer& frame, const QString& assetId);
+    bool inProject(const QString& assetId) const;
 
     QPointer<ProjectSession> m_project;
     QPointer<PhotoListModel> m_photos;
@@ -190,8 +262,7 @@ class AlbumController : public QObject, public AlbumSource
     // positions it found.
     Album m_gestureSnapshot;
     bool m_gesturing = false;
-    QList<double> m_snapXs;
-    QList<double> m_snapYs;
+    albumops::SnapLines m_snapGuides;
 
     bool m_showBleed = true;
     bool m_showSafeArea = true;

@@ -1,0 +1,100 @@
+#include "albumcontroller.h"
+
+#include "foundation.h"
+#include "projectsession.h"
+
+#include <QColor>
+
+#include <cmath>
+
+namespace brevo
+{
+
+namespace
+{
+// A canvas whose aspect moves less than this keeps its layouts; only scaled.
+constexpr double kShapeTolerance = 0.005;
+
+double canvasAspect(const Album& album)
+{
+    return albumops::pagesAcross(album) * album.pageWidthMm / album.pageHeightMm;
+}
+
+QString unlaidNotice(int count)
+{
+    const bool one = count == 1;
+    return QStringLiteral("%1 spread%2 had no layout for its photographs at this size and %3 only "
+                          "scaled. Choose a layout for %4 from the layouts bar.")
+        .arg(count)
+        .arg(one ? QString() : QStringLiteral("s"))
+        .arg(one ? QStringLiteral("was") : QStringLiteral("were"))
+        .arg(one ? QStringLiteral("it") : QStringLiteral("them"));
+}
+} // namespace
+
+bool AlbumController::setSpec(double width, double height, const QString& unit, int dpi,
+                              bool spread, double bleedMm, double safeMm, double gutterMm)
+{
+    if (!m_project || m_workingAlbum.id.isEmpty()) return false;
+    const Unit u = unitFromString(unit);
+    const double widthMm = toMillimeters(width, u, dpi);
+    const double heightMm = toMillimeters(height, u, dpi);
+    // Infinite sizes or margins pass "above zero" yet would scale every layer
+    // to infinity and lose their places in the saved album.
+    const bool finite = std::isfinite(widthMm) && std::isfinite(heightMm) &&
+                        std::isfinite(bleedMm) && std::isfinite(safeMm) && std::isfinite(gutterMm);
+    if (!finite || !(bleedMm >= 0) || !(safeMm >= 0) || !(gutterMm >= 0) || dpi < 30 ||
+        dpi > 2400 || !(widthMm > 0) || !(heightMm > 0)) {
+        emit notify(QStringLiteral("Enter a page size above zero, a resolution between 30 and "
+                                   "2400 dpi, and margins of zero or more."),
+                    true);
+        return false;
+    }
+
+    Album resized = albumops::resizedAlbum(m_workingAlbum, widthMm, heightMm, spread);
+    const bool reshaped =
+        resized.spread != m_workingAlbum.spread ||
+        std::abs(canvasAspect(resized) / canvasAspect(m_workingAlbum) - 1) > kShapeTolerance;
+    int unlaid = 0;
+    if (reshaped && relayout && resized.kind == QLatin1String("album"))
+        resized = relayout(resized, &unlaid);
+    resized.dpi = dpi;
+    resized.bleedMm = bleedMm;
+    resized.safeMm = safeMm;
+    resized.gutterMm = gutterMm;
+
+    if (m_project->spec().unit != unitToString(u)) {
+        AlbumSpec spec = m_project->spec();
+        spec.unit = unitToString(u);
+        m_project->setAlbumSpec(spec);
+    }
+    m_workingAlbum = resized;
+    store(QStringLiteral("Album Size"));
+    emit changed();
+    if (unlaid > 0) emit notify(unlaidNotice(unlaid), false);
+    return true;
+}
+
+void AlbumController::setLook(double gapMm, double borderMm, const QString& borderColor,
+                              const QString& layoutFilter)
+{
+    if (!m_project) return;
+    AlbumSpec spec = m_project->spec();
+    spec.gapMm = gapMm;
+    spec.borderMm = borderMm > 0 ? borderMm : 0.0;
+    if (QColor::isValidColor(borderColor)) spec.borderColor = borderColor;
+    spec.layoutFilter =
+        layoutFilter == QLatin1String("no-square") || layoutFilter == QLatin1String("ratio-3-2")
+            ? layoutFilter
+            : QStringLiteral("all");
+    m_project->setAlbumSpec(spec);
+    emit changed();
+}
+
+QStringList AlbumController::warnings() const
+{
+    const std::lock_guard lock(m_publishMutex);
+    return albumexport::preflight(m_publishedAlbum, m_publishedAssets, {});
+}
+
+} // namespace brevo

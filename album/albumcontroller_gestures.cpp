@@ -1,0 +1,184 @@
+#include "albumcontroller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brevo
+{
+
+namespace
+{
+// How near an edge must come to a line to snap to it, in mm.
+constexpr double kSnapToleranceMm = 2.0;
+// The smallest layer a resize leaves, and the smallest group box.
+constexpr double kMinLayerMm = 5.0;
+constexpr double kMinGroupMm = 10.0;
+constexpr double kMinFontSize = 4;
+constexpr double kMaxFontSize = 400;
+
+bool finite(double a, double b)
+{
+    return std::isfinite(a) && std::isfinite(b);
+}
+// The edge moved to the line within reach, which joins the guides.
+double snappedEdge(double edge, const QList<double>& lines, QList<double>& guides)
+{
+    bool snapped = false;
+    const double s = albumops::snapValue(edge, lines, kSnapToleranceMm, &snapped);
+    if (snapped) guides << s;
+    return s;
+}
+} // namespace
+
+const AlbumSpread* AlbumController::snapshotSpread() const
+{
+    if (!m_gesturing || m_currentSpread < 0 || m_currentSpread >= m_gestureSnapshot.spreads.size())
+        return nullptr;
+    return &m_gestureSnapshot.spreads.at(m_currentSpread);
+}
+
+QList<std::pair<AlbumLayer*, const AlbumLayer*>> AlbumController::gestureLayers()
+{
+    QList<std::pair<AlbumLayer*, const AlbumLayer*>> pairs;
+    AlbumSpread* current = spread();
+    const AlbumSpread* before = snapshotSpread();
+    if (!current || !before) return pairs;
+    for (AlbumLayer& layer : current->layers) {
+        if (!m_selection.contains(layer.id)) continue;
+        const int at = before->indexOf(layer.id);
+        if (at >= 0) pairs.append({&layer, &before->layers.at(at)});
+    }
+    return pairs;
+}
+
+void AlbumController::beginGesture()
+{
+    m_gestureSnapshot = m_workingAlbum;
+    m_gesturing = true;
+    m_snapGuides = {};
+}
+
+void AlbumController::moveBy(double dxMm, double dyMm, bool snap)
+{
+    const AlbumSpread* before = snapshotSpread();
+    if (!spread() || !before || !finite(dxMm, dyMm)) return;
+    m_snapGuides = {};
+    QPointF d(dxMm, dyMm);
+    const QRectF box = albumops::boundsOf(before->layers, m_selection);
+    if (snap && m_snapping) {
+        const albumops::SnapResult r = albumops::snapRect(
+            box.translated(d), albumops::snapLines(m_gestureSnapshot, m_currentSpread, m_selection),
+            kSnapToleranceMm);
+        d += r.offset;
+        m_snapGuides = r.guides;
+    }
+    if (selectionIsUpright()) d += albumops::offsetInside(box.translated(d), canvasBounds());
+    for (const auto& [layer, was] : gestureLayers())
+        layer->rect = was->rect.translated(d);
+    emit changed();
+}
+
+void AlbumController::resizeBy(int hx, int hy, double dxMm, double dyMm, bool keepAspect, bool snap)
+{
+    AlbumLayer* p = primary();
+    const AlbumSpread* before = snapshotSpread();
+    if (!p || !before || !finite(dxMm, dyMm)) return;
+    const int at = before->indexOf(p->id);
+    if (at < 0) return;
+    const QRectF r0 = before->layers.at(at).rect;
+    const bool upright = p->rotation == 0;
+    const QPointF drag(dxMm, dyMm);
+    QRectF r =
+        upright ? albumops::resizedInside(r0, hx, hy, drag, keepAspect, canvasBounds(), kMinLayerMm)
+                : albumops::resized(r0, hx, hy, drag, keepAspect, kMinLayerMm);
+    m_snapGuides = {};
+    if (snap && !keepAspect && m_snapping && upright) {
+        const albumops::SnapLines lines =
+            albumops::snapLines(m_gestureSnapshot, m_currentSpread, m_selection);
+        if (hx < 0) r.setLeft(snappedEdge(r.left(), lines.xs, m_snapGuides.xs));
+        if (hx > 0) r.setRight(snappedEdge(r.right(), lines.xs, m_snapGuides.xs));
+        if (hy < 0) r.setTop(snappedEdge(r.top(), lines.ys, m_snapGuides.ys));
+        if (hy > 0) r.setBottom(snappedEdge(r.bottom(), lines.ys, m_snapGuides.ys));
+    }
+    // A layer that already stuck out may stay out.
+    if (upright) r = albumops::keptInside(r, canvasBounds().united(r0));
+    if (r.width() >= 1 && r.height() >= 1) p->rect = r;
+    emit changed();
+}
+
+void AlbumController::resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bool keepAspect)
+{
+    const AlbumSpread* before = snapshotSpread();
+    if (!spread() || !before || m_selection.size() < 2 || !finite(dxMm, dyMm)) return;
+    const QRectF box = albumops::boundsOf(before->layers, m_selection);
+    if (box.width() < 1 || box.height() < 1) return;
+    const QPointF drag(dxMm, dyMm);
+    const QRectF r =
+        selectionIsUpright()
+            ? albumops::resizedInside(box, hx, hy, drag, keepAspect, canvasBounds(), kMinGroupMm)
+            : albumops::resized(box, hx, hy, drag, keepAspect, kMinGroupMm);
+    const double sx = r.width() / box.width();
+    const double sy = r.height() / box.height();
+    const double k = std::sqrt(sx * sy);
+    m_snapGuides = {};
+    for (const auto& [layer, was] : gestureLayers()) {
+        const QRectF& t = was->rect;
+        layer->rect = QRectF(r.left() + (t.left() - box.left()) * sx,
+                             r.top() + (t.top() - box.top()) * sy, t.width() * sx, t.height() * sy);
+        if (was->kind == AlbumLayer::Text)
+            layer->fontSize = std::clamp(was->fontSize * k, kMinFontSize, kMaxFontSize);
+    }
+    emit changed();
+}
+
+void AlbumController::rotateTo(double degrees)
+{
+    AlbumLayer* p = primary();
+    if (!p || !m_gesturing || !std::isfinite(degrees)) return;
+    p->rotation = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
+    emit changed();
+}
+
+void AlbumController::panImageBy(double dxMm, double dyMm)
+{
+    AlbumLayer* p = primary();
+    const AlbumSpread* before = snapshotSpread();
+    if (!p || !before || p->kind != AlbumLayer::Frame || p->asset.isEmpty() || !finite(dxMm, dyMm))
+        return;
+    const int at = before->indexOf(p->id);
+    if (at < 0) return;
+    const QSize image = developedSize(p->asset);
+    if (image.width() < 1 || image.height() < 1) return;
+    const AlbumLayer& t = before->layers.at(at);
+    const QSizeF b = albumops::coveringBox(p->rect.size(), p->imageAngle);
+    const QRectF v = albumops::visibleImageRect(image, b, p->imageScale, 0, 0);
+    // Millimetres per image pixel, and how far the photograph can slide.
+    const double k = b.width() / v.width();
+    const double travelX = (image.width() - v.width()) * k;
+    const double travelY = (image.height() - v.height()) * k;
+    if (travelX > 1e-6)
+        p->imageOffset.setX(std::clamp(t.imageOffset.x() - 2 * dxMm / travelX, -1.0, 1.0));
+    if (travelY > 1e-6)
+        p->imageOffset.setY(std::clamp(t.imageOffset.y() - 2 * dyMm / travelY, -1.0, 1.0));
+    emit changed();
+}
+
+void AlbumController::cancelGesture()
+{
+    if (!m_gesturing) return;
+    m_gesturing = false;
+    m_snapGuides = {};
+    m_workingAlbum = m_gestureSnapshot;
+    emit changed();
+}
+
+void AlbumController::endGesture(const QString& label)
+{
+    if (!m_gesturing) return;
+    m_gesturing = false;
+    m_snapGuides = {};
+    store(label);
+    emit changed();
+}
+
+} // namespace brevo

@@ -1,0 +1,948 @@
+#include "albumcontroller.h"
+#include "albumops.h"
+#include "paths.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+#include "thumbnailcache.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+using namespace brevo;
+
+using Step = std::function<void(AlbumController&)>;
+Q_DECLARE_METATYPE(Step)
+
+namespace
+{
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+AlbumLayer shape(const QRectF& rect, double rotation = 0)
+{
+    AlbumLayer layer = albumops::makeShape(rect, QStringLiteral("rect"));
+    layer.rotation = rotation;
+    return layer;
+}
+
+AlbumLayer text(const QRectF& rect, double fontSize)
+{
+    AlbumLayer layer = albumops::makeText(rect, QStringLiteral("Words"));
+    layer.fontSize = fontSize;
+    return layer;
+}
+
+AlbumLayer frame(const QRectF& rect, const QString& asset = {})
+{
+    AlbumLayer layer = albumops::makeFrame(rect);
+    layer.asset = asset;
+    return layer;
+}
+
+AlbumSpread spreadOf(const QList<AlbumLayer>& layers = {})
+{
+    AlbumSpread spread = albumops::makeSpread();
+    spread.layers = layers;
+    return spread;
+}
+
+// An open project, the library's photo list and the controller editing the
+// project's album, as the application wires them.
+struct Desk {
+    QTemporaryDir dir;
+    std::unique_ptr<ProjectSession> session;
+    PhotoListModel photos;
+    AlbumController album;
+
+    Desk()
+    {
+        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
+        auto made = ProjectSession::create(dir.path() + QStringLiteral("/Trip.brevobook"),
+                                           QStringLiteral("Trip"), AlbumSpec{});
+        if (made.ok()) session = std::move(*made.value);
+        photos.setSession(session.get());
+        album.setContext(session.get(), &photos,
+                         std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/t")));
+    }
+    ~Desk()
+    {
+        album.setContext(nullptr, nullptr, nullptr);
+        paths::setRootOverride(QString());
+    }
+
+    // The album with these spreads and page shape, committed as one step.
+    void design(const QList<AlbumSpread>& spreads, const std::function<void(Album&)>& shape = {})
+    {
+        session->ensureAlbum();
+        Album value = session->album();
+        value.spreads = spreads;
+        if (shape) shape(value);
+        QVERIFY(session->setAlbum(value, QStringLiteral("Design")).ok);
+    }
+
+    // Photographs of these stored sizes; their files need not exist.
+    QStringList add(const QList<QSize>& sizes)
+    {
+        QList<PhotoAsset> list;
+        for (int i = 0; i < sizes.size(); ++i) {
+            PhotoAsset photo;
+            photo.fileName = QStringLiteral("p%1.jpg").arg(i);
+            photo.sourcePath = dir.path() + QLatin1Char('/') + photo.fileName;
+            photo.format = QStringLiteral("jpg");
+            photo.width = sizes.at(i).width();
+            photo.height = sizes.at(i).height();
+            photo.importedAt = nowUtc();
+            list << photo;
+        }
+        session->addAssets(list);
+        QStringList ids;
+        for (const PhotoAsset& photo : session->assets())
+            ids << photo.id;
+        return ids;
+    }
+
+    // Exactly these photographs selected in the library.
+    void pick(const QStringList& ids)
+    {
+        photos.clearSelection();
+        for (int row = 0; row < photos.count(); ++row)
+            if (ids.contains(photos.assetAt(row).id)) photos.select(row, true, false);
+    }
+
+    UndoStack& undo() { return session->undoStack(); }
+    const AlbumLayer& layer(int index, int spread = 0) const
+    {
+        return album.album().spreads.at(spread).layers.at(index);
+    }
+};
+} // namespace
+
+class TestAlbumEditing : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    // Spreads.
+
+    void spreadCommandsStepOnce_data()
+    {
+        QTest::addColumn<Step>("command");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("spreads");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("movedFrom"); // the spread now current was at this index
+        QTest::newRow("add") << Step([](AlbumController& a) { a.addSpread(); }) << "Add Spread" << 5
+                             << 3 << -1;
+        QTest::newRow("duplicate") << Step([](AlbumController& a) { a.duplicateSpread(); })
+                                   << "Duplicate Spread" << 5 << 3 << -1;
+        QTest::newRow("delete") << Step([](AlbumController& a) { a.deleteSpread(); })
+                                << "Delete Spread" << 3 << 2 << 3;
+        QTest::newRow("later") << Step([](AlbumController& a) { a.moveSpread(1); }) << "Move Spread"
+                               << 4 << 3 << 2;
+        QTest::newRow("to first") << Step([](AlbumController& a) { a.moveSpreadTo(2, 0); })
+                                  << "Move Spread" << 4 << 0 << 2;
+    }
+
+    void spreadCommandsStepOnce()
+    {
+        QFETCH(Step, command);
+        QFETCH(QString, label);
+        QFETCH(int, spreads);
+        QFETCH(int, current);
+        QFETCH(int, movedFrom);
+        Desk desk;
+        AlbumSpread second = spreadOf({shape(QRectF(0, 0, 20, 20))});
+        second.background = QStringLiteral("#336699");
+        desk.design({spreadOf(), spreadOf(), second, spreadOf()});
+        const Album before = desk.album.album();
+        desk.album.setCurrentSpread(2);
+        desk.album.selectAll();
+        const int steps = desk.undo().count();
+        command(desk.album);
+        QCOMPARE(desk.undo().count(), steps + 1);
+        QCOMPARE(desk.undo().undoLabel(), label);
+        QCOMPARE(desk.album.spreadCount(), spreads);
+        QCOMPARE(desk.album.currentSpread(), current);
+        const AlbumSpread& now = desk.album.album().spreads.at(current);
+        if (movedFrom >= 0)
+            QCOMPARE(now, before.spreads.at(movedFrom));
+        else
+            QCOMPARE(now.background, QStringLiteral("#336699"));
+        QCOMPARE(desk.album.selection().isEmpty(), label != QLatin1String("Move Spread"));
+    }
+
+    void theOnlySpreadStays()
+    {
+        Desk desk;
+        desk.design({spreadOf()});
+        const Album before = desk.album.album();
+        const int steps = desk.undo().count();
+        QSignalSpy notified(&desk.album, &AlbumController::notify);
+        desk.album.deleteSpread();
+        QCOMPARE(notified.count(), 1);
+        QCOMPARE(notified.first().at(0).toString(),
+                 QStringLiteral("An album keeps at least one spread."));
+        QVERIFY(notified.first().at(1).toBool());
+        QCOMPARE(desk.album.album(), before);
+        QCOMPARE(desk.undo().count(), steps);
+    }
+
+    // Layers.
+
+    void newFramesStepAndComeBack()
+    {
+        Desk desk;
+        desk.design({spreadOf()});
+        QList<double> offsets;
+        for (int i = 0; i < 7; ++i) {
+            desk.album.addFrame();
+            QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Add Frame"));
+            QCOMPARE(desk.album.selection(), QStringList{desk.layer(i).id});
+            // A frame of 0.6 x 0.5 of a 254 mm page, centred on the first page.
+            offsets << std::round(desk.layer(i).rect.left() - (127 - 0.3 * 254));
+            QCOMPARE(std::round(desk.layer(i).rect.top() - (127 - 0.25 * 254)), offsets.last());
+        }
+        QCOMPARE(offsets, QList<double>({0, 6, 12, 18, 24, 30, 0}));
+    }
+
+    void textSizeFollowsThePage_data()
+    {
+        QTest::addColumn<double>("pageHeight");
+        QTest::addColumn<double>("fontSize");
+        QTest::newRow("300 mm") << 300.0 << 37.5;
+        QTest::newRow("small page") << 50.0 << 8.0;
+        QTest::newRow("large page") << 1000.0 << 96.0;
+    }
+
+    void textSizeFollowsThePage()
+    {
+        QFETCH(double, pageHeight);
+        QFETCH(double, fontSize);
+        Desk desk;
+        desk.design({spreadOf()}, [&](Album& a) { a.pageHeightMm = pageHeight; });
+        desk.album.addText();
+        QCOMPARE(desk.layer(0).fontSize, fontSize);
+        QCOMPARE(desk.layer(0).align, QStringLiteral("center"));
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Add Text"));
+    }
+
+    void nudgeKeepsUprightLayersInside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("x");
+        QTest::newRow("album bleed") << "album" << 0.0 << -10.0 << -3.0;
+        QTest::newRow("collage") << "collage" << 0.0 << -10.0 << 0.0;
+        QTest::newRow("turned") << "album" << 10.0 << -10.0 << -11.0;
+        QTest::newRow("infinite") << "album" << 0.0 << -kInf << -1.0;
+        QTest::newRow("not a number") << "album" << 0.0 << kNaN << -1.0;
+    }
+
+    void nudgeKeepsUprightLayersInside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, rotation);
+        QFETCH(double, dx);
+        QFETCH(double, x);
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(-1, 20, 30, 30), rotation)})}, [&](Album& a) {
+            a.kind = kind;
+            a.bleedMm = 3;
+        });
+        desk.album.selectAll();
+        const int steps = desk.undo().count();
+        QSignalSpy changed(&desk.album, &AlbumController::changed);
+        desk.album.nudge(dx, 0);
+        QCOMPARE(desk.layer(0).rect.left(), x);
+        QCOMPARE(desk.undo().count(), std::isfinite(dx) ? steps + 1 : steps);
+        if (!std::isfinite(dx)) QCOMPARE(changed.count(), 0);
+    }
+
+    void layerValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("opacity percent")
+            << "opacity" << QVariant(55) << 0.0 << "opacity" << 0.55 << true;
+        QTest::newRow("rotation keeps sign")
+            << "rotation" << QVariant(-450) << 0.0 << "rotation" << -90.0 << true;
+        QTest::newRow("rotation wraps")
+            << "rotation" << QVariant(725) << 0.0 << "rotation" << 5.0 << true;
+        QTest::newRow("image angle")
+            << "imageAngle" << QVariant(90) << 0.0 << "imageAngle" << 45.0 << true;
+        QTest::newRow("width at least 1")
+            << "width" << QVariant(0) << 0.0 << "width" << 1.0 << true;
+        QTest::newRow("names are exact")
+            << "Opacity" << QVariant(55) << 0.0 << "opacity" << 1.0 << false;
+        // A 508 mm canvas with 3 mm bleed: the right edge stops at 511.
+        QTest::newRow("x kept inside") << "x" << QVariant(10000) << 0.0 << "x" << 481.0 << true;
+        QTest::newRow("x of a turned layer")
+            << "x" << QVariant(10000) << 5.0 << "x" << 10000.0 << true;
+        QTest::newRow("infinite x") << "x" << QVariant(kInf) << 5.0 << "x" << 20.0 << false;
+        QTest::newRow("infinite width")
+            << "width" << QVariant(kInf) << 0.0 << "width" << 30.0 << false;
+        QTest::newRow("no number")
+            << "opacity" << QVariant(kNaN) << 0.0 << "opacity" << 1.0 << false;
+    }
+
+    void layerValues()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        QFETCH(double, rotation);
+        QFETCH(QString, field);
+        QFETCH(double, expected);
+        QFETCH(bool, changes);
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30), rotation)})});
+        desk.album.selectAll();
+        const int steps = desk.undo().count();
+        QSignalSpy changed(&desk.album, &AlbumController::changed);
+        desk.album.setLayerValue(name, value);
+        const AlbumLayer& l = desk.layer(0);
+        const QHash<QString, double> fields{{"opacity", l.opacity},
+                                            {"rotation", l.rotation},
+                                            {"imageAngle", l.imageAngle},
+                                            {"width", l.rect.width()},
+                                            {"x", l.rect.x()}};
+        QCOMPARE(fields.value(field), expected);
+        QCOMPARE(changed.count(), changes ? 1 : 0);
+        QCOMPARE(desk.undo().count(), steps);
+        desk.album.commit(QStringLiteral("Layer"));
+        QCOMPARE(desk.undo().count(), changes ? steps + 1 : steps);
+    }
+
+    void backgroundNeedsAColour()
+    {
+        Desk desk;
+        desk.design({spreadOf(), spreadOf()});
+        const int steps = desk.undo().count();
+        QSignalSpy changed(&desk.album, &AlbumController::changed);
+        desk.album.setBackground(QStringLiteral("not a colour"), true);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(desk.undo().count(), steps);
+        desk.album.setBackground(QStringLiteral("#102030"), true);
+        QCOMPARE(desk.undo().count(), steps + 1);
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Background"));
+        for (const AlbumSpread& s : desk.album.album().spreads)
+            QCOMPARE(s.background, QStringLiteral("#102030"));
+    }
+
+    // Photographs into frames.
+
+    void droppedPhotographsGetAFrame_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QSizeF>("frame");
+        QTest::newRow("3:2") << QSize(3000, 2000) << QSizeF(190.5, 127);
+        QTest::newRow("panorama") << QSize(3000, 1000) << QSizeF(228.6, 76.2);
+        QTest::newRow("size unknown") << QSize(0, 0) << QSizeF(190.5, 127);
+    }
+
+    void droppedPhotographsGetAFrame()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(QSizeF, frame);
+        Desk desk;
+        desk.design({spreadOf()});
+        const QString id = desk.add({photo}).first();
+        desk.album.dropPhoto(id, 127, 127);
+        QCOMPARE(desk.album.album().spreads.first().layers.size(), 1);
+        QCOMPARE(desk.layer(0).asset, id);
+        QVERIFY(qFuzzyCompare(desk.layer(0).rect.width(), frame.width()));
+        QVERIFY(qFuzzyCompare(desk.layer(0).rect.height(), frame.height()));
+        QCOMPARE(desk.layer(0).rect.center(), QPointF(127, 127));
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Place Photograph"));
+    }
+
+    void dropOnATextOverAFrameAddsAFrame()
+    {
+        Desk desk;
+        desk.design({spreadOf({frame(QRectF(0, 0, 200, 200)), text(QRectF(50, 50, 50, 20), 12)})});
+        const QString id = desk.add({QSize(3000, 2000)}).first();
+        desk.album.dropPhoto(id, 60, 60);
+        QCOMPARE(desk.album.album().spreads.first().layers.size(), 3);
+        QVERIFY(desk.layer(0).asset.isEmpty());
+        QCOMPARE(desk.layer(2).asset, id);
+        QCOMPARE(desk.album.selection(), QStringList{desk.layer(2).id});
+    }
+
+    void placingKeepsTheTurnOnly()
+    {
+        Desk desk;
+        const QStringList ids = desk.add({QSize(300, 200), QSize(300, 200)});
+        AlbumLayer full = frame(QRectF(10, 10, 100, 80), ids.at(0));
+        full.imageAngle = 12;
+        full.imageScale = 3;
+        full.imageOffset = QPointF(0.5, -0.5);
+        desk.design({spreadOf({full})});
+        desk.album.selectAll();
+        desk.album.placePhoto(ids.at(1));
+        const AlbumLayer& placed = desk.layer(0);
+        QCOMPARE(placed.asset, ids.at(1));
+        QCOMPARE(placed.imageAngle, 12.0);
+        QCOMPARE(placed.imageScale, 1.0);
+        QCOMPARE(placed.imageOffset, QPointF(0, 0));
+        QCOMPARE(placed.rect, full.rect);
+    }
+
+    void dragCarriesTheLibrarySelection_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("dragged");
+        QTest::addColumn<QList<int>>("carried");
+        QTest::newRow("one of three") << QList<int>{3, 0, 2} << 2 << QList<int>{0, 2, 3};
+        QTest::newRow("the only one") << QList<int>{1} << 1 << QList<int>{1};
+        QTest::newRow("not selected") << QList<int>{0, 2} << 1 << QList<int>{1};
+    }
+
+    void dragCarriesTheLibrarySelection()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, dragged);
+        QFETCH(QList<int>, carried);
+        Desk desk;
+        const QStringList ids = desk.add({QSize(3, 2), QSize(3, 2), QSize(3, 2), QSize(3, 2)});
+        QStringList picked, expected;
+        for (int i : selected)
+            picked << ids.at(i);
+        for (int i : carried)
+            expected << ids.at(i);
+        desk.pick(picked);
+        QCOMPARE(desk.album.photosToDrag(ids.at(dragged)), expected);
+    }
+
+    void fillingEmptyFrames_data()
+    {
+        QTest::addColumn<int>("empty");
+        QTest::addColumn<int>("filled");
+        QTest::newRow("two empty") << 2 << 2;
+        QTest::newRow("none empty") << 0 << 0;
+    }
+
+    void fillingEmptyFrames()
+    {
+        QFETCH(int, empty);
+        QFETCH(int, filled);
+        Desk desk;
+        const QStringList ids =
+            desk.add({QSize(3, 2), QSize(3, 2), QSize(3, 2), QSize(3, 2), QSize(3, 2)});
+        QList<AlbumLayer> layers{frame(QRectF(0, 0, 50, 50), ids.at(4)), text(QRectF(), 12)};
+        for (int i = 0; i < empty; ++i)
+            layers << frame(QRectF(60 * (i + 1), 0, 50, 50));
+        desk.design({spreadOf(layers)});
+        desk.pick(ids);
+        const int steps = desk.undo().count();
+        QCOMPARE(desk.album.fillEmptyFrames(), filled);
+        QCOMPARE(desk.undo().count(), filled > 0 ? steps + 1 : steps);
+        for (int i = 0; i < empty; ++i)
+            QCOMPARE(desk.layer(2 + i).asset, ids.at(i));
+    }
+
+    void swappingNeedsTwoFrames_data()
+    {
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<bool>("swaps");
+        QTest::newRow("with itself") << 0 << 0 << false;
+        QTest::newRow("with a text") << 0 << 2 << false;
+        QTest::newRow("full and empty") << 0 << 1 << true;
+    }
+
+    void swappingNeedsTwoFrames()
+    {
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(bool, swaps);
+        Desk desk;
+        const QString id = desk.add({QSize(3, 2)}).first();
+        desk.design({spreadOf({frame(QRectF(0, 0, 50, 50), id), frame(QRectF(60, 0, 50, 50)),
+                               text(QRectF(0, 60, 50, 20), 12)})});
+        const Album before = desk.album.album();
+        desk.album.swapPhotos(desk.layer(a).id, desk.layer(b).id);
+        if (!swaps) {
+            QCOMPARE(desk.album.album(), before);
+            return;
+        }
+        QVERIFY(desk.layer(a).asset.isEmpty());
+        QCOMPARE(desk.layer(b).asset, id);
+        QCOMPARE(desk.album.selection(), QStringList{desk.layer(b).id});
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Swap Photographs"));
+    }
+
+    // Page format and look.
+
+    void pageFormats_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("storedUnit");
+        QTest::newRow("inches") << 8.0 << 10.0 << "in"
+                                << "in";
+        QTest::newRow("pixels") << 2400.0 << 3000.0 << " PX "
+                                << "px";
+    }
+
+    void pageFormats()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QString, unit);
+        QFETCH(QString, storedUnit);
+        Desk desk;
+        desk.design({spreadOf()}, [](Album& a) { a.spread = false; });
+        QVERIFY(desk.album.setSpec(width, height, unit, 300, true, 3, 6, 10));
+        const Album& a = desk.album.album();
+        QCOMPARE(a.pageWidthMm, 203.2);
+        QCOMPARE(a.pageHeightMm, 254.0);
+        QVERIFY(a.spread);
+        QCOMPARE(desk.session->spec().unit, storedUnit);
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Album Size"));
+    }
+
+    void refusedPageFormats_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<double>("bleed");
+        QTest::addColumn<double>("gutter");
+        QTest::newRow("dpi 29") << 200.0 << 29 << 3.0 << 10.0;
+        QTest::newRow("dpi 2401") << 200.0 << 2401 << 3.0 << 10.0;
+        QTest::newRow("negative bleed") << 200.0 << 300 << -1.0 << 10.0;
+        QTest::newRow("width 0") << 0.0 << 300 << 3.0 << 10.0;
+        QTest::newRow("infinite width") << kInf << 300 << 3.0 << 10.0;
+        QTest::newRow("width beyond doubles in mm") << 1e308 << 300 << 3.0 << 10.0;
+        QTest::newRow("infinite bleed") << 200.0 << 300 << kInf << 10.0;
+        QTest::newRow("gutter no number") << 200.0 << 300 << 3.0 << kNaN;
+    }
+
+    void refusedPageFormats()
+    {
+        QFETCH(double, width);
+        QFETCH(int, dpi);
+        QFETCH(double, bleed);
+        QFETCH(double, gutter);
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30))})});
+        const Album before = desk.album.album();
+        const int steps = desk.undo().count();
+        QSignalSpy notified(&desk.album, &AlbumController::notify);
+        QVERIFY(!desk.album.setSpec(width, 200, QStringLiteral("in"), dpi, true, bleed, 6, gutter));
+        QCOMPARE(notified.count(), 1);
+        QCOMPARE(notified.first().at(0).toString(),
+                 QStringLiteral("Enter a page size above zero, a resolution between 30 and 2400 "
+                                "dpi, and margins of zero or more."));
+        QVERIFY(notified.first().at(1).toBool());
+        QCOMPARE(desk.album.album(), before);
+        QCOMPARE(desk.session->album(), before);
+        QCOMPARE(desk.undo().count(), steps);
+    }
+
+    void relayoutFollowsTheShape_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("facing");
+        QTest::addColumn<int>("unlaid");
+        QTest::addColumn<bool>("relaid");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("dpi only") << "album" << 240 << false << 0 << false << QString();
+        QTest::newRow("carousel") << "carousel" << 300 << true << 0 << false << QString();
+        QTest::newRow("collage") << "collage" << 300 << true << 0 << false << QString();
+        QTest::newRow("album, one unlaid")
+            << "album" << 300 << true << 1 << true
+            << "1 spread had no layout for its photographs at this size and was only scaled. "
+               "Choose a layout for it from the layouts bar.";
+        QTest::newRow("album, two unlaid")
+            << "album" << 300 << true << 2 << true
+            << "2 spreads had no layout for its photographs at this size and were only scaled. "
+               "Choose a layout for them from the layouts bar.";
+    }
+
+    void relayoutFollowsTheShape()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, dpi);
+        QFETCH(bool, facing);
+        QFETCH(int, unlaid);
+        QFETCH(bool, relaid);
+        QFETCH(QString, notice);
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30))})}, [&](Album& a) {
+            a.kind = kind;
+            a.spread = false;
+        });
+        int calls = 0;
+        desk.album.relayout = [&](const Album& album, int* count) {
+            ++calls;
+            *count = unlaid;
+            return album;
+        };
+        const QList<AlbumLayer> layers = desk.album.album().spreads.first().layers;
+        const int steps = desk.undo().count();
+        QSignalSpy notified(&desk.album, &AlbumController::notify);
+        QVERIFY(desk.album.setSpec(254, 254, QStringLiteral("mm"), dpi, facing, 3, 6, 10));
+        QCOMPARE(calls, relaid ? 1 : 0);
+        QCOMPARE(desk.undo().count(), steps + 1);
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Album Size"));
+        QCOMPARE(desk.album.album().dpi, dpi);
+        if (!facing) QCOMPARE(desk.album.album().spreads.first().layers, layers);
+        QCOMPARE(notified.count(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty()) {
+            QCOMPARE(notified.first().at(0).toString(), notice);
+            QVERIFY(!notified.first().at(1).toBool());
+        }
+    }
+
+    void lookFallsBackOnUnknownChoices()
+    {
+        Desk desk;
+        desk.design({spreadOf()});
+        desk.album.setLook(4, 2, QStringLiteral("#123456"), QStringLiteral("ratio-3-2"));
+        desk.album.setLook(-1, 0, QStringLiteral("x"), QStringLiteral("squares"));
+        const AlbumSpec& spec = desk.session->spec();
+        QCOMPARE(spec.gapMm, -1.0);
+        QCOMPARE(spec.borderMm, 0.0);
+        QCOMPARE(spec.borderColor, QStringLiteral("#123456"));
+        QCOMPARE(spec.layoutFilter, QStringLiteral("all"));
+    }
+
+    // Export.
+
+    void exportNamesFilesAndCountsWarnings()
+    {
+        Desk desk;
+        // Two spreads with an empty frame each: two print warnings.
+        desk.design({spreadOf({frame(QRectF(10, 10, 40, 40))}), spreadOf(),
+                     spreadOf({frame(QRectF(10, 10, 40, 40))})},
+                    [](Album& a) {
+                        a.name = QStringLiteral("Trip: 2024/06");
+                        a.pageWidthMm = a.pageHeightMm = 40;
+                        a.dpi = 72;
+                    });
+        QCOMPARE(desk.album.warnings().size(), 2);
+        const QString folder = desk.dir.filePath(QStringLiteral("out"));
+        QList<bool> exporting;
+        connect(&desk.album, &AlbumController::exportChanged, &desk.album,
+                [&] { exporting << desk.album.exporting(); });
+        QSignalSpy notified(&desk.album, &AlbumController::notify);
+        desk.album.exportAlbum(folder, QStringLiteral("jpg"), false, false);
+        // A second export while one runs is ignored.
+        desk.album.exportAlbum(folder + QStringLiteral("2"), QStringLiteral("jpg"), false, true);
+        QCOMPARE(desk.album.exportTotal(), 3);
+        QVERIFY(notified.wait(60000));
+        QCOMPARE(notified.count(), 1);
+        QCOMPARE(notified.first().at(0).toString(),
+                 QStringLiteral("3 spreads exported · 2 print warnings — see the Album panel"));
+        QVERIFY(notified.first().at(1).toBool());
+        QCOMPARE(exporting.last(), false);
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 QStringList({"Trip- 2024-06-spread-01.jpg", "Trip- 2024-06-spread-02.jpg",
+                              "Trip- 2024-06-spread-03.jpg"}));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("2")));
+    }
+
+    void exportEndings_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("isError");
+        QTest::newRow("cancelled") << "jpg" << true << "Album export cancelled" << false;
+        QTest::newRow("unknown format")
+            << "png" << false << "Album export failed: Unknown album export format “png”." << true;
+    }
+
+    void exportEndings()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, cancel);
+        QFETCH(QString, notice);
+        QFETCH(bool, isError);
+        Desk desk;
+        desk.design({spreadOf(), spreadOf(), spreadOf()});
+        QSignalSpy notified(&desk.album, &AlbumController::notify);
+        desk.album.exportAlbum(desk.dir.filePath(QStringLiteral("out")), format, false, false);
+        if (cancel) desk.album.cancelExport();
+        QVERIFY(notified.wait(60000));
+        QCOMPARE(notified.first().at(0).toString(), notice);
+        QCOMPARE(notified.first().at(1).toBool(), isError);
+        QVERIFY(!desk.album.exporting());
+    }
+
+    void warningsFollowThePublishedAlbum()
+    {
+        Desk desk;
+        desk.design({spreadOf({frame(QRectF(10, 10, 40, 40))})});
+        QCOMPARE(desk.album.warnings(), QStringList{"Spread 1 has an empty frame."});
+        desk.album.spread()->layers.append(frame(QRectF(60, 10, 40, 40)));
+        QCOMPARE(desk.album.warnings().size(), 1);
+        QCOMPARE(desk.album.warnings().first(), QStringLiteral("Spread 1 has an empty frame."));
+        desk.album.commit(QStringLiteral("Edit"));
+        QCOMPARE(desk.album.warnings(), QStringList{"Spread 1 has 2 empty frames."});
+    }
+
+    // Pointer gestures.
+
+    void ignoredSteps_data()
+    {
+        QTest::addColumn<bool>("begun");
+        QTest::addColumn<Step>("step");
+        const auto row = [](const char* name, bool begun, Step step) {
+            QTest::newRow(name) << begun << step;
+        };
+        row("move unbegun", false, [](AlbumController& a) { a.moveBy(5, 5, false); });
+        row("resize unbegun", false,
+            [](AlbumController& a) { a.resizeBy(1, 1, 5, 5, false, false); });
+        row("rotate unbegun", false, [](AlbumController& a) { a.rotateTo(30); });
+        row("pan unbegun", false, [](AlbumController& a) { a.panImageBy(5, 5); });
+        row("end unbegun", false, [](AlbumController& a) { a.endGesture(QStringLiteral("Move")); });
+        row("cancel unbegun", false, [](AlbumController& a) { a.cancelGesture(); });
+        row("move infinite", true, [](AlbumController& a) { a.moveBy(kInf, 0, true); });
+        row("move no number", true, [](AlbumController& a) { a.moveBy(0, kNaN, false); });
+        row("resize no number", true,
+            [](AlbumController& a) { a.resizeBy(1, 1, kNaN, 0, false, false); });
+        row("group infinite", true,
+            [](AlbumController& a) { a.resizeGroupBy(1, 1, -kInf, 0, false); });
+        row("rotate infinite", true, [](AlbumController& a) { a.rotateTo(kInf); });
+        row("pan infinite", true, [](AlbumController& a) { a.panImageBy(kInf, 0); });
+    }
+
+    void ignoredSteps()
+    {
+        QFETCH(bool, begun);
+        QFETCH(Step, step);
+        Desk desk;
+        const QString id = desk.add({QSize(3000, 1000)}).first();
+        desk.design(
+            {spreadOf({frame(QRectF(20, 20, 100, 50), id), shape(QRectF(150, 20, 30, 30))})});
+        desk.album.selectAll();
+        const Album before = desk.album.album();
+        const int steps = desk.undo().count();
+        if (begun) desk.album.beginGesture();
+        QSignalSpy changed(&desk.album, &AlbumController::changed);
+        step(desk.album);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(desk.album.album(), before);
+        QCOMPARE(desk.undo().count(), steps);
+    }
+
+    void movesCountFromThePress()
+    {
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30)), shape(QRectF(100, 100, 10, 10))})});
+        desk.album.select(desk.layer(0).id, false);
+        desk.album.beginGesture();
+        desk.album.moveBy(5, 0, false);
+        desk.album.moveBy(7, 0, false);
+        QCOMPARE(desk.layer(0).rect.left(), 27.0);
+        QCOMPARE(desk.session->album().spreads.first().layers.first().rect.left(), 20.0);
+        const int steps = desk.undo().count();
+        desk.album.endGesture(QStringLiteral("Move"));
+        QCOMPARE(desk.undo().count(), steps + 1);
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Move"));
+        QCOMPARE(desk.session->album().spreads.first().layers.first().rect.left(), 27.0);
+    }
+
+    void movesSnapWithinReach_data()
+    {
+        QTest::addColumn<double>("left");
+        QTest::addColumn<bool>("snapping");
+        QTest::addColumn<double>("landed");
+        QTest::addColumn<QList<double>>("guides");
+        QTest::newRow("1.5 away") << 101.5 << true << 100.0 << QList<double>{100};
+        QTest::newRow("2.5 away") << 102.5 << true << 102.5 << QList<double>{};
+        QTest::newRow("exactly 2 away") << 102.0 << true << 100.0 << QList<double>{100};
+        QTest::newRow("snapping off") << 101.5 << false << 101.5 << QList<double>{};
+    }
+
+    void movesSnapWithinReach()
+    {
+        QFETCH(double, left);
+        QFETCH(bool, snapping);
+        QFETCH(double, landed);
+        QFETCH(QList<double>, guides);
+        Desk desk;
+        // The still layer gives the lines 100, 105 and 110 across.
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30)), shape(QRectF(100, 150, 10, 10))})});
+        desk.album.select(desk.layer(0).id, false);
+        desk.album.setSnapping(snapping);
+        desk.album.beginGesture();
+        desk.album.moveBy(left - 20, 0, true);
+        QCOMPARE(desk.layer(0).rect.left(), landed);
+        QCOMPARE(desk.album.snapGuides().xs, guides);
+        QVERIFY(desk.album.snapGuides().ys.isEmpty());
+    }
+
+    void dragsStopAtTheBleed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<double>("left");
+        QTest::newRow("album") << "album" << 0.0 << -3.0;
+        QTest::newRow("collage") << "collage" << 0.0 << 0.0;
+        QTest::newRow("turned") << "album" << 10.0 << -480.0;
+    }
+
+    void dragsStopAtTheBleed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, rotation);
+        QFETCH(double, left);
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30), rotation)})}, [&](Album& a) {
+            a.kind = kind;
+            a.bleedMm = 3;
+        });
+        desk.album.selectAll();
+        desk.album.beginGesture();
+        desk.album.moveBy(-500, 0, false);
+        QCOMPARE(desk.layer(0).rect.left(), left);
+    }
+
+    void resizeStopsAtTheSmallestFrame()
+    {
+        Desk desk;
+        desk.design({spreadOf({frame(QRectF(100, 50, 60, 40))})});
+        desk.album.selectAll();
+        desk.album.beginGesture();
+        desk.album.resizeBy(1, 0, -200, 0, false, false);
+        QCOMPARE(desk.layer(0).rect, QRectF(100, 50, 5, 40));
+    }
+
+    void resizedEdgesSnap_data()
+    {
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<bool>("keepAspect");
+        QTest::addColumn<double>("right");
+        QTest::addColumn<QList<double>>("guides");
+        QTest::newRow("free") << 51.0 << false << 100.0 << QList<double>{100};
+        QTest::newRow("keeping the aspect") << 51.0 << true << 101.0 << QList<double>{};
+    }
+
+    void resizedEdgesSnap()
+    {
+        QFETCH(double, dx);
+        QFETCH(bool, keepAspect);
+        QFETCH(double, right);
+        QFETCH(QList<double>, guides);
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 80, 30, 30)), shape(QRectF(100, 150, 10, 10))})});
+        desk.album.select(desk.layer(0).id, false);
+        desk.album.beginGesture();
+        desk.album.resizeBy(1, 0, dx, 0, keepAspect, true);
+        QCOMPARE(desk.layer(0).rect.left(), 20.0);
+        QCOMPARE(desk.layer(0).rect.right(), right);
+        QCOMPARE(desk.album.snapGuides().xs, guides);
+    }
+
+    void groupScalesTextSizes_data()
+    {
+        QTest::addColumn<QPointF>("drag");
+        QTest::addColumn<double>("small");
+        QTest::addColumn<double>("large");
+        QTest::newRow("twice") << QPointF(80, 60) << 24.0 << 400.0;
+        QTest::newRow("a quarter") << QPointF(-60, -45) << 4.0 << 75.0;
+    }
+
+    void groupScalesTextSizes()
+    {
+        QFETCH(QPointF, drag);
+        QFETCH(double, small);
+        QFETCH(double, large);
+        Desk desk;
+        desk.design(
+            {spreadOf({text(QRectF(10, 10, 20, 10), 12), text(QRectF(70, 50, 20, 20), 300)})});
+        desk.album.selectAll();
+        desk.album.beginGesture();
+        desk.album.resizeGroupBy(1, 1, drag.x(), drag.y(), false);
+        QCOMPARE(desk.layer(0).fontSize, small);
+        QCOMPARE(desk.layer(1).fontSize, large);
+        QCOMPARE(desk.layer(0).rect.topLeft(), QPointF(10, 10));
+    }
+
+    void rotationWraps_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("-90") << -90.0 << 270.0;
+        QTest::newRow("360") << 360.0 << 0.0;
+        QTest::newRow("725") << 725.0 << 5.0;
+    }
+
+    void rotationWraps()
+    {
+        QFETCH(double, degrees);
+        QFETCH(double, stored);
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30))})});
+        desk.album.selectAll();
+        desk.album.beginGesture();
+        desk.album.rotateTo(degrees);
+        QCOMPARE(desk.layer(0).rotation, stored);
+    }
+
+    void panMovesOnlyAnAxisWithRoom()
+    {
+        Desk desk;
+        // A 3:1 photograph covering a 2:1 frame slides 50 mm across, not at all down.
+        const QString id = desk.add({QSize(3000, 1000)}).first();
+        desk.design({spreadOf({frame(QRectF(20, 20, 100, 50), id)})});
+        desk.album.selectAll();
+        desk.album.beginGesture();
+        desk.album.panImageBy(12.5, 10);
+        QCOMPARE(desk.layer(0).imageOffset, QPointF(-0.5, 0));
+    }
+
+    void gestureEndings()
+    {
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30)), shape(QRectF(100, 100, 10, 10))})});
+        const Album before = desk.album.album();
+        const int steps = desk.undo().count();
+
+        desk.album.selectAll();
+        desk.album.beginGesture();
+        desk.album.moveBy(0, 0, false);
+        desk.album.endGesture(QStringLiteral("Move"));
+        QCOMPARE(desk.undo().count(), steps);
+
+        desk.album.beginGesture();
+        desk.album.moveBy(30, 10, false);
+        desk.album.select(desk.layer(0).id, false);
+        desk.album.moveBy(-10, 0, false);
+        desk.album.cancelGesture();
+        QCOMPARE(desk.album.album(), before);
+        QVERIFY(!desk.album.inGesture());
+    }
+
+    void undoEndsAGesture()
+    {
+        Desk desk;
+        desk.design({spreadOf({shape(QRectF(20, 20, 30, 30))})});
+        desk.album.selectAll();
+        desk.album.nudge(1, 0);
+        desk.album.beginGesture();
+        desk.album.moveBy(10, 0, false);
+        desk.undo().undo();
+        QVERIFY(!desk.album.inGesture());
+        QCOMPARE(desk.layer(0).rect.left(), 20.0);
+        QSignalSpy changed(&desk.album, &AlbumController::changed);
+        desk.album.moveBy(20, 0, false);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(desk.layer(0).rect.left(), 20.0);
+    }
+};
+
+QTEST_MAIN(TestAlbumEditing)
+#include "tst_albumediting.moc"
