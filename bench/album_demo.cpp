@@ -3,9 +3,15 @@
 // carousel, and writes each spread as PNG with and without guides and bleed,
 // for a person to look at. Each further argument, a template file or a layout
 // text, is applied to a spread of the photographs on facing and single pages,
-// with shape matching on and off.
+// with shape matching on and off. A five-slide social carousel is built with the
+// slide operations: a layout across slides 2 and 3, a panorama over 4 and 5
+// on an inserted slide, and the first slide moved to the end.
 // Usage: album_demo [folder of photographs] [output folder] [template or layout]...
 #include "albumops.h"
+#include "canvaspresets.h"
+#include "slidegeometry.h"
+#include "slidelayouts.h"
+#include "slides.h"
 #include "spreadrender.h"
 #include "templates.h"
 
@@ -16,6 +22,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace brevo;
 
@@ -142,6 +149,68 @@ void write(const Album& album, const QString& name, const spreadrender::ImageSou
     }
 }
 
+QHash<QString, double> aspectsOf(const QHash<QString, QImage>& pictures)
+{
+    QHash<QString, double> aspects;
+    for (auto it = pictures.begin(); it != pictures.end(); ++it)
+        aspects.insert(it.key(), double(it->width()) / it->height());
+    return aspects;
+}
+
+// Stops the demo on a refused slide operation.
+template <typename T> T valueOf(const Result<T>& result, const char* step)
+{
+    if (!result.ok()) {
+        std::fprintf(stderr, "%s: %s\n", step, qPrintable(result.status.message));
+        std::exit(1);
+    }
+    return *result.value;
+}
+
+// Slide 1: a photograph with a caption; slides 2 and 3: the best two-slide
+// layout of three photographs; a fifth slide inserted and a panorama laid
+// over slides 4 and 5; then slide 1 is moved, one place at a time, to the end.
+Album socialCarousel(const QStringList& ids, const QHash<QString, double>& aspects)
+{
+    Album album = social::makeCarousel("Demo", social::presetNamed("portrait"), 4);
+    album.spreads[0].background = "#f4efe6";
+    const double w = album.pageWidthMm;
+    const double h = album.pageHeightMm;
+    auto id = [&](int i) { return ids.at(i % ids.size()); };
+    album.spreads[0].layers.append(photo(QRectF(10, 10, w - 20, h - 45), id(0)));
+    AlbumLayer caption = text(QRectF(10, h - 30, w - 20, 20), "Slide 1, moved last", 24, "center");
+    album.spreads[0].layers.append(caption);
+    for (int i = 0; i < 3; ++i)
+        album.spreads[0].layers.append(photo(QRectF(w + 10 + i * 40, 10, 30, 30), id(i + 1)));
+
+    TemplateOptions options;
+    options.margin = 8;
+    options.spacing = 4;
+    options.matchShapes = true;
+    const QList<social::SlideLayoutCandidate> layouts =
+        social::slideLayouts(album, 1, 2, 3, aspects, options, 1);
+    if (layouts.isEmpty()) {
+        std::fprintf(stderr, "No two-slide layout of three photographs\n");
+        std::exit(1);
+    }
+    const social::FrameLook look{3, 1.5, "#ffffff"};
+    album = valueOf(
+        social::withSlideLayout(album, 1, 2, *layouts.first().layout, options, aspects, look),
+        "layout");
+    std::printf("carousel: layout \"%s\" across slides 2 and 3, %.1f %% cropped\n",
+                qPrintable(layouts.first().layout->name), layouts.first().crop * 100);
+
+    album = valueOf(social::insertedSlide(album, 3), "insert");
+    album.spreads[0].layers.append(valueOf(social::panoramaFrame(album, id(5), 3, 2), "panorama"));
+    for (int slide = 0; slide + 1 < album.slides; ++slide) {
+        int crossing = 0;
+        album = valueOf(social::movedSlide(album, slide, 1, &crossing), "move");
+        std::printf("carousel: slides %d and %d swapped, %d layer(s) crossing an edge\n", slide + 1,
+                    slide + 2, crossing);
+    }
+    return album;
+}
+
 // A template file as it is, or a layout text on one page, mirrored on the facing one.
 Result<AlbumTemplate> templateFor(const QString& argument, bool facing)
 {
@@ -163,9 +232,7 @@ void applyTemplates(const QStringList& arguments, const QStringList& ids,
                     const QHash<QString, QImage>& pictures, const spreadrender::ImageSource& source,
                     const QString& folder)
 {
-    QHash<QString, double> aspects;
-    for (auto it = pictures.begin(); it != pictures.end(); ++it)
-        aspects.insert(it.key(), double(it->width()) / it->height());
+    const QHash<QString, double> aspects = aspectsOf(pictures);
     for (int n = 0; n < arguments.size(); ++n) {
         for (const bool facing : {true, false}) {
             Album album = albumOf(254, facing ? 254 : 297, facing, 1, "album");
@@ -240,6 +307,10 @@ int main(int argc, char** argv)
     write(facing, "facing", source, out);
     write(single, "single", source, out);
     write(carousel, "carousel", source, out);
+    const Album demo = socialCarousel(ids, aspectsOf(pictures));
+    const QString canvas = out + "/social-carousel.png";
+    spreadrender::render(demo, 0, source, social::pixelsPerMm(demo) / 2, false, false).save(canvas);
+    std::printf("%s\n", qPrintable(canvas));
 
     QStringList arguments;
     for (int i = 3; i < argc; ++i)
