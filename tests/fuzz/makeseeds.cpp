@@ -1,0 +1,204 @@
+// Writes a few small valid inputs per fuzz target, made by the program's own
+// writers and the test fixtures: brevo_fuzz_seeds <folder>.
+#include "album.h"
+#include "builtintemplates.h"
+#include "developsettings.h"
+#include "dngwriter.h"
+#include "lookpacks.h"
+#include "photofixtures.h"
+#include "projectsession.h"
+#include "templatefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace
+{
+
+QString g_root;
+bool g_failed = false;
+
+QString target(const char* name)
+{
+    const QString folder = g_root + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void put(const char* name, const char* file, const QByteArray& bytes)
+{
+    QFile out(target(name) + QLatin1Char('/') + QLatin1String(file));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) g_failed = true;
+}
+
+void check(bool ok, const char* what)
+{
+    if (ok) return;
+    std::fprintf(stderr, "could not write the %s seed\n", what);
+    g_failed = true;
+}
+
+QImage scene(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(90, 140, 210));
+    sky.setColorAt(1, QColor(240, 200, 150));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(40, 110, 60));
+    painter.drawEllipse(QRect(width / 4, height / 2, width / 2, height / 3));
+    return image;
+}
+
+void photos()
+{
+    const QImage picture = scene(48, 32);
+    check(picture.save(target("fuzz_photo_jpg") + QStringLiteral("/plain.jpg"), "JPEG", 70),
+          "JPEG");
+    const QString tagged = target("fuzz_photo_jpg") + QStringLiteral("/rotated.jpg");
+    check(picture.save(tagged, "JPEG", 70) &&
+              brevo::test::setExifTags(
+                  tagged, {{QStringLiteral("Exif.Image.Orientation"), QStringLiteral("6")}}),
+          "rotated JPEG");
+    check(picture.save(target("fuzz_photo_png") + QStringLiteral("/rgb.png"), "PNG"), "PNG");
+    check(picture.convertToFormat(QImage::Format_Grayscale16)
+              .save(target("fuzz_photo_png") + QStringLiteral("/grey16.png"), "PNG"),
+          "16-bit PNG");
+    check(picture.save(target("fuzz_photo_tif") + QStringLiteral("/rgb.tif"), "TIFF"), "TIFF");
+    // HEIC through the encoder of libheif's tools, as the camera-photo fetcher makes it.
+    const QString source = target("fuzz_photo_heic") + QStringLiteral("/source.png");
+    if (picture.save(source, "PNG")) {
+        QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-q"), QStringLiteral("40"), QStringLiteral("-o"),
+                           target("fuzz_photo_heic") + QStringLiteral("/small.heic"), source});
+        QFile::remove(source);
+    }
+}
+
+void camera()
+{
+    brevo::test::DngShot shot;
+    shot.iso = 200;
+    shot.exposureTime = 1.0 / 250;
+    shot.fNumber = 2.8;
+    shot.focalLength = 35;
+    shot.captureTime = QStringLiteral("2024:06:01 14:30:00");
+    shot.lensModel = QStringLiteral("Test Lens");
+    const QString dng = target("fuzz_raw") + QStringLiteral("/shot.dng");
+    check(brevo::test::writeDng(dng, scene(16, 12), shot), "DNG");
+    shot.preview = scene(16, 12);
+    shot.orientation = 8;
+    check(brevo::test::writeDng(target("fuzz_raw") + QStringLiteral("/preview.dng"), scene(16, 12),
+                                shot),
+          "DNG with preview");
+    QFile::copy(dng, target("fuzz_facts") + QStringLiteral("/shot.dng"));
+    const QString jpeg = target("fuzz_facts") + QStringLiteral("/tagged.jpg");
+    check(scene(24, 16).save(jpeg, "JPEG", 60) &&
+              brevo::test::setExifTags(
+                  jpeg, {{QStringLiteral("Exif.Image.Make"), QStringLiteral("Brevo")},
+                         {QStringLiteral("Exif.Photo.ExposureTime"), QStringLiteral("1/250")},
+                         {QStringLiteral("Exif.Photo.FNumber"), QStringLiteral("28/10")},
+                         {QStringLiteral("Exif.Photo.ISOSpeedRatings"), QStringLiteral("400")},
+                         {QStringLiteral("Exif.Photo.DateTimeOriginal"),
+                          QStringLiteral("2024:06:01 14:30:00")},
+                         {QStringLiteral("Exif.Image.Orientation"), QStringLiteral("3")}}),
+          "tagged JPEG");
+}
+
+void documents()
+{
+    put("fuzz_recipe", "default.json", brevo::DevelopSettings{}.toBytes());
+    const QList<brevo::Preset> looks = brevo::packLooks(brevo::packIds().value(0));
+    if (!looks.isEmpty()) put("fuzz_recipe", "look.json", looks.first().settings.toBytes());
+
+    put("fuzz_look", "ceremony.txt",
+        "e=.1 c=-4 hi=-35 sh=28 wh=-4 bl=4 t=5 vib=8 sat=-6 skin=-6 grn=-15 fade=.03");
+    put("fuzz_look", "candle.txt",
+        "e=-.05 c=8 hi=-26 sh=22 t=16 ti=3 vib=8 sat=-6 skin=-5 hiH=40 hiS=10 vig=-12");
+
+    brevo::AlbumSpread spread;
+    spread.id = QStringLiteral("s");
+    brevo::AlbumLayer frame;
+    frame.id = QStringLiteral("a");
+    frame.rect = QRectF(10, 10, 100, 80);
+    frame.asset = QStringLiteral("p1");
+    frame.imageScale = 1.5;
+    brevo::AlbumLayer text;
+    text.id = QStringLiteral("b");
+    text.kind = brevo::AlbumLayer::Text;
+    text.rect = QRectF(20, 100, 80, 12);
+    text.text = QStringLiteral("June");
+    brevo::AlbumLayer shape;
+    shape.id = QStringLiteral("c");
+    shape.kind = brevo::AlbumLayer::Shape;
+    shape.rotation = 15;
+    spread.layers = {frame, text, shape};
+    put("fuzz_spread", "spread.json", spread.toBytes());
+
+    // A pack of the first two looks only: a whole pack is larger than a seed needs.
+    const QString packId = brevo::packIds().value(0);
+    {
+        QJsonObject object = QJsonDocument::fromJson(brevo::packJson(packId)).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (it->isArray())
+                *it = QJsonArray::fromVariantList(it->toArray().toVariantList().mid(0, 2));
+        put("fuzz_presetpack", "pack.json", QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    put("fuzz_presetpack", "index.json",
+        R"({"packs":[{"id":"wedding","name":"Wedding","description":"Looks","sha256":")" +
+            QByteArray(64, 'a') + R"(","version":1,"count":2}]})");
+
+    const auto& builtin = brevo::templates::builtin();
+    const QString folder = target("fuzz_templatefile");
+    QFile::remove(folder + QStringLiteral("/template.json"));
+    QFile::remove(folder + QStringLiteral("/pack.json"));
+    check(brevo::templates::writeFile(folder + QStringLiteral("/template.json"), {builtin.value(0)},
+                                      QString())
+              .ok,
+          "template file");
+    check(brevo::templates::writeFile(folder + QStringLiteral("/pack.json"),
+                                      {builtin.value(1), builtin.value(2)}, QStringLiteral("Pack"))
+              .ok,
+          "template pack");
+
+    put("fuzz_update", "notice.json",
+        R"({"schema":1,"version":"2.1.0","released":"2025-01-10","notes":["Faster import"],)"
+        R"("url":"https://brevolinta.app/download/"})");
+}
+
+void project()
+{
+    const QString path = target("fuzz_project") + QStringLiteral("/album.brevobook");
+    QFile::remove(path);
+    check(brevo::ProjectSession::create(path, QStringLiteral("Wedding"), brevo::AlbumSpec{}).ok(),
+          "project");
+    QDir(brevo::ProjectFile::assetsDirFor(path)).removeRecursively();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: brevo_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    g_root = QString::fromLocal8Bit(argv[1]);
+    photos();
+    camera();
+    documents();
+    project();
+    return g_failed ? 1 : 0;
+}
