@@ -494,18 +494,19 @@ void TstSocialDocuments::insertedSlideMovesWhatLiesRightOfIt_data()
 {
     QTest::addColumn<int>("after");
     QTest::addColumn<QList<double>>("expected");
-    // Layers centred at 150, 99 and a panorama from 50 to 250.
-    QTest::newRow("after the first") << 0 << QList<double>{240, 89, 150};
-    QTest::newRow("before the first") << -1 << QList<double>{240, 189, 150};
-    QTest::newRow("lowest int") << INT_MIN << QList<double>{240, 189, 150};
-    QTest::newRow("past the end") << INT_MAX << QList<double>{140, 89, 50};
+    // Layers centred at 150 and 99, a panorama from 50 to 250, a layer centred on the edge.
+    QTest::newRow("after the first") << 0 << QList<double>{240, 89, 150, 190};
+    QTest::newRow("before the first") << -1 << QList<double>{240, 189, 150, 190};
+    QTest::newRow("lowest int") << INT_MIN << QList<double>{240, 189, 150, 190};
+    QTest::newRow("past the end") << INT_MAX << QList<double>{140, 89, 50, 90};
 }
 
 void TstSocialDocuments::insertedSlideMovesWhatLiesRightOfIt()
 {
     QFETCH(int, after);
     Album album = carousel(3);
-    album.spreads[0].layers = {frameAt(140, 20), frameAt(89, 20), frameAt(50, 200)};
+    album.spreads[0].layers = {frameAt(140, 20), frameAt(89, 20), frameAt(50, 200),
+                               frameAt(90, 20)};
     const Result<Album> out = insertedSlide(album, after);
     QVERIFY(out.ok());
     QCOMPARE(out.value->slides, 4);
@@ -780,8 +781,15 @@ void TstSocialDocuments::slideLayoutReplacesOnlyItsSlide()
 
 void TstSocialDocuments::slideLayoutSlotsReplaceTheCaption()
 {
-    const AlbumTemplate* layout = builtinWith(false, 1, true);
-    QVERIFY(layout);
+    const AlbumTemplate* slotted = builtinWith(false, 1, true);
+    QVERIFY(slotted);
+    // A shape slot after the text slots still goes under the frames.
+    AlbumTemplate withShape = *slotted;
+    TemplateSlot bar;
+    bar.box = QRectF(0.1, 0.9, 0.8, 0.02);
+    bar.layer.kind = AlbumLayer::Shape;
+    withShape.slotList.append(bar);
+    const AlbumTemplate* layout = &withShape;
     Album album = carousel(3);
     AlbumLayer caption = albumops::makeText(QRectF(120, 80, 60, 10), "Caption");
     album.spreads[0].layers = {caption, frameAt(110, 20, "b")};
@@ -799,6 +807,7 @@ void TstSocialDocuments::slideLayoutSlotsReplaceTheCaption()
         QVERIFY(rank >= lastRank);
         lastRank = rank;
     }
+    QCOMPARE(layers.first().kind, AlbumLayer::Shape);
     QCOMPARE(layers.size(), layout->photoCount() + layout->slotList.size());
 }
 
