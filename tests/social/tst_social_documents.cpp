@@ -232,6 +232,13 @@ void TstSocialDocuments::newCollage()
     QCOMPARE(album.dpi, 300);
     QCOMPARE(QString::number(album.pageWidthMm, 'f', 3), "209.973");
     QCOMPARE(QString::number(album.pageHeightMm, 'f', 3), "297.011");
+
+    // A preset without a resolution falls back to the screen one, not to an infinite page.
+    CanvasPreset unresolved;
+    unresolved.dpi = 0;
+    const Album fallback = makeCollage(QString(), unresolved);
+    QCOMPARE(fallback.dpi, 254);
+    QCOMPARE(fallback.pageWidthMm, 108.0);
 }
 
 void TstSocialDocuments::asCarousel_data()
