@@ -188,22 +188,27 @@ QImage ImageBuffer::toImage(bool deep) const
     if (width < 1 || height < 1) return {};
     QImage image(width, height, deep ? QImage::Format_RGBX64 : QImage::Format_RGB888);
     if (image.isNull()) return {};
-    for (int y = 0; y < height; ++y) {
-        const float* src = pixels.data() + static_cast<size_t>(y) * width * 3;
-        if (deep) {
-            auto* line = reinterpret_cast<quint16*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                line[x * 4] = encode16(src[x * 3]);
-                line[x * 4 + 1] = encode16(src[x * 3 + 1]);
-                line[x * 4 + 2] = encode16(src[x * 3 + 2]);
-                line[x * 4 + 3] = 65535;
+    // Rows of the picture are written by one range each; scanLine would detach.
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    parallelRows(height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float* src = pixels.data() + static_cast<size_t>(y) * width * 3;
+            if (deep) {
+                auto* line = reinterpret_cast<quint16*>(bits + y * stride);
+                for (int x = 0; x < width; ++x) {
+                    line[x * 4] = encode16(src[x * 3]);
+                    line[x * 4 + 1] = encode16(src[x * 3 + 1]);
+                    line[x * 4 + 2] = encode16(src[x * 3 + 2]);
+                    line[x * 4 + 3] = 65535;
+                }
+            } else {
+                uchar* line = bits + y * stride;
+                for (int i = 0; i < width * 3; ++i)
+                    line[i] = encode8(src[i]);
             }
-        } else {
-            uchar* line = image.scanLine(y);
-            for (int i = 0; i < width * 3; ++i)
-                line[i] = encode8(src[i]);
         }
-    }
+    });
     image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
 }

@@ -17,7 +17,9 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <future>
 #include <new>
+#include <system_error>
 
 namespace brevo
 {
@@ -52,6 +54,32 @@ ExportOutcome failure(QString message)
     return {std::nullopt, std::move(message)};
 }
 
+// Why nothing can be written with these options, if so.
+std::optional<ExportOutcome> refusal(const ExportOptions& options)
+{
+    if (!PhotoExportJob::isFormat(options.format))
+        return failure(QStringLiteral("Unknown export format “%1”.").arg(options.format));
+    if (!QDir().mkpath(options.folder))
+        return failure(QStringLiteral("Cannot create the folder %1.").arg(options.folder));
+    return std::nullopt;
+}
+
+QString outOfMemory(const ExportItem& item)
+{
+    return QStringLiteral("%1: there is not enough memory to export it.").arg(item.name);
+}
+
+// Reads a photograph on a thread of its own, or here when none can be started.
+std::future<Result<ImageBuffer>> readLater(const ExportItem& item)
+{
+    try {
+        return std::async(std::launch::async, [item] { return PhotoExportJob::readPhoto(item); });
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred,
+                          [item] { return PhotoExportJob::readPhoto(item); });
+    }
+}
+
 } // namespace
 
 PhotoExportJob::PhotoExportJob(QObject* parent) : QObject(parent)
@@ -70,27 +98,45 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
 {
     if (m_thread || items.isEmpty()) return;
     m_cancel = false;
-    jobs::startWorker(this, m_thread,
-                      [this, items, options, exporter = m_exporter]() -> std::function<void()> {
-                          ExportSummary summary;
-                          const int total = int(items.size());
-                          for (int i = 0; i < total; ++i) {
-                              if (m_cancel) {
-                                  summary.cancelled = true;
-                                  break;
-                              }
-                              const ExportOutcome outcome = exporter(items.at(i), options);
-                              if (outcome.path) {
-                                  ++summary.exported;
-                                  summary.files << *outcome.path;
-                              } else {
-                                  ++summary.failed;
-                                  summary.errors << outcome.error;
-                              }
-                              emit progress(i + 1, total);
-                          }
-                          return [this, summary] { emit finished(summary); };
-                      });
+    jobs::startWorker(
+        this, m_thread, [this, items, options, exporter = m_exporter]() -> std::function<void()> {
+            ExportSummary summary;
+            const int total = int(items.size());
+            // LibRaw decodes on one thread: the next photograph is read while the
+            // current one develops on all of them. At most two photographs'
+            // pixels are held at once.
+            std::future<Result<ImageBuffer>> next;
+            const auto readAhead = [&](int i) {
+                if (exporter || i >= total || !isFormat(options.format)) return;
+                next = readLater(items.at(i));
+            };
+            readAhead(0);
+            for (int i = 0; i < total; ++i) {
+                if (m_cancel) {
+                    summary.cancelled = true;
+                    break;
+                }
+                ExportOutcome outcome;
+                if (exporter) {
+                    outcome = exporter(items.at(i), options);
+                } else {
+                    Result<ImageBuffer> source = next.valid() ? next.get() : Result<ImageBuffer>{};
+                    if (!m_cancel) readAhead(i + 1);
+                    outcome = developAndWrite(items.at(i), options, std::move(source));
+                }
+                if (outcome.path) {
+                    ++summary.exported;
+                    summary.files << *outcome.path;
+                } else {
+                    ++summary.failed;
+                    summary.errors << outcome.error;
+                }
+                emit progress(i + 1, total);
+            }
+            // A read still under way after a cancel ends before the run.
+            if (next.valid()) next.wait();
+            return [this, summary] { emit finished(summary); };
+        });
 }
 
 void PhotoExportJob::cancel()
@@ -123,18 +169,34 @@ QString PhotoExportJob::outputPath(const QString& name, const ExportOptions& opt
 
 ExportOutcome PhotoExportJob::exportOne(const ExportItem& item, const ExportOptions& options)
 {
-    if (!isFormat(options.format))
-        return failure(QStringLiteral("Unknown export format “%1”.").arg(options.format));
-    if (!QDir().mkpath(options.folder))
-        return failure(QStringLiteral("Cannot create the folder %1.").arg(options.folder));
+    // Nothing is read for an export that cannot be written.
+    if (std::optional<ExportOutcome> refused = refusal(options)) return *refused;
+    return developAndWrite(item, options, readPhoto(item));
+}
+
+Result<ImageBuffer> PhotoExportJob::readPhoto(const ExportItem& item)
+{
+    try {
+        Result<ImageBuffer> source = photo::load(item.path, 0);
+        if (!source.ok())
+            return Result<ImageBuffer>::failure(
+                QStringLiteral("%1: %2").arg(item.name, source.status.message));
+        return source;
+    } catch (const std::bad_alloc&) {
+        return Result<ImageBuffer>::failure(outOfMemory(item));
+    }
+}
+
+ExportOutcome PhotoExportJob::developAndWrite(const ExportItem& item, const ExportOptions& options,
+                                              Result<ImageBuffer> source)
+{
+    if (std::optional<ExportOutcome> refused = refusal(options)) return *refused;
+    if (!source.ok() || !source.value) return failure(source.status.message);
 
     QImage picture;
     try {
         ImageBuffer developed;
         {
-            Result<ImageBuffer> source = photo::load(item.path, 0);
-            if (!source.ok())
-                return failure(QStringLiteral("%1: %2").arg(item.name, source.status.message));
             bool ok = false;
             const DevelopSettings recipe = DevelopSettings::fromBytes(item.edits, &ok);
             if (!ok)
@@ -144,6 +206,7 @@ ExportOutcome PhotoExportJob::exportOne(const ExportItem& item, const ExportOpti
             const int edge =
                 options.maxEdge > 0 && options.maxEdge < longSide ? options.maxEdge : 0;
             developed = develop::render(*source.value, recipe, edge);
+            source.value.reset();
         }
         for (const Sharpening& s : kSharpening) {
             if (options.sharpen != QLatin1String(s.word)) continue;
@@ -153,12 +216,9 @@ ExportOutcome PhotoExportJob::exportOne(const ExportItem& item, const ExportOpti
         }
         picture = developed.toImage(options.format == QLatin1String("tif16"));
     } catch (const std::bad_alloc&) {
-        return failure(
-            QStringLiteral("%1: there is not enough memory to export it.").arg(item.name));
+        return failure(outOfMemory(item));
     }
-    if (picture.isNull())
-        return failure(
-            QStringLiteral("%1: there is not enough memory to export it.").arg(item.name));
+    if (picture.isNull()) return failure(outOfMemory(item));
 
     if (item.rotation % 360 != 0) picture = picture.transformed(QTransform().rotate(item.rotation));
     applyWatermark(picture, options);

@@ -379,6 +379,42 @@ class TestEditorExport : public QObject
         QCOMPARE(picture, before);
     }
 
+    // Each photograph is read while the one before it develops: every file
+    // still gets its own photograph, in order, and a broken one fails alone.
+    void aRunPairsEachPhotographWithItsOwnFile()
+    {
+        QTemporaryDir dir;
+        const QSize sizes[] = {QSize(30, 20), QSize(40, 20), QSize(50, 20)};
+        QList<ExportItem> items;
+        for (int i = 0; i < 3; ++i)
+            items.append({writePhoto(dir.filePath(QStringLiteral("%1/IMG_1.png").arg(i)), sizes[i]),
+                          QStringLiteral("IMG_1"),
+                          {},
+                          0});
+        QFile broken(dir.filePath(QStringLiteral("bad.png")));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+        broken.close();
+        items.insert(1, {broken.fileName(), QStringLiteral("bad"), {}, 0});
+
+        PhotoExportJob job;
+        QSignalSpy finished(&job, &PhotoExportJob::finished);
+        QSignalSpy progress(&job, &PhotoExportJob::progress);
+        job.start(items, optionsFor(dir.filePath(QStringLiteral("out"))));
+        QVERIFY(finished.wait(20000));
+        const auto summary = finished.first().first().value<ExportSummary>();
+        QCOMPARE(summary.exported, 3);
+        QCOMPARE(summary.errors.size(), 1);
+        QVERIFY(summary.errors.first().startsWith(QStringLiteral("bad: ")));
+        const QStringList names{"IMG_1.jpg", "IMG_1-1.jpg", "IMG_1-2.jpg"};
+        QCOMPARE(summary.files.size(), names.size());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(QFileInfo(summary.files.at(i)).fileName(), names.at(i));
+            QCOMPARE(QImageReader(summary.files.at(i)).size(), sizes[i]);
+        }
+        QCOMPARE(progress.size(), 4);
+        QCOMPARE(progress.last(), (QVariantList{4, 4}));
+    }
+
     void aCancelDuringTheLastPhotographStillWritesIt()
     {
         PhotoExportJob job;
