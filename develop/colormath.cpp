@@ -21,6 +21,50 @@ TransferTable::TransferTable(float (*exact)(float), double (*precise)(double), i
 namespace
 {
 
+// The table's step for every value, in range or not, so that the loop has no
+// branch and vectorises; values out of range keep their input, for the exact
+// function to replace.
+__attribute__((target_clones("avx2", "default"))) void
+lookUpSteps(const float* __restrict in, float* __restrict out, size_t count,
+            const float* __restrict table, float lowest, float highest, std::uint32_t base,
+            int fractionBits, float fractionScale)
+{
+    const std::uint32_t fraction = (1u << fractionBits) - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const float v = in[i];
+        const bool inside = (v >= lowest) & (v < highest);
+        const auto bits = std::bit_cast<std::uint32_t>(inside ? v : lowest);
+        const std::uint32_t k = (bits >> fractionBits) - base;
+        const float t = static_cast<float>(bits & fraction) * fractionScale;
+        const float looked = table[k] + (table[k + 1] - table[k]) * t;
+        out[i] = inside ? looked : v;
+    }
+}
+
+} // namespace
+
+void TransferTable::apply(const float* in, float* out, size_t count) const
+{
+    lookUpSteps(in, out, count, values_.data(), lowest_, highest_, base_, kFractionBits,
+                kFractionScale);
+    for (size_t i = 0; i < count; ++i)
+        if (const float v = in[i]; !(v >= lowest_ && v < highest_)) out[i] = exact_(v);
+}
+
+void TransferTable::apply(float* values, size_t count) const
+{
+    constexpr size_t kChunk = 1024;
+    float in[kChunk];
+    for (size_t start = 0; start < count; start += kChunk) {
+        const size_t n = std::min(kChunk, count - start);
+        std::copy_n(values + start, n, in);
+        apply(in, values + start, n);
+    }
+}
+
+namespace
+{
+
 double encodePrecisely(double v)
 {
     return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,12 @@ class TransferTable
         const float t = static_cast<float>(bits & kFraction) * kFractionScale;
         return values_[i] + (values_[i + 1] - values_[i]) * t;
     }
+
+    // operator() over count values, in and out apart; built for AVX2 as well,
+    // whose gathers read eight table entries at once. Same results.
+    void apply(const float* in, float* out, size_t count) const;
+    // The same in place.
+    void apply(float* values, size_t count) const;
 
     static constexpr int kStepBits = 9;
 

@@ -88,13 +88,6 @@ std::vector<float> toneTable(const DevelopSettings& s, const ToneCurve& channelC
     return table;
 }
 
-[[gnu::always_inline]] inline float lookUp(const std::vector<float>& table, float v)
-{
-    const float q = v >= 0.0f ? std::min(v, 2.0f) * 2048.0f : 0.0f; // NaN fails the test too
-    const int i = std::min(static_cast<int>(q), kToneSteps - 1);
-    return table[i] + (table[i + 1] - table[i]) * (q - static_cast<float>(i));
-}
-
 using Matrix = std::array<float, 9>; // row-major
 
 // Each primary's chroma turned about the grey axis and scaled; rows sum to 1
@@ -307,68 +300,159 @@ void gradePixel(const Prepared& p, float* c)
         c[k] = std::clamp((c[k] + shift[k]) * n, 0.0f, 1.0f);
 }
 
-// Ends in linear light, or sRGB-encoded for the effects stage.
-template <bool kEncoded> void colourPixel(const Prepared& p, float* c)
+// Pixels handled together, one plane per channel, so that every step is a
+// loop without branches over contiguous values, which vectorises.
+constexpr int kBlock = 512;
+
+struct Planes {
+    alignas(32) float c[3][kBlock];
+};
+
+// The tone tables' lookUp over a plane.
+__attribute__((target_clones("avx2", "default"))) void
+toneSteps(float* __restrict values, const float* __restrict table, int count)
 {
-    for (int k = 0; k < 3; ++k)
-        c[k] *= p.gain[k];
-
-    if (p.calibrate) {
-        const float r = c[0], g = c[1], b = c[2];
-        for (int k = 0; k < 3; ++k)
-            c[k] = p.matrix[k * 3] * r + p.matrix[k * 3 + 1] * g + p.matrix[k * 3 + 2] * b;
+    for (int i = 0; i < count; ++i) {
+        const float v = values[i];
+        // As std::min gives them, without the reference that keeps the loop scalar.
+        const float q = v >= 0.0f ? (2.0f < v ? 2.0f : v) * 2048.0f : 0.0f;
+        const int step = static_cast<int>(q);
+        const int k = kToneSteps - 1 < step ? kToneSteps - 1 : step;
+        values[i] = table[k] + (table[k + 1] - table[k]) * (q - static_cast<float>(k));
     }
+}
 
-    for (int k = 0; k < 3; ++k)
-        c[k] = (*p.encode)(c[k]);
+// Gain, calibration, shadow tint, highlights and shadows: the steps before
+// the tone tables that work on linear or just encoded values.
+__attribute__((target_clones("avx2", "default"))) void gainSteps(const Prepared& p,
+                                                                 float* __restrict r,
+                                                                 float* __restrict g,
+                                                                 float* __restrict b, int count)
+{
+    const float g0 = p.gain[0], g1 = p.gain[1], g2 = p.gain[2];
+    for (int i = 0; i < count; ++i) {
+        r[i] *= g0;
+        g[i] *= g1;
+        b[i] *= g2;
+    }
+    if (!p.calibrate) return;
+    const Matrix& m = p.matrix;
+    for (int i = 0; i < count; ++i) {
+        const float x = r[i], y = g[i], z = b[i];
+        r[i] = m[0] * x + m[1] * y + m[2] * z;
+        g[i] = m[3] * x + m[4] * y + m[5] * z;
+        b[i] = m[6] * x + m[7] * y + m[8] * z;
+    }
+}
 
+__attribute__((target_clones("avx2", "default"))) void lightSteps(const Prepared& p,
+                                                                  float* __restrict r,
+                                                                  float* __restrict g,
+                                                                  float* __restrict b, int count)
+{
     if (p.shadowTint != 0) {
-        const float y = luma(c[0], c[1], c[2]);
-        const float a = y < 0.0f ? 1.0f : 1.0f - std::min(1.0f, y);
-        const float u = p.shadowTint * a * a * 0.25f;
-        c[0] *= 1.0f + u / 2.0f;
-        c[1] *= 1.0f - u;
-        c[2] *= 1.0f + u / 2.0f;
-    }
-
-    if (p.highlightsShadows) {
-        const float y = luma(c[0], c[1], c[2]);
-        if (y > 0.00001f) {
-            const float cc = std::min(1.0f, y);
-            float d = y + p.shadows * 0.4f * 4.0f * cc * (1.0f - cc) * (1.0f - cc);
-            if (p.highlights > 0) d += p.highlights * 0.4f * 4.0f * cc * cc * (1.0f - cc);
-            if (p.highlights < 0) {
-                d += p.highlights * 0.25f * cc * cc;
-                if (y > 1.0f) d += (y - 1.0f) * 0.5f * p.highlights;
-            }
-            const float ratio = std::max(0.0f, d) / y;
-            for (int k = 0; k < 3; ++k)
-                c[k] *= ratio;
+        const float tint = p.shadowTint;
+        for (int i = 0; i < count; ++i) {
+            const float y = luma(r[i], g[i], b[i]);
+            const float a = y < 0.0f ? 1.0f : 1.0f - std::min(1.0f, y);
+            const float u = tint * a * a * 0.25f;
+            r[i] *= 1.0f + u / 2.0f;
+            g[i] *= 1.0f - u;
+            b[i] *= 1.0f + u / 2.0f;
         }
     }
-
-    for (int k = 0; k < 3; ++k)
-        c[k] = lookUp(p.tone[k], c[k]);
-
-    if (p.mix) mixPixel(p, c);
-
-    if (p.grey) c[0] = c[1] = c[2] = luma(c[0], c[1], c[2]);
-
-    if (p.grade) gradePixel(p, c);
-
-    if (p.presence) {
-        const float y = luma(c[0], c[1], c[2]);
-        const float mx = std::max({c[0], c[1], c[2]});
-        const float mn = std::min({c[0], c[1], c[2]});
-        const float r = mx > 0.00001f ? 1.0f - (mx - mn) / mx : 1.0f;
-        const float f = (1.0f + p.vibrance * r) * (1.0f + p.saturation);
-        for (int k = 0; k < 3; ++k)
-            c[k] = std::clamp(y + (c[k] - y) * f, 0.0f, 1.0f);
+    if (!p.highlightsShadows) return;
+    const float highlights = p.highlights, shadows = p.shadows;
+    const bool lift = highlights > 0, lower = highlights < 0;
+    for (int i = 0; i < count; ++i) {
+        const float y = luma(r[i], g[i], b[i]);
+        const float cc = std::min(1.0f, y);
+        float d = y + shadows * 0.4f * 4.0f * cc * (1.0f - cc) * (1.0f - cc);
+        if (lift) d += highlights * 0.4f * 4.0f * cc * cc * (1.0f - cc);
+        if (lower) {
+            d += highlights * 0.25f * cc * cc;
+            d += y > 1.0f ? (y - 1.0f) * 0.5f * highlights : 0.0f;
+        }
+        // Near black the pixel stays as it is: a factor of 1 changes no value.
+        const float ratio = y > 0.00001f ? std::max(0.0f, d) / y : 1.0f;
+        r[i] *= ratio;
+        g[i] *= ratio;
+        b[i] *= ratio;
     }
+}
+
+// The largest and smallest of three as std::max and std::min of a list give them.
+inline float largest(float a, float b, float c)
+{
+    const float m = a < b ? b : a;
+    return m < c ? c : m;
+}
+inline float smallest(float a, float b, float c)
+{
+    const float m = b < a ? b : a;
+    return c < m ? c : m;
+}
+
+__attribute__((target_clones("avx2", "default"))) void presenceSteps(const Prepared& p,
+                                                                     float* __restrict r,
+                                                                     float* __restrict g,
+                                                                     float* __restrict b, int count)
+{
+    const float vibrance = p.vibrance, saturation = p.saturation;
+    for (int i = 0; i < count; ++i) {
+        const float y = luma(r[i], g[i], b[i]);
+        const float mx = largest(r[i], g[i], b[i]);
+        const float mn = smallest(r[i], g[i], b[i]);
+        const float rest = mx > 0.00001f ? 1.0f - (mx - mn) / mx : 1.0f;
+        const float f = (1.0f + vibrance * rest) * (1.0f + saturation);
+        r[i] = std::clamp(y + (r[i] - y) * f, 0.0f, 1.0f);
+        g[i] = std::clamp(y + (g[i] - y) * f, 0.0f, 1.0f);
+        b[i] = std::clamp(y + (b[i] - y) * f, 0.0f, 1.0f);
+    }
+}
+
+// One block of interleaved pixels through every step; ends in linear light,
+// or sRGB-encoded for the effects stage.
+template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int count)
+{
+    Planes planes;
+    float* r = planes.c[0];
+    float* g = planes.c[1];
+    float* b = planes.c[2];
+    for (int i = 0; i < count; ++i) {
+        r[i] = pixels[3 * i];
+        g[i] = pixels[3 * i + 1];
+        b[i] = pixels[3 * i + 2];
+    }
+    gainSteps(p, r, g, b, count);
+    for (float* plane : {r, g, b})
+        p.encode->apply(plane, static_cast<size_t>(count));
+    lightSteps(p, r, g, b, count);
+    for (int k = 0; k < 3; ++k)
+        toneSteps(planes.c[k], p.tone[k].data(), count);
+
+    // The rarer steps work pixel by pixel.
+    if (p.mix || p.grey || p.grade) {
+        for (int i = 0; i < count; ++i) {
+            float c[3] = {r[i], g[i], b[i]};
+            if (p.mix) mixPixel(p, c);
+            if (p.grey) c[0] = c[1] = c[2] = luma(c[0], c[1], c[2]);
+            if (p.grade) gradePixel(p, c);
+            r[i] = c[0];
+            g[i] = c[1];
+            b[i] = c[2];
+        }
+    }
+    if (p.presence) presenceSteps(p, r, g, b, count);
 
     if constexpr (!kEncoded)
-        for (int k = 0; k < 3; ++k)
-            c[k] = (*p.decode)(c[k]);
+        for (float* plane : {r, g, b})
+            p.decode->apply(plane, static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        pixels[3 * i] = r[i];
+        pixels[3 * i + 1] = g[i];
+        pixels[3 * i + 2] = b[i];
+    }
 }
 
 template <bool kEncoded>
@@ -380,10 +464,11 @@ void colour(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwa
     parallelRows(
         image.height,
         [&](int first, int end) {
-            float* c = pixels + static_cast<size_t>(first) * rowFloats;
-            float* stop = pixels + static_cast<size_t>(end) * rowFloats;
-            for (; c != stop; c += 3)
-                colourPixel<kEncoded>(prepared, c);
+            const size_t last = static_cast<size_t>(end - first) * image.width;
+            float* start = pixels + static_cast<size_t>(first) * rowFloats;
+            for (size_t i = 0; i < last; i += kBlock)
+                colourBlock<kEncoded>(prepared, start + 3 * i,
+                                      static_cast<int>(std::min<size_t>(kBlock, last - i)));
         },
         hardwareThreads);
 }
@@ -420,9 +505,8 @@ void encodeSrgb(ImageBuffer& image, unsigned hardwareThreads)
     parallelRows(
         image.height,
         [=, &encode](int first, int end) {
-            const size_t last = static_cast<size_t>(end) * rowFloats;
-            for (size_t i = static_cast<size_t>(first) * rowFloats; i < last; ++i)
-                values[i] = encode(values[i]);
+            encode.apply(values + static_cast<size_t>(first) * rowFloats,
+                         static_cast<size_t>(end - first) * rowFloats);
         },
         hardwareThreads);
 }

@@ -321,9 +321,14 @@ void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
     if (setting(&DevelopSettings::grain) > 0.0f) effects::grain(work, recipe);
 
     const TransferTable& decode = srgbDecodeTable();
-    forEachPixel(work, [&decode](size_t, float* p) {
-        for (int c = 0; c < 3; ++c)
-            p[c] = decode(std::max(p[c], 0.0f));
+    work.rows([&work, &decode](int first, int end) {
+        const size_t rowFloats = static_cast<size_t>(work.width) * 3;
+        for (int y = first; y < end; ++y) {
+            float* row = work.px + static_cast<size_t>(y) * rowFloats;
+            for (size_t i = 0; i < rowFloats; ++i)
+                row[i] = std::max(row[i], 0.0f);
+            decode.apply(row, rowFloats);
+        }
     });
 }
 
