@@ -10,10 +10,13 @@
 //
 // With a reference JPEG (one this benchmark wrote before a change to the engine),
 // the new JPEG is compared with it: mean and largest difference per channel.
+// The JPEG coder turns a value one step off into several steps over its block
+// when a coefficient crosses a quantisation step, so the 8-bit render itself,
+// written losslessly beside the JPEG, is compared with a reference PNG too.
 // Then a preview-sized render against a reduction followed by a render of the
 // reduced picture.
 //
-//   bench_render [folder to keep the DNG and both JPEGs in] [reference JPEG]
+//   bench_render [folder to keep the DNG and the pictures in] [reference JPEG] [reference PNG]
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
@@ -219,14 +222,17 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     return true;
 }
 
-// Mean and largest absolute difference per 8-bit channel between two JPEGs of
-// the same size; false when either cannot be read or the sizes differ.
-bool compareJpegs(const QString& a, const QString& b, double& mean, int& largest)
+// Mean and largest absolute difference per 8-bit channel between two pictures
+// of the same size, and the share of values that differ; false when either
+// cannot be read or the sizes differ.
+bool comparePictures(const QString& a, const QString& b, double& mean, int& largest,
+                     double& differing)
 {
     const QImage x = QImage(a).convertToFormat(QImage::Format_RGB888);
     const QImage y = QImage(b).convertToFormat(QImage::Format_RGB888);
     if (x.isNull() || x.size() != y.size()) return false;
     double sum = 0;
+    long long count = 0;
     largest = 0;
     for (int row = 0; row < x.height(); ++row) {
         const uchar* p = x.constScanLine(row);
@@ -234,10 +240,28 @@ bool compareJpegs(const QString& a, const QString& b, double& mean, int& largest
         for (int i = 0; i < x.width() * 3; ++i) {
             const int d = std::abs(p[i] - q[i]);
             sum += d;
+            count += d != 0;
             largest = std::max(largest, d);
         }
     }
     mean = sum / (3.0 * x.width() * x.height());
+    differing = count / (3.0 * x.width() * x.height());
+    return true;
+}
+
+// Prints how a picture differs from the reference of that kind; false when
+// they cannot be compared.
+bool printDifference(const QString& ours, const QString& reference, const char* kind)
+{
+    double mean = 0, differing = 0;
+    int largest = 0;
+    if (!comparePictures(ours, reference, mean, largest, differing)) {
+        std::fprintf(stderr, "cannot compare with the reference %s\n", kind);
+        return false;
+    }
+    std::printf("against the reference %s: mean difference %.4f (goal <= 0.5), largest %d (goal "
+                "<= 2) per 8-bit channel; %.3f %% of values differ\n",
+                kind, mean, largest, 100 * differing);
     return true;
 }
 
@@ -287,6 +311,7 @@ int main(int argc, char** argv)
     const QString dng = QDir(folder).filePath(QStringLiteral("bench.dng"));
     const QString ours = QDir(folder).filePath(QStringLiteral("brevolinta.jpg"));
     const QString theirs = QDir(folder).filePath(QStringLiteral("darktable.jpg"));
+    const QString lossless = QDir(folder).filePath(QStringLiteral("brevolinta.png"));
     if (!test::writeDng(dng, scene())) {
         std::fprintf(stderr, "cannot write the DNG\n");
         return 1;
@@ -358,17 +383,16 @@ int main(int argc, char** argv)
             "darktable-cli, default processing, same size: %.0f ms; ratio %.3f (goal <= 0.5)\n",
             bestTheirs, best / bestTheirs);
     std::printf("load average %s\n", loadAverage().c_str());
-    if (argc > 2) {
-        double mean = 0;
-        int largest = 0;
-        if (!compareJpegs(ours, QString::fromLocal8Bit(argv[2]), mean, largest)) {
-            std::fprintf(stderr, "cannot compare with the reference JPEG\n");
+    if (argc > 2 && !printDifference(ours, QString::fromLocal8Bit(argv[2]), "JPEG")) return 1;
+    {
+        const Result<ImageBuffer> photo = photo::load(dng, 0);
+        if (!photo.ok() ||
+            !develop::render(*photo.value, recipe, 0).toImage(false).save(lossless)) {
+            std::fprintf(stderr, "cannot write the 8-bit render\n");
             return 1;
         }
-        std::printf("against the reference JPEG: mean difference %.3f (goal <= 0.5), largest %d "
-                    "(goal <= 2) per 8-bit channel\n",
-                    mean, largest);
     }
+    if (argc > 3 && !printDifference(lossless, QString::fromLocal8Bit(argv[3]), "PNG")) return 1;
 
     if (!timePreview(dng, recipe)) {
         std::fprintf(stderr, "the preview render failed\n");
