@@ -1,6 +1,7 @@
 #include "dabpath.h"
 
 #include "inrange.h"
+#include "recipelimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,12 @@ namespace
 // Beyond this many sides from the frame no dab reaches it; the limit keeps
 // pixel coordinates far from overflowing.
 constexpr double kFar = 1000;
+
+// How many of the points a stored path would keep.
+qsizetype readable(const QList<QPointF>& points)
+{
+    return std::min(points.size(), recipe::kMaxPathPoints);
+}
 
 double distance(const QPointF& a, const QPointF& b)
 {
@@ -33,7 +40,7 @@ double pathLength(const QList<QPointF>& points, double width, double height)
 {
     double length = 0.0;
     QPointF a = points.isEmpty() ? QPointF() : inPixels(points.front(), width, height);
-    for (qsizetype i = 1; i < points.size(); ++i) {
+    for (qsizetype i = 1; i < readable(points); ++i) {
         const QPointF b = inPixels(points[i], width, height);
         length += distance(a, b);
         a = b;
@@ -54,7 +61,7 @@ void centres(const QList<QPointF>& points, double width, double height, double s
     out.push_back(a);
     // How far along the current segment the next dab falls.
     double next = spacing;
-    for (qsizetype i = 1; i < points.size(); ++i) {
+    for (qsizetype i = 1; i < readable(points); ++i) {
         const QPointF b = inPixels(points[i], width, height);
         const double d = distance(a, b);
         for (; next < d; next += spacing)
@@ -69,9 +76,9 @@ void thinned(const QList<QPointF>& points, double width, double height, double s
              std::vector<QPointF>& out)
 {
     out.clear();
-    for (qsizetype i = 0; i < points.size(); ++i) {
+    for (qsizetype i = 0; i < readable(points); ++i) {
         const QPointF p = inPixels(points[i], width, height);
-        const bool last = i + 1 == points.size();
+        const bool last = i + 1 == readable(points);
         if (out.empty() || distance(out.back(), p) >= spacing || (last && p != out.back()))
             out.push_back(p);
     }

@@ -10,7 +10,8 @@
 // strokes alike: one dab every spacing along the path, however densely its
 // points were recorded, so that a stroke costs its length, not its points.
 // Points are shares of a width × height frame and may lie outside it; a
-// coordinate that is not finite reads as 0, as a stored recipe reads it.
+// coordinate that is not finite reads as 0, and points beyond the most a
+// stored path holds are not read, as a stored recipe reads them.
 namespace brevo::dabs
 {
 

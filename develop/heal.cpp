@@ -8,6 +8,7 @@
 #include "inrange.h"
 #include "outofmemory.h"
 #include "parallel.h"
+#include "recipelimits.h"
 #include "storedpicture.h"
 
 #include <algorithm>
@@ -488,7 +489,8 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
     CloneRoom cloneRoom;
-    for (const HealStroke& stroke : strokes) {
+    for (const HealStroke& stroke :
+         strokes.first(std::min(strokes.size(), recipe::kMaxHealStrokes))) {
         const std::uint32_t seed = ++counter;
         if (stroke.redEye) {
             if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);

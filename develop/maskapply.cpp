@@ -7,6 +7,7 @@
 #include "maskwork.h"
 #include "outofmemory.h"
 #include "parallel.h"
+#include "recipelimits.h"
 
 #include <algorithm>
 #include <new>
@@ -80,7 +81,8 @@ void developLayers(ImageBuffer& picture, const DevelopSettings& recipe, QSize so
                    const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads)
 {
     if (picture.width < 1 || picture.height < 1) return;
-    for (const MaskLayer& layer : recipe.masks) {
+    for (const MaskLayer& layer :
+         recipe.masks.first(std::min(recipe.masks.size(), recipe::kMaxMasks))) {
         if (layer.adjust.isEmpty()) continue;
         DevelopSettings settings;
         for (auto it = layer.adjust.constBegin(); it != layer.adjust.constEnd(); ++it)

@@ -9,6 +9,7 @@
 #include "masks.h"
 #include "maskwork.h"
 #include "parallel.h"
+#include "recipelimits.h"
 #include "storedpicture.h"
 
 #include <QBuffer>
@@ -457,7 +458,8 @@ QPointF handleInRange(const QPointF& point, const QPointF& fallback)
 }
 
 // The layer's own numbers within the ranges a stored recipe allows, one that
-// is not finite at its default, as a layer set in code is read.
+// is not finite at its default, and no more strokes and parts than it holds,
+// as a layer set in code is read.
 MaskLayer layerInRange(const MaskLayer& given)
 {
     const MaskLayer neutral;
@@ -476,6 +478,8 @@ MaskLayer layerInRange(const MaskLayer& given)
     l.colorRange = inRange(given.colorRange, 0.02, 1, neutral.colorRange);
     l.soften = inRange(given.soften, 0, 1, neutral.soften);
     l.edge = inRange(given.edge, -1, 1, neutral.edge);
+    if (l.strokes.size() > recipe::kMaxBrushStrokes) l.strokes.resize(recipe::kMaxBrushStrokes);
+    if (l.parts.size() > recipe::kMaxParts) l.parts.resize(recipe::kMaxParts);
     return l;
 }
 

@@ -22,11 +22,11 @@ namespace
 {
 
 constexpr int kFormatVersion = 1;
+using recipe::kMaxBrushStrokes;
 using recipe::kMaxHealStrokes;
+using recipe::kMaxMasks;
+using recipe::kMaxParts;
 using recipe::kMaxPathPoints;
-constexpr qsizetype kMaxMasks = 16;
-constexpr qsizetype kMaxParts = 12;
-constexpr qsizetype kMaxBrushStrokes = 256;
 using recipe::kMaxPictureBytes;
 constexpr qsizetype kMaxMaskName = 80;
 constexpr qsizetype kMaxPartName = 40;

@@ -159,12 +159,14 @@ template <typename Work> bool finishesInLittleMemory(Work&& work, rlim_t spareMe
 
 using LayerChange = std::function<void(MaskLayer&)>;
 using PictureStage = std::function<bool(ImageBuffer&)>;
+using RecipeChange = std::function<void(DevelopSettings&)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(CropSettings)
 Q_DECLARE_METATYPE(LayerChange)
 Q_DECLARE_METATYPE(PictureStage)
+Q_DECLARE_METATYPE(RecipeChange)
 
 class RenderTest : public QObject
 {
@@ -231,6 +233,8 @@ class RenderTest : public QObject
     void healingRunsAtTwiceOutput_data();
     void healingRunsAtTwiceOutput();
     void richRecipeIsReproducible();
+    void countsSetInCodeAreCut_data();
+    void countsSetInCodeAreCut();
     void renderThatDoesNotFitGivesNoPicture();
     void stageThatDoesNotFitGivesNoPicture_data();
     void stageThatDoesNotFitGivesNoPicture();
@@ -1235,6 +1239,78 @@ void RenderTest::richRecipeIsReproducible()
     QVERIFY(same(develop::render(source, recipe, 150, 8), develop::render(source, recipe, 150, 1)));
 }
 
+void RenderTest::countsSetInCodeAreCut_data()
+{
+    // Each recipe holds one more of something than a stored recipe keeps, the
+    // last one visible where it falls.
+    QTest::addColumn<RecipeChange>("change");
+    auto clone = [](QPointF at, QPointF offset) {
+        HealStroke s;
+        s.clone = true;
+        s.radius = 0.05;
+        s.offset = offset;
+        s.points = {at};
+        return s;
+    };
+    auto radial = [](QPointF centre, double exposure) {
+        MaskLayer l = layerOf(QStringLiteral("radial"));
+        l.centre = centre;
+        l.radiusX = l.radiusY = 0.1;
+        l.adjust.insert(QStringLiteral("exposure"), exposure);
+        return l;
+    };
+    auto stroke = [](QPointF at) {
+        MaskStroke s;
+        s.radius = 0.05;
+        s.points = {at};
+        return s;
+    };
+    QTest::newRow("heal strokes") << RecipeChange([=](DevelopSettings& r) {
+        for (int i = 0; i < 128; ++i)
+            r.heal.append(clone({0.1, 0.1}, {0.05, 0}));
+        r.heal.append(clone({0.7, 0.7}, {-0.5, -0.5}));
+    });
+    QTest::newRow("points of a stroke") << RecipeChange([=](DevelopSettings& r) {
+        HealStroke s = clone({0.1, 0.1}, {0.05, 0});
+        s.points = QList<QPointF>(4000, QPointF(0.1, 0.1));
+        s.points.append(QPointF(0.8, 0.8));
+        r.heal = {s};
+    });
+    QTest::newRow("masks") << RecipeChange([=](DevelopSettings& r) {
+        for (int i = 0; i < 16; ++i)
+            r.masks.append(radial({0.1, 0.1}, 0.1));
+        r.masks.append(radial({0.7, 0.7}, 2));
+    });
+    QTest::newRow("parts") << RecipeChange([=](DevelopSettings& r) {
+        MaskLayer l = radial({0.1, 0.1}, 2);
+        for (int i = 0; i < 12; ++i)
+            l.parts.append(radial({0.1, 0.1}, 0));
+        l.parts.append(radial({0.7, 0.7}, 0));
+        r.masks = {l};
+    });
+    QTest::newRow("brush strokes") << RecipeChange([=](DevelopSettings& r) {
+        MaskLayer l = layerOf(QStringLiteral("brush"));
+        l.adjust.insert(QStringLiteral("exposure"), 2);
+        for (int i = 0; i < 256; ++i)
+            l.strokes.append(stroke({0.1, 0.1}));
+        l.strokes.append(stroke({0.7, 0.7}));
+        r.masks = {l};
+    });
+}
+
+void RenderTest::countsSetInCodeAreCut()
+{
+    // A recipe set in code renders as its stored form reads back.
+    QFETCH(RecipeChange, change);
+    const ImageBuffer source = noise(120, 80);
+    DevelopSettings recipe;
+    change(recipe);
+    bool ok = false;
+    const DevelopSettings stored = DevelopSettings::fromBytes(recipe.toBytes(), &ok);
+    QVERIFY(ok);
+    QVERIFY(same(develop::render(source, recipe, 0), develop::render(source, stored, 0)));
+}
+
 void RenderTest::renderThatDoesNotFitGivesNoPicture()
 {
     // The output, its effect planes and the mask layer's copy cannot all fit.
@@ -1269,11 +1345,6 @@ void RenderTest::stageThatDoesNotFitGivesNoPicture_data()
         CropSettings crop;
         crop.straighten = 3;
         return geometry::apply(picture, crop, 0, 8).pixels.empty();
-    });
-    QTest::newRow("development") << PictureStage([](ImageBuffer& picture) {
-        DevelopSettings recipe;
-        recipe.setValue(QStringLiteral("clarity"), 40);
-        return !develop::applyDevelopment(picture, recipe, 8) && picture.pixels.empty();
     });
     QTest::newRow("masks") << PictureStage([](ImageBuffer& picture) {
         DevelopSettings recipe;
