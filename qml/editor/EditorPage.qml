@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Brevolinta
 
 // The photo editor workspace: the page-wide state every region binds to (key
@@ -98,16 +99,16 @@ Item {
     Column {
         anchors.fill: parent
 
-        Rectangle {
+        EditorTopBar {
             id: topBar
 
             objectName: "topBar"
             width: parent.width
-            height: 46
             visible: !page.chromeHidden
             opacity: page.chromeOpacity
             enabled: page.lightsOut < 2
-            color: Theme.edBar
+            page: page
+            onExportOptionsRequested: exportOptions.open()
 
             Behavior on opacity {
                 NumberAnimation {
@@ -115,17 +116,13 @@ Item {
                     easing.type: Easing.OutCubic
                 }
             }
+        }
 
-            // Focus mode hides the window's chrome; this brings it back.
-            BarButton {
-                objectName: "navigationButton"
-                x: 9
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !page.navigationShown
-                iconName: "sidebar"
-                tip: "Show navigation"
-                onClicked: page.navigationRequested()
-            }
+        ExportProgress {
+            id: exportProgress
+
+            objectName: "exportProgress"
+            width: parent.width
         }
 
         Rectangle {
@@ -139,12 +136,12 @@ Item {
 
             objectName: "editorSplit"
             width: parent.width
-            height: page.height - (page.chromeHidden ? 0 : topBar.height + filmstrip.height) - 2
+            height: page.height - (page.chromeHidden ? 0 : topBar.height + filmstrip.height) - (exportProgress.visible ? exportProgress.height : 0) - 2
             orientation: Qt.Horizontal
 
             handle: Rectangle {
                 implicitWidth: 1
-                color: Theme.edLine
+                color: T.SplitHandle.pressed ? Theme.edThumb : Theme.edLine
             }
 
             EditorLeftPanel {
@@ -169,35 +166,15 @@ Item {
                 }
             }
 
-            Rectangle {
+            EditorCanvas {
                 id: canvas
 
                 objectName: "editorCanvas"
                 SplitView.fillWidth: true
                 SplitView.minimumWidth: 320
-                color: Theme.edCanvas
-
-                PreviewItem {
-                    id: preview
-
-                    objectName: "editorPreview"
-                    anchors.fill: parent
-                    anchors.margins: 18
-                    anchors.bottomMargin: page.chromeHidden ? 18 : 18 + 34
-                    editor: app.editor
-
-                    CropOverlay {
-                        objectName: "cropOverlay"
-                        x: preview.imageRect.x
-                        y: preview.imageRect.y
-                        width: preview.imageRect.width
-                        height: preview.imageRect.height
-                        visible: !!app.editor.cropMode && preview.hasImage
-                        lockedAspect: panel.cropAspect
-                        guide: panel.cropGuide
-                        guideFlip: panel.cropGuideFlip
-                    }
-                }
+                page: page
+                panel: panel
+                copyDialog: copyDialog
             }
 
             EditorPanel {
@@ -205,10 +182,12 @@ Item {
 
                 objectName: "editorPanel"
                 SplitView.preferredWidth: 320
-                SplitView.minimumWidth: 280
+                SplitView.minimumWidth: 270
+                SplitView.maximumWidth: 460
                 visible: !page.panelsHidden
                 opacity: page.chromeOpacity
                 enabled: page.lightsOut < 2
+                onSyncRequested: copyDialog.openFor("sync")
 
                 Behavior on opacity {
                     NumberAnimation {
@@ -233,13 +212,18 @@ Item {
             height: 104
             visible: !page.chromeHidden
             opacity: page.chromeOpacity
-            color: Theme.edStrip
+            color: Theme.edCanvas
 
             Behavior on opacity {
                 NumberAnimation {
                     duration: 260
                     easing.type: Easing.OutCubic
                 }
+            }
+
+            Filmstrip {
+                anchors.fill: parent
+                live: page.active
             }
         }
     }

@@ -16,8 +16,31 @@ Item {
 
         property var log: []
         property QtObject presetPacks: null
+        property ListModel photos: ListModel {
+            property int currentIndex: -1
+            property int selectedCount: 1
+            property int currentStars: 0
+            property int currentFlag: 0
+            property string currentLabel: ""
+        }
         property QtObject editor: QtObject {
             property bool hasPhoto: true
+            property string fileName: "shore.jpg"
+            property bool loading: false
+            property string error: ""
+            property bool edited: false
+            property bool busy: false
+            property string busyText: ""
+            property real zoom: 1
+            property real zoomPercent: 0
+            property bool exporting: false
+            property int exportDone: 0
+            property int exportTotal: 0
+            property string referenceName: ""
+            property size outputPixels: Qt.size(-1, -1)
+            property var history: []
+            property var masks: []
+            property int activeMask: -1
             property string tool: "none"
             readonly property bool cropMode: tool === "crop"
             property string compareMode: "after"

@@ -205,7 +205,7 @@ Item {
             tryCompare(page, "width", win.width);
             tryCompare(page, "height", win.height);
 
-            mouseClick(findChild(page, "navigationButton"));
+            mouseClick(findChild(page, "navigationToggle"));
             verify(win.navigationShown);
             verify(part("editorPage").navigationShown);
             verify(chromeShown());

@@ -1,0 +1,252 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevolinta
+
+// The middle of the editor: the picture with its pointer layers, the context
+// menu, the compare labels, what shows without a picture, the info overlay
+// and the photo toolbar.
+Rectangle {
+    id: canvas
+
+    required property Item page
+    required property Item panel
+    required property var copyDialog
+    readonly property alias preview: preview
+    readonly property var editor: app.editor
+
+    color: Theme.edCanvas
+
+    PreviewItem {
+        id: preview
+
+        objectName: "editorPreview"
+        anchors.fill: parent
+        anchors.margins: 18
+        anchors.bottomMargin: canvas.page.chromeHidden ? 18 : 18 + 34
+        editor: app.editor
+
+        PreviewHandlers {
+            anchors.fill: parent
+            preview: preview
+            panel: canvas.panel
+            sampling: preview.hasImage && !canvas.editor.cropMode
+        }
+
+        CropOverlay {
+            objectName: "cropOverlay"
+            x: preview.imageRect.x
+            y: preview.imageRect.y
+            width: preview.imageRect.width
+            height: preview.imageRect.height
+            visible: !!canvas.editor.cropMode && preview.hasImage
+            lockedAspect: canvas.panel.cropAspect
+            guide: canvas.panel.cropGuide
+            guideFlip: canvas.panel.cropGuideFlip
+        }
+
+        AngleLayer {
+            x: preview.imageRect.x
+            y: preview.imageRect.y
+            width: preview.imageRect.width
+            height: preview.imageRect.height
+            visible: canvas.panel.angleTool && !!canvas.editor.cropMode && preview.hasImage
+            panel: canvas.panel
+        }
+
+        WhiteBalanceLayer {
+            x: preview.imageRect.x
+            y: preview.imageRect.y
+            width: preview.imageRect.width
+            height: preview.imageRect.height
+            visible: canvas.panel.picking && preview.hasImage && !canvas.editor.cropMode
+            panel: canvas.panel
+        }
+
+        PaintLayer {
+            x: preview.imageRect.x
+            y: preview.imageRect.y
+            width: preview.imageRect.width
+            height: preview.imageRect.height
+            allowed: preview.hasImage && !canvas.editor.cropMode && !canvas.panel.picking && !canvas.page.viewing
+            panel: canvas.panel
+        }
+
+        ViewLayer {
+            anchors.fill: parent
+            page: canvas.page
+            preview: preview
+        }
+    }
+
+    MouseArea {
+        id: menuArea
+
+        objectName: "pictureMenuArea"
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onPressed: mouse => openMenu(mouse.x, mouse.y)
+
+        function openMenu(x, y) {
+            if (canvas.editor.hasPhoto)
+                pictureMenu.popup(menuArea, x, y);
+        }
+
+        PictureMenu {
+            id: pictureMenu
+
+            page: canvas.page
+            copyDialog: canvas.copyDialog
+        }
+    }
+
+    Text {
+        objectName: "compareLabelFirst"
+        x: 26
+        y: 24
+        visible: preview.hasImage && ["split", "side", "stack", "reference"].indexOf(canvas.editor.compareMode) >= 0
+        text: canvas.editor.compareMode === "reference" ? "REFERENCE  ·  " + canvas.editor.referenceName : "BEFORE"
+        textFormat: Text.PlainText
+        color: "#d0ffffff"
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        font.letterSpacing: 1.2
+    }
+
+    Text {
+        readonly property bool stacked: canvas.editor.compareMode === "stack"
+
+        objectName: "compareLabelSecond"
+        x: stacked ? 26 : canvas.width - 26 - width
+        y: stacked ? canvas.height / 2 + 24 : 24
+        visible: preview.hasImage && canvas.editor.compareMode !== "after"
+        text: canvas.editor.compareMode === "before" ? "BEFORE" : canvas.editor.compareMode === "reference" ? "THIS PHOTOGRAPH" : "AFTER"
+        color: "#d0ffffff"
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        font.letterSpacing: 1.2
+    }
+
+    Column {
+        readonly property bool failed: canvas.editor.error !== ""
+        readonly property bool none: !canvas.editor.hasPhoto && !canvas.editor.loading
+
+        objectName: "emptyState"
+        anchors.centerIn: parent
+        spacing: 12
+        visible: !preview.hasImage
+
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: parent.failed ? "warning" : "sliders"
+            size: 40
+            stroke: 1.1
+            color: parent.failed ? Theme.danger : Theme.edText
+        }
+
+        Text {
+            objectName: "emptyTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: parent.failed ? "This photograph cannot be opened"
+                : canvas.editor.loading ? "Opening " + canvas.editor.fileName + "…"
+                : canvas.editor.hasPhoto ? "Preparing preview…" : "No photograph selected"
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.fontTitle
+            color: parent.failed ? Theme.danger : Theme.edTextBright
+        }
+
+        Text {
+            objectName: "emptyDetail"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: text !== ""
+            text: parent.failed ? canvas.editor.error : parent.none ? "Choose one in the filmstrip below or in the Library." : ""
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.fontBody
+            color: Theme.edText
+        }
+
+        CButton {
+            objectName: "openLibraryButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: parent.none
+            text: "Open Library"
+            iconName: "library"
+            onClicked: canvas.page.libraryRequested()
+        }
+    }
+
+    Rectangle {
+        objectName: "infoOverlay"
+        x: 14
+        y: 14
+        z: 5
+        visible: canvas.page.infoLevel > 0 && canvas.editor.hasPhoto
+        width: info.width + 24
+        height: info.height + 18
+        radius: 8
+        color: "#b8101113"
+
+        Column {
+            id: info
+
+            readonly property size pixels: canvas.editor.outputPixels
+            readonly property int steps: canvas.editor.history ? canvas.editor.history.length : 0
+            readonly property int masks: canvas.editor.masks ? canvas.editor.masks.length : 0
+
+            x: 12
+            y: 9
+            spacing: 3
+
+            Text {
+                objectName: "infoName"
+                text: canvas.editor.fileName
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.edTextBright
+            }
+
+            // Until the photograph's size is read the controller reports -1.
+            Text {
+                objectName: "infoSize"
+                visible: info.pixels.width > 0 && info.pixels.height > 0
+                text: info.pixels.width + " × " + info.pixels.height + " px"
+                font.pixelSize: 12
+                color: Theme.edText
+            }
+
+            Text {
+                objectName: "infoZoom"
+                visible: canvas.page.infoLevel === 2
+                text: Math.round(canvas.editor.zoomPercent) + " % view"
+                font.pixelSize: 12
+                color: Theme.edText
+            }
+
+            Text {
+                objectName: "infoSteps"
+                visible: canvas.page.infoLevel === 2
+                text: canvas.editor.edited ? "Edited · " + info.steps + (info.steps === 1 ? " step" : " steps") : "Not edited"
+                font.pixelSize: 12
+                color: Theme.edText
+            }
+
+            Text {
+                objectName: "infoMasks"
+                visible: canvas.page.infoLevel === 2 && info.masks > 0
+                text: info.masks + (info.masks === 1 ? " mask" : " masks")
+                font.pixelSize: 12
+                color: Theme.edText
+            }
+        }
+    }
+
+    PhotoToolbar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        z: 5
+        visible: !canvas.page.chromeHidden
+        opacity: canvas.page.chromeOpacity
+        page: canvas.page
+    }
+}

@@ -1,0 +1,243 @@
+import QtQuick
+import Brevolinta
+
+// Painting on the picture: removal and mask brushes, red eye, object and
+// colour picks, linear and radial gradients and the targeted adjustment.
+// Lies on the picture's rectangle; hands each gesture to the editor in
+// picture fractions and leaves spacing and thinning of strokes to it.
+MouseArea {
+    id: paint
+
+    required property QtObject panel
+    // The canvas's own conditions: a picture, no crop, no picker, no view tool.
+    property bool allowed: true
+    readonly property var editor: app.editor
+    readonly property bool removing: editor.tool === "remove"
+    readonly property var maskData: {
+        const masks = editor.masks;
+        const i = editor.activeMask;
+        return masks && i >= 0 && i < masks.length ? masks[i] : null;
+    }
+    readonly property string kind: {
+        if (panel.tat !== "")
+            return "tat";
+        if (removing)
+            return panel.removeMode === "object" ? "pick" : "brush";
+        if (editor.tool === "mask") {
+            if (panel.maskPicking)
+                return "pick";
+            if (maskData)
+                return maskData.editKind;
+        }
+        return "";
+    }
+    property bool tatOk: false
+    readonly property bool redEye: removing && panel.removeMode === "redeye"
+    readonly property bool brushVisible: kind === "brush" && (containsMouse || pressed)
+    // The stroke in progress, [x, y] picture fractions; appended in place and
+    // repainted by hand, so a long stroke is never copied.
+    property var points: []
+    property point origin
+    property point hover
+    readonly property real longSide: Math.max(width, height)
+    readonly property real diameter: panel.brushSize * longSide * 2
+
+    function fraction(x, y) {
+        return [Math.min(1, Math.max(0, x / width)), Math.min(1, Math.max(0, y / height))];
+    }
+
+    function finishStroke() {
+        const size = panel.brushSize;
+        if (redEye)
+            editor.fixRedEye(points[0][0], points[0][1], size);
+        else if (removing && panel.removeMode === "clone")
+            editor.addCloneStroke(points, size, panel.cloneSide);
+        else if (removing && panel.removeMode === "ai")
+            editor.addSmartHealStroke(points, size);
+        else if (removing)
+            editor.addHealStroke(points, size);
+        else
+            editor.paintMask(points, size, panel.brushFeather, panel.maskErase, panel.brushFlow, panel.brushDensity, panel.brushAuto, panel.brushSmooth);
+        points = [];
+        live.requestPaint();
+    }
+
+    objectName: "paintLayer"
+    visible: allowed && kind !== "" && kind !== "raster"
+    hoverEnabled: true
+    acceptedButtons: Qt.LeftButton
+    cursorShape: kind === "brush" ? Qt.BlankCursor : kind === "pick" ? Qt.PointingHandCursor : kind === "tat" ? Qt.SizeVerCursor : Qt.CrossCursor
+
+    onPressed: mouse => {
+        origin = Qt.point(mouse.x, mouse.y);
+        hover = origin;
+        const f = fraction(mouse.x, mouse.y);
+        if (kind === "brush")
+            points = [f];
+        else if (kind === "tat")
+            tatOk = editor.tatStart(f[0], f[1], panel.tat);
+    }
+    onPositionChanged: mouse => {
+        hover = Qt.point(mouse.x, mouse.y);
+        if (!pressed)
+            return;
+        if (kind === "brush" && !redEye && points.length > 0) {
+            points.push(fraction(mouse.x, mouse.y));
+            live.requestPaint();
+        } else if (kind === "tat") {
+            if (tatOk)
+                editor.tatDrag((origin.y - hover.y) / height);
+        } else if (kind === "linear") {
+            const a = fraction(origin.x, origin.y);
+            const b = fraction(mouse.x, mouse.y);
+            editor.setMaskLine(a[0], a[1], b[0], b[1]);
+        } else if (kind === "radial") {
+            const c = fraction(origin.x, origin.y);
+            editor.setMaskEllipse(c[0], c[1], Math.abs(hover.x - origin.x) / width, Math.abs(hover.y - origin.y) / height, 0.5);
+        }
+        cursor.requestPaint();
+    }
+    onReleased: {
+        if (kind === "tat") {
+            if (tatOk)
+                editor.tatEnd();
+            tatOk = false;
+        } else if (kind === "brush" && points.length > 0) {
+            finishStroke();
+        } else if (kind === "linear" || kind === "radial") {
+            editor.commit("Adjust Mask");
+        }
+        cursor.requestPaint();
+    }
+    onClicked: mouse => {
+        if (kind !== "pick")
+            return;
+        const f = fraction(mouse.x, mouse.y);
+        if (removing)
+            editor.removeObjectAt(f[0], f[1]);
+        else if (panel.pickKind === "color")
+            editor.pickMaskColor(f[0], f[1]);
+        else
+            editor.addMaskPart("object", panel.pickOp, f[0], f[1]);
+        panel.maskPicking = false;
+    }
+    onExited: cursor.requestPaint()
+
+    Canvas {
+        id: live
+
+        objectName: "strokePreview"
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            const pts = paint.points;
+            if (pts.length === 0)
+                return;
+            const f = paint.panel.brushFeather;
+            const w = width;
+            const h = height;
+            ctx.lineCap = "round";
+            ctx.lineJoin = "round";
+            const rgb = paint.removing ? "255,255,255" : "230,50,50";
+            for (const pass of [[1.0, 0.16], [1.0 - 0.5 * f, 0.20], [1.0 - 0.95 * f, 0.26]]) {
+                ctx.lineWidth = Math.max(2, paint.diameter * pass[0]);
+                ctx.strokeStyle = "rgba(" + rgb + "," + pass[1] + ")";
+                ctx.beginPath();
+                ctx.moveTo(pts[0][0] * w, pts[0][1] * h);
+                // A dot for a stroke of one point.
+                if (pts.length === 1)
+                    ctx.lineTo(pts[0][0] * w + 0.1, pts[0][1] * h);
+                for (let i = 1; i < pts.length; ++i)
+                    ctx.lineTo(pts[i][0] * w, pts[i][1] * h);
+                ctx.stroke();
+            }
+        }
+    }
+
+    Canvas {
+        id: cursor
+
+        objectName: "gradientGuide"
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            if (!paint.pressed)
+                return;
+            const o = paint.origin;
+            const p = paint.hover;
+            ctx.strokeStyle = "rgba(255,255,255,0.9)";
+            ctx.lineWidth = 1.5;
+            ctx.beginPath();
+            if (paint.kind === "linear") {
+                ctx.moveTo(o.x, o.y);
+                ctx.lineTo(p.x, p.y);
+            } else if (paint.kind === "radial") {
+                const rx = Math.abs(p.x - o.x);
+                const ry = Math.abs(p.y - o.y);
+                ctx.ellipse(o.x - rx, o.y - ry, rx * 2, ry * 2);
+            } else {
+                return;
+            }
+            ctx.stroke();
+        }
+    }
+
+    Item {
+        id: ring
+
+        readonly property real r: Math.max(2, paint.diameter / 2)
+        readonly property real ri: r * (1 - paint.panel.brushFeather * 0.95)
+
+        objectName: "brushCursor"
+        visible: paint.brushVisible
+        x: paint.hover.x
+        y: paint.hover.y
+
+        Rectangle {
+            x: -width / 2
+            y: -height / 2
+            width: (ring.r + 1) * 2
+            height: width
+            radius: width / 2
+            color: "transparent"
+            border.width: 1
+            border.color: "#99000000"
+        }
+
+        Rectangle {
+            x: -width / 2
+            y: -height / 2
+            width: ring.r * 2
+            height: width
+            radius: width / 2
+            color: "transparent"
+            border.width: 1.5
+            border.color: "#f2ffffff"
+        }
+
+        Rectangle {
+            visible: paint.panel.brushFeather > 0.04 && ring.ri > 3
+            x: -width / 2
+            y: -height / 2
+            width: ring.ri * 2
+            height: width
+            radius: width / 2
+            color: "transparent"
+            border.width: 1
+            border.color: "#aaffffff"
+        }
+
+        Rectangle {
+            x: -1.5
+            y: -1.5
+            width: 3
+            height: 3
+            radius: 1.5
+            color: "#f2ffffff"
+            border.width: 1
+            border.color: "#99000000"
+        }
+    }
+}
