@@ -33,7 +33,8 @@ QString uniquePath(const QString& folder, const QString& name, const QString& ex
     const QDir dir(folder);
     QString path = dir.absoluteFilePath(QStringLiteral("%1.%2").arg(name, extension));
     for (int n = 1; QFileInfo::exists(path); ++n)
-        path = dir.absoluteFilePath(QStringLiteral("%1-%2.%3").arg(name).arg(n).arg(extension));
+        path = dir.absoluteFilePath(
+            QStringLiteral("%1-%2.%3").arg(name, QString::number(n), extension));
     return path;
 }
 

@@ -1,0 +1,279 @@
+#include "socialexport.h"
+
+#include "albumexport.h"
+#include "albumops.h"
+#include "exportfiles.h"
+#include "savenew.h"
+#include "slidegeometry.h"
+#include "zipwriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace brevo::socialexport
+{
+
+namespace
+{
+
+constexpr int kDotsPerMeter = 2835;
+
+std::function<void(const QString&)>& beforeCommit()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+std::function<Status(const QString&)>& beforeEntry()
+{
+    static std::function<Status(const QString&)> hook;
+    return hook;
+}
+
+QString pictureName(const QString& base, int slide, int slides, const QString& format)
+{
+    if (slides == 1) return QStringLiteral("%1.%2").arg(base, format);
+    return QStringLiteral("%1-%2.%3")
+        .arg(base, QStringLiteral("%1").arg(slide + 1, 2, 10, QLatin1Char('0')), format);
+}
+
+// The encoded picture, or the encoder's error text.
+QByteArray encoded(const QImage& piece, const QString& format, int quality, QString* error)
+{
+    QImage picture = format == u"jpg" ? piece.convertToFormat(QImage::Format_RGB32) : piece.copy();
+    picture.setDotsPerMeterX(kDotsPerMeter);
+    picture.setDotsPerMeterY(kDotsPerMeter);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format.toLatin1());
+    if (format == u"jpg") writer.setQuality(std::clamp(quality, 1, 100));
+    if (!writer.write(picture)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
+// Writes bytes under the first free "name.suffix", "name-1.suffix", ...; a name
+// taken between the search and the commit moves on to the next number.
+Status saveUnique(const QString& folder, const QString& name, const QString& suffix,
+                  const QByteArray& bytes, QString* path)
+{
+    for (;;) {
+        *path = exportfiles::uniquePath(folder, name, suffix);
+        if (beforeCommit()) beforeCommit()(*path);
+        const Status saved = files::saveNew(*path, bytes);
+        // Only a name taken meanwhile leaves something at the path after a failure.
+        if (saved.ok || !QFileInfo::exists(*path)) return saved;
+    }
+}
+
+} // namespace
+
+QStringList preflight(const Album& document, const AlbumAssetMap& assets)
+{
+    if (document.spreads.isEmpty()) return {};
+    int empty = 0;
+    QStringList missing;
+    QStringList enlarged;
+    for (const AlbumLayer& layer : document.spreads.constFirst().layers) {
+        if (layer.kind != AlbumLayer::Frame) continue;
+        if (layer.asset.isEmpty()) {
+            ++empty;
+            continue;
+        }
+        const auto found = assets.constFind(layer.asset);
+        if (found == assets.cend()) {
+            missing << layer.asset;
+            continue;
+        }
+        if (found->path.isEmpty() || !QFileInfo::exists(found->path)) {
+            missing << found->fileName;
+            continue;
+        }
+        if (found->pixelSize.width() <= 0 || found->pixelSize.height() <= 0) continue;
+        const double e = albumops::effectiveDpi(found->pixelSize, layer);
+        if (e > 0 && document.dpi / e > 1.25)
+            enlarged << QStringLiteral("%1 is enlarged to %2%")
+                            .arg(found->fileName,
+                                 QString::number(std::llround(document.dpi / e * 100)));
+    }
+    QStringList warnings;
+    if (empty == 1)
+        warnings << QStringLiteral("There is an empty frame.");
+    else if (empty > 1)
+        warnings << QStringLiteral("There are %1 empty frames.").arg(empty);
+    for (const QString& name : missing)
+        warnings << QStringLiteral("%1 cannot be found; its frame will be empty.").arg(name);
+    for (const QString& text : enlarged)
+        warnings << QStringLiteral("%1 and may look soft.").arg(text);
+    return warnings;
+}
+
+QList<QImage> slice(const QImage& picture, int count)
+{
+    if (count <= 0 || picture.isNull() || picture.width() % count != 0) return {};
+    const int w = picture.width() / count;
+    QList<QImage> pieces;
+    for (int i = 0; i < count; ++i)
+        pieces << picture.copy(i * w, 0, w, picture.height());
+    return pieces;
+}
+
+QImage renderCanvas(const Album& document, const spreadrender::ImageSource& loader,
+                    bool placeholders)
+{
+    return spreadrender::render(document, 0, loader, social::pixelsPerMm(document), false,
+                                placeholders);
+}
+
+QString pictureBase(const QString& baseName)
+{
+    QString base = baseName.trimmed();
+    for (const QChar c : {u'/', u':', u'\\'})
+        base.replace(c, u'-');
+    static const QRegularExpression dots(QStringLiteral("\\.{2,}"));
+    base.replace(dots, QStringLiteral("."));
+    return base.isEmpty() ? QStringLiteral("Image") : base;
+}
+
+SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
+                        const SocialExportOptions& options, const std::atomic<bool>& cancel,
+                        const Progress& progress)
+{
+    SocialExportSummary summary;
+    if (document.kind == u"album" || document.spreads.isEmpty()) {
+        summary.errors << QStringLiteral("There is nothing to export.");
+        return summary;
+    }
+    if (options.format != u"jpg" && options.format != u"png") {
+        summary.errors << QStringLiteral("Unknown image format “%1”.").arg(options.format);
+        return summary;
+    }
+    if (!QDir().mkpath(options.folder)) {
+        summary.errors << QStringLiteral("Cannot create the folder %1.").arg(options.folder);
+        return summary;
+    }
+    summary.warnings = preflight(document, assets);
+    const int slides = document.kind == u"carousel" ? std::max(document.slides, 1) : 1;
+    summary.slideSize = social::slidePixels(document);
+    const QSize slide = summary.slideSize;
+    const quint64 canvasWidth = quint64(slides) * quint64(slide.width());
+    const QString refused = memory::refusal(
+        canvasWidth * quint64(slide.height()) * 24,
+        QStringLiteral("A canvas of %1 × %2 px").arg(canvasWidth).arg(slide.height()), 0.6);
+    if (!refused.isEmpty()) {
+        summary.errors << refused;
+        return summary;
+    }
+    if (cancel.load()) {
+        summary.cancelled = true;
+        return summary;
+    }
+
+    const QImage canvas = renderCanvas(
+        document,
+        [&assets](const QString& assetId, int edge) {
+            const auto found = assets.constFind(assetId);
+            return found == assets.cend() ? QImage() : albumexport::developed(*found, edge);
+        },
+        false);
+    if (canvas.isNull()) {
+        summary.errors << QStringLiteral("There was not enough memory to paint the canvas.");
+        return summary;
+    }
+    if (quint64(canvas.width()) != canvasWidth || canvas.height() != slide.height()) {
+        summary.errors << QStringLiteral("The canvas rendered at %1 × %2 px, not the expected "
+                                         "%3 × %4.")
+                              .arg(canvas.width())
+                              .arg(canvas.height())
+                              .arg(canvasWidth)
+                              .arg(slide.height());
+        return summary;
+    }
+    const QList<QImage> pieces = slides == 1 ? QList<QImage>{canvas} : slice(canvas, slides);
+    const QString base = pictureBase(options.baseName);
+
+    std::optional<ZipWriter> zip;
+    QString archivePath;
+    if (slides >= 2 && options.archive) {
+        zip.emplace();
+        archivePath = exportfiles::uniquePath(options.folder, base, QStringLiteral("zip"));
+        const Status opened = zip->open(archivePath);
+        if (!opened.ok) {
+            summary.errors << opened.message;
+            return summary;
+        }
+    }
+    const int total = int(pieces.size());
+    for (int i = 0; i < total; ++i) {
+        if (cancel.load()) {
+            summary.cancelled = true;
+            break;
+        }
+        const QString name = pictureName(base, i, slides, options.format);
+        QString error;
+        const QByteArray bytes = encoded(pieces[i], options.format, options.quality, &error);
+        if (bytes.isEmpty()) {
+            summary.errors << QStringLiteral("Slide %1: %2").arg(QString::number(i + 1), error);
+            break;
+        }
+        if (zip) {
+            Status added = beforeEntry() ? beforeEntry()(name) : Status::success();
+            if (added.ok) added = zip->add(name, bytes);
+            if (!added.ok) {
+                summary.errors << added.message;
+                break;
+            }
+            summary.names << name;
+        } else {
+            QString path;
+            const Status saved = saveUnique(options.folder, QFileInfo(name).completeBaseName(),
+                                            options.format, bytes, &path);
+            if (!saved.ok) {
+                summary.errors << saved.message;
+                break;
+            }
+            summary.files << path;
+            summary.names << QFileInfo(path).fileName();
+        }
+        ++summary.written;
+        if (progress) progress(i + 1, total);
+    }
+    if (zip) {
+        const auto dropped = [&summary] {
+            summary.written = 0;
+            summary.names.clear();
+        };
+        if (!summary.errors.isEmpty() || summary.cancelled) {
+            zip->abandon();
+            dropped();
+        } else if (const Status finished = zip->finish(); !finished.ok) {
+            summary.errors << finished.message;
+            dropped();
+        } else {
+            summary.files << archivePath;
+        }
+    }
+    return summary;
+}
+
+void setBeforeCommit(std::function<void(const QString& path)> hook)
+{
+    beforeCommit() = std::move(hook);
+}
+
+void setBeforeEntry(std::function<Status(const QString& name)> hook)
+{
+    beforeEntry() = std::move(hook);
+}
+
+} // namespace brevo::socialexport

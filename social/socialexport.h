@@ -1,0 +1,70 @@
+#pragma once
+
+#include "album.h"
+#include "albumassetref.h"
+#include "foundation.h"
+#include "spreadrender.h"
+
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace brevo
+{
+
+struct SocialExportOptions {
+    QString format = QStringLiteral("jpg"); // "jpg" or "png", exactly
+    QString folder;                         // created with its missing parents
+    QString baseName;                       // blank: "Image"
+    bool archive = false;                   // one ZIP, from two slides on
+    int quality = 95;                       // JPEG only, 1..100
+};
+
+struct SocialExportSummary {
+    int written = 0;
+    QSize slideSize{-1, -1}; // set once kind, format and folder passed
+    QStringList files;       // absolute paths on disk, in slide order
+    QStringList names;       // file or entry names, in slide order
+    QStringList warnings;
+    QStringList errors; // at most one: why the export stopped
+    bool cancelled = false;
+};
+
+// Carousel and collage pictures: the canvas painted once, cut into slides, each
+// written as a JPEG or PNG, or all of them into one ZIP. Never replaces a file.
+namespace socialexport
+{
+
+using Progress = std::function<void(int done, int total)>;
+
+// Empty, missing and enlarged photographs on the first spread.
+QStringList preflight(const Album& document, const AlbumAssetMap& assets);
+// count equal vertical strips, left to right; none when the width does not divide.
+QList<QImage> slice(const QImage& picture, int count);
+// The first spread at the slides' own pixel scale, without bleed.
+QImage renderCanvas(const Album& document, const spreadrender::ImageSource& loader,
+                    bool placeholders);
+// The base of every picture name: trimmed, "/", ":" and "\\" as "-", each run of
+// dots as one dot, so no name leaves the folder; "Image" when blank.
+QString pictureBase(const QString& baseName);
+// Reads cancel before painting and before each picture. Never throws.
+SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
+                        const SocialExportOptions& options, const std::atomic<bool>& cancel,
+                        const Progress& progress);
+
+// Test seams, called on the exporting thread: just before a picture file takes
+// its name, and instead of nothing before each archive entry (a failure stops
+// the export as a failed entry would). Empty functions turn them off.
+void setBeforeCommit(std::function<void(const QString& path)> hook);
+void setBeforeEntry(std::function<Status(const QString& name)> hook);
+
+} // namespace socialexport
+} // namespace brevo
+
+Q_DECLARE_METATYPE(brevo::SocialExportSummary)

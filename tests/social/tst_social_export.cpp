@@ -1,0 +1,649 @@
+#include "albumexport.h"
+#include "albumops.h"
+#include "canvaspresets.h"
+#include "collage.h"
+#include "socialexport.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <limits>
+
+using namespace brevo;
+
+Q_DECLARE_METATYPE(brevo::Album)
+Q_DECLARE_METATYPE(QList<QList<brevo::collage::Suggestion>>)
+
+namespace
+{
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+QList<LayoutPhoto> photos(int count)
+{
+    QList<LayoutPhoto> list;
+    for (int i = 0; i < count; ++i) {
+        LayoutPhoto photo;
+        photo.id = QStringLiteral("p%1").arg(i);
+        photo.aspect = i % 2 ? 0.75 : 1.5;
+        list.append(photo);
+    }
+    return list;
+}
+
+Album collageDocument()
+{
+    return social::makeCollage(QStringLiteral("C"), social::presetNamed(QStringLiteral("square")));
+}
+
+Album carousel(int slides)
+{
+    return social::makeCarousel(QStringLiteral("C"),
+                                social::presetNamed(QStringLiteral("portrait")), slides);
+}
+
+AlbumLayer frame(const QRectF& rect, const QString& asset = QString())
+{
+    AlbumLayer layer = albumops::makeFrame(rect);
+    layer.asset = asset;
+    return layer;
+}
+
+collage::Suggestion made(const QString& style, const QString& key, double x)
+{
+    return {style, key, {QRectF(x, 0, 10, 10)}, 0, 0};
+}
+
+QStringList keysOf(const QList<collage::Suggestion>& list)
+{
+    QStringList keys;
+    for (const collage::Suggestion& s : list)
+        keys << s.style + QLatin1Char(':') + s.key;
+    return keys;
+}
+
+// Everything in the folder, hidden files too.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TstSocialExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_photo; // a picture file the carousels place
+    AlbumAssetMap m_assets;
+
+    // Three slides: a panorama across slides 1 and 2, a photograph on slide 3.
+    Album threeSlides() const
+    {
+        Album album = carousel(3);
+        const double w = album.pageWidthMm;
+        album.spreads[0].layers << frame(QRectF(w * 0.5, 10, w, 80), QStringLiteral("a"))
+                                << frame(QRectF(w * 2.1, 20, w * 0.8, 60), QStringLiteral("a"));
+        return album;
+    }
+
+    SocialExportSummary exported(const Album& album, const SocialExportOptions& options,
+                                 QList<QPair<int, int>>* calls = nullptr,
+                                 const std::atomic<bool>& cancel = std::atomic<bool>(false))
+    {
+        return socialexport::run(album, m_assets, options, cancel, [calls](int done, int total) {
+            if (calls) calls->append({done, total});
+        });
+    }
+
+    SocialExportOptions options(const QString& folder, const QString& base = QStringLiteral("Trip"),
+                                const QString& format = QStringLiteral("jpg")) const
+    {
+        SocialExportOptions o;
+        o.folder = m_dir.filePath(folder);
+        o.baseName = base;
+        o.format = format;
+        return o;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QImage picture(300, 200, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 150, 200, Qt::darkBlue);
+        painter.fillRect(150, 0, 150, 200, Qt::yellow);
+        painter.end();
+        m_photo = m_dir.filePath(QStringLiteral("photo.png"));
+        QVERIFY(picture.save(m_photo));
+        m_assets.insert(QStringLiteral("a"),
+                        {m_photo, QStringLiteral("photo.png"), {}, 0, picture.size()});
+    }
+
+    void cleanup()
+    {
+        memory::setPhysicalOverride(0);
+        socialexport::setBeforeCommit({});
+        socialexport::setBeforeEntry({});
+    }
+
+    // Collage suggestions.
+
+    void suggestTakesOneToTwelvePhotographs_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<bool>("some");
+        QTest::newRow("none") << 0 << true << false;
+        QTest::newRow("thirteen") << 13 << true << false;
+        QTest::newRow("twelve") << 12 << true << true;
+        QTest::newRow("no spread") << 3 << false << false;
+    }
+
+    void suggestTakesOneToTwelvePhotographs()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, spread);
+        QFETCH(bool, some);
+        Album document = collageDocument();
+        if (!spread) document.spreads.clear();
+        const QList<collage::Suggestion> list = collage::suggest(photos(count), document, 5, 3, 12);
+        QCOMPARE(!list.isEmpty(), some);
+        QVERIFY(list.size() <= 12);
+        for (const collage::Suggestion& s : list)
+            QCOMPARE(s.rects.size(), count);
+    }
+
+    void marginZeroIsFullBleed_data()
+    {
+        QTest::addColumn<double>("margin");
+        QTest::addColumn<bool>("bleed");
+        QTest::newRow("0") << 0.0 << true;
+        QTest::newRow("0.0002 mm") << 0.0002 << false;
+    }
+
+    void marginZeroIsFullBleed()
+    {
+        QFETCH(double, margin);
+        QFETCH(bool, bleed);
+        const QList<LayoutStyle> styles = collage::styles(margin, 4, 200);
+        QCOMPARE(styles.size(), 7);
+        for (const LayoutStyle& style : styles) {
+            QCOMPARE(style.fullBleed, bleed);
+            QCOMPARE(style.spacing, 0.02);
+        }
+    }
+
+    void mergeTakesTurnsAndDropsLookalikes_data()
+    {
+        QTest::addColumn<QList<QList<collage::Suggestion>>>("lists");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("same to the half millimetre")
+            << QList<QList<collage::Suggestion>>{{made("A", "a", 10.0)},
+                                                 {made("B", "b", 10.2), made("B", "c", 10.3)}}
+            << 12 << QStringList{"A:a", "B:c"};
+        QList<QList<collage::Suggestion>> full;
+        QStringList firsts;
+        QStringList seconds;
+        for (int s = 0; s < 7; ++s) {
+            QList<collage::Suggestion> list;
+            for (int r = 0; r < 4; ++r)
+                list << made(QString::number(s), QString::number(r), s * 10 + r);
+            full << list;
+            firsts << QStringLiteral("%1:0").arg(s);
+            if (s < 5) seconds << QStringLiteral("%1:1").arg(s);
+        }
+        QTest::newRow("28 to 12") << full << 12 << firsts + seconds;
+        QTest::newRow("count 0") << full << 0 << QStringList();
+        QTest::newRow("count negative") << full << -1 << QStringList();
+    }
+
+    void mergeTakesTurnsAndDropsLookalikes()
+    {
+        QFETCH(QList<QList<collage::Suggestion>>, lists);
+        QFETCH(int, count);
+        QFETCH(QStringList, expected);
+        QCOMPARE(keysOf(collage::merged(lists, count)), expected);
+    }
+
+    void appliedReplacesTheFrames()
+    {
+        Album document = collageDocument();
+        AlbumLayer text = albumops::makeText(QRectF(1, 1, 20, 5), QStringLiteral("Hello"));
+        AlbumLayer shape = albumops::makeShape(QRectF(2, 2, 5, 5), QStringLiteral("rect"));
+        AlbumLayer old = frame(QRectF(0, 0, 50, 50), QStringLiteral("x"));
+        document.spreads[0].layers = {text, old, shape};
+        const collage::Suggestion s{
+            QStringLiteral("Grid"),
+            QStringLiteral("k"),
+            {QRectF(0, 0, 10, 10), QRectF(10, 0, 10, 10), QRectF(20, 0, 10, 10)},
+            0,
+            0};
+
+        const Album out = collage::applied(document, s, {QStringLiteral("p"), QStringLiteral("q")},
+                                           kNaN, -2, QStringLiteral("#123456"));
+        const QList<AlbumLayer>& layers = out.spreads[0].layers;
+        QCOMPARE(layers.size(), 5);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(layers[i].kind, AlbumLayer::Frame);
+            QCOMPARE(layers[i].rect, s.rects[i]);
+            QCOMPARE(layers[i].cornerRadius, 0.0);
+            QCOMPARE(layers[i].borderWidth, 0.0);
+            QCOMPARE(layers[i].borderColor, QStringLiteral("#123456"));
+            QVERIFY(layers[i].id != old.id);
+        }
+        QCOMPARE(layers[0].asset, QStringLiteral("p"));
+        QCOMPARE(layers[1].asset, QStringLiteral("q"));
+        QVERIFY(layers[2].asset.isEmpty());
+        QCOMPARE(layers[3], text);
+        QCOMPARE(layers[4], shape);
+    }
+
+    void restyledChangesEveryFrameOnly()
+    {
+        Album document = collageDocument();
+        const AlbumLayer text = albumops::makeText(QRectF(1, 1, 20, 5), QStringLiteral("Hi"));
+        document.spreads[0].layers = {frame(QRectF(0, 0, 9, 9), QStringLiteral("a")), text};
+        document.spreads << albumops::makeSpread();
+        document.spreads[1].layers = {frame(QRectF(0, 0, 9, 9))};
+
+        const Album out = collage::restyled(document, 3, kNaN, QStringLiteral("#000000"));
+        Album expected = document;
+        for (AlbumSpread& spread : expected.spreads)
+            for (AlbumLayer& layer : spread.layers)
+                if (layer.kind == AlbumLayer::Frame) {
+                    layer.cornerRadius = 3;
+                    layer.borderWidth = 0;
+                    layer.borderColor = QStringLiteral("#000000");
+                }
+        QCOMPARE(out, expected);
+        QVERIFY(out.spreads[1].layers[0].borderColor != document.spreads[1].layers[0].borderColor);
+    }
+
+    // Picture export.
+
+    void refusalsWriteNothing_data()
+    {
+        QTest::addColumn<Album>("document");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QSize>("slideSize");
+
+        Album album = carousel(2);
+        album.kind = QStringLiteral("album");
+        QTest::newRow("album") << album << "jpg"
+                               << "r-album"
+                               << "There is nothing to export." << QSize(-1, -1);
+        QTest::newRow("format") << carousel(2) << "JPG"
+                                << "r-format"
+                                << "Unknown image format “JPG”." << QSize(-1, -1);
+        const QString folder = QStringLiteral("blocker/sub");
+        QTest::newRow("folder")
+            << carousel(2) << "jpg" << folder
+            << QStringLiteral("Cannot create the folder %1.").arg(m_dir.filePath(folder))
+            << QSize(-1, -1);
+        social::CanvasPreset huge = social::presetNamed(QStringLiteral("portrait"));
+        huge.width = 8000;
+        huge.height = 8000;
+        memory::setPhysicalOverride(16ull << 30);
+        QTest::newRow("memory") << social::makeCarousel(QStringLiteral("H"), huge, 20) << "jpg"
+                                << "r-memory"
+                                << memory::refusal(30'720'000'000ull,
+                                                   QStringLiteral("A canvas of 160000 × 8000 px"),
+                                                   0.6)
+                                << QSize(8000, 8000);
+    }
+
+    void refusalsWriteNothing()
+    {
+        QFETCH(Album, document);
+        QFETCH(QString, format);
+        QFETCH(QString, folder);
+        QFETCH(QString, error);
+        QFETCH(QSize, slideSize);
+        QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        memory::setPhysicalOverride(16ull << 30);
+
+        const SocialExportSummary summary =
+            exported(document, options(folder, QStringLiteral("Trip"), format));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(summary.errors, QStringList{error});
+        QCOMPARE(summary.slideSize, slideSize);
+        QCOMPARE(summary.written, 0);
+        QVERIFY(summary.files.isEmpty());
+        QVERIFY(entries(m_dir.filePath(folder)).isEmpty());
+        if (!slideSize.isValid()) QVERIFY(!QFileInfo::exists(m_dir.filePath(folder)));
+    }
+
+    void filesNeverReplaceAndMatchTheCanvas()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("files"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile present(folder + QStringLiteral("/Trip-01.jpg"));
+        QVERIFY(present.open(QIODevice::WriteOnly));
+        present.write("keep");
+        present.close();
+
+        QList<QPair<int, int>> calls;
+        const Album album = threeSlides();
+        const SocialExportSummary summary =
+            exported(album, options(QStringLiteral("files"), QStringLiteral(" Trip ")), &calls);
+        QVERIFY(summary.errors.isEmpty());
+        QCOMPARE(summary.names, (QStringList{"Trip-01-1.jpg", "Trip-02.jpg", "Trip-03.jpg"}));
+        QCOMPARE(summary.written, 3);
+        QCOMPARE(calls, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+        QCOMPARE(summary.slideSize, QSize(1080, 1350));
+        QVERIFY(present.open(QIODevice::ReadOnly));
+        QCOMPARE(present.readAll(), QByteArray("keep"));
+        for (const QString& path : summary.files) {
+            QCOMPARE(QFileInfo(path).absolutePath(), folder);
+            const QImage picture(path);
+            QCOMPARE(picture.size(), QSize(1080, 1350));
+            // JPEG keeps whole dots per inch.
+            QCOMPARE(qRound(picture.dotsPerMeterX() * 0.0254), 72);
+            QCOMPARE(qRound(picture.dotsPerMeterY() * 0.0254), 72);
+        }
+    }
+
+    void pngSlidesAreTheCanvasStrips()
+    {
+        const Album album = threeSlides();
+        const SocialExportSummary summary = exported(
+            album, options(QStringLiteral("png"), QStringLiteral("S"), QStringLiteral("png")));
+        QCOMPARE(summary.files.size(), 3);
+        const QImage canvas = socialexport::renderCanvas(
+            album,
+            [this](const QString& id, int edge) {
+                return albumexport::developed(m_assets.value(id), edge);
+            },
+            false);
+        const QList<QImage> strips = socialexport::slice(canvas, 3);
+        QCOMPARE(strips.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QImage picture(summary.files[i]);
+            QCOMPARE(picture.dotsPerMeterX(), 2835);
+            QCOMPARE(picture.dotsPerMeterY(), 2835);
+            QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+                     strips[i].convertToFormat(QImage::Format_RGB32));
+        }
+    }
+
+    void qualityIsClamped_data()
+    {
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("used");
+        QTest::newRow("0") << 0 << 1;
+        QTest::newRow("101") << 101 << 100;
+    }
+
+    void qualityIsClamped()
+    {
+        QFETCH(int, given);
+        QFETCH(int, used);
+        const Album album = threeSlides();
+        SocialExportOptions a = options(QStringLiteral("q-given-%1").arg(given));
+        a.quality = given;
+        SocialExportOptions b = options(QStringLiteral("q-used-%1").arg(given));
+        b.quality = used;
+        const SocialExportSummary x = exported(album, a);
+        const SocialExportSummary y = exported(album, b);
+        QCOMPARE(x.files.size(), 3);
+        QFile fx(x.files[0]);
+        QFile fy(y.files[0]);
+        QVERIFY(fx.open(QIODevice::ReadOnly) && fy.open(QIODevice::ReadOnly));
+        QCOMPARE(fx.readAll(), fy.readAll());
+    }
+
+    void namesStayInTheFolder_data()
+    {
+        QTest::addColumn<int>("slides"); // 0: a collage
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("collage") << 0 << "Trip" << true << "jpg"
+                                 << "" << QStringList{"Trip.jpg"};
+        QTest::newRow("one slide, archive") << 1 << "Trip" << true << "jpg"
+                                            << "" << QStringList{"Trip.jpg"};
+        QTest::newRow("blank collage") << 0 << "  " << false << "png"
+                                       << "" << QStringList{"Image.png"};
+        QTest::newRow("blank carousel") << 2 << "" << false << "png"
+                                        << "" << QStringList{"Image-01.png", "Image-02.png"};
+        QTest::newRow("percent") << 0 << "a%2b" << false << "jpg"
+                                 << "a%2b.jpg" << QStringList{"a%2b-1.jpg"};
+        QTest::newRow("parent") << 0 << "../x" << false << "jpg"
+                                << "" << QStringList{".-x.jpg"};
+        QTest::newRow("slash") << 0 << "a/b:c\\d" << false << "jpg"
+                               << "" << QStringList{"a-b-c-d.jpg"};
+        QTest::newRow("dots") << 2 << "Trip..2024" << true << "jpg"
+                              << "" << QStringList{"Trip.2024-01.jpg", "Trip.2024-02.jpg"};
+    }
+
+    void namesStayInTheFolder()
+    {
+        QFETCH(int, slides);
+        QFETCH(QString, base);
+        QFETCH(bool, archive);
+        QFETCH(QString, format);
+        QFETCH(QString, present);
+        QFETCH(QStringList, names);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        const QString folder = m_dir.filePath(QStringLiteral("names/") + name);
+        QVERIFY(QDir().mkpath(folder));
+        if (!present.isEmpty()) {
+            QFile file(folder + u'/' + present);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        SocialExportOptions o = options(QStringLiteral("names/") + name, base, format);
+        o.archive = archive;
+        const Album album = slides == 0 ? collageDocument() : carousel(slides);
+        const SocialExportSummary summary = exported(album, o);
+        QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join(u' ')));
+        QCOMPARE(summary.names, names);
+        QCOMPARE(summary.written, names.size());
+        for (const QString& path : summary.files)
+            QCOMPARE(QFileInfo(path).absolutePath(), folder);
+        QCOMPARE(entries(m_dir.filePath(QStringLiteral("names"))), QStringList());
+    }
+
+    void archiveHoldsTheSlides()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("zip"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile present(folder + QStringLiteral("/Trip.zip"));
+        QVERIFY(present.open(QIODevice::WriteOnly));
+        present.close();
+        SocialExportOptions o = options(QStringLiteral("zip"));
+        o.archive = true;
+        const SocialExportSummary summary = exported(threeSlides(), o);
+        QVERIFY(summary.errors.isEmpty());
+        QCOMPARE(summary.files, QStringList{folder + QStringLiteral("/Trip-1.zip")});
+        QCOMPARE(summary.names, (QStringList{"Trip-01.jpg", "Trip-02.jpg", "Trip-03.jpg"}));
+        QCOMPARE(summary.written, 3);
+        QCOMPARE(entries(folder), (QStringList{"Trip-1.zip", "Trip.zip"}));
+
+        QProcess test;
+        test.start(QStringLiteral("unzip"), {QStringLiteral("-t"), summary.files[0]});
+        QVERIFY(test.waitForFinished());
+        QCOMPARE(test.exitCode(), 0);
+        QProcess list;
+        list.start(QStringLiteral("unzip"), {QStringLiteral("-v"), summary.files[0]});
+        QVERIFY(list.waitForFinished());
+        const QString listing = QString::fromUtf8(list.readAllStandardOutput());
+        QCOMPARE(listing.count(QStringLiteral("Stored")), 3);
+        for (const QString& name : summary.names)
+            QVERIFY(listing.contains(name));
+    }
+
+    void abandonedArchiveLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("cancelAfterFirst");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("cancel") << true << QString();
+        QTest::newRow("failed entry") << false << QStringLiteral("The archive would be too large.");
+    }
+
+    void abandonedArchiveLeavesNothing()
+    {
+        QFETCH(bool, cancelAfterFirst);
+        QFETCH(QString, error);
+        if (!error.isEmpty())
+            socialexport::setBeforeEntry([error](const QString& name) {
+                return name.endsWith(QStringLiteral("-02.jpg")) ? Status::failure(error)
+                                                                : Status::success();
+            });
+        const QString folder = QStringLiteral("abandoned-") + QTest::currentDataTag();
+        SocialExportOptions o = options(folder);
+        o.archive = true;
+        std::atomic<bool> cancel(false);
+        const SocialExportSummary summary =
+            socialexport::run(threeSlides(), m_assets, o, cancel, [&](int done, int) {
+                if (cancelAfterFirst && done == 1) cancel.store(true);
+            });
+        QCOMPARE(summary.cancelled, cancelAfterFirst);
+        QCOMPARE(summary.errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(summary.written, 0);
+        QVERIFY(summary.names.isEmpty());
+        QVERIFY(summary.files.isEmpty());
+        QCOMPARE(entries(m_dir.filePath(folder)), QStringList());
+    }
+
+    void cancelBeforeTheCallWritesNothing()
+    {
+        Album album = carousel(3);
+        album.spreads[0].layers << frame(QRectF(1, 1, 10, 10));
+        const std::atomic<bool> cancel(true);
+        const SocialExportSummary summary =
+            exported(album, options(QStringLiteral("cancelled")), nullptr, cancel);
+        QVERIFY(summary.cancelled);
+        QCOMPARE(summary.written, 0);
+        QCOMPARE(summary.warnings, QStringList{"There is an empty frame."});
+        QCOMPARE(summary.slideSize, QSize(1080, 1350));
+        QCOMPARE(entries(m_dir.filePath(QStringLiteral("cancelled"))), QStringList());
+    }
+
+    void cancelKeepsTheFilesWritten()
+    {
+        std::atomic<bool> cancel(false);
+        const SocialExportSummary summary =
+            socialexport::run(threeSlides(), m_assets, options(QStringLiteral("stopped")), cancel,
+                              [&](int done, int) {
+                                  if (done == 2) cancel.store(true);
+                              });
+        QVERIFY(summary.cancelled);
+        QVERIFY(summary.errors.isEmpty());
+        QCOMPARE(summary.written, 2);
+        QCOMPARE(summary.names, (QStringList{"Trip-01.jpg", "Trip-02.jpg"}));
+        QCOMPARE(entries(m_dir.filePath(QStringLiteral("stopped"))), summary.names);
+    }
+
+    void unwritablePictureLeavesNoFile()
+    {
+        const QString base(250, u'a');
+        const SocialExportSummary summary =
+            exported(collageDocument(), options(QStringLiteral("unwritable"), base));
+        QCOMPARE(summary.errors.size(), 1);
+        QVERIFY(summary.errors[0].startsWith(QStringLiteral("Cannot write %1.jpg: ").arg(base)));
+        QVERIFY(summary.errors[0].endsWith(u'.'));
+        QCOMPARE(summary.written, 0);
+        QCOMPARE(entries(m_dir.filePath(QStringLiteral("unwritable"))), QStringList());
+    }
+
+    void nameTakenMeanwhileMovesOn()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("race"));
+        socialexport::setBeforeCommit([](const QString& path) {
+            if (!path.endsWith(QStringLiteral("/Trip-02.jpg"))) return;
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) file.write("theirs");
+        });
+        const SocialExportSummary summary =
+            exported(threeSlides(), options(QStringLiteral("race")));
+        QVERIFY(summary.errors.isEmpty());
+        QCOMPARE(summary.names, (QStringList{"Trip-01.jpg", "Trip-02-1.jpg", "Trip-03.jpg"}));
+        QFile theirs(folder + QStringLiteral("/Trip-02.jpg"));
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        QCOMPARE(theirs.readAll(), QByteArray("theirs"));
+        QCOMPARE(entries(folder).size(), 4);
+    }
+
+    void preflightNamesEachProblem_data()
+    {
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QStringList>("warnings");
+        const QString soft = QStringLiteral("IMG_2041.jpg is enlarged to 160% and may look soft.");
+        QTest::newRow("240 dpi") << QStringList{"a"} << QSize(480, 480) << QStringList();
+        QTest::newRow("187.5 dpi") << QStringList{"a"} << QSize(375, 375) << QStringList{soft};
+        QTest::newRow("no pixel size") << QStringList{"a"} << QSize() << QStringList();
+        QTest::newRow("empty and moved")
+            << QStringList{"", "moved", ""} << QSize()
+            << QStringList{"There are 2 empty frames.",
+                           "IMG_2041.jpg cannot be found; its frame will be empty."};
+        QTest::newRow("one empty")
+            << QStringList{""} << QSize() << QStringList{"There is an empty frame."};
+        QTest::newRow("unknown id") << QStringList{"zz"} << QSize()
+                                    << QStringList{"zz cannot be found; its frame will be empty."};
+        QTest::newRow("twice") << QStringList{"a", "a"} << QSize(375, 375)
+                               << QStringList{soft, soft};
+    }
+
+    void preflightNamesEachProblem()
+    {
+        QFETCH(QStringList, frames);
+        QFETCH(QSize, pixels);
+        QFETCH(QStringList, warnings);
+        Album document = collageDocument();
+        document.dpi = 300;
+        document.spreads[0].layers << albumops::makeText(QRectF(0, 0, 5, 5), QStringLiteral("t"));
+        for (const QString& asset : frames)
+            document.spreads[0].layers << frame(QRectF(0, 0, 50.8, 50.8), asset);
+        const AlbumAssetMap assets{
+            {QStringLiteral("a"), {m_photo, QStringLiteral("IMG_2041.jpg"), {}, 0, pixels}},
+            {QStringLiteral("moved"),
+             {m_dir.filePath(QStringLiteral("gone.jpg")),
+              QStringLiteral("IMG_2041.jpg"),
+              {},
+              0,
+              QSize(4000, 4000)}}};
+        QCOMPARE(socialexport::preflight(document, assets), warnings);
+    }
+
+    void sliceCutsEqualStrips_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("3240 / 3") << 3240 << 3 << 3;
+        QTest::newRow("3241 / 3") << 3241 << 3 << 0;
+        QTest::newRow("0 pieces") << 3240 << 0 << 0;
+    }
+
+    void sliceCutsEqualStrips()
+    {
+        QFETCH(int, width);
+        QFETCH(int, count);
+        QFETCH(int, pieces);
+        QImage picture(width, 4, QImage::Format_RGB32);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < 4; ++y)
+                picture.setPixel(x, y, qRgb(x % 256, x / 256, 0));
+        const QList<QImage> strips = socialexport::slice(picture, count);
+        QCOMPARE(strips.size(), pieces);
+        for (int i = 0; i < strips.size(); ++i) {
+            QCOMPARE(strips[i].size(), QSize(width / count, 4));
+            QCOMPARE(strips[i], picture.copy(i * width / count, 0, width / count, 4));
+        }
+    }
+};
+
+QTEST_MAIN(TstSocialExport)
+#include "tst_social_export.moc"
