@@ -69,15 +69,91 @@ QString outOfMemory(const ExportItem& item)
     return QStringLiteral("%1: there is not enough memory to export it.").arg(item.name);
 }
 
-// Reads a photograph on a thread of its own, or here when none can be started.
-std::future<Result<ImageBuffer>> readLater(const ExportItem& item)
+// Runs work on a thread of its own, or here when none can be started.
+template <typename Work> auto later(Work work)
 {
     try {
-        return std::async(std::launch::async, [item] { return PhotoExportJob::readPhoto(item); });
+        return std::async(std::launch::async, work); // a copy: the call may fail after taking it
     } catch (const std::system_error&) {
-        return std::async(std::launch::deferred,
-                          [item] { return PhotoExportJob::readPhoto(item); });
+        return std::async(std::launch::deferred, std::move(work));
     }
+}
+
+Result<ImageBuffer> readPhoto(const ExportItem& item)
+{
+    try {
+        Result<ImageBuffer> source = photo::load(item.path, 0);
+        if (!source.ok())
+            return Result<ImageBuffer>::failure(
+                QStringLiteral("%1: %2").arg(item.name, source.status.message));
+        return source;
+    } catch (const std::bad_alloc&) {
+        return Result<ImageBuffer>::failure(outOfMemory(item));
+    }
+}
+
+// A developed photograph ready to write, or why there is none.
+struct Developed {
+    QImage picture;
+    std::optional<ExportOutcome> failed;
+};
+
+Developed developPhoto(const ExportItem& item, const ExportOptions& options,
+                       Result<ImageBuffer> source)
+{
+    if (std::optional<ExportOutcome> refused = refusal(options)) return {{}, refused};
+    if (!source.ok() || !source.value) return {{}, failure(source.status.message)};
+
+    QImage picture;
+    try {
+        ImageBuffer developed;
+        {
+            bool ok = false;
+            const DevelopSettings recipe = DevelopSettings::fromBytes(item.edits, &ok);
+            if (!ok)
+                return {
+                    {},
+                    failure(
+                        QStringLiteral("%1: the stored edit could not be read.").arg(item.name))};
+            const int longSide = std::max(source.value->width, source.value->height);
+            const int edge =
+                options.maxEdge > 0 && options.maxEdge < longSide ? options.maxEdge : 0;
+            developed = develop::render(*source.value, recipe, edge);
+            source.value.reset();
+        }
+        for (const Sharpening& s : kSharpening) {
+            if (options.sharpen != QLatin1String(s.word)) continue;
+            DevelopSettings output;
+            output.setValue(QStringLiteral("sharpening"), s.amount);
+            develop::applyEffects(developed, output);
+        }
+        picture = developed.toImage(options.format == QLatin1String("tif16"));
+    } catch (const std::bad_alloc&) {
+        return {{}, failure(outOfMemory(item))};
+    }
+    if (picture.isNull()) return {{}, failure(outOfMemory(item))};
+
+    if (item.rotation % 360 != 0) picture = picture.transformed(QTransform().rotate(item.rotation));
+    PhotoExportJob::applyWatermark(picture, options);
+    return {picture, std::nullopt};
+}
+
+ExportOutcome writePhoto(const ExportItem& item, const ExportOptions& options,
+                         const Developed& developed)
+{
+    if (developed.failed) return *developed.failed;
+    const QString path = PhotoExportJob::outputPath(item.name, options);
+    QImageWriter writer(path, writerFormat(options.format).toLatin1());
+    if (options.format == QLatin1String("jpg"))
+        writer.setQuality(std::clamp(options.quality, 1, 100));
+    if (options.format.startsWith(QLatin1String("tif"))) writer.setCompression(1);
+    if (!writer.write(developed.picture)) {
+        const QString error = writer.errorString();
+        writer.setDevice(nullptr);
+        QFile::remove(path);
+        return failure(QStringLiteral("%1: %2").arg(item.name, error));
+    }
+    return {path, {}};
 }
 
 } // namespace
@@ -102,28 +178,8 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
         this, m_thread, [this, items, options, exporter = m_exporter]() -> std::function<void()> {
             ExportSummary summary;
             const int total = int(items.size());
-            // LibRaw decodes on one thread: the next photograph is read while the
-            // current one develops on all of them. At most two photographs'
-            // pixels are held at once.
-            std::future<Result<ImageBuffer>> next;
-            const auto readAhead = [&](int i) {
-                if (exporter || i >= total || !isFormat(options.format)) return;
-                next = readLater(items.at(i));
-            };
-            readAhead(0);
-            for (int i = 0; i < total; ++i) {
-                if (m_cancel) {
-                    summary.cancelled = true;
-                    break;
-                }
-                ExportOutcome outcome;
-                if (exporter) {
-                    outcome = exporter(items.at(i), options);
-                } else {
-                    Result<ImageBuffer> source = next.valid() ? next.get() : Result<ImageBuffer>{};
-                    if (!m_cancel) readAhead(i + 1);
-                    outcome = developAndWrite(items.at(i), options, std::move(source));
-                }
+            int done = 0;
+            const auto record = [&](const ExportOutcome& outcome) {
                 if (outcome.path) {
                     ++summary.exported;
                     summary.files << *outcome.path;
@@ -131,8 +187,40 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
                     ++summary.failed;
                     summary.errors << outcome.error;
                 }
-                emit progress(i + 1, total);
+                emit progress(++done, total);
+            };
+            // LibRaw decodes and the image writer encodes on one thread: the next
+            // photograph is read and the one before written while the current one
+            // develops on all cores. Besides one photograph's buffers, a run holds
+            // the next one's pixels and the 8 or 16 bits of the one before.
+            std::future<Result<ImageBuffer>> next;
+            std::future<ExportOutcome> writing;
+            const auto readAhead = [&](int i) {
+                if (exporter || i >= total || !isFormat(options.format)) return;
+                next = later([item = items.at(i)] { return readPhoto(item); });
+            };
+            const auto written = [&] {
+                if (writing.valid()) record(writing.get());
+            };
+            readAhead(0);
+            for (int i = 0; i < total; ++i) {
+                if (m_cancel) {
+                    summary.cancelled = true;
+                    break;
+                }
+                if (exporter) {
+                    record(exporter(items.at(i), options));
+                    continue;
+                }
+                Result<ImageBuffer> source = next.valid() ? next.get() : Result<ImageBuffer>{};
+                if (!m_cancel) readAhead(i + 1);
+                Developed developed = developPhoto(items.at(i), options, std::move(source));
+                written();
+                writing = later([item = items.at(i), options, developed = std::move(developed)] {
+                    return writePhoto(item, options, developed);
+                });
             }
+            written();
             // A read still under way after a cancel ends before the run.
             if (next.valid()) next.wait();
             return [this, summary] { emit finished(summary); };
@@ -171,70 +259,7 @@ ExportOutcome PhotoExportJob::exportOne(const ExportItem& item, const ExportOpti
 {
     // Nothing is read for an export that cannot be written.
     if (std::optional<ExportOutcome> refused = refusal(options)) return *refused;
-    return developAndWrite(item, options, readPhoto(item));
-}
-
-Result<ImageBuffer> PhotoExportJob::readPhoto(const ExportItem& item)
-{
-    try {
-        Result<ImageBuffer> source = photo::load(item.path, 0);
-        if (!source.ok())
-            return Result<ImageBuffer>::failure(
-                QStringLiteral("%1: %2").arg(item.name, source.status.message));
-        return source;
-    } catch (const std::bad_alloc&) {
-        return Result<ImageBuffer>::failure(outOfMemory(item));
-    }
-}
-
-ExportOutcome PhotoExportJob::developAndWrite(const ExportItem& item, const ExportOptions& options,
-                                              Result<ImageBuffer> source)
-{
-    if (std::optional<ExportOutcome> refused = refusal(options)) return *refused;
-    if (!source.ok() || !source.value) return failure(source.status.message);
-
-    QImage picture;
-    try {
-        ImageBuffer developed;
-        {
-            bool ok = false;
-            const DevelopSettings recipe = DevelopSettings::fromBytes(item.edits, &ok);
-            if (!ok)
-                return failure(
-                    QStringLiteral("%1: the stored edit could not be read.").arg(item.name));
-            const int longSide = std::max(source.value->width, source.value->height);
-            const int edge =
-                options.maxEdge > 0 && options.maxEdge < longSide ? options.maxEdge : 0;
-            developed = develop::render(*source.value, recipe, edge);
-            source.value.reset();
-        }
-        for (const Sharpening& s : kSharpening) {
-            if (options.sharpen != QLatin1String(s.word)) continue;
-            DevelopSettings output;
-            output.setValue(QStringLiteral("sharpening"), s.amount);
-            develop::applyEffects(developed, output);
-        }
-        picture = developed.toImage(options.format == QLatin1String("tif16"));
-    } catch (const std::bad_alloc&) {
-        return failure(outOfMemory(item));
-    }
-    if (picture.isNull()) return failure(outOfMemory(item));
-
-    if (item.rotation % 360 != 0) picture = picture.transformed(QTransform().rotate(item.rotation));
-    applyWatermark(picture, options);
-
-    const QString path = outputPath(item.name, options);
-    QImageWriter writer(path, writerFormat(options.format).toLatin1());
-    if (options.format == QLatin1String("jpg"))
-        writer.setQuality(std::clamp(options.quality, 1, 100));
-    if (options.format.startsWith(QLatin1String("tif"))) writer.setCompression(1);
-    if (!writer.write(picture)) {
-        const QString error = writer.errorString();
-        writer.setDevice(nullptr);
-        QFile::remove(path);
-        return failure(QStringLiteral("%1: %2").arg(item.name, error));
-    }
-    return {path, {}};
+    return writePhoto(item, options, developPhoto(item, options, readPhoto(item)));
 }
 
 WatermarkLayout PhotoExportJob::watermarkLayout(QSize picture, const ExportOptions& options)

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "foundation.h"
-#include "imagebuffer.h"
-
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
@@ -77,7 +74,8 @@ struct WatermarkLayout {
 };
 
 // Writes developed photographs one after another on a low-priority thread of
-// its own, reading the next photograph meanwhile; cancelled between photographs.
+// its own, reading the next photograph and writing the one before meanwhile;
+// cancelled between photographs.
 class PhotoExportJob : public QObject
 {
     Q_OBJECT
@@ -98,11 +96,6 @@ class PhotoExportJob : public QObject
 
     static bool isFormat(const QString& format);
     static ExportOutcome exportOne(const ExportItem& item, const ExportOptions& options);
-    // The two halves of exportOne: reading the photograph, which a run does for
-    // the next one while the current one develops, and developing and writing it.
-    static Result<ImageBuffer> readPhoto(const ExportItem& item);
-    static ExportOutcome developAndWrite(const ExportItem& item, const ExportOptions& options,
-                                         Result<ImageBuffer> source);
     static WatermarkLayout watermarkLayout(QSize picture, const ExportOptions& options);
     static QFont watermarkFont(int pixelSize);
     static void applyWatermark(QImage& image, const ExportOptions& options);
@@ -117,7 +110,7 @@ class PhotoExportJob : public QObject
   private:
     QThread* m_thread = nullptr;
     std::atomic_bool m_cancel{false};
-    // Empty: exportOne's halves, the next photograph read ahead.
+    // Empty: exportOne's steps, each on the photograph of its turn.
     Exporter m_exporter;
 };
 
