@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace brevo
@@ -121,9 +122,19 @@ QDateTime captureTime(const QString& value)
     return QDateTime(date, time, Qt::UTC);
 }
 
+// The whole part of a number; 0 when an int cannot hold it, as converting it
+// would be undefined.
+int wholePart(double value)
+{
+    return value > std::numeric_limits<int>::min() - 1.0 &&
+                   value < std::numeric_limits<int>::max() + 1.0
+               ? int(value)
+               : 0;
+}
+
 int orientationCode(double value)
 {
-    const int code = int(value);
+    const int code = wholePart(value);
     return code >= 1 && code <= 8 ? code : 1;
 }
 
@@ -131,7 +142,7 @@ void fillFromExif(const Exiv2::ExifData& exif, PhotoMetadata& m)
 {
     m.cameraMake = text(exif, "Exif.Image.Make");
     m.cameraModel = text(exif, "Exif.Image.Model");
-    m.iso = int(number(exif, "Exif.Photo.ISOSpeedRatings"));
+    m.iso = wholePart(number(exif, "Exif.Photo.ISOSpeedRatings"));
     m.shutterSeconds = number(exif, "Exif.Photo.ExposureTime");
     m.aperture = number(exif, "Exif.Photo.FNumber");
     m.focalLengthMm = number(exif, "Exif.Photo.FocalLength");
@@ -157,7 +168,7 @@ void fillFromLibRaw(const LibRaw& raw, PhotoMetadata& m)
     m.cameraModel =
         trimmedText(std::string(d.idata.model, strnlen(d.idata.model, sizeof d.idata.model)));
     m.lens = trimmedText(std::string(d.lens.Lens, strnlen(d.lens.Lens, sizeof d.lens.Lens)));
-    m.iso = int(librawfile::fact(d.other.iso_speed));
+    m.iso = wholePart(librawfile::fact(d.other.iso_speed));
     m.shutterSeconds = librawfile::fact(d.other.shutter);
     m.aperture = librawfile::fact(d.other.aperture);
     m.focalLengthMm = librawfile::fact(d.other.focal_len);

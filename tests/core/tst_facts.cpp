@@ -236,6 +236,42 @@ class FactsTest : public QObject
         QCOMPARE(facts.metadata.iso, 64);
     }
 
+    void numbersBeyondAnInt_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::newRow("orientation") << 0x0112;
+        QTest::newRow("ISO") << 0x8827;
+    }
+
+    // A short tag turned into a long of 2^32 - 1, as damaged files hold:
+    // no number an int cannot hold is taken for a fact.
+    void numbersBeyondAnInt()
+    {
+        QFETCH(int, tag);
+        const QString p =
+            taggedJpeg(QStringLiteral("beyond-%1.jpg").arg(tag),
+                       {{"Exif.Image.Orientation", "3"}, {"Exif.Photo.ISOSpeedRatings", "400"}});
+        QVERIFY(!p.isEmpty());
+        QFile file(p);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        // The little-endian entry: tag, type SHORT, count 1.
+        QByteArray entry(8, '\0');
+        qToLittleEndian<quint16>(quint16(tag), entry.data());
+        qToLittleEndian<quint16>(3, entry.data() + 2);
+        qToLittleEndian<quint32>(1, entry.data() + 4);
+        const qsizetype at = bytes.indexOf(entry);
+        QVERIFY(at > 0);
+        qToLittleEndian<quint16>(4, bytes.data() + at + 2);
+        qToLittleEndian<quint32>(0xffffffff, bytes.data() + at + 8);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        file.close();
+
+        const PhotoMetadata m = readImageFacts(p).metadata;
+        QCOMPARE(m.orientation, tag == 0x0112 ? 1 : 3);
+        QCOMPARE(m.iso, tag == 0x8827 ? 0 : 400);
+    }
+
     void notAnImage_data()
     {
         QTest::addColumn<QString>("name");

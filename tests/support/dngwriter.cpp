@@ -35,7 +35,10 @@ bool writeExifDirectory(TIFF* tif, const DngShot& shot, uint64_t* offset)
     if (!time.isEmpty()) TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, time.constData());
     const QByteArray lens = shot.lensModel.toUtf8();
     if (!lens.isEmpty()) TIFFSetField(tif, EXIFTAG_LENSMODEL, lens.constData());
-    return TIFFWriteCustomDirectory(tif, offset) != 0;
+    const bool written = TIFFWriteCustomDirectory(tif, offset) != 0;
+    // Starting the next directory does not free the values set here.
+    TIFFFreeDirectory(tif);
+    return written;
 }
 
 float srgbToLinear(int byte)
