@@ -11,9 +11,75 @@ Rectangle {
     // A photograph is loaded: the blocks enable their photograph actions by it.
     readonly property bool on: !!app.editor.hasPhoto
 
+    // The preset tree's filter and folding; nothing of it is saved.
+    property string presetFilter: ""
+    property var openFolders: ({ "Essentials": true, "Wedding": true, "user": true })
+    readonly property int filterCap: 120
+    readonly property var tree: buildTree(app.editor.presets || [], presetFilter)
+    readonly property var categoryTotals: {
+        const totals = {};
+        for (const entry of app.editor.presets || []) {
+            if (entry.builtin)
+                totals[entry.category] = (totals[entry.category] || 0) + 1;
+        }
+        return totals;
+    }
+
     signal copyRequested
     signal exportPresetRequested(string presetId)
     signal importPresetRequested
+
+    function folderOpen(key) {
+        return presetFilter !== "" || openFolders[key] === true;
+    }
+
+    // A new map on every change, so that every binding reading it follows.
+    function toggleFolder(key) {
+        const folders = Object.assign({}, openFolders);
+        folders[key] = openFolders[key] !== true;
+        openFolders = folders;
+    }
+
+    // Categories holding groups in the order the list first names them; a
+    // filter caps the built-in and pack looks, never the user's own.
+    function buildTree(list, filter) {
+        const needle = filter.toLowerCase();
+        let budget = needle === "" ? 1000000 : filterCap;
+        const categories = [];
+        const byName = {};
+        const user = [];
+        let extra = 0;
+        for (const entry of list) {
+            const category = entry.category || "";
+            const group = entry.group || "";
+            if (needle !== "" && !String(entry.name).toLowerCase().includes(needle) && !category.toLowerCase().includes(needle) && !group.toLowerCase().includes(needle))
+                continue;
+            if (!entry.builtin) {
+                user.push(entry);
+                continue;
+            }
+            if (budget <= 0) {
+                ++extra;
+                continue;
+            }
+            --budget;
+            let record = byName[category];
+            if (!record) {
+                record = { name: category, count: 0, groups: [], index: {} };
+                byName[category] = record;
+                categories.push(record);
+            }
+            let groupRecord = record.index[group];
+            if (!groupRecord) {
+                groupRecord = { name: group, items: [] };
+                record.index[group] = groupRecord;
+                record.groups.push(groupRecord);
+            }
+            groupRecord.items.push(entry);
+            ++record.count;
+        }
+        return { categories: categories, user: user, extra: extra };
+    }
 
     color: Theme.edPanel
 
@@ -40,6 +106,58 @@ Rectangle {
             Navigator {
                 objectName: "navigatorSection"
                 on: panel.on
+            }
+
+            Item {
+                width: column.width
+                height: 62
+
+                Rectangle {
+                    objectName: "presetStrip"
+                    x: 8
+                    y: 4
+                    width: parent.width - 16
+                    height: 54
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.edLine
+
+                    Text {
+                        objectName: "presetStripName"
+                        x: 10
+                        y: 7
+                        width: parent.width - 20
+                        text: "Preset : " + (app.editor.presetAmount >= 0 ? app.editor.presetName : "None")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 11
+                        color: Theme.edText
+                    }
+
+                    CSlider {
+                        objectName: "presetAmount"
+                        y: 26
+                        width: parent.width
+                        editorRow: true
+                        label: "Amount"
+                        signed: false
+                        from: 0
+                        to: 200
+                        step: 1
+                        defaultValue: 100
+                        value: app.editor.presetAmount >= 0 ? app.editor.presetAmount : 100
+                        enabled: app.editor.presetAmount >= 0
+                        opacity: enabled ? 1 : 0.55
+                        onMoved: v => app.editor.setPresetAmount(v)
+                        onCommitted: app.editor.commitPresetAmount()
+                    }
+                }
+            }
+
+            PresetsSection {
+                objectName: "presetsSection"
+                browser: panel
+                onPacksRequested: packsDialog.open()
             }
 
             // Stand-ins for the Snapshots and History panels.
@@ -111,7 +229,59 @@ Rectangle {
 
         background: Rectangle {
             radius: 14
-            color: Theme.edPanel
+            function folderOpen(key) {
+        return presetFilter !== "" || openFolders[key] === true;
+    }
+
+    // A new map on every change, so that every binding reading it follows.
+    function toggleFolder(key) {
+        const folders = Object.assign({}, openFolders);
+        folders[key] = openFolders[key] !== true;
+        openFolders = folders;
+    }
+
+    // Categories holding groups in the order the list first names them; a
+    // filter caps the built-in and pack looks, never the user's own.
+    function buildTree(list, filter) {
+        const needle = filter.toLowerCase();
+        let budget = needle === "" ? 1000000 : filterCap;
+        const categories = [];
+        const byName = {};
+        const user = [];
+        let extra = 0;
+        for (const entry of list) {
+            const category = entry.category || "";
+            const group = entry.group || "";
+            if (needle !== "" && !String(entry.name).toLowerCase().includes(needle) && !category.toLowerCase().includes(needle) && !group.toLowerCase().includes(needle))
+                continue;
+            if (!entry.builtin) {
+                user.push(entry);
+                continue;
+            }
+            if (budget <= 0) {
+                ++extra;
+                continue;
+            }
+            --budget;
+            let record = byName[category];
+            if (!record) {
+                record = { name: category, count: 0, groups: [], index: {} };
+                byName[category] = record;
+                categories.push(record);
+            }
+            let groupRecord = record.index[group];
+            if (!groupRecord) {
+                groupRecord = { name: group, items: [] };
+                record.index[group] = groupRecord;
+                record.groups.push(groupRecord);
+            }
+            groupRecord.items.push(entry);
+            ++record.count;
+        }
+        return { categories: categories, user: user, extra: extra };
+    }
+
+    color: Theme.edPanel
             border.width: 1
             border.color: Theme.edLine
         }

@@ -228,29 +228,29 @@ Item {
         }
     }
 
-    EditorSheet {
+    EditorKeys {
+        page: page
+        panel: panel
+        copyDialog: copyDialog
+        exportOptions: exportOptions
+        keysSheet: keysSheet
+    }
+
+    ExportOptionsSheet {
         id: exportOptions
 
         objectName: "exportOptions"
         page: page
     }
 
-    EditorSheet {
+    CopySheet {
         id: copyDialog
-
-        // "copy" or "sync".
-        property string mode: "copy"
-
-        function openFor(which) {
-            mode = which;
-            open();
-        }
 
         objectName: "copyDialog"
         page: page
     }
 
-    EditorSheet {
+    KeysSheet {
         id: keysSheet
 
         objectName: "keysSheet"

@@ -58,6 +58,14 @@ Item {
             function addMask(kind) {
                 app.log.push("addMask(" + kind + ")");
             }
+
+            function exportPresets() {
+                return [];
+            }
+
+            function defaultCopyGroups() {
+                return [];
+            }
         }
 
         function reset() {
@@ -472,7 +480,8 @@ Item {
 
         function test_sheetWidth(data) {
             page.width = data.pageWidth;
-            const sheet = child("keysSheet");
+            const sheet = createTemporaryQmlObject("import Brevolinta; EditorSheet {}", page);
+            sheet.page = page;
             const content = Qt.createQmlObject("import QtQuick; Item { implicitWidth: " + data.content + "; implicitHeight: 100 }", sheet.contentItem);
             sheet.open();
             tryVerify(() => sheet.opened);
