@@ -1,0 +1,148 @@
+#include "appfixture.h"
+#include "editorcontroller.h"
+#include "photofixtures.h"
+
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace brevo;
+using namespace brevo::apptest;
+
+// The editor's top bar and canvas in the real main window on the real
+// controller, driven by pointer, wheel and keys as the user drives them.
+class TestEditorCanvasWindow : public QObject, protected AppFixture
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void init() { setUpProfile(); }
+    void cleanup() { tearDownProfile(); }
+
+    void zoomsMovesLevelsPaintsAndExports()
+    {
+        auto app = appWith(QStringLiteral("Shore"));
+        QVERIFY(app);
+        QList<PhotoAsset> photos;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            const QString path = m_dir->path() + QStringLiteral("/photos/") + QLatin1String(name);
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QImage picture(480, 320, QImage::Format_RGB32);
+            picture.fill(QColor(90, 130, 170));
+            QPainter(&picture).fillRect(0, 200, 480, 120, QColor(200, 180, 120));
+            QVERIFY(picture.save(path));
+            photos << photoAt(path);
+        }
+        QCOMPARE(app->session()->addAssets(photos), 3);
+        Messages messages(*app);
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        EditorController* editor = app->editor();
+        QTRY_VERIFY(!editor->loading() && !editor->rendering() && !editor->previewImage().isNull());
+        auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->property("hasImage").toBool());
+        const auto item = [window](const char* name) {
+            return window->findChild<QQuickItem*>(QLatin1String(name));
+        };
+        const auto centre = [](QQuickItem* target) {
+            return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        };
+        const auto click = [&](QQuickItem* target) {
+            QVERIFY(target);
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
+        };
+        const auto picture = [&] {
+            const QRectF r = preview->property("imageRect").toRectF();
+            return QRectF(preview->mapToScene(r.topLeft()), r.size());
+        };
+        const auto drag = [window](QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
+            QTest::mousePress(window, Qt::LeftButton, keys, from);
+            for (int i = 1; i <= 8; ++i)
+                QTest::mouseMove(window, from + (to - from) * i / 8);
+            QTest::mouseRelease(window, Qt::LeftButton, keys, to);
+        };
+
+        // The zoom cluster.
+        QCOMPARE(editor->zoom(), 1.0);
+        QVERIFY(item("zoomFit")->property("on").toBool());
+        click(item("zoomIn"));
+        QVERIFY(editor->zoom() > 1);
+        QVERIFY(!item("zoomFit")->property("on").toBool());
+        click(item("zoomFit"));
+        QCOMPARE(editor->zoom(), 1.0);
+
+        // A wheel notch with Ctrl zooms by e^0.25 about the pointer.
+        const QPoint middle = picture().center().toPoint();
+        QWheelEvent notch(middle, window->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &notch);
+        QCOMPARE(editor->zoom(), std::exp(0.25));
+
+        // Held Space takes the hand: a drag moves the picture.
+        const QPointF centreBefore = editor->viewCentre();
+        QTest::keyPress(window, Qt::Key_Space);
+        QTRY_VERIFY(item("viewLayer")->isVisible());
+        drag(middle, middle + QPoint(60, 0));
+        QTest::keyRelease(window, Qt::Key_Space);
+        QVERIFY(editor->viewCentre().x() < centreBefore.x());
+        QTRY_VERIFY(!item("viewLayer")->isVisible());
+
+        // A line along a tilted horizon levels the picture in one step.
+        editor->setTool(QStringLiteral("crop"));
+        QTRY_COMPARE(editor->zoom(), 1.0);
+        item("editorPanel")->setProperty("angleTool", true);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QRectF shown = picture();
+        drag(shown.center().toPoint() - QPoint(100, 5), shown.center().toPoint() + QPoint(100, 5));
+        const double want = -std::atan2(10.0, 200.0) * 180 / M_PI;
+        QVERIFY(qAbs(editor->crop().value(QStringLiteral("straighten")).toDouble() - want) < 0.01);
+        QVERIFY(!item("editorPanel")->property("angleTool").toBool());
+        auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
+        QVERIFY(undo);
+        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Straighten"));
+        editor->setTool(QStringLiteral("none"));
+
+        // A brush mask painted across the picture.
+        editor->setTool(QStringLiteral("mask"));
+        QCOMPARE(editor->addMask(QStringLiteral("brush")), 0);
+        QTRY_VERIFY(item("paintLayer")->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QRectF canvasPicture = picture();
+        drag(canvasPicture.center().toPoint() - QPoint(80, 0),
+             canvasPicture.center().toPoint() + QPoint(80, 0));
+        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Paint Mask"));
+        editor->setTool(QStringLiteral("none"));
+
+        // The top bar's export of three photographs.
+        app->photos()->selectAll();
+        QCOMPARE(item("exportButton")->property("text").toString(), QStringLiteral("Export 3…"));
+        click(item("exportButton"));
+        QObject* dialog = window->findChild<QObject*>(QStringLiteral("exportFolderDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        const QString folder = m_dir->path() + QStringLiteral("/Exported");
+        QVERIFY(QDir().mkpath(folder));
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.last(), QStringLiteral("3 photographs exported"), 30000);
+        QVERIFY(!item("exportProgress")->isVisible());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    }
+};
+
+QTEST_MAIN(TestEditorCanvasWindow)
+#include "tst_editorcanvaswindow.moc"
