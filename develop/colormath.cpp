@@ -22,31 +22,40 @@ namespace
 {
 
 // The table's step for every value, in range or not, so that the loop has no
-// branch and vectorises; values out of range keep their input, for the exact
-// function to replace.
-__attribute__((target_clones("avx2", "default"))) void
+// branch and vectorises; values out of range get the lowest entry, for the
+// exact function to replace. Returns how many there are.
+__attribute__((target_clones("avx2", "default"))) size_t
 lookUpSteps(const float* __restrict in, float* __restrict out, size_t count,
             const float* __restrict table, float lowest, float highest, std::uint32_t base,
             int fractionBits, float fractionScale)
 {
     const std::uint32_t fraction = (1u << fractionBits) - 1;
+    // On the bits, positive floats order as integers; negative ones, infinity
+    // and values that are not numbers fall outside. Integer comparisons can be
+    // made for every lane without a branch.
+    const auto low = std::bit_cast<std::int32_t>(lowest);
+    const auto high = std::bit_cast<std::int32_t>(highest);
+    size_t outside = 0;
     for (size_t i = 0; i < count; ++i) {
-        const float v = in[i];
-        const bool inside = (v >= lowest) & (v < highest);
-        const auto bits = std::bit_cast<std::uint32_t>(inside ? v : lowest);
+        const auto v = std::bit_cast<std::int32_t>(in[i]);
+        const bool inside = (v >= low) & (v < high);
+        const auto bits = static_cast<std::uint32_t>(inside ? v : low);
         const std::uint32_t k = (bits >> fractionBits) - base;
         const float t = static_cast<float>(bits & fraction) * fractionScale;
         const float looked = table[k] + (table[k + 1] - table[k]) * t;
-        out[i] = inside ? looked : v;
+        out[i] = looked; // the exact function replaces it where outside
+        outside += !inside;
     }
+    return outside;
 }
 
 } // namespace
 
 void TransferTable::apply(const float* in, float* out, size_t count) const
 {
-    lookUpSteps(in, out, count, values_.data(), lowest_, highest_, base_, kFractionBits,
-                kFractionScale);
+    if (lookUpSteps(in, out, count, values_.data(), lowest_, highest_, base_, kFractionBits,
+                    kFractionScale) == 0)
+        return;
     for (size_t i = 0; i < count; ++i)
         if (const float v = in[i]; !(v >= lowest_ && v < highest_)) out[i] = exact_(v);
 }
