@@ -55,7 +55,9 @@ QString fromAlbumName(const QString& albumName)
 QString spreadName(const QString& base, int spreadIndex, int exported)
 {
     const int digits = exported >= 100 ? 3 : 2;
-    return QStringLiteral("%1-spread-%2").arg(base).arg(spreadIndex + 1, digits, 10, QLatin1Char('0'));
+    // One arg() call, so a "%2" inside the name stays text.
+    return QStringLiteral("%1-spread-%2")
+        .arg(base, QStringLiteral("%1").arg(spreadIndex + 1, digits, 10, QLatin1Char('0')));
 }
 
 int dotsPerMeter(int dpi)

@@ -99,6 +99,26 @@ class TstPrintExport : public QObject
         QCOMPARE(QFileInfo(second.reportPath).fileName(), QStringLiteral("Summer-report-1.txt"));
     }
 
+    void spreadNamesKeepTheBaseAsWritten_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("exported");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Summer" << 0 << 3 << "Summer-spread-01";
+        QTest::newRow("hundred") << "Summer" << 6 << 120 << "Summer-spread-007";
+        QTest::newRow("percent") << "Trip %2 %1" << 1 << 3 << "Trip %2 %1-spread-02";
+    }
+
+    void spreadNamesKeepTheBaseAsWritten()
+    {
+        QFETCH(QString, base);
+        QFETCH(int, index);
+        QFETCH(int, exported);
+        QFETCH(QString, name);
+        QCOMPARE(exportfiles::spreadName(base, index, exported), name);
+    }
+
     void refusesBeforeCreatingAnything_data()
     {
         QTest::addColumn<QString>("format");
