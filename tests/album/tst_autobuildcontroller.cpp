@@ -10,7 +10,9 @@
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
+#include <QDirIterator>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -403,12 +405,14 @@ void TestAutoBuildController::cancelDuringAnalysisChangesNothing()
 
 void TestAutoBuildController::newProjectStopsAnalysis()
 {
-    // One pool thread, so that photographs not yet started are really skipped.
+    // The only pool thread is held until the other project is open, so that
+    // every photograph of the analysis is still waiting when it is.
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QSemaphore gate;
+    QThreadPool::globalInstance()->start([&gate] { gate.acquire(); });
     Rig rig;
-    const int count = 40;
-    rig.add(count, Morning, true);
+    rig.add(8, Morning, true);
     auto next = rig.newSession(QStringLiteral("Next"));
     rig.add(4, Morning, false, 0, next.get());
     next->ensureAlbum();
@@ -417,17 +421,21 @@ void TestAutoBuildController::newProjectStopsAnalysis()
     QSignalSpy built(rig.builder.get(), &AutoBuildController::built);
 
     rig.builder->setSkipDuplicates(true);
-    int analysed = 0;
-    connect(rig.builder.get(), &AutoBuildController::runningChanged, this,
-            [&] { analysed = std::max(analysed, rig.builder->progressDone()); });
     rig.builder->build();
+    QSignalSpy stopped(rig.builder.get(), &AutoBuildController::runningChanged);
     rig.attach(next.get());
+    const int stops = int(stopped.count()); // the emission is what stops the analysis
+    gate.release();
     QTRY_VERIFY(!rig.builder->running());
     QThreadPool::globalInstance()->waitForDone();
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 
-    qDebug() << analysed;
-    QVERIFY2(analysed < count / 2, "the closed project's photographs were read to the end");
+    int thumbnails = 0;
+    for (QDirIterator it(rig.thumbnails->root(), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++thumbnails;
+    QCOMPARE(stops, 1);
+    QCOMPARE(thumbnails, 0);
     QCOMPARE(rig.lastNotice(), QStringLiteral("Auto Build cancelled. The album was not changed."));
     QCOMPARE(built.count(), 0);
     QCOMPARE(next->undoStack().count(), nextUndo);
