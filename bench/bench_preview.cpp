@@ -2,11 +2,14 @@
 // frames while panning at 100 % and while zooming between fit and 100 %
 // (from the scene's synchronisation to the swap, against the 16.7 ms frame),
 // then the repaint after each of 60 exposure steps against one decode of the
-// file at 2048 px in the same run. Run it under a display (Xvfb) with the
-// software scene graph:
+// file at 2048 px in the same run; last a mask brush stroke of 2,000 moves at
+// 60 a second on the interface's paint layer, each from its event to the end
+// of the frame that shows it. Run it under a display (Xvfb) with the software
+// scene graph:
 //
 //   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1600x1000x24" bench_preview [folder]
 #include "editorcontroller.h"
+#include "editoritems.h"
 #include "machineload.h"
 #include "photolistmodel.h"
 #include "photoload.h"
@@ -19,6 +22,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace brevo;
@@ -41,6 +50,47 @@ constexpr int kFrames = 600;
 constexpr double kBudgetMs = 1000.0 / 60;
 constexpr double kZoomStep = 1.284;
 constexpr int kSteps = 60;
+constexpr int kMoves = 2000;
+
+// The canvas's preview with the paint layer over the picture, a brush mask
+// in hand.
+constexpr char kBrushScene[] = R"(
+import QtQuick
+import Brevolinta
+
+Window {
+    width: 1600
+    height: 1000
+    visible: true
+
+    PreviewItem {
+        id: preview
+
+        anchors.fill: parent
+        editor: app.editor
+
+        PaintLayer {
+            objectName: "paint"
+            x: preview.imageRect.x
+            y: preview.imageRect.y
+            width: preview.imageRect.width
+            height: preview.imageRect.height
+            panel: QtObject {
+                property string tat: ""
+                property bool maskPicking: false
+                property string removeMode: "brush"
+                property real brushSize: 0.03
+                property real brushFeather: 0.5
+                property real brushFlow: 1
+                property real brushDensity: 1
+                property real brushSmooth: 0.2
+                property bool brushAuto: false
+                property bool maskErase: false
+            }
+        }
+    }
+}
+)";
 
 double percentile(std::vector<double> values, double share)
 {
@@ -216,6 +266,75 @@ int main(int argc, char** argv)
     const double anchor = double(anchorTimer.nsecsElapsed()) / 1e6;
     if (!decoded.ok()) return 1;
 
+    // A brush stroke: one move every 1/60 s, each timed from its event to the
+    // swap of the first frame synchronised after it.
+    window.hide();
+    registerEditorItems();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlPropertyMap appMap;
+    appMap.insert(QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor));
+    engine.rootContext()->setContextProperty(QStringLiteral("app"), &appMap);
+    QQmlComponent scene(&engine);
+    scene.setData(kBrushScene, QUrl());
+    std::unique_ptr<QObject> brushRoot(scene.create());
+    auto* brushWindow = qobject_cast<QQuickWindow*>(brushRoot.get());
+    if (!brushWindow) {
+        std::fprintf(stderr, "the brush scene does not load: %s\n",
+                     qPrintable(scene.errorString()));
+        return 1;
+    }
+    editor.setTool(QStringLiteral("mask"));
+    editor.addMask(QStringLiteral("brush"));
+    auto* paint = brushWindow->findChild<QQuickItem*>(QStringLiteral("paint"));
+    qint64 brushSync = -1;
+    qint64 sentAt = -1;
+    int brushSwaps = 0;
+    std::vector<double> brush;
+    QObject::connect(
+        brushWindow, &QQuickWindow::beforeSynchronizing, brushWindow,
+        [&] { brushSync = clock.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        brushWindow, &QQuickWindow::frameSwapped, brushWindow,
+        [&] {
+            ++brushSwaps;
+            if (sentAt >= 0 && brushSync >= sentAt) {
+                brush.push_back(double(clock.nsecsElapsed() - sentAt) / 1e6);
+                sentAt = -1;
+            }
+        },
+        Qt::DirectConnection);
+    if (!waitUntil([&] { return brushSwaps > 0 && paint && paint->isVisible(); }, 30000)) {
+        std::fprintf(stderr, "the paint layer does not show\n");
+        return 1;
+    }
+    const QRectF area(paint->mapToScene(QPointF(0, 0)), paint->size());
+    // Back and forth across the picture, creeping down.
+    const auto along = [&](int i) {
+        const double t = double(i % 400) / 400;
+        const double x = i / 400 % 2 ? 1 - t : t;
+        return QPointF(area.left() + area.width() * (0.1 + 0.8 * x),
+                       area.top() + area.height() * (0.2 + 0.6 * i / kMoves));
+    };
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        QMouseEvent event(type, at, brushWindow->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(brushWindow, &event);
+    };
+    send(QEvent::MouseButtonPress, along(0), Qt::LeftButton, Qt::LeftButton);
+    const qint64 strokeStart = clock.nsecsElapsed();
+    for (int i = 1; i <= kMoves; ++i) {
+        const qint64 slot = strokeStart + qint64(i * 1e9 / 60);
+        waitUntil([&] { return clock.nsecsElapsed() >= slot; }, 1000);
+        sentAt = clock.nsecsElapsed();
+        send(QEvent::MouseMove, along(i), Qt::NoButton, Qt::LeftButton);
+        brushWindow->requestUpdate();
+        waitUntil([&] { return sentAt < 0; }, 5000);
+    }
+    send(QEvent::MouseButtonRelease, along(kMoves), Qt::LeftButton, Qt::NoButton);
+    const std::vector<double> lastMoves(brush.end() - std::min<size_t>(brush.size(), 500),
+                                        brush.end());
+
     std::printf("load average %s, %d threads, backend %s\n", loadAverage().c_str(),
                 QThread::idealThreadCount(), qgetenv("QT_QUICK_BACKEND").constData());
     report("pan", pan);
@@ -224,5 +343,7 @@ int main(int argc, char** argv)
                 "(goal: median under %.1f ms)\n",
                 steps.size(), percentile(steps, 0.5), percentile(steps, 0.95), anchor, anchor / 2);
     std::printf("decodes after opening: %d\n", decodes.load() - decodesAtOpen);
+    report("brush", brush);
+    report("last 500", lastMoves);
     return 0;
 }

@@ -123,34 +123,58 @@ MouseArea {
     }
     onExited: cursor.requestPaint()
 
-    Canvas {
+    // The stroke preview: one canvas per pass, each painted opaque and shown
+    // at its pass's opacity, so that a move only adds its new piece of line
+    // and the stroke looks as one path stroked at that opacity.
+    Item {
         id: live
+
+        function requestPaint() {
+            for (let i = 0; i < passes.count; ++i)
+                passes.itemAt(i).requestPaint();
+        }
 
         objectName: "strokePreview"
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d");
-            ctx.reset();
-            const pts = paint.points;
-            if (pts.length === 0)
-                return;
-            const f = paint.panel.brushFeather;
-            const w = width;
-            const h = height;
-            ctx.lineCap = "round";
-            ctx.lineJoin = "round";
-            const rgb = paint.removing ? "255,255,255" : "230,50,50";
-            for (const pass of [[1.0, 0.16], [1.0 - 0.5 * f, 0.20], [1.0 - 0.95 * f, 0.26]]) {
-                ctx.lineWidth = Math.max(2, paint.diameter * pass[0]);
-                ctx.strokeStyle = "rgba(" + rgb + "," + pass[1] + ")";
-                ctx.beginPath();
-                ctx.moveTo(pts[0][0] * w, pts[0][1] * h);
-                // A dot for a stroke of one point.
-                if (pts.length === 1)
-                    ctx.lineTo(pts[0][0] * w + 0.1, pts[0][1] * h);
-                for (let i = 1; i < pts.length; ++i)
-                    ctx.lineTo(pts[i][0] * w, pts[i][1] * h);
-                ctx.stroke();
+
+        Repeater {
+            id: passes
+
+            model: [[1.0, 0, 0.16], [1.0, 0.5, 0.20], [1.0, 0.95, 0.26]]
+
+            Canvas {
+                required property var modelData
+                // Points of the stroke already on this canvas.
+                property int drawn: 0
+
+                anchors.fill: parent
+                opacity: modelData[2]
+                onPaint: {
+                    const ctx = getContext("2d");
+                    const pts = paint.points;
+                    if (pts.length === 0 || drawn > pts.length) {
+                        ctx.reset();
+                        drawn = 0;
+                    }
+                    if (pts.length === drawn)
+                        return;
+                    const w = width;
+                    const h = height;
+                    ctx.lineCap = "round";
+                    ctx.lineJoin = "round";
+                    ctx.lineWidth = Math.max(2, paint.diameter * (modelData[0] - modelData[1] * paint.panel.brushFeather));
+                    ctx.strokeStyle = paint.removing ? "rgb(255,255,255)" : "rgb(230,50,50)";
+                    ctx.beginPath();
+                    const from = Math.max(0, drawn - 1);
+                    ctx.moveTo(pts[from][0] * w, pts[from][1] * h);
+                    // A dot for a stroke of one point.
+                    if (pts.length === 1)
+                        ctx.lineTo(pts[0][0] * w + 0.1, pts[0][1] * h);
+                    for (let i = from + 1; i < pts.length; ++i)
+                        ctx.lineTo(pts[i][0] * w, pts[i][1] * h);
+                    ctx.stroke();
+                    drawn = pts.length;
+                }
             }
         }
     }
