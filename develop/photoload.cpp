@@ -3,6 +3,7 @@
 #include "formats.h"
 #include "rawfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -28,6 +29,46 @@ template <typename Work> Result<ImageBuffer> guarded(Work work)
 
 const QString kUndecodable = QStringLiteral("The image could not be decoded.");
 
+// Whether a PNG file of this many bytes can hold the rows its header declares:
+// deflate writes at least two bits for every 258 bytes it repeats, so no file
+// inflates to more than 1032 times its size. The rows are counted as without
+// interlacing, which gives the fewest bytes. Unreadable headers pass: the
+// reader refuses them itself.
+bool pngHoldsRows(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray head = file.read(26);
+    if (head.size() < 26 || head.mid(12, 4) != "IHDR") return true;
+    auto number = [&head](int at) {
+        return (quint64(quint8(head[at])) << 24) | (quint64(quint8(head[at + 1])) << 16) |
+               (quint64(quint8(head[at + 2])) << 8) | quint64(quint8(head[at + 3]));
+    };
+    const quint64 width = number(16), height = number(20);
+    const quint64 depth = quint8(head[24]);
+    int channels = 0;
+    switch (quint8(head[25])) {
+    case 0: // grey
+    case 3: // palette
+        channels = 1;
+        break;
+    case 4: // grey and alpha
+        channels = 2;
+        break;
+    case 2: // RGB
+        channels = 3;
+        break;
+    case 6: // RGBA
+        channels = 4;
+        break;
+    default:
+        return true;
+    }
+    constexpr quint64 kMostInflation = 1032;
+    const quint64 row = 1 + (width * channels * depth + 7) / 8;
+    return height * row <= quint64(std::max<qint64>(file.size(), 0)) * kMostInflation;
+}
+
 // The image reader's picture at a reduced size where the format allows it,
 // or why there is none. The size the header declares is held to the pixel
 // budget before anything is decoded.
@@ -43,6 +84,8 @@ Result<QImage> readPicture(const QString& path, int side)
     // header declaring far more than the file holds would give a picture of
     // nothing at great cost.
     if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size()))
+        return Result<QImage>::failure(kUndecodable);
+    if (reader.format() == "png" && !pngHoldsRows(path))
         return Result<QImage>::failure(kUndecodable);
     if (side > 0 && size.width() > 0 && size.height() > 0 &&
         (size.width() > side || size.height() > side))

@@ -609,6 +609,51 @@ class PhotoTest : public QObject
         QVERIFY(photo::quickPreview(p, 256).isNull());
     }
 
+    void pngSizesBeyondTheFileAreRefused_data()
+    {
+        // A PNG inflates to at most about a thousand times its size: the rows
+        // a forged header declares must fit in that, a real flat picture does.
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<bool>("opens");
+        const QImage grey = filled(64, 48, Qt::gray);
+        QTest::newRow("forged 16000 x 16000") << grey << QSize(16000, 16000) << false;
+        QTest::newRow("forged 4000 x 3000") << grey << QSize(4000, 3000) << false;
+        QImage bilevel(4000, 4000, QImage::Format_Mono);
+        bilevel.fill(1);
+        QTest::newRow("flat 1-bit 4000 x 4000") << bilevel << QSize() << true;
+        QTest::newRow("flat 3000 x 2000") << filled(3000, 2000, Qt::white) << QSize() << true;
+    }
+    void pngSizesBeyondTheFileAreRefused()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(QSize, declared);
+        QFETCH(bool, opens);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        if (declared.isValid())
+            png.replace(8, 25,
+                        pngChunk("IHDR", bigEndian({quint32(declared.width()),
+                                                    quint32(declared.height())}) +
+                                             png.mid(24, 5)));
+        const QString p = path(QStringLiteral("%1.png").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeFile(p, png));
+        // A forged header is refused before the reader is asked for the
+        // picture: held to 16 MB, the reader would say it rejects it.
+        if (!opens) {
+            QImageReader::setAllocationLimit(16);
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("allocation limit")));
+        }
+        const bool previewed = !photo::quickPreview(p, 256).isNull();
+        const Result<ImageBuffer> loaded = photo::load(p, 0);
+        formats::configureImageIo();
+        QCOMPARE(previewed, opens);
+        QCOMPARE(loaded.ok(), opens);
+        if (!opens)
+            QCOMPARE(loaded.status.message, QStringLiteral("The image could not be decoded."));
+    }
+
     void elongatedPicturesKeepOnePixel_data()
     {
         QTest::addColumn<QString>("name");
