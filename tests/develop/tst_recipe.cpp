@@ -786,7 +786,7 @@ class RecipeTest : public QObject
             {{"exposure", nan},
              {"contrast", -inf},
              {"cgBlending", inf},
-             {"heal", QJsonArray{QJsonObject{{"p", QJsonArray{QJsonArray{nan, 0.5}}},
+             {"heal", QJsonArray{QJsonObject{{"p", QJsonArray() << QJsonArray{nan, 0.5}},
                                              {"r", inf},
                                              {"clone", QJsonArray{inf, 0.5}}}}},
              {"masks", QJsonArray{mask}},
@@ -797,6 +797,7 @@ class RecipeTest : public QObject
         QCOMPARE(s.exposure, 0.0);
         QCOMPARE(s.contrast, 0.0);
         QCOMPARE(s.cgBlending, 50.0);
+        QCOMPARE(s.heal.size(), 1);
         QCOMPARE(s.heal[0].points, (QList<QPointF>{{0, 0.5}}));
         QCOMPARE(s.heal[0].radius, 0.02);
         QCOMPARE(s.heal[0].offset, QPointF(0, 0.5));
