@@ -15,7 +15,8 @@ CMenu {
     readonly property bool several: app.photos.selectedCount > 1
 
     objectName: "pictureMenu"
-    width: 250
+    // Wide enough for the longest row beside its key hint spelled out.
+    width: 320
 
     CMenuItem {
         objectName: "pictureShowOriginal"
