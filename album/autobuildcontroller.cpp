@@ -53,6 +53,15 @@ QString groupTitle(int number, const QList<LayoutPhoto>& group)
     return title;
 }
 
+// Capture times are camera wall-clock times; held without a zone they compare
+// without a time-zone lookup each, which sorting and grouping a large Library
+// would otherwise spend most of its time on.
+QDateTime wallClock(const QDateTime& taken)
+{
+    if (!taken.isValid() || taken.timeSpec() != Qt::LocalTime) return taken;
+    return QDateTime(taken.date(), taken.time(), Qt::UTC);
+}
+
 const QString CancelledText = QStringLiteral("Auto Build cancelled. The album was not changed.");
 } // namespace
 
@@ -216,7 +225,7 @@ QList<LayoutPhoto> AutoBuildController::gather(QList<Source>* sources) const
         LayoutPhoto p;
         p.id = id;
         p.aspect = aspectOf(photo);
-        p.captureTime = photo.metadata.capturedAt;
+        p.captureTime = wallClock(photo.metadata.capturedAt);
         p.camera = photo.metadata.cameraName();
         p.rating = photo.marks.stars;
         p.flag = photo.marks.flag;

@@ -117,6 +117,10 @@ void timeRefresh(const QString& folder)
     }
     QElapsedTimer clock;
     clock.start();
+    const int gathered = int(rig.builder.gather().size());
+    std::printf("of which gathering the %d photographs: %.1f ms\n", gathered,
+                clock.nsecsElapsed() / 1e6);
+    clock.start();
     const int groups = int(rig.builder.timeline().size());
     const double timeline = clock.nsecsElapsed() / 1e6;
     std::printf("refresh() over %d photographs (half edited): first %.1f ms, median %.1f ms "
