@@ -2,11 +2,14 @@
 #include "editorcontroller.h"
 #include "photofixtures.h"
 
+#include <functional>
+
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 using namespace brevo;
@@ -324,6 +327,110 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(!messages.lastIsError());
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    }
+
+    // The page's keys, its sheets and its preset tree reach the real
+    // controller: a confirmed copy choice, a look from the tree and an export
+    // setup are kept.
+    void keysSheetsAndPresetTreeReachTheController()
+    {
+        auto app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(app);
+        const QString photoPath = m_dir->path() + QStringLiteral("/photos/shore.png");
+        writePicture(photoPath);
+        QCOMPARE(app->session()->addAssets({photoAt(photoPath)}), 1);
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        EditorController* editor = app->editor();
+        QTRY_VERIFY(editor->hasPhoto() && !editor->loading());
+        // The sheets' items hang under the window's overlay, and a repeater's rows
+        // under no object of the page: search the items' tree.
+        const auto item = [window](const QString& name) {
+            std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+                if (at->objectName() == name) return at;
+                for (QQuickItem* child : at->childItems())
+                    if (QQuickItem* found = find(child)) return found;
+                return nullptr;
+            };
+            return find(window->contentItem());
+        };
+        const auto click = [window](QQuickItem* target) {
+            QVERIFY(target);
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QTest::mouseClick(
+                window, Qt::LeftButton, {},
+                target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        };
+        const auto type = [window](const QString& text) {
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+        };
+
+        // A text field holding the keyboard keeps the single keys to itself.
+        QQuickItem* filter = item(QStringLiteral("presetFilter"));
+        QVERIFY(filter);
+        filter->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_X);
+        QCOMPARE(app->session()->assets().first().marks.flag, 0);
+        QCOMPARE(filter->property("text").toString(), QStringLiteral("x"));
+        filter->setProperty("text", QString());
+        filter->setFocus(false);
+
+        // "?" opens the key sheet and closes it; one Escape closes it and leaves the tool.
+        QObject* keysSheet = window->findChild<QObject*>(QStringLiteral("keysSheet"));
+        QVERIFY(keysSheet);
+        editor->setTool(QStringLiteral("crop"));
+        for (const bool open : {true, false, true}) {
+            QTest::keyClick(window, '?');
+            QTRY_COMPARE(keysSheet->property("visible").toBool(), open);
+            QTRY_COMPARE(keysSheet->property("opened").toBool(), open);
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!keysSheet->property("visible").toBool());
+        QCOMPARE(editor->tool(), QStringLiteral("crop"));
+        editor->setTool(QStringLiteral("none"));
+
+        QObject* copyDialog = window->findChild<QObject*>(QStringLiteral("copyDialog"));
+        QVERIFY(copyDialog);
+        QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(copyDialog->property("opened").toBool());
+        click(item(QStringLiteral("copyNone")));
+        click(item(QStringLiteral("copyGroup_crop")));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!copyDialog->property("visible").toBool());
+        QCOMPARE(editor->defaultCopyGroups(), QStringList{QStringLiteral("crop")});
+
+        QVariantMap look;
+        for (const QVariant& entry : editor->presets()) {
+            look = entry.toMap();
+            if (look.value(QStringLiteral("category")).toString() == QLatin1String("Essentials"))
+                break;
+        }
+        click(item(QStringLiteral("preset_") + look.value(QStringLiteral("id")).toString()));
+        QTRY_VERIFY(!editor->history().isEmpty());
+        QTRY_COMPARE(editor->history().first().toMap().value(QStringLiteral("label")).toString(),
+                     QStringLiteral("Preset: ") + look.value(QStringLiteral("name")).toString());
+
+        QObject* exportOptions = window->findChild<QObject*>(QStringLiteral("exportOptions"));
+        QVERIFY(exportOptions);
+        QMetaObject::invokeMethod(exportOptions, "open");
+        QTRY_VERIFY(exportOptions->property("opened").toBool());
+        click(item(QStringLiteral("exportSize_1600")));
+        click(item(QStringLiteral("exportPresetName")));
+        type(QStringLiteral("Proofs"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(exportOptions->property("opened").toBool());
+        auto again = startedApp();
+        QVERIFY(again);
+        const QVariantList kept = again->editor()->exportPresets();
+        QCOMPARE(kept.last().toMap().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Proofs"));
+        again->editor()->applyExportPreset(QStringLiteral("Proofs"));
+        QCOMPARE(again->editor()->exportMaxEdge(), 1600);
     }
 };
 
