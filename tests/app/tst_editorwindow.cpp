@@ -20,6 +20,17 @@ class TestEditorWindow : public QObject, protected AppFixture
 {
     Q_OBJECT
 
+    // The main window, active and on the editor page; null when it does not come up.
+    static QQuickWindow* editorWindow(AppController& app, QQmlApplicationEngine& engine)
+    {
+        auto* window = loadMainWindow(app, engine);
+        if (!window) return nullptr;
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        return window;
+    }
+
   private slots:
     void initTestCase()
     {
@@ -43,12 +54,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         const QString projectPath = app->projectPath();
 
         QQmlApplicationEngine engine;
-        auto* window = loadMainWindow(*app, engine);
+        auto* window = editorWindow(*app, engine);
         QVERIFY(window);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-
-        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         EditorController* editor = app->editor();
         QVERIFY(editor->active());
         QCOMPARE(editor->currentAssetId(), id);
@@ -340,11 +347,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         writePicture(photoPath);
         QCOMPARE(app->session()->addAssets({photoAt(photoPath)}), 1);
         QQmlApplicationEngine engine;
-        auto* window = loadMainWindow(*app, engine);
+        auto* window = editorWindow(*app, engine);
         QVERIFY(window);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         EditorController* editor = app->editor();
         QTRY_VERIFY(editor->hasPhoto() && !editor->loading());
         // The sheets' items hang under the window's overlay, and a repeater's rows
