@@ -4,6 +4,7 @@
 #include "colorstage.h"
 #include "development.h"
 #include "effectswork.h"
+#include "outofmemory.h"
 #include "planeblur.h"
 
 #include <algorithm>
@@ -334,13 +335,17 @@ void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
 
 } // namespace
 
-void applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigned hardwareThreads)
+bool applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigned hardwareThreads)
 {
-    if (picture.width < 1 || picture.height < 1 || settings.effectsAreDefault()) return;
+    if (picture.width < 1 || picture.height < 1 || settings.effectsAreDefault()) return true;
     // The buffer itself becomes the work copy: its linear values are not read
     // again before the conversion back.
-    encodeSrgb(picture, hardwareThreads);
-    effectsOnEncoded(picture, settings, hardwareThreads);
+    const bool finished = finishedInMemory([&] {
+        encodeSrgb(picture, hardwareThreads);
+        effectsOnEncoded(picture, settings, hardwareThreads);
+    });
+    if (!finished) picture = ImageBuffer();
+    return finished;
 }
 
 void applyEffectsToEncoded(ImageBuffer& picture, const DevelopSettings& recipe,
@@ -350,9 +355,9 @@ void applyEffectsToEncoded(ImageBuffer& picture, const DevelopSettings& recipe,
     effectsOnEncoded(picture, recipe, hardwareThreads);
 }
 
-void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe)
+bool applyEffects(ImageBuffer& picture, const DevelopSettings& recipe)
 {
-    applyEffects(picture, recipe, std::thread::hardware_concurrency());
+    return applyEffects(picture, recipe, std::thread::hardware_concurrency());
 }
 
 } // namespace brevo::develop

@@ -10,10 +10,11 @@ namespace brevo::develop
 
 // Renders the recipe's effects settings onto the picture in place. Default
 // effects settings leave every value untouched; otherwise negative values come
-// back as 0.
-void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe);
+// back as 0. When memory runs out the picture becomes no picture and the
+// answer is false.
+bool applyEffects(ImageBuffer& picture, const DevelopSettings& recipe);
 // applyEffects with the hardware thread count given, as for parallelRows.
-void applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads);
+bool applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads);
 // applyEffects on a picture whose values are sRGB-encoded already, as the colour
 // stage leaves them when asked; the result is linear light as from applyEffects.
 // Default effects settings leave the picture encoded.

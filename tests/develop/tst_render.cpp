@@ -1,5 +1,6 @@
 #include "colormath.h"
 #include "development.h"
+#include "effects.h"
 #include "geometry.h"
 #include "heal.h"
 #include "imagebuffer.h"
@@ -1345,6 +1346,11 @@ void RenderTest::stageThatDoesNotFitGivesNoPicture_data()
         CropSettings crop;
         crop.straighten = 3;
         return geometry::apply(picture, crop, 0, 8).pixels.empty();
+    });
+    QTest::newRow("effects") << PictureStage([](ImageBuffer& picture) {
+        DevelopSettings recipe;
+        recipe.setValue(QStringLiteral("clarity"), 40);
+        return !develop::applyEffects(picture, recipe, 8) && picture.pixels.empty();
     });
     QTest::newRow("masks") << PictureStage([](ImageBuffer& picture) {
         DevelopSettings recipe;
