@@ -1,5 +1,7 @@
 #include "colormath.h"
 
+#include "vectorclones.h"
+
 namespace brevo
 {
 
@@ -24,10 +26,10 @@ namespace
 // The table's step for every value, in range or not, so that the loop has no
 // branch and vectorises; values out of range get the lowest entry, for the
 // exact function to replace. Returns how many there are.
-__attribute__((target_clones("avx2", "default"))) size_t
-lookUpSteps(const float* __restrict in, float* __restrict out, size_t count,
-            const float* __restrict table, float lowest, float highest, std::uint32_t base,
-            int fractionBits, float fractionScale)
+BREVO_AVX2_CLONES size_t lookUpSteps(const float* __restrict in, float* __restrict out,
+                                     size_t count, const float* __restrict table, float lowest,
+                                     float highest, std::uint32_t base, int fractionBits,
+                                     float fractionScale)
 {
     const std::uint32_t fraction = (1u << fractionBits) - 1;
     // On the bits, positive floats order as integers; negative ones, infinity

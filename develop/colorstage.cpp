@@ -3,6 +3,7 @@
 #include "colormath.h"
 #include "development.h"
 #include "parallel.h"
+#include "vectorclones.h"
 
 #include <algorithm>
 #include <array>
@@ -309,8 +310,7 @@ struct Planes {
 };
 
 // The tone tables' lookUp over a plane.
-__attribute__((target_clones("avx2", "default"))) void
-toneSteps(float* __restrict values, const float* __restrict table, int count)
+BREVO_AVX2_CLONES void toneSteps(float* __restrict values, const float* __restrict table, int count)
 {
     for (int i = 0; i < count; ++i) {
         const float v = values[i];
@@ -324,10 +324,8 @@ toneSteps(float* __restrict values, const float* __restrict table, int count)
 
 // Gain, calibration, shadow tint, highlights and shadows: the steps before
 // the tone tables that work on linear or just encoded values.
-__attribute__((target_clones("avx2", "default"))) void gainSteps(const Prepared& p,
-                                                                 float* __restrict r,
-                                                                 float* __restrict g,
-                                                                 float* __restrict b, int count)
+BREVO_AVX2_CLONES void gainSteps(const Prepared& p, float* __restrict r, float* __restrict g,
+                                 float* __restrict b, int count)
 {
     const float g0 = p.gain[0], g1 = p.gain[1], g2 = p.gain[2];
     for (int i = 0; i < count; ++i) {
@@ -345,10 +343,8 @@ __attribute__((target_clones("avx2", "default"))) void gainSteps(const Prepared&
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void lightSteps(const Prepared& p,
-                                                                  float* __restrict r,
-                                                                  float* __restrict g,
-                                                                  float* __restrict b, int count)
+BREVO_AVX2_CLONES void lightSteps(const Prepared& p, float* __restrict r, float* __restrict g,
+                                  float* __restrict b, int count)
 {
     if (p.shadowTint != 0) {
         const float tint = p.shadowTint;
@@ -393,10 +389,8 @@ inline float smallest(float a, float b, float c)
     return c < m ? c : m;
 }
 
-__attribute__((target_clones("avx2", "default"))) void presenceSteps(const Prepared& p,
-                                                                     float* __restrict r,
-                                                                     float* __restrict g,
-                                                                     float* __restrict b, int count)
+BREVO_AVX2_CLONES void presenceSteps(const Prepared& p, float* __restrict r, float* __restrict g,
+                                     float* __restrict b, int count)
 {
     const float vibrance = p.vibrance, saturation = p.saturation;
     for (int i = 0; i < count; ++i) {

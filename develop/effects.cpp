@@ -6,6 +6,7 @@
 #include "effectswork.h"
 #include "outofmemory.h"
 #include "planeblur.h"
+#include "vectorclones.h"
 
 #include <algorithm>
 #include <array>
@@ -111,10 +112,11 @@ void defringe(Work& work, float purple, float green)
 // weighted values and their weights are added to the sums. Built also for AVX2,
 // chosen at run time, whose gather reads eight table entries at once; without
 // FMA both builds give the same sums.
-__attribute__((target_clones("avx2", "default"))) void
-accumulateNeighbours(const float* __restrict neighbour, const float* __restrict centre,
-                     float* __restrict sum, float* __restrict weights,
-                     const float* __restrict table, float kernel, float scale, float cap, int width)
+BREVO_AVX2_CLONES void accumulateNeighbours(const float* __restrict neighbour,
+                                            const float* __restrict centre, float* __restrict sum,
+                                            float* __restrict weights,
+                                            const float* __restrict table, float kernel,
+                                            float scale, float cap, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float t = neighbour[x];

@@ -10,6 +10,7 @@
 #include "parallel.h"
 #include "recipelimits.h"
 #include "storedpicture.h"
+#include "vectorclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -402,10 +403,8 @@ void prepareOther(const ImageBuffer& image, const Rect& box, CloneRoom& room)
 
 // Bilinear samples of count floats (three a pixel) with the same weights
 // throughout: between upper and lower rows, each float with the one a pixel on.
-__attribute__((target_clones("avx2", "default"))) void mixRows(const float* __restrict upper,
-                                                               const float* __restrict lower,
-                                                               float* __restrict out, int count,
-                                                               float fx, float fy)
+BREVO_AVX2_CLONES void mixRows(const float* __restrict upper, const float* __restrict lower,
+                               float* __restrict out, int count, float fx, float fy)
 {
     for (int k = 0; k < count; ++k) {
         const float t = upper[k] + (upper[k + 3] - upper[k]) * fx;
