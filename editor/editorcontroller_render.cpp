@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <new>
 
 namespace brevo
 {
@@ -139,6 +140,7 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
             healed = request.healed;
         } else {
             healed = std::make_shared<const ImageBuffer>(heal::apply(*request.source, strokes));
+            if (healed->pixels.empty()) throw std::bad_alloc();
             result.healed = healed;
             result.healedStrokes = strokes;
             result.healedFresh = true;
@@ -148,6 +150,7 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
         if (!result.geometry || healedAgain) {
             result.geometry = std::make_shared<const ImageBuffer>(
                 geometry::apply(*healed, request.geometryKey, 0));
+            if (result.geometry->pixels.empty()) throw std::bad_alloc();
             const QImage before =
                 strokes.isEmpty()
                     ? result.geometry->toImage(false)
@@ -167,9 +170,11 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
             working = stage;
             result.spare.reset();
         }
-        develop::applyDevelopment(working, request.recipe);
+        // A stage that runs out of memory leaves no picture, which would show as blank.
+        if (!develop::applyDevelopment(working, request.recipe)) throw std::bad_alloc();
         const QSize healedSize(healed->width, healed->height);
-        masks::apply(working, request.recipe, healedSize, request.geometryKey, healed.get());
+        if (!masks::apply(working, request.recipe, healedSize, request.geometryKey, healed.get()))
+            throw std::bad_alloc();
         result.image = turned(working.toImage(false), request.quarterTurns);
         // Converted once for both the histogram and the clipping overlay.
         const QImage counted = result.image.convertToFormat(QImage::Format_RGB32);

@@ -3,6 +3,7 @@
 #include "dngwriter.h"
 #include "editorcontroller.h"
 #include "fakevision.h"
+#include "memorylimit.h"
 #include "paths.h"
 #include "photolistmodel.h"
 #include "photoload.h"
@@ -534,6 +535,24 @@ class TestEditorController : public QObject
         gate.open();
         QTRY_VERIFY(rig.settled());
         QCOMPARE(renders->load(), 3);
+    }
+
+    // A stage out of memory leaves no picture; the preview must fail, so what
+    // is shown stays, instead of going blank. The picture is larger than what
+    // earlier tests may have left free in the heap.
+    void aPreviewWithoutMemoryFails()
+    {
+        EditorController::RenderRequest request;
+        request.source = std::make_shared<const ImageBuffer>(ImageBuffer(4000, 3000));
+        request.recipe.crop.straighten = 3;
+        EditorController::RenderResult result;
+        QVERIFY(
+            finishesInLittleMemory([&] { result = EditorController::renderPreview(request); }, 4));
+        QVERIFY(result.failed);
+        QVERIFY(result.image.isNull());
+        result = EditorController::renderPreview(request);
+        QVERIFY(!result.failed);
+        QVERIFY(!result.image.isNull());
     }
 
     void stagesAreReusedUntilTheirInputsChange()
