@@ -57,6 +57,9 @@ Item {
             property int totalCount: count
             property int currentIndex: -1
             property int selectedCount: 0
+            property int currentStars: 0
+            property int currentFlag: 0
+            property string currentLabel: ""
             property int missingCount: 0
             property bool missingOnly: false
             property bool filtersActive: false
@@ -109,9 +112,45 @@ Item {
             }
         }
 
+        // What the editor page reads, as the controller gives it without a photograph.
         property QtObject editor: QtObject {
             property bool active: false
             property string exportFormat: "jpg"
+            property bool hasPhoto: false
+            property string fileName: ""
+            property bool loading: false
+            property string error: ""
+            property bool edited: false
+            property bool busy: false
+            property string busyText: ""
+            property real zoom: 1
+            property real zoomPercent: 0
+            property bool exporting: false
+            property int exportDone: 0
+            property int exportTotal: 0
+            property real exportMaxEdge: 0
+            property real exportQuality: 92
+            property string exportSuffix: ""
+            property string exportWatermark: ""
+            property real exportWatermarkSize: 0.04
+            property real exportWatermarkOpacity: 0.6
+            property string referenceName: ""
+            property size outputPixels: Qt.size(-1, -1)
+            property var history: []
+            property var masks: []
+            property int activeMask: -1
+            property string tool: "none"
+            readonly property bool cropMode: tool === "crop"
+            property string compareMode: "after"
+            property bool canPaste: false
+
+            function exportPresets() {
+                return [];
+            }
+
+            function defaultCopyGroups() {
+                return [];
+            }
         }
 
         property QtObject album: QtObject {
