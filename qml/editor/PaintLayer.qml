@@ -6,7 +6,8 @@ import Brevolinta
 // Lies on the picture's rectangle; hands each gesture to the editor in
 // picture fractions and leaves spacing and thinning of strokes to it.
 MouseArea {
-    id: paint
+    // Not "paint": inside a Canvas that name is the canvas's own paint signal.
+    id: paintArea
 
     required property QtObject panel
     // The canvas's own conditions: a picture, no crop, no picker, no view tool.
@@ -151,7 +152,7 @@ MouseArea {
                 opacity: modelData[2]
                 onPaint: {
                     const ctx = getContext("2d");
-                    const pts = paint.points;
+                    const pts = paintArea.points;
                     if (pts.length === 0 || drawn > pts.length) {
                         ctx.reset();
                         drawn = 0;
@@ -162,8 +163,8 @@ MouseArea {
                     const h = height;
                     ctx.lineCap = "round";
                     ctx.lineJoin = "round";
-                    ctx.lineWidth = Math.max(2, paint.diameter * (modelData[0] - modelData[1] * paint.panel.brushFeather));
-                    ctx.strokeStyle = paint.removing ? "rgb(255,255,255)" : "rgb(230,50,50)";
+                    ctx.lineWidth = Math.max(2, paintArea.diameter * (modelData[0] - modelData[1] * paintArea.panel.brushFeather));
+                    ctx.strokeStyle = paintArea.removing ? "rgb(255,255,255)" : "rgb(230,50,50)";
                     ctx.beginPath();
                     const from = Math.max(0, drawn - 1);
                     ctx.moveTo(pts[from][0] * w, pts[from][1] * h);
@@ -187,17 +188,17 @@ MouseArea {
         onPaint: {
             const ctx = getContext("2d");
             ctx.reset();
-            if (!paint.pressed)
+            if (!paintArea.pressed)
                 return;
-            const o = paint.origin;
-            const p = paint.hover;
+            const o = paintArea.origin;
+            const p = paintArea.hover;
             ctx.strokeStyle = "rgba(255,255,255,0.9)";
             ctx.lineWidth = 1.5;
             ctx.beginPath();
-            if (paint.kind === "linear") {
+            if (paintArea.kind === "linear") {
                 ctx.moveTo(o.x, o.y);
                 ctx.lineTo(p.x, p.y);
-            } else if (paint.kind === "radial") {
+            } else if (paintArea.kind === "radial") {
                 const rx = Math.abs(p.x - o.x);
                 const ry = Math.abs(p.y - o.y);
                 ctx.ellipse(o.x - rx, o.y - ry, rx * 2, ry * 2);
@@ -211,13 +212,13 @@ MouseArea {
     Item {
         id: ring
 
-        readonly property real r: Math.max(2, paint.diameter / 2)
-        readonly property real ri: r * (1 - paint.panel.brushFeather * 0.95)
+        readonly property real r: Math.max(2, paintArea.diameter / 2)
+        readonly property real ri: r * (1 - paintArea.panel.brushFeather * 0.95)
 
         objectName: "brushCursor"
-        visible: paint.brushVisible
-        x: paint.hover.x
-        y: paint.hover.y
+        visible: paintArea.brushVisible
+        x: paintArea.hover.x
+        y: paintArea.hover.y
 
         Rectangle {
             x: -width / 2
@@ -242,7 +243,7 @@ MouseArea {
         }
 
         Rectangle {
-            visible: paint.panel.brushFeather > 0.04 && ring.ri > 3
+            visible: paintArea.panel.brushFeather > 0.04 && ring.ri > 3
             x: -width / 2
             y: -height / 2
             width: ring.ri * 2

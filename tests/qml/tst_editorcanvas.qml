@@ -60,6 +60,7 @@ Item {
             }
 
             function requestZoom(action, value) { call("requestZoom", arguments); }
+            function exportPresets() { return []; }
             function cancelExport() { call("cancelExport", arguments); }
             function toggleReference() { call("toggleReference", arguments); }
             function matchExposures() { call("matchExposures", arguments); }
@@ -890,11 +891,14 @@ Item {
         }
 
         function test_brushStrokes(data) {
+            // The stroke preview draws while the stroke goes on.
+            failOnWarning(/TypeError/);
             const layer = paintLayer(data);
             const p = data.path;
             mousePress(layer, p[0][0], p[0][1]);
             for (let i = 1; i < p.length; ++i)
                 mouseMove(layer, p[i][0], p[i][1]);
+            waitForRendering(layer);
             mouseRelease(layer, p[p.length - 1][0], p[p.length - 1][1]);
             compare(app.log, [data.want]);
             compare(layer.points.length, 0);
@@ -908,10 +912,13 @@ Item {
         }
 
         function test_gradients(data) {
+            // The guide draws while the gradient is dragged.
+            failOnWarning(/TypeError/);
             const layer = paintLayer({ editor: { tool: "mask", masks: [{ editKind: data.kind }], activeMask: 0 } });
             mousePress(layer, 100, 100);
             mouseMove(layer, 200, 150);
             mouseMove(layer, 250, 250);
+            waitForRendering(layer);
             mouseRelease(layer, 250, 250);
             compare(app.log, data.moves.concat(['commit("Adjust Mask")']));
         }
