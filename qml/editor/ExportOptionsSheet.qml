@@ -88,9 +88,23 @@ EditorSheet {
                         height: 26
                         radius: 7
                         color: chipArea.containsMouse ? Theme.edChipHover : Theme.edChip
-                        ToolTip.visible: chipArea.containsMouse && modelData.summary !== ""
-                        ToolTip.delay: 400
-                        ToolTip.text: modelData.summary
+
+                        // Its own tip, so a typed suffix in the summary shows as typed.
+                        ToolTip {
+                            id: presetTip
+
+                            objectName: "exportPresetTip"
+                            visible: chipArea.containsMouse && chip.modelData.summary !== ""
+                            delay: 400
+                            text: chip.modelData.summary
+
+                            contentItem: Text {
+                                text: presetTip.text
+                                textFormat: Text.PlainText
+                                color: Theme.edTextBright
+                                font.pixelSize: 11
+                            }
+                        }
 
                         MouseArea {
                             id: chipArea

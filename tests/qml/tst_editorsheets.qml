@@ -32,7 +32,7 @@ Item {
 
             function exportPresets() {
                 const list = [{ name: "Full size", builtin: true, summary: "" }, { name: "Web", builtin: true, summary: "JPEG" }];
-                return list.concat(userPresets.map(name => ({ name: name, builtin: false, summary: "" })));
+                return list.concat(userPresets.map(name => ({ name: name, builtin: false, summary: "JPEG, “<b>" + name + "</b>”" })));
             }
 
             function applyExportPreset(name) {
@@ -293,6 +293,17 @@ Item {
             verify(mark.visible);
             mouseClick(mark);
             compare(app.log, ["deleteExportPreset(Mine)"]);
+        }
+
+        function test_presetTipShowsTheSummaryAsTyped() {
+            app.editor.userPresets = ["Mine"];
+            openSheet(exportOptions);
+            const chip = part(exportOptions, "exportPreset_Mine");
+            const tip = findChild(chip, "exportPresetTip");
+            mouseMove(chip, 5, 5);
+            tryVerify(() => tip.opened);
+            compare(tip.contentItem.textFormat, Text.PlainText);
+            compare(tip.contentItem.text, "JPEG, “<b>Mine</b>”");
         }
 
         function test_returnInSuffixCloses() {
