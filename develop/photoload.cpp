@@ -3,7 +3,6 @@
 #include "formats.h"
 #include "rawfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -34,11 +33,14 @@ const QString kUndecodable = QStringLiteral("The image could not be decoded.");
 // inflates to more than 1032 times its size. The rows are counted as without
 // interlacing, which gives the fewest bytes. Unreadable headers pass: the
 // reader refuses them itself.
-bool pngHoldsRows(const QString& path)
+bool pngHoldsRows(QIODevice* file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return true;
-    const QByteArray head = file.read(26);
+    if (!file || file->isSequential()) return true;
+    // The reader's own open file: its place is kept for the decode.
+    const qint64 at = file->pos();
+    if (!file->seek(0)) return true;
+    const QByteArray head = file->read(26);
+    file->seek(at);
     if (head.size() < 26 || head.mid(12, 4) != "IHDR") return true;
     auto number = [&head](int at) {
         return (quint64(quint8(head[at])) << 24) | (quint64(quint8(head[at + 1])) << 16) |
@@ -66,7 +68,7 @@ bool pngHoldsRows(const QString& path)
     }
     constexpr quint64 kMostInflation = 1032;
     const quint64 row = 1 + (width * channels * depth + 7) / 8;
-    return height * row <= quint64(std::max<qint64>(file.size(), 0)) * kMostInflation;
+    return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostInflation;
 }
 
 // The image reader's picture at a reduced size where the format allows it,
@@ -85,7 +87,7 @@ Result<QImage> readPicture(const QString& path, int side)
     // nothing at great cost.
     if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size()))
         return Result<QImage>::failure(kUndecodable);
-    if (reader.format() == "png" && !pngHoldsRows(path))
+    if (reader.format() == "png" && !pngHoldsRows(reader.device()))
         return Result<QImage>::failure(kUndecodable);
     if (side > 0 && size.width() > 0 && size.height() > 0 &&
         (size.width() > side || size.height() > side))
