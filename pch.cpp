@@ -1,0 +1,1 @@
+// Holds the precompiled Qt headers every library and test reuses.

@@ -1,1 +1,0 @@
-// Holds the shared precompiled header of the tests.
