@@ -1,9 +1,21 @@
 #pragma once
 
 #include "album.h"
+#include "albumtemplate.h"
+#include "templates.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace brevo
 {
@@ -12,13 +24,40 @@ class AlbumController;
 class CatalogStore;
 class ProjectSession;
 
-// The album templates behind app.templates: the library of layouts, applying
-// them to spreads and laying albums out again.
+// The album templates behind app.templates: the library of layouts (built-in
+// and the user's own), favourites and filters, applying and exchanging
+// templates, the layouts that hold a spread's photographs, and spreads laid
+// out again when photographs come, go or the page shape changes.
 class TemplateController : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY itemsChanged)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY filterChanged)
+    Q_PROPERTY(int photoFilter READ photoFilter WRITE setPhotoFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY filterChanged)
+    Q_PROPERTY(int total READ total NOTIFY itemsChanged)
+    Q_PROPERTY(int userCount READ userCount NOTIFY itemsChanged)
+    Q_PROPERTY(QString canvasKind READ canvasKind NOTIFY itemsChanged)
+    Q_PROPERTY(QString selectedId READ selectedId WRITE select NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantMap selected READ selected NOTIFY selectionChanged)
+    Q_PROPERTY(double margin READ margin WRITE setMargin NOTIFY selectionChanged)
+    Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY selectionChanged)
+    Q_PROPERTY(bool matchShapes READ matchShapes WRITE setMatchShapes NOTIFY selectionChanged)
+    Q_PROPERTY(bool canApply READ canApply NOTIFY selectionChanged)
+    Q_PROPERTY(int spreadPhotos READ spreadPhotos NOTIFY selectionChanged)
+    Q_PROPERTY(int matchCount READ matchCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString currentLayoutId READ currentLayoutId NOTIFY selectionChanged)
+    Q_PROPERTY(QString layoutPosition READ layoutPosition NOTIFY selectionChanged)
 
   public:
+    // One template that holds a spread's photographs, laid out with them.
+    struct RankedLayout {
+        const AlbumTemplate* tmpl = nullptr;
+        double score = 0; // lower is better
+        AlbumSpread spread;
+    };
+
     explicit TemplateController(QObject* parent = nullptr);
     ~TemplateController() override;
 
@@ -26,22 +65,151 @@ class TemplateController : public QObject
     void initialize(CatalogStore* catalog);
     // Follows another project, or none (a null session detaches it).
     void setContext(ProjectSession* session, AlbumController* albums);
-    // The album with every spread laid out again; count (may be null) receives
-    // the spreads with photographs that found no layout.
-    Album relaidOut(const Album& album, int* count);
 
     CatalogStore* catalog() const { return m_catalog; }
     ProjectSession* session() const;
     AlbumController* albums() const;
 
+    // Library, filters and selection.
+    QVariantList items() const { return m_items; }
+    QVariantList categories() const { return m_categories; }
+    QString category() const { return m_category; }
+    void setCategory(const QString& category);
+    int photoFilter() const { return m_photoFilter; }
+    void setPhotoFilter(int count);
+    QString search() const { return m_search; }
+    void setSearch(const QString& text);
+    int total() const { return m_total; }
+    int userCount() const { return int(m_userTemplates.size()); }
+    QString canvasKind() const;
+    QString selectedId() const { return m_selectedId; }
+    void select(const QString& id);
+    QVariantMap selected() const;
+    double margin() const;
+    void setMargin(double mm);
+    double spacing() const;
+    void setSpacing(double mm);
+    bool matchShapes() const { return m_matchShapes; }
+    void setMatchShapes(bool on);
+    bool canApply() const;
+    int spreadPhotos() const;
+    Q_INVOKABLE void resetOptions();
+    Q_INVOKABLE void matchSpread();
+
+    // Applying, saving and exchanging templates.
+    Q_INVOKABLE bool apply(const QString& id);
+    Q_INVOKABLE bool applyLayout(const QString& id) { return apply(id); }
+    Q_INVOKABLE QString saveSpread(const QString& name, const QString& category);
+    Q_INVOKABLE bool rename(const QString& id, const QString& name);
+    Q_INVOKABLE bool remove(const QString& id);
+    Q_INVOKABLE void toggleFavourite(const QString& id);
+    Q_INVOKABLE int importFile(const QString& pathOrUrl);
+    Q_INVOKABLE bool exportTemplate(const QString& id, const QString& pathOrUrl);
+    Q_INVOKABLE bool exportMine(const QString& pathOrUrl);
+
+    // Layouts that hold exactly the photographs of the spread in view.
+    int matchCount() const;
+    QString currentLayoutId() const;
+    QString layoutPosition() const;
+    Q_INVOKABLE QVariantList spreadMatches() const;
+    Q_INVOKABLE bool stepLayout(int delta);
+
+    // Photographs onto, between and off spreads, each laid out again.
+    Q_INVOKABLE bool createSpread(const QStringList& assetIds);
+    Q_INVOKABLE bool addPhotosToSpread(const QStringList& assetIds);
+    Q_INVOKABLE bool movePhotos(const QStringList& assetIds, int from, int to, bool newSpread);
+    // The album with every spread laid out again; count (may be null) receives
+    // the spreads with photographs that found no layout.
+    Album relaidOut(const Album& album, int* count);
+
+    // The template of this id, the user's before the built-in ones; null when
+    // none has it.
+    const AlbumTemplate* find(const QString& id) const;
+
   signals:
     void contextChanged();
+    void itemsChanged();
+    void filterChanged();
+    void selectionChanged();
     void notify(const QString& message, bool isError);
 
   private:
+    static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
+
+    // A spread's layers by what relaying out does with them.
+    struct SplitSpread {
+        QStringList photos;       // assets of filled frames, in layer order
+        QList<AlbumLayer> others; // texts and shapes, kept on top
+    };
+    struct LaidSpread {
+        bool ok = false;
+        AlbumSpread spread;
+        QString templateId;
+        QString error;
+    };
+
+    void albumChanged();
+    void loadUser();
+    void rebuild();
+    QString specKey() const;
+    // The open project's album when it is an album document with an id.
+    const Album* openAlbum() const;
+    // The open album and the index of its spread in view, when both exist.
+    std::optional<std::pair<const Album*, int>> spreadInView() const;
+    Album previewAlbum(bool spread) const;
+    QVariantMap describe(const AlbumTemplate& tmpl, const TemplateOptions& options,
+                         QString* problem) const;
+    TemplateOptions options() const;
+    bool fail(const QString& message);
+    bool passesFilter(const AlbumTemplate& tmpl) const;
+
+    TemplateOptions lookOptions() const;
+    void style(AlbumSpread& spread) const;
+    Status store(const AlbumTemplate& tmpl);
+    void writeFavourites(const QStringList& ids);
+
+    // The templates that suit the album and hold count photographs (any
+    // count when it is 0), in library order.
+    QList<const AlbumTemplate*> candidates(int count, const Album& album) const;
+    int largestLayout(const Album& album) const;
+    QHash<QString, double> aspectsOf(const AlbumSpread& spread) const;
+    QList<RankedLayout> rank(const Album& album, const AlbumSpread& spread,
+                             const QHash<QString, double>& aspects, bool layOut) const;
+    const QList<std::pair<QString, QVariantMap>>& matches() const;
+    QString matchesKeyOf(const AlbumSpread& spread) const;
+
+    static SplitSpread split(const AlbumSpread& spread);
+    QStringList cleaned(const QStringList& assetIds) const;
+    AlbumSpread probe(const AlbumSpread& spread, const QStringList& photos) const;
+    LaidSpread layoutSpread(const Album& album, const AlbumSpread& spread,
+                            const QStringList& photos, const QList<AlbumLayer>& others) const;
+    bool commitSpread(Album album, int index, AlbumSpread spread, const QString& templateId,
+                      const QString& label);
+    // The project's album when it is an album document, else the failure.
+    const Album* editableAlbum(const QString& failure);
+
     CatalogStore* m_catalog = nullptr;
     QPointer<ProjectSession> m_session;
     QPointer<AlbumController> m_albums;
+
+    QList<AlbumTemplate> m_userTemplates;
+    QSet<QString> m_favourites;
+    QString m_category;
+    int m_photoFilter = -1;
+    QString m_search;
+    QVariantList m_items;
+    QVariantList m_categories;
+    int m_total = 0;
+    QString m_lastSpecKey;
+    QHash<QString, QString> m_layoutMemory; // spread id → template id
+    mutable QHash<QString, bool> m_filterCache;
+    mutable QString m_matchesKey;
+    mutable QList<std::pair<QString, QVariantMap>> m_matchesCache;
+    int m_userRevision = 0;
+    QString m_selectedId;
+    double m_marginOverride = kUnset;
+    double m_spacingOverride = kUnset;
+    bool m_matchShapes = true;
 };
 
 } // namespace brevo

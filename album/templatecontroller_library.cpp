@@ -1,0 +1,258 @@
+#include "templatecontroller.h"
+
+#include "albumcontroller.h"
+#include "builtintemplates.h"
+#include "catalog.h"
+#include "projectsession.h"
+#include "templatefiles.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace brevo
+{
+
+namespace
+{
+const QString kTemplateSuffix = QStringLiteral(".brevotemplate");
+const QString kPackSuffix = QStringLiteral(".brevopack");
+
+QString withSuffix(const QString& pathOrUrl, const QString& suffix)
+{
+    QString path = toLocalPath(pathOrUrl);
+    if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
+    return path;
+}
+
+const AlbumTemplate* userNamed(const QList<AlbumTemplate>& list, const QString& name,
+                               const QString& exceptId = {})
+{
+    for (const AlbumTemplate& t : list)
+        if (t.id != exceptId && t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+QString taken(const AlbumTemplate& t)
+{
+    return QStringLiteral("You already have a template named \"%1\".").arg(t.name);
+}
+} // namespace
+
+TemplateOptions TemplateController::lookOptions() const
+{
+    TemplateOptions o{kUnset, kUnset, m_matchShapes};
+    if (m_session && m_session->spec().gapMm >= 0) o.spacing = m_session->spec().gapMm;
+    return o;
+}
+
+void TemplateController::style(AlbumSpread& spread) const
+{
+    if (!m_session || !(m_session->spec().borderMm > 0)) return;
+    for (AlbumLayer& layer : spread.layers) {
+        if (layer.kind != AlbumLayer::Frame) continue;
+        layer.borderWidth = m_session->spec().borderMm;
+        layer.borderColor = m_session->spec().borderColor;
+    }
+}
+
+bool TemplateController::apply(const QString& id)
+{
+    const AlbumTemplate* t = find(id);
+    if (!t) return fail(QStringLiteral("That template no longer exists."));
+    const Album* open = editableAlbum(QStringLiteral("Open a project's album to use a template."));
+    if (!open) return false;
+    Album album = *open;
+    const int index = m_albums->currentSpread();
+    if (index < 0 || index >= album.spreads.size())
+        return fail(QStringLiteral("There is no spread to apply the template to."));
+
+    const TemplateOptions o = id == m_selectedId ? options() : lookOptions();
+    const Result<AppliedSpread> applied =
+        templates::apply(*t, album, album.spreads.at(index), o, aspectsOf(album.spreads.at(index)));
+    if (!applied.ok()) return fail(applied.status.message);
+
+    AlbumSpread spread = applied.value->spread;
+    style(spread);
+    m_layoutMemory.insert(spread.id, t->id);
+    album.spreads[index] = spread;
+    const QString name = t->name; // the reload that setAlbum may cause keeps no pointer valid
+    m_session->setAlbum(album, QStringLiteral("Apply Template"));
+
+    const int r = int(applied.value->leftover.size());
+    if (r > 0) {
+        const int p = applied.value->placed;
+        emit notify(QStringLiteral("\"%1\" has room for %2 of the spread's %3 photographs; %4 "
+                                   "taken off the spread. Undo brings %5 back.")
+                        .arg(name, QString::number(p), QString::number(p + r),
+                             r == 1 ? QStringLiteral("one was") : QStringLiteral("%1 were").arg(r),
+                             r == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+                    true);
+    }
+    return true;
+}
+
+Status TemplateController::store(const AlbumTemplate& tmpl)
+{
+    if (!m_catalog)
+        return Status::failure(QStringLiteral("The template library is not available."));
+    return m_catalog->saveTemplate(tmpl.id, tmpl.name, tmpl.category, tmpl.toBytes());
+}
+
+void TemplateController::writeFavourites(const QStringList& ids)
+{
+    if (!m_catalog) return;
+    QStringList sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    const QByteArray json =
+        QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact);
+    m_catalog->setSetting(QStringLiteral("templates.favourites"), QString::fromUtf8(json));
+}
+
+QString TemplateController::saveSpread(const QString& name, const QString& category)
+{
+    const Album* album =
+        editableAlbum(QStringLiteral("Open a project's album to save a spread as a template."));
+    if (!album) return QString();
+    const int index = m_albums->currentSpread();
+    if (index < 0 || index >= album->spreads.size()) return QString();
+    if (const AlbumTemplate* other = userNamed(m_userTemplates, name.trimmed())) {
+        fail(taken(*other));
+        return QString();
+    }
+    const Result<AlbumTemplate> made =
+        templates::fromSpread(album->spreads.at(index), *album, name, category);
+    if (!made.ok()) {
+        fail(made.status.message);
+        return QString();
+    }
+    const Status stored = store(*made.value);
+    if (!stored.ok) {
+        fail(stored.message);
+        return QString();
+    }
+    loadUser();
+    rebuild();
+    select(made.value->id);
+    emit notify(QStringLiteral("Saved \"%1\" to My Templates.").arg(made.value->name), false);
+    return made.value->id;
+}
+
+bool TemplateController::rename(const QString& id, const QString& name)
+{
+    const AlbumTemplate* t = find(id);
+    if (!t || t->builtin) return fail(QStringLiteral("Only your own templates can be renamed."));
+    const QString newName = name.trimmed().left(templatelimits::kName);
+    if (newName.isEmpty()) return fail(QStringLiteral("A template needs a name."));
+    if (const AlbumTemplate* other = userNamed(m_userTemplates, newName, t->id))
+        return fail(taken(*other));
+    AlbumTemplate copy = *t;
+    copy.name = newName;
+    const Status stored = store(copy);
+    if (!stored.ok) return fail(stored.message);
+    loadUser();
+    rebuild();
+    return true;
+}
+
+bool TemplateController::remove(const QString& id)
+{
+    const AlbumTemplate* t = find(id);
+    if (!t || t->builtin) return fail(QStringLiteral("Only your own templates can be deleted."));
+    if (!m_catalog) return fail(QStringLiteral("No library."));
+    const Status deleted = m_catalog->deleteTemplate(id);
+    if (!deleted.ok) return fail(deleted.message);
+    if (m_favourites.remove(id)) writeFavourites(m_favourites.values());
+    if (id == m_selectedId) m_selectedId.clear();
+    loadUser();
+    rebuild();
+    return true;
+}
+
+void TemplateController::toggleFavourite(const QString& id)
+{
+    if (!find(id)) return;
+    if (!m_favourites.remove(id)) m_favourites.insert(id);
+    writeFavourites(m_favourites.values());
+    rebuild();
+}
+
+int TemplateController::importFile(const QString& pathOrUrl)
+{
+    const QString path = toLocalPath(pathOrUrl);
+    const Result<templates::FileContents> contents = templates::readFile(path);
+    if (!contents.ok()) {
+        fail(contents.status.message);
+        return 0;
+    }
+    const QStringList builtinCategories = templates::builtinCategories();
+    int added = 0;
+    int updated = 0;
+    QString first;
+    for (const AlbumTemplate& t : contents.value->templates) {
+        AlbumTemplate copy = t;
+        if (copy.id.isEmpty() || copy.id.startsWith(QLatin1String("builtin:"))) copy.id = newId();
+        copy.builtin = false;
+        if (!contents.value->name.isEmpty() &&
+            (copy.category.isEmpty() || builtinCategories.contains(copy.category)))
+            copy.category = contents.value->name;
+        const bool exists = std::any_of(m_userTemplates.cbegin(), m_userTemplates.cend(),
+                                        [&](const AlbumTemplate& u) { return u.id == copy.id; });
+        const Status stored = store(copy);
+        if (!stored.ok) {
+            emit notify(stored.message, true);
+            break;
+        }
+        ++(exists ? updated : added);
+        if (first.isEmpty()) first = copy.id;
+    }
+    loadUser();
+    m_category = QStringLiteral("mine");
+    rebuild();
+    emit filterChanged();
+    if (!first.isEmpty()) select(first);
+
+    QStringList parts;
+    if (added > 0) parts << QStringLiteral("%1 added").arg(added);
+    if (updated > 0) parts << QStringLiteral("%1 updated").arg(updated);
+    const QStringList& problems = contents.value->problems;
+    if (!problems.isEmpty())
+        parts << QStringLiteral("%1 could not be used (%2)")
+                     .arg(problems.size())
+                     .arg(problems.first());
+    emit notify(QStringLiteral("Templates from %1: %2.")
+                    .arg(QFileInfo(path).fileName(), parts.join(QStringLiteral(", "))),
+                !problems.isEmpty());
+    return added + updated;
+}
+
+bool TemplateController::exportTemplate(const QString& id, const QString& pathOrUrl)
+{
+    const AlbumTemplate* t = find(id);
+    if (!t) return fail(QStringLiteral("That template no longer exists."));
+    const QString path = withSuffix(pathOrUrl, kTemplateSuffix);
+    const Status written = templates::writeFile(path, {*t}, QString());
+    if (!written.ok) return fail(written.message);
+    emit notify(QStringLiteral("Exported \"%1\" to %2.").arg(t->name, QFileInfo(path).fileName()),
+                false);
+    return true;
+}
+
+bool TemplateController::exportMine(const QString& pathOrUrl)
+{
+    if (m_userTemplates.isEmpty())
+        return fail(QStringLiteral("You have no templates of your own to export yet."));
+    const QString path = withSuffix(pathOrUrl, kPackSuffix);
+    const Status written =
+        templates::writeFile(path, m_userTemplates, QFileInfo(path).completeBaseName());
+    if (!written.ok) return fail(written.message);
+    emit notify(QStringLiteral("Exported %1 templates to %2.")
+                    .arg(m_userTemplates.size())
+                    .arg(QFileInfo(path).fileName()),
+                false);
+    return true;
+}
+
+} // namespace brevo
