@@ -6,6 +6,7 @@
 #include "formats.h"
 #include "paths.h"
 #include "projectsession.h"
+#include "spreadcanvasitem.h"
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
@@ -100,6 +101,7 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
     engine->rootContext()->setContextProperty(QStringLiteral("app"), this);
     registerEditorItems();
+    registerAlbumItems();
     // Files in the module's subfolders import the module by name.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/Main.qml")));

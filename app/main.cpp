@@ -4,6 +4,7 @@
 #include "fileopenfilter.h"
 #include "paths.h"
 #include "selftest.h"
+#include "spreadcanvasitem.h"
 #include "startup.h"
 
 #include <QGuiApplication>
@@ -80,6 +81,7 @@ int main(int argc, char* argv[])
 
     // Before the splash imports the module, which closes it to new types.
     registerEditorItems();
+    registerAlbumItems();
     std::unique_ptr<QQuickView> splash;
     QElapsedTimer splashClock;
     if (!selfTest) {
