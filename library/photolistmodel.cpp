@@ -325,7 +325,7 @@ void PhotoListModel::emitAllRows(const QList<int>& roles)
 
 void PhotoListModel::rebuild(bool force)
 {
-    if (resetRows(computeRows(), force)) return;
+    if (force ? resetRows(computeRows(), true) : changeRows(computeRows())) return;
     emitAllRows(kMarkRoles + QList<int>{SelectedRole});
     emit selectionChanged();
 }
@@ -335,6 +335,95 @@ bool PhotoListModel::resetRows(QList<int> rows, bool force)
     if (!force && rows == m_rows) return false;
     beginResetModel();
     m_rows = std::move(rows);
+    keepSelectionInRows();
+    endResetModel();
+    emit countChanged();
+    emit selectionChanged();
+    return true;
+}
+
+// A filter or sort change mostly keeps the rows a view already has delegates
+// for; a reset would make the view build every visible tile again.
+bool PhotoListModel::changeRows(QList<int> rows)
+{
+    if (rows == m_rows) return false;
+    const qsizetype total = m_session ? m_session->assets().size() : 0;
+    const auto inRange = [total](int r) { return r >= 0 && r < total; };
+    if (!std::all_of(m_rows.cbegin(), m_rows.cend(), inRange) ||
+        !std::all_of(rows.cbegin(), rows.cend(), inRange))
+        return resetRows(std::move(rows), true);
+    std::vector<char> inOld(size_t(total), 0), inNew(size_t(total), 0);
+    for (const int r : m_rows)
+        inOld[size_t(r)] = 1;
+    for (const int r : rows)
+        inNew[size_t(r)] = 1;
+
+    // Do the rows both lists hold come in the same order in each?
+    bool sameOrder = true;
+    qsizetype j = 0;
+    for (const int r : std::as_const(m_rows)) {
+        if (!inNew[size_t(r)]) continue;
+        while (j < rows.size() && !inOld[size_t(rows.at(j))])
+            ++j;
+        if (j == rows.size() || rows.at(j) != r) {
+            sameOrder = false;
+            break;
+        }
+        ++j;
+    }
+
+    if (sameOrder) {
+        for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
+            if (inNew[size_t(m_rows.at(last))]) continue;
+            qsizetype first = last;
+            while (first > 0 && !inNew[size_t(m_rows.at(first - 1))])
+                --first;
+            beginRemoveRows(QModelIndex(), int(first), int(last));
+            m_rows.remove(first, last - first + 1);
+            endRemoveRows();
+            last = first;
+        }
+        for (qsizetype first = 0; first < rows.size(); ++first) {
+            if (inOld[size_t(rows.at(first))]) continue;
+            qsizetype end = first + 1;
+            while (end < rows.size() && !inOld[size_t(rows.at(end))])
+                ++end;
+            beginInsertRows(QModelIndex(), int(first), int(end) - 1);
+            m_rows.insert(first, end - first, 0);
+            std::copy(rows.cbegin() + first, rows.cbegin() + end, m_rows.begin() + first);
+            endInsertRows();
+            first = end - 1;
+        }
+    } else if (rows.size() == m_rows.size() &&
+               std::all_of(rows.cbegin(), rows.cend(),
+                           [&inOld](int r) { return inOld[size_t(r)] != 0; })) {
+        // The same photographs in another order.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> newRow(size_t(total), -1);
+        for (int row = 0; row < rows.size(); ++row)
+            newRow[size_t(rows.at(row))] = row;
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& old : before)
+            after.append(hasRow(old.row()) ? index(newRow[size_t(m_rows.at(old.row()))])
+                                           : QModelIndex());
+        m_rows = std::move(rows);
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    } else {
+        return resetRows(std::move(rows), true);
+    }
+    keepSelectionInRows();
+    emit countChanged();
+    emit selectionChanged();
+    return true;
+}
+
+// Drops selected photographs the rows no longer show and finds the current
+// one's new row.
+void PhotoListModel::keepSelectionInRows()
+{
     m_currentIndex = -1;
     QSet<QString> selected;
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -345,10 +434,6 @@ bool PhotoListModel::resetRows(QList<int> rows, bool force)
     m_selectedIds = std::move(selected);
     if (m_currentIndex < 0) m_currentAssetId.clear();
     m_anchorRow = m_currentIndex;
-    endResetModel();
-    emit countChanged();
-    emit selectionChanged();
-    return true;
 }
 
 void PhotoListModel::rebuildOptions()
@@ -487,7 +572,8 @@ void PhotoListModel::afterAppend()
 // not make every view refresh every delegate.
 void PhotoListModel::afterMarks(const QSet<QString>& ids)
 {
-    if (resetRows(computeRows(), false)) return;
+    // Rows that stay can still show changed marks.
+    const bool rowsChanged = changeRows(computeRows());
     for (int row = 0; row < m_rows.size(); ++row) {
         if (!ids.contains(assetAt(row).id)) continue;
         int last = row;
@@ -496,7 +582,7 @@ void PhotoListModel::afterMarks(const QSet<QString>& ids)
         emit dataChanged(index(row), index(last), kMarkRoles);
         row = last;
     }
-    emit selectionChanged();
+    if (!rowsChanged) emit selectionChanged();
 }
 
 void PhotoListModel::afterBins()

@@ -173,6 +173,10 @@ class PhotoListModel : public QAbstractListModel
     // Takes a new row list with a model reset; false when it equals the
     // current one and force is not set, and nothing was done.
     bool resetRows(QList<int> rows, bool force);
+    // Takes a new row list announcing only the rows that leave and arrive, or
+    // a new order; false when it equals the current one.
+    bool changeRows(QList<int> rows);
+    void keepSelectionInRows();
     void afterAppend();
     void afterMarks(const QSet<QString>& ids);
     void afterBins();

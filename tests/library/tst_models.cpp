@@ -101,7 +101,9 @@ class TestLibraryModels : public QObject
     void importsInsertRows();
     void importsUnderSortReset();
     void marksRefreshOnlyChangedRows();
-    void marksThatHideRowsRebuild();
+    void marksThatHideRowsRemoveThem();
+    void changesKeepDelegates_data();
+    void changesKeepDelegates();
     void thumbAddressesFollowRecipes();
     void missingAndUsedFiles();
     void closingKeepsSortOnly();
@@ -337,7 +339,7 @@ void TestLibraryModels::sorts()
 void TestLibraryModels::settersClampAndStayQuiet()
 {
     QSignalSpy filter(m_model.get(), &PhotoListModel::filterChanged);
-    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy counted(m_model.get(), &PhotoListModel::countChanged);
     m_model->setMinStars(9);
     QCOMPARE(m_model->minStars(), 5);
     m_model->setMinStars(5);
@@ -347,7 +349,7 @@ void TestLibraryModels::settersClampAndStayQuiet()
     m_model->setMinStars(-2);
     QCOMPARE(m_model->minStars(), 0);
     QCOMPARE(filter.count(), 2);
-    QCOMPARE(reset.count(), 2);
+    QCOMPARE(counted.count(), 2);
 }
 
 void TestLibraryModels::filtersActiveAndClear()
@@ -492,18 +494,67 @@ void TestLibraryModels::marksRefreshOnlyChangedRows()
     QCOMPARE(m_model->data(m_model->index(2), PhotoListModel::StarsRole).toInt(), 4);
 }
 
-void TestLibraryModels::marksThatHideRowsRebuild()
+void TestLibraryModels::marksThatHideRowsRemoveThem()
 {
     m_model->setMinStars(3);
     m_model->select(1, false, false);
+    QAbstractItemModelTester tester(m_model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(m_model.get(), &QAbstractItemModel::rowsRemoved);
     m_session->setStars(idSet({0}), 1);
-    QCOMPARE(reset.count(), 1);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(removed.count(), 1);
     QCOMPARE(rowIds(*m_model), ids({1, 4}));
     QCOMPARE(m_model->currentIndex(), 0);
     m_session->undoStack().undo();
     QCOMPARE(rowIds(*m_model), ids({0, 1, 4}));
     QCOMPARE(m_model->currentIndex(), 1);
+    QCOMPARE(reset.count(), 0);
+}
+
+// A filter or sort change moves, removes and inserts rows, so a view keeps
+// the delegates of the photographs it still shows.
+void TestLibraryModels::changesKeepDelegates_data()
+{
+    QTest::addColumn<QVariantMap>("before");
+    QTest::addColumn<QVariantMap>("after");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("filter hides rows")
+        << QVariantMap{} << QVariantMap{{"minStars", 3}} << ids({0, 1, 4});
+    QTest::newRow("filter shows rows again")
+        << QVariantMap{{"flagFilter", "pick"}} << QVariantMap{{"flagFilter", "any"}}
+        << ids({0, 1, 2, 3, 4, 5});
+    QTest::newRow("text typed on")
+        << QVariantMap{{"filterText", "1"}} << QVariantMap{{"filterText", "1."}} << ids({3, 4});
+    QTest::newRow("filter under a sort")
+        << QVariantMap{{"sortKey", "name"}} << QVariantMap{{"minStars", 2}} << ids({1, 4, 5, 0});
+    QTest::newRow("new sort key") << QVariantMap{{"minStars", 1}}
+                                  << QVariantMap{{"sortKey", "rating"}} << ids({3, 5, 0, 4, 1});
+    QTest::newRow("reversed") << QVariantMap{{"sortKey", "label"}}
+                              << QVariantMap{{"sortDescending", true}} << ids({1, 4, 3, 0, 2, 5});
+}
+
+void TestLibraryModels::changesKeepDelegates()
+{
+    QFETCH(QVariantMap, before);
+    QFETCH(QVariantMap, after);
+    QFETCH(QStringList, expected);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY(m_model->setProperty(it.key().toLatin1(), it.value()));
+    QVERIFY(m_model->selectById(QStringLiteral("p4")));
+    const QPersistentModelIndex kept = m_model->index(m_model->currentIndex());
+    QAbstractItemModelTester tester(m_model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        QVERIFY(m_model->setProperty(it.key().toLatin1(), it.value()));
+    QCOMPARE(rowIds(*m_model), expected);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(kept.data(PhotoListModel::AssetIdRole).toString(), QStringLiteral("p4"));
+    QCOMPARE(m_model->currentIndex(), expected.indexOf(QStringLiteral("p4")));
+    QCOMPARE(m_model->selectedIds(), idSet({4}));
 }
 
 void TestLibraryModels::thumbAddressesFollowRecipes()
