@@ -1,0 +1,294 @@
+// Drags one frame across a facing spread of twelve photographs on the spread
+// canvas in a 1600 x 1000 window, snapping on, a pointer move every 8 ms for
+// 3 s, and gives per move the time to the next swapped frame against the
+// 16.7 ms frame. Run under Xvfb once per render loop (QSG_RENDER_LOOP=basic
+// or threaded).
+// With --shots <folder> it writes instead pictures of the canvas for a person
+// to look at: dark and white workspace, a selection with snap lines, a group
+// with a marquee, and the middle of a glide to the next spread.
+// Usage: bench_spreadcanvas [--shots folder] [folder of photographs]
+#include "albumcontroller.h"
+#include "albumops.h"
+#include "machineload.h"
+#include "paths.h"
+#include "photocopies.h"
+#include "projectsession.h"
+#include "spreadcanvasitem.h"
+#include "thumbnailcache.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+using namespace brevo;
+
+namespace
+{
+constexpr double kFrameMs = 1000.0 / 60;
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    std::shared_ptr<ThumbnailCache> thumbnails;
+    std::unique_ptr<ProjectSession> session;
+    AlbumController album;
+    QQuickWindow window;
+    SpreadCanvasItem canvas;
+    QStringList ids;
+
+    bool open(int argc, char** argv, int skip)
+    {
+        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
+        thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbs"));
+        auto made = ProjectSession::create(dir.path() + QStringLiteral("/Bench.brevobook"),
+                                           QStringLiteral("Bench"), AlbumSpec{});
+        if (!made.ok()) return false;
+        session = std::move(*made.value);
+        const QStringList files =
+            benchPhotographs(argc - skip, argv + skip, dir.path() + QStringLiteral("/photos"), 12);
+        if (files.isEmpty()) return false;
+        QList<PhotoAsset> assets;
+        for (const QString& file : files) {
+            PhotoAsset photo;
+            photo.sourcePath = file;
+            photo.fileName = QFileInfo(file).fileName();
+            photo.format = QStringLiteral("jpg");
+            const QSize size = QImageReader(file).size();
+            photo.width = size.width();
+            photo.height = size.height();
+            photo.importedAt = nowUtc();
+            assets << photo;
+        }
+        if (session->addAssets(assets) != assets.size()) return false;
+        for (const PhotoAsset& a : session->assets())
+            ids << a.id;
+        return true;
+    }
+
+    void design(const QList<AlbumSpread>& spreads)
+    {
+        session->ensureAlbum();
+        Album value = session->album();
+        value.spreads = spreads;
+        session->setAlbum(value, QStringLiteral("Design"));
+        album.setContext(session.get(), nullptr, thumbnails);
+        window.resize(1600, 1000);
+        canvas.setParentItem(window.contentItem());
+        canvas.setSize(QSizeF(1600, 1000));
+        canvas.setController(&album);
+    }
+
+    // Loads every photograph's canvas picture before anything is measured.
+    void cacheImages()
+    {
+        for (int round = 0; round < 400; ++round) {
+            int missing = 0;
+            for (const QString& id : ids)
+                missing += album.imageFor(id).isNull();
+            if (!missing) return;
+            waitMs(25);
+        }
+    }
+
+    void send(QEvent::Type type, const QPointF& at, Qt::KeyboardModifiers mods = {})
+    {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton, held, mods);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+};
+
+// Twelve photographs in a grid of six by two over the facing pages.
+AlbumSpread grid(const QStringList& ids)
+{
+    AlbumSpread spread = albumops::makeSpread();
+    spread.background = QStringLiteral("#f4efe6");
+    for (int i = 0; i < 12; ++i) {
+        AlbumLayer frame =
+            albumops::makeFrame(QRectF(12 + (i % 6) * 82, 14 + (i / 6) * 116, 76, 108));
+        frame.asset = ids.at(i % ids.size());
+        spread.layers << frame;
+    }
+    return spread;
+}
+
+int measure(Bench& b)
+{
+    b.design({grid(b.ids)});
+    b.window.show();
+    b.cacheImages();
+    waitMs(300);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::mutex lock;
+    std::vector<qint64> swaps;
+    QObject::connect(
+        &b.window, &QQuickWindow::frameSwapped, &b.window,
+        [&] {
+            const std::lock_guard hold(lock);
+            swaps.push_back(clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
+
+    const QPointF start = b.canvas.fromSpread(50, 68);
+    const double across = b.canvas.fromSpread(440, 68).x() - start.x();
+    std::vector<qint64> moves;
+    b.send(QEvent::MouseButtonPress, start);
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QEventLoop loop;
+    int step = 0;
+    const int steps = 3000 / 8;
+    QObject::connect(&pace, &QTimer::timeout, &loop, [&] {
+        // Back and forth over the spread, a little up and down, so that the
+        // frame crosses the others' snap lines.
+        const double t = double(step) / steps * 3;
+        const double phase = t - std::floor(t);
+        const double x = across * (phase < 0.5 ? 2 * phase : 2 - 2 * phase);
+        moves.push_back(clock.nsecsElapsed());
+        b.send(QEvent::MouseMove, start + QPointF(x, 40 * std::sin(t * 6.283)));
+        if (++step >= steps) loop.quit();
+    });
+    pace.start(8);
+    loop.exec();
+    pace.stop();
+    waitMs(200);
+    b.send(QEvent::MouseButtonRelease, start);
+
+    std::vector<double> waits;
+    {
+        const std::lock_guard hold(lock);
+        for (qint64 at : moves) {
+            const auto next = std::lower_bound(swaps.begin(), swaps.end(), at);
+            if (next != swaps.end()) waits.push_back((*next - at) / 1e6);
+        }
+    }
+    if (waits.empty()) {
+        std::fprintf(stderr, "No frame was swapped\n");
+        return 1;
+    }
+    std::sort(waits.begin(), waits.end());
+    const double over =
+        double(std::count_if(waits.begin(), waits.end(), [](double w) { return w > kFrameMs; })) /
+        waits.size();
+    const double median = waits[waits.size() / 2];
+    const double p95 = waits[std::min(waits.size() - 1, waits.size() * 95 / 100)];
+    std::printf("render loop %s, %d cores, load %s\n",
+                qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))),
+                QThread::idealThreadCount(), loadAverage().c_str());
+    std::printf("%zu moves, %zu frames: over 16.7 ms %.1f %% (goal <= 2 %%), median %.2f ms, "
+                "95th percentile %.2f ms (goal <= %.2f ms)\n",
+                moves.size(), swaps.size(), over * 100, median, p95, 0.75 * kFrameMs);
+    return 0;
+}
+
+int shots(Bench& b, const QString& folder)
+{
+    QDir().mkpath(folder);
+    AlbumSpread first = albumops::makeSpread();
+    first.background = QStringLiteral("#f4efe6");
+    const double page = 254;
+    auto photo = [&](const QRectF& r, int i, double turn = 0) {
+        AlbumLayer l = albumops::makeFrame(r);
+        l.asset = b.ids.at(i % b.ids.size());
+        l.rotation = turn;
+        return l;
+    };
+    first.layers << photo(QRectF(14, 14, page - 28, 130), 0) << photo(QRectF(14, 152, 110, 88), 1)
+                 << photo(QRectF(130, 152, 110, 88), 2)
+                 << photo(QRectF(page + 30, 24, 140, 100), 3, -6);
+    AlbumLayer title =
+        albumops::makeText(QRectF(page + 24, 150, 200, 30), QStringLiteral("Summer by the sea"));
+    title.fontSize = 28;
+    first.layers << title;
+    AlbumLayer disc =
+        albumops::makeShape(QRectF(page + 180, 190, 50, 50), QStringLiteral("ellipse"));
+    disc.fill = QStringLiteral("#c8553d");
+    first.layers << disc;
+    AlbumSpread second = grid(b.ids);
+    b.design({first, second});
+    b.window.show();
+    b.cacheImages();
+    waitMs(300);
+    auto save = [&](const QString& name) {
+        waitMs(120);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        b.window.grabWindow().save(path);
+        std::printf("%s\n", qPrintable(path));
+    };
+
+    // A turned photograph selected while it is dragged onto a snap line.
+    b.album.select(first.layers.at(3).id, false);
+    const QPointF from = b.canvas.fromSpread(page + 100, 74);
+    b.send(QEvent::MouseButtonPress, from);
+    b.send(QEvent::MouseMove, from + QPointF(10, 3));
+    b.send(QEvent::MouseMove, b.canvas.fromSpread(page + 100 - 16, 74 + 0.4));
+    save(QStringLiteral("dark-selection"));
+    b.canvas.setWorkspaceColor(Qt::white);
+    save(QStringLiteral("white-selection"));
+    b.send(QEvent::MouseButtonRelease, b.canvas.fromSpread(page + 100 - 16, 74 + 0.4));
+    b.canvas.setWorkspaceColor(QColor(0x14, 0x15, 0x16));
+
+    // Two selected layers and a marquee being drawn.
+    b.album.setSelection({first.layers.at(1).id, first.layers.at(2).id});
+    save(QStringLiteral("dark-group"));
+    const QPointF corner = b.canvas.fromSpread(page + 10, 140);
+    b.send(QEvent::MouseButtonPress, corner, Qt::ShiftModifier);
+    b.send(QEvent::MouseMove, corner + QPointF(60, 40), Qt::ShiftModifier);
+    b.send(QEvent::MouseMove, b.canvas.fromSpread(2 * page - 10, 250), Qt::ShiftModifier);
+    save(QStringLiteral("dark-marquee"));
+    b.canvas.setWorkspaceColor(Qt::white);
+    save(QStringLiteral("white-marquee"));
+    b.send(QEvent::MouseButtonRelease, corner);
+
+    // The middle of the glide to the next spread.
+    b.album.clearSelection();
+    b.album.setCurrentSpread(1);
+    QEventLoop loop;
+    QTimer::singleShot(110, &loop, &QEventLoop::quit);
+    loop.exec();
+    b.window.grabWindow().save(folder + QStringLiteral("/white-glide.png"));
+    std::printf("%s/white-glide.png (transition %.2f)\n", qPrintable(folder),
+                b.canvas.transition());
+    waitMs(800);
+    b.canvas.setWorkspaceColor(QColor(0x14, 0x15, 0x16));
+    b.album.setCurrentSpread(0);
+    QTimer::singleShot(110, &loop, &QEventLoop::quit);
+    loop.exec();
+    b.window.grabWindow().save(folder + QStringLiteral("/dark-glide.png"));
+    std::printf("%s/dark-glide.png (transition %.2f)\n", qPrintable(folder), b.canvas.transition());
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const bool takeShots = argc > 2 && QByteArray(argv[1]) == "--shots";
+    Bench b;
+    if (!b.open(argc, argv, takeShots ? 2 : 0)) return 1;
+    const int result = takeShots ? shots(b, QString::fromLocal8Bit(argv[2])) : measure(b);
+    b.canvas.setController(nullptr);
+    b.album.setContext(nullptr, nullptr, b.thumbnails);
+    paths::setRootOverride(QString());
+    return result;
+}
