@@ -534,15 +534,27 @@ class TestSocialDesigns : public QObject
         QCOMPARE(t.fontSize, designed * std::pow(0.93, 17));
     }
 
+    // The upper of two overlapping texts ends 0.2 mm above the lower one, or
+    // at no height when their tops are closer than that.
+    void overlappingTextsEndApart_data()
+    {
+        QTest::addColumn<double>("lowerTop");
+        QTest::addColumn<double>("height");
+        QTest::newRow("apart") << 0.5 << 0.1 * 135 - 0.2;
+        QTest::newRow("tops nearly level") << 0.4005 << 0.0;
+    }
     void overlappingTextsEndApart()
     {
+        QFETCH(double, lowerTop);
+        QFETCH(double, height);
         const CarouselDesign design =
             designOf({block("_", 1,
                             {text(QStringLiteral("Upper"), 0.40, 0.2, 0.05),
-                             text(QStringLiteral("Lower"), 0.50, 0.1, 0.05)})});
+                             text(QStringLiteral("Lower"), lowerTop, 0.1, 0.05)})});
         const QList<AlbumLayer> texts = layersOf(applied(design), AlbumLayer::Text);
         QCOMPARE(texts.size(), 2);
-        QCOMPARE(texts[0].rect.bottom(), texts[1].rect.top() - 0.2);
+        QCOMPARE(texts[0].rect.top(), 0.4 * 135);
+        QCOMPARE(texts[0].rect.height() + 1, height + 1);
     }
 
     void everyDesignAppliesAndFits()
