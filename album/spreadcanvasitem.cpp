@@ -94,6 +94,8 @@ SpreadCanvasItem::SpreadCanvasItem(QQuickItem* parent) : QQuickPaintedItem(paren
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
     setAcceptHoverEvents(true);
     setAntialiasing(true);
+    // Every paint covers the item with the workspace colour.
+    setOpaquePainting(true);
     connect(this, &SpreadCanvasItem::viewChanged, this, [this] {
         emit scaleChanged();
         update();
