@@ -221,15 +221,14 @@ bool PhotoListModel::matches(const PhotoAsset& photo, const QSet<QString>* binId
     if (m_unusedOnly && m_usedIds.contains(photo.id)) return false;
     if (!m_folderFilter.isEmpty() && folderKey(photo) != m_folderFilter) return false;
     if (!m_dayFilter.isEmpty() && dayKey(photo) != m_dayFilter) return false;
+    if (!m_cameraFilter.isEmpty() && cameraKey(photo) != m_cameraFilter) return false;
     const QString search = m_filterText.trimmed();
-    if (m_cameraFilter.isEmpty() && search.isEmpty()) return true;
-    const QString camera = cameraKey(photo);
-    if (!m_cameraFilter.isEmpty() && camera != m_cameraFilter) return false;
     if (search.isEmpty()) return true;
     const auto holds = [&search](const QString& text) {
         return text.contains(search, Qt::CaseInsensitive);
     };
-    return holds(photo.fileName) || holds(camera) || holds(photo.metadata.lens) ||
+    // The camera's name is built, so only for photographs the name misses.
+    return holds(photo.fileName) || holds(cameraKey(photo)) || holds(photo.metadata.lens) ||
            std::any_of(marks.tags.cbegin(), marks.tags.cend(), holds);
 }
 
