@@ -1,46 +1,80 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Brevolinta
 
-// Stand-in for the right-hand adjustment panel: the members the page, its
-// canvas and its keys read, write and call.
+// The editor's right-hand column: histogram, tool strip, the options of the
+// tool in hand and the folding adjustment sections over a footer of
+// whole-edit commands. It keeps view state only; every change of the
+// photograph goes through the editor controller.
 Rectangle {
     id: panel
 
-    property string tat: ""
+    // View state shared by the sections, the page and its picture layers.
     property bool picking: false
-    property bool maskPicking: false
-    property string pickKind: "object"
-    property string pickOp: "add"
+    readonly property var nudgeOrder: ["temperature", "tint", "exposure", "contrast", "highlights", "shadows", "whites", "blacks", "texture", "clarity", "dehaze", "vibrance", "saturation"]
+    property string nudgeName: ""
+    // Filled by the rows themselves; read only by the slider keys, so it
+    // never announces a change.
+    property var sliders: ({})
+    property string tat: ""
+    property bool histogramOpen: true
+    property string histogramMode: "rgb"
+    property var readout: ({})
+    property string panelTitle: ""
     property bool angleTool: false
-    readonly property bool brushInHand: false
-    property real brushSize: 0.05
-    property real brushFeather: 0.5
-    property real brushFlow: 1.0
-    property real brushDensity: 1.0
-    property real brushSmooth: 0.2
-    property bool brushAuto: false
-    property bool maskErase: false
-    property string removeMode: "ai"
-    property string cloneSide: "right"
     property real cropAspect: 0
     property string cropGuide: "thirds"
     property int cropGuideFlip: 0
-    property var readout: ({})
+    readonly property var cropGuides: [
+        { id: "thirds", label: "Thirds" },
+        { id: "grid", label: "Grid" },
+        { id: "diagonal", label: "Diagonal" },
+        { id: "triangle", label: "Triangle" },
+        { id: "golden", label: "Golden" },
+        { id: "spiral", label: "Spiral" },
+        { id: "centre", label: "Centre" },
+        { id: "none", label: "None" }
+    ]
+    property real brushSize: 0.05
+    property real brushFeather: 0.5
+    property bool maskErase: false
+    property string removeMode: "ai"
+    property string cloneSide: "right"
+    property bool maskPicking: false
+    property string pickOp: "add"
+    property bool moreMaskSliders: false
+    readonly property bool brushInHand: (tool === "remove" && !maskPicking)
+        || (tool === "mask" && !maskPicking && activeMaskData !== null && activeMaskData.editKind === "brush")
+    property real brushFlow: 1.0
+    property real brushDensity: 1.0
+    property bool brushAuto: false
+    property real brushSmooth: 0.2
+    property string pickKind: "object"
 
+    // Mirrors of the editor controller.
+    readonly property var v: app.editor.values ?? ({})
+    readonly property bool on: app.editor.hasPhoto === true
+    readonly property string tool: app.editor.tool ?? "none"
+    readonly property var maskList: app.editor.masks ?? []
+    readonly property var activeMaskData: {
+        const index = app.editor.activeMask ?? -1;
+        return index >= 0 && index < maskList.length ? maskList[index] : null;
+    }
+
+    signal copyRequested
     signal syncRequested
 
-    function goToPanel(direction) {
+    function swapCropOrientation() {
+        if (!on || !(cropAspect > 0))
+            return;
+        cropAspect = 1 / cropAspect;
+        app.editor.setCropAspect(cropAspect);
+        app.editor.commit("Crop");
     }
 
-    function nextCropGuide() {
-        const guides = ["thirds", "grid", "diagonal", "triangle", "golden", "spiral", "centre", "none"];
-        cropGuide = guides[(guides.indexOf(cropGuide) + 1) % guides.length];
-    }
-
-    function nudgeSelect(direction) {
-    }
-
-    function nudgeValue(direction, big) {
+    function toggleWhiteBalancePicker() {
+        app.editor.tool = "none";
+        picking = !picking;
     }
 
     function startMask(kind) {
@@ -49,25 +83,1210 @@ Rectangle {
         app.editor.addMask(kind);
     }
 
-    function swapCropOrientation() {
+    function nudgeSelect(direction) {
+        if (!on)
+            return;
+        const count = nudgeOrder.length;
+        const index = nudgeOrder.indexOf(nudgeName);
+        if (index < 0)
+            nudgeName = direction > 0 ? nudgeOrder[0] : nudgeOrder[count - 1];
+        else
+            nudgeName = nudgeOrder[(index + direction + count) % count];
     }
 
-    function toggleWhiteBalancePicker() {
+    function nudgeValue(direction, big) {
+        if (!on)
+            return;
+        if (nudgeName === "")
+            nudgeSelect(1);
+        const row = sliders[nudgeName];
+        if (!row)
+            return;
+        const step = row.step * (big ? 5 : 1);
+        const next = Math.max(row.from, Math.min(row.to, row.value + direction * step));
+        // One decimal more than the row shows keeps float noise out of the value.
+        const scale = Math.pow(10, row.decimals + 1);
+        app.editor.setValue(nudgeName, Math.floor(next * scale + 0.5) / scale);
+        app.editor.commit(row.title);
+    }
+
+    function toggleTat(target) {
+        if (tat === target) {
+            tat = "";
+            return;
+        }
         app.editor.tool = "none";
-        picking = !picking;
+        picking = false;
+        maskPicking = false;
+        tat = target;
+    }
+
+    function goToPanel(direction) {
+        const shown = [];
+        for (let i = 0; i < column.children.length; ++i) {
+            const item = column.children[i];
+            if (item.visible && item.open !== undefined && item.title !== undefined && item.title !== "")
+                shown.push(item);
+        }
+        const count = shown.length;
+        if (count === 0)
+            return;
+        let position = shown.findIndex(s => s.title === panelTitle);
+        if (position < 0)
+            position = shown.findIndex(s => s.open);
+        const next = position < 0 ? (direction > 0 ? 0 : count - 1) : (position + direction + count) % count;
+        for (let i = 0; i < count; ++i)
+            shown[i].open = i === next;
+        panelTitle = shown[next].title;
+        scrollTimer.target = shown[next];
+        scrollTimer.restart();
+    }
+
+    function nextCropGuide() {
+        const index = cropGuides.findIndex(g => g.id === cropGuide);
+        cropGuide = index < 0 ? cropGuides[0].id : cropGuides[(index + 1) % cropGuides.length].id;
+    }
+
+    // The neutral value of a develop setting, as the recipe holds it.
+    function neutralOf(name) {
+        switch (name) {
+        case "sharpenRadius":
+            return 1;
+        case "vignetteMidpoint":
+        case "vignetteFeather":
+        case "cgBlending":
+        case "grainRoughness":
+            return 50;
+        case "grainSize":
+            return 25;
+        }
+        return 0;
+    }
+
+    onToolChanged: {
+        if (tool !== "none")
+            tat = "";
+        if (tool !== "crop")
+            angleTool = false;
     }
 
     color: Theme.edPanel
 
-    Connections {
-        target: app.editor
-        ignoreUnknownSignals: true
+    // A folding block of the column. Its reset mark returns its setting
+    // groups to their defaults; an Alt-click keeps it the only one open.
+    component Section: Column {
+        id: section
 
-        function onToolChanged() {
-            if (app.editor.tool !== "none")
-                panel.tat = "";
-            if (app.editor.tool !== "crop")
-                panel.angleTool = false;
+        property string title
+        property bool open: true
+        property var resetGroups: []
+        readonly property bool changed: {
+            panel.v;
+            return panel.on && resetGroups.length > 0 && app.editor.groupsEdited(resetGroups);
+        }
+        default property alias content: body.data
+        property bool gliding: false
+        // Follows `open` only after `gliding` is set, so a fold always glides.
+        property bool unfolded: true
+
+        function solo() {
+            const siblings = parent ? parent.children : [];
+            for (let i = 0; i < siblings.length; ++i) {
+                const other = siblings[i];
+                if (other !== section && other.open !== undefined && other.title !== undefined)
+                    other.open = false;
+            }
+            open = true;
+        }
+
+        width: parent ? parent.width : 0
+        onOpenChanged: {
+            gliding = true;
+            glideTimer.restart();
+            unfolded = open;
+        }
+        Component.onCompleted: unfolded = open
+
+        Timer {
+            id: glideTimer
+
+            interval: 240
+            onTriggered: section.gliding = false
+        }
+
+        Rectangle {
+            width: section.width
+            height: 27
+            color: Theme.edHeader
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Theme.edLine
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.edLineSoft
+            }
+
+            MouseArea {
+                id: barArea
+
+                objectName: "sectionBar"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: mouse => {
+                    const mods = mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier);
+                    if (mods === Qt.NoModifier)
+                        section.open = !section.open;
+                    else if (mods === Qt.AltModifier)
+                        section.solo();
+                }
+            }
+
+            Text {
+                anchors.right: parent.right
+                anchors.rightMargin: 26
+                anchors.verticalCenter: parent.verticalCenter
+                text: section.title
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: barArea.containsMouse ? "white" : Theme.edTextBright
+
+                Behavior on color {
+                    ColorAnimation {
+                        duration: 120
+                    }
+                }
+            }
+
+            Text {
+                anchors.right: parent.right
+                anchors.rightMargin: 9
+                anchors.verticalCenter: parent.verticalCenter
+                text: "▼"
+                font.pixelSize: 9
+                color: Theme.edText
+                rotation: section.open ? 0 : 90
+
+                Behavior on rotation {
+                    NumberAnimation {
+                        duration: 160
+                        easing.type: Easing.OutCubic
+                    }
+                }
+            }
+
+            // Above the bar's own area, so a click here resets and never folds.
+            Item {
+                readonly property string tip: "Reset " + section.title
+
+                objectName: "panelReset"
+                x: 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: 22
+                height: 22
+                visible: section.changed
+                ToolTip.visible: resetArea.containsMouse
+                ToolTip.delay: 400
+                ToolTip.text: tip
+
+                Icon {
+                    anchors.centerIn: parent
+                    name: "undo"
+                    size: 13
+                    color: resetArea.containsMouse ? Theme.edAccent : Theme.edText
+                }
+
+                MouseArea {
+                    id: resetArea
+
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: app.editor.resetGroups(section.resetGroups, "Reset " + section.title)
+                }
+            }
+        }
+
+        Item {
+            objectName: "sectionBody"
+            width: section.width
+            height: section.unfolded ? body.implicitHeight + 8 : 0
+            opacity: section.unfolded ? 1 : 0
+            clip: true
+
+            // Only a fold glides: a row whose text grows mid-drag must not
+            // make the sections below sway.
+            Behavior on height {
+                enabled: section.gliding
+
+                NumberAnimation {
+                    duration: 180
+                    easing.type: Easing.OutCubic
+                }
+            }
+
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 140
+                }
+            }
+
+            Column {
+                id: body
+
+                x: 8
+                width: section.width - 16
+                spacing: 4
+            }
+        }
+    }
+
+    // The slider row of one develop value.
+    component Basic: CSlider {
+        id: basicRow
+
+        property string name
+        property string title
+        property string needs
+        readonly property bool nudged: panel.nudgeName === name
+        readonly property bool idle: needs !== "" && !(Math.abs(panel.v[needs] ?? 0) > 0)
+
+        label: title
+        width: parent ? parent.width : 0
+        editorRow: true
+        enabled: panel.on
+        signed: true
+        accent: Theme.edAccent
+        rowLabelColor: nudged ? Theme.edAccent : "transparent"
+        opacity: idle && !nudged ? 0.5 : 1
+        defaultValue: panel.neutralOf(name)
+        value: panel.v[name] ?? defaultValue
+        onMoved: next => {
+            panel.nudgeName = basicRow.name;
+            app.editor.setValue(basicRow.name, next);
+        }
+        onCommitted: app.editor.commit(basicRow.title)
+        Component.onCompleted: panel.sliders[name] = basicRow
+
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 120
+            }
+        }
+    }
+
+    // The slider row of a lens or transform value, kept with the crop.
+    component Slide: CSlider {
+        id: slideRow
+
+        property string name
+        property string title
+        property string commitLabel
+
+        label: title
+        width: parent ? parent.width : 0
+        editorRow: true
+        enabled: panel.on
+        accent: Theme.edAccent
+        value: (app.editor.crop ?? {})[name] ?? defaultValue
+        onMoved: next => app.editor.setTransform(slideRow.name, next)
+        onCommitted: app.editor.commit(slideRow.commitLabel)
+    }
+
+    component Group: Item {
+        property string text
+
+        width: parent ? parent.width : 0
+        height: text !== "" ? 27 : 8
+
+        Rectangle {
+            y: 2
+            width: parent.width
+            height: 1
+            color: Theme.edLine
+        }
+
+        Rectangle {
+            y: 3
+            width: parent.width
+            height: 1
+            color: Theme.edLineSoft
+        }
+
+        Text {
+            x: 0.29 * parent.width
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: 3
+            text: parent.text
+            textFormat: Text.PlainText
+            color: Theme.edText
+            font.pixelSize: 11
+        }
+    }
+
+    component EdTabs: Item {
+        id: tabs
+
+        property var options: []
+        property var value
+
+        signal chosen(var v)
+
+        width: parent ? parent.width : 0
+        height: 26
+
+        Row {
+            anchors.centerIn: parent
+
+            Repeater {
+                model: tabs.options
+
+                Row {
+                    id: entry
+
+                    required property var modelData
+                    required property int index
+
+                    height: 26
+
+                    Text {
+                        visible: entry.index > 0
+                        leftPadding: 7
+                        rightPadding: 7
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "|"
+                        color: Theme.edLineSoft
+                        font.pixelSize: 12
+                    }
+
+                    Text {
+                        objectName: "tab_" + entry.modelData.value
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.modelData.label
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: tabs.value === entry.modelData.value ? "white" : tabArea.containsMouse ? Theme.edTextBright : Theme.edText
+
+                        MouseArea {
+                            id: tabArea
+
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: tabs.chosen(entry.modelData.value)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    component EdButton: AbstractButton {
+        id: edButton
+
+        property bool on: false
+
+        implicitHeight: 21
+        implicitWidth: Math.max(46, edButtonText.implicitWidth + 28)
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.45
+
+        contentItem: Text {
+            id: edButtonText
+
+            text: edButton.text
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: edButton.on ? "white" : Theme.edTextBright
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        background: Rectangle {
+            radius: height / 2
+            border.width: 1
+            border.color: "#6e6e6e"
+            color: edButton.on ? "#7a7a7a" : edButton.down ? "#4c4c4c" : edButton.hovered ? "#686868" : "#5c5c5c"
+        }
+    }
+
+    component EdWideButton: AbstractButton {
+        id: wideButton
+
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.45
+
+        contentItem: Text {
+            text: wideButton.text
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: Theme.edTextBright
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        background: Rectangle {
+            radius: 3
+            border.width: 1
+            border.color: "#6a6a6a"
+            color: wideButton.down ? "#444444" : wideButton.hovered ? "#5a5a5a" : "#4f4f4f"
+        }
+    }
+
+    component EdIconButton: AbstractButton {
+        id: iconButton
+
+        property string iconName
+        property bool on: false
+
+        implicitWidth: 28
+        implicitHeight: 28
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.45
+
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: iconButton.iconName
+                size: 20
+                color: iconButton.on ? Theme.edAccent : iconButton.hovered ? "white" : Theme.edTextBright
+            }
+        }
+
+        background: Rectangle {
+            radius: 6
+            color: iconButton.on ? Theme.edAccentSoft : "transparent"
+        }
+    }
+
+    // One icon of the tool strip, lit while its tool is in hand.
+    component ToolButton: AbstractButton {
+        id: toolButton
+
+        property string iconName
+        property bool on: false
+        property string tip
+
+        implicitWidth: 34
+        implicitHeight: 36
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.35
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.delay: 500
+        ToolTip.text: tip
+
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: toolButton.iconName
+                size: 20
+                color: toolButton.on ? "white" : toolButton.hovered ? Theme.edTextBright : Theme.edText
+            }
+
+            Rectangle {
+                objectName: "toolDot"
+                visible: toolButton.on
+                x: (parent.width - width) / 2
+                y: parent.height - 5
+                width: 3
+                height: 3
+                radius: 1.5
+                color: "white"
+            }
+        }
+
+        background: Item {
+        }
+    }
+
+    component Chip: AbstractButton {
+        id: chip
+
+        property bool on: false
+        property bool primary: false
+        property string iconName
+        property bool menuArrow: false
+
+        implicitHeight: 30
+        leftPadding: 10
+        rightPadding: 10
+        implicitWidth: chipRow.implicitWidth + 20
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.4
+
+        contentItem: Item {
+            Row {
+                id: chipRow
+
+                anchors.centerIn: parent
+                spacing: 6
+
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: chip.iconName !== ""
+                    name: chip.iconName
+                    size: 14
+                    color: chip.primary ? Theme.edOnAccent : chip.on ? Theme.edAccent : Theme.edText
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: chip.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.weight: chip.primary ? Font.DemiBold : Font.Normal
+                    color: chip.primary ? Theme.edOnAccent : chip.on ? Theme.edAccent : Theme.edTextBright
+                }
+
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: chip.menuArrow
+                    name: "sortDesc"
+                    size: 10
+                    color: Theme.edText
+                }
+            }
+        }
+
+        background: Rectangle {
+            radius: 8
+            border.width: chip.on && !chip.primary ? 1 : 0
+            border.color: Theme.edAccentLine
+            color: chip.primary ? (chip.hovered ? Theme.edAccentHover : Theme.edAccent)
+                 : chip.on ? (chip.hovered ? Theme.edAccentSoftHover : Theme.edAccentSoft)
+                 : chip.down ? Theme.edLineSoft : chip.hovered ? Theme.edChipHover : Theme.edChip
+
+            Behavior on color {
+                ColorAnimation {
+                    duration: 120
+                }
+            }
+        }
+    }
+
+    component Pill: AbstractButton {
+        id: pill
+
+        property bool on: false
+
+        implicitHeight: 26
+        leftPadding: 10
+        rightPadding: 10
+        implicitWidth: implicitContentWidth + 20
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.4
+
+        contentItem: Text {
+            text: pill.text
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            wrapMode: Text.NoWrap
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: pill.on ? Theme.edAccent : Theme.edTextBright
+        }
+
+        background: Rectangle {
+            radius: 7
+            border.width: pill.on ? 1 : 0
+            border.color: Theme.edAccentLine
+            color: pill.on ? (pill.hovered ? Theme.edAccentSoftHover : Theme.edAccentSoft)
+                           : (pill.hovered ? Theme.edChipHover : Theme.edChip)
+
+            Behavior on color {
+                ColorAnimation {
+                    duration: 120
+                }
+            }
+        }
+    }
+
+    component PersonButton: AbstractButton {
+        id: person
+
+        property string thumb
+        property string caption
+        property bool selected: false
+        property int edge: 44
+
+        implicitWidth: Math.max(edge + 8, captionText.implicitWidth + 4)
+        implicitHeight: caption !== "" ? edge + 20 : edge + 4
+        hoverEnabled: true
+
+        contentItem: Item {
+            Rectangle {
+                id: ring
+
+                objectName: "personRing"
+                x: (person.width - width) / 2
+                width: person.edge + 4
+                height: width
+                radius: width / 2
+                color: person.thumb === "" ? Theme.edChip : "transparent"
+                border.width: person.selected ? 2 : 1
+                border.color: person.selected ? Theme.edAccent : person.hovered ? Theme.edTextBright : Theme.edLineSoft
+
+                Behavior on border.color {
+                    ColorAnimation {
+                        duration: 120
+                    }
+                }
+
+                Image {
+                    anchors.centerIn: parent
+                    width: person.edge - 2
+                    height: width
+                    visible: person.thumb !== ""
+                    source: person.thumb
+                    sourceSize: Qt.size(2 * width, 2 * height)
+                    smooth: true
+                    opacity: person.selected || person.hovered ? 1 : 0.88
+                }
+
+                Icon {
+                    anchors.centerIn: parent
+                    visible: person.thumb === ""
+                    name: "person"
+                    size: person.edge * 0.42
+                    color: person.selected ? Theme.edAccent : Theme.edText
+                }
+            }
+
+            Text {
+                id: captionText
+
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: person.edge + 7
+                visible: person.caption !== ""
+                text: person.caption
+                textFormat: Text.PlainText
+                font.pixelSize: 10
+                color: person.selected ? Theme.edAccent : Theme.edText
+            }
+        }
+
+        background: null
+    }
+
+    component TickRow: AbstractButton {
+        id: tick
+
+        property bool on: false
+
+        implicitHeight: 24
+        implicitWidth: tickRow.implicitWidth
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.4
+
+        contentItem: Item {
+            Row {
+                id: tickRow
+
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 9
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 15
+                    height: 15
+                    radius: 4
+                    border.width: 1.5
+                    border.color: tick.on ? Theme.edAccent : tick.hovered ? Theme.edTextBright : Theme.edText
+                    color: tick.on ? Theme.edAccent : "transparent"
+
+                    Icon {
+                        anchors.centerIn: parent
+                        visible: tick.on
+                        name: "check"
+                        size: 10
+                        color: Theme.edOnAccent
+                    }
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: tick.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: tick.on ? Theme.edTextBright : Theme.edText
+                }
+            }
+        }
+
+        background: null
+    }
+
+    Flickable {
+        id: flick
+
+        objectName: "panelScroll"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.top
+        contentWidth: width
+        contentHeight: column.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+        }
+
+        Column {
+            id: column
+
+            objectName: "panelColumn"
+            width: flick.width
+
+            Rectangle {
+                objectName: "histogramBar"
+                width: column.width
+                height: 27
+                color: Theme.edHeader
+
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.edLineSoft
+                }
+
+                MouseArea {
+                    id: histogramBarArea
+
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: panel.histogramOpen = !panel.histogramOpen
+                }
+
+                Text {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 26
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Histogram"
+                    font.pixelSize: 13
+                    color: histogramBarArea.containsMouse ? "white" : Theme.edTextBright
+                }
+
+                Text {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 9
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "▼"
+                    font.pixelSize: 9
+                    color: Theme.edText
+                    rotation: panel.histogramOpen ? 0 : 90
+                }
+            }
+
+            Rectangle {
+                objectName: "histogramBox"
+                width: column.width
+                height: panel.histogramOpen ? 118 : 0
+                visible: panel.histogramOpen
+                color: Theme.edWell
+            }
+
+            Item {
+                objectName: "shotInfoRow"
+                width: column.width
+                height: panel.histogramOpen ? 40 : 0
+                visible: panel.histogramOpen
+            }
+
+            Rectangle {
+                objectName: "toolStrip"
+                width: column.width
+                height: 38
+                color: Theme.edStrip
+
+                Rectangle {
+                    width: parent.width
+                    height: 1
+                    color: Theme.edLine
+                }
+
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.edLine
+                }
+
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 12
+
+                    ToolButton {
+                        objectName: "editTool"
+                        iconName: "sliders"
+                        on: panel.tool === "none" && !panel.picking
+                        enabled: panel.on
+                        tip: "Edit: the sliders (back from any tool)"
+                        onClicked: {
+                            panel.picking = false;
+                            app.editor.tool = "none";
+                        }
+                    }
+
+                    // The white-balance picker stays armed: it works again once the crop is left.
+                    ToolButton {
+                        objectName: "cropToolButton"
+                        iconName: "cropTool"
+                        on: panel.tool === "crop"
+                        enabled: panel.on
+                        tip: "Crop and straighten (R)"
+                        onClicked: app.editor.tool = panel.tool === "crop" ? "none" : "crop"
+                    }
+
+                    ToolButton {
+                        objectName: "removeToolButton"
+                        iconName: "healTool"
+                        on: panel.tool === "remove"
+                        enabled: panel.on
+                        tip: "Remove: paint over what should not be there, copy from beside it, or take out red eye (Q)"
+                        onClicked: {
+                            panel.picking = false;
+                            app.editor.tool = panel.tool === "remove" ? "none" : "remove";
+                        }
+                    }
+
+                    ToolButton {
+                        objectName: "maskToolButton"
+                        iconName: "maskTool"
+                        on: panel.tool === "mask"
+                        enabled: panel.on
+                        tip: "Masking: adjust only part of the picture (M)"
+                        onClicked: {
+                            panel.picking = false;
+                            app.editor.tool = panel.tool === "mask" ? "none" : "mask";
+                        }
+                    }
+                }
+            }
+
+            Section {
+                objectName: "cropSection"
+                title: "Crop & Straighten"
+                visible: panel.tool === "crop"
+            }
+
+            Section {
+                objectName: "removeSection"
+                title: "Remove"
+                visible: panel.tool === "remove"
+            }
+
+            Section {
+                objectName: "maskSection"
+                title: "Masking"
+                visible: panel.tool === "mask"
+            }
+
+            Section {
+                objectName: "basicSection"
+                title: "Basic"
+                resetGroups: ["whiteBalance", "tone", "presence", "profile"]
+
+                Basic {
+                    name: "temperature"
+                    title: app.editor.rawInfo?.isRaw ? "Temp (K)" : "Temp"
+                    trackColors: ["#3e6fcf", "#e0b43a"]
+                }
+
+                Basic {
+                    name: "tint"
+                    title: "Tint"
+                    trackColors: ["#4aa860", "#c050b0"]
+                }
+
+                Group {
+                    text: "Tone"
+                }
+
+                Basic {
+                    name: "exposure"
+                    title: "Exposure"
+                    from: -5
+                    to: 5
+                    step: 0.05
+                    decimals: 2
+                }
+
+                Basic {
+                    name: "contrast"
+                    title: "Contrast"
+                }
+
+                Basic {
+                    name: "highlights"
+                    title: "Highlights"
+                }
+
+                Basic {
+                    name: "shadows"
+                    title: "Shadows"
+                }
+
+                Basic {
+                    name: "whites"
+                    title: "Whites"
+                }
+
+                Basic {
+                    name: "blacks"
+                    title: "Blacks"
+                }
+
+                Group {
+                    text: "Presence"
+                }
+
+                Basic {
+                    name: "texture"
+                    title: "Texture"
+                }
+
+                Basic {
+                    name: "clarity"
+                    title: "Clarity"
+                }
+
+                Basic {
+                    name: "dehaze"
+                    title: "Dehaze"
+                }
+
+                Basic {
+                    name: "vibrance"
+                    title: "Vibrance"
+                }
+
+                Basic {
+                    name: "saturation"
+                    title: "Saturation"
+                }
+            }
+
+            Section {
+                objectName: "toneCurveSection"
+                title: "Tone Curve"
+                open: false
+                resetGroups: ["toneCurve"]
+            }
+
+            Section {
+                objectName: "colorMixerSection"
+                title: "Color Mixer"
+                open: false
+                resetGroups: ["colorMixer"]
+            }
+
+            Section {
+                objectName: "colorGradingSection"
+                title: "Color Grading"
+                open: false
+                resetGroups: ["colorGrading"]
+            }
+
+            Section {
+                objectName: "detailSection"
+                title: "Detail"
+                open: false
+                resetGroups: ["detail"]
+            }
+
+            Section {
+                objectName: "lensSection"
+                title: "Lens Corrections"
+                open: false
+                resetGroups: ["lensCorrections"]
+            }
+
+            Section {
+                objectName: "transformSection"
+                title: "Transform"
+                open: false
+                resetGroups: ["transform"]
+
+                Slide {
+                    name: "vertical"
+                    title: "Vertical"
+                    commitLabel: "Transform"
+                }
+
+                Slide {
+                    name: "horizontal"
+                    title: "Horizontal"
+                    commitLabel: "Transform"
+                }
+
+                Slide {
+                    name: "zoom"
+                    title: "Scale"
+                    commitLabel: "Transform"
+                    from: 100
+                    to: 150
+                    defaultValue: 100
+                    signed: false
+                    suffix: " %"
+                }
+            }
+
+            Section {
+                objectName: "effectsSection"
+                title: "Effects"
+                open: false
+                resetGroups: ["effects"]
+
+                Group {
+                    text: "Vignette"
+                }
+
+                Basic {
+                    name: "vignette"
+                    title: "Amount"
+                }
+
+                Basic {
+                    name: "vignetteMidpoint"
+                    title: "Midpoint"
+                    needs: "vignette"
+                    from: 0
+                }
+
+                Basic {
+                    name: "vignetteFeather"
+                    title: "Feather"
+                    needs: "vignette"
+                    from: 0
+                }
+
+                Group {
+                    text: "Grain"
+                }
+
+                Basic {
+                    name: "grain"
+                    title: "Amount"
+                    from: 0
+                }
+
+                Basic {
+                    name: "grainSize"
+                    title: "Size"
+                    needs: "grain"
+                    from: 0
+                }
+
+                Basic {
+                    name: "grainRoughness"
+                    title: "Roughness"
+                    needs: "grain"
+                    from: 0
+                }
+            }
+
+            Section {
+                objectName: "calibrationSection"
+                title: "Calibration"
+                open: false
+                resetGroups: ["calibration"]
+            }
+        }
+    }
+
+    // Fires after a fold has finished gliding, so the target's place is final.
+    Timer {
+        id: scrollTimer
+
+        property Item target: null
+
+        interval: 200
+        onTriggered: {
+            if (target)
+                flick.contentY = Math.max(0, Math.min(target.y, flick.contentHeight - flick.height));
+        }
+    }
+
+    Rectangle {
+        id: footer
+
+        readonly property bool several: (app.photos?.selectedCount ?? 0) > 1
+        readonly property real wideWidth: several ? (footerRow.width - 8 * 2 - 46) / 2 : (footerRow.width - 8) / 2
+
+        objectName: "panelFooter"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 44
+        color: Theme.edBar
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.edLine
+        }
+
+        Row {
+            id: footerRow
+
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 8
+
+            EdButton {
+                id: autoSyncButton
+
+                objectName: "autoSyncButton"
+                visible: footer.several
+                height: parent.height
+                text: "Auto"
+                on: app.editor.autoSync === true
+                enabled: panel.on
+                ToolTip.visible: autoSyncButton.hovered
+                ToolTip.delay: 500
+                ToolTip.text: autoSyncButton.on ? "Auto Sync is on: what you change here is changed on the other selected photographs too"
+                                 : "Auto Sync is off. Turn it on to change the other selected photographs along with this one"
+                onClicked: app.editor.autoSync = !app.editor.autoSync
+            }
+
+            EdWideButton {
+                id: previousButton
+
+                readonly property string tip: footer.several ? "Give the other selected photographs settings of this one (Ctrl+Alt+S)"
+                                                             : "Use the settings of the photograph before this one (Ctrl+Alt+V)"
+
+                objectName: "previousButton"
+                width: footer.wideWidth
+                height: parent.height
+                text: footer.several ? "Sync…" : "Previous"
+                enabled: panel.on && (footer.several || (app.photos?.currentIndex ?? -1) > 0)
+                ToolTip.visible: previousButton.hovered
+                ToolTip.delay: 500
+                ToolTip.text: previousButton.tip
+                onClicked: {
+                    if (footer.several)
+                        panel.syncRequested();
+                    else
+                        app.editor.pastePrevious();
+                }
+            }
+
+            EdWideButton {
+                objectName: "resetButton"
+                width: footer.wideWidth
+                height: parent.height
+                text: "Reset"
+                enabled: app.editor.edited === true
+                onClicked: app.editor.resetAll()
+            }
         }
     }
 }

@@ -59,6 +59,10 @@ Item {
                 app.log.push("addMask(" + kind + ")");
             }
 
+            function groupsEdited(groups) {
+                return false;
+            }
+
             function exportPresets() {
                 return [];
             }

@@ -143,6 +143,14 @@ Item {
             readonly property bool cropMode: tool === "crop"
             property string compareMode: "after"
             property bool canPaste: false
+            property var values: ({})
+            property var crop: ({})
+            property var rawInfo: ({})
+            property bool autoSync: false
+
+            function groupsEdited(groups) {
+                return false;
+            }
 
             function exportPresets() {
                 return [];
