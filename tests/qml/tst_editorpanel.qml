@@ -40,7 +40,9 @@ Item {
 
             function setValue(name, value) {
                 app.log.push("setValue(" + name + "," + value + ")");
-                nudgeAtSet = test.panel ? test.panel.nudgeName : "";
+                // What the slider keys had chosen when the first value came in.
+                if (nudgeAtSet === "")
+                    nudgeAtSet = test.panel.nudgeName || "none";
                 if (values[name] === value)
                     return;
                 const next = Object.assign({}, values);
@@ -100,6 +102,7 @@ Item {
             editor.edited = false;
             editor.autoSync = false;
             editor.editedGroups = [];
+            editor.nudgeAtSet = "";
         }
     }
 
