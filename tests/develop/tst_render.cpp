@@ -1282,6 +1282,7 @@ void RenderTest::countsSetInCodeAreCut()
 
 void RenderTest::renderThatDoesNotFitGivesNoPicture()
 {
+    REQUIRE_MEMORY_LIMITS();
     // The output, its effect planes and the mask layer's copy cannot all fit.
     const ImageBuffer source = drawn(2400, 1600);
     DevelopSettings recipe;
@@ -1334,6 +1335,7 @@ void RenderTest::stageThatDoesNotFitGivesNoPicture_data()
 
 void RenderTest::stageThatDoesNotFitGivesNoPicture()
 {
+    REQUIRE_MEMORY_LIMITS();
     QFETCH(PictureStage, stage);
     // Planes above 32 MB, which no memory freed by earlier tests can serve.
     ImageBuffer picture = drawn(4000, 2600);

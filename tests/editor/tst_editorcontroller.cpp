@@ -542,6 +542,7 @@ class TestEditorController : public QObject
     // earlier tests may have left free in the heap.
     void aPreviewWithoutMemoryFails()
     {
+        REQUIRE_MEMORY_LIMITS();
         EditorController::RenderRequest request;
         request.source = std::make_shared<const ImageBuffer>(ImageBuffer(4000, 3000));
         request.recipe.crop.straighten = 3;

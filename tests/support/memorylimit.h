@@ -15,6 +15,24 @@ inline rlim_t addressSpace()
     return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The sanitizers' allocators end the process when memory runs out instead of
+// throwing std::bad_alloc, so under them a limit cannot be seen to be kept.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BREVO_ALLOCATOR_ENDS_PROCESS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BREVO_ALLOCATOR_ENDS_PROCESS 1
+#endif
+#endif
+#ifdef BREVO_ALLOCATOR_ENDS_PROCESS
+inline constexpr bool memoryLimitsObservable = false;
+#else
+inline constexpr bool memoryLimitsObservable = true;
+#endif
+#define REQUIRE_MEMORY_LIMITS()                                                                    \
+    if (!memoryLimitsObservable)                                                                   \
+    QSKIP("The sanitizer's allocator ends the process when memory runs out.")
+
 // Runs work with the address space held to a little above what the process
 // uses; false when it threw.
 template <typename Work> bool finishesInLittleMemory(Work&& work, rlim_t spareMegabytes)
