@@ -135,6 +135,31 @@ class AppFixture
         return app;
     }
 
+    // A started controller whose small album's first spread holds `count`
+    // landscape photographs in frames of one size, laid out by no template.
+    std::unique_ptr<AppController> appWithPhotosOnASpread(const QString& name, int count)
+    {
+        auto app = appWithSmallAlbum(name);
+        if (!app) return app;
+        ProjectSession* session = app->session();
+        QList<PhotoAsset> photos;
+        for (int i = 0; i < count; ++i) {
+            PhotoAsset photo = photoAt(m_dir->path() + QStringLiteral("/photos/p%1.jpg").arg(i));
+            photo.width = 3000;
+            photo.height = 2000;
+            photos << photo;
+        }
+        if (session->addAssets(photos) != count) return nullptr;
+        Album album = session->album();
+        for (const PhotoAsset& photo : session->assets()) {
+            AlbumLayer frame = albumops::makeFrame(QRectF(5, 5, 20, 20));
+            frame.asset = photo.id;
+            album.spreads.first().layers << frame;
+        }
+        if (!session->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
+        return app;
+    }
+
     // The main window app loads into engine; null when it does not load.
     static QQuickWindow* loadMainWindow(AppController& app, QQmlApplicationEngine& engine)
     {

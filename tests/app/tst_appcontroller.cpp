@@ -1039,6 +1039,37 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE((*copy.value)->bins().size(), 1);
         QCOMPARE((*copy.value)->bins().first().id, binId);
     }
+
+    // A pack of the user's own templates written by one profile and read by
+    // another that has none.
+    void ownTemplatesTravelToAnotherProfileInAPack()
+    {
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
+        QVERIFY(app);
+        TemplateController* mine = app->templates();
+        const QString harbour =
+            mine->saveSpread(QStringLiteral("Harbour"), QStringLiteral("Trips"));
+        QVERIFY(mine->stepLayout(1));
+        const QString dunes = mine->saveSpread(QStringLiteral("Dunes"), QString());
+        QVERIFY(!harbour.isEmpty() && !dunes.isEmpty());
+        const QString pack = m_dir->path() + QStringLiteral("/Shared/Mine.brevopack");
+        QVERIFY(QDir().mkpath(QFileInfo(pack).path()));
+        QVERIFY(mine->exportMine(QUrl::fromLocalFile(pack).toString()));
+
+        paths::setRootOverride(m_dir->path() + QStringLiteral("/other"));
+        auto other = startedApp();
+        QVERIFY(other);
+        TemplateController* theirs = other->templates();
+        QCOMPARE(theirs->userCount(), 0);
+        QCOMPARE(theirs->importFile(pack), 2);
+        QCOMPARE(theirs->userCount(), 2);
+        // Each comes across whole, under the name and category it had.
+        for (const QString& id : {harbour, dunes}) {
+            QVERIFY(theirs->find(id));
+            QCOMPARE(theirs->find(id)->toJson(), mine->find(id)->toJson());
+        }
+        QCOMPARE(theirs->find(harbour)->name, QStringLiteral("Harbour"));
+    }
 };
 
 QTEST_MAIN(TestAppController)
