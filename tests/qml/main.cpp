@@ -1,3 +1,4 @@
+#include "albumrig.h"
 #include "editoritems.h"
 #include "printcontroller.h"
 
@@ -63,6 +64,7 @@ public slots:
         brevo::registerEditorItems();
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
         qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");
+        registerAlbumRig();
     }
 };
 
