@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
+#include <QTransform>
 
 #include <climits>
 #include <cmath>
@@ -152,7 +153,22 @@ void paint(QPainter& painter, const Album& album, int spreadIndex, const ImageSo
     const double width = albumops::pagesAcross(album) * album.pageWidthMm;
     painter.fillRect(QRectF(-b, -b, width + 2 * b, album.pageHeightMm + 2 * b),
                      colourOr(spread.background, Qt::white));
+    // A layer wholly off the device (another slide of a carousel) is neither
+    // painted nor has its photograph asked for.
+    const QPaintDevice* target = painter.device();
+    const QRectF device = target ? QRectF(0, 0, target->width(), target->height()) : QRectF();
     for (const AlbumLayer& layer : spread.layers) {
+        QTransform turn;
+        if (layer.rotation != 0) {
+            const QPointF c = layer.rect.center();
+            turn.translate(c.x(), c.y());
+            turn.rotate(layer.rotation);
+            turn.translate(-c.x(), -c.y());
+        }
+        if (!device.isEmpty() &&
+            !device.intersects(
+                (turn * painter.combinedTransform()).mapRect(layer.rect).adjusted(-2, -2, 2, 2)))
+            continue;
         const double entry = painter.opacity();
         painter.save();
         painter.setOpacity(entry * layer.opacity);

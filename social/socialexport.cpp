@@ -11,11 +11,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace brevo::socialexport
 {
@@ -45,9 +54,9 @@ QString pictureName(const QString& base, int slide, int slides, const QString& f
 }
 
 // The encoded picture, or the encoder's error text.
-QByteArray encoded(const QImage& piece, const QString& format, int quality, QString* error)
+QByteArray encoded(QImage picture, const QString& format, int quality, QString* error)
 {
-    QImage picture = format == u"jpg" ? piece.convertToFormat(QImage::Format_RGB32) : piece.copy();
+    if (format == u"jpg") picture = std::move(picture).convertToFormat(QImage::Format_RGB32);
     picture.setDotsPerMeterX(kDotsPerMeter);
     picture.setDotsPerMeterY(kDotsPerMeter);
     QByteArray bytes;
@@ -60,6 +69,95 @@ QByteArray encoded(const QImage& piece, const QString& format, int quality, QStr
         return {};
     }
     return bytes;
+}
+
+// Hands every painting thread the same developed photograph, so one shown on
+// two slides is developed once while the others wait for it.
+class SharedSource
+{
+  public:
+    explicit SharedSource(spreadrender::ImageSource load) : m_load(std::move(load)) {}
+
+    QImage operator()(const QString& assetId, int edge)
+    {
+        std::shared_ptr<Entry> entry;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            std::shared_ptr<Entry>& slot = m_entries[{assetId, edge}];
+            if (!slot) slot = std::make_shared<Entry>();
+            entry = slot;
+        }
+        std::call_once(entry->once, [&] { entry->image = m_load(assetId, edge); });
+        return entry->image;
+    }
+
+  private:
+    struct Entry {
+        std::once_flag once;
+        QImage image;
+    };
+    spreadrender::ImageSource m_load;
+    std::mutex m_mutex;
+    std::map<std::pair<QString, int>, std::shared_ptr<Entry>> m_entries;
+};
+
+// One slide of the canvas, painted on its own into image (slide-sized, reused
+// from slide to slide): the same pixels as its strip of the whole canvas.
+void paintSlide(const Album& document, int index, QImage& image,
+                const spreadrender::ImageSource& source)
+{
+    image.fill(Qt::white);
+    const double scale = social::pixelsPerMm(document);
+    QPainter painter(&image);
+    painter.translate(-index * image.width(), 0);
+    painter.scale(scale, scale);
+    spreadrender::paint(painter, document, 0, source, scale, false);
+    painter.end();
+}
+
+struct Piece {
+    bool painted = false;
+    bool blank = false; // no memory for its picture
+    QByteArray bytes;
+    QString error;
+};
+
+// Paints and encodes every slide, on as many threads as there are cores.
+std::vector<Piece> paintedPieces(const Album& document, int slides, QSize size,
+                                 const spreadrender::ImageSource& source,
+                                 const SocialExportOptions& options,
+                                 const std::atomic<bool>& cancel)
+{
+    std::vector<Piece> pieces(static_cast<size_t>(slides));
+    std::atomic<int> next(0);
+    // A fresh picture costs its pages again; each thread keeps one.
+    const auto work = [&] {
+        QImage picture;
+        for (int i = next++; i < slides && !cancel.load(); i = next++) {
+            Piece& piece = pieces[size_t(i)];
+            piece.painted = true;
+            try {
+                if (picture.isNull()) picture = QImage(size, QImage::Format_RGB32);
+                piece.blank = picture.isNull();
+                if (piece.blank) continue;
+                paintSlide(document, i, picture, source);
+                // Set here, on the only reference, so the encoder never copies.
+                picture.setDotsPerMeterX(kDotsPerMeter);
+                picture.setDotsPerMeterY(kDotsPerMeter);
+                piece.bytes = encoded(picture, options.format, options.quality, &piece.error);
+            } catch (const std::bad_alloc&) {
+                piece.blank = true;
+            }
+        }
+    };
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, slides);
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return pieces;
 }
 
 // Writes bytes under the first free "name.suffix", "name-1.suffix", ...; a name
@@ -179,27 +277,29 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
         return summary;
     }
 
-    const QImage canvas = renderCanvas(
-        document,
-        [&assets](const QString& assetId, int edge) {
-            const auto found = assets.constFind(assetId);
-            return found == assets.cend() ? QImage() : albumexport::developed(*found, edge);
-        },
-        false);
-    if (canvas.isNull()) {
-        summary.errors << QStringLiteral("There was not enough memory to paint the canvas.");
-        return summary;
-    }
-    if (quint64(canvas.width()) != canvasWidth || canvas.height() != slide.height()) {
+    const QSize canvasSize =
+        spreadrender::pixelSize(document, social::pixelsPerMm(document), false);
+    if (quint64(canvasSize.width()) != canvasWidth || canvasSize.height() != slide.height()) {
         summary.errors << QStringLiteral("The canvas rendered at %1 × %2 px, not the expected "
                                          "%3 × %4.")
-                              .arg(canvas.width())
-                              .arg(canvas.height())
+                              .arg(canvasSize.width())
+                              .arg(canvasSize.height())
                               .arg(canvasWidth)
                               .arg(slide.height());
         return summary;
     }
-    const QList<QImage> pieces = slides == 1 ? QList<QImage>{canvas} : slice(canvas, slides);
+    SharedSource source([&assets](const QString& assetId, int edge) {
+        const auto found = assets.constFind(assetId);
+        return found == assets.cend() ? QImage() : albumexport::developed(*found, edge);
+    });
+    const std::vector<Piece> pieces = paintedPieces(
+        document, slides, slide,
+        [&source](const QString& assetId, int edge) { return source(assetId, edge); }, options,
+        cancel);
+    if (std::any_of(pieces.cbegin(), pieces.cend(), [](const Piece& p) { return p.blank; })) {
+        summary.errors << QStringLiteral("There was not enough memory to paint the canvas.");
+        return summary;
+    }
     const QString base = pictureBase(options.baseName);
 
     std::optional<ZipWriter> zip;
@@ -215,15 +315,16 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
     }
     const int total = int(pieces.size());
     for (int i = 0; i < total; ++i) {
-        if (cancel.load()) {
+        const Piece& piece = pieces[size_t(i)];
+        if (cancel.load() || !piece.painted) {
             summary.cancelled = true;
             break;
         }
         const QString name = pictureName(base, i, slides, options.format);
-        QString error;
-        const QByteArray bytes = encoded(pieces[i], options.format, options.quality, &error);
+        const QByteArray& bytes = piece.bytes;
         if (bytes.isEmpty()) {
-            summary.errors << QStringLiteral("Slide %1: %2").arg(QString::number(i + 1), error);
+            summary.errors
+                << QStringLiteral("Slide %1: %2").arg(QString::number(i + 1), piece.error);
             break;
         }
         if (zip) {

@@ -36,7 +36,7 @@ struct SocialExportSummary {
     bool cancelled = false;
 };
 
-// Carousel and collage pictures: the canvas painted once, cut into slides, each
+// Carousel and collage pictures: each slide painted as its strip of the canvas,
 // written as a JPEG or PNG, or all of them into one ZIP. Never replaces a file.
 namespace socialexport
 {

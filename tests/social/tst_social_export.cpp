@@ -2,6 +2,7 @@
 #include "albumops.h"
 #include "canvaspresets.h"
 #include "collage.h"
+#include "slidegeometry.h"
 #include "socialexport.h"
 
 #include <QtTest>
@@ -373,6 +374,50 @@ class TstSocialExport : public QObject
             QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
                      strips[i].convertToFormat(QImage::Format_RGB32));
         }
+    }
+
+    // Slide 2 of three painted on its own asks only for what reaches it.
+    void slideAsksOnlyForItsPhotographs_data()
+    {
+        QTest::addColumn<QRectF>("rect"); // in slide widths and heights
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("on it") << QRectF(1.2, 0.1, 0.5, 0.5) << 0.0 << true;
+        QTest::newRow("slide before") << QRectF(0.1, 0.1, 0.5, 0.5) << 0.0 << false;
+        QTest::newRow("slide after") << QRectF(2.1, 0.1, 0.5, 0.5) << 0.0 << false;
+        QTest::newRow("across") << QRectF(0.5, 0.1, 1.0, 0.5) << 0.0 << true;
+        QTest::newRow("turned onto it") << QRectF(0.89, 0.1, 0.02, 0.6) << 90.0 << true;
+        QTest::newRow("turned away") << QRectF(0.7, 0.1, 0.02, 0.2) << 90.0 << false;
+    }
+
+    void slideAsksOnlyForItsPhotographs()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(double, rotation);
+        QFETCH(bool, asked);
+        Album album = carousel(3);
+        const double w = album.pageWidthMm;
+        const double h = album.pageHeightMm;
+        AlbumLayer layer = frame(
+            QRectF(rect.x() * w, rect.y() * h, rect.width() * w, rect.height() * h), "a");
+        layer.rotation = rotation;
+        album.spreads[0].layers << layer;
+        const double scale = social::pixelsPerMm(album);
+        QImage slide(social::slidePixels(album), QImage::Format_RGB32);
+        slide.fill(Qt::white);
+        QStringList requests;
+        QPainter painter(&slide);
+        painter.translate(-slide.width(), 0);
+        painter.scale(scale, scale);
+        spreadrender::paint(
+            painter, album, 0,
+            [&requests](const QString& id, int) {
+                requests << id;
+                return QImage(40, 30, QImage::Format_RGB32);
+            },
+            scale, false);
+        painter.end();
+        QCOMPARE(requests, asked ? QStringList{"a"} : QStringList());
     }
 
     void qualityIsClamped_data()
