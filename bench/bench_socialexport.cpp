@@ -10,7 +10,9 @@
 #include "albumops.h"
 #include "canvaspresets.h"
 #include "machineload.h"
+#include "slidegeometry.h"
 #include "socialexport.h"
+#include "spreadrender.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -116,6 +119,29 @@ int main(int argc, char** argv)
         album, [&](const QString& id, int) { return developed.value(id); }, false);
     const double paint = seconds(timer);
 
+    // What run does per slide, on one thread, without development: painting into
+    // one reused slide-sized picture, then encoding it.
+    QImage slidePicture(canvas.width() / kSlides, canvas.height(), QImage::Format_RGB32);
+    const double scale = social::pixelsPerMm(album);
+    timer.start();
+    for (int i = 0; i < kSlides; ++i) {
+        slidePicture.fill(Qt::white);
+        QPainter painter(&slidePicture);
+        painter.translate(-i * slidePicture.width(), 0);
+        painter.scale(scale, scale);
+        spreadrender::paint(
+            painter, album, 0, [&](const QString& id, int) { return developed.value(id); }, scale,
+            false);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(95);
+        writer.write(slidePicture);
+    }
+    const double oneThread = seconds(timer);
+
     const QList<QImage> slides = socialexport::slice(canvas, kSlides);
     double anchor[2] = {0, 0};
     const char* formats[2] = {"jpg", "png"};
@@ -141,6 +167,9 @@ int main(int argc, char** argv)
     std::printf("painting the canvas from developed photographs: %.3f s\n", paint);
     std::printf("anchor (encode 10 slides from a painted canvas): jpg q95 %.3f s, png %.3f s\n",
                 anchor[0], anchor[1]);
+    std::printf("one thread, slide by slide, paint and encode jpg q95 from developed "
+                "photographs: %.3f s = %.2f x jpg anchor\n",
+                oneThread, oneThread / anchor[0]);
     for (int f = 0; f < 2; ++f) {
         for (const bool archive : {false, true}) {
             SocialExportOptions options;
