@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Brevolinta
 
 // The editor's left column: a scrolling column of foldable blocks over a
@@ -160,21 +159,17 @@ Rectangle {
                 onPacksRequested: packsDialog.open()
             }
 
-            // Stand-ins for the Snapshots and History panels.
-            Section {
+            SnapshotsSection {
                 objectName: "snapshotsSection"
-                title: "Snapshots"
-                enabled: panel.on
             }
 
-            Section {
+            HistorySection {
                 objectName: "historySection"
-                title: "History"
             }
         }
     }
 
-    // Stand-in for the Copy and Paste footer.
+    // Copy and paste for the whole edit, always in reach under the column.
     Rectangle {
         id: leftFooter
 
@@ -192,10 +187,13 @@ Rectangle {
         }
 
         Row {
-            anchors.centerIn: parent
+            id: footerRow
+
+            anchors.fill: parent
+            anchors.margins: 8
             spacing: 8
 
-            BarButton {
+            FooterButton {
                 objectName: "copyButton"
                 text: "Copy…"
                 enabled: panel.on
@@ -203,102 +201,47 @@ Rectangle {
                 onClicked: panel.copyRequested()
             }
 
-            BarButton {
+            FooterButton {
                 objectName: "pasteButton"
                 text: "Paste"
                 enabled: !!app.editor.canPaste
+                tip: "Paste the copied settings onto the photographs chosen (Ctrl+Shift+V)"
                 onClicked: app.editor.pasteSettings()
             }
         }
     }
 
-    // Stand-in for the popup of online preset packs.
-    Popup {
+    PacksDialog {
         id: packsDialog
+    }
 
-        objectName: "packsDialog"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 22
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onAboutToShow: {
-            if (app.presetPacks)
-                app.presetPacks.refresh();
+    component FooterButton: AbstractButton {
+        id: button
+
+        property string tip
+
+        width: footerRow.width / 2 - footerRow.spacing / 2
+        height: footerRow.height
+        hoverEnabled: true
+        focusPolicy: Qt.NoFocus
+        opacity: enabled ? 1 : 0.45
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+
+        contentItem: Text {
+            text: button.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 12
+            color: Theme.edTextBright
         }
 
         background: Rectangle {
-            radius: 14
-            function folderOpen(key) {
-        return presetFilter !== "" || openFolders[key] === true;
-    }
-
-    // A new map on every change, so that every binding reading it follows.
-    function toggleFolder(key) {
-        const folders = Object.assign({}, openFolders);
-        folders[key] = openFolders[key] !== true;
-        openFolders = folders;
-    }
-
-    // Categories holding groups in the order the list first names them; a
-    // filter caps the built-in and pack looks, never the user's own.
-    function buildTree(list, filter) {
-        const needle = filter.toLowerCase();
-        let budget = needle === "" ? 1000000 : filterCap;
-        const categories = [];
-        const byName = {};
-        const user = [];
-        let extra = 0;
-        for (const entry of list) {
-            const category = entry.category || "";
-            const group = entry.group || "";
-            if (needle !== "" && !String(entry.name).toLowerCase().includes(needle) && !category.toLowerCase().includes(needle) && !group.toLowerCase().includes(needle))
-                continue;
-            if (!entry.builtin) {
-                user.push(entry);
-                continue;
-            }
-            if (budget <= 0) {
-                ++extra;
-                continue;
-            }
-            --budget;
-            let record = byName[category];
-            if (!record) {
-                record = { name: category, count: 0, groups: [], index: {} };
-                byName[category] = record;
-                categories.push(record);
-            }
-            let groupRecord = record.index[group];
-            if (!groupRecord) {
-                groupRecord = { name: group, items: [] };
-                record.index[group] = groupRecord;
-                record.groups.push(groupRecord);
-            }
-            groupRecord.items.push(entry);
-            ++record.count;
-        }
-        return { categories: categories, user: user, extra: extra };
-    }
-
-    color: Theme.edPanel
+            radius: 3
+            color: button.down ? "#444444" : button.hovered ? "#5a5a5a" : "#4f4f4f"
             border.width: 1
-            border.color: Theme.edLine
-        }
-
-        Column {
-            spacing: 14
-
-            Text {
-                text: "Online presets"
-                font.pixelSize: 15
-                color: Theme.edTextBright
-            }
-
-            BarButton {
-                text: "Done"
-                onClicked: packsDialog.close()
-            }
+            border.color: "#6a6a6a"
         }
     }
 }

@@ -137,6 +137,7 @@ Item {
             property string referenceName: ""
             property size outputPixels: Qt.size(-1, -1)
             property var history: []
+            property var snapshots: []
             property var masks: []
             property int activeMask: -1
             property string tool: "none"
@@ -159,6 +160,14 @@ Item {
             function defaultCopyGroups() {
                 return [];
             }
+        }
+
+        // The preset-pack manager before its first listing.
+        property QtObject presetPacks: QtObject {
+            property var packs: []
+            property bool busy: false
+            property string status: ""
+            property int installedCount: 0
         }
 
         property QtObject album: QtObject {
