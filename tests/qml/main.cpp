@@ -1,5 +1,6 @@
 #include "albumrig.h"
 #include "editoritems.h"
+#include "liverigs.h"
 #include "printcontroller.h"
 
 #include <QQmlEngine>
@@ -65,6 +66,7 @@ public slots:
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
         qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");
         registerAlbumRig();
+        registerLiveRigs();
     }
 };
 

@@ -1,0 +1,177 @@
+#include "liverigs.h"
+
+#include "developsettings.h"
+#include "editorrig.h"
+#include "fakesite.h"
+#include "presetpacks.h"
+#include "signature.h"
+#include "signing.h"
+#include "webhost.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+
+#include <utility>
+
+using namespace brevo;
+
+void registerLiveRigs()
+{
+    qmlRegisterType<LiveEditorRig>("BrevoTest", 1, 0, "LiveEditorRig");
+    qmlRegisterType<LivePacksRig>("BrevoTest", 1, 0, "LivePacksRig");
+}
+
+LiveEditorRig::LiveEditorRig(QObject* parent)
+    : QObject(parent), m_rig(std::make_unique<test::EditorRig>())
+{
+}
+
+LiveEditorRig::~LiveEditorRig() = default;
+
+QObject* LiveEditorRig::editor() const
+{
+    return &m_rig->editor;
+}
+
+bool LiveEditorRig::addPhoto()
+{
+    return m_rig->ready(test::twoBoxScene());
+}
+
+void LiveEditorRig::undo()
+{
+    m_rig->session->undoStack().undo();
+}
+
+QString LiveEditorRig::lastMessage() const
+{
+    return m_rig->messages.isEmpty() ? QString() : m_rig->messages.constLast();
+}
+
+namespace
+{
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QUrl server()
+{
+    return online::webAddress(QStringLiteral("/presets/"));
+}
+
+QString at(const QString& name)
+{
+    return server().resolved(QUrl(name)).toString();
+}
+
+} // namespace
+
+struct LivePacksRig::Shop {
+    QTemporaryDir dir;
+    test::SigningKey key = test::makeSigningKey();
+    test::SigningKey otherKey = test::makeSigningKey();
+    test::FakeSite site;
+    QJsonArray entries;
+    std::unique_ptr<PresetPacks> packs;
+
+    void publish(const QString& name, const QByteArray& bytes, const test::SigningKey& signer)
+    {
+        site.publish(at(name), bytes);
+        site.publish(at(name + QStringLiteral(".sig")),
+                     test::signatureText(signer, online::kPresetDomainTag, bytes) + '\n');
+    }
+
+    void publishIndex()
+    {
+        publish(QStringLiteral("index.json"),
+                compact({{QStringLiteral("schema"), 1}, {QStringLiteral("packs"), entries}}), key);
+    }
+};
+
+LivePacksRig::LivePacksRig(QObject* parent) : QObject(parent), m_shop(std::make_unique<Shop>())
+{
+    PresetPacks::Options options;
+    options.installFolder = m_shop->dir.filePath(QStringLiteral("preset-packs"));
+    options.serverUrl = server();
+    options.publicKey = m_shop->key.publicKey;
+    test::FakeSite* site = &m_shop->site;
+    options.fetchFunction = [site](const QUrl& url, qsizetype maxBytes,
+                                   online::FetchCallback callback) {
+        site->fetch(url, maxBytes, callback);
+    };
+    m_shop->packs = std::make_unique<PresetPacks>(std::move(options));
+    m_shop->publishIndex();
+}
+
+LivePacksRig::~LivePacksRig() = default;
+
+QObject* LivePacksRig::packs() const
+{
+    return m_shop->packs.get();
+}
+
+void LivePacksRig::offer(const QString& id, const QString& name, int looks, const QString& flaw)
+{
+    DevelopSettings recipe;
+    recipe.exposure = 0.5;
+    QJsonObject json = recipe.toJson();
+    json.insert(QStringLiteral("v"), 1);
+    QJsonArray presets;
+    for (int i = 1; i <= looks; ++i)
+        presets.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Look %1").arg(i)},
+                                   {QStringLiteral("recipe"), json}});
+    const QByteArray bytes = compact({{QStringLiteral("schema"), 1},
+                                      {QStringLiteral("id"), id},
+                                      {QStringLiteral("name"), name},
+                                      {QStringLiteral("version"), 1},
+                                      {QStringLiteral("presets"), presets}});
+    m_shop->publish(id + QStringLiteral(".json"), bytes,
+                    flaw == QLatin1String("signature") ? m_shop->otherKey : m_shop->key);
+    const QByteArray listed = flaw == QLatin1String("digest") ? bytes + ' ' : bytes;
+    m_shop->entries.append(
+        QJsonObject{{QStringLiteral("id"), id},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("description"), QStringLiteral("Looks for %1").arg(name)},
+                    {QStringLiteral("version"), 1},
+                    {QStringLiteral("count"), looks},
+                    {QStringLiteral("sha256"),
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(listed, QCryptographicHash::Sha256).toHex())}});
+    m_shop->publishIndex();
+}
+
+void LivePacksRig::withdraw(const QString& id)
+{
+    for (qsizetype i = 0; i < m_shop->entries.size(); ++i)
+        if (m_shop->entries.at(i).toObject().value(QStringLiteral("id")).toString() == id)
+            m_shop->entries.removeAt(i--);
+    m_shop->publishIndex();
+}
+
+void LivePacksRig::hold()
+{
+    m_shop->site.mode = test::FakeSite::Mode::Hold;
+}
+
+void LivePacksRig::release()
+{
+    test::FakeSite& site = m_shop->site;
+    site.mode = test::FakeSite::Mode::Now;
+    const auto held = std::exchange(site.held, {});
+    for (const auto& [url, callback] : held) {
+        const auto answer = site.answers.value(
+            url.toString(), {QByteArray(), QStringLiteral("The server answered 404.")});
+        callback(answer.first, answer.second);
+    }
+}
+
+int LivePacksRig::requestCount() const
+{
+    return int(m_shop->site.requested.size());
+}

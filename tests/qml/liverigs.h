@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+// Real controllers for Qt Quick Tests that drive the left panel end to end:
+// the editor on a temporary project, and the preset-pack manager on a fake
+// site signed with a key made for the run.
+void registerLiveRigs();
+
+namespace brevo::test
+{
+struct EditorRig;
+struct FakeSite;
+} // namespace brevo::test
+
+namespace brevo
+{
+class PresetPacks;
+}
+
+class LiveEditorRig : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* editor READ editor CONSTANT)
+
+  public:
+    explicit LiveEditorRig(QObject* parent = nullptr);
+    ~LiveEditorRig() override;
+
+    QObject* editor() const;
+
+    // Adds a drawn photograph to the project, shows it and waits for its source.
+    Q_INVOKABLE bool addPhoto();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE QString lastMessage() const;
+
+  private:
+    std::unique_ptr<brevo::test::EditorRig> m_rig;
+};
+
+class LivePacksRig : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* packs READ packs CONSTANT)
+
+  public:
+    explicit LivePacksRig(QObject* parent = nullptr);
+    ~LivePacksRig() override;
+
+    QObject* packs() const;
+
+    // Lists a pack of `looks` looks and serves it; `flaw` "signature" signs it
+    // with another key, "digest" lists another digest.
+    Q_INVOKABLE void offer(const QString& id, const QString& name, int looks,
+                           const QString& flaw = QString());
+    Q_INVOKABLE void withdraw(const QString& id);
+    // While held, every fetch waits for release().
+    Q_INVOKABLE void hold();
+    Q_INVOKABLE void release();
+    Q_INVOKABLE int requestCount() const;
+
+  private:
+    struct Shop;
+    std::unique_ptr<Shop> m_shop;
+};
