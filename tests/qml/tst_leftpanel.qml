@@ -124,7 +124,6 @@ Item {
                 tryVerify(() => !isPolishScheduled(body.children[0]), 2000, name);
                 tryVerify(() => body.height === body.children[0].implicitHeight + 12, 2000, name);
             }
-            waitForRendering(panel);
         }
 
         function cleanup() {
