@@ -341,12 +341,16 @@ Item {
         sequences: ["Shift+-", "Shift+_", "_"]
         enabled: keys.page.keys && keys.editor.hasPhoto
         onActivated: keys.panel.nudgeValue(-1, true)
+        // On X11 one Shift+- press also reads as "_", so two of these
+        // sequences match it and Qt calls the press ambiguous.
+        onActivatedAmbiguously: keys.panel.nudgeValue(-1, true)
     }
 
     Shortcut {
         sequences: ["Shift+=", "Shift++", "+"]
         enabled: keys.page.keys && keys.editor.hasPhoto
         onActivated: keys.panel.nudgeValue(1, true)
+        onActivatedAmbiguously: keys.panel.nudgeValue(1, true)
     }
 
     Shortcut {
