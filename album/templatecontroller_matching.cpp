@@ -105,11 +105,11 @@ QString TemplateController::matchesKeyOf(const AlbumSpread& spread) const
     for (const QString& id : photos)
         shapes << (aspects.contains(id) ? QString::number(aspects.value(id), 'f', 3)
                                         : QStringLiteral("-"));
-    const AlbumSpec& spec = m_session->spec();
+    const AlbumSpec& format = m_session->spec();
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
         .arg(spread.id, photos.join(QLatin1Char(',')), specKey(),
-             QString::number(spec.gapMm, 'g', -1), QString::number(spec.borderMm, 'g', -1),
-             spec.layoutFilter, m_matchShapes ? QStringLiteral("1") : QStringLiteral("0"),
+             QString::number(format.gapMm, 'g', -1), QString::number(format.borderMm, 'g', -1),
+             format.layoutFilter, m_matchShapes ? QStringLiteral("1") : QStringLiteral("0"),
              QString::number(m_userRevision), shapes.join(QLatin1Char(',')));
 }
 

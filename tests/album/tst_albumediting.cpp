@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "testsupport.h"
 #include "thumbnailcache.h"
 
 #include <QtTest>
@@ -87,22 +88,7 @@ struct Desk {
     // Photographs of these stored sizes; their files need not exist.
     QStringList add(const QList<QSize>& sizes)
     {
-        QList<PhotoAsset> list;
-        for (int i = 0; i < sizes.size(); ++i) {
-            PhotoAsset photo;
-            photo.fileName = QStringLiteral("p%1.jpg").arg(i);
-            photo.sourcePath = dir.path() + QLatin1Char('/') + photo.fileName;
-            photo.format = QStringLiteral("jpg");
-            photo.width = sizes.at(i).width();
-            photo.height = sizes.at(i).height();
-            photo.importedAt = nowUtc();
-            list << photo;
-        }
-        session->addAssets(list);
-        QStringList ids;
-        for (const PhotoAsset& photo : session->assets())
-            ids << photo.id;
-        return ids;
+        return test::addPhotosOfSizes(*session, dir.path(), sizes);
     }
 
     // Exactly these photographs selected in the library.

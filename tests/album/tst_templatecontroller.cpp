@@ -5,6 +5,7 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "testsupport.h"
 #include "templatecontroller.h"
 #include "templatefiles.h"
 #include "thumbnailcache.h"
@@ -132,23 +133,7 @@ struct Desk {
     // New photographs of these stored sizes, their ids.
     QStringList add(const QList<QSize>& sizes)
     {
-        const int before = int(session->assets().size());
-        QList<PhotoAsset> list;
-        for (int i = 0; i < sizes.size(); ++i) {
-            PhotoAsset photo;
-            photo.fileName = QStringLiteral("p%1.jpg").arg(before + i);
-            photo.sourcePath = dir.path() + QLatin1Char('/') + photo.fileName;
-            photo.format = QStringLiteral("jpg");
-            photo.width = sizes.at(i).width();
-            photo.height = sizes.at(i).height();
-            photo.importedAt = nowUtc();
-            list << photo;
-        }
-        session->addAssets(list);
-        QStringList ids;
-        for (int i = before; i < session->assets().size(); ++i)
-            ids << session->assets().at(i).id;
-        return ids;
+        return test::addPhotosOfSizes(*session, dir.path(), sizes);
     }
     QStringList add(int count, QSize size = QSize(3000, 2000))
     {
@@ -157,9 +142,9 @@ struct Desk {
 
     void setSpec(const std::function<void(AlbumSpec&)>& change)
     {
-        AlbumSpec spec = session->spec();
-        change(spec);
-        session->setAlbumSpec(spec);
+        AlbumSpec format = session->spec();
+        change(format);
+        session->setAlbumSpec(format);
     }
 
     const AlbumSpread& spread(int index = 0) const { return session->album().spreads.at(index); }
