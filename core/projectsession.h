@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class QThread;
+
 namespace brevo
 {
 
@@ -37,7 +39,8 @@ Status checkDocument(const Album& document);
 Status checkExport(const ExportRecord& record);
 
 // The open project in memory and the one way to change it. Changes are made
-// in memory at once and written by save() in one transaction.
+// in memory at once and written by save() in one transaction, or by
+// saveInBackground() on a worker thread with a connection of its own.
 class ProjectSession : public QObject
 {
     Q_OBJECT
@@ -86,7 +89,13 @@ class ProjectSession : public QObject
     void markDirty();
     void setName(const QString& text);
     void setAlbumSpec(const AlbumSpec& spec);
+    // Waits for a save running in the background, then writes what is left.
     Status save();
+    // Takes what changed and writes it on a worker thread; the outcome comes
+    // as from save(), by the state and saved(), once the event loop runs.
+    // What changes meanwhile stays pending for the next save.
+    void saveInBackground();
+    bool saving() const { return m_writer != nullptr; }
     // The copies save first; when the project's own file can no longer be
     // written they are made from what is in memory, so the work can still be
     // kept elsewhere.
@@ -178,6 +187,10 @@ class ProjectSession : public QObject
     void setState(SaveState state, const QString& message);
     int positionOf(const QString& id) const;
     QList<PhotoAsset> dirtyList(const QSet<QString>& ids) const;
+    struct SaveBatch;
+    std::shared_ptr<SaveBatch> takeBatch();
+    Status finishBatch(SaveBatch& batch, const Status& written);
+    Status collectWrite();
 
     void takeAssets(const QSet<QString>& ids);
     void putAssetsBack(const QList<PhotoAsset>& photographs, QList<Bin> bins,
@@ -226,6 +239,10 @@ class ProjectSession : public QObject
     QSet<QString> m_dirtyLocations;
     SaveState m_state = SaveState::Saved;
     QString m_stateMessage;
+    // Counts changes, so that a save knows whether any came while it wrote.
+    quint64 m_changes = 0;
+    std::shared_ptr<SaveBatch> m_writing;
+    QThread* m_writer = nullptr;
     QTimer m_autosaveTimer;
     int m_autosaveSeconds = 0;
 };

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <utility>
 
 namespace brevo
 {
@@ -17,13 +20,18 @@ ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_pt
     m_autosaveTimer.setSingleShot(false);
     connect(&m_autosaveTimer, &QTimer::timeout, this, [this]() {
         // A failed autosave shows only in the save state and is retried on the next tick.
-        if (m_state != SaveState::Saved) save();
+        if (m_state != SaveState::Saved) saveInBackground();
     });
 }
 
 ProjectSession::~ProjectSession()
 {
     m_autosaveTimer.stop();
+    // A write that has begun is finished, so the file is left whole.
+    if (m_writer) {
+        m_writer->wait();
+        delete m_writer;
+    }
 }
 
 SessionResult ProjectSession::adopt(Result<std::unique_ptr<ProjectFile>> opened,
@@ -157,6 +165,7 @@ void ProjectSession::setState(SaveState state, const QString& message)
 
 void ProjectSession::markDirty()
 {
+    ++m_changes;
     setState(SaveState::Modified, QString());
 }
 
@@ -197,74 +206,160 @@ QList<PhotoAsset> ProjectSession::dirtyList(const QSet<QString>& ids) const
     return list;
 }
 
-Status ProjectSession::save()
-{
-    if (m_state == SaveState::Saved) return Status::success();
-
+// What one save writes, taken from the session at one moment, with what to
+// put back should the write fail. A worker reads it while the session goes
+// on changing, so it holds copies, never references into the session.
+struct ProjectSession::SaveBatch {
     QList<PhotoAsset> inserts, marks, metadata, edits, locations;
     QList<QString> removed;
+    std::optional<QString> name;
+    std::optional<AlbumSpec> spec;
+    std::optional<QList<Bin>> bins;
+    std::optional<QList<Album>> documents;
+    QSet<QString> removedExportIds;
+    QList<ExportRecord> pendingExports;
+    QDateTime now;
+
+    bool membershipChanged = false;
     QSet<QString> currentIds;
+    QSet<QString> dirtyMarks, dirtyMetadata, dirtyEdits, dirtyLocations;
+    quint64 changes = 0;
+    // Set by the worker that wrote the batch.
+    Status written;
+
+    Status write(ProjectFile& f) const
+    {
+        return f.database().transaction([&]() {
+            Status s;
+            if (name && !(s = f.setName(*name)).ok) return s;
+            if (spec && !(s = f.setAlbumSpec(*spec)).ok) return s;
+            if (!(s = f.removeAssets(removed)).ok) return s;
+            if (!(s = f.updateLocations(locations)).ok) return s;
+            if (!(s = f.insertAssets(inserts)).ok) return s;
+            if (!(s = f.upsertMetadata(metadata)).ok) return s;
+            if (!(s = f.upsertMarks(marks)).ok) return s;
+            if (!(s = f.upsertEdits(edits)).ok) return s;
+            if (bins && !(s = f.replaceBins(*bins)).ok) return s;
+            if (documents && !(s = f.replaceAlbums(*documents)).ok) return s;
+            for (const QString& id : removedExportIds)
+                if (!(s = f.deleteExport(id)).ok) return s;
+            for (const ExportRecord& record : pendingExports)
+                if (!(s = f.insertExport(record)).ok) return s;
+            return f.touchModified(now);
+        });
+    }
+};
+
+// Moves everything pending into a batch: from here on the session collects
+// the changes for the next save.
+std::shared_ptr<ProjectSession::SaveBatch> ProjectSession::takeBatch()
+{
+    auto batch = std::make_shared<SaveBatch>();
+    SaveBatch& b = *batch;
+    b.membershipChanged = m_membershipChanged;
+    b.dirtyMarks = std::exchange(m_dirtyMarks, {});
+    b.dirtyMetadata = std::exchange(m_dirtyMetadata, {});
+    b.dirtyEdits = std::exchange(m_dirtyEdits, {});
+    b.dirtyLocations = std::exchange(m_dirtyLocations, {});
     if (m_membershipChanged) {
-        currentIds.reserve(m_assets.size());
+        b.currentIds.reserve(m_assets.size());
         for (const PhotoAsset& a : std::as_const(m_assets)) {
-            currentIds.insert(a.id);
+            b.currentIds.insert(a.id);
             if (!m_storedIds.contains(a.id)) {
-                inserts.append(a);
+                b.inserts.append(a);
                 continue;
             }
-            if (m_dirtyMarks.contains(a.id)) marks.append(a);
-            if (m_dirtyMetadata.contains(a.id)) metadata.append(a);
-            if (m_dirtyEdits.contains(a.id)) edits.append(a);
-            if (m_dirtyLocations.contains(a.id)) locations.append(a);
+            if (b.dirtyMarks.contains(a.id)) b.marks.append(a);
+            if (b.dirtyMetadata.contains(a.id)) b.metadata.append(a);
+            if (b.dirtyEdits.contains(a.id)) b.edits.append(a);
+            if (b.dirtyLocations.contains(a.id)) b.locations.append(a);
         }
         for (const QString& id : std::as_const(m_storedIds))
-            if (!currentIds.contains(id)) removed.append(id);
+            if (!b.currentIds.contains(id)) b.removed.append(id);
     } else {
-        marks = dirtyList(m_dirtyMarks);
-        metadata = dirtyList(m_dirtyMetadata);
-        edits = dirtyList(m_dirtyEdits);
-        locations = dirtyList(m_dirtyLocations);
+        b.marks = dirtyList(b.dirtyMarks);
+        b.metadata = dirtyList(b.dirtyMetadata);
+        b.edits = dirtyList(b.dirtyEdits);
+        b.locations = dirtyList(b.dirtyLocations);
     }
-
-    const QDateTime now = nowUtc();
-    ProjectFile& f = *m_file;
-    const Status result = f.database().transaction([&]() {
-        Status s;
-        if (m_nameDirty && !(s = f.setName(m_name)).ok) return s;
-        if (m_specDirty && !(s = f.setAlbumSpec(m_spec)).ok) return s;
-        if (!(s = f.removeAssets(removed)).ok) return s;
-        if (!(s = f.updateLocations(locations)).ok) return s;
-        if (!(s = f.insertAssets(inserts)).ok) return s;
-        if (!(s = f.upsertMetadata(metadata)).ok) return s;
-        if (!(s = f.upsertMarks(marks)).ok) return s;
-        if (!(s = f.upsertEdits(edits)).ok) return s;
-        if (m_binsDirty && !(s = f.replaceBins(m_bins)).ok) return s;
-        if (m_albumsDirty && !(s = f.replaceAlbums(allDocuments())).ok) return s;
-        for (const QString& id : std::as_const(m_removedExportIds))
-            if (!(s = f.deleteExport(id)).ok) return s;
-        for (const ExportRecord& record : std::as_const(m_pendingExports))
-            if (!(s = f.insertExport(record)).ok) return s;
-        return f.touchModified(now);
-    });
-    if (!result.ok) {
-        setState(SaveState::Failed, result.message);
-        return result;
-    }
-
-    if (m_membershipChanged) m_storedIds = std::move(currentIds);
+    if (m_nameDirty) b.name = m_name;
+    if (m_specDirty) b.spec = m_spec;
+    if (m_binsDirty) b.bins = m_bins;
+    if (m_albumsDirty) b.documents = allDocuments();
+    b.removedExportIds = std::exchange(m_removedExportIds, {});
+    b.pendingExports = std::exchange(m_pendingExports, {});
+    b.now = nowUtc();
+    b.changes = m_changes;
     m_membershipChanged = false;
-    m_dirtyMarks.clear();
-    m_dirtyMetadata.clear();
-    m_dirtyEdits.clear();
-    m_dirtyLocations.clear();
     m_nameDirty = m_specDirty = m_binsDirty = m_albumsDirty = false;
-    m_pendingExports.clear();
-    m_removedExportIds.clear();
-    m_modifiedAt = now;
-    setState(SaveState::Saved, QString());
+    return batch;
+}
+
+Status ProjectSession::finishBatch(SaveBatch& b, const Status& written)
+{
+    if (!written.ok) {
+        // All the batch held is pending again, beside what changed meanwhile.
+        m_membershipChanged = m_membershipChanged || b.membershipChanged;
+        m_dirtyMarks.unite(b.dirtyMarks);
+        m_dirtyMetadata.unite(b.dirtyMetadata);
+        m_dirtyEdits.unite(b.dirtyEdits);
+        m_dirtyLocations.unite(b.dirtyLocations);
+        m_nameDirty = m_nameDirty || b.name;
+        m_specDirty = m_specDirty || b.spec;
+        m_binsDirty = m_binsDirty || b.bins;
+        m_albumsDirty = m_albumsDirty || b.documents;
+        // An export removed meanwhile was never stored: it is neither written
+        // nor deleted.
+        QList<ExportRecord> pending;
+        for (const ExportRecord& record : std::as_const(b.pendingExports))
+            if (!m_removedExportIds.remove(record.id)) pending.append(record);
+        m_pendingExports = pending + m_pendingExports;
+        m_removedExportIds.unite(b.removedExportIds);
+        setState(SaveState::Failed, written.message);
+        return written;
+    }
+    if (b.membershipChanged) m_storedIds = std::move(b.currentIds);
+    m_modifiedAt = b.now;
+    if (m_changes == b.changes) setState(SaveState::Saved, QString());
     emit infoChanged();
     emit saved();
     return Status::success();
+}
+
+Status ProjectSession::save()
+{
+    const Status running = collectWrite();
+    if (m_state == SaveState::Saved) return running;
+    const std::shared_ptr<SaveBatch> batch = takeBatch();
+    return finishBatch(*batch, batch->write(*m_file));
+}
+
+void ProjectSession::saveInBackground()
+{
+    if (m_writer || m_state == SaveState::Saved) return;
+    const std::shared_ptr<SaveBatch> batch = takeBatch();
+    m_writing = batch;
+    // Qt's connections belong to the thread that opened them, so the worker
+    // opens the file again.
+    m_writer = QThread::create([batch, path = m_file->path()]() {
+        auto file = ProjectFile::open(path);
+        batch->written = file.ok() ? batch->write(**file.value) : file.status;
+    });
+    connect(m_writer, &QThread::finished, this, [this, batch]() {
+        if (m_writing == batch) collectWrite();
+    });
+    m_writer->start();
+}
+
+// Waits for the save running in the background, if any, and takes its outcome.
+Status ProjectSession::collectWrite()
+{
+    if (!m_writer) return Status::success();
+    m_writer->wait();
+    delete m_writer;
+    m_writer = nullptr;
+    const std::shared_ptr<SaveBatch> batch = std::move(m_writing);
+    return finishBatch(*batch, batch->written);
 }
 
 Status ProjectSession::copyTo(const QString& path, const ProjectFile::CloneOptions& options)

@@ -496,6 +496,75 @@ class TestSession : public QObject
         QCOMPARE(s->state(), State::Modified);
     }
 
+    void changesMadeWhileASaveRunsStayPending_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("written") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    // The outcome of a background save comes through the event loop, so every
+    // change made before the loop runs again comes while the save runs.
+    void changesMadeWhileASaveRunsStayPending()
+    {
+        QFETCH(bool, blocked);
+        Session s = create(QStringLiteral("Busy"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(s->save().ok);
+        ExportRecord record;
+        record.status = QStringLiteral("ok");
+        const QString exportId = s->addExport(record);
+        s->setStars(ids({p[0]}), 3);
+        auto blocker = blocked ? std::make_unique<SaveBlocker>(s->file().path()) : nullptr;
+        QSignalSpy saved(s.get(), &ProjectSession::saved);
+        s->saveInBackground();
+        QVERIFY(s->saving());
+        s->setStars(ids({p[1]}), 4);
+        QVERIFY(s->removeExport(exportId));
+        QTRY_VERIFY(!s->saving());
+        QCOMPARE(saved.count(), blocked ? 0 : 1);
+        QCOMPARE(s->state(), blocked ? State::Failed : State::Modified);
+        blocker.reset();
+
+        QVERIFY(s->save().ok);
+        QCOMPARE(s->state(), State::Saved);
+        Session back = reopen(s);
+        QCOMPARE(back->assets().at(0).marks.stars, 3);
+        QCOMPARE(back->assets().at(1).marks.stars, 4);
+        QVERIFY(back->exports().isEmpty());
+    }
+
+    void aRunningSaveIsFinishedBeforeTheFileIsLeft_data()
+    {
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("save") << QStringLiteral("save");
+        QTest::newRow("save as") << QStringLiteral("save as");
+        QTest::newRow("close") << QStringLiteral("close");
+    }
+
+    void aRunningSaveIsFinishedBeforeTheFileIsLeft()
+    {
+        QFETCH(QString, leaving);
+        Session s = create(QStringLiteral("Leaving"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a")});
+        s->setStars(ids({p[0]}), 2);
+        s->saveInBackground();
+        QString file = s->file().path();
+        if (leaving == QLatin1String("save")) {
+            QVERIFY(s->save().ok);
+            QVERIFY(!s->saving());
+            QCOMPARE(s->state(), State::Saved);
+        } else if (leaving == QLatin1String("save as")) {
+            file = inProject(*s, QStringLiteral("Copy.brevobook"));
+            QVERIFY(s->saveAs(file).ok);
+        }
+        s.reset();
+        auto back = ProjectSession::open(file);
+        QVERIFY(back.ok());
+        QCOMPARE((*back.value)->assets().size(), 1);
+        QCOMPARE((*back.value)->assets().at(0).marks.stars, 2);
+    }
+
     void destroyingAModifiedSessionWritesNothing()
     {
         Session s = create(QStringLiteral("Lost"));
