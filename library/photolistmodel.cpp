@@ -22,6 +22,7 @@ const QList<int> kMarkRoles = {PhotoListModel::StarsRole, PhotoListModel::ColorL
                                PhotoListModel::FlagRole, PhotoListModel::UserRotationRole};
 
 constexpr int kNoLabel = 99;
+constexpr int kNoText = -1;
 
 // Unknown labels, the empty one included, sort after the five colours.
 int labelRank(const QString& label)
@@ -261,22 +262,18 @@ void PhotoListModel::sortRows(QList<int>& rows) const
     const auto at = [&](int position) -> const PhotoAsset& { return assets.at(rows.at(position)); };
     // Comparisons read precomputed keys; a position's key sits at the same
     // position in its vector.
-    std::vector<QCollatorSortKey> texts;
     std::vector<qint64> numbers;
     std::function<int(int, int)> compare;
     const bool byName = m_sortKey == QLatin1String("name");
     if (byName || m_sortKey == QLatin1String("camera")) {
-        const QCollator collator = nameCollator();
-        texts.reserve(rows.size());
-        for (int i = 0; i < rows.size(); ++i) {
-            const QString text = byName ? at(i).fileName : cameraKey(at(i));
-            texts.push_back(collator.sortKey(text));
-            // Photographs without a camera go last in both directions.
-            numbers.push_back(!byName && text.isEmpty() ? 1 : 0);
-        }
+        const std::vector<int>& ranks = textRanks(byName);
+        for (const int position : std::as_const(rows))
+            numbers.push_back(ranks[size_t(position)]);
+        // Photographs without a camera go last in both directions.
         compare = [&, d](int l, int r) {
-            if (numbers[l] != numbers[r]) return sign(numbers[l] - numbers[r]);
-            return d * texts[l].compare(texts[r]);
+            const bool lNone = numbers[l] == kNoText, rNone = numbers[r] == kNoText;
+            if (lNone || rNone) return lNone == rNone ? 0 : (lNone ? 1 : -1);
+            return d * sign(numbers[l] - numbers[r]);
         };
     } else if (m_sortKey == QLatin1String("rating")) {
         compare = [&, d](int l, int r) { return d * (at(l).marks.stars - at(r).marks.stars); };
@@ -314,6 +311,44 @@ void PhotoListModel::sortRows(QList<int>& rows) const
     for (const int position : order)
         sorted.append(rows.at(position));
     rows = std::move(sorted);
+}
+
+// Equal texts share a rank, so that they keep their project order; a
+// photograph without a camera ranks kNoText.
+const std::vector<int>& PhotoListModel::textRanks(bool byName) const
+{
+    std::vector<int>& ranks = byName ? m_nameRanks : m_cameraRanks;
+    const QList<PhotoAsset>& assets = m_session->assets();
+    const size_t n = size_t(assets.size());
+    if (ranks.size() == n) return ranks;
+    const QCollator collator = nameCollator();
+    std::vector<QCollatorSortKey> keys;
+    std::vector<bool> none(n, false);
+    keys.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QString text = byName ? assets.at(i).fileName : cameraKey(assets.at(i));
+        none[i] = !byName && text.isEmpty();
+        keys.push_back(collator.sortKey(text));
+    }
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&keys](int l, int r) { return keys[size_t(l)].compare(keys[size_t(r)]) < 0; });
+    ranks.assign(n, 0);
+    int rank = 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0) ++rank;
+        ranks[size_t(order[i])] = rank;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (none[i]) ranks[i] = kNoText;
+    return ranks;
+}
+
+void PhotoListModel::forgetTextRanks()
+{
+    m_nameRanks.clear();
+    m_cameraRanks.clear();
 }
 
 void PhotoListModel::emitAllRows(const QList<int>& roles)
@@ -510,6 +545,7 @@ void PhotoListModel::setSession(ProjectSession* session)
     m_selectedIds.clear();
     m_missingIds.clear();
     m_thumbs.clear();
+    forgetTextRanks();
     m_currentIndex = -1;
     m_anchorRow = -1;
     m_currentAssetId.clear();
@@ -520,6 +556,7 @@ void PhotoListModel::setSession(ProjectSession* session)
         connect(m_session, &ProjectSession::albumChanged, this, &PhotoListModel::refreshUsed);
         connect(m_session, &ProjectSession::assetsAppended, this, &PhotoListModel::afterAppend);
         connect(m_session, &ProjectSession::assetsReset, this, [this] {
+            forgetTextRanks();
             rebuild(true);
             rebuildOptions();
             refreshMissing();
@@ -530,11 +567,13 @@ void PhotoListModel::setSession(ProjectSession* session)
             emit selectionChanged();
         });
         connect(m_session, &ProjectSession::metadataChanged, this, [this] {
+            forgetTextRanks();
             rebuildOptions();
             rebuild(false);
         });
         connect(m_session, &ProjectSession::binsChanged, this, &PhotoListModel::afterBins);
         connect(m_session, &ProjectSession::locationsChanged, this, [this] {
+            forgetTextRanks();
             rebuildOptions();
             refreshMissing();
             rebuild(false);
@@ -553,6 +592,7 @@ void PhotoListModel::setSession(ProjectSession* session)
 
 void PhotoListModel::afterAppend()
 {
+    forgetTextRanks();
     QList<int> rows = computeRows();
     const qsizetype old = m_rows.size();
     if (rows.size() > old && std::equal(m_rows.cbegin(), m_rows.cend(), rows.cbegin())) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace brevo
 {
 
@@ -170,6 +172,8 @@ class PhotoListModel : public QAbstractListModel
     bool hasRow(int row) const;
     QString thumbFor(const PhotoAsset& photo) const;
     void sortRows(QList<int>& rows) const;
+    const std::vector<int>& textRanks(bool byName) const;
+    void forgetTextRanks();
     // Takes a new row list with a model reset; false when it equals the
     // current one and force is not set, and nothing was done.
     bool resetRows(QList<int> rows, bool force);
@@ -212,6 +216,11 @@ class PhotoListModel : public QAbstractListModel
     // hold megabytes of mask pictures, so it is built once per recipe and
     // path, never per query of the view.
     mutable QHash<QString, Thumb> m_thumbs;
+    // Each photograph's place among all of them by name and by camera, by
+    // project position, made on the first sort that needs it: comparing the
+    // collator's keys again at every filter change costs a frame.
+    mutable std::vector<int> m_nameRanks;
+    mutable std::vector<int> m_cameraRanks;
 };
 
 } // namespace brevo

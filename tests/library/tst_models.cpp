@@ -94,6 +94,8 @@ class TestLibraryModels : public QObject
     void filters();
     void sorts_data();
     void sorts();
+    void sortsFollowChangedNames_data();
+    void sortsFollowChangedNames();
     void settersClampAndStayQuiet();
     void filtersActiveAndClear();
     void unknownBinEmptiesUntilBinsChange();
@@ -333,6 +335,34 @@ void TestLibraryModels::sorts()
     QFETCH(QStringList, expected);
     m_model->setSortKey(key);
     m_model->setSortDescending(descending);
+    QCOMPARE(rowIds(*m_model), expected);
+}
+
+// A sort keeps its keys between changes; a photograph that gets another
+// name or camera must move all the same.
+void TestLibraryModels::sortsFollowChangedNames_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("relinked under another name") << "name" << ids({5, 1, 3, 4, 2, 0});
+    QTest::newRow("capture facts read") << "camera" << ids({5, 0, 3, 4, 1, 2});
+}
+
+void TestLibraryModels::sortsFollowChangedNames()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, expected);
+    m_model->setSortKey(key);
+    if (key == QLatin1String("name")) {
+        const QString moved = root() + QStringLiteral("/shoot/found/AAA_9.jpg");
+        QVERIFY(test::writeFile(moved, "picture"));
+        QCOMPARE(m_session->relink({{QStringLiteral("p5"), moved}}), 1);
+    } else {
+        PhotoMetadata facts;
+        facts.cameraMake = QStringLiteral("Apple");
+        facts.cameraModel = QStringLiteral("iPhone 15");
+        m_session->setMetadata({{QStringLiteral("p5"), facts}});
+    }
     QCOMPARE(rowIds(*m_model), expected);
 }
 
