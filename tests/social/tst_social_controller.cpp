@@ -1,0 +1,689 @@
+#include "albumcontroller.h"
+#include "albumops.h"
+#include "builtintemplates.h"
+#include "canvaspresets.h"
+#include "carouseldesign.h"
+#include "paths.h"
+#include "photolistmodel.h"
+#include "projectsession.h"
+#include "slidegeometry.h"
+#include "slidelayouts.h"
+#include "socialcontroller.h"
+#include "testsupport.h"
+#include "thumbnailcache.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace brevo;
+
+namespace
+{
+
+// A project in a temporary folder with the library's photo list, the album
+// controller and the social controller wired as the application wires them.
+struct Rig {
+    QTemporaryDir dir;
+    std::shared_ptr<ThumbnailCache> thumbnails;
+    std::unique_ptr<ProjectSession> session;
+    PhotoListModel photos;
+    AlbumController albums;
+    std::unique_ptr<SocialController> social = std::make_unique<SocialController>();
+    QSignalSpy notices{social.get(), &SocialController::notify};
+
+    Rig()
+    {
+        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
+        thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbs"));
+        auto made = ProjectSession::create(dir.path() + QStringLiteral("/Trip.brevobook"),
+                                           QStringLiteral("Trip"), {});
+        if (made.ok()) session = std::move(*made.value);
+        photos.setSession(session.get());
+        albums.setContext(session.get(), &photos, thumbnails);
+        social->setContext(session.get(), &photos, &albums);
+        session->ensureAlbum();
+    }
+    ~Rig()
+    {
+        social.reset();
+        albums.setContext(nullptr, nullptr, thumbnails);
+        photos.setSession(nullptr);
+        paths::setRootOverride(QString());
+    }
+
+    QStringList add(int count, QSize size = QSize(3000, 2000))
+    {
+        return test::addPhotosOfSizes(*session, dir.path() + QStringLiteral("/photos"),
+                                      QList<QSize>(count, size));
+    }
+    void select(const QStringList& ids)
+    {
+        photos.clearSelection();
+        for (int row = 0; row < photos.count(); ++row)
+            if (ids.contains(photos.assetAt(row).id)) photos.select(row, true, false);
+    }
+    QString lastNotice() const
+    {
+        return notices.isEmpty() ? QString() : notices.constLast().at(0).toString();
+    }
+    const QList<AlbumLayer>& layers() const { return session->album().spreads.constFirst().layers; }
+    int steps() const { return session->undoStack().count(); }
+    // The active carousel with these frames on its canvas, committed as one step.
+    void design(const QList<AlbumLayer>& frames)
+    {
+        Album document = session->album();
+        document.spreads.first().layers = frames;
+        QVERIFY(session->setAlbum(document, QStringLiteral("Design")).ok);
+    }
+    QRectF slide(int index) const { return social::slideRect(session->album(), index); }
+};
+
+AlbumLayer frame(const QRectF& rect, const QString& asset = {})
+{
+    AlbumLayer layer = albumops::makeFrame(rect);
+    layer.asset = asset;
+    return layer;
+}
+
+const AlbumTemplate* builtinTemplate(const QString& id)
+{
+    for (const AlbumTemplate& t : templates::builtin())
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+QStringList idsOf(const QVariantList& list)
+{
+    QStringList ids;
+    for (const QVariant& entry : list)
+        ids << entry.toMap().value(QStringLiteral("id")).toString();
+    return ids;
+}
+
+// Holds each picture before it is written until the test lets it go.
+struct ExportGate {
+    QSemaphore entered;
+    QSemaphore go;
+    ExportGate()
+    {
+        socialexport::setBeforeCommit([this](const QString&) {
+            entered.release();
+            go.acquire();
+        });
+    }
+    ~ExportGate() { socialexport::setBeforeCommit({}); }
+};
+
+QStringList pictures(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TstSocialController : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { qputenv("LANG", "C.UTF-8"); }
+
+    void create_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("slides");
+        QTest::addColumn<QString>("summary"); // empty: refused
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("carousel, trimmed, portrait fallback, 20 slides")
+            << "carousel"
+            << "  Summer "
+            << "bogus" << 99 << "Summer|carousel|20|1080|1350"
+            << "";
+        QTest::newRow("a carousel looks only in its own presets")
+            << "carousel"
+            << "Trip"
+            << "postcard" << 2 << "Trip|carousel|2|1080|1350"
+            << "";
+        QTest::newRow("collage, numbered name, square")
+            << "collage"
+            << ""
+            << "" << 0 << "Collage 3|collage|1|1080|1080"
+            << "";
+        QTest::newRow("album") << "album"
+                               << "Summer"
+                               << "" << 1 << ""
+                               << "Unknown kind of document.";
+    }
+    void create()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, preset);
+        QFETCH(int, slides);
+        QFETCH(QString, summary);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.social->create(QStringLiteral("collage"), QStringLiteral("A"), {}, 1);
+        rig.social->create(QStringLiteral("collage"), QStringLiteral("B"), {}, 1);
+        const QString id = rig.social->create(kind, name, preset, slides);
+        QCOMPARE(rig.lastNotice(), message);
+        QCOMPARE(id.isEmpty(), summary.isEmpty());
+        if (id.isEmpty()) return;
+        const QVariantMap current = rig.social->current();
+        QCOMPARE(current.value("id").toString(), id);
+        QCOMPARE(
+            QStringList({current.value("name").toString(), current.value("kind").toString(),
+                         current.value("slides").toString(), current.value("widthPx").toString(),
+                         current.value("heightPx").toString()})
+                .join(u'|'),
+            summary);
+    }
+
+    void openingACollageMakesItACarouselInOneStep()
+    {
+        Rig rig;
+        const QString collage = rig.social->create(QStringLiteral("collage"), {}, {}, 1);
+        rig.social->create(QStringLiteral("carousel"), {}, {}, 3);
+        const int before = rig.steps();
+        QVERIFY(rig.social->open(collage));
+        QCOMPARE(rig.social->kind(), QStringLiteral("carousel"));
+        QCOMPARE(rig.steps(), before + 1);
+        QCOMPARE(rig.session->undoStack().undoLabel(), QStringLiteral("Collage to Carousel"));
+        QVERIFY(!rig.social->open(QStringLiteral("no such document")));
+    }
+
+    void duplicateGivesNewIdsThroughout()
+    {
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("Trip"), {}, 2);
+        rig.design({frame(rig.slide(0)), frame(rig.slide(1))});
+        const Album original = rig.session->album();
+        const QString id = rig.social->duplicate();
+        const Album copy = rig.session->album();
+        QCOMPARE(copy.id, id);
+        QCOMPARE(copy.name, QStringLiteral("Trip copy"));
+        QVERIFY(copy.id != original.id);
+        QVERIFY(copy.spreads.first().id != original.spreads.first().id);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(copy.spreads.first().layers.at(i).id !=
+                    original.spreads.first().layers.at(i).id);
+        QCOMPARE(copy.spreads.first().layers.at(1).rect,
+                 original.spreads.first().layers.at(1).rect);
+    }
+
+    void removeActivatesTheAlbumAndUndoRestores()
+    {
+        Rig rig;
+        const QString id =
+            rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        QVERIFY(rig.social->remove());
+        QCOMPARE(rig.session->album().kind, QStringLiteral("album"));
+        QVERIFY(rig.social->current().isEmpty());
+        QVERIFY(!rig.social->remove());
+        rig.session->undoStack().undo();
+        QVERIFY(idsOf(rig.social->carousels()).contains(id));
+    }
+
+    void setSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("smallest") << 64 << 64 << true;
+        QTest::newRow("largest") << 8000 << 8000 << true;
+        QTest::newRow("too narrow") << 63 << 100 << false;
+        QTest::newRow("too tall") << 1080 << 8001 << false;
+    }
+    void setSize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, accepted);
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        const Album before = rig.session->album();
+        QCOMPARE(rig.social->setSize(width, height), accepted);
+        QCOMPARE(rig.lastNotice(),
+                 accepted ? QString()
+                          : QStringLiteral("A size must be between 64 and 8000 pixels."));
+        if (!accepted)
+            QCOMPARE(rig.session->album(), before);
+        else
+            QCOMPARE(rig.social->current().value("widthPx").toInt(), width);
+    }
+
+    void fewerSlidesDropTheLayersBeyond()
+    {
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 5);
+        const double w = rig.slide(0).width();
+        rig.design({frame(QRectF(3.5 * w, 0, 10, 10)), frame(QRectF(2.5 * w, 0, w, 10))});
+        QVERIFY(rig.social->setSlides(3));
+        QCOMPARE(rig.layers().size(), 1);
+        QCOMPARE(rig.layers().first().rect.x(), 2.5 * w);
+        QCOMPARE(
+            rig.lastNotice(),
+            QStringLiteral("1 layer beyond the new last slide was removed. Undo brings it back."));
+    }
+
+    void insertingBeforeTheFirstSlideShowsIt()
+    {
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        QSignalSpy requested(rig.social.get(), &SocialController::slideRequested);
+        QVERIFY(rig.social->insertSlide(-1));
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.first(), QVariantList({0, 1}));
+        QCOMPARE(rig.session->album().slides, 3);
+    }
+
+    void placingFillsOnlyFreeSlides()
+    {
+        Rig rig;
+        const QStringList ids = rig.add(7);
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 5);
+        rig.design({frame(rig.slide(1), ids.at(6))});
+        rig.select(ids.mid(0, 6));
+        QCOMPARE(rig.social->placeOnSlides(24), 4);
+        QCOMPARE(rig.lastNotice(), QStringLiteral("4 of 6 photographs placed; the other 2 did not "
+                                                  "fit. Add slides (up to 20)."));
+        QStringList perSlide;
+        for (int s = 0; s < 5; ++s)
+            perSlide << social::photosOnSlides(rig.session->album(), s, 1).join(u',');
+        QCOMPARE(perSlide, QStringList({ids.at(0), ids.at(6), ids.at(1), ids.at(2), ids.at(3)}));
+    }
+
+    void autoBuild_data()
+    {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("perSlide");
+        QTest::addColumn<int>("slides");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("7") << 7 << 1 << 7 << "";
+        QTest::newRow("11") << 11 << 2 << 6 << "";
+        QTest::newRow("41") << 41 << 3 << 14 << "";
+        QTest::newRow("61") << 61 << 4 << 16 << "";
+        QTest::newRow("100")
+            << 100 << 4 << 20
+            << "80 of 100 photographs were placed; the other 20 did not fit in 20 slides.";
+    }
+    void autoBuild()
+    {
+        QFETCH(int, photos);
+        QFETCH(int, perSlide);
+        QFETCH(int, slides);
+        QFETCH(QString, message);
+        Rig rig;
+        const QStringList ids = rig.add(photos);
+        const int placed = std::min(photos, perSlide * slides);
+        QCOMPARE(rig.social->autoBuild(QStringLiteral("portrait"), 0, 0), placed);
+        QCOMPARE(rig.lastNotice(), message);
+        const Album built = rig.session->album();
+        QCOMPARE(built.kind, QStringLiteral("carousel"));
+        QCOMPARE(built.slides, slides);
+        QCOMPARE(rig.session->undoStack().undoLabel(), QStringLiteral("Auto Build Carousel"));
+        QStringList onSlides;
+        int most = 0;
+        for (int s = 0; s < slides; ++s) {
+            const QStringList here = social::photosOnSlides(built, s, 1);
+            most = std::max(most, int(here.size()));
+            onSlides += here;
+        }
+        QCOMPARE(most, perSlide);
+        std::sort(onSlides.begin(), onSlides.end());
+        QStringList expected = ids.mid(0, placed);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(onSlides, expected);
+    }
+
+    void neighbouringSlidesGetDifferentLayouts()
+    {
+        Rig rig;
+        rig.add(10);
+        QCOMPARE(rig.social->autoBuild(QStringLiteral("square"), 0, 0), 10);
+        const QString id = rig.session->album().id;
+        for (int s = 0; s + 1 < 10; ++s) {
+            const QString here =
+                rig.social->slideLayoutMemory().value(id + ':' + QString::number(s));
+            QVERIFY(!here.isEmpty());
+            QVERIFY2(here !=
+                         rig.social->slideLayoutMemory().value(id + ':' + QString::number(s + 1)),
+                     qPrintable(here));
+        }
+    }
+
+    void aTallPanoramaIsAddedWithAWarning()
+    {
+        Rig rig;
+        const QStringList ids = rig.add(1, QSize(2000, 3000));
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"),
+                           QStringLiteral("square"), 3);
+        rig.select(ids);
+        QSignalSpy requested(rig.social.get(), &SocialController::slideRequested);
+        QVERIFY(rig.social->addPanorama(0, 3));
+        QCOMPARE(rig.layers().size(), 1);
+        QCOMPARE(rig.layers().first().asset, ids.first());
+        QCOMPARE(requested.first(), QVariantList({0, 3}));
+        QCOMPARE(
+            rig.lastNotice(),
+            QStringLiteral("The photograph is too tall shaped for 3 slides: about 78% of it "
+                           "is cropped. Slide it in its frame, or choose a wider photograph."));
+        QVERIFY(!rig.social->addPanorama(1, 3));
+        QCOMPARE(rig.lastNotice(), QStringLiteral("The panorama must lie on slides 1 to 3."));
+    }
+
+    void twoSlideLayoutsAreSpreadTemplates()
+    {
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 5);
+        const QVariantList layouts = rig.social->slideLayouts(3, 2, 0);
+        QVERIFY(!layouts.isEmpty());
+        for (const QVariant& entry : layouts) {
+            const QVariantMap map = entry.toMap();
+            QCOMPARE(map.value("aspect").toDouble(), 1.6);
+            const AlbumTemplate* layout = builtinTemplate(map.value("id").toString());
+            QVERIFY(layout && layout->spread);
+        }
+        QVERIFY(rig.social->slideLayouts(4, 2, 0).isEmpty());
+    }
+
+    void aSmallerLayoutTakesPhotographsOffTheSlide()
+    {
+        Rig rig;
+        const QStringList ids = rig.add(4);
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        QList<AlbumLayer> frames;
+        for (const QString& id : ids)
+            frames << frame(rig.slide(0).adjusted(10, 10, -10, -10), id);
+        rig.design(frames);
+        const QVariantList two = rig.social->slideLayouts(0, 1, 2);
+        QVERIFY(!two.isEmpty());
+        QVERIFY(rig.social->applySlideLayout(0, 1, idsOf(two).first()));
+        QCOMPARE(rig.lastNotice(),
+                 QStringLiteral("2 photographs had no frame in this layout and "
+                                "were taken off the slide. Undo brings them back."));
+        QCOMPARE(rig.social->slidePhotos(0, 1), 2);
+        rig.session->undoStack().undo();
+        QCOMPARE(rig.social->slidePhotos(0, 1), 4);
+        QVERIFY(!rig.social->applySlideLayout(0, 1, QStringLiteral("no such layout")));
+        QCOMPARE(rig.lastNotice(), QStringLiteral("That layout is not available."));
+    }
+
+    void steppingLayoutsWraps()
+    {
+        Rig rig;
+        const QStringList ids = rig.add(1);
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        rig.design({frame(rig.slide(0), ids.first())});
+        const QStringList list = idsOf(rig.social->slideLayouts(0, 1, 0));
+        QVERIFY(list.size() > 2);
+        const QString key = rig.session->album().id + QStringLiteral(":0");
+        QVERIFY(rig.social->stepSlideLayout(0, 5));
+        QCOMPARE(rig.social->slideLayoutMemory().value(key), list.first());
+        QVERIFY(rig.social->stepSlideLayout(0, -1));
+        QCOMPARE(rig.social->slideLayoutMemory().value(key), list.last());
+        QVERIFY(rig.social->stepSlideLayout(0, 0));
+        QCOMPARE(rig.social->slideLayoutMemory().value(key), list.first());
+        QVERIFY(!rig.social->stepSlideLayout(2, 1));
+    }
+
+    void searchNeedsEveryWord()
+    {
+        Rig rig;
+        const QVariantList both = rig.social->designs({}, QStringLiteral("  PHOTO   dump "));
+        QVERIFY(!both.isEmpty());
+        int expected = 0;
+        for (const social::CarouselDesign& design : social::carouselDesigns()) {
+            const QString text = (design.name + ' ' + design.category).toLower();
+            expected +=
+                text.contains(QStringLiteral("photo")) && text.contains(QStringLiteral("dump"));
+        }
+        QCOMPARE(both.size(), expected);
+        QCOMPARE(rig.social->designs({}, QStringLiteral("dump photo")), both);
+        QVERIFY(rig.social->designs(QStringLiteral("travel"), {}).isEmpty());
+    }
+
+    void readingOrder_data()
+    {
+        QTest::addColumn<QList<QRectF>>("rects"); // frame i shows photograph "i"
+        QTest::addColumn<QStringList>("order");
+        // Slide width 108 mm.
+        QTest::newRow("slide, then row, then left edge")
+            << QList<QRectF>{{220, 10, 20, 20}, {110, 80, 20, 20}, {150, 10, 20, 20}}
+            << QStringList{"2", "1", "0"};
+        QTest::newRow("tops 10.1 and 10.2 share a row")
+            << QList<QRectF>{{60, 10.2, 20, 20}, {10, 10.1, 20, 20}} << QStringList{"1", "0"};
+        QTest::newRow("tops 10.2 and 10.3 do not")
+            << QList<QRectF>{{60, 10.2, 20, 20}, {10, 10.3, 20, 20}} << QStringList{"0", "1"};
+    }
+    void readingOrder()
+    {
+        QFETCH(QList<QRectF>, rects);
+        QFETCH(QStringList, order);
+        Album carousel = social::makeCarousel(QStringLiteral("T"),
+                                              social::presetNamed(QStringLiteral("portrait")), 3);
+        for (int i = 0; i < rects.size(); ++i)
+            carousel.spreads.first().layers << frame(rects.at(i), QString::number(i));
+        QCOMPARE(SocialController::carouselPhotos(carousel), order);
+    }
+
+    void aDesignSaysWhatDidNotFit()
+    {
+        const auto designs = social::carouselDesigns();
+        const auto six = std::find_if(designs.cbegin(), designs.cend(), [](const auto& d) {
+            return d.photoCount() == 6 && d.slideCount() <= 20;
+        });
+        QVERIFY(six != designs.cend());
+        Rig rig;
+        const QStringList ids = rig.add(8);
+        QVERIFY(!rig.social->applyDesign(six->id));
+        QCOMPARE(rig.lastNotice(), QStringLiteral("Open a carousel first."));
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 1);
+        rig.select(ids);
+        QSignalSpy requested(rig.social.get(), &SocialController::slideRequested);
+        QVERIFY(rig.social->applyDesign(six->id));
+        QCOMPARE(rig.lastNotice(), QStringLiteral("This design holds 6 photographs; 2 did not fit "
+                                                  "and were left out."));
+        QCOMPARE(requested.constLast(), QVariantList({0, six->slideCount()}));
+        QCOMPARE(rig.session->album().slides, six->slideCount());
+        QCOMPARE(SocialController::carouselPhotos(rig.session->album()).size(), 6);
+        QVERIFY(!rig.social->applyDesign(QStringLiteral("design:none")));
+        QCOMPARE(rig.lastNotice(), QStringLiteral("That design is not available."));
+    }
+
+    void noSuggestionsForTheAlbum()
+    {
+        Rig rig;
+        rig.select(rig.add(3));
+        QSignalSpy changed(rig.social.get(), &SocialController::suggestionsChanged);
+        rig.social->suggest();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(rig.social->suggestions().isEmpty());
+        QCOMPARE(rig.social->suggestionPhotos(), 0);
+    }
+
+    void suggestionsBelongToTheirCollage()
+    {
+        Rig rig;
+        rig.select(rig.add(3));
+        const QString first =
+            rig.social->create(QStringLiteral("collage"), QStringLiteral("A"), {}, 1);
+        rig.social->suggest();
+        QCOMPARE(rig.social->suggestionPhotos(), 3);
+        QVERIFY(!rig.social->suggestions().isEmpty());
+        rig.social->create(QStringLiteral("collage"), QStringLiteral("B"), {}, 1);
+        const Album other = rig.session->album();
+        QVERIFY(!rig.social->applySuggestion(0));
+        QCOMPARE(rig.lastNotice(), QStringLiteral("Choose one of the suggested layouts first."));
+        QCOMPARE(rig.session->album(), other);
+        QVERIFY(rig.session->activateDocument(first));
+        QVERIFY(rig.social->applySuggestion(0));
+        QCOMPARE(rig.layers().size(), 3);
+        QCOMPARE(rig.session->undoStack().undoLabel(), QStringLiteral("Collage Layout"));
+    }
+
+    void restylingTwiceCommitsOnce()
+    {
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        rig.design({frame(rig.slide(0)), frame(rig.slide(1))});
+        rig.social->setRadiusPx(-5);
+        rig.social->setBorderPx(10);
+        const int before = rig.steps();
+        QVERIFY(rig.social->restyle());
+        rig.social->restyle();
+        QCOMPARE(rig.steps(), before + 1);
+        QCOMPARE(rig.layers().last().cornerRadius, 0.0);
+        QCOMPARE(rig.layers().last().borderWidth, 1.0);
+    }
+
+    void exportPictures_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pictures") << false << "jpg"
+                                  << QStringList{"Trip.2024-01.jpg", "Trip.2024-02.jpg",
+                                                 "Trip.2024-03.jpg"}
+                                  << "3 pictures exported (1080 × 1350 px) · 1 warnings: There is "
+                                     "an empty frame.";
+        QTest::newRow("archive") << true << "zip" << QStringList{"Trip.2024.zip"}
+                                 << "3 pictures exported (1080 × 1350 px) in Trip.2024.zip · 1 "
+                                    "warnings: There is an empty frame.";
+    }
+    void exportPictures()
+    {
+        QFETCH(bool, archive);
+        QFETCH(QString, format);
+        QFETCH(QStringList, files);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("Trip..2024"), {}, 3);
+        rig.design({frame(rig.slide(1))});
+        const QString folder = rig.dir.path() + QStringLiteral("/out");
+        QSignalSpy changed(rig.social.get(), &SocialController::exportChanged);
+        rig.social->exportPictures(QUrl::fromLocalFile(folder).toString(), QStringLiteral("jpg"),
+                                   archive);
+        QVERIFY(rig.social->exporting());
+        QCOMPARE(rig.social->exportTotal(), 3);
+        QTRY_VERIFY(!rig.social->exporting());
+        QCOMPARE(pictures(folder), files);
+        QCOMPARE(rig.lastNotice(), message);
+        QCOMPARE(rig.notices.constLast().at(1).toBool(), true);
+        QCOMPARE(rig.session->exports().size(), 1);
+        const ExportRecord record = rig.session->exports().first();
+        QCOMPARE(record.status, QStringLiteral("ok"));
+        QCOMPARE(record.format, format);
+        QCOMPARE(record.items, 3);
+        QCOMPARE(record.files.size(), files.size());
+        QCOMPARE(record.files.first().w, 1080);
+        QVERIFY(record.files.first().bytes > 0);
+        QCOMPARE(record.warnings, 1);
+        const QJsonObject issue =
+            QJsonDocument::fromJson(record.preflight.toUtf8()).array().first().toObject();
+        QCOMPARE(issue.value("code").toString(), QStringLiteral("social"));
+        QCOMPARE(issue.value("spread").toInt(), -1);
+    }
+
+    void aSecondExportWhileOneRunsIsSilent()
+    {
+        ExportGate gate;
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        const QString folder = rig.dir.path() + QStringLiteral("/out");
+        rig.social->exportPictures(folder, QStringLiteral("png"), false);
+        gate.entered.acquire();
+        rig.social->exportPictures(rig.dir.path() + QStringLiteral("/other"), QStringLiteral("jpg"),
+                                   false);
+        QVERIFY(rig.notices.isEmpty());
+        gate.go.release(2);
+        QTRY_VERIFY(!rig.social->exporting());
+        QCOMPARE(pictures(folder), QStringList({"T-01.png", "T-02.png"}));
+        QVERIFY(!QFileInfo::exists(rig.dir.path() + QStringLiteral("/other")));
+    }
+
+    void cancellingKeepsWhatWasWritten_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("records");
+        QTest::newRow("pictures") << false << "Export cancelled. 1 picture was kept." << 1;
+        QTest::newRow("archive") << true << "Export cancelled. Nothing was kept." << 0;
+    }
+    void cancellingKeepsWhatWasWritten()
+    {
+        QFETCH(bool, archive);
+        QFETCH(QString, message);
+        QFETCH(int, records);
+        ExportGate gate;
+        socialexport::setBeforeEntry([&gate](const QString&) {
+            gate.entered.release();
+            gate.go.acquire();
+            return Status::success();
+        });
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 3);
+        const QString folder = rig.dir.path() + QStringLiteral("/out");
+        rig.social->exportPictures(folder, QStringLiteral("png"), archive);
+        gate.entered.acquire();
+        rig.social->cancelExport();
+        gate.go.release();
+        QTRY_VERIFY(!rig.social->exporting());
+        socialexport::setBeforeEntry({});
+        QCOMPARE(rig.lastNotice(), message);
+        QCOMPARE(rig.notices.constLast().at(1).toBool(), false);
+        QCOMPARE(rig.session->exports().size(), records);
+        if (records == 0) return;
+        const ExportRecord record = rig.session->exports().first();
+        QCOMPARE(record.status, QStringLiteral("cancelled"));
+        QCOMPARE(record.files.size(), 1);
+        QCOMPARE(record.files.first().path, folder + QStringLiteral("/T-01.png"));
+        QVERIFY(QFileInfo::exists(record.files.first().path));
+    }
+
+    void aClosedProjectGetsNoRecord()
+    {
+        ExportGate gate;
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 1);
+        rig.social->exportPictures(rig.dir.path() + QStringLiteral("/out"), QStringLiteral("jpg"),
+                                   false);
+        gate.entered.acquire();
+        rig.social->setContext(nullptr, nullptr, &rig.albums);
+        rig.social->setContext(rig.session.get(), &rig.photos, &rig.albums);
+        gate.go.release();
+        QTRY_VERIFY(!rig.social->exporting());
+        QVERIFY(rig.session->exports().isEmpty());
+        QCOMPARE(rig.lastNotice(), QStringLiteral("1 picture exported (1080 × 1350 px)"));
+    }
+
+    void destroyingWaitsForTheExport()
+    {
+        ExportGate gate;
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 3);
+        const QString folder = rig.dir.path() + QStringLiteral("/out");
+        rig.social->exportPictures(folder, QStringLiteral("png"), false);
+        gate.entered.acquire();
+        gate.go.release(3);
+        rig.social.reset();
+        // Nothing is written once the controller is gone: the run had ended.
+        const QStringList written = pictures(folder);
+        QVERIFY(!written.isEmpty());
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(pictures(folder), written);
+    }
+};
+
+QTEST_MAIN(TstSocialController)
+#include "tst_social_controller.moc"
