@@ -822,6 +822,68 @@ Rectangle {
         background: null
     }
 
+    // The current choice of a menu, which opens on a click.
+    component MenuChip: Text {
+        id: menuChip
+
+        property string choice
+
+        signal clicked
+
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        text: choice + " \u21d5"
+        textFormat: Text.PlainText
+        color: Theme.edTextBright
+        font.pixelSize: 11
+        opacity: panel.on ? 1 : 0.4
+
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -6
+            enabled: panel.on
+            cursorShape: Qt.PointingHandCursor
+            onClicked: menuChip.clicked()
+        }
+    }
+
+    // A corner warning of the histogram, lit while pixels clip at that end;
+    // a click shows or hides the clipped pixels on the picture.
+    component ClipTriangle: Canvas {
+        id: triangle
+
+        property bool atRight: false
+        property bool lit: false
+        property color tint: "white"
+        property string name
+        readonly property string tip: name + (app.editor.showClipping ? ": showing on the picture (J)" : ": click to show on the picture (J)")
+
+        width: 14
+        height: 12
+        onLitChanged: requestPaint()
+        onTintChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            ctx.fillStyle = lit ? tint : "#555a63";
+            ctx.beginPath();
+            ctx.moveTo(0, 0);
+            ctx.lineTo(14, 0);
+            ctx.lineTo(atRight ? 14 : 0, 12);
+            ctx.closePath();
+            ctx.fill();
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            ToolTip.visible: containsMouse
+            ToolTip.delay: 500
+            ToolTip.text: triangle.tip
+            onClicked: app.editor.showClipping = !app.editor.showClipping
+        }
+    }
+
     Flickable {
         id: flick
 
@@ -885,19 +947,30 @@ Rectangle {
                 }
             }
 
-            Rectangle {
-                objectName: "histogramBox"
-                width: column.width
-                height: panel.histogramOpen ? 118 : 0
-                visible: panel.histogramOpen
-                color: Theme.edWell
-            }
+            HistogramBox {
+                id: histogramBlock
 
-            Item {
-                objectName: "shotInfoRow"
                 width: column.width
-                height: panel.histogramOpen ? 40 : 0
-                visible: panel.histogramOpen
+                panel: panel
+                corners: [
+                    ClipTriangle {
+                        objectName: "clipShadows"
+                        x: 24
+                        y: 18
+                        name: "Shadow clipping"
+                        tint: "#5b8dff"
+                        lit: panel.on && (histogramBlock.histogram.clipLow ?? 0) > 0.001
+                    },
+                    ClipTriangle {
+                        objectName: "clipHighlights"
+                        x: histogramBlock.width - 38
+                        y: 18
+                        atRight: true
+                        name: "Highlight clipping"
+                        tint: "#ff5b5b"
+                        lit: panel.on && (histogramBlock.histogram.clipHigh ?? 0) > 0.001
+                    }
+                ]
             }
 
             Rectangle {
@@ -994,10 +1067,173 @@ Rectangle {
                 title: "Basic"
                 resetGroups: ["whiteBalance", "tone", "presence", "profile"]
 
+                Item {
+                    width: parent.width
+                    height: 31
+
+                    Row {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+
+                        EdButton {
+                            readonly property string tip: "Set exposure, contrast, highlights, shadows, whites and blacks from the picture (Ctrl+U)"
+
+                            objectName: "autoToneButton"
+                            text: "Auto"
+                            enabled: panel.on
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: tip
+                            onClicked: app.editor.autoTone()
+                        }
+
+                        EdButton {
+                            readonly property bool grey: panel.v.blackWhite !== undefined && panel.v.blackWhite >= 0.5
+                            readonly property int value: grey ? 1 : 0
+
+                            objectName: "treatment"
+                            text: "B&W"
+                            on: grey
+                            enabled: panel.on
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: "Black and white, or colour (V)"
+                            onClicked: {
+                                app.editor.setValue("blackWhite", grey ? 0 : 1);
+                                app.editor.commit("Treatment");
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    width: parent.width
+                    height: 33
+
+                    Text {
+                        x: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Profile :"
+                        color: Theme.edText
+                        font.pixelSize: 11
+                    }
+
+                    MenuChip {
+                        id: profileChip
+
+                        objectName: "profileChip"
+                        x: 54
+                        choice: {
+                            const id = app.editor.profile ?? "";
+                            return id === "" ? "Standard" : id[0].toUpperCase() + id.slice(1);
+                        }
+                        onClicked: profileMenu.popup(profileChip, 0, profileChip.height + 6)
+
+                        CMenu {
+                            id: profileMenu
+
+                            objectName: "profileMenu"
+                            width: 180
+
+                            Repeater {
+                                model: [{ id: "", label: "Standard" }, { id: "vivid", label: "Vivid" }, { id: "portrait", label: "Portrait" },
+                                    { id: "landscape", label: "Landscape" }, { id: "neutral", label: "Neutral" }, { id: "flat", label: "Flat" }]
+
+                                CMenuItem {
+                                    required property var modelData
+
+                                    text: modelData.label
+                                    checkable: true
+                                    checked: (app.editor.profile ?? "") === modelData.id
+                                    onTriggered: app.editor.setProfile(modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Group {
+                }
+
+                Item {
+                    width: parent.width
+                    height: 22
+
+                    EdIconButton {
+                        objectName: "wbDropper"
+                        x: 4
+                        y: 2
+                        iconName: "dropper"
+                        on: panel.picking
+                        enabled: panel.on
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: "Click the picture on something that should be neutral grey (W)"
+                        onClicked: panel.toggleWhiteBalancePicker()
+                    }
+
+                    Text {
+                        x: 0.29 * parent.width
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "WB :"
+                        color: Theme.edText
+                        font.pixelSize: 11
+                    }
+
+                    MenuChip {
+                        id: wbChip
+
+                        objectName: "wbChip"
+                        x: 0.885 * parent.width - width
+                        choice: (panel.v.temperature ?? 0) === 0 && (panel.v.tint ?? 0) === 0 ? "As Shot" : "Custom"
+                        onClicked: wbMenu.popup(wbChip, -120, wbChip.height + 6)
+
+                        CMenu {
+                            id: wbMenu
+
+                            // Read once, as the menu is built.
+                            readonly property var sources: app.editor.lightSources()
+
+                            objectName: "wbMenu"
+                            width: 190
+
+                            CMenuItem {
+                                text: "As Shot"
+                                onTriggered: app.editor.setWhiteBalance("asShot")
+                            }
+
+                            CMenuItem {
+                                text: "Auto"
+                                onTriggered: app.editor.setWhiteBalance("auto")
+                            }
+
+                            CMenuSeparator {
+                            }
+
+                            Repeater {
+                                model: wbMenu.sources
+
+                                CMenuItem {
+                                    required property var modelData
+
+                                    text: modelData.label + "   " + modelData.kelvin + " K"
+                                    onTriggered: app.editor.setWhiteBalance(modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+
                 Basic {
+                    readonly property bool raw: app.editor.rawInfo?.isRaw === true
+
                     name: "temperature"
-                    title: app.editor.rawInfo?.isRaw ? "Temp (K)" : "Temp"
+                    title: raw ? "Temp (K)" : "Temp"
                     trackColors: ["#3e6fcf", "#e0b43a"]
+                    // Tens of kelvin, halves upward.
+                    valueText: raw ? Math.floor((app.editor.kelvin ?? 0) / 10 + 0.5) * 10 + " K" : ""
                 }
 
                 Basic {
@@ -1100,6 +1336,44 @@ Rectangle {
                 title: "Detail"
                 open: false
                 resetGroups: ["detail"]
+
+                Group {
+                    text: "Sharpening"
+                }
+
+                Basic {
+                    name: "sharpening"
+                    title: "Amount"
+                    from: 0
+                    to: 150
+                }
+
+                Basic {
+                    name: "sharpenRadius"
+                    title: "Radius"
+                    needs: "sharpening"
+                    from: 0.5
+                    to: 3
+                    step: 0.1
+                    decimals: 1
+                }
+
+                Group {
+                    text: "Noise reduction"
+                }
+
+                Basic {
+                    name: "noiseLuminance"
+                    title: "Luminance"
+                    from: 0
+                }
+
+                Basic {
+                    name: "noiseColor"
+                    title: "Color"
+                    needs: "noiseLuminance"
+                    from: 0
+                }
             }
 
             Section {
@@ -1107,6 +1381,55 @@ Rectangle {
                 title: "Lens Corrections"
                 open: false
                 resetGroups: ["lensCorrections"]
+
+                Group {
+                    text: "Distortion"
+                }
+
+                Slide {
+                    name: "distortion"
+                    title: "Distortion"
+                    commitLabel: "Lens Corrections"
+                    trackColors: ["#6a7380", "#9fb3cc"]
+                }
+
+                Group {
+                    text: "Defringe"
+                }
+
+                Basic {
+                    name: "defringePurple"
+                    title: "Purple Amount"
+                    from: 0
+                    signed: false
+                    trackColors: ["#6a7380", "#9a5fd0"]
+                }
+
+                Basic {
+                    name: "defringeGreen"
+                    title: "Green Amount"
+                    from: 0
+                    signed: false
+                    trackColors: ["#6a7380", "#5aad6a"]
+                }
+
+                Group {
+                    text: "Color fringes"
+                }
+
+                Slide {
+                    name: "caRed"
+                    title: "Red / Cyan"
+                    commitLabel: "Lens Corrections"
+                    trackColors: ["#3ab5b5", "#d8574f"]
+                }
+
+                Slide {
+                    name: "caBlue"
+                    title: "Blue / Yellow"
+                    commitLabel: "Lens Corrections"
+                    trackColors: ["#dfc13a", "#4c7fe0"]
+                }
             }
 
             Section {
@@ -1136,6 +1459,17 @@ Rectangle {
                     defaultValue: 100
                     signed: false
                     suffix: " %"
+                }
+
+                Row {
+                    spacing: 6
+
+                    Pill {
+                        objectName: "transformReset"
+                        text: "Reset"
+                        enabled: panel.on && app.editor.crop?.transformed === true
+                        onClicked: app.editor.resetTransform()
+                    }
                 }
             }
 
@@ -1198,6 +1532,46 @@ Rectangle {
                 title: "Calibration"
                 open: false
                 resetGroups: ["calibration"]
+
+                Group {
+                    text: "Shadows"
+                }
+
+                Basic {
+                    name: "calShadowTint"
+                    title: "Tint"
+                    trackColors: ["#4aa860", "#c050b0"]
+                }
+
+                // How each primary colour is read: its hue, then its saturation.
+                Repeater {
+                    model: [{ primary: "Red", hue: ["#d0407a", "#e8903a"], saturation: ["#7a7a7a", "#e0453b"] },
+                        { primary: "Green", hue: ["#c9c13a", "#3ab5a6"], saturation: ["#7a7a7a", "#46b45a"] },
+                        { primary: "Blue", hue: ["#3ab5a6", "#9a4fd0"], saturation: ["#7a7a7a", "#4c7fe0"] }]
+
+                    Column {
+                        required property var modelData
+
+                        width: parent ? parent.width : 0
+                        spacing: 4
+
+                        Group {
+                            text: parent.modelData.primary + " primary"
+                        }
+
+                        Basic {
+                            name: "cal" + parent.modelData.primary + "Hue"
+                            title: "Hue"
+                            trackColors: parent.modelData.hue
+                        }
+
+                        Basic {
+                            name: "cal" + parent.modelData.primary + "Sat"
+                            title: "Saturation"
+                            trackColors: parent.modelData.saturation
+                        }
+                    }
+                }
             }
         }
     }

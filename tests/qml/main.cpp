@@ -2,6 +2,7 @@
 #include "editoritems.h"
 #include "liverigs.h"
 #include "printcontroller.h"
+#include "shotrig.h"
 
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -67,6 +68,7 @@ public slots:
         qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");
         registerAlbumRig();
         registerLiveRigs();
+        registerShotRig();
     }
 };
 

@@ -33,6 +33,8 @@ Item {
             property var editedGroups: []
             property string nudgeAtSet: ""
 
+            signal previewChanged
+
             function same(a, b) {
                 const keys = Object.keys(a).concat(Object.keys(b));
                 return keys.every(k => (a[k] ?? 0) === (b[k] ?? 0));
@@ -84,6 +86,10 @@ Item {
 
             function addMask(kind) {
                 app.log.push("addMask(" + kind + ")");
+            }
+
+            function lightSources() {
+                return [];
             }
         }
 

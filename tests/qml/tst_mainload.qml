@@ -148,9 +148,19 @@ Item {
             property var crop: ({})
             property var rawInfo: ({})
             property bool autoSync: false
+            property var histogram: ({})
+            property var shotInfo: ({})
+            property string profile: ""
+            property real kelvin: 0
+
+            signal previewChanged
 
             function groupsEdited(groups) {
                 return false;
+            }
+
+            function lightSources() {
+                return [];
             }
 
             function exportPresets() {
