@@ -103,6 +103,8 @@ Column {
                 }
             }
             onVisibleChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
 
             Connections {
                 target: app.editor
