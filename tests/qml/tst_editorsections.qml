@@ -363,7 +363,6 @@ Item {
             compare(named("profileChip").opacity, 0.4);
             mouseClick(chip);
             mouseClick(named("treatment"));
-            wait(0);
             verify(!findChild(chip, "wbMenu").visible);
             compare(app.log, []);
         }
