@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "socialcontroller.h"
 #include "templatecontroller.h"
 
 #include <QQmlApplicationEngine>
@@ -80,6 +81,57 @@ class TestAlbumWindow : public QObject, protected AppFixture
         QCOMPARE(framesOf(*app), first);
         choose("editMenu", "undoItem");
         QCOMPARE(framesOf(*app), unlaid);
+    }
+
+    // The carousel page's export dialog, accepted, writes the slides and records them.
+    void theExportDialogExportsTheOpenCarousel()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        Messages messages(*app);
+        QQmlApplicationEngine engine;
+        m_window = loadMainWindow(*app, engine);
+        QVERIFY(m_window);
+        const QString id =
+            app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 2);
+        QVERIFY(!id.isEmpty());
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
+        QObject* page = nullptr;
+        QTRY_VERIFY((page = m_window->findChild<QObject*>(QStringLiteral("carouselPage"))));
+        QVERIFY(QMetaObject::invokeMethod(page, "socialExportRequested",
+                                          Q_ARG(QString, QStringLiteral("png")),
+                                          Q_ARG(bool, false)));
+        auto* dialog = m_window->findChild<QObject*>(QStringLiteral("socialExportDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        const QString folder = m_dir->path() + QStringLiteral("/Slides");
+        QVERIFY(QDir().mkpath(folder));
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_COMPARE(messages.last(), QStringLiteral("2 pictures exported (1080 × 1350 px)"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 (QStringList{"Coast-01.png", "Coast-02.png"}));
+        QCOMPARE(app->session()->exports().size(), 1);
+        QCOMPARE(app->session()->exports().first().documentId, id);
+    }
+
+    // Showing the carousel page turns an open collage into a carousel in one step.
+    void theCarouselPageOpensACollageAsACarousel()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        m_window = loadMainWindow(*app, engine);
+        QVERIFY(m_window);
+        const QString id =
+            app->social()->create(QStringLiteral("collage"), QStringLiteral("Grid"), {}, 1);
+        QCOMPARE(app->session()->album().kind, QStringLiteral("collage"));
+        const int steps = app->session()->undoStack().count();
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
+        QCOMPARE(app->session()->album().id, id);
+        QCOMPARE(app->session()->album().kind, QStringLiteral("carousel"));
+        QCOMPARE(app->session()->undoStack().count(), steps + 1);
+        QCOMPARE(app->session()->undoStack().undoLabel(), QStringLiteral("Collage to Carousel"));
     }
 };
 
