@@ -121,6 +121,7 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
     m_imageCache.clear();
     m_imageOrder.clear();
     m_pendingImages.clear();
+    m_imageOrigins.clear();
     m_crops.clear();
     m_currentSpread = 0;
     m_selection.clear();
@@ -500,9 +501,22 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
     if (!m_thumbnails) return {};
     const PhotoAsset* photo = asset(assetId);
     if (!photo) return {};
+    ImageOrigin origin;
+    const auto known = m_imageOrigins.constFind(assetId);
+    if (known != m_imageOrigins.cend() && known->sourcePath == photo->sourcePath &&
+        known->relativePath == photo->relativePath && known->recipe == photo->recipe) {
+        origin = *known;
+    } else {
+        origin = {photo->sourcePath, photo->relativePath, photo->recipe,
+                  m_project->resolvePath(*photo), QString()};
+        if (origin.path.isEmpty()) return {};
+        origin.digest = QString::fromLatin1(
+            QCryptographicHash::hash(photo->recipe, QCryptographicHash::Sha1).toHex());
+        if (QThread::currentThread() == thread()) m_imageOrigins.insert(assetId, origin);
+    }
     ImageRequest request;
-    request.path = m_project->resolvePath(*photo);
-    if (request.path.isEmpty()) return {};
+    request.assetId = assetId;
+    request.path = origin.path;
     int placed = 0;
     if (const AlbumSpread* current = spread())
         placed = int(std::count_if(current->layers.cbegin(), current->layers.cend(),
@@ -511,13 +525,11 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
     request.limit = std::max(32, placed) + 8;
     request.recipe = photo->recipe;
     request.rotation = photo->marks.rotation;
-    request.key =
-        QStringLiteral("%1|%2|%3|%4")
-            .arg(assetId)
-            .arg(request.rotation)
-            .arg(QString::fromLatin1(
-                QCryptographicHash::hash(request.recipe, QCryptographicHash::Sha1).toHex()))
-            .arg(request.edge);
+    request.key = QStringLiteral("%1|%2|%3|%4")
+                      .arg(assetId)
+                      .arg(request.rotation)
+                      .arg(origin.digest)
+                      .arg(request.edge);
     return request;
 }
 
@@ -580,7 +592,11 @@ QImage AlbumController::cachedImage(const QString& assetId)
 void AlbumController::imageArrived(const ImageRequest& request, const QImage& image)
 {
     m_pendingImages.remove(request.key);
-    if (image.isNull()) return;
+    if (image.isNull()) {
+        // The file may have gone: the next request looks for it again.
+        m_imageOrigins.remove(request.assetId);
+        return;
+    }
     m_imageCache.insert(request.key, image);
     m_imageOrder.removeOne(request.key);
     m_imageOrder.append(request.key);

@@ -226,6 +226,7 @@ class AlbumController : public QObject, public AlbumSource
 
   private:
     struct ImageRequest {
+        QString assetId;
         QString key;
         QString path;
         QByteArray recipe;
@@ -283,6 +284,19 @@ class AlbumController : public QObject, public AlbumSource
     Album m_publishedAlbum;
     AlbumAssetMap m_publishedAssets;
     int m_revision = 0;
+
+    // The file and recipe digest behind each photograph's canvas picture,
+    // kept while its paths and recipe stay the same, so that asking for the
+    // picture again neither checks the file nor hashes the recipe. GUI thread
+    // only.
+    struct ImageOrigin {
+        QString sourcePath;
+        QString relativePath;
+        QByteArray recipe;
+        QString path;
+        QString digest;
+    };
+    mutable QHash<QString, ImageOrigin> m_imageOrigins;
 
     // Crop of each stored recipe, so that reading every photograph's
     // developed size does not parse every recipe again. GUI thread only.

@@ -3,12 +3,17 @@
 #include "albumcontroller.h"
 #include "albumops.h"
 #include "spreadrender.h"
+#include "threadhandoff.h"
 
 #include <QCursor>
 #include <QEasingCurve>
+#include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
+#include <QThread>
+#include <QTransform>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -89,7 +94,9 @@ void paintHandles(QPainter& painter, const QRectF& r, const QColor& accent, doub
 }
 } // namespace
 
-SpreadCanvasItem::SpreadCanvasItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+SpreadCanvasItem::SpreadCanvasItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), m_scene(std::make_unique<Scene>()),
+      m_still(std::make_unique<Still>())
 {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
     setAcceptHoverEvents(true);
@@ -98,11 +105,15 @@ SpreadCanvasItem::SpreadCanvasItem(QQuickItem* parent) : QQuickPaintedItem(paren
     setOpaquePainting(true);
     connect(this, &SpreadCanvasItem::viewChanged, this, [this] {
         emit scaleChanged();
-        update();
+        refresh();
     });
 }
 
-SpreadCanvasItem::~SpreadCanvasItem() = default;
+SpreadCanvasItem::~SpreadCanvasItem()
+{
+    // The last paint may have run on the render thread.
+    handoff::acquire(m_scene.get());
+}
 
 QObject* SpreadCanvasItem::controllerObject() const
 {
@@ -125,12 +136,12 @@ void SpreadCanvasItem::setController(QObject* controller)
         connect(next, &AlbumController::changed, this, [this] {
             followSpread();
             emit scaleChanged();
-            update();
+            refresh();
         });
-        connect(next, &AlbumController::imagesChanged, this, [this] { update(); });
+        connect(next, &AlbumController::imagesChanged, this, [this] { refresh(); });
     }
     emit controllerChanged();
-    update();
+    refresh();
 }
 
 // --- view -----------------------------------------------------------------
@@ -254,7 +265,7 @@ void SpreadCanvasItem::showSlide(int slide, int count)
     if (applyZoom(std::max(target, 1.0))) emit viewChanged();
     v = view();
     m_pan = QPointF(m_zoom > 1 ? -((first + k / 2.0) * pageMm - v.width / 2) * v.ppm : 0.0, 0.0);
-    update();
+    refresh();
     emit viewChanged();
 }
 
@@ -262,7 +273,7 @@ void SpreadCanvasItem::geometryChange(const QRectF& newGeometry, const QRectF& o
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     emit scaleChanged();
-    update();
+    refresh();
 }
 
 namespace
@@ -351,13 +362,13 @@ void SpreadCanvasItem::startGlide(int from, int to)
         connect(m_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             m_transition = value.toDouble();
             emit transitionChanged();
-            update();
+            refresh();
         });
         connect(m_glide, &QVariantAnimation::finished, this, [this] {
             m_transition = 1;
             m_glideFrom = -1;
             emit transitionChanged();
-            update();
+            refresh();
         });
     }
     m_glideFrom = from;
@@ -371,108 +382,324 @@ void SpreadCanvasItem::startGlide(int from, int to)
 
 // --- painting ---------------------------------------------------------------
 
+// Everything one paint shows, copied on the GUI thread: the render thread of a
+// threaded loop paints from it while the GUI thread goes on editing.
+struct SpreadCanvasItem::Scene {
+    QSizeF size;
+    bool hasAlbum = false;
+    View view;
+    Album album;
+    int spread = -1;
+    SpreadGuides guides;
+    albumops::SnapLines snapLines;
+    QStringList selection;
+    bool gesture = false;
+    // The pictures of the photographs on the spreads shown; null while loading.
+    QHash<QString, QImage> images;
+    QColor workspace;
+    QColor accent;
+    QColor ruler;
+    bool rulers = true;
+    bool freeEdit = true;
+    QString dropTarget;
+    QRectF marquee;
+    double transition = 1;
+    int glideFrom = -1;
+    int glideDirection = 1;
+    int shown = -1;
+
+    bool carousel() const { return album.kind == QLatin1String("carousel"); }
+    spreadrender::ImageSource source() const
+    {
+        return [this](const QString& id, int) { return images.value(id); };
+    }
+    // Workspace, carousel shadow, the spread and its guides.
+    void paintSpread(QPainter& p, const Album& shown, int index) const;
+    void paintGlide(QPainter& p) const;
+    // Snap lines, selection, marquee and slide numbers.
+    void paintMarks(QPainter& p) const;
+    void paintSelection(QPainter& p) const;
+    void paintSlideNumbers(QPainter& p) const;
+    void paintRulers(QPainter& p) const;
+    // Paints from the still picture, made anew when what it shows changed;
+    // false when the painter's device does not allow it.
+    bool paintFromStill(QPainter& p, Still& still) const;
+};
+
+// A picture of the canvas without the layers the running gesture moves (all
+// of them when none runs), so that a gesture step repaints only around them.
+struct SpreadCanvasItem::Still {
+    struct Key {
+        Album album; // with the current spread alone, less the moving layers
+        View view;
+        QTransform device;
+        QSize size;
+        int format = 0;
+        QColor workspace;
+        QFont font;
+        int hints = 0;
+        std::array<double, 5> guides{};
+        QList<qint64> images;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    QImage image;
+};
+
+void SpreadCanvasItem::updatePolish()
+{
+    // Ordered before the render thread's paint by Qt's sync, out of the
+    // thread checker's sight; the marks show it the hand-off.
+    handoff::acquire(m_scene.get());
+    capture();
+    handoff::release(m_scene.get());
+}
+
+void SpreadCanvasItem::refresh()
+{
+    polish();
+    update();
+}
+
+void SpreadCanvasItem::capture()
+{
+    Scene& s = *m_scene;
+    s.size = QSizeF(width(), height());
+    s.workspace = m_workspaceColor;
+    s.accent = m_accentColor;
+    s.ruler = m_rulerColor;
+    s.rulers = m_showRulers;
+    s.freeEdit = m_freeEdit;
+    s.dropTarget = m_dropTarget;
+    const bool marquee =
+        m_mode == Mode::Marquee && m_dragging && m_marquee.width() > 0 && m_marquee.height() > 0;
+    s.marquee = marquee ? m_marquee : QRectF();
+    s.transition = m_transition;
+    s.glideFrom = m_glideFrom;
+    s.glideDirection = m_glideDirection;
+    s.shown = m_shownSpread;
+    AlbumController* c = albumController();
+    s.hasAlbum = c != nullptr;
+    if (!c) {
+        s.album = Album();
+        s.images.clear();
+        return;
+    }
+    s.view = view();
+    s.album = c->album();
+    s.spread = c->currentSpread();
+    s.guides = c->guides();
+    s.snapLines = c->snapGuides();
+    s.selection = c->selection();
+    s.gesture = c->inGesture();
+    // A photograph not loaded yet starts loading here, on the GUI thread.
+    QHash<QString, QImage> images;
+    for (const int index : {s.spread, s.shown, s.glideFrom}) {
+        if (index < 0 || index >= s.album.spreads.size()) continue;
+        for (const AlbumLayer& layer : s.album.spreads.at(index).layers)
+            if (!layer.asset.isEmpty() && !images.contains(layer.asset))
+                images.insert(layer.asset, c->imageFor(layer.asset));
+    }
+    s.images = std::move(images);
+}
+
 void SpreadCanvasItem::paint(QPainter* painter)
 {
+    if (QThread::currentThread() == thread()) capture();
+    handoff::acquire(m_scene.get());
+    const Scene& s = *m_scene;
     QPainter& p = *painter;
-    p.fillRect(QRectF(0, 0, width(), height()), m_workspaceColor);
-    AlbumController* c = albumController();
-    if (!c) return;
-    const View v = view();
-    const Album& album = c->album();
-    const bool carousel = album.kind == QLatin1String("carousel");
-    // A cache read only: a miss is painted as a placeholder and handed to
-    // the GUI thread, whose load ends in imagesChanged and a repaint.
-    const spreadrender::ImageSource source = [c](const QString& id, int) {
-        return c->cachedImage(id);
-    };
+    if (!s.hasAlbum) {
+        p.fillRect(QRectF(QPointF(), s.size), s.workspace);
+    } else if (s.transition < 1 && s.glideFrom >= 0 && !s.carousel()) {
+        s.paintGlide(p);
+    } else if (!s.paintFromStill(p, *m_still)) {
+        s.paintSpread(p, s.album, s.spread);
+        s.paintMarks(p);
+        if (s.rulers) s.paintRulers(p);
+    }
+    handoff::release(m_scene.get());
+}
 
+void SpreadCanvasItem::Scene::paintSpread(QPainter& p, const Album& shown, int index) const
+{
+    p.fillRect(QRectF(QPointF(), size), workspace);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(v.origin);
-    p.scale(v.ppm, v.ppm);
-
-    if (carousel) {
-        const double u = 1 / v.ppm;
+    p.translate(view.origin);
+    p.scale(view.ppm, view.ppm);
+    if (carousel()) {
+        const double u = 1 / view.ppm;
         p.setPen(Qt::NoPen);
         for (int i = 0; i < 6; ++i) {
             const double s = 3.0 * (i + 1);
             p.setBrush(QColor(0, 0, 0, 22 - 3 * i));
             const double r = (s / 2 + 2) * u;
             p.drawRoundedRect(
-                QRectF(-s * u, (6 - s) * u, v.width + 2 * s * u, v.height + 2 * s * u), r, r);
+                QRectF(-s * u, (6 - s) * u, view.width + 2 * s * u, view.height + 2 * s * u), r, r);
         }
     }
-
-    if (m_transition < 1 && m_glideFrom >= 0 && !carousel) {
-        const double t = m_transition;
-        const QPointF centre(v.width / 2, v.height / 2);
-        const double shift = 0.085 * v.width;
-        const double e = 1 - std::pow(1 - std::min(1.0, 1.6 * t), 3);
-        struct Pane {
-            int index;
-            double dx, scale, opacity;
-        };
-        const Pane panes[2] = {{m_glideFrom, -m_glideDirection * shift * e, 1 - 0.04 * e, 1 - e},
-                               {m_shownSpread, m_glideDirection * shift * 1.4 * (1 - t),
-                                1 + 0.035 * (1 - t), std::min(1.0, 1.35 * t)}};
-        for (const Pane& pane : panes) {
-            if (pane.index < 0 || pane.index >= album.spreads.size() || pane.opacity <= 0.003)
-                continue;
-            p.save();
-            p.setOpacity(std::clamp(pane.opacity, 0.0, 1.0));
-            p.translate(centre + QPointF(pane.dx, 0));
-            p.scale(pane.scale, pane.scale);
-            p.translate(-centre);
-            spreadrender::paint(p, album, pane.index, source, pane.scale * v.ppm, true);
-            p.restore();
-        }
-        p.restore();
-        return;
-    }
-
-    spreadrender::paint(p, album, c->currentSpread(), source, v.ppm, true);
-    spreadrender::paintGuides(p, album, c->guides(), v.ppm);
-    if (m_freeEdit) {
-        p.setPen(pen(kSnapColor, 1, v.ppm));
-        const albumops::SnapLines& lines = c->snapGuides();
-        for (double x : lines.xs)
-            p.drawLine(QPointF(x, -v.bleed), QPointF(x, v.height + v.bleed));
-        for (double y : lines.ys)
-            p.drawLine(QPointF(-v.bleed, y), QPointF(v.width + v.bleed, y));
-    }
-    paintSelection(p, album, v);
+    spreadrender::paint(p, shown, index, source(), view.ppm, true);
+    spreadrender::paintGuides(p, shown, guides, view.ppm);
     p.restore();
-
-    if (m_mode == Mode::Marquee && m_dragging && m_marquee.width() > 0 && m_marquee.height() > 0) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing, false);
-        QColor fill = m_accentColor;
-        fill.setAlpha(34);
-        p.fillRect(m_marquee, fill);
-        p.setPen(QPen(m_accentColor, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(m_marquee);
-        p.restore();
-    }
-    if (carousel && v.across > 1) paintSlideNumbers(p, v);
-    if (m_showRulers) paintRulers(p, v);
 }
 
-void SpreadCanvasItem::paintSelection(QPainter& p, const Album& album, const View& v) const
+void SpreadCanvasItem::Scene::paintGlide(QPainter& p) const
 {
-    const AlbumController* c = m_controller.data();
-    const int index = c->currentSpread();
-    if (index < 0 || index >= album.spreads.size()) return;
-    const QList<AlbumLayer>& layers = album.spreads.at(index).layers;
-    const QStringList selection = c->selection();
-    const double px = 1 / v.ppm;
+    p.fillRect(QRectF(QPointF(), size), workspace);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(view.origin);
+    p.scale(view.ppm, view.ppm);
+    const double t = transition;
+    const QPointF centre(view.width / 2, view.height / 2);
+    const double shift = 0.085 * view.width;
+    const double e = 1 - std::pow(1 - std::min(1.0, 1.6 * t), 3);
+    struct Pane {
+        int index;
+        double dx, scale, opacity;
+    };
+    const Pane panes[2] = {{glideFrom, -glideDirection * shift * e, 1 - 0.04 * e, 1 - e},
+                           {shown, glideDirection * shift * 1.4 * (1 - t), 1 + 0.035 * (1 - t),
+                            std::min(1.0, 1.35 * t)}};
+    for (const Pane& pane : panes) {
+        if (pane.index < 0 || pane.index >= album.spreads.size() || pane.opacity <= 0.003) continue;
+        p.save();
+        p.setOpacity(std::clamp(pane.opacity, 0.0, 1.0));
+        p.translate(centre + QPointF(pane.dx, 0));
+        p.scale(pane.scale, pane.scale);
+        p.translate(-centre);
+        spreadrender::paint(p, album, pane.index, source(), pane.scale * view.ppm, true);
+        p.restore();
+    }
+    p.restore();
+}
 
-    if (!m_freeEdit) {
+void SpreadCanvasItem::Scene::paintMarks(QPainter& p) const
+{
+    p.save();
+    // Crisp, like the guides under them.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(view.origin);
+    p.scale(view.ppm, view.ppm);
+    if (freeEdit) {
+        p.setPen(pen(kSnapColor, 1, view.ppm));
+        for (double x : snapLines.xs)
+            p.drawLine(QPointF(x, -view.bleed), QPointF(x, view.height + view.bleed));
+        for (double y : snapLines.ys)
+            p.drawLine(QPointF(-view.bleed, y), QPointF(view.width + view.bleed, y));
+    }
+    paintSelection(p);
+    p.restore();
+
+    if (!marquee.isEmpty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QColor fill = accent;
+        fill.setAlpha(34);
+        p.fillRect(marquee, fill);
+        p.setPen(QPen(accent, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(marquee);
+        p.restore();
+    }
+    if (carousel() && view.across > 1) paintSlideNumbers(p);
+}
+
+bool SpreadCanvasItem::Scene::paintFromStill(QPainter& p, Still& still) const
+{
+    const QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image || device->devicePixelRatio() != 1 ||
+        p.hasClipping() || workspace.alpha() != 255 || spread < 0 || spread >= album.spreads.size())
+        return false;
+    const QTransform toDevice = p.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) return false;
+    const QImage& target = *static_cast<const QImage*>(device);
+    const AlbumSpread& current = album.spreads.at(spread);
+    const auto moves = [this](const AlbumLayer& layer) {
+        return gesture && selection.contains(layer.id);
+    };
+    const QTransform spreadToDevice = QTransform::fromScale(view.ppm, view.ppm) *
+                                      QTransform::fromTranslate(view.origin.x(), view.origin.y()) *
+                                      toDevice;
+    // Device pixels a layer may touch, its edges' smoothing included.
+    const auto bounds = [&](const AlbumLayer& layer) {
+        QTransform turn;
+        const QPointF c = layer.rect.center();
+        turn.translate(c.x(), c.y());
+        turn.rotate(layer.rotation);
+        turn.translate(-c.x(), -c.y());
+        return (turn * spreadToDevice).mapRect(layer.rect).adjusted(-2, -2, 2, 2);
+    };
+
+    Still::Key key;
+    key.album = album;
+    AlbumSpread stays = current;
+    stays.layers.removeIf(moves);
+    for (const AlbumLayer& layer : stays.layers)
+        if (!layer.asset.isEmpty()) key.images << images.value(layer.asset).cacheKey();
+    key.album.spreads = {stays};
+    key.view = view;
+    key.device = toDevice;
+    key.size = target.size();
+    key.format = target.format();
+    key.workspace = workspace;
+    key.font = p.font();
+    key.hints = int(p.renderHints());
+    key.guides = {double(guides.bleed), double(guides.safeArea), double(guides.fold),
+                  double(guides.grid), guides.gridStepMm};
+    if (still.image.isNull() || !(key == still.key)) {
+        still.image = QImage(target.size(), target.format());
+        still.image.setDotsPerMeterX(target.dotsPerMeterX());
+        still.image.setDotsPerMeterY(target.dotsPerMeterY());
+        still.image.fill(Qt::transparent);
+        QPainter q(&still.image);
+        q.setRenderHints(p.renderHints());
+        q.setFont(p.font());
+        q.setTransform(toDevice);
+        paintSpread(q, key.album, 0);
+        q.end();
+        still.key = std::move(key);
+    }
+
+    p.save();
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), still.image);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Around the moving layers, the spread again with every layer there.
+    QRectF around;
+    for (const AlbumLayer& layer : current.layers)
+        if (moves(layer)) around |= bounds(layer);
+    const QRect live = around.toAlignedRect() & target.rect();
+    if (!live.isEmpty()) {
+        p.setClipRect(live);
+        p.setTransform(toDevice);
+        Album near = album;
+        AlbumSpread there = current;
+        there.layers.removeIf(
+            [&](const AlbumLayer& layer) { return !bounds(layer).intersects(QRectF(live)); });
+        near.spreads = {there};
+        paintSpread(p, near, 0);
+    }
+    p.restore();
+    paintMarks(p);
+    if (rulers) paintRulers(p);
+    return true;
+}
+
+void SpreadCanvasItem::Scene::paintSelection(QPainter& p) const
+{
+    if (spread < 0 || spread >= album.spreads.size()) return;
+    const QList<AlbumLayer>& layers = album.spreads.at(spread).layers;
+    const double px = 1 / view.ppm;
+
+    if (!freeEdit) {
         p.setBrush(Qt::NoBrush);
         for (const AlbumLayer& layer : layers) {
-            const bool target = !m_dropTarget.isEmpty() && layer.id == m_dropTarget;
+            const bool target = !dropTarget.isEmpty() && layer.id == dropTarget;
             if (!target && !selection.contains(layer.id)) continue;
-            p.setPen(target ? pen(kAmber, 4, v.ppm, Qt::DashLine) : pen(kAmber, 3, v.ppm));
+            p.setPen(target ? pen(kAmber, 4, view.ppm, Qt::DashLine) : pen(kAmber, 3, view.ppm));
             const double inset = 1.5 * px;
             p.drawRect(layer.rect.adjusted(inset, inset, -inset, -inset));
         }
@@ -480,10 +707,10 @@ void SpreadCanvasItem::paintSelection(QPainter& p, const Album& album, const Vie
     }
 
     for (const AlbumLayer& layer : layers) {
-        if (m_dropTarget.isEmpty() || layer.id != m_dropTarget) continue;
+        if (dropTarget.isEmpty() || layer.id != dropTarget) continue;
         p.save();
         turnInto(p, layer);
-        p.setPen(pen(kAmber, 4, v.ppm, Qt::DashLine));
+        p.setPen(pen(kAmber, 4, view.ppm, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(layer.rect);
         p.restore();
@@ -492,11 +719,11 @@ void SpreadCanvasItem::paintSelection(QPainter& p, const Album& album, const Vie
         if (!selection.contains(layer.id)) continue;
         p.save();
         turnInto(p, layer);
-        p.setPen(pen(m_accentColor, 1.5, v.ppm));
+        p.setPen(pen(accent, 1.5, view.ppm));
         p.setBrush(Qt::NoBrush);
         p.drawRect(layer.rect);
         if (selection.size() == 1) {
-            paintHandles(p, layer.rect, m_accentColor, v.ppm);
+            paintHandles(p, layer.rect, accent, view.ppm);
             const QPointF top(layer.rect.center().x(), layer.rect.top());
             const QPointF knob = top - QPointF(0, kRotationStemPx * px);
             p.drawLine(top, knob);
@@ -507,44 +734,45 @@ void SpreadCanvasItem::paintSelection(QPainter& p, const Album& album, const Vie
     }
     if (selection.size() > 1) {
         const QRectF box = albumops::boundsOf(layers, selection);
-        p.setPen(pen(m_accentColor, 1.2, v.ppm, Qt::DashLine));
+        p.setPen(pen(accent, 1.2, view.ppm, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(box);
-        paintHandles(p, box, m_accentColor, v.ppm);
+        paintHandles(p, box, accent, view.ppm);
     }
 }
 
-void SpreadCanvasItem::paintSlideNumbers(QPainter& p, const View& v) const
+void SpreadCanvasItem::Scene::paintSlideNumbers(QPainter& p) const
 {
-    const double pageMm = m_controller->album().pageWidthMm;
-    const double top = v.origin.y() - v.bleed * v.ppm;
+    const double pageMm = album.pageWidthMm;
+    const double top = view.origin.y() - view.bleed * view.ppm;
     if (top < kSlideLabelPx) return;
     p.save();
     QFont font = p.font();
     font.setPixelSize(11);
     font.setWeight(QFont::Medium);
     p.setFont(font);
-    QColor ink = m_rulerColor;
+    QColor ink = ruler;
     ink.setAlpha(200);
     p.setPen(ink);
-    for (int i = 0; i < v.across; ++i) {
-        const QRectF box(v.origin.x() + i * pageMm * v.ppm, top - kSlideLabelPx, pageMm * v.ppm,
-                         18);
-        if (box.right() < 0 || box.left() > width()) continue;
+    for (int i = 0; i < view.across; ++i) {
+        const QRectF box(view.origin.x() + i * pageMm * view.ppm, top - kSlideLabelPx,
+                         pageMm * view.ppm, 18);
+        if (box.right() < 0 || box.left() > size.width()) continue;
         p.drawText(box, Qt::AlignCenter, QString::number(i + 1));
     }
     p.restore();
 }
 
-void SpreadCanvasItem::paintRulers(QPainter& p, const View& v) const
+void SpreadCanvasItem::Scene::paintRulers(QPainter& p) const
 {
+    const View& v = view;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QColor band = m_workspaceColor.lightness() > 127 ? m_workspaceColor.darker(108)
-                                                           : m_workspaceColor.lighter(140);
-    p.fillRect(QRectF(0, 0, width(), kRulerPx), band);
-    p.fillRect(QRectF(0, 0, kRulerPx, height()), band);
-    p.setPen(m_rulerColor);
+    const QColor band =
+        workspace.lightness() > 127 ? workspace.darker(108) : workspace.lighter(140);
+    p.fillRect(QRectF(0, 0, size.width(), kRulerPx), band);
+    p.fillRect(QRectF(0, 0, kRulerPx, size.height()), band);
+    p.setPen(ruler);
     QFont font = p.font();
     font.setPixelSize(9);
     p.setFont(font);
@@ -558,7 +786,7 @@ void SpreadCanvasItem::paintRulers(QPainter& p, const View& v) const
     }
     const double minor = step / 5;
     // One ruler along an axis: origin and extent in item pixels.
-    const auto ruler = [&](double origin, double extent, bool across) {
+    const auto axis = [&](double origin, double extent, bool across) {
         const double start = std::floor((-origin / v.ppm) / minor) * minor;
         for (int i = 0;; ++i) {
             const double value = start + i * minor;
@@ -582,8 +810,8 @@ void SpreadCanvasItem::paintRulers(QPainter& p, const View& v) const
             }
         }
     };
-    ruler(v.origin.x(), width(), true);
-    ruler(v.origin.y(), height(), false);
+    axis(v.origin.x(), size.width(), true);
+    axis(v.origin.y(), size.height(), false);
     p.fillRect(QRectF(0, 0, kRulerPx, kRulerPx), band);
     p.drawText(QRectF(0, 0, kRulerPx, kRulerPx), Qt::AlignCenter, QStringLiteral("mm"));
     p.restore();
@@ -778,7 +1006,7 @@ void SpreadCanvasItem::mouseMoveEvent(QMouseEvent* event)
     const auto aimAt = [&](const QString& target) {
         if (target == m_dropTarget) return;
         m_dropTarget = target;
-        update();
+        refresh();
     };
 
     if (m_mode == Mode::SwapDrag) {
@@ -789,7 +1017,7 @@ void SpreadCanvasItem::mouseMoveEvent(QMouseEvent* event)
         m_pan = m_panAtPress + (pos - m_pressPos);
         limitPan();
         emit viewChanged();
-        update();
+        refresh();
         return;
     }
     const QPointF travel = pos - m_pressPos;
@@ -801,7 +1029,7 @@ void SpreadCanvasItem::mouseMoveEvent(QMouseEvent* event)
         const QPointF a = toSpread(m_marquee.left(), m_marquee.top());
         const QPointF b = toSpread(m_marquee.right(), m_marquee.bottom());
         c->selectInRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y(), m_marqueeAdd);
-        update();
+        refresh();
         return;
     }
     gestureMove(pos, event->modifiers());
@@ -868,7 +1096,7 @@ void SpreadCanvasItem::mouseReleaseEvent(QMouseEvent* event)
         if (mode == Mode::Move && !source.isEmpty() && !target.isEmpty()) {
             c->cancelGesture();
             c->swapPhotos(source, target);
-            update();
+            refresh();
             return;
         }
         c->endGesture(mode == Mode::Move       ? QStringLiteral("Move")
@@ -883,11 +1111,11 @@ void SpreadCanvasItem::mouseReleaseEvent(QMouseEvent* event)
         m_swapSource.clear();
         m_dropTarget.clear();
         if (!target.isEmpty()) c->swapPhotos(source, target);
-        update();
+        refresh();
         break;
     case Mode::Marquee:
         m_marquee = QRectF(0, 0, 0, 0);
-        update();
+        refresh();
         break;
     }
     updateCursor(event->position());

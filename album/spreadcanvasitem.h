@@ -7,13 +7,14 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
+
 class QVariantAnimation;
 
 namespace brevo
 {
 
 class AlbumController;
-struct Album;
 
 // The album, collage and carousel designer's view of one spread: the spread
 // with its guides, the selection and its handles, snap lines, marquee and
@@ -94,8 +95,9 @@ class SpreadCanvasItem : public QQuickPaintedItem
     Q_INVOKABLE void zoomToPercent(double percent);
     Q_INVOKABLE void showSlide(int slide, int count = 1);
 
-    // Runs on the render thread while the GUI thread waits: it reads the
-    // controller and its image cache and changes nothing of either.
+    // On the render thread of a threaded loop, while the GUI thread waits,
+    // it reads only the copy of the spread and view that updatePolish took
+    // on the GUI thread; on the GUI thread it takes that copy itself.
     void paint(QPainter* painter) override;
 
   signals:
@@ -110,6 +112,7 @@ class SpreadCanvasItem : public QQuickPaintedItem
 
   protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void updatePolish() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -129,7 +132,12 @@ class SpreadCanvasItem : public QQuickPaintedItem
         double width = 0;
         double height = 0;
         double bleed = 0;
+        bool operator==(const View&) const = default;
     };
+    // What one paint shows, and the picture of what the current gesture
+    // leaves in place, kept between paints.
+    struct Scene;
+    struct Still;
 
     // The controller when it holds an album, else null.
     AlbumController* albumController() const;
@@ -140,9 +148,10 @@ class SpreadCanvasItem : public QQuickPaintedItem
     void followSpread();
     void startGlide(int from, int to);
 
-    void paintSelection(QPainter& painter, const Album& album, const View& v) const;
-    void paintRulers(QPainter& painter, const View& v) const;
-    void paintSlideNumbers(QPainter& painter, const View& v) const;
+    // Asks for a new copy of the scene and a paint with it.
+    void refresh();
+    // Copies what paint shows; GUI thread only.
+    void capture();
 
     bool handleAt(const QPointF& point, int& hx, int& hy, bool& rotate) const;
     // The layer under an item point on the current spread, topmost first;
@@ -181,6 +190,9 @@ class SpreadCanvasItem : public QQuickPaintedItem
     bool m_marqueeAdd = false;
     QString m_swapSource;
     QString m_dropTarget;
+
+    std::unique_ptr<Scene> m_scene;
+    std::unique_ptr<Still> m_still;
 };
 
 // Makes the album designer's items known to the interface's QML module;

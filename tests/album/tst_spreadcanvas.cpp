@@ -115,7 +115,9 @@ struct Rig {
     QString layerId(int index) const { return album.spread()->layers.at(index).id; }
     const AlbumLayer& layerAt(int index) const { return album.spread()->layers.at(index); }
 
-    QImage painted()
+    // whole: through a painter that clips, which the canvas paints whole
+    // instead of from its picture of what stays in place.
+    QImage painted(bool whole = false)
     {
         QImage image(kItemSize, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -123,6 +125,7 @@ struct Rig {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(12);
         painter.setFont(font);
+        if (whole) painter.setClipRect(QRect(QPoint(), kItemSize));
         canvas.paint(&painter);
         return image;
     }
@@ -503,6 +506,61 @@ class TestSpreadCanvas : public QObject
         QVERIFY(band != workspace);
         QCOMPARE(band.lightness() > workspace.lightness(), lighter);
         QCOMPARE(image.pixelColor(400, 30), workspace);
+    }
+
+    // A gesture step repaints around the moving layers over a picture of the
+    // rest; what shows must not differ from a whole paint anywhere.
+    void gestureStepsPaintLikeAWholePaint_data()
+    {
+        QTest::addColumn<int>("moving");
+        QTest::addColumn<bool>("loadedFirst");
+        QTest::newRow("lower photograph slides under the upper") << 0 << true;
+        QTest::newRow("upper photograph slides over the lower") << 1 << true;
+        QTest::newRow("turned shape between them") << 2 << true;
+        QTest::newRow("photographs arrive during the gesture") << 0 << false;
+    }
+    void gestureStepsPaintLikeAWholePaint()
+    {
+        QFETCH(int, moving);
+        QFETCH(bool, loadedFirst);
+        Rig rig;
+        const QString a = rig.photo("a.png", QColor(40, 120, 200));
+        const QString b = rig.photo("b.png", QColor(220, 90, 30));
+        rig.design({spreadOf({layer(AlbumLayer::Frame, QRectF(40, 40, 100, 80), a),
+                              layer(AlbumLayer::Shape, QRectF(150, 60, 50, 50), {}, 20),
+                              layer(AlbumLayer::Frame, QRectF(110, 70, 100, 80), b)})});
+        rig.album.setSnapping(false);
+        const QStringList order = {rig.layerId(0), rig.layerId(2), rig.layerId(1)};
+        const auto loaded = [&] {
+            return !rig.album.imageFor(a).isNull() && !rig.album.imageFor(b).isNull();
+        };
+        if (loadedFirst) QTRY_VERIFY(loaded());
+        rig.album.select(order.at(moving), false);
+        rig.album.beginGesture();
+        for (const QPointF step : {QPointF(12, 6), QPointF(40, 18), QPointF(75, 30)}) {
+            rig.album.moveBy(step.x(), step.y(), false);
+            QCOMPARE(rig.painted(), rig.painted(true));
+        }
+        if (!loadedFirst) {
+            QTRY_VERIFY(loaded());
+            QCOMPARE(rig.painted(), rig.painted(true));
+        }
+        rig.album.endGesture(QStringLiteral("Move"));
+        QCOMPARE(rig.painted(), rig.painted(true));
+    }
+
+    void photographShowsOnceItsFileIsBack()
+    {
+        Rig rig;
+        const QString a = rig.photo("a.png", QColor(40, 120, 200));
+        const QString file = rig.session->assets().last().sourcePath;
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        const QRectF r(60, 60, 100, 80);
+        rig.design({spreadOf({layer(AlbumLayer::Frame, r, a)})});
+        const auto centre = [&] { return rig.pixel(rig.painted(), rig.px(r.center())); };
+        QVERIFY(!near(centre(), QColor(40, 120, 200)));
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        QTRY_VERIFY(near(centre(), QColor(40, 120, 200)));
     }
 
     void marqueeIsTranslucentAccent()
