@@ -317,6 +317,36 @@ int main(int argc, char** argv)
     }
     const double saveMs = setup.nsecsElapsed() / 1e6;
 
+    // The autosave: every mark changed again and written in the background;
+    // the GUI thread holds only the taking of the changes, and a 1 ms timer's
+    // lateness while the worker writes shows any other stall.
+    for (auto it = marks.begin(); it != marks.end(); ++it)
+        it->stars = (it->stars + 1) % 6;
+    app.session()->applyMarks(marks);
+    setup.restart();
+    app.session()->saveInBackground();
+    const double takeMs = setup.nsecsElapsed() / 1e6;
+    double autosaveStallMs = 0;
+    {
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        qint64 lastTick = setup.nsecsElapsed();
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = setup.nsecsElapsed();
+            autosaveStallMs = std::max(autosaveStallMs, (now - lastTick) / 1e6 - 1.0);
+            lastTick = now;
+        });
+        tick.start();
+        spinUntil([&] { return !app.session()->saving(); }, 60'000);
+    }
+    const double autosaveMs = setup.nsecsElapsed() / 1e6;
+    if (app.session()->state() != ProjectSession::SaveState::Saved) {
+        std::fprintf(stderr, "The background save failed: %s\n",
+                     qPrintable(app.session()->stateMessage()));
+        return 1;
+    }
+
     QQmlApplicationEngine engine;
     if (!app.attach(&engine)) {
         std::fprintf(stderr, "Could not load the interface.\n");
@@ -356,8 +386,11 @@ int main(int argc, char** argv)
                 grid->property("columns").toInt(), qPrintable(renderer), loadAverage().c_str());
     std::printf("frame budget %.1f ms; scroll %.0f px/s for %.0f s\n", kFrameMs,
                 kScrollPxPerSecond, kScrollSeconds);
-    std::printf("saving the marks of %d photographs (the autosave's work): %.1f ms (%.2f frame)\n\n",
+    std::printf("saving the marks of %d photographs on the GUI thread: %.1f ms (%.2f frame)\n",
                 kPhotos, saveMs, saveMs / kFrameMs);
+    std::printf("the autosave of them in the background: %.1f ms in all; the GUI thread "
+                "held %.2f ms (%.2f frame) to start it, its longest stall %.2f ms (%.2f frame)\n\n",
+                autosaveMs, takeMs, takeMs / kFrameMs, autosaveStallMs, autosaveStallMs / kFrameMs);
 
     // What a frame costs when nothing moves: the drawing of the window alone.
     printScroll("still window (baseline)", scroll(window, grid, frames, 0, 0, 2));
