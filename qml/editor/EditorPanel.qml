@@ -1048,18 +1048,33 @@ Rectangle {
                 objectName: "cropSection"
                 title: "Crop & Straighten"
                 visible: panel.tool === "crop"
+
+                PanelPart {
+                    file: "CropOptions.qml"
+                    host: panel
+                }
             }
 
             Section {
                 objectName: "removeSection"
                 title: "Remove"
                 visible: panel.tool === "remove"
+
+                PanelPart {
+                    file: "RemoveOptions.qml"
+                    host: panel
+                }
             }
 
             Section {
                 objectName: "maskSection"
                 title: "Masking"
                 visible: panel.tool === "mask"
+
+                PanelPart {
+                    file: "MaskOptions.qml"
+                    host: panel
+                }
             }
 
             Section {

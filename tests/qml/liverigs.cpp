@@ -8,6 +8,7 @@
 #include "signing.h"
 #include "webhost.h"
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,6 +41,32 @@ QObject* LiveEditorRig::editor() const
 bool LiveEditorRig::addPhoto()
 {
     return m_rig->ready(test::twoBoxScene());
+}
+
+bool LiveEditorRig::addPlainPhoto(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(140, 150, 160));
+    return m_rig->ready(picture);
+}
+
+void LiveEditorRig::seeOnePerson()
+{
+    const QSize scene = test::twoBoxScene().size();
+    vision::PeopleObservation seen;
+    seen.faces = {test::observedFace(QRectF(150, 40, 60, 60))};
+    seen.segmentation = test::ellipseMask(scene, QRectF(100, 20, 160, 260));
+    m_rig->vision.peopleAnswer = brevo::Result<vision::PeopleObservation>::success(seen);
+}
+
+void LiveEditorRig::fillRemovals(int count)
+{
+    DevelopSettings recipe = m_rig->editor.workingSettings();
+    HealStroke spot;
+    spot.points = {QPointF(0.5, 0.5)};
+    while (recipe.heal.size() < count)
+        recipe.heal.append(spot);
+    m_rig->editor.setWorkingSettingsForTest(recipe);
 }
 
 void LiveEditorRig::undo()

@@ -34,6 +34,13 @@ class LiveEditorRig : public QObject
 
     // Adds a drawn photograph to the project, shows it and waits for its source.
     Q_INVOKABLE bool addPhoto();
+    // Adds a plain drawn photograph of that size, shows it and waits for it.
+    Q_INVOKABLE bool addPlainPhoto(int width, int height);
+    // From now on the people detection sees one person in the middle of the
+    // drawn two-box photograph.
+    Q_INVOKABLE void seeOnePerson();
+    // Gives the shown photograph that many removals, without a step.
+    Q_INVOKABLE void fillRemovals(int count);
     Q_INVOKABLE void undo();
     Q_INVOKABLE QString lastMessage() const;
 

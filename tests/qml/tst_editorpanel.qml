@@ -574,6 +574,8 @@ Item {
         function test_toolStripClicks(data) {
             app.editor.tool = data.tool;
             panel.picking = true;
+            // A tool section just shown takes its place in the column first.
+            waitForRendering(panel);
             mouseClick(named(data.button));
             compare(app.editor.tool, data.tool2);
             compare(panel.picking, data.picking);

@@ -110,6 +110,7 @@ Item {
             mouseClick(crop);
             verify(app.editor.cropMode);
             verify(named("cropSection").visible);
+            waitForRendering(panel);
             mouseClick(crop);
             verify(!app.editor.cropMode);
         }
