@@ -159,6 +159,22 @@ ControllerStandIn {
     }
 
     property QtObject templates: QtObject {
+        property var items: []
+        property var categories: []
+        property string category: "all"
+        property int photoFilter: -1
+        property string search: ""
+        property int total: 0
+        property int userCount: 0
+        property string canvasKind: ""
+        property string selectedId: ""
+        property var selected: ({})
+        property real margin: 0
+        property real spacing: 0
+        property bool matchShapes: true
+        property bool canApply: false
+        property int spreadPhotos: -1
+
         function stepLayout(delta) {
             root.record("templates.stepLayout(" + delta + ")");
             return true;
