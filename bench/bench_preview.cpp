@@ -4,8 +4,11 @@
 // then the repaint after each of 60 exposure steps against one decode of the
 // file at 2048 px in the same run; last a mask brush stroke of 2,000 moves at
 // 60 a second on the interface's paint layer, each from its event to the end
-// of the frame that shows it. Run it under a display (Xvfb) with the software
-// scene graph:
+// of the frame that shows it. Between the two, the editor page with its right
+// panel, every section unfolded, takes pointer drags of 600 moves at 60 a
+// second (the "Exposure" slider first), each move timed from its delivery
+// through the handlers, bindings and render request to the end of its frame.
+// Run it under a display (Xvfb) with the software scene graph:
 //
 //   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1600x1000x24" bench_preview [folder]
 #include "editorcontroller.h"
@@ -51,6 +54,26 @@ constexpr double kBudgetMs = 1000.0 / 60;
 constexpr double kZoomStep = 1.284;
 constexpr int kSteps = 60;
 constexpr int kMoves = 2000;
+constexpr int kDragMoves = 600;
+constexpr int kDragSweeps = 6;
+
+// The editor page as the program shows it.
+constexpr char kPageScene[] = R"(
+import QtQuick
+import Brevolinta
+
+Window {
+    width: 1600
+    height: 1000
+    visible: true
+
+    EditorPage {
+        objectName: "page"
+        anchors.fill: parent
+        active: true
+    }
+}
+)";
 
 // The canvas's preview with the paint layer over the picture, a brush mask
 // in hand.
@@ -111,12 +134,55 @@ bool waitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-void report(const char* name, const std::vector<double>& frames)
+void send(QQuickWindow* window, QEvent::Type type, QPointF at, Qt::MouseButton button,
+          Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, window->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+// Calls `move(i)` for i = 1 … count at 60 a second, each timed from before
+// the call to the swap of the first frame of `window` synchronised after it.
+std::vector<double> timeMoves(QQuickWindow* window, int count, const std::function<void(int)>& move)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> syncAt{-1};
+    std::atomic<qint64> sentAt{-1};
+    std::vector<double> times;
+    const auto synced = QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&] { syncAt = clock.nsecsElapsed(); },
+        Qt::DirectConnection);
+    const auto swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            const qint64 sent = sentAt;
+            if (sent >= 0 && syncAt >= sent) {
+                times.push_back(double(clock.nsecsElapsed() - sent) / 1e6);
+                sentAt = -1;
+            }
+        },
+        Qt::DirectConnection);
+    const qint64 start = clock.nsecsElapsed();
+    for (int i = 1; i <= count; ++i) {
+        const qint64 slot = start + qint64(i * 1e9 / 60);
+        waitUntil([&] { return clock.nsecsElapsed() >= slot; }, 1000);
+        sentAt = clock.nsecsElapsed();
+        move(i);
+        window->requestUpdate();
+        if (!waitUntil([&] { return sentAt < 0; }, 5000)) sentAt = -1;
+    }
+    QObject::disconnect(synced);
+    QObject::disconnect(swapped);
+    return times;
+}
+
+void report(const char* name, const std::vector<double>& frames, const char* unit = "frames")
 {
     const auto over =
         std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kBudgetMs; });
-    std::printf("%-8s %4zu frames  over %.1f ms: %5.1f %%  median %6.2f ms  p95 %6.2f ms\n", name,
-                frames.size(), kBudgetMs,
+    std::printf("%-8s %4zu %-6s  over %.1f ms: %5.1f %%  median %6.2f ms  p95 %6.2f ms\n", name,
+                frames.size(), unit, kBudgetMs,
                 100.0 * double(over) / double(std::max<size_t>(frames.size(), 1)),
                 percentile(frames, 0.5), percentile(frames, 0.95));
 }
@@ -266,45 +332,133 @@ int main(int argc, char** argv)
     const double anchor = double(anchorTimer.nsecsElapsed()) / 1e6;
     if (!decoded.ok()) return 1;
 
-    // A brush stroke: one move every 1/60 s, each timed from its event to the
-    // swap of the first frame synchronised after it.
     window.hide();
     registerEditorItems();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlPropertyMap appMap;
     appMap.insert(QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor));
+    appMap.insert(QStringLiteral("photos"), QVariant::fromValue<QObject*>(&photos));
+    appMap.insert(QStringLiteral("presetPacks"), QVariant::fromValue<QObject*>(nullptr));
+    appMap.insert(QStringLiteral("webHost"), QString());
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &appMap);
-    QQmlComponent scene(&engine);
-    scene.setData(kBrushScene, QUrl());
-    std::unique_ptr<QObject> brushRoot(scene.create());
-    auto* brushWindow = qobject_cast<QQuickWindow*>(brushRoot.get());
-    if (!brushWindow) {
-        std::fprintf(stderr, "the brush scene does not load: %s\n",
-                     qPrintable(scene.errorString()));
+    const auto open = [&engine](const char* data) -> std::unique_ptr<QQuickWindow> {
+        QQmlComponent scene(&engine);
+        scene.setData(data, QUrl());
+        std::unique_ptr<QObject> root(scene.create());
+        if (!qobject_cast<QQuickWindow*>(root.get())) {
+            std::fprintf(stderr, "a scene does not load: %s\n", qPrintable(scene.errorString()));
+            return nullptr;
+        }
+        return std::unique_ptr<QQuickWindow>(static_cast<QQuickWindow*>(root.release()));
+    };
+    const auto framesShown = [](QQuickWindow* scene) {
+        int swaps = 0;
+        const auto counted = QObject::connect(
+            scene, &QQuickWindow::frameSwapped, scene, [&] { ++swaps; }, Qt::DirectConnection);
+        const bool ok = waitUntil([&] { return swaps > 0; }, 30000);
+        QObject::disconnect(counted);
+        return ok;
+    };
+
+    // Pointer drags on the editor page, every section of its panel unfolded.
+    std::unique_ptr<QQuickWindow> pageWindow = open(kPageScene);
+    if (!pageWindow || !framesShown(pageWindow.get())) {
+        std::fprintf(stderr, "the editor page shows no frame\n");
         return 1;
     }
+    auto* panel = pageWindow->findChild<QQuickItem*>(QStringLiteral("editorPanel"));
+    auto* column = panel ? panel->findChild<QQuickItem*>(QStringLiteral("panelColumn")) : nullptr;
+    auto* scroll = panel ? panel->findChild<QQuickItem*>(QStringLiteral("panelScroll")) : nullptr;
+    if (!column || !scroll) {
+        std::fprintf(stderr, "the editor page has no panel\n");
+        return 1;
+    }
+    std::vector<QQuickItem*> sections;
+    for (QQuickItem* child : column->childItems())
+        if (child->property("open").isValid() && child->property("gliding").isValid()) {
+            child->setProperty("open", true);
+            sections.push_back(child);
+        }
+    waitUntil(
+        [&] {
+            return std::none_of(sections.begin(), sections.end(),
+                                [](QQuickItem* s) { return s->property("gliding").toBool(); });
+        },
+        5000);
+    waitUntil(settled, 60000);
+    // The track of the panel's first slider row captioned `label`, scrolled into view.
+    const auto sliderTrack = [&](const QString& label) -> QQuickItem* {
+        const QList<QQuickItem*> tracks =
+            panel->findChildren<QQuickItem*>(QStringLiteral("sliderTrack"));
+        for (QQuickItem* track : tracks) {
+            QQuickItem* row = track->parentItem();
+            if (!row || row->property("label").toString() != label) continue;
+            const double top = track->mapToItem(column, QPointF(0, 0)).y();
+            const double room = std::max(0.0, column->height() - scroll->height());
+            scroll->setProperty("contentY", std::clamp(top - scroll->height() / 2, 0.0, room));
+            return track;
+        }
+        std::fprintf(stderr, "no slider \"%s\" in the panel\n", qPrintable(label));
+        return nullptr;
+    };
+    // A drag over `item` from `from` to `to` and back, kDragSweeps times, in
+    // the item's coordinates: 0 presses, 1 … kDragMoves move, then it releases.
+    const auto pointerDrag = [&](QQuickItem* item, QPointF from,
+                                 QPointF to) -> std::function<void(int)> {
+        QQuickWindow* scene = pageWindow.get();
+        return [=](int i) {
+            const int leg = kDragMoves / kDragSweeps;
+            const int step = std::min(i, kDragMoves);
+            const double t = double(step % leg) / leg;
+            const QPointF at = item->mapToScene(from + (to - from) * (step / leg % 2 ? 1 - t : t));
+            if (i == 0)
+                send(scene, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            else if (i > kDragMoves)
+                send(scene, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            else
+                send(scene, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        };
+    };
+    // One drag case: `move(0)` starts it, `move(1 … kDragMoves)` are timed and
+    // `move(kDragMoves + 1)` ends it; the edit settles before the next case.
+    const auto timeDrag = [&](const char* name, const std::function<void(int)>& move) {
+        int previews = 0;
+        const auto counted = QObject::connect(&editor, &EditorController::previewChanged, &editor,
+                                              [&] { ++previews; });
+        move(0);
+        QElapsedTimer took;
+        took.start();
+        const std::vector<double> moves = timeMoves(pageWindow.get(), kDragMoves, move);
+        const double perSecond = previews * 1000.0 / double(std::max<qint64>(took.elapsed(), 1));
+        move(kDragMoves + 1);
+        // Printed at once, so that each case's figures stand on their own.
+        std::printf("load average %s\n", loadAverage().c_str());
+        report(name, moves, "moves");
+        std::printf("%-8s %.1f previews a second\n", "", perSecond);
+        std::fflush(stdout);
+        QObject::disconnect(counted);
+        waitUntil(settled, 60000);
+    };
+    const auto sliderDrag = [&](const char* name, const QString& label) {
+        if (QQuickItem* track = sliderTrack(label)) {
+            const double y = track->height() / 2;
+            timeDrag(name, pointerDrag(track, QPointF(0.1 * track->width(), y),
+                                       QPointF(0.9 * track->width(), y)));
+        }
+    };
+    sliderDrag("exposure", QStringLiteral("Exposure"));
+    pageWindow->hide();
+
+    // A brush stroke: one move every 1/60 s, each timed from its event to the
+    // swap of the first frame synchronised after it.
+    std::unique_ptr<QQuickWindow> brushWindow = open(kBrushScene);
+    if (!brushWindow) return 1;
     editor.setTool(QStringLiteral("mask"));
     editor.addMask(QStringLiteral("brush"));
     auto* paint = brushWindow->findChild<QQuickItem*>(QStringLiteral("paint"));
-    qint64 brushSync = -1;
-    qint64 sentAt = -1;
-    int brushSwaps = 0;
-    std::vector<double> brush;
-    QObject::connect(
-        brushWindow, &QQuickWindow::beforeSynchronizing, brushWindow,
-        [&] { brushSync = clock.nsecsElapsed(); }, Qt::DirectConnection);
-    QObject::connect(
-        brushWindow, &QQuickWindow::frameSwapped, brushWindow,
-        [&] {
-            ++brushSwaps;
-            if (sentAt >= 0 && brushSync >= sentAt) {
-                brush.push_back(double(clock.nsecsElapsed() - sentAt) / 1e6);
-                sentAt = -1;
-            }
-        },
-        Qt::DirectConnection);
-    if (!waitUntil([&] { return brushSwaps > 0 && paint && paint->isVisible(); }, 30000)) {
+    if (!framesShown(brushWindow.get()) || !paint ||
+        !waitUntil([&] { return paint->isVisible(); }, 30000)) {
         std::fprintf(stderr, "the paint layer does not show\n");
         return 1;
     }
@@ -316,22 +470,12 @@ int main(int argc, char** argv)
         return QPointF(area.left() + area.width() * (0.1 + 0.8 * x),
                        area.top() + area.height() * (0.2 + 0.6 * i / kMoves));
     };
-    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
-                          Qt::MouseButtons held) {
-        QMouseEvent event(type, at, brushWindow->mapToGlobal(at), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(brushWindow, &event);
-    };
-    send(QEvent::MouseButtonPress, along(0), Qt::LeftButton, Qt::LeftButton);
-    const qint64 strokeStart = clock.nsecsElapsed();
-    for (int i = 1; i <= kMoves; ++i) {
-        const qint64 slot = strokeStart + qint64(i * 1e9 / 60);
-        waitUntil([&] { return clock.nsecsElapsed() >= slot; }, 1000);
-        sentAt = clock.nsecsElapsed();
-        send(QEvent::MouseMove, along(i), Qt::NoButton, Qt::LeftButton);
-        brushWindow->requestUpdate();
-        waitUntil([&] { return sentAt < 0; }, 5000);
-    }
-    send(QEvent::MouseButtonRelease, along(kMoves), Qt::LeftButton, Qt::NoButton);
+    send(brushWindow.get(), QEvent::MouseButtonPress, along(0), Qt::LeftButton, Qt::LeftButton);
+    const std::vector<double> brush = timeMoves(brushWindow.get(), kMoves, [&](int i) {
+        send(brushWindow.get(), QEvent::MouseMove, along(i), Qt::NoButton, Qt::LeftButton);
+    });
+    send(brushWindow.get(), QEvent::MouseButtonRelease, along(kMoves), Qt::LeftButton,
+         Qt::NoButton);
     const std::vector<double> lastMoves(brush.end() - std::min<size_t>(brush.size(), 500),
                                         brush.end());
 
@@ -343,7 +487,7 @@ int main(int argc, char** argv)
                 "(goal: median under %.1f ms)\n",
                 steps.size(), percentile(steps, 0.5), percentile(steps, 0.95), anchor, anchor / 2);
     std::printf("decodes after opening: %d\n", decodes.load() - decodesAtOpen);
-    report("brush", brush);
-    report("last 500", lastMoves);
+    report("brush", brush, "moves");
+    report("last 500", lastMoves, "moves");
     return 0;
 }
