@@ -2,6 +2,7 @@
 
 #include "keystate.h"
 #include "previewitem.h"
+#include "strokepreview.h"
 
 #include <QQmlEngine>
 
@@ -14,6 +15,7 @@ void registerEditorItems()
     static const bool registered = [] {
         qmlRegisterType<PreviewItem>("Brevolinta", 1, 0, "PreviewItem");
         qmlRegisterType<KeyState>("Brevolinta", 1, 0, "KeyState");
+        qmlRegisterType<StrokePreview>("Brevolinta", 1, 0, "StrokePreview");
         return true;
     }();
     (void)registered;

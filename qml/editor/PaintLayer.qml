@@ -35,8 +35,8 @@ MouseArea {
     property bool tatOk: false
     readonly property bool redEye: removing && panel.removeMode === "redeye"
     readonly property bool brushVisible: kind === "brush" && (containsMouse || pressed)
-    // The stroke in progress, [x, y] picture fractions; appended in place and
-    // repainted by hand, so a long stroke is never copied.
+    // The stroke in progress, [x, y] picture fractions; appended in place, so
+    // a long stroke is never copied.
     property var points: []
     property point origin
     property point hover
@@ -60,7 +60,7 @@ MouseArea {
         else
             editor.paintMask(points, size, panel.brushFeather, panel.maskErase, panel.brushFlow, panel.brushDensity, panel.brushAuto, panel.brushSmooth);
         points = [];
-        live.requestPaint();
+        live.clear();
     }
 
     objectName: "paintLayer"
@@ -73,18 +73,22 @@ MouseArea {
         origin = Qt.point(mouse.x, mouse.y);
         hover = origin;
         const f = fraction(mouse.x, mouse.y);
-        if (kind === "brush")
+        if (kind === "brush") {
             points = [f];
-        else if (kind === "tat")
+            live.clear();
+            live.addPoint(f[0], f[1]);
+        } else if (kind === "tat") {
             tatOk = editor.tatStart(f[0], f[1], panel.tat);
+        }
     }
     onPositionChanged: mouse => {
         hover = Qt.point(mouse.x, mouse.y);
         if (!pressed)
             return;
         if (kind === "brush" && !redEye && points.length > 0) {
-            points.push(fraction(mouse.x, mouse.y));
-            live.requestPaint();
+            const f = fraction(mouse.x, mouse.y);
+            points.push(f);
+            live.addPoint(f[0], f[1]);
         } else if (kind === "tat") {
             if (tatOk)
                 editor.tatDrag((origin.y - hover.y) / height);
@@ -124,60 +128,18 @@ MouseArea {
     }
     onExited: cursor.requestPaint()
 
-    // The stroke preview: one canvas per pass, each painted opaque and shown
-    // at its pass's opacity, so that a move only adds its new piece of line
-    // and the stroke looks as one path stroked at that opacity.
-    Item {
+    // The stroke preview: each pass painted opaque and shown at its own
+    // opacity, so the stroke looks as one path stroked at that opacity.
+    StrokePreview {
         id: live
 
-        function requestPaint() {
-            for (let i = 0; i < passes.count; ++i)
-                passes.itemAt(i).requestPaint();
-        }
+        readonly property var passes: [[1.0, 0, 0.16], [1.0, 0.5, 0.20], [1.0, 0.95, 0.26]]
 
         objectName: "strokePreview"
         anchors.fill: parent
-
-        Repeater {
-            id: passes
-
-            model: [[1.0, 0, 0.16], [1.0, 0.5, 0.20], [1.0, 0.95, 0.26]]
-
-            Canvas {
-                required property var modelData
-                // Points of the stroke already on this canvas.
-                property int drawn: 0
-
-                anchors.fill: parent
-                opacity: modelData[2]
-                onPaint: {
-                    const ctx = getContext("2d");
-                    const pts = paintArea.points;
-                    if (pts.length === 0 || drawn > pts.length) {
-                        ctx.reset();
-                        drawn = 0;
-                    }
-                    if (pts.length === drawn)
-                        return;
-                    const w = width;
-                    const h = height;
-                    ctx.lineCap = "round";
-                    ctx.lineJoin = "round";
-                    ctx.lineWidth = Math.max(2, paintArea.diameter * (modelData[0] - modelData[1] * paintArea.panel.brushFeather));
-                    ctx.strokeStyle = paintArea.removing ? "rgb(255,255,255)" : "rgb(230,50,50)";
-                    ctx.beginPath();
-                    const from = Math.max(0, drawn - 1);
-                    ctx.moveTo(pts[from][0] * w, pts[from][1] * h);
-                    // A dot for a stroke of one point.
-                    if (pts.length === 1)
-                        ctx.lineTo(pts[0][0] * w + 0.1, pts[0][1] * h);
-                    for (let i = from + 1; i < pts.length; ++i)
-                        ctx.lineTo(pts[i][0] * w, pts[i][1] * h);
-                    ctx.stroke();
-                    drawn = pts.length;
-                }
-            }
-        }
+        color: paintArea.removing ? "#ffffff" : "#e63232"
+        widths: passes.map(p => Math.max(2, paintArea.diameter * (p[0] - p[1] * paintArea.panel.brushFeather)))
+        opacities: passes.map(p => p[2])
     }
 
     Canvas {

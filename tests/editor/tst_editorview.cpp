@@ -5,6 +5,7 @@
 #include "photolistmodel.h"
 #include "previewitem.h"
 #include "projectsession.h"
+#include "strokepreview.h"
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -12,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QThreadPool>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <memory>
@@ -30,6 +32,31 @@ QImage flat(QSize size, QColor colour)
     picture.fill(colour);
     return picture;
 }
+
+// A stroke preview of 200 × 100 in a shown window, passes 30, 20 and 10 px wide.
+struct StrokeStage {
+    QQuickWindow window;
+    StrokePreview stroke;
+
+    StrokeStage()
+    {
+        window.resize(200, 100);
+        stroke.setParentItem(window.contentItem());
+        stroke.setSize(QSizeF(200, 100));
+        stroke.setColor(QColor(230, 50, 50));
+        stroke.setWidths({30, 20, 10});
+        stroke.setOpacities({0.16, 0.2, 0.26});
+        window.show();
+    }
+
+    // Adds points in item pixels and waits for them to be drawn.
+    bool draw(const QList<QPointF>& points)
+    {
+        for (const QPointF& p : points)
+            stroke.addPoint(p.x() / 200, p.y() / 100);
+        return QQuickTest::qWaitForPolish(&stroke);
+    }
+};
 
 // An editor on a one-photograph project whose renders hand back the given
 // pictures, so that the items show known colours at known sizes. The
@@ -556,6 +583,55 @@ class TestEditorView : public QObject
         QCoreApplication::sendEvent(w.window.get(), &deactivate);
         QVERIFY(!w.keys->spaceDown() && !w.keys->commandDown());
         QCOMPARE(changed.count(), emitted);
+    }
+
+    void strokeReadsAsOnePathPerPass_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<QPointF>("probe");
+        QTest::addColumn<int>("alpha");
+
+        // Three passes over each other: 1 - 0.84 × 0.8 × 0.74 of full cover.
+        const int core = 128;
+        // The widest pass alone: 0.16 of full cover.
+        const int rim = 41;
+        const QList<QPointF> across{{100, 50}, {160, 50}};
+        QTest::newRow("core left of a tile edge") << across << QPointF(126, 50) << core;
+        QTest::newRow("core right of a tile edge") << across << QPointF(130, 50) << core;
+        QTest::newRow("rim") << across << QPointF(140, 38) << rim;
+        QTest::newRow("beyond the widest pass") << across << QPointF(140, 30) << 0;
+        const QList<QPointF> twice{{20, 50}, {90, 50}, {20, 50}, {90, 50}};
+        QTest::newRow("gone over twice, no darker") << twice << QPointF(55, 50) << core;
+        QTest::newRow("rim gone over twice") << twice << QPointF(55, 62) << rim;
+        QTest::newRow("one point is a dot") << QList<QPointF>{{60, 60}} << QPointF(60, 60) << core;
+        QTest::newRow("corner tile")
+            << QList<QPointF>{{190, 95}, {199, 99}} << QPointF(194, 97) << core;
+    }
+    void strokeReadsAsOnePathPerPass()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(QPointF, probe);
+        QFETCH(int, alpha);
+        StrokeStage stage;
+        QVERIFY(stage.draw(points));
+        const QColor seen = stage.stroke.picture().pixelColor(probe.toPoint());
+        QVERIFY2(qAbs(seen.alpha() - alpha) <= 4, qPrintable(QString::number(seen.alpha())));
+        if (alpha > 0) QVERIFY(qAbs(seen.red() - 230) <= 3 && qAbs(seen.green() - 50) <= 3);
+    }
+
+    void strokeClearsAndRedrawsInANewWidth()
+    {
+        StrokeStage stage;
+        QVERIFY(stage.draw({{20, 50}, {180, 50}}));
+        QCOMPARE(stage.stroke.picture().pixelColor(100, 70).alpha(), 0);
+        stage.stroke.setWidths({60, 20, 10});
+        QVERIFY(QQuickTest::qWaitForPolish(&stage.stroke));
+        QVERIFY(qAbs(stage.stroke.picture().pixelColor(100, 70).alpha() - 41) <= 4);
+        stage.stroke.clear();
+        QCOMPARE(stage.stroke.pointCount(), 0);
+        QVERIFY(stage.draw({{20, 20}}));
+        QCOMPARE(stage.stroke.picture().pixelColor(100, 50).alpha(), 0);
+        QCOMPARE(stage.stroke.pointCount(), 1);
     }
 
     void writingTheSameConsumeSpaceIsSilent()
