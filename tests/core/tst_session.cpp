@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -728,12 +727,13 @@ class TestSession : public QObject
         s.reset();
         QVERIFY(!QFileInfo::exists(lock));
 
-        QProcess ended;
-        ended.start(QStringLiteral("true"), {});
-        QVERIFY(ended.waitForStarted());
-        const qint64 pid = ended.processId();
-        QVERIFY(ended.waitForFinished());
-        content.replace(0, content.indexOf('\n'), QByteArray::number(pid));
+        // The kernel gives out process ids below pid_max only, so no program
+        // runs under that one (and none is started: ThreadSanitizer's runtime
+        // cannot follow the clone Qt starts programs with).
+        const QByteArray pidMax =
+            test::readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed();
+        QVERIFY(pidMax.toLongLong() > 0);
+        content.replace(0, content.indexOf('\n'), pidMax);
         QVERIFY(test::writeFile(lock, content));
         auto opened = ProjectSession::open(file);
         QVERIFY2(opened.ok(), qPrintable(opened.status.message));

@@ -4,6 +4,7 @@
 #include "photoexportjob.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "startsprograms.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -233,7 +234,9 @@ class TestEditorExport : public QObject
         QVERIFY2(outcome.path, qPrintable(outcome.error));
         QCOMPARE(QFileInfo(*outcome.path).suffix(), extension);
         QCOMPARE(QImageReader(*outcome.path).size(), QSize(30, 20));
-        if (!bits.isEmpty()) QCOMPARE(tiffBits(*outcome.path), bits);
+        if (bits.isEmpty()) return;
+        REQUIRE_STARTING_PROGRAMS();
+        QCOMPARE(tiffBits(*outcome.path), bits);
     }
 
     void failuresNameTheirCause_data()

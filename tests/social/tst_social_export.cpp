@@ -4,6 +4,7 @@
 #include "collage.h"
 #include "slidegeometry.h"
 #include "socialexport.h"
+#include "startsprograms.h"
 
 #include <QtTest>
 
@@ -515,6 +516,7 @@ class TstSocialExport : public QObject
         QCOMPARE(summary.written, 3);
         QCOMPARE(entries(folder), (QStringList{"Trip-1.zip", "Trip.zip"}));
 
+        REQUIRE_STARTING_PROGRAMS();
         QProcess test;
         test.start(QStringLiteral("unzip"), {QStringLiteral("-t"), summary.files[0]});
         QVERIFY(test.waitForFinished());
