@@ -774,6 +774,12 @@ Rectangle {
         background: null
     }
 
+    // One zone of colour grading on the develop values "cg" + zone + "Hue", "Sat", "Lum".
+    component GradeWheel: GradeZone {
+        values: panel.v
+        on: panel.on
+    }
+
     component TickRow: AbstractButton {
         id: tick
 
@@ -1330,6 +1336,92 @@ Rectangle {
                 title: "Tone Curve"
                 open: false
                 resetGroups: ["toneCurve"]
+
+                EdTabs {
+                    id: curveTabs
+
+                    value: "rgb"
+                    options: [{ label: "RGB", value: "rgb" }, { label: "Red", value: "red" }, { label: "Green", value: "green" }, { label: "Blue", value: "blue" }]
+                    onChosen: next => curveTabs.value = next
+                }
+
+                CurveEditor {
+                    id: curveEditor
+
+                    width: parent.width
+                    channel: curveTabs.value
+                }
+
+                Item {
+                    width: parent.width
+                    height: Math.max(curveHint.implicitHeight, curveReset.height)
+
+                    Text {
+                        id: curveHint
+
+                        width: parent.width - curveReset.width - 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Click to add a point, drag to shape, double-click a point to remove it."
+                        wrapMode: Text.Wrap
+                        color: Theme.edText
+                        font.pixelSize: 11
+                    }
+
+                    Pill {
+                        id: curveReset
+
+                        readonly property var points: curveEditor.points
+
+                        objectName: "curveReset"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Reset"
+                        enabled: panel.on && (points.length !== 2 || points[0][1] !== 0 || points[1][1] !== 1)
+                        onClicked: {
+                            app.editor.setCurvePoints(curveTabs.value, [[0, 0], [1, 1]]);
+                            app.editor.commit("Reset Curve");
+                        }
+                    }
+                }
+
+                Row {
+                    spacing: 6
+
+                    EdButton {
+                        objectName: "curveTarget"
+                        text: "Target"
+                        on: panel.tat === "curve"
+                        enabled: panel.on
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: "Drag up or down on the picture: the curve bends where that part of the picture sits on it"
+                        onClicked: panel.toggleTat("curve")
+                    }
+                }
+
+                Group {
+                    text: "Region"
+                }
+
+                Basic {
+                    name: "paraHighlights"
+                    title: "Highlights"
+                }
+
+                Basic {
+                    name: "paraLights"
+                    title: "Lights"
+                }
+
+                Basic {
+                    name: "paraDarks"
+                    title: "Darks"
+                }
+
+                Basic {
+                    name: "paraShadows"
+                    title: "Shadows"
+                }
             }
 
             Section {
@@ -1337,6 +1429,46 @@ Rectangle {
                 title: "Color Mixer"
                 open: false
                 resetGroups: ["colorMixer"]
+
+                // A black-and-white photograph mixes luminance only.
+                EdTabs {
+                    id: mixerTabs
+
+                    readonly property bool grey: (panel.v.blackWhite ?? 0) >= 0.5
+
+                    function show(next) {
+                        value = next;
+                        if (panel.tat !== "" && panel.tat !== "curve")
+                            panel.tat = next;
+                    }
+
+                    value: "saturation"
+                    options: grey ? [{ label: "Black & White mix", value: "luminance" }] : [{ label: "Hue", value: "hue" }, { label: "Saturation", value: "saturation" }, { label: "Luminance", value: "luminance" }]
+                    onChosen: next => show(next)
+                    onGreyChanged: if (grey) show("luminance")
+                    Component.onCompleted: if (grey) value = "luminance"
+                }
+
+                Row {
+                    spacing: 6
+
+                    EdButton {
+                        objectName: "mixerTarget"
+                        text: "Target"
+                        on: panel.tat !== "" && panel.tat !== "curve"
+                        enabled: panel.on
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: "Drag up or down on a colour in the picture to change that colour's hue, saturation or luminance"
+                        onClicked: panel.toggleTat(mixerTabs.value)
+                    }
+                }
+
+                MixerRows {
+                    current: mixerTabs.value
+                    bands: app.editor.mixer ?? []
+                    on: panel.on
+                }
             }
 
             Section {
@@ -1344,6 +1476,54 @@ Rectangle {
                 title: "Color Grading"
                 open: false
                 resetGroups: ["colorGrading"]
+
+                Row {
+                    id: gradeRow
+
+                    readonly property real wheelWidth: (width - 12) / 3
+
+                    width: parent.width
+                    spacing: 6
+
+                    GradeWheel {
+                        width: gradeRow.wheelWidth
+                        zone: "Shadow"
+                        caption: "Shadows"
+                    }
+
+                    GradeWheel {
+                        width: gradeRow.wheelWidth
+                        zone: "Mid"
+                        caption: "Midtones"
+                    }
+
+                    GradeWheel {
+                        width: gradeRow.wheelWidth
+                        zone: "High"
+                        caption: "Highlights"
+                    }
+                }
+
+                GradeWheel {
+                    x: (gradeRow.width - width) / 2
+                    width: gradeRow.wheelWidth
+                    zone: "Global"
+                    caption: "Global"
+                }
+
+                Group {
+                }
+
+                Basic {
+                    name: "cgBlending"
+                    title: "Blending"
+                    from: 0
+                }
+
+                Basic {
+                    name: "cgBalance"
+                    title: "Balance"
+                }
             }
 
             Section {

@@ -47,6 +47,16 @@ Item {
             property string exportFormat: "jpg"
             property bool canPaste: false
 
+            signal settingsChanged
+
+            function curvePoints(channel) {
+                return [[0, 0], [1, 1]];
+            }
+
+            function curveSamples(channel, n) {
+                return [];
+            }
+
             function requestZoom(action, value) {
                 app.log.push("requestZoom(" + action + "," + value + ")");
             }

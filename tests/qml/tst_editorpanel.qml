@@ -33,6 +33,16 @@ Item {
             property var editedGroups: []
             property string nudgeAtSet: ""
 
+            signal settingsChanged
+
+            function curvePoints(channel) {
+                return [[0, 0], [1, 1]];
+            }
+
+            function curveSamples(channel, n) {
+                return [];
+            }
+
             signal previewChanged
 
             function same(a, b) {
