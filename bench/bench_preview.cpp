@@ -448,6 +448,13 @@ int main(int argc, char** argv)
         }
     };
     sliderDrag("exposure", QStringLiteral("Exposure"));
+    // Across the histogram's exposure zone, whose canvas repaints on each preview.
+    if (auto* zones = panel->findChild<QQuickItem*>(QStringLiteral("histogramZones"))) {
+        scroll->setProperty("contentY", 0.0);
+        const double y = zones->height() / 2;
+        timeDrag("histogram", pointerDrag(zones, QPointF(0.42 * zones->width(), y),
+                                          QPointF(0.58 * zones->width(), y)));
+    }
     pageWindow->hide();
 
     // A brush stroke: one move every 1/60 s, each timed from its event to the
