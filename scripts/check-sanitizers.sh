@@ -41,7 +41,9 @@ cmake --build "$build" -j"${BREVO_JOBS:-$(nproc)}"
   echo "Camera photographs could not be fetched; the tests that need them are skipped." >&2
 
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
+# Qt is built without frame pointers: only full unwinding sees the Qt frames
+# the leak suppressions name.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 # Qt is not instrumented: what its own code allocates, copies and locks stays
