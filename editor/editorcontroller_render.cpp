@@ -175,9 +175,12 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
         const QSize healedSize(healed->width, healed->height);
         if (!masks::apply(working, request.recipe, healedSize, request.geometryKey, healed.get()))
             throw std::bad_alloc();
-        result.image = turned(working.toImage(false), request.quarterTurns);
-        // Converted once for both the histogram and the clipping overlay.
-        const QImage counted = result.image.convertToFormat(QImage::Format_RGB32);
+        // Converted here, off the interface's thread, once for the histogram,
+        // the clipping overlay and every paint of the canvas, which draws
+        // RGB32 without converting it again.
+        result.image = turned(working.toImage(false), request.quarterTurns)
+                           .convertToFormat(QImage::Format_RGB32);
+        const QImage& counted = result.image;
         result.histogram = histogramOf(counted);
 
         if (request.maskIndex >= 0 && request.maskIndex < request.recipe.masks.size()) {
