@@ -70,6 +70,8 @@ Column {
             }
 
             objectName: "histogramCanvas"
+            // Fills the shapes on a thread of its own, off the pointer's path.
+            renderStrategy: Canvas.Threaded
             x: 24
             y: 20
             width: box.width - 48
