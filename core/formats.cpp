@@ -13,6 +13,14 @@
 // of the program knows those formats.
 Q_IMPORT_PLUGIN(HeifImageIoPlugin)
 
+namespace
+{
+// Qt makes a linked-in plugin's object on its first use without a lock, and
+// that use may come from several worker threads reading or writing pictures
+// at once; it is made here instead, while the program starts on one thread.
+[[maybe_unused]] const QObject* const heifPlugin = qt_static_plugin_HeifImageIoPlugin().instance();
+} // namespace
+
 namespace brevo {
 
 namespace filekinds {
