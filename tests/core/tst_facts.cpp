@@ -3,6 +3,7 @@
 #include "imagefacts.h"
 #include "photofixtures.h"
 #include "records.h"
+#include "startsprograms.h"
 #include "testsupport.h"
 
 #include <QImage>
@@ -441,6 +442,7 @@ class FactsTest : public QObject
     {
         const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
         if (encoder.isEmpty()) QSKIP("heif-enc (libheif-examples) is not installed");
+        REQUIRE_STARTING_PROGRAMS();
         const QString jpg =
             taggedJpeg(QStringLiteral("turned.jpg"),
                        {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Orientation", "6"}});
@@ -480,6 +482,7 @@ class FactsTest : public QObject
         if (picture) {
             const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
             if (encoder.isEmpty()) QSKIP("heif-enc (libheif-examples) is not installed");
+            REQUIRE_STARTING_PROGRAMS();
             const QString jpg =
                 taggedJpeg(QStringLiteral("padded.jpg"), {{"Exif.Image.Make", "Canon"}});
             QVERIFY(!jpg.isEmpty());
