@@ -115,6 +115,8 @@ Item {
 
         anchors.fill: parent
         enabled: wheel.enabled
+        // A vertical drag must not scroll the panel instead.
+        preventStealing: true
         cursorShape: Qt.CrossCursor
         onPressed: mouse => wheel.pick(mouse.x, mouse.y)
         onPositionChanged: mouse => wheel.pick(mouse.x, mouse.y)

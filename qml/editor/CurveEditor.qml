@@ -141,6 +141,8 @@ Item {
 
         anchors.fill: parent
         enabled: app.editor.hasPhoto === true
+        // A vertical drag must not scroll the panel instead.
+        preventStealing: true
         onPressed: mouse => {
             const at = spot(mouse);
             editor.dragging = editor.nearest(at.x, at.y, 12);
