@@ -6,8 +6,11 @@
 // 60 a second on the interface's paint layer, each from its event to the end
 // of the frame that shows it. Between the two, the editor page with its right
 // panel, every section unfolded, takes pointer drags of 600 moves at 60 a
-// second (the "Exposure" slider first), each move timed from its delivery
-// through the handlers, bindings and render request to the end of its frame.
+// second (the "Exposure" slider, the histogram, an inner point of an
+// eight-point curve, a grade wheel, a mixer row, a local slider of the last
+// of 16 masks and a crop corner with the shape locked), each move timed from
+// its delivery through the handlers, bindings and render request to the end
+// of its frame.
 // Run it under a display (Xvfb) with the software scene graph:
 //
 //   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1600x1000x24" bench_preview [folder]
@@ -143,7 +146,10 @@ void send(QQuickWindow* window, QEvent::Type type, QPointF at, Qt::MouseButton b
 
 // Calls `move(i)` for i = 1 … count at 60 a second, each timed from before
 // the call to the swap of the first frame of `window` synchronised after it.
-std::vector<double> timeMoves(QQuickWindow* window, int count, const std::function<void(int)>& move)
+// A move that shows nothing waits at most 5 s, and the whole run stops after
+// `capMs`, so that a drag that misses its item still ends.
+std::vector<double> timeMoves(QQuickWindow* window, int count, const std::function<void(int)>& move,
+                              qint64 capMs = 120000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -165,6 +171,11 @@ std::vector<double> timeMoves(QQuickWindow* window, int count, const std::functi
         Qt::DirectConnection);
     const qint64 start = clock.nsecsElapsed();
     for (int i = 1; i <= count; ++i) {
+        if (clock.elapsed() > capMs) {
+            std::fprintf(stderr, "stopped after %d of %d moves: %lld ms\n", i - 1, count,
+                         static_cast<long long>(clock.elapsed()));
+            break;
+        }
         const qint64 slot = start + qint64(i * 1e9 / 60);
         waitUntil([&] { return clock.nsecsElapsed() >= slot; }, 1000);
         sentAt = clock.nsecsElapsed();
@@ -387,31 +398,43 @@ int main(int argc, char** argv)
         },
         5000);
     waitUntil(settled, 60000);
-    // The track of the panel's first slider row captioned `label`, scrolled into view.
+    // Scrolls the panel so that `item` sits in the middle of its view.
+    const auto reveal = [&](QQuickItem* item) {
+        const double top = item->mapToItem(column, QPointF(0, item->height() / 2)).y();
+        const double room = std::max(0.0, column->height() - scroll->height());
+        scroll->setProperty("contentY", std::clamp(top - scroll->height() / 2, 0.0, room));
+    };
+    // The track of a slider row: the panel's first captioned `label`, or the
+    // row `row` itself, scrolled into view.
+    const auto trackOf = [&](QQuickItem* row) -> QQuickItem* {
+        auto* track = row ? row->findChild<QQuickItem*>(QStringLiteral("sliderTrack")) : nullptr;
+        if (track) reveal(track);
+        return track;
+    };
     const auto sliderTrack = [&](const QString& label) -> QQuickItem* {
         const QList<QQuickItem*> tracks =
             panel->findChildren<QQuickItem*>(QStringLiteral("sliderTrack"));
         for (QQuickItem* track : tracks) {
             QQuickItem* row = track->parentItem();
-            if (!row || row->property("label").toString() != label) continue;
-            const double top = track->mapToItem(column, QPointF(0, 0)).y();
-            const double room = std::max(0.0, column->height() - scroll->height());
-            scroll->setProperty("contentY", std::clamp(top - scroll->height() / 2, 0.0, room));
-            return track;
+            if (row && row->property("label").toString() == label) return trackOf(row);
         }
         std::fprintf(stderr, "no slider \"%s\" in the panel\n", qPrintable(label));
         return nullptr;
     };
     // A drag over `item` from `from` to `to` and back, kDragSweeps times, in
-    // the item's coordinates: 0 presses, 1 … kDragMoves move, then it releases.
+    // the item's coordinates: 0 presses, 1 … kDragMoves move, then it releases
+    // where it pressed. The points are placed when the drag is made, so an
+    // item that follows the pointer does not carry them along.
     const auto pointerDrag = [&](QQuickItem* item, QPointF from,
                                  QPointF to) -> std::function<void(int)> {
         QQuickWindow* scene = pageWindow.get();
+        const QPointF start = item->mapToScene(from);
+        const QPointF end = item->mapToScene(to);
         return [=](int i) {
             const int leg = kDragMoves / kDragSweeps;
             const int step = std::min(i, kDragMoves);
             const double t = double(step % leg) / leg;
-            const QPointF at = item->mapToScene(from + (to - from) * (step / leg % 2 ? 1 - t : t));
+            const QPointF at = start + (end - start) * (step / leg % 2 ? 1 - t : t);
             if (i == 0)
                 send(scene, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
             else if (i > kDragMoves)
@@ -420,16 +443,49 @@ int main(int argc, char** argv)
                 send(scene, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
         };
     };
+    // Everything a drag on the page may change.
+    const auto edits = [&editor] {
+        return QVariantList{editor.values(), editor.mixer(), editor.crop(), editor.masks(),
+                            editor.curvePoints(QStringLiteral("rgb"))};
+    };
+    const auto letFramesPass = [&] {
+        waitUntil(settled, 60000);
+        QElapsedTimer pause;
+        pause.start();
+        waitUntil([&] { return pause.elapsed() > 200; }, 1000);
+    };
+    // A few untimed moves first: a drag that changes nothing (its item out
+    // of view, the pointer beside it) would only wait for frames that never come.
+    const auto changes = [&](const std::function<void(int)>& move) {
+        move(0);
+        QCoreApplication::processEvents();
+        const QVariantList pressed = edits();
+        for (int i = 1; i <= 10; ++i) {
+            move(i);
+            QCoreApplication::processEvents();
+        }
+        const bool changed = edits() != pressed;
+        // Back where it pressed, as the timed drag ends, before letting go.
+        move(2 * kDragMoves / kDragSweeps);
+        move(kDragMoves + 1);
+        letFramesPass();
+        return changed;
+    };
     // One drag case: `move(0)` starts it, `move(1 … kDragMoves)` are timed and
     // `move(kDragMoves + 1)` ends it; the edit settles before the next case.
     const auto timeDrag = [&](const char* name, const std::function<void(int)>& move) {
+        if (!changes(move)) {
+            std::printf("%-8s skipped: the drag changes nothing\n", name);
+            std::fflush(stdout);
+            return;
+        }
         int previews = 0;
         const auto counted = QObject::connect(&editor, &EditorController::previewChanged, &editor,
                                               [&] { ++previews; });
         move(0);
         QElapsedTimer took;
         took.start();
-        const std::vector<double> moves = timeMoves(pageWindow.get(), kDragMoves, move);
+        const std::vector<double> moves = timeMoves(pageWindow.get(), kDragMoves, move, 60000);
         const double perSecond = previews * 1000.0 / double(std::max<qint64>(took.elapsed(), 1));
         move(kDragMoves + 1);
         // Printed at once, so that each case's figures stand on their own.
@@ -438,16 +494,30 @@ int main(int argc, char** argv)
         std::printf("%-8s %.1f previews a second\n", "", perSecond);
         std::fflush(stdout);
         QObject::disconnect(counted);
-        waitUntil(settled, 60000);
+        letFramesPass();
     };
-    const auto sliderDrag = [&](const char* name, const QString& label) {
-        if (QQuickItem* track = sliderTrack(label)) {
-            const double y = track->height() / 2;
-            timeDrag(name, pointerDrag(track, QPointF(0.1 * track->width(), y),
-                                       QPointF(0.9 * track->width(), y)));
-        }
+    // Along the middle of a slider's track.
+    const auto trackDrag = [&](const char* name, QQuickItem* track) {
+        if (!track) return;
+        const double y = track->height() / 2;
+        timeDrag(name, pointerDrag(track, QPointF(0.1 * track->width(), y),
+                                   QPointF(0.9 * track->width(), y)));
     };
-    sliderDrag("exposure", QStringLiteral("Exposure"));
+    // Items made by repeaters are not the object children of their view, so
+    // the search follows the visual tree.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> find =
+        [&find](QQuickItem* root, const QString& name) -> QQuickItem* {
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = find(child, name)) return found;
+        return nullptr;
+    };
+    const auto named = [&](QQuickItem* root, const char* name) {
+        QQuickItem* found = find(root, QString::fromLatin1(name));
+        if (!found) std::fprintf(stderr, "no \"%s\" on the page\n", name);
+        return found;
+    };
+    trackDrag("exposure", sliderTrack(QStringLiteral("Exposure")));
     // Across the histogram's exposure zone, whose canvas repaints on each preview.
     if (auto* zones = panel->findChild<QQuickItem*>(QStringLiteral("histogramZones"))) {
         scroll->setProperty("contentY", 0.0);
@@ -455,6 +525,68 @@ int main(int argc, char** argv)
         timeDrag("histogram", pointerDrag(zones, QPointF(0.42 * zones->width(), y),
                                           QPointF(0.58 * zones->width(), y)));
     }
+    const QVariantMap valuesBefore = editor.values();
+    const QVariantList mixerBefore = editor.mixer();
+    // An inner point of an eight-point master curve, up and down; the curve's
+    // canvas repaints its 65 samples on each move.
+    QVariantList eight;
+    for (int i = 0; i < 8; ++i)
+        eight.append(QVariant(QVariantList{i / 7.0, i / 7.0}));
+    editor.setCurvePoints(QStringLiteral("rgb"), eight);
+    letFramesPass();
+    if (auto* surface = named(panel, "curveSurface")) {
+        QQuickItem* curve = surface->parentItem();
+        reveal(curve);
+        const int points = int(editor.curvePoints(QStringLiteral("rgb")).size());
+        if (points != 8) std::fprintf(stderr, "the curve keeps %d of 8 points\n", points);
+        const double x = 3 / 7.0 * curve->width();
+        timeDrag("curve", pointerDrag(curve, QPointF(x, (1 - 3 / 7.0) * curve->height()),
+                                      QPointF(x, 0.2 * curve->height())));
+    }
+    // Across the midtone wheel, through its centre.
+    if (auto* wheel = named(panel, "gradeWheel_Mid")) {
+        reveal(wheel);
+        const double y = wheel->height() / 2;
+        timeDrag("wheel", pointerDrag(wheel, QPointF(0.2 * wheel->width(), y),
+                                      QPointF(0.8 * wheel->width(), y)));
+    }
+    trackDrag("mixer", trackOf(named(panel, "mixerRow_2")));
+    // The last of 16 masks open, its local exposure dragged.
+    editor.setTool(QStringLiteral("mask"));
+    for (int i = 0; i < 16; ++i)
+        editor.addMask(QStringLiteral("radial"));
+    letFramesPass();
+    if (editor.masks().size() != 16)
+        std::fprintf(stderr, "the photograph holds %d masks\n", int(editor.masks().size()));
+    trackDrag("mask", trackOf(named(panel, "local_exposure")));
+    for (qsizetype left = editor.masks().size(); left > 0; --left)
+        editor.removeMask(0);
+    // Crop mode with the frame's shape locked: the bottom-right corner in and out.
+    editor.setTool(QStringLiteral("crop"));
+    panel->setProperty("cropAspect", double(kWidth) / kHeight);
+    editor.setCropAspect(double(kWidth) / kHeight);
+    letFramesPass();
+    if (auto* overlay = named(pageWindow->contentItem(), "cropOverlay")) {
+        const QSizeF size = overlay->size();
+        timeDrag("crop", pointerDrag(overlay, QPointF(size.width() - 2, size.height() - 2),
+                                     QPointF(0.6 * size.width(), 0.6 * size.height())));
+    }
+    editor.resetCrop();
+    editor.setTool(QStringLiteral("none"));
+    // The brush stroke below starts from the settings it had before the drags.
+    editor.setCurvePoints(QStringLiteral("rgb"), {QVariantList{0.0, 0.0}, QVariantList{1.0, 1.0}});
+    const QVariantMap valuesAfter = editor.values();
+    for (auto it = valuesBefore.cbegin(); it != valuesBefore.cend(); ++it)
+        if (it.value() != valuesAfter.value(it.key()) && it.value().canConvert<double>())
+            editor.setValue(it.key(), it.value().toDouble());
+    static const QStringList components{QStringLiteral("hue"), QStringLiteral("saturation"),
+                                        QStringLiteral("luminance")};
+    for (int band = 0; band < int(mixerBefore.size()); ++band)
+        for (const QString& component : components)
+            editor.setMixerValue(band, component,
+                                 mixerBefore.at(band).toMap().value(component).toDouble());
+    editor.commit(QStringLiteral("Reset"));
+    letFramesPass();
     pageWindow->hide();
 
     // A brush stroke: one move every 1/60 s, each timed from its event to the
