@@ -527,6 +527,24 @@ int main(int argc, char** argv)
     }
     const QVariantMap valuesBefore = editor.values();
     const QVariantList mixerBefore = editor.mixer();
+    // Each case, and the brush stroke below, starts from the settings the
+    // page had before the first of these drags.
+    const auto restoreEdits = [&] {
+        editor.setCurvePoints(QStringLiteral("rgb"),
+                              {QVariantList{0.0, 0.0}, QVariantList{1.0, 1.0}});
+        const QVariantMap valuesAfter = editor.values();
+        for (auto it = valuesBefore.cbegin(); it != valuesBefore.cend(); ++it)
+            if (it.value() != valuesAfter.value(it.key()) && it.value().canConvert<double>())
+                editor.setValue(it.key(), it.value().toDouble());
+        static const QStringList components{QStringLiteral("hue"), QStringLiteral("saturation"),
+                                            QStringLiteral("luminance")};
+        for (int band = 0; band < int(mixerBefore.size()); ++band)
+            for (const QString& component : components)
+                editor.setMixerValue(band, component,
+                                     mixerBefore.at(band).toMap().value(component).toDouble());
+        editor.commit(QStringLiteral("Reset"));
+        letFramesPass();
+    };
     // An inner point of an eight-point master curve, up and down; the curve's
     // canvas repaints its 65 samples on each move.
     QVariantList eight;
@@ -543,6 +561,7 @@ int main(int argc, char** argv)
         timeDrag("curve", pointerDrag(curve, QPointF(x, (1 - 3 / 7.0) * curve->height()),
                                       QPointF(x, 0.2 * curve->height())));
     }
+    restoreEdits();
     // Across the midtone wheel, through its centre.
     if (auto* wheel = named(panel, "gradeWheel_Mid")) {
         reveal(wheel);
@@ -550,7 +569,9 @@ int main(int argc, char** argv)
         timeDrag("wheel", pointerDrag(wheel, QPointF(0.2 * wheel->width(), y),
                                       QPointF(0.8 * wheel->width(), y)));
     }
+    restoreEdits();
     trackDrag("mixer", trackOf(named(panel, "mixerRow_2")));
+    restoreEdits();
     // The last of 16 masks open, its local exposure dragged.
     editor.setTool(QStringLiteral("mask"));
     for (int i = 0; i < 16; ++i)
@@ -573,20 +594,7 @@ int main(int argc, char** argv)
     }
     editor.resetCrop();
     editor.setTool(QStringLiteral("none"));
-    // The brush stroke below starts from the settings it had before the drags.
-    editor.setCurvePoints(QStringLiteral("rgb"), {QVariantList{0.0, 0.0}, QVariantList{1.0, 1.0}});
-    const QVariantMap valuesAfter = editor.values();
-    for (auto it = valuesBefore.cbegin(); it != valuesBefore.cend(); ++it)
-        if (it.value() != valuesAfter.value(it.key()) && it.value().canConvert<double>())
-            editor.setValue(it.key(), it.value().toDouble());
-    static const QStringList components{QStringLiteral("hue"), QStringLiteral("saturation"),
-                                        QStringLiteral("luminance")};
-    for (int band = 0; band < int(mixerBefore.size()); ++band)
-        for (const QString& component : components)
-            editor.setMixerValue(band, component,
-                                 mixerBefore.at(band).toMap().value(component).toDouble());
-    editor.commit(QStringLiteral("Reset"));
-    letFramesPass();
+    restoreEdits();
     pageWindow->hide();
 
     // A brush stroke: one move every 1/60 s, each timed from its event to the
