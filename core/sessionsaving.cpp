@@ -213,7 +213,7 @@ struct ProjectSession::SaveBatch {
     QList<PhotoAsset> inserts, marks, metadata, edits, locations;
     QList<QString> removed;
     std::optional<QString> name;
-    std::optional<AlbumSpec> spec;
+    std::optional<AlbumSpec> format;
     std::optional<QList<Bin>> bins;
     std::optional<QList<Album>> documents;
     QSet<QString> removedExportIds;
@@ -232,7 +232,7 @@ struct ProjectSession::SaveBatch {
         return f.database().transaction([&]() {
             Status s;
             if (name && !(s = f.setName(*name)).ok) return s;
-            if (spec && !(s = f.setAlbumSpec(*spec)).ok) return s;
+            if (format && !(s = f.setAlbumSpec(*format)).ok) return s;
             if (!(s = f.removeAssets(removed)).ok) return s;
             if (!(s = f.updateLocations(locations)).ok) return s;
             if (!(s = f.insertAssets(inserts)).ok) return s;
@@ -283,7 +283,7 @@ std::shared_ptr<ProjectSession::SaveBatch> ProjectSession::takeBatch()
         b.locations = dirtyList(b.dirtyLocations);
     }
     if (m_nameDirty) b.name = m_name;
-    if (m_specDirty) b.spec = m_spec;
+    if (m_specDirty) b.format = m_spec;
     if (m_binsDirty) b.bins = m_bins;
     if (m_albumsDirty) b.documents = allDocuments();
     b.removedExportIds = std::exchange(m_removedExportIds, {});
@@ -305,7 +305,7 @@ Status ProjectSession::finishBatch(SaveBatch& b, const Status& written)
         m_dirtyEdits.unite(b.dirtyEdits);
         m_dirtyLocations.unite(b.dirtyLocations);
         m_nameDirty = m_nameDirty || b.name;
-        m_specDirty = m_specDirty || b.spec;
+        m_specDirty = m_specDirty || b.format;
         m_binsDirty = m_binsDirty || b.bins;
         m_albumsDirty = m_albumsDirty || b.documents;
         // An export removed meanwhile was never stored: it is neither written

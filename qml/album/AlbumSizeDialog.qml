@@ -77,15 +77,15 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     onAboutToShow: {
         sizeId = "";
-        const spec = app.album.spec;
-        unit = spec.unit;
-        spread = spec.spread;
-        widthField.text = String(spec.width);
-        heightField.text = String(spec.height);
-        dpiField.text = String(spec.dpi);
-        bleedField.text = String(spec.bleed);
-        safeField.text = String(spec.safe);
-        gutterField.text = String(spec.gutter);
+        const format = app.album.spec;
+        unit = format.unit;
+        spread = format.spread;
+        widthField.text = String(format.width);
+        heightField.text = String(format.height);
+        dpiField.text = String(format.dpi);
+        bleedField.text = String(format.bleed);
+        safeField.text = String(format.safe);
+        gutterField.text = String(format.gutter);
     }
 
     // Each change of the print library, a new current profile among them,

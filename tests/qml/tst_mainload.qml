@@ -154,6 +154,15 @@ Item {
             property real kelvin: 0
 
             signal previewChanged
+            signal settingsChanged
+
+            function curvePoints(channel) {
+                return [[0, 0], [1, 1]];
+            }
+
+            function curveSamples(channel, n) {
+                return [];
+            }
 
             function groupsEdited(groups) {
                 return false;
