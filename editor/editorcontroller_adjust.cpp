@@ -213,6 +213,13 @@ void EditorController::setCropRect(double x, double y, double width, double heig
         m_workingSettings.crop.rect = QRectF(0, 0, 1, 1);
     else
         m_workingSettings.crop.rect = rect;
+    // While cropping the picture shows the whole frame, so a new rectangle
+    // changes only the frame drawn over it and the output size: rendering
+    // again on every step of a drag would give the same picture.
+    if (m_cropMode) {
+        emit settingsChanged();
+        return;
+    }
     liveChanged(false);
 }
 

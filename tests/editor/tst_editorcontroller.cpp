@@ -841,6 +841,28 @@ class TestEditorController : public QObject
         QCOMPARE(tool.count(), 0);
     }
 
+    void cropDragsRenderOnlyWhenCropModeEnds()
+    {
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
+        rig.open(id);
+        QTRY_VERIFY(rig.settled());
+        rig.editor.setTool(QStringLiteral("crop"));
+        QTRY_VERIFY(rig.settled());
+        QCOMPARE(rig.editor.previewImage().size(), QSize(60, 40));
+        QSignalSpy busy(&rig.editor, &EditorController::busyChanged);
+        QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
+        rig.editor.setCropRect(0.1, 0.1, 0.5, 0.5);
+        rig.editor.setCropRect(0.2, 0.1, 0.5, 0.5);
+        // The frame follows at once; the picture stays whole and is not rendered again.
+        QCOMPARE(settings.count(), 2);
+        QCOMPARE(rig.editor.crop().value(QStringLiteral("x")).toDouble(), 0.2);
+        QCOMPARE(busy.count(), 0);
+        rig.editor.setCropMode(false);
+        QVERIFY(busy.count() > 0);
+        QTRY_COMPARE(rig.editor.previewImage().size(), QSize(30, 20));
+    }
+
     void leavingCropModeCommitsTheCropOnce_data()
     {
         QTest::addColumn<QString>("leaveBy");
