@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "shapedphotos.h"
 #include "socialcontroller.h"
 #include "thumbnailcache.h"
 
@@ -67,18 +68,7 @@ int main(int argc, char** argv)
     const auto thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/t"));
     album.setContext(session.get(), &photos, thumbnails);
 
-    const QSize shapes[] = {{3000, 2000}, {2000, 3000}, {2000, 2000}, {4000, 1500}, {1500, 2500}};
-    QList<PhotoAsset> list;
-    for (int i = 0; i < 100; ++i) {
-        PhotoAsset photo;
-        photo.fileName = QStringLiteral("p%1.jpg").arg(i);
-        photo.sourcePath = dir.path() + QLatin1Char('/') + photo.fileName;
-        photo.format = QStringLiteral("jpg");
-        photo.width = shapes[i % 5].width();
-        photo.height = shapes[i % 5].height();
-        photo.importedAt = nowUtc();
-        list << photo;
-    }
+    const QList<PhotoAsset> list = shapedPhotos(dir.path(), 100);
     session->addAssets(list);
     session->ensureAlbum();
 

@@ -14,6 +14,7 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "shapedphotos.h"
 #include "templatecontroller.h"
 #include "thumbnailcache.h"
 
@@ -88,18 +89,7 @@ int main(int argc, char** argv)
     templates.initialize(&catalog);
     templates.setContext(session.get(), &album);
 
-    const QSize shapes[] = {{3000, 2000}, {2000, 3000}, {2000, 2000}, {4000, 1500}, {1500, 2500}};
-    QList<PhotoAsset> list;
-    for (int i = 0; i < 600; ++i) {
-        PhotoAsset photo;
-        photo.fileName = QStringLiteral("p%1.jpg").arg(i);
-        photo.sourcePath = dir.path() + QLatin1Char('/') + photo.fileName;
-        photo.format = QStringLiteral("jpg");
-        photo.width = shapes[i % 5].width();
-        photo.height = shapes[i % 5].height();
-        photo.importedAt = nowUtc();
-        list << photo;
-    }
+    const QList<PhotoAsset> list = shapedPhotos(dir.path(), 600);
     session->addAssets(list);
     QStringList ids;
     for (const PhotoAsset& photo : session->assets())

@@ -134,7 +134,7 @@ PrintController::PrintController(QObject* parent) : QObject(parent)
 
 PrintController::~PrintController()
 {
-    m_cancelRequested.exchange(true);
+    m_export.cancel.exchange(true);
     // The watcher's finished signal must not reach a controller being destroyed.
     m_exportWatcher.disconnect(this);
     m_exportWatcher.waitForFinished();
@@ -237,7 +237,7 @@ void PrintController::setContext(ProjectSession* session, AlbumSource* albums)
     m_albums = albums;
     ++m_context;
     // Idle, the project of the next ending is this one; a running export keeps its own.
-    if (!m_exporting) m_exportContext = m_context;
+    if (!m_export.running) m_exportContext = m_context;
     if (session) {
         connect(session, &ProjectSession::exportsChanged, this, &PrintController::historyChanged);
         connect(session, &ProjectSession::albumChanged, this, [this] {
@@ -433,7 +433,7 @@ void PrintController::refreshIssues()
 
 void PrintController::exportAlbum(const QVariantMap& map)
 {
-    if (m_exporting) return;
+    if (m_export.running) return;
     if (!albumOpen() || !m_albums) {
         fail(QStringLiteral("Open the album to export it."));
         return;
@@ -460,25 +460,14 @@ void PrintController::exportAlbum(const QVariantMap& map)
     m_exportedAlbum = album;
     m_exportContext = m_context;
 
-    m_cancelRequested.exchange(false);
-    m_exporting = true;
-    m_exportDone = 0;
-    m_exportTotal = options.spreads.isEmpty() ? int(album.spreads.size()) : int(options.spreads.size());
+    m_export.begin(options.spreads.isEmpty() ? int(album.spreads.size())
+                                             : int(options.spreads.size()));
     emit exportChanged();
 
-    const auto progress = [this](int done, int total) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, total] {
-                m_exportDone = done;
-                m_exportTotal = total;
-                emit exportChanged();
-            },
-            Qt::QueuedConnection);
-    };
+    const auto progress = m_export.reporter(this, [this] { emit exportChanged(); });
     m_exportWatcher.setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(),
-        [album, assets, options, progress, &cancel = m_cancelRequested] {
+        [album, assets, options, progress, &cancel = m_export.cancel] {
             return printexport::run(album, assets, options, cancel, progress);
         }));
 }
@@ -486,14 +475,14 @@ void PrintController::exportAlbum(const QVariantMap& map)
 void PrintController::exportEnded()
 {
     const PrintExportSummary summary = m_exportWatcher.result();
-    m_exporting = false;
+    m_export.running = false;
     emit exportChanged();
     finished(summary, m_exportOptions, m_exportedAlbum, m_exportedAlbum.id);
 }
 
 void PrintController::cancelExport()
 {
-    m_cancelRequested.exchange(true);
+    m_export.cancel.exchange(true);
 }
 
 void PrintController::finished(const PrintExportSummary& summary,

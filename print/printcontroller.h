@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album.h"
+#include "exportprogress.h"
 #include "printexport.h"
 #include "printsizes.h"
 
@@ -65,9 +66,9 @@ class PrintController : public QObject
     int errorCount() const { return m_errorCount; }
     int warningCount() const { return m_warningCount; }
     int noteCount() const { return m_noteCount; }
-    bool exporting() const { return m_exporting; }
-    int exportDone() const { return m_exportDone; }
-    int exportTotal() const { return m_exportTotal; }
+    bool exporting() const { return m_export.running; }
+    int exportDone() const { return m_export.done; }
+    int exportTotal() const { return m_export.total; }
     QVariantList history() const;
 
     Q_INVOKABLE QVariantMap sizeIn(const QString& id, const QString& unit, int dpi) const;
@@ -120,14 +121,11 @@ class PrintController : public QObject
     int m_errorCount = 0;
     int m_warningCount = 0;
     int m_noteCount = 0;
-    bool m_exporting = false;
-    int m_exportDone = 0;
-    int m_exportTotal = 0;
+    ExportProgress m_export;
     // Advanced by every setContext: an export records only into the project
     // that was open when it started.
     quint64 m_context = 0;
     quint64 m_exportContext = 0;
-    std::atomic<bool> m_cancelRequested{false};
     QFutureWatcher<PrintExportSummary> m_exportWatcher;
     PrintExportOptions m_exportOptions;
     Album m_exportedAlbum;

@@ -52,7 +52,7 @@ SocialController::SocialController(QObject* parent) : QObject(parent)
 
 SocialController::~SocialController()
 {
-    m_cancel.exchange(true);
+    m_export.cancel.exchange(true);
     m_watcher.waitForFinished();
 }
 

@@ -2,6 +2,7 @@
 
 #include "album.h"
 #include "collage.h"
+#include "exportprogress.h"
 #include "layoutphoto.h"
 #include "slidelayouts.h"
 #include "socialexport.h"
@@ -97,9 +98,9 @@ class SocialController : public QObject
 
     QVariantList suggestions() const { return m_suggestions; }
     int suggestionPhotos() const { return m_suggestionPhotos; }
-    bool exporting() const { return m_exporting; }
-    int exportDone() const { return m_exportDone; }
-    int exportTotal() const { return m_exportTotal; }
+    bool exporting() const { return m_export.running; }
+    int exportDone() const { return m_export.done; }
+    int exportTotal() const { return m_export.total; }
 
     // Documents.
     Q_INVOKABLE void enter(const QString& kind);
@@ -206,10 +207,7 @@ class SocialController : public QObject
     double m_borderPx = 0;
     QString m_borderColor = QStringLiteral("#ffffff");
 
-    bool m_exporting = false;
-    int m_exportDone = 0;
-    int m_exportTotal = 0;
-    std::atomic<bool> m_cancel{false};
+    ExportProgress m_export;
     QFutureWatcher<SocialExportSummary> m_watcher;
     Album m_exportDocument;
     SocialExportOptions m_exportOptions;

@@ -87,7 +87,7 @@ QString SocialController::exportBaseName(const QString& documentName)
 void SocialController::exportPictures(const QString& folder, const QString& format, bool archive)
 {
     const Album document = active();
-    if (m_exporting) return;
+    if (m_export.running) return;
     if (!m_albums || document.id.isEmpty() || document.kind == u"album") {
         fail(QStringLiteral("Open a collage or a carousel to export it."));
         return;
@@ -103,37 +103,26 @@ void SocialController::exportPictures(const QString& folder, const QString& form
     m_exportOptions = options;
     m_exportContext = m_context;
 
-    m_cancel.exchange(false);
-    m_exporting = true;
-    m_exportDone = 0;
-    m_exportTotal = document.kind == u"carousel" ? document.slides : 1;
+    m_export.begin(document.kind == u"carousel" ? document.slides : 1);
     emit exportChanged();
 
-    const auto progress = [this](int done, int total) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, total] {
-                m_exportDone = done;
-                m_exportTotal = total;
-                emit exportChanged();
-            },
-            Qt::QueuedConnection);
-    };
-    m_watcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [document, assets, options, progress, &cancel = m_cancel] {
-            return socialexport::run(document, assets, options, cancel, progress);
-        }));
+    const auto progress = m_export.reporter(this, [this] { emit exportChanged(); });
+    m_watcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [document, assets, options, progress, &cancel = m_export.cancel] {
+                              return socialexport::run(document, assets, options, cancel, progress);
+                          }));
 }
 
 void SocialController::cancelExport()
 {
-    m_cancel.exchange(true);
+    m_export.cancel.exchange(true);
 }
 
 void SocialController::exportEnded()
 {
     const SocialExportSummary summary = m_watcher.result();
-    m_exporting = false;
+    m_export.running = false;
     emit exportChanged();
     // Pictures written before a cancel stay on disk, so they are recorded too.
     const bool sameProject = m_session && m_exportContext == m_context;
