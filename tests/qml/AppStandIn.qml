@@ -100,6 +100,8 @@ ControllerStandIn {
 
     property QtObject album: QtObject {
         property bool active: false
+        // One entry per spread; a carousel is one spread, its canvas.
+        property var spreads: []
         property bool hasAlbum: true
         property int spreadCount: 3
         property int currentSpread: 1
@@ -149,6 +151,44 @@ ControllerStandIn {
     }
 
     property QtObject social: QtObject {
+        property var current: ({})
+        property int maxSlides: 20
+
+        // What slidePhotos answers, what slideLayouts lists for slides that
+        // exist and what applySlideLayout answers.
+        property int photosOnSlides: 0
+        property var layouts: []
+        property bool applyResult: true
+
+        function insertSlide(after) {
+            root.record("social.insertSlide(" + after + ")");
+            return true;
+        }
+
+        function moveSlide(slide, delta) {
+            root.record("social.moveSlide(" + slide + "," + delta + ")");
+            return true;
+        }
+
+        function deleteSlide(slide) {
+            root.record("social.deleteSlide(" + slide + ")");
+            return true;
+        }
+
+        function slidePhotos(slide, span) {
+            return photosOnSlides;
+        }
+
+        function slideLayouts(slide, span, photos) {
+            root.record("social.slideLayouts(" + [slide, span, photos].join(",") + ")");
+            return slide + Math.min(2, Math.max(1, span)) <= (current.slides || 0) ? layouts : [];
+        }
+
+        function applySlideLayout(slide, span, id) {
+            root.record("social.applySlideLayout(" + [slide, span, id].join(",") + ")");
+            return applyResult;
+        }
+
         function enter(kind) {
             root.record("social.enter(" + kind + ")");
         }
@@ -265,6 +305,10 @@ ControllerStandIn {
         album.showGutter = false;
         album.showGrid = false;
         print.exporting = false;
+        social.photosOnSlides = 0;
+        social.layouts = [];
+        social.applyResult = true;
+        album.spreads = [];
         updates.available = false;
         updates.latestVersion = "";
         updates.notes = [];
