@@ -159,6 +159,9 @@ ControllerStandIn {
         property int photosOnSlides: 0
         property var layouts: []
         property bool applyResult: true
+        // Every read of the layout list, apart from the log, since hosts read
+        // it whenever the chosen slide changes.
+        property var layoutReads: []
 
         function insertSlide(after) {
             root.record("social.insertSlide(" + after + ")");
@@ -180,7 +183,7 @@ ControllerStandIn {
         }
 
         function slideLayouts(slide, span, photos) {
-            root.record("social.slideLayouts(" + [slide, span, photos].join(",") + ")");
+            layoutReads = layoutReads.concat([[slide, span, photos].join(",")]);
             return slide + Math.min(2, Math.max(1, span)) <= (current.slides || 0) ? layouts : [];
         }
 
@@ -308,6 +311,7 @@ ControllerStandIn {
         social.photosOnSlides = 0;
         social.layouts = [];
         social.applyResult = true;
+        social.layoutReads = [];
         album.spreads = [];
         updates.available = false;
         updates.latestVersion = "";

@@ -35,7 +35,7 @@ Item {
         }
 
         function reads() {
-            return app.log.filter(entry => entry.startsWith("social.slideLayouts("));
+            return app.social.layoutReads;
         }
 
         function title() {
@@ -83,7 +83,7 @@ Item {
             chooseSpan("Across two");
             popup.photos = 2;
             popup.currentId = "layout-1";
-            app.log = [];
+            app.social.layoutReads = [];
             popup.openFor(4);
             tryCompare(popup, "opened", true);
             compare(title(), "Slide 5");
@@ -91,7 +91,7 @@ Item {
             compare(findChild(popup.contentItem, "spanChoice").value, 1);
             compare(findChild(findChild(popup.contentItem, "photosField"), "numberInput").text, "0");
             compare(popup.currentId, "");
-            compare(reads(), ["social.slideLayouts(4,1,0)"]);
+            compare(reads(), ["4,1,0"]);
         }
 
         function test_closedWindowFollowsNothing() {
@@ -120,12 +120,12 @@ Item {
             chooseSpan("Across two");
             compare(title(), "Slide 3 and 4");
             popup.currentId = "layout-0";
-            app.log = [];
+            app.social.layoutReads = [];
             popup.follow(data.slide);
             compare(title(), data.title);
             compare(popup.span, data.span);
             compare(popup.currentId, "");
-            compare(reads(), ["social.slideLayouts(" + data.slide + "," + data.span + ",0)"]);
+            compare(reads(), [data.slide + "," + data.span + ",0"]);
         }
 
         function test_acrossTwoFromTheLastSlideListsNothing_data() {
@@ -154,10 +154,10 @@ Item {
         function test_photosField(data) {
             popup.openFor(0);
             popup.photos = 2;
-            app.log = [];
+            app.social.layoutReads = [];
             typePhotos(data.typed);
             compare(popup.photos, data.photos);
-            compare(reads(), ["social.slideLayouts(0,1," + data.photos + ")"]);
+            compare(reads(), ["0,1," + data.photos]);
         }
 
         function test_summary_data() {
@@ -209,8 +209,10 @@ Item {
             popup.currentId = "layout-1";
             app.social.applyResult = data.result;
             app.log = [];
+            app.social.layoutReads = [];
             mouseClick(gridCell(2));
             compare(app.log, ["social.applySlideLayout(1,1,layout-2)"]);
+            compare(reads(), []);
             compare(popup.currentId, data.marked);
         }
 
