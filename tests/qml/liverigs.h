@@ -73,3 +73,32 @@ class LivePacksRig : public QObject
     struct Shop;
     std::unique_ptr<Shop> m_shop;
 };
+
+// The real application controller on a temporary project of drawn
+// photographs, with the "spread" pictures served to the engine the rig lives
+// in, for Qt Quick Tests of the carousel designer's tools.
+class LiveAppRig : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* app READ app CONSTANT)
+
+  public:
+    explicit LiveAppRig(QObject* parent = nullptr);
+    ~LiveAppRig() override;
+
+    QObject* app() const;
+
+    // Adds that many drawn photographs, each a picture file on disk.
+    Q_INVOKABLE bool addPhotos(int count);
+    // Covers slide i of the open carousel with a shape of colour i, under
+    // everything else on it.
+    Q_INVOKABLE bool paintSlides(const QStringList& colours);
+    // Serves the album controller's canvas pictures to this rig's engine.
+    Q_INVOKABLE bool serveCanvas();
+    Q_INVOKABLE int steps() const;
+    Q_INVOKABLE QString lastStep() const;
+
+  private:
+    struct Project;
+    std::unique_ptr<Project> m_project;
+};
