@@ -20,9 +20,9 @@ case "$kind" in
     sanitize="thread"
     build=${BREVO_SANITIZE_BUILD_DIR:-$normal-tsan}
     # Import, thumbnails, metadata, rendering and export jobs, HTTPS fetches,
-    # autosave, spread pictures and analysis: the tests whose code runs on
-    # worker threads.
-    tests="^tst_(core_(facts|session)|develop_(image|photo|render|people)|layout_(analysis|layers|templatefiles)|library_|editor_|album_|print_|social_(export|controller))"
+    # autosave, the develop stages' row bands, spread pictures and analysis:
+    # the tests whose code runs on worker threads.
+    tests="^tst_(core_(facts|session)|develop_|layout_(analysis|layers|templatefiles)|library_|editor_|album_|print_|social_(export|controller|designs))"
     ;;
   *)
     echo "usage: $0 [address|thread]" >&2
