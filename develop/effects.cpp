@@ -1,12 +1,12 @@
 #include "effects.h"
 
+#include "bilateral.h"
 #include "colormath.h"
 #include "colorstage.h"
 #include "development.h"
 #include "effectswork.h"
 #include "outofmemory.h"
 #include "planeblur.h"
-#include "vectorclones.h"
 
 #include <algorithm>
 #include <array>
@@ -108,26 +108,6 @@ void defringe(Work& work, float purple, float green)
     });
 }
 
-// One window offset of the bilateral filter over a row: the neighbours'
-// weighted values and their weights are added to the sums. Built also for AVX2,
-// chosen at run time, whose gather reads eight table entries at once; without
-// FMA both builds give the same sums.
-BREVO_AVX2_CLONES void accumulateNeighbours(const float* __restrict neighbour,
-                                            const float* __restrict centre, float* __restrict sum,
-                                            float* __restrict weights,
-                                            const float* __restrict table, float kernel,
-                                            float scale, float cap, int width)
-{
-    for (int x = 0; x < width; ++x) {
-        const float t = neighbour[x];
-        // A value that is not a number takes the cap as well.
-        const float d = std::min(cap, std::abs(t - centre[x]));
-        const float w = kernel * table[static_cast<int>(d * d * scale)];
-        sum[x] += t * w;
-        weights[x] += w;
-    }
-}
-
 // Bilateral filter on luma: 5 × 5 up to half strength, 7 × 7 above.
 void reduceLumaNoise(Work& work, float strength)
 {
@@ -153,31 +133,21 @@ void reduceLumaNoise(Work& work, float strength)
     const float* lumas = lumaPlane(work);
     const int width = work.width;
     const int height = work.height;
+    const BilateralWeights weights{r, kernel.data(), table.data(), scale, cap};
 
-    // Each window offset is a pass over the whole row, so that the inner loop
-    // reads contiguous values; the sums still follow the window order.
     work.rows([&](int first, int end) {
-        std::vector<float> sum(static_cast<size_t>(width)), weights(sum.size());
-        std::vector<float> padded(static_cast<size_t>(width + 2 * r));
+        std::vector<float> filtered(static_cast<size_t>(width));
+        const float* rows[7];
         for (int y = first; y < end; ++y) {
-            const float* centre = lumas + static_cast<size_t>(y) * width;
-            std::fill(sum.begin(), sum.end(), 0.0f);
-            std::fill(weights.begin(), weights.end(), 0.0f);
-            for (int dy = -r; dy <= r; ++dy) {
-                const float* row =
+            for (int dy = -r; dy <= r; ++dy)
+                rows[dy + r] =
                     lumas + static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width;
-                for (int j = 0; j < width + 2 * r; ++j)
-                    padded[j] = row[std::clamp(j - r, 0, width - 1)];
-                for (int dx = -r; dx <= r; ++dx) {
-                    const float k = kernel[static_cast<size_t>(dy + r) * side + dx + r];
-                    accumulateNeighbours(padded.data() + r + dx, centre, sum.data(), weights.data(),
-                                         table.data(), k, scale, cap, width);
-                }
-            }
+            bilateralRow(rows, width, weights, filtered.data());
+            const float* centre = rows[r];
             float* p = work.px + static_cast<size_t>(y) * width * 3;
             for (int x = 0; x < width; ++x, p += 3) {
                 const float f = centre[x];
-                moveLuma(p, f, (sum[x] / weights[x] - f) * mix + f);
+                moveLuma(p, f, (filtered[x] - f) * mix + f);
             }
         }
     });

@@ -1,3 +1,4 @@
+#include "bilateral.h"
 #include "colormath.h"
 #include "colorstage.h"
 #include "development.h"
@@ -15,6 +16,7 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <vector>
 
 using namespace brevo;
 using develop::applyEffects;
@@ -327,6 +329,52 @@ class EffectsTest : public QObject
             QVERIFY(change > 1e-4f);
         else
             QVERIFY(change < 1e-6f);
+    }
+
+    void lumaNoiseDependsOnTheWindowNotItsPlaceInTheRow_data()
+    {
+        QTest::addColumn<int>("radius");
+        QTest::newRow("5 x 5") << 2;
+        QTest::newRow("7 x 7") << 3;
+    }
+    // Pixels are filtered in blocks of lanes with the row ends apart: the same
+    // window must give the same bits wherever it sits.
+    void lumaNoiseDependsOnTheWindowNotItsPlaceInTheRow()
+    {
+        QFETCH(int, radius);
+        const int side = 2 * radius + 1;
+        std::vector<float> kernel(static_cast<size_t>(side) * side);
+        for (size_t i = 0; i < kernel.size(); ++i)
+            kernel[i] = 0.3f + 0.7f * static_cast<float>((i * 7) % side) / side;
+        std::vector<float> table(1032, 0.0f);
+        for (int i = 0; i < 1024; ++i)
+            table[i] = std::exp(-10.0f * static_cast<float>(i) / 1024.0f);
+        const float scale = 2000.0f;
+        const develop::BilateralWeights weights{radius, kernel.data(), table.data(), scale,
+                                                std::sqrt(1025.0f / scale)};
+        const int width = 60;
+        const auto value = [](int x, int y) {
+            return x == 30 && y == 1 ? 3.0f : 0.5f + 0.1f * noise(x, y, 0); // one outlier
+        };
+        const auto filtered = [&](int shift) {
+            std::vector<std::vector<float>> rows(side, std::vector<float>(width + shift));
+            std::vector<const float*> at;
+            for (int i = 0; i < side; ++i) {
+                for (int x = 0; x < width + shift; ++x)
+                    rows[i][x] = value(x - shift, i);
+                at.push_back(rows[i].data());
+            }
+            std::vector<float> out(width + shift);
+            develop::bilateralRow(at.data(), width + shift, weights, out.data());
+            return std::vector<float>(out.begin() + shift, out.end());
+        };
+        const std::vector<float> unshifted = filtered(0);
+        for (int shift = 1; shift <= 17; ++shift) {
+            const std::vector<float> shifted = filtered(shift);
+            for (int x = radius; x < width - radius; ++x)
+                QVERIFY2(std::memcmp(&shifted[x], &unshifted[x], sizeof(float)) == 0,
+                         qPrintable(QStringLiteral("x %1, shift %2").arg(x).arg(shift)));
+        }
     }
 
     void lumaNoiseReductionSurvivesValuesThatAreNotNumbers()
