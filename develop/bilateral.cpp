@@ -1,12 +1,9 @@
 #include "bilateral.h"
 
+#include "x86vectors.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__x86_64__) && !defined(BREVO_ONE_VERSION)
-#include <immintrin.h>
-#define BREVO_BILATERAL_AVX2 1
-#endif
 
 namespace brevo::develop
 {
@@ -35,7 +32,7 @@ float filteredAt(const float* const* rows, int width, const BilateralWeights& w,
     return sum / weights;
 }
 
-#ifdef BREVO_BILATERAL_AVX2
+#ifdef BREVO_X86_VECTORS
 
 // The same sums as filteredAt for eight pixels in each register, their
 // neighbours read with shifted loads. The file is built without contraction
@@ -164,7 +161,7 @@ bool hasAvx512()
 void bilateralRow(const float* const* rows, int width, const BilateralWeights& weights, float* out)
 {
     int x = 0;
-#ifdef BREVO_BILATERAL_AVX2
+#ifdef BREVO_X86_VECTORS
     if (hasAvx2() && width >= 16 + 2 * weights.radius) {
         for (; x < weights.radius; ++x)
             out[x] = filteredAt(rows, width, weights, x);

@@ -71,6 +71,9 @@ class TransferTable
     float lowest_, highest_;
     std::uint32_t base_;
     std::vector<float> values_;
+    // Each step's value and its rise to the next, side by side, so that one
+    // 64-bit gather reads both.
+    std::vector<std::uint64_t> steps_;
 };
 
 // sRGB encoding and decoding through tables, built on first use and then shared

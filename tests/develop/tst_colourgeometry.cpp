@@ -140,6 +140,34 @@ class ColourGeometryTest : public QObject
         QVERIFY(std::isnan(table(std::numeric_limits<float>::quiet_NaN())));
     }
 
+    void transferTablesGiveTheSameValuesInBulk_data()
+    {
+        QTest::addColumn<bool>("encode");
+        QTest::newRow("encode") << true;
+        QTest::newRow("decode") << false;
+    }
+    // Bulk conversion runs in vector lanes, one value at a time in scalar code:
+    // both give the same bits for every value, in range or not.
+    void transferTablesGiveTheSameValuesInBulk()
+    {
+        QFETCH(bool, encode);
+        const TransferTable& table = encode ? srgbEncodeTable() : srgbDecodeTable();
+        std::vector<float> in;
+        for (int i = 0; i <= 65535; ++i)
+            in.push_back(static_cast<float>(i) / 65535.0f);
+        for (const float odd : {-0.25f, 1e-12f, 3.0f, 200.0f, 1e6f,
+                                std::numeric_limits<float>::infinity()})
+            in.insert(in.begin() + static_cast<long>(in.size() / 3), odd);
+        in.push_back(0.7f); // a count that no vector width divides
+        std::vector<float> out(in.size());
+        table.apply(in.data(), out.data(), in.size());
+        for (size_t i = 0; i < in.size(); ++i) {
+            const float one = table(in[i]);
+            QVERIFY2(std::memcmp(&one, &out[i], sizeof(float)) == 0,
+                     qPrintable(QString::number(in[i], 'g', 9)));
+        }
+    }
+
     void defaultColourLeavesEveryValue()
     {
         DevelopSettings s = settingsWith({{"sharpening", 40}, {"grain", 20}, {"vignette", -30}});
