@@ -151,8 +151,74 @@ ControllerStandIn {
     }
 
     property QtObject social: QtObject {
+        property string kind: ""
+        property var carousels: []
         property var current: ({})
+        property var carouselPresets: [
+            { value: "portrait", label: "Portrait 4:5", note: "1080 × 1350 px per slide", width: 1080, height: 1350 },
+            { value: "square", label: "Square 1:1", note: "1080 × 1080 px per slide", width: 1080, height: 1080 },
+            { value: "landscape", label: "Landscape 1.91:1", note: "1080 × 566 px per slide", width: 1080, height: 566 },
+            { value: "story", label: "Story 9:16", note: "1080 × 1920 px per slide", width: 1080, height: 1920 }
+        ]
         property int maxSlides: 20
+        property real marginPx: 24
+        property bool exporting: false
+        // What the next document calls answer.
+        property string createResult: "c-new"
+        property bool renameResult: true
+        property int autoBuildResult: 4
+
+        signal slideRequested(int slide, int count)
+
+        function open(id) {
+            root.record("social.open(" + id + ")");
+            return true;
+        }
+
+        function create(kind, name, presetId, slides) {
+            root.record("social.create(" + [kind, name, presetId, slides].join(",") + ")");
+            return createResult;
+        }
+
+        function rename(name) {
+            root.record("social.rename(" + name + ")");
+            return renameResult;
+        }
+
+        function autoBuild(presetId, slides, perSlide) {
+            root.record("social.autoBuild(" + [presetId, slides, perSlide].join(",") + ")");
+            return autoBuildResult;
+        }
+
+        function duplicate() {
+            root.record("social.duplicate()");
+            return "c-copy";
+        }
+
+        function remove() {
+            root.record("social.remove()");
+            return true;
+        }
+
+        function setPreset(presetId) {
+            root.record("social.setPreset(" + presetId + ")");
+            return true;
+        }
+
+        function setSlides(slides) {
+            root.record("social.setSlides(" + slides + ")");
+            return true;
+        }
+
+        function placeOnSlides(marginPx) {
+            root.record("social.placeOnSlides(" + marginPx + ")");
+            return 1;
+        }
+
+        function addPanorama(first, count) {
+            root.record("social.addPanorama(" + first + "," + count + ")");
+            return true;
+        }
 
         // What slidePhotos answers, what slideLayouts lists for slides that
         // exist and what applySlideLayout answers.
@@ -308,6 +374,14 @@ ControllerStandIn {
         album.showGutter = false;
         album.showGrid = false;
         print.exporting = false;
+        social.kind = "";
+        social.carousels = [];
+        social.current = {};
+        social.marginPx = 24;
+        social.exporting = false;
+        social.createResult = "c-new";
+        social.renameResult = true;
+        social.autoBuildResult = 4;
         social.photosOnSlides = 0;
         social.layouts = [];
         social.applyResult = true;
