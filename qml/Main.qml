@@ -358,9 +358,7 @@ ApplicationWindow {
                     objectName: "historyLoader"
                     name: "history"
 
-                    sourceComponent: ExportHistoryPage {
-                        objectName: "historyPage"
-                    }
+                    sourceComponent: ExportHistoryPage {}
                 }
 
                 LazyPage {

@@ -37,6 +37,7 @@ Item {
     }
 
     function openExport(currentOnly: bool) {
+        printDialog.openFor(currentOnly);
     }
 
     function fillFrames() {
@@ -49,6 +50,10 @@ Item {
         text: page.mode === "carousel" ? "Carousel" : "Album"
         font.pixelSize: Theme.fontTitle
         color: Theme.textMuted
+    }
+
+    PrintExportDialog {
+        id: printDialog
     }
 
     // Focus mode hides the window's chrome; this brings it back.

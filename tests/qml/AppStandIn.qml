@@ -374,6 +374,15 @@ ControllerStandIn {
         album.showGutter = false;
         album.showGrid = false;
         print.exporting = false;
+        print.exportDone = 0;
+        print.exportTotal = 0;
+        print.profileId = "standard";
+        print.issues = [];
+        print.errorCount = 0;
+        print.warningCount = 0;
+        print.noteCount = 0;
+        print.history = [];
+        print.applyProfileResult = true;
         social.kind = "";
         social.carousels = [];
         social.current = {};
@@ -520,5 +529,52 @@ ControllerStandIn {
 
     print: QtObject {
         property bool exporting: false
+        property int exportDone: 0
+        property int exportTotal: 0
+        property var profiles: [
+            { id: "standard", value: "standard", label: "Standard print", name: "Standard print", dpi: 300, bleed: 3, safe: 6, gutter: 10, warnDpi: 240, minDpi: 150, builtin: true },
+            { id: "lab-flat", value: "lab-flat", label: "Lab print, trimmed (no bleed)", name: "Lab print, trimmed (no bleed)", dpi: 300, bleed: 0, safe: 5, gutter: 0, warnDpi: 240, minDpi: 150, builtin: true }
+        ]
+        property string profileId: "standard"
+        property var issues: []
+        property int errorCount: 0
+        property int warningCount: 0
+        property int noteCount: 0
+        property var history: []
+        property bool applyProfileResult: true
+
+        signal libraryChanged
+
+        function refreshIssues() {
+            root.record("print.refreshIssues()");
+        }
+
+        function applyProfile(id) {
+            root.record("print.applyProfile(" + id + ")");
+            return applyProfileResult;
+        }
+
+        function exportAlbum(options) {
+            root.record("print.exportAlbum(" + JSON.stringify(options) + ")");
+        }
+
+        function cancelExport() {
+            root.record("print.cancelExport()");
+        }
+
+        function reveal(id) {
+            root.record("print.reveal(" + id + ")");
+        }
+
+        function openReport(id) {
+            root.record("print.openReport(" + id + ")");
+        }
+
+        function removeRecord(id) {
+            root.record("print.removeRecord(" + id + ")");
+            return true;
+        }
+
+        onProfileIdChanged: root.record("print.profileId=" + profileId)
     }
 }

@@ -98,7 +98,7 @@ Item {
             win.go("projects");
             win.go(data.target);
             compare(win.page, data.page);
-            const expectedName = { home: "homePage", carousel: "carouselPage" }[data.page] || data.page + "Page";
+            const expectedName = { home: "homePage", carousel: "carouselPage", history: "exportHistoryPage" }[data.page] || data.page + "Page";
             compare(shownPage().objectName, expectedName);
             verify(shownPage().visible);
         }

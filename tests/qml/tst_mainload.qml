@@ -264,6 +264,15 @@ Item {
 
         print: QtObject {
             property bool exporting: false
+            property int exportDone: 0
+            property int exportTotal: 0
+            property var profiles: []
+            property string profileId: "standard"
+            property var issues: []
+            property int errorCount: 0
+            property int warningCount: 0
+            property int noteCount: 0
+            property var history: []
         }
     }
 
