@@ -1,6 +1,7 @@
 #include "appfixture.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
@@ -44,6 +45,93 @@ class TestPrintWindow : public QObject, protected AppFixture
         QTRY_VERIFY_WITH_TIMEOUT(!app->print()->exporting(), 60000);
         QVERIFY(whole->property("enabled").toBool());
         QVERIFY(spread->property("enabled").toBool());
+    }
+
+    // Album ▸ Export… writes every spread and the report; the export's card on
+    // the history page goes with Remove, and stays gone in the saved project.
+    void exportFromTheDialogAndForgetTheRecord()
+    {
+        auto app = appWithSmallAlbum(QStringLiteral("Book"));
+        QVERIFY(app);
+        const QString out = m_dir->path() + QStringLiteral("/print");
+
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("album")));
+        auto* exportItem = window->findChild<QObject*>(QStringLiteral("exportAlbumItem"));
+        QVERIFY(exportItem);
+        QTRY_VERIFY(exportItem->property("enabled").toBool());
+        auto* action = exportItem->property("action").value<QObject*>();
+        QVERIFY(action && QMetaObject::invokeMethod(action, "trigger"));
+
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("printExportDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        auto* all = item(content, "segment_All 2");
+        QVERIFY(all && all->property("current").toBool());
+        dialog->setProperty("folder", QUrl::fromLocalFile(out).toString());
+        click(window, item(content, "exportButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->print()->history().size(), 1, 60000);
+        QVERIFY(!app->print()->exporting());
+
+        const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(written.filter(QStringLiteral(".jpg")).size(), 2);
+        QCOMPARE(written.size(), 3);
+        click(window, item(content, "closeButton"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        QTest::keyClick(window, Qt::Key_8, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(window->property("page").toString(), QStringLiteral("history"));
+        auto* page = window->findChild<QQuickItem*>(QStringLiteral("exportHistoryPage"));
+        QVERIFY(page);
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY((card = item(page, "historyCard")));
+        QCOMPARE(text(card, "statusText"), QStringLiteral("Done"));
+        QVERIFY(text(card, "summaryText").contains(QStringLiteral(" · 2 items · 2 files · ")));
+        QVERIFY(item(card, "reportButton")->isVisible());
+        click(window, item(card, "removeButton"));
+        QTRY_VERIFY(!item(page, "historyCard"));
+        QVERIFY(app->print()->history().isEmpty());
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
+
+        const QString project = app->projectPath();
+        QVERIFY(app->save());
+        QVERIFY(app->closeProject());
+        QVERIFY(app->openProject(project));
+        QVERIFY(app->print()->history().isEmpty());
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("history")));
+        QTRY_VERIFY(item(page, "emptyText")->isVisible());
+        QVERIFY(!item(page, "historyCard"));
+    }
+
+  private:
+    static void click(QQuickWindow* window, QQuickItem* item)
+    {
+        QVERIFY(item && item->isVisible() && item->isEnabled());
+        QTest::mouseClick(
+            window, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    // Delegates of repeaters hang in the item tree only, not the object tree.
+    static QQuickItem* item(QQuickItem* in, const char* name)
+    {
+        for (QQuickItem* child : in->childItems()) {
+            if (child->objectName() == QLatin1String(name)) return child;
+            if (QQuickItem* found = item(child, name)) return found;
+        }
+        return nullptr;
+    }
+
+    static QString text(QQuickItem* in, const char* name)
+    {
+        QQuickItem* found = item(in, name);
+        return found ? found->property("text").toString() : QString();
     }
 };
 
