@@ -23,6 +23,7 @@ namespace
 {
 
 using effects::forEachPixel;
+using effects::forEachPixelLast;
 using effects::luma;
 using effects::Work;
 
@@ -57,7 +58,7 @@ void reduceColourNoise(Work& work, float strength)
     blurPlane(cb, work.width, work.height, sigma, work.threads);
     blurPlane(cr, work.width, work.height, sigma, work.threads);
     // The pixels have not changed since the split, so their luma is the same.
-    forEachPixel(work, [cb, cr](size_t i, float* p) {
+    forEachPixelLast(work, [cb, cr](size_t i, float* p) {
         const float y = luma(p);
         const float r = cr[i] + y;
         const float b = cb[i] + y;
@@ -77,7 +78,7 @@ void defringe(Work& work, float purple, float green)
     forEachPixel(work, [edge](size_t i, const float* p) { edge[i] = std::abs(luma(p) - edge[i]); });
     blurPlane(edge, work.width, work.height, 1.5f * sigma, work.threads);
 
-    forEachPixel(work, [edge, purple, green](size_t i, float* p) {
+    forEachPixelLast(work, [edge, purple, green](size_t i, float* p) {
         const float edgeWeight = smoothstep(0.012f, 0.05f, edge[i]);
         if (!(edgeWeight > 0.0f)) return;
         const float r = std::clamp(p[0], 0.0f, 1.0f);
@@ -149,6 +150,7 @@ void reduceLumaNoise(Work& work, float strength)
                 const float f = centre[x];
                 moveLuma(p, f, (filtered[x] - f) * mix + f);
             }
+            work.finishRow(y);
         }
     });
 }
@@ -158,7 +160,7 @@ template <typename NextLuma> void shapeLuma(Work& work, float sigma, const NextL
 {
     float* blurred = lumaPlane(work);
     blurPlane(blurred, work.width, work.height, sigma, work.threads);
-    forEachPixel(work, [blurred, &next](size_t i, float* p) {
+    forEachPixelLast(work, [blurred, &next](size_t i, float* p) {
         const float y = luma(p);
         moveLuma(p, y, next(y, blurred[i]));
     });
@@ -259,6 +261,16 @@ void effects::PlaneFree::operator()(float* p) const
     std::free(dropped);
 }
 
+void effects::Work::finishRow(int y) const
+{
+    if (!decodeRows) return;
+    const size_t rowFloats = static_cast<size_t>(width) * 3;
+    float* row = px + static_cast<size_t>(y) * rowFloats;
+    for (size_t i = 0; i < rowFloats; ++i)
+        row[i] = std::max(row[i], 0.0f);
+    srgbDecodeTable().apply(row, rowFloats);
+}
+
 namespace
 {
 
@@ -274,34 +286,44 @@ void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
         return static_cast<float>(recipe.*member);
     };
     const float longSide = work.longSide;
-    if (setting(&DevelopSettings::noiseColor) > 0.0f)
-        reduceColourNoise(work, setting(&DevelopSettings::noiseColor));
     const float purple = setting(&DevelopSettings::defringePurple) / 100.0f;
     const float green = setting(&DevelopSettings::defringeGreen) / 100.0f;
-    if (purple > 0.0f || green > 0.0f) defringe(work, purple, green);
-    if (setting(&DevelopSettings::noiseLuminance) > 0.0f)
-        reduceLumaNoise(work, setting(&DevelopSettings::noiseLuminance));
-    if (const float texture = setting(&DevelopSettings::texture); texture != 0.0f)
-        detail(work, texture / 100.0f * 1.2f, std::max(0.0012f * longSide, 0.8f), false);
-    if (const float clarity = setting(&DevelopSettings::clarity); clarity != 0.0f)
-        detail(work, clarity / 100.0f * 0.9f, std::max(0.012f * longSide, 2.0f), true);
-    if (const float dehaze = setting(&DevelopSettings::dehaze); dehaze != 0.0f)
-        effects::dehaze(work, dehaze / 100.0f);
-    if (setting(&DevelopSettings::sharpening) > 0.0f)
+    const float texture = setting(&DevelopSettings::texture);
+    const float clarity = setting(&DevelopSettings::clarity);
+    const float dehaze = setting(&DevelopSettings::dehaze);
+    const bool on[] = {setting(&DevelopSettings::noiseColor) > 0.0f,
+                       purple > 0.0f || green > 0.0f,
+                       setting(&DevelopSettings::noiseLuminance) > 0.0f,
+                       texture != 0.0f,
+                       clarity != 0.0f,
+                       dehaze != 0.0f,
+                       setting(&DevelopSettings::sharpening) > 0.0f,
+                       setting(&DevelopSettings::vignette) != 0.0f,
+                       setting(&DevelopSettings::grain) > 0.0f};
+    // The last step decodes the rows of its final pass; without a step, a pass
+    // of its own does.
+    auto left = std::count(std::begin(on), std::end(on), true);
+    const auto step = [&](int index) {
+        if (on[index]) work.decodeRows = --left == 0;
+        return on[index];
+    };
+    if (step(0)) reduceColourNoise(work, setting(&DevelopSettings::noiseColor));
+    if (step(1)) defringe(work, purple, green);
+    if (step(2)) reduceLumaNoise(work, setting(&DevelopSettings::noiseLuminance));
+    if (step(3)) detail(work, texture / 100.0f * 1.2f, std::max(0.0012f * longSide, 0.8f), false);
+    if (step(4)) detail(work, clarity / 100.0f * 0.9f, std::max(0.012f * longSide, 2.0f), true);
+    if (step(5)) effects::dehaze(work, dehaze / 100.0f);
+    if (step(6))
         sharpen(work, setting(&DevelopSettings::sharpening),
                 setting(&DevelopSettings::sharpenRadius));
-    if (setting(&DevelopSettings::vignette) != 0.0f) effects::vignette(work, recipe);
-    if (setting(&DevelopSettings::grain) > 0.0f) effects::grain(work, recipe);
+    if (step(7)) effects::vignette(work, recipe);
+    if (step(8)) effects::grain(work, recipe);
+    if (work.decodeRows) return;
 
-    const TransferTable& decode = srgbDecodeTable();
-    work.rows([&work, &decode](int first, int end) {
-        const size_t rowFloats = static_cast<size_t>(work.width) * 3;
-        for (int y = first; y < end; ++y) {
-            float* row = work.px + static_cast<size_t>(y) * rowFloats;
-            for (size_t i = 0; i < rowFloats; ++i)
-                row[i] = std::max(row[i], 0.0f);
-            decode.apply(row, rowFloats);
-        }
+    work.decodeRows = true;
+    work.rows([&work](int first, int end) {
+        for (int y = first; y < end; ++y)
+            work.finishRow(y);
     });
 }
 

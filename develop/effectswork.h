@@ -42,6 +42,11 @@ struct Work {
     using Plane = std::unique_ptr<float[], Free>;
     static Plane allocatePlane(size_t count);
     Plane planes[2];
+
+    // Set for the last step: its final pass hands over each row as it
+    // finishes it, to be turned back into linear light while still in cache.
+    bool decodeRows = false;
+    void finishRow(int y) const;
 };
 
 inline float luma(const float* p)
@@ -56,6 +61,19 @@ template <typename Fn> void forEachPixel(const Work& work, const Fn& fn)
         const size_t last = static_cast<size_t>(end) * work.width;
         for (size_t i = static_cast<size_t>(first) * work.width; i < last; ++i)
             fn(i, work.px + 3 * i);
+    });
+}
+
+// forEachPixel for a step's final pass: each row, once done, goes to finishRow.
+template <typename Fn> void forEachPixelLast(const Work& work, const Fn& fn)
+{
+    work.rows([&work, &fn](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const size_t rowEnd = static_cast<size_t>(y + 1) * work.width;
+            for (size_t i = static_cast<size_t>(y) * work.width; i < rowEnd; ++i)
+                fn(i, work.px + 3 * i);
+            work.finishRow(y);
+        }
     });
 }
 

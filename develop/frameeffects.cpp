@@ -200,6 +200,7 @@ void dehaze(Work& work, float amount)
                         p[c] = p[c] + (airlight - p[c]) * k;
                 }
             }
+            work.finishRow(y);
         }
     });
 }
@@ -237,6 +238,7 @@ void vignette(Work& work, const DevelopSettings& recipe)
                                          : p[c] + amount * (1.0f - p[c]) * s * 0.8f;
                 p += 3;
             }
+            work.finishRow(y);
         }
     });
 }
@@ -275,6 +277,7 @@ void grain(Work& work, const DevelopSettings& recipe)
                 p[1] += add;
                 p[2] += add;
             }
+            work.finishRow(y);
         }
     });
 }
