@@ -115,19 +115,11 @@ void camera()
           "tagged JPEG");
 }
 
-void documents()
+// A page with a photo frame, a text and a shape.
+brevo::AlbumSpread samplePage(const QString& id)
 {
-    put("fuzz_recipe", "default.json", brevo::DevelopSettings{}.toBytes());
-    const QList<brevo::Preset> looks = brevo::packLooks(brevo::packIds().value(0));
-    if (!looks.isEmpty()) put("fuzz_recipe", "look.json", looks.first().settings.toBytes());
-
-    put("fuzz_look", "ceremony.txt",
-        "e=.1 c=-4 hi=-35 sh=28 wh=-4 bl=4 t=5 vib=8 sat=-6 skin=-6 grn=-15 fade=.03");
-    put("fuzz_look", "candle.txt",
-        "e=-.05 c=8 hi=-26 sh=22 t=16 ti=3 vib=8 sat=-6 skin=-5 hiH=40 hiS=10 vig=-12");
-
     brevo::AlbumSpread spread;
-    spread.id = QStringLiteral("s");
+    spread.id = id;
     brevo::AlbumLayer frame;
     frame.id = QStringLiteral("a");
     frame.rect = QRectF(10, 10, 100, 80);
@@ -143,7 +135,21 @@ void documents()
     shape.kind = brevo::AlbumLayer::Shape;
     shape.rotation = 15;
     spread.layers = {frame, text, shape};
-    put("fuzz_spread", "spread.json", spread.toBytes());
+    return spread;
+}
+
+void documents()
+{
+    put("fuzz_recipe", "default.json", brevo::DevelopSettings{}.toBytes());
+    const QList<brevo::Preset> looks = brevo::packLooks(brevo::packIds().value(0));
+    if (!looks.isEmpty()) put("fuzz_recipe", "look.json", looks.first().settings.toBytes());
+
+    put("fuzz_look", "ceremony.txt",
+        "e=.1 c=-4 hi=-35 sh=28 wh=-4 bl=4 t=5 vib=8 sat=-6 skin=-6 grn=-15 fade=.03");
+    put("fuzz_look", "candle.txt",
+        "e=-.05 c=8 hi=-26 sh=22 t=16 ti=3 vib=8 sat=-6 skin=-5 hiH=40 hiS=10 vig=-12");
+
+    put("fuzz_spread", "spread.json", samplePage(QStringLiteral("s")).toBytes());
 
     // A pack of the first two looks only: a whole pack is larger than a seed needs.
     const QString packId = brevo::packIds().value(0);
@@ -183,6 +189,32 @@ void project()
     check(brevo::ProjectSession::create(path, QStringLiteral("Wedding"), brevo::AlbumSpec{}).ok(),
           "project");
     QDir(brevo::ProjectFile::assetsDirFor(path)).removeRecursively();
+
+    // One with an album and a carousel, so that opening reads their pages.
+    const QString documents = target("fuzz_project") + QStringLiteral("/documents.brevobook");
+    QFile::remove(documents);
+    auto created =
+        brevo::ProjectSession::create(documents, QStringLiteral("Wedding"), brevo::AlbumSpec{});
+    bool ok = created.ok();
+    if (ok) {
+        brevo::ProjectSession& session = **created.value;
+        session.ensureAlbum();
+        brevo::Album album = session.album();
+        album.spreads = {samplePage(QStringLiteral("s1"))};
+        brevo::Album carousel;
+        carousel.id = QStringLiteral("c");
+        carousel.name = QStringLiteral("Carousel");
+        carousel.kind = QStringLiteral("carousel");
+        carousel.pageWidthMm = carousel.pageHeightMm = 100;
+        carousel.spread = false;
+        carousel.slides = 3;
+        carousel.spreads = {samplePage(QStringLiteral("s2"))};
+        ok = session.setAlbum(album, QStringLiteral("Page")).ok &&
+             !session.addDocument(carousel, QStringLiteral("Carousel")).isEmpty() &&
+             session.save().ok;
+    }
+    check(ok, "project with documents");
+    QDir(brevo::ProjectFile::assetsDirFor(documents)).removeRecursively();
 }
 
 } // namespace
