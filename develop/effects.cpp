@@ -23,6 +23,7 @@ namespace
 {
 
 using effects::forEachPixel;
+using effects::forEachPixelFirst;
 using effects::forEachPixelLast;
 using effects::luma;
 using effects::Work;
@@ -37,10 +38,11 @@ inline void moveLuma(float* p, float from, float to)
     p[2] *= ratio;
 }
 
+// The first pass of the steps that start from luma.
 float* lumaPlane(Work& work)
 {
     float* plane = work.plane(0);
-    forEachPixel(work, [plane](size_t i, const float* p) { plane[i] = luma(p); });
+    forEachPixelFirst(work, [plane](size_t i, const float* p) { plane[i] = luma(p); });
     return plane;
 }
 
@@ -50,7 +52,7 @@ void reduceColourNoise(Work& work, float strength)
     const float sigma = strength * (0.0006f * work.longSide) / 100.0f * 6.0f;
     float* cb = work.plane(0);
     float* cr = work.plane(1);
-    forEachPixel(work, [cb, cr](size_t i, const float* p) {
+    forEachPixelFirst(work, [cb, cr](size_t i, const float* p) {
         const float y = luma(p);
         cb[i] = p[2] - y;
         cr[i] = p[0] - y;
@@ -261,6 +263,13 @@ void effects::PlaneFree::operator()(float* p) const
     std::free(dropped);
 }
 
+void effects::Work::startRow(int y) const
+{
+    if (!encodeRows) return;
+    const size_t rowFloats = static_cast<size_t>(width) * 3;
+    srgbEncodeTable().apply(px + static_cast<size_t>(y) * rowFloats, rowFloats);
+}
+
 void effects::Work::finishRow(int y) const
 {
     if (!decodeRows) return;
@@ -274,9 +283,10 @@ void effects::Work::finishRow(int y) const
 namespace
 {
 
-// The steps on the encoded work copy, then the conversion back to linear light.
+// The steps on the work copy, encoded first unless it is already, then the
+// conversion back to linear light.
 void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
-                      unsigned hardwareThreads)
+                      unsigned hardwareThreads, bool encoded)
 {
     const DevelopSettings recipe = withSettingsInRange(settings);
     Work work{picture.pixels.data(), picture.width,
@@ -300,12 +310,15 @@ void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
                        setting(&DevelopSettings::sharpening) > 0.0f,
                        setting(&DevelopSettings::vignette) != 0.0f,
                        setting(&DevelopSettings::grain) > 0.0f};
-    // The last step decodes the rows of its final pass; without a step, a pass
-    // of its own does.
+    // The first step encodes the rows of its first pass, the last decodes those
+    // of its final pass; without a step, a pass of their own does both.
     auto left = std::count(std::begin(on), std::end(on), true);
     const auto step = [&](int index) {
-        if (on[index]) work.decodeRows = --left == 0;
-        return on[index];
+        if (!on[index]) return false;
+        work.encodeRows = !encoded;
+        encoded = true;
+        work.decodeRows = --left == 0;
+        return true;
     };
     if (step(0)) reduceColourNoise(work, setting(&DevelopSettings::noiseColor));
     if (step(1)) defringe(work, purple, green);
@@ -320,10 +333,13 @@ void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
     if (step(8)) effects::grain(work, recipe);
     if (work.decodeRows) return;
 
+    work.encodeRows = !encoded;
     work.decodeRows = true;
     work.rows([&work](int first, int end) {
-        for (int y = first; y < end; ++y)
+        for (int y = first; y < end; ++y) {
+            work.startRow(y);
             work.finishRow(y);
+        }
     });
 }
 
@@ -334,10 +350,8 @@ bool applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigne
     if (picture.width < 1 || picture.height < 1 || settings.effectsAreDefault()) return true;
     // The buffer itself becomes the work copy: its linear values are not read
     // again before the conversion back.
-    const bool finished = finishedInMemory([&] {
-        encodeSrgb(picture, hardwareThreads);
-        effectsOnEncoded(picture, settings, hardwareThreads);
-    });
+    const bool finished =
+        finishedInMemory([&] { effectsOnEncoded(picture, settings, hardwareThreads, false); });
     if (!finished) picture = ImageBuffer();
     return finished;
 }
@@ -346,7 +360,7 @@ void applyEffectsToEncoded(ImageBuffer& picture, const DevelopSettings& recipe,
                            unsigned hardwareThreads)
 {
     if (picture.width < 1 || picture.height < 1 || recipe.effectsAreDefault()) return;
-    effectsOnEncoded(picture, recipe, hardwareThreads);
+    effectsOnEncoded(picture, recipe, hardwareThreads, true);
 }
 
 bool applyEffects(ImageBuffer& picture, const DevelopSettings& recipe)

@@ -43,6 +43,10 @@ struct Work {
     static Plane allocatePlane(size_t count);
     Plane planes[2];
 
+    // Set for the first step when the work copy is still in linear light: its
+    // first pass hands over each row before reading it, to be encoded.
+    bool encodeRows = false;
+    void startRow(int y) const;
     // Set for the last step: its final pass hands over each row as it
     // finishes it, to be turned back into linear light while still in cache.
     bool decodeRows = false;
@@ -61,6 +65,19 @@ template <typename Fn> void forEachPixel(const Work& work, const Fn& fn)
         const size_t last = static_cast<size_t>(end) * work.width;
         for (size_t i = static_cast<size_t>(first) * work.width; i < last; ++i)
             fn(i, work.px + 3 * i);
+    });
+}
+
+// forEachPixel for a step's first pass: each row goes to startRow first.
+template <typename Fn> void forEachPixelFirst(const Work& work, const Fn& fn)
+{
+    work.rows([&work, &fn](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            work.startRow(y);
+            const size_t rowEnd = static_cast<size_t>(y + 1) * work.width;
+            for (size_t i = static_cast<size_t>(y) * work.width; i < rowEnd; ++i)
+                fn(i, work.px + 3 * i);
+        }
     });
 }
 

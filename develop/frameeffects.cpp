@@ -120,6 +120,7 @@ void dehaze(Work& work, float amount)
                 float* cellRow = block.data() + static_cast<size_t>(gy) * gw;
                 const int y1 = gy == gh - 1 ? height : kCell * gy + kCell;
                 for (int y = kCell * gy; y < y1; ++y) {
+                    work.startRow(y);
                     const float* p = work.px + static_cast<size_t>(y) * width * 3;
                     for (int x = 0; x < width; ++x, p += 3) {
                         float& cell = cellRow[std::min(x / kCell, gw - 1)];
@@ -227,6 +228,7 @@ void vignette(Work& work, const DevelopSettings& recipe)
     work.rows([&](int first, int end) {
         std::vector<float> weights(across.size());
         for (int y = first; y < end; ++y) {
+            work.startRow(y);
             const float dy = 2.0f * (static_cast<float>(y) + 0.5f) / height - 1.0f;
             const float down = dy * dy;
             for (size_t x = 0; x < weights.size(); ++x)
@@ -260,6 +262,7 @@ void grain(Work& work, const DevelopSettings& recipe)
         NoiseRows fineRow = fine;
         NoiseRows clumpRow = clumps;
         for (int y = first; y < end; ++y) {
+            work.startRow(y);
             fineRow.setRow(y);
             if (coarse > 0.0f) clumpRow.setRow(y);
             float* p = work.px + static_cast<size_t>(y) * work.width * 3;
