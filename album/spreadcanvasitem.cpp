@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
-#include <QThread>
+#include <QQuickWindow>
+#include <QSGRectangleNode>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
 #include <QTransform>
 #include <QVariantAnimation>
 
@@ -20,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace brevo
 {
@@ -95,14 +99,13 @@ void paintHandles(QPainter& painter, const QRectF& r, const QColor& accent, doub
 } // namespace
 
 SpreadCanvasItem::SpreadCanvasItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent), m_scene(std::make_unique<Scene>()),
-      m_still(std::make_unique<Still>())
+    : QQuickItem(parent), m_scene(std::make_unique<Scene>()), m_still(std::make_unique<Still>()),
+      m_pieces(std::make_unique<Pieces>())
 {
+    setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
     setAcceptHoverEvents(true);
     setAntialiasing(true);
-    // Every paint covers the item with the workspace colour.
-    setOpaquePainting(true);
     connect(this, &SpreadCanvasItem::viewChanged, this, [this] {
         emit scaleChanged();
         refresh();
@@ -111,8 +114,8 @@ SpreadCanvasItem::SpreadCanvasItem(QQuickItem* parent)
 
 SpreadCanvasItem::~SpreadCanvasItem()
 {
-    // The last paint may have run on the render thread.
-    handoff::acquire(m_scene.get());
+    // The render thread may have taken up the last pieces.
+    handoff::acquire(m_pieces.get());
 }
 
 QObject* SpreadCanvasItem::controllerObject() const
@@ -271,7 +274,7 @@ void SpreadCanvasItem::showSlide(int slide, int count)
 
 void SpreadCanvasItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     emit scaleChanged();
     refresh();
 }
@@ -382,8 +385,51 @@ void SpreadCanvasItem::startGlide(int from, int to)
 
 // --- painting ---------------------------------------------------------------
 
-// Everything one paint shows, copied on the GUI thread: the render thread of a
-// threaded loop paints from it while the GUI thread goes on editing.
+namespace
+{
+// What a picture is painted on: its pixels and the painter's settings, which a
+// kept picture shares with the paint it stands in for.
+struct Surface {
+    QSize size;
+    QImage::Format format = QImage::Format_RGB32;
+    QPoint dotsPerMeter;
+    QTransform toDevice;
+    QFont font;
+    int hints = 0;
+    bool operator==(const Surface&) const = default;
+
+    // A blank picture of this kind, transparent where it has an alpha channel.
+    QImage image(const QSize& pixels, QImage::Format kind) const
+    {
+        QImage made(pixels, kind);
+        if (!dotsPerMeter.isNull()) {
+            made.setDotsPerMeterX(dotsPerMeter.x());
+            made.setDotsPerMeterY(dotsPerMeter.y());
+        }
+        made.fill(Qt::transparent);
+        return made;
+    }
+    // Starts painter on a picture of the part at corner of the whole surface.
+    void begin(QPainter& painter, QImage& picture, const QPoint& corner = {}) const
+    {
+        painter.begin(&picture);
+        painter.setRenderHints(QPainter::RenderHints(hints));
+        painter.setFont(font);
+        painter.setTransform(toDevice * QTransform::fromTranslate(-corner.x(), -corner.y()));
+    }
+};
+
+// A picture on the scene graph with the texture made from it.
+class PictureNode : public QSGSimpleTextureNode
+{
+  public:
+    qint64 shown = 0;
+    std::unique_ptr<QSGTexture> texture;
+};
+} // namespace
+
+// Everything one paint shows, copied on the GUI thread, so that painting reads
+// one consistent state of the album and view.
 struct SpreadCanvasItem::Scene {
     QSizeF size;
     bool hasAlbum = false;
@@ -409,21 +455,55 @@ struct SpreadCanvasItem::Scene {
     int shown = -1;
 
     bool carousel() const { return album.kind == QLatin1String("carousel"); }
+    bool glides() const { return transition < 1 && glideFrom >= 0 && !carousel(); }
+    // Whether a still picture can stand for what stays in place: a spread on
+    // an opaque workspace, no glide running.
+    bool keepsStill() const
+    {
+        return hasAlbum && !glides() && workspace.alpha() == 255 && spread >= 0 &&
+               spread < album.spreads.size();
+    }
+    bool moves(const AlbumLayer& layer) const { return gesture && selection.contains(layer.id); }
     spreadrender::ImageSource source() const
     {
         return [this](const QString& id, int) { return images.value(id); };
     }
+    QTransform spreadTo(const QTransform& toDevice) const
+    {
+        return QTransform::fromScale(view.ppm, view.ppm) *
+               QTransform::fromTranslate(view.origin.x(), view.origin.y()) * toDevice;
+    }
+    // Device pixels a turned rectangle of the spread may touch, its edges'
+    // smoothing and reachPx item pixels around it included.
+    QRectF deviceBounds(const QRectF& rect, double rotation, const QTransform& spreadToDevice,
+                        double reachPx = 0) const;
+
+    // Everything at once, from the still picture where one is given and the
+    // painter's device allows it.
+    void paintWhole(QPainter& p, Still* still) const;
     // Workspace, carousel shadow, the spread and its guides.
     void paintSpread(QPainter& p, const Album& shown, int index) const;
     void paintGlide(QPainter& p) const;
-    // Snap lines, selection, marquee and slide numbers.
+    // Snap lines, what paintPointed paints, and slide numbers.
     void paintMarks(QPainter& p) const;
+    void paintSnapLines(QPainter& p) const;
+    // Selection, drop target and marquee.
+    void paintPointed(QPainter& p) const;
     void paintSelection(QPainter& p) const;
     void paintSlideNumbers(QPainter& p) const;
     void paintRulers(QPainter& p) const;
-    // Paints from the still picture, made anew when what it shows changed;
-    // false when the painter's device does not allow it.
+    // Paints from the still picture; false when the painter's device does not
+    // allow it.
     bool paintFromStill(QPainter& p, Still& still) const;
+    // Makes the still picture anew when what it shows changed.
+    void renewStill(Still& still, const Surface& surface) const;
+    // Device pixels around the layers the gesture moves, within area.
+    QRect liveRect(const QTransform& toDevice, const QRect& area) const;
+    // The spread with the layers that reach into live alone; the caller keeps
+    // the paint inside live.
+    void paintLive(QPainter& p, const QRect& live, const QTransform& toDevice) const;
+    // Device pixels the selection, drop target and marquee may touch.
+    QRect pointedRect(const QTransform& toDevice) const;
 };
 
 // A picture of the canvas without the layers the running gesture moves (all
@@ -432,12 +512,8 @@ struct SpreadCanvasItem::Still {
     struct Key {
         Album album; // with the current spread alone, less the moving layers
         View view;
-        QTransform device;
-        QSize size;
-        int format = 0;
+        Surface surface;
         QColor workspace;
-        QFont font;
-        int hints = 0;
         std::array<double, 5> guides{};
         QList<qint64> images;
         bool operator==(const Key&) const = default;
@@ -446,13 +522,218 @@ struct SpreadCanvasItem::Still {
     QImage image;
 };
 
+// The window shows the canvas in pieces, bottom to top: the still picture (or
+// everything, while no still picture serves), the spread around the moving
+// layers, the snap lines, the selection and marquee, the slide numbers and the
+// rulers. Only the pieces that change are uploaded again.
+struct SpreadCanvasItem::Pieces {
+    // A picture and where it shows, in item coordinates; none when null.
+    struct Picture {
+        QImage image;
+        QRectF rect;
+    };
+    enum Slot { Base, Live, Lines, Marks, Slides, RulerLeft, RulerTop, Slots };
+    std::array<Picture, Slots> pictures;
+    QList<QRectF> lines;
+    Still still;
+    // What the slide numbers and rulers were painted for.
+    struct Overlay {
+        View view;
+        Surface surface;
+        QColor workspace;
+        QColor ruler;
+        bool rulers = false;
+        bool slides = false;
+        double pageMm = 0;
+        bool operator==(const Overlay&) const = default;
+    };
+    std::optional<Overlay> overlay;
+};
+
 void SpreadCanvasItem::updatePolish()
 {
-    // Ordered before the render thread's paint by Qt's sync, out of the
-    // thread checker's sight; the marks show it the hand-off.
-    handoff::acquire(m_scene.get());
+    // Ordered before the scene graph's sync by Qt, out of the thread checker's
+    // sight; the marks show it the hand-off.
+    handoff::acquire(m_pieces.get());
     capture();
-    handoff::release(m_scene.get());
+    paintPieces();
+    handoff::release(m_pieces.get());
+}
+
+void SpreadCanvasItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) refresh();
+}
+
+namespace
+{
+// Shows the picture as the slot's only child, making a texture only for a
+// picture the node does not show yet.
+void showPicture(QSGNode* slot, const QImage& image, const QRectF& rect, QQuickWindow* window)
+{
+    auto* node = static_cast<PictureNode*>(slot->firstChild());
+    if (image.isNull() || rect.isEmpty()) {
+        if (node) {
+            slot->removeChildNode(node);
+            delete node;
+        }
+        return;
+    }
+    if (!node) {
+        node = new PictureNode;
+        // Pictures are painted at the window's pixels.
+        node->setFiltering(QSGTexture::Nearest);
+    }
+    if (!node->texture || node->shown != image.cacheKey()) {
+        // Without the flag the texture is drawn opaque.
+        std::unique_ptr<QSGTexture> texture(window->createTextureFromImage(
+            image, image.hasAlphaChannel() ? QQuickWindow::TextureHasAlphaChannel
+                                           : QQuickWindow::CreateTextureOptions()));
+        node->setTexture(texture.get());
+        node->texture = std::move(texture);
+        node->shown = image.cacheKey();
+    }
+    node->setRect(rect);
+    if (!node->parent()) slot->appendChildNode(node);
+}
+
+void showLines(QSGNode* slot, const QList<QRectF>& lines, const QColor& color, QQuickWindow* window)
+{
+    while (slot->childCount() > lines.size()) {
+        QSGNode* last = slot->lastChild();
+        slot->removeChildNode(last);
+        delete last;
+    }
+    while (slot->childCount() < lines.size())
+        slot->appendChildNode(window->createRectangleNode());
+    int i = 0;
+    for (QSGNode* n = slot->firstChild(); n; n = n->nextSibling()) {
+        auto* line = static_cast<QSGRectangleNode*>(n);
+        line->setRect(lines.at(i++));
+        line->setColor(color);
+    }
+}
+} // namespace
+
+QSGNode* SpreadCanvasItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
+{
+    if (!node) {
+        node = new QSGNode;
+        for (int i = 0; i < Pieces::Slots; ++i)
+            node->appendChildNode(new QSGNode);
+    }
+    handoff::acquire(m_pieces.get());
+    const Pieces& k = *m_pieces;
+    for (int i = 0; i < Pieces::Slots; ++i) {
+        if (i == Pieces::Lines)
+            showLines(node->childAtIndex(i), k.lines, kSnapColor, window());
+        else
+            showPicture(node->childAtIndex(i), k.pictures[i].image, k.pictures[i].rect, window());
+    }
+    handoff::release(m_pieces.get());
+    return node;
+}
+
+void SpreadCanvasItem::paintPieces()
+{
+    const Scene& s = *m_scene;
+    Pieces& k = *m_pieces;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    Surface surface;
+    surface.size =
+        QSize(int(std::ceil(s.size.width() * dpr)), int(std::ceil(s.size.height() * dpr)));
+    surface.format =
+        s.workspace.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    surface.toDevice = QTransform::fromScale(dpr, dpr);
+    surface.hints =
+        int(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const QRect all(QPoint(), surface.size);
+    const auto place = [dpr](const QImage& image, const QRect& at) {
+        return Pieces::Picture{image, QRectF(QPointF(at.topLeft()) / dpr, QSizeF(at.size()) / dpr)};
+    };
+    // The part at of the whole canvas, painted by paint.
+    const auto piece = [&](const QRect& at, bool alpha, const auto& paint) {
+        QImage image =
+            surface.image(at.size(), alpha ? QImage::Format_ARGB32_Premultiplied : surface.format);
+        QPainter p;
+        surface.begin(p, image, at.topLeft());
+        paint(p);
+        p.end();
+        return place(image, at);
+    };
+    auto& pictures = k.pictures;
+    for (int i : {Pieces::Live, Pieces::Marks})
+        pictures[i] = {};
+    k.lines.clear();
+    if (all.isEmpty() || !s.keepsStill()) {
+        pictures.fill({});
+        k.overlay.reset();
+        if (!all.isEmpty())
+            pictures[Pieces::Base] =
+                piece(all, false, [&](QPainter& p) { s.paintWhole(p, nullptr); });
+        return;
+    }
+
+    s.renewStill(k.still, surface);
+    pictures[Pieces::Base] = place(k.still.image, all);
+    const QRect live = s.liveRect(surface.toDevice, all);
+    if (!live.isEmpty())
+        pictures[Pieces::Live] =
+            piece(live, false, [&](QPainter& p) { s.paintLive(p, live, surface.toDevice); });
+    if (s.freeEdit) {
+        // The pixels paintSnapLines' one pixel wide lines cover, ends included.
+        const View& v = s.view;
+        const QRectF area(QPointF(), s.size);
+        const auto pixel = [dpr](double at) { return std::floor(at * dpr) / dpr; };
+        const auto span = [&](double from, double lengthMm) {
+            return std::pair(pixel(from), pixel(from + lengthMm * v.ppm) + 1 / dpr);
+        };
+        const auto [top, bottom] = span(v.origin.y() - v.bleed * v.ppm, v.height + 2 * v.bleed);
+        const auto [left, right] = span(v.origin.x() - v.bleed * v.ppm, v.width + 2 * v.bleed);
+        for (double x : s.snapLines.xs) {
+            const double at = pixel(x * v.ppm + v.origin.x());
+            k.lines << (QRectF(QPointF(at, top), QPointF(at + 1 / dpr, bottom)) & area);
+        }
+        for (double y : s.snapLines.ys) {
+            const double at = pixel(y * v.ppm + v.origin.y());
+            k.lines << (QRectF(QPointF(left, at), QPointF(right, at + 1 / dpr)) & area);
+        }
+        k.lines.removeIf([](const QRectF& r) { return r.isEmpty(); });
+    }
+    const QRect pointed = s.pointedRect(surface.toDevice) & all;
+    if (!pointed.isEmpty())
+        pictures[Pieces::Marks] = piece(pointed, true, [&](QPainter& p) { s.paintPointed(p); });
+
+    const Pieces::Overlay overlay{s.view,
+                                  surface,
+                                  s.workspace,
+                                  s.ruler,
+                                  s.rulers,
+                                  s.carousel() && s.view.across > 1,
+                                  s.album.pageWidthMm};
+    if (k.overlay == overlay) return;
+    k.overlay = overlay;
+    for (int i : {Pieces::Slides, Pieces::RulerLeft, Pieces::RulerTop})
+        pictures[i] = {};
+    const double top = s.view.origin.y() - s.view.bleed * s.view.ppm;
+    if (overlay.slides && top >= kSlideLabelPx) {
+        const QRect band =
+            surface.toDevice.mapRect(QRectF(0, top - kSlideLabelPx, s.size.width(), kSlideLabelPx))
+                .toAlignedRect() &
+            all;
+        if (!band.isEmpty())
+            pictures[Pieces::Slides] =
+                piece(band, true, [&](QPainter& p) { s.paintSlideNumbers(p); });
+    }
+    if (s.rulers) {
+        // The ticks reach one pixel past the band.
+        const auto rulers = [&](QPainter& p) { s.paintRulers(p); };
+        const int band = int(std::ceil((kRulerPx + 1) * dpr));
+        pictures[Pieces::RulerTop] = piece(QRect(0, 0, all.width(), band) & all, true, rulers);
+        pictures[Pieces::RulerLeft] =
+            piece(QRect(0, band, band, all.height() - band) & all, true, rulers);
+    }
 }
 
 void SpreadCanvasItem::refresh()
@@ -505,20 +786,21 @@ void SpreadCanvasItem::capture()
 
 void SpreadCanvasItem::paint(QPainter* painter)
 {
-    if (QThread::currentThread() == thread()) capture();
-    handoff::acquire(m_scene.get());
-    const Scene& s = *m_scene;
-    QPainter& p = *painter;
-    if (!s.hasAlbum) {
-        p.fillRect(QRectF(QPointF(), s.size), s.workspace);
-    } else if (s.transition < 1 && s.glideFrom >= 0 && !s.carousel()) {
-        s.paintGlide(p);
-    } else if (!s.paintFromStill(p, *m_still)) {
-        s.paintSpread(p, s.album, s.spread);
-        s.paintMarks(p);
-        if (s.rulers) s.paintRulers(p);
+    capture();
+    m_scene->paintWhole(*painter, m_still.get());
+}
+
+void SpreadCanvasItem::Scene::paintWhole(QPainter& p, Still* still) const
+{
+    if (!hasAlbum) {
+        p.fillRect(QRectF(QPointF(), size), workspace);
+    } else if (glides()) {
+        paintGlide(p);
+    } else if (!still || !paintFromStill(p, *still)) {
+        paintSpread(p, album, spread);
+        paintMarks(p);
+        if (rulers) paintRulers(p);
     }
-    handoff::release(m_scene.get());
 }
 
 void SpreadCanvasItem::Scene::paintSpread(QPainter& p, const Album& shown, int index) const
@@ -577,18 +859,33 @@ void SpreadCanvasItem::Scene::paintGlide(QPainter& p) const
 
 void SpreadCanvasItem::Scene::paintMarks(QPainter& p) const
 {
+    paintSnapLines(p);
+    paintPointed(p);
+    if (carousel() && view.across > 1) paintSlideNumbers(p);
+}
+
+void SpreadCanvasItem::Scene::paintSnapLines(QPainter& p) const
+{
+    if (!freeEdit) return;
     p.save();
     // Crisp, like the guides under them.
     p.setRenderHint(QPainter::Antialiasing, false);
     p.translate(view.origin);
     p.scale(view.ppm, view.ppm);
-    if (freeEdit) {
-        p.setPen(pen(kSnapColor, 1, view.ppm));
-        for (double x : snapLines.xs)
-            p.drawLine(QPointF(x, -view.bleed), QPointF(x, view.height + view.bleed));
-        for (double y : snapLines.ys)
-            p.drawLine(QPointF(-view.bleed, y), QPointF(view.width + view.bleed, y));
-    }
+    p.setPen(pen(kSnapColor, 1, view.ppm));
+    for (double x : snapLines.xs)
+        p.drawLine(QPointF(x, -view.bleed), QPointF(x, view.height + view.bleed));
+    for (double y : snapLines.ys)
+        p.drawLine(QPointF(-view.bleed, y), QPointF(view.width + view.bleed, y));
+    p.restore();
+}
+
+void SpreadCanvasItem::Scene::paintPointed(QPainter& p) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(view.origin);
+    p.scale(view.ppm, view.ppm);
     paintSelection(p);
     p.restore();
 
@@ -603,89 +900,116 @@ void SpreadCanvasItem::Scene::paintMarks(QPainter& p) const
         p.drawRect(marquee);
         p.restore();
     }
-    if (carousel() && view.across > 1) paintSlideNumbers(p);
+}
+
+QRectF SpreadCanvasItem::Scene::deviceBounds(const QRectF& rect, double rotation,
+                                             const QTransform& spreadToDevice, double reachPx) const
+{
+    QTransform turn;
+    const QPointF c = rect.center();
+    turn.translate(c.x(), c.y());
+    turn.rotate(rotation);
+    turn.translate(-c.x(), -c.y());
+    const double r = reachPx / view.ppm;
+    return (turn * spreadToDevice).mapRect(rect.adjusted(-r, -r, r, r)).adjusted(-2, -2, 2, 2);
 }
 
 bool SpreadCanvasItem::Scene::paintFromStill(QPainter& p, Still& still) const
 {
     const QPaintDevice* device = p.device();
-    if (!device || device->devType() != QInternal::Image || device->devicePixelRatio() != 1 ||
-        p.hasClipping() || workspace.alpha() != 255 || spread < 0 || spread >= album.spreads.size())
+    if (!keepsStill() || !device || device->devType() != QInternal::Image ||
+        device->devicePixelRatio() != 1 || p.hasClipping())
         return false;
-    const QTransform toDevice = p.deviceTransform();
-    if (toDevice.type() > QTransform::TxScale) return false;
+    Surface surface;
+    surface.toDevice = p.deviceTransform();
+    if (surface.toDevice.type() > QTransform::TxScale) return false;
     const QImage& target = *static_cast<const QImage*>(device);
-    const AlbumSpread& current = album.spreads.at(spread);
-    const auto moves = [this](const AlbumLayer& layer) {
-        return gesture && selection.contains(layer.id);
-    };
-    const QTransform spreadToDevice = QTransform::fromScale(view.ppm, view.ppm) *
-                                      QTransform::fromTranslate(view.origin.x(), view.origin.y()) *
-                                      toDevice;
-    // Device pixels a layer may touch, its edges' smoothing included.
-    const auto bounds = [&](const AlbumLayer& layer) {
-        QTransform turn;
-        const QPointF c = layer.rect.center();
-        turn.translate(c.x(), c.y());
-        turn.rotate(layer.rotation);
-        turn.translate(-c.x(), -c.y());
-        return (turn * spreadToDevice).mapRect(layer.rect).adjusted(-2, -2, 2, 2);
-    };
-
-    Still::Key key;
-    key.album = album;
-    AlbumSpread stays = current;
-    stays.layers.removeIf(moves);
-    for (const AlbumLayer& layer : stays.layers)
-        if (!layer.asset.isEmpty()) key.images << images.value(layer.asset).cacheKey();
-    key.album.spreads = {stays};
-    key.view = view;
-    key.device = toDevice;
-    key.size = target.size();
-    key.format = target.format();
-    key.workspace = workspace;
-    key.font = p.font();
-    key.hints = int(p.renderHints());
-    key.guides = {double(guides.bleed), double(guides.safeArea), double(guides.fold),
-                  double(guides.grid), guides.gridStepMm};
-    if (still.image.isNull() || !(key == still.key)) {
-        still.image = QImage(target.size(), target.format());
-        still.image.setDotsPerMeterX(target.dotsPerMeterX());
-        still.image.setDotsPerMeterY(target.dotsPerMeterY());
-        still.image.fill(Qt::transparent);
-        QPainter q(&still.image);
-        q.setRenderHints(p.renderHints());
-        q.setFont(p.font());
-        q.setTransform(toDevice);
-        paintSpread(q, key.album, 0);
-        q.end();
-        still.key = std::move(key);
-    }
+    surface.size = target.size();
+    surface.format = target.format();
+    surface.dotsPerMeter = QPoint(target.dotsPerMeterX(), target.dotsPerMeterY());
+    surface.font = p.font();
+    surface.hints = int(p.renderHints());
+    renewStill(still, surface);
 
     p.save();
     p.resetTransform();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(0, 0), still.image);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // Around the moving layers, the spread again with every layer there.
-    QRectF around;
-    for (const AlbumLayer& layer : current.layers)
-        if (moves(layer)) around |= bounds(layer);
-    const QRect live = around.toAlignedRect() & target.rect();
+    const QRect live = liveRect(surface.toDevice, target.rect());
     if (!live.isEmpty()) {
         p.setClipRect(live);
-        p.setTransform(toDevice);
-        Album near = album;
-        AlbumSpread there = current;
-        there.layers.removeIf(
-            [&](const AlbumLayer& layer) { return !bounds(layer).intersects(QRectF(live)); });
-        near.spreads = {there};
-        paintSpread(p, near, 0);
+        p.setTransform(surface.toDevice);
+        paintLive(p, live, surface.toDevice);
     }
     p.restore();
     paintMarks(p);
     if (rulers) paintRulers(p);
     return true;
+}
+
+void SpreadCanvasItem::Scene::renewStill(Still& still, const Surface& surface) const
+{
+    Still::Key key;
+    key.album = album;
+    AlbumSpread stays = album.spreads.at(spread);
+    stays.layers.removeIf([this](const AlbumLayer& layer) { return moves(layer); });
+    for (const AlbumLayer& layer : stays.layers)
+        if (!layer.asset.isEmpty()) key.images << images.value(layer.asset).cacheKey();
+    key.album.spreads = {stays};
+    key.view = view;
+    key.surface = surface;
+    key.workspace = workspace;
+    key.guides = {double(guides.bleed), double(guides.safeArea), double(guides.fold),
+                  double(guides.grid), guides.gridStepMm};
+    if (!still.image.isNull() && key == still.key) return;
+    QImage image = surface.image(surface.size, surface.format);
+    QPainter q;
+    surface.begin(q, image);
+    paintSpread(q, key.album, 0);
+    q.end();
+    still.image = std::move(image);
+    still.key = std::move(key);
+}
+
+QRect SpreadCanvasItem::Scene::liveRect(const QTransform& toDevice, const QRect& area) const
+{
+    const QTransform to = spreadTo(toDevice);
+    QRectF around;
+    for (const AlbumLayer& layer : album.spreads.at(spread).layers)
+        if (moves(layer)) around |= deviceBounds(layer.rect, layer.rotation, to);
+    return around.toAlignedRect() & area;
+}
+
+void SpreadCanvasItem::Scene::paintLive(QPainter& p, const QRect& live,
+                                        const QTransform& toDevice) const
+{
+    const QTransform to = spreadTo(toDevice);
+    Album near = album;
+    AlbumSpread there = album.spreads.at(spread);
+    there.layers.removeIf([&](const AlbumLayer& layer) {
+        return !deviceBounds(layer.rect, layer.rotation, to).intersects(QRectF(live));
+    });
+    near.spreads = {there};
+    paintSpread(p, near, 0);
+}
+
+QRect SpreadCanvasItem::Scene::pointedRect(const QTransform& toDevice) const
+{
+    // Handles, the turning knob and the widest pen around a marked layer.
+    constexpr double kReachPx = kRotationStemPx + kHandlePx + 4;
+    QRectF around;
+    if (!marquee.isEmpty()) around |= toDevice.mapRect(marquee).adjusted(-2, -2, 2, 2);
+    if (spread >= 0 && spread < album.spreads.size()) {
+        const QTransform to = spreadTo(toDevice);
+        const QList<AlbumLayer>& layers = album.spreads.at(spread).layers;
+        for (const AlbumLayer& layer : layers)
+            if (selection.contains(layer.id) || (!dropTarget.isEmpty() && layer.id == dropTarget))
+                around |= deviceBounds(layer.rect, layer.rotation, to, kReachPx);
+        if (freeEdit && selection.size() > 1)
+            around |= deviceBounds(albumops::boundsOf(layers, selection), 0, to, kReachPx);
+    }
+    return around.toAlignedRect();
 }
 
 void SpreadCanvasItem::Scene::paintSelection(QPainter& p) const
@@ -1161,7 +1485,7 @@ void SpreadCanvasItem::wheelEvent(QWheelEvent* event)
 void SpreadCanvasItem::hoverMoveEvent(QHoverEvent* event)
 {
     if (m_mode == Mode::None) updateCursor(event->position());
-    QQuickPaintedItem::hoverMoveEvent(event);
+    QQuickItem::hoverMoveEvent(event);
 }
 
 void SpreadCanvasItem::updateCursor(const QPointF& pos)

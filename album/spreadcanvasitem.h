@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QRectF>
 #include <QString>
 
@@ -19,7 +19,7 @@ class AlbumController;
 // The album, collage and carousel designer's view of one spread: the spread
 // with its guides, the selection and its handles, snap lines, marquee and
 // rulers, edited by pointer through the album controller's gestures.
-class SpreadCanvasItem : public QQuickPaintedItem
+class SpreadCanvasItem : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(
@@ -95,10 +95,9 @@ class SpreadCanvasItem : public QQuickPaintedItem
     Q_INVOKABLE void zoomToPercent(double percent);
     Q_INVOKABLE void showSlide(int slide, int count = 1);
 
-    // On the render thread of a threaded loop, while the GUI thread waits,
-    // it reads only the copy of the spread and view that updatePolish took
-    // on the GUI thread; on the GUI thread it takes that copy itself.
-    void paint(QPainter* painter) override;
+    // Everything the canvas shows, painted at once, for pictures of it; the
+    // window shows it in pieces, so that a gesture step redraws only what moves.
+    void paint(QPainter* painter);
 
   signals:
     void controllerChanged();
@@ -113,6 +112,8 @@ class SpreadCanvasItem : public QQuickPaintedItem
   protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void updatePolish() override;
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -138,6 +139,9 @@ class SpreadCanvasItem : public QQuickPaintedItem
     // leaves in place, kept between paints.
     struct Scene;
     struct Still;
+    // The pictures the window shows, painted on the GUI thread for the
+    // scene graph to take up.
+    struct Pieces;
 
     // The controller when it holds an album, else null.
     AlbumController* albumController() const;
@@ -152,6 +156,8 @@ class SpreadCanvasItem : public QQuickPaintedItem
     void refresh();
     // Copies what paint shows; GUI thread only.
     void capture();
+    // Paints the pieces from the copy; GUI thread only.
+    void paintPieces();
 
     bool handleAt(const QPointF& point, int& hx, int& hy, bool& rotate) const;
     // The layer under an item point on the current spread, topmost first;
@@ -193,6 +199,7 @@ class SpreadCanvasItem : public QQuickPaintedItem
 
     std::unique_ptr<Scene> m_scene;
     std::unique_ptr<Still> m_still;
+    std::unique_ptr<Pieces> m_pieces;
 };
 
 // Makes the album designer's items known to the interface's QML module;

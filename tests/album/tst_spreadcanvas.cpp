@@ -112,6 +112,19 @@ struct Rig {
         return session->assets().last().id;
     }
 
+    // Two overlapping photographs, blue under orange, with a turned shape
+    // between them; gives the photographs' ids.
+    std::pair<QString, QString> designOverlapping(const std::function<void(Album&)>& shape = {})
+    {
+        const QString a = photo("a.png", QColor(40, 120, 200));
+        const QString b = photo("b.png", QColor(220, 90, 30));
+        design({spreadOf({layer(AlbumLayer::Frame, QRectF(40, 40, 100, 80), a),
+                          layer(AlbumLayer::Shape, QRectF(150, 60, 50, 50), {}, 20),
+                          layer(AlbumLayer::Frame, QRectF(110, 70, 100, 80), b)})},
+               shape);
+        return {a, b};
+    }
+
     QString layerId(int index) const { return album.spread()->layers.at(index).id; }
     const AlbumLayer& layerAt(int index) const { return album.spread()->layers.at(index); }
 
@@ -524,11 +537,7 @@ class TestSpreadCanvas : public QObject
         QFETCH(int, moving);
         QFETCH(bool, loadedFirst);
         Rig rig;
-        const QString a = rig.photo("a.png", QColor(40, 120, 200));
-        const QString b = rig.photo("b.png", QColor(220, 90, 30));
-        rig.design({spreadOf({layer(AlbumLayer::Frame, QRectF(40, 40, 100, 80), a),
-                              layer(AlbumLayer::Shape, QRectF(150, 60, 50, 50), {}, 20),
-                              layer(AlbumLayer::Frame, QRectF(110, 70, 100, 80), b)})});
+        const auto [a, b] = rig.designOverlapping();
         rig.album.setSnapping(false);
         const QStringList order = {rig.layerId(0), rig.layerId(2), rig.layerId(1)};
         const auto loaded = [&] {
@@ -547,6 +556,73 @@ class TestSpreadCanvas : public QObject
         }
         rig.album.endGesture(QStringLiteral("Move"));
         QCOMPARE(rig.painted(), rig.painted(true));
+    }
+
+    // The window shows the canvas in pieces, of which only those that change
+    // are painted again; together they must show what one whole paint shows.
+    void windowShowsWhatPaintPaints_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::newRow("upper photograph dragged onto a snap line") << QStringLiteral("snap");
+        QTest::newRow("lower photograph dragged under the upper") << QStringLiteral("under");
+        QTest::newRow("marquee over a selected group") << QStringLiteral("marquee");
+        QTest::newRow("carousel with slide numbers") << QStringLiteral("carousel");
+        QTest::newRow("zoomed in, selection under the rulers") << QStringLiteral("zoomed");
+    }
+    void windowShowsWhatPaintPaints()
+    {
+        QFETCH(QString, scene);
+        Rig rig;
+        const auto [a, b] = rig.designOverlapping([&](Album& album) {
+            if (scene != QLatin1String("carousel")) return;
+            album.kind = QStringLiteral("carousel");
+            album.spread = false;
+            album.slides = 3;
+        });
+        QTRY_VERIFY(!rig.album.imageFor(a).isNull() && !rig.album.imageFor(b).isNull());
+        QVERIFY(rig.show());
+        const auto drag = [&](const QPointF& fromMm, const QPointF& byMm,
+                              Qt::KeyboardModifiers mods = {}) {
+            const QPointF from = rig.px(fromMm);
+            rig.press(from, Qt::LeftButton, mods);
+            rig.move(from + QPointF(6, 4), mods);
+            rig.move(rig.px(fromMm + byMm), mods);
+        };
+        if (scene == QLatin1String("snap")) {
+            // Its left edge comes to rest beside the lower photograph's.
+            drag({160, 110}, {-69.7, 0.4});
+            QVERIFY(!rig.album.snapGuides().xs.isEmpty());
+        } else if (scene == QLatin1String("under")) {
+            drag({60, 60}, {45, 25});
+        } else if (scene == QLatin1String("marquee")) {
+            rig.album.setSelection({rig.layerId(0), rig.layerId(2)});
+            drag({20, 20}, {100, 80}, Qt::ShiftModifier);
+        } else if (scene == QLatin1String("zoomed")) {
+            rig.canvas.zoomBy(3, rig.px({45, 45}).x(), rig.px({45, 45}).y());
+            rig.album.select(rig.layerId(0), false);
+        }
+
+        // Pixels that differ between the window and a whole paint.
+        const auto differences = [&] {
+            const QImage shown = rig.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            QImage painted(shown.size(), QImage::Format_RGB32);
+            QPainter painter(&painted);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                   QPainter::SmoothPixmapTransform);
+            rig.canvas.paint(&painter);
+            painter.end();
+            int differ = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    differ += !near(shown.pixelColor(x, y), painted.pixelColor(x, y), 2);
+            return differ;
+        };
+        QCOMPARE(differences(), 0);
+        // A step on: no piece may keep what the last frame showed.
+        rig.move(rig.px({120, 100}),
+                 scene == QLatin1String("marquee") ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(differences(), 0);
+        rig.release(rig.px({20, 20}));
     }
 
     void photographShowsOnceItsFileIsBack()
