@@ -24,16 +24,7 @@ EditorController::EditorController(QObject* parent) : QObject(parent), m_workers
     connectExportJob();
 }
 
-// Work still running on the pool reads what the controller's owner lent it, such
-// as the vision service, which may go right after the controller.
-EditorController::~EditorController()
-{
-    for (QFutureWatcherBase* watcher :
-         findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly)) {
-        watcher->waitForFinished();
-        handoff::acquire(watcher);
-    }
-}
+EditorController::~EditorController() = default;
 
 const PhotoAsset* EditorController::sessionPhoto(const QString& id) const
 {

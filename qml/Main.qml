@@ -80,6 +80,12 @@ ApplicationWindow {
             importFilesDialog.open();
     }
 
+    // Both designers open a photograph of the document in the editor.
+    function editPhoto(assetId) {
+        if (app.photos.selectById(assetId))
+            go("editor");
+    }
+
     function exportTemplate(id) {
         exportTemplateDialog.templateId = id;
         exportTemplateDialog.open();
@@ -313,10 +319,7 @@ ApplicationWindow {
                         active: window.page === "album"
                         navigationShown: window.navigationShown
                         onNavigationRequested: window.navigationShown = !window.navigationShown
-                        onEditPhotoRequested: assetId => {
-                            if (app.photos.selectById(assetId))
-                                window.go("editor");
-                        }
+                        onEditPhotoRequested: assetId => window.editPhoto(assetId)
                         onLibraryRequested: window.go("library")
                         onTemplateImportRequested: importTemplateDialog.open()
                         onTemplateExportRequested: templateId => window.exportTemplate(templateId)
@@ -332,6 +335,8 @@ ApplicationWindow {
                         objectName: "carouselPage"
                         mode: "carousel"
                         active: window.page === "carousel"
+                        onEditPhotoRequested: assetId => window.editPhoto(assetId)
+                        onKindRequested: kind => window.go(kind)
                         onLibraryRequested: window.go("library")
                         onSocialExportRequested: (format, archive) => {
                             socialExportDialog.format = format;

@@ -1,39 +1,191 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
 import Brevolinta
 
-// The album and carousel designer. A stand-in until the page is built: it
-// declares what the window and the Album, Frame and View menus use and shows
-// only its name. The dialogs it will open do not exist yet, so those
-// functions do nothing.
+// The album and carousel designer. It holds view state only: the document in
+// view, the selection and every edit belong to app.album, which edits
+// whichever document the window made active. The page stacks its regions in
+// one column and asks the window for what lies outside it by its signals.
 Item {
     id: page
 
-    property string mode: "album"
+    // A tool button of the designer's toolbar: a line icon on a darker square when chosen.
+    component SaTool: AbstractButton {
+        id: tool
+
+        property string iconName
+        property bool on: false
+        property string tip
+
+        implicitWidth: 30
+        implicitHeight: 26
+        hoverEnabled: true
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        ToolTip.delay: 600
+
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: tool.iconName
+                size: 16
+                color: Theme.text
+            }
+        }
+
+        background: Rectangle {
+            radius: 4
+            color: tool.on ? Theme.saToolSelected : tool.hovered ? Theme.saHover : "transparent"
+        }
+    }
+
+    // A button of the translucent bars floating over the canvas.
+    component GlassTool: AbstractButton {
+        id: glass
+
+        property string iconName
+        property bool on: false
+        property bool round: false
+        property string tip
+
+        implicitWidth: 30
+        implicitHeight: 30
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.35
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        ToolTip.delay: 500
+
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: glass.iconName
+                size: glass.round ? 20 : 16
+                color: "white"
+            }
+        }
+
+        background: Rectangle {
+            radius: glass.round ? width / 2 : 8
+            color: glass.round ? Qt.rgba(0.09, 0.09, 0.10, glass.hovered ? 0.8 : 0.55) : glass.on ? Qt.rgba(1, 1, 1, 0.22) : glass.hovered ? Qt.rgba(1, 1, 1, 0.14) : "transparent"
+            border.width: glass.round ? 1 : 0
+            border.color: Qt.rgba(1, 1, 1, 0.18)
+        }
+    }
+
+    // A text button of the floating zoom bar.
+    component GlassLabel: AbstractButton {
+        id: label
+
+        property bool on: false
+        property string tip
+
+        implicitWidth: Math.max(30, caption.implicitWidth + 18)
+        implicitHeight: 30
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.35
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        ToolTip.delay: 500
+
+        contentItem: Text {
+            id: caption
+
+            text: label.text
+            color: "white"
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        background: Rectangle {
+            radius: 8
+            color: label.on ? Qt.rgba(1, 1, 1, 0.22) : label.hovered ? Qt.rgba(1, 1, 1, 0.14) : "transparent"
+        }
+    }
+
+    // A small text button; it keeps its look when disabled.
+    component SaButton: AbstractButton {
+        id: small
+
+        property bool on: false
+
+        implicitHeight: 22
+        leftPadding: 10
+        rightPadding: 10
+        hoverEnabled: true
+
+        contentItem: Text {
+            text: small.text
+            color: Theme.text
+            font.pixelSize: 11
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        background: Rectangle {
+            radius: 4
+            color: small.on || small.pressed ? Theme.saControlOn : small.hovered ? Theme.saHover : Theme.saControl
+            border.width: 1
+            border.color: Theme.saLineStrong
+        }
+    }
+
     property bool active: false
-    property bool navigationShown: false
-    property bool layoutsOpen: false
-    property bool browserOpen: true
+    property string mode: "album"
+    readonly property bool social: mode !== "album"
+    readonly property bool hasDocument: !social || app.social.kind === "carousel"
+    // A text input has the keyboard.
+    readonly property bool typing: {
+        const focused = page.Window.activeFocusItem;
+        return focused !== null && focused !== undefined && focused.cursorPosition !== undefined;
+    }
+    readonly property bool keys: active && !typing
+    readonly property bool layoutKeys: keys && mode === "album" && app.templates.spreadPhotos > 0 && (locked || app.album.selectionCount === 0 || layoutsOpen)
+    readonly property bool slideKeys: keys && mode === "carousel" && hasDocument && app.album.selectionCount === 0 && app.social.slidePhotos(strip.slide, 1) > 0
+    // Follows the mode until first given; opening it is always a request, so
+    // selecting something never changes the size of the canvas.
     property bool panelOpen: mode === "album"
     property bool freeEdit: false
+    readonly property bool locked: mode === "album" && !freeEdit
+    property bool handTool: false
+    property bool rulersOn: false
+    property bool layoutsOpen: false
+    property bool browserOpen: true
+    property int thumbSize: 92
+    property bool draggingInTimeline: false
+    property real dragPointerX: -1
+    readonly property var checks: social ? app.social.warnings : app.album.warnings
+    property bool navigationShown: false
 
-    signal navigationRequested
-    signal editPhotoRequested(string assetId)
     signal libraryRequested
+    signal socialExportRequested(string format, bool archive)
     signal templateImportRequested
     signal templateExportRequested(string templateId)
     signal templateExportMineRequested
-    signal socialExportRequested(string format, bool archive)
+    signal navigationRequested
+    signal editPhotoRequested(string assetId)
+    // Declared for the window's handlers; no control of the page emits them.
+    signal exportRequested(string format, bool includeBleed, bool currentOnly)
+    signal kindRequested(string kind)
 
     function openAutoAlbum() {
     }
 
     function openLayoutLibrary() {
+        if (mode === "album")
+            templatesPopup.open();
     }
 
     function openSaveLayout() {
+        saveTemplateDialog.open();
     }
 
     function openSizeDialog() {
+        sizeDialog.open();
     }
 
     function openExport(currentOnly: bool) {
@@ -41,30 +193,300 @@ Item {
     }
 
     function fillFrames() {
-        app.album.fillEmptyFrames();
+        if (app.album.fillEmptyFrames() === 0)
+            hintTimer.restart();
     }
 
-    Text {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: page.mode === "carousel" ? "Carousel" : "Album"
-        font.pixelSize: Theme.fontTitle
-        color: Theme.textMuted
+    // Entering or leaving free editing always shows the whole spread again.
+    onLockedChanged: canvas.resetView()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            id: albumBar
+
+            objectName: "albumBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 42
+            visible: page.hasDocument && !page.social
+            color: Theme.saToolbar
+
+            // Focus mode hides the window's chrome; this brings it back.
+            SaTool {
+                objectName: "navigationButton"
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.pad
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "sidebar"
+                on: page.navigationShown
+                tip: "Show navigation"
+                onClicked: page.navigationRequested()
+            }
+        }
+
+        RowLayout {
+            objectName: "carouselBar"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+            Layout.leftMargin: Theme.pad
+            Layout.rightMargin: Theme.pad
+            visible: page.hasDocument && page.social
+            spacing: 8
+        }
+
+        SocialBar {
+            id: socialBar
+
+            objectName: "socialBar"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pad
+            Layout.rightMargin: Theme.pad
+            Layout.bottomMargin: 10
+            visible: page.social && page.hasDocument
+            mode: "carousel"
+            slide: strip.slide
+            onNewRequested: newDocumentDialog.openFor("carousel", false)
+            onRenameRequested: newDocumentDialog.openFor("carousel", true)
+            onLayoutsRequested: slideLayoutsPopup.openFor(strip.slide)
+            onExportRequested: (format, archive) => page.socialExportRequested(format, archive)
+        }
+
+        Item {
+            objectName: "emptyState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: page.social && !page.hasDocument
+        }
+
+        Text {
+            id: toastHint
+
+            objectName: "toastHint"
+            Layout.leftMargin: Theme.pad
+            Layout.bottomMargin: 8
+            visible: hintTimer.running
+            text: "This spread has no empty frames to fill. Add frames first."
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSmall
+
+            Timer {
+                id: hintTimer
+
+                interval: 4000
+            }
+        }
+
+        Rectangle {
+            objectName: "albumExportBand"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 38
+            visible: app.album.exporting === true && app.print.exporting !== true
+            color: Theme.saSurface
+        }
+
+        Rectangle {
+            objectName: "socialExportBand"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 38
+            visible: app.social.exporting === true
+            color: Theme.saSurface
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.saLine
+        }
+
+        SplitView {
+            id: mainSplit
+
+            objectName: "mainSplit"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: page.hasDocument
+            orientation: Qt.Horizontal
+
+            handle: Rectangle {
+                implicitWidth: 1
+                color: Theme.saLine
+            }
+
+            SplitView {
+                id: verticalSplit
+
+                objectName: "verticalSplit"
+                SplitView.fillWidth: true
+                SplitView.minimumWidth: 480
+                orientation: Qt.Vertical
+
+                handle: Rectangle {
+                    implicitHeight: 5
+                    color: T.SplitHandle.pressed ? Theme.accent : T.SplitHandle.hovered ? Theme.saLineStrong : Theme.saLine
+                }
+
+                ColumnLayout {
+                    objectName: "designerColumn"
+                    SplitView.fillHeight: true
+                    SplitView.minimumHeight: 300
+                    spacing: 0
+
+                    Rectangle {
+                        id: picker
+
+                        objectName: "layoutPicker"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 158
+                        Layout.maximumHeight: 158
+                        visible: page.layoutsOpen && page.mode === "album" && page.hasDocument
+                        color: Theme.saSurface
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 1
+                        visible: picker.visible
+                        color: Theme.saLine
+                    }
+
+                    Item {
+                        id: canvasHolder
+
+                        objectName: "canvasHolder"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 200
+                        clip: true
+
+                        SpreadCanvasItem {
+                            id: canvas
+
+                            objectName: "canvas"
+                            anchors.fill: parent
+                            controller: app.album
+                            freeEdit: !page.locked
+                            handTool: page.handTool
+                            showRulers: page.rulersOn && !page.locked
+                            workspaceColor: Theme.saWorkspaceBottom
+                            accentColor: Theme.saYellow
+                            rulerColor: Theme.textFaint
+                            onTextEditRequested: inspector.editText()
+                            onSlidePressed: k => {
+                                if (page.mode === "carousel" && page.hasDocument && k !== strip.slide)
+                                    strip.slide = k;
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 1
+                        color: Theme.saLine
+                    }
+
+                    SlideStrip {
+                        id: strip
+
+                        objectName: "strip"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: page.height < 760 ? 100 : 128
+                        Layout.maximumHeight: Layout.preferredHeight
+                        visible: page.mode === "carousel" && page.hasDocument
+                        onSlideChosen: k => canvas.showSlide(k, 1)
+                        // The slide layouts window shows the slide in use, never the one it opened on.
+                        onSlideChanged: slideLayoutsPopup.follow(strip.slide)
+                    }
+
+                    Rectangle {
+                        objectName: "timelineBand"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 126
+                        Layout.maximumHeight: 126
+                        visible: page.mode === "album"
+                        color: Theme.saTimeline
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 1
+                        color: Theme.saLine
+                    }
+                }
+
+                Rectangle {
+                    objectName: "imageBrowser"
+                    SplitView.preferredHeight: 236
+                    SplitView.minimumHeight: 120
+                    visible: page.browserOpen
+                    color: Theme.saBrowser
+                }
+            }
+
+            AlbumInspector {
+                id: inspector
+
+                objectName: "albumPanel"
+                SplitView.preferredWidth: 320
+                SplitView.minimumWidth: 270
+                SplitView.maximumWidth: 460
+                visible: page.panelOpen
+                mode: page.mode
+                locked: page.locked
+                onSizeRequested: sizeDialog.open()
+                onCloseRequested: page.panelOpen = false
+                onEditPhotoRequested: assetId => page.editPhotoRequested(assetId)
+            }
+        }
+    }
+
+    TemplatesWindow {
+        id: templatesPopup
+
+        objectName: "templatesPopup"
+        onImportRequested: page.templateImportRequested()
+        onExportRequested: templateId => page.templateExportRequested(templateId)
+        onExportMineRequested: page.templateExportMineRequested()
+    }
+
+    AlbumSizeDialog {
+        id: sizeDialog
+
+        objectName: "albumSizeDialog"
+    }
+
+    SaveTemplateDialog {
+        id: saveTemplateDialog
+
+        objectName: "saveTemplateDialog"
     }
 
     PrintExportDialog {
         id: printDialog
     }
 
-    // Focus mode hides the window's chrome; this brings it back.
-    CIconButton {
-        objectName: "navigationButton"
-        x: Theme.gap
-        y: Theme.gap
-        visible: page.mode === "album"
-        iconName: "sidebar"
-        active: page.navigationShown
-        tip: "Show navigation"
-        onClicked: page.navigationRequested()
+    NewDocumentDialog {
+        id: newDocumentDialog
+
+        objectName: "newDocumentDialog"
+    }
+
+    SlideLayoutsPopup {
+        id: slideLayoutsPopup
+
+        objectName: "slideLayoutsPopup"
+    }
+
+    // Only the page in view follows the controller's requests to show a slide.
+    Connections {
+        target: app.social
+        enabled: page.active
+        ignoreUnknownSignals: true
+
+        function onSlideRequested(slide, count) {
+            canvas.showSlide(slide, count);
+        }
     }
 }

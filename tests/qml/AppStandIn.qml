@@ -110,6 +110,20 @@ ControllerStandIn {
         property bool showSafeArea: false
         property bool showGutter: false
         property bool showGrid: false
+        property int selectionCount: 0
+        property var warnings: []
+        property bool exporting: false
+        // What fillEmptyFrames answers.
+        property int filled: 0
+        property var spec: ({ width: 300, height: 300, unit: "mm", dpi: 300, spread: true, bleed: 3, safe: 6, gutter: 10 })
+
+        function setLayerValue(name, value) {
+            root.record("album.setLayerValue(" + name + "," + value + ")");
+        }
+
+        function commit(label) {
+            root.record("album.commit(" + label + ")");
+        }
 
         function addSpread() {
             root.record("album.addSpread()");
@@ -145,6 +159,7 @@ ControllerStandIn {
 
         function fillEmptyFrames() {
             root.record("album.fillEmptyFrames()");
+            return filled;
         }
 
         onActiveChanged: root.record("album.active=" + active)
@@ -152,6 +167,7 @@ ControllerStandIn {
 
     property QtObject social: QtObject {
         property string kind: ""
+        property var warnings: []
         property var carousels: []
         property var current: ({})
         property var carouselPresets: [
@@ -284,6 +300,10 @@ ControllerStandIn {
         property bool canApply: false
         property int spreadPhotos: -1
 
+        function matchSpread() {
+            root.record("templates.matchSpread()");
+        }
+
         function stepLayout(delta) {
             root.record("templates.stepLayout(" + delta + ")");
             return true;
@@ -373,6 +393,12 @@ ControllerStandIn {
         album.showSafeArea = false;
         album.showGutter = false;
         album.showGrid = false;
+        album.selectionCount = 0;
+        album.warnings = [];
+        album.exporting = false;
+        album.filled = 0;
+        social.warnings = [];
+        templates.spreadPhotos = -1;
         print.exporting = false;
         print.exportDone = 0;
         print.exportTotal = 0;

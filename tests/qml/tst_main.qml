@@ -367,6 +367,8 @@ Item {
                 { tag: "album edit unknown photo", from: "album", source: "albumPage", signal: "editPhotoRequested", args: ["gone"], found: false, page: "album", calls: ["photos.selectById(gone)"] },
                 { tag: "album library", from: "album", source: "albumPage", signal: "libraryRequested", args: [], page: "library" },
                 { tag: "carousel library", from: "carousel", source: "carouselPage", signal: "libraryRequested", args: [], page: "library" },
+                { tag: "carousel edit photo", from: "carousel", source: "carouselPage", signal: "editPhotoRequested", args: ["a2"], page: "editor", calls: ["photos.selectById(a2)"] },
+                { tag: "carousel asks for the album", from: "carousel", source: "carouselPage", signal: "kindRequested", args: ["album"], page: "album" },
                 { tag: "template applied", from: "templates", source: "templatesPage", signal: "applied", args: [], page: "album" },
                 { tag: "projects opened a project", from: "projects", source: "projectsPage", signal: "projectOpened", args: [], page: "library" },
                 { tag: "project created", from: "home", source: "newProjectDialog", signal: "created", args: [], page: "library" }

@@ -194,8 +194,26 @@ Item {
             property bool hasAlbum: false
         }
 
+        // No carousel yet: the designer's carousel tools stay hidden.
         property QtObject social: QtObject {
+            property string kind: ""
+            property var current: ({})
+            property var carousels: []
+            property var carouselPresets: []
+            property int maxSlides: 20
+            property real marginPx: 24
+            property var warnings: []
+            property bool exporting: false
+
             function enter(kind) {
+            }
+
+            function slidePhotos(slide, span) {
+                return 0;
+            }
+
+            function slideLayouts(slide, span, photos) {
+                return [];
             }
         }
 
@@ -273,6 +291,8 @@ Item {
             property int warningCount: 0
             property int noteCount: 0
             property var history: []
+
+            signal libraryChanged
         }
     }
 
