@@ -127,8 +127,9 @@ Item {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => {
                     strip.choose(cell.index);
+                    // At the click, not at wherever the system pointer was last seen.
                     if (mouse.button === Qt.RightButton)
-                        menu.popup();
+                        menu.popup(mouse.x, mouse.y);
                 }
             }
 

@@ -136,6 +136,10 @@ Item {
             compare(chosenSpy.signalArguments[0][0], 3);
             compare(openAtSignal, false);
             compare(menu.visible, data.menu);
+            if (data.menu) {
+                compare(menu.x, 10);
+                compare(menu.y, 20);
+            }
         }
 
         function test_menuActsOnTheCellClicked() {
