@@ -24,7 +24,16 @@ EditorController::EditorController(QObject* parent) : QObject(parent), m_workers
     connectExportJob();
 }
 
-EditorController::~EditorController() = default;
+// Work still running on the pool reads what the controller's owner lent it, such
+// as the vision service, which may go right after the controller.
+EditorController::~EditorController()
+{
+    for (QFutureWatcherBase* watcher :
+         findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly)) {
+        watcher->waitForFinished();
+        handoff::acquire(watcher);
+    }
+}
 
 const PhotoAsset* EditorController::sessionPhoto(const QString& id) const
 {

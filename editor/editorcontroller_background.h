@@ -1,6 +1,8 @@
 // The editor's way of running work off the GUI thread.
 #pragma once
 
+#include "threadhandoff.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,16 +13,25 @@ namespace brevo
 {
 
 // Runs work on the global pool and hands its result to done on the GUI
-// thread; the watcher goes as soon as it has delivered.
+// thread; the watcher goes as soon as it has delivered. Qt's pool and future
+// hand the work and its result over under locks ThreadSanitizer cannot see;
+// the hand-off marks at the watcher show it that order.
 template <typename T, typename Work, typename Done>
 void runInBackground(QObject* owner, Work work, Done done)
 {
     auto* watcher = new QFutureWatcher<T>(owner);
     QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done]() {
+        handoff::acquire(watcher);
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    handoff::release(watcher);
+    watcher->setFuture(QtConcurrent::run([watcher, work = std::move(work)]() {
+        handoff::acquire(watcher);
+        T result = work();
+        handoff::release(watcher);
+        return result;
+    }));
 }
 
 } // namespace brevo

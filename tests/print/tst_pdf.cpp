@@ -1,5 +1,6 @@
 #include "filesizelimit.h"
 #include "pdfwriter.h"
+#include "startsprograms.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -82,6 +83,7 @@ class TstPdf : public QObject
         QVERIFY(
             pdfwriter::document(pages, {}, kClock)
                 .contains("/TrimBox [8.504 8.504 603.78 850.394] /BleedBox [0 0 612.283 858.898]"));
+        REQUIRE_STARTING_PROGRAMS();
         QVERIFY(pdfwriter::write(path, pages, QStringLiteral("Boxes")).ok);
         const QString info =
             QString::fromLatin1(tool(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), path}));
@@ -120,6 +122,7 @@ class TstPdf : public QObject
         QVERIFY(pdf.mid(first + 180).startsWith("trailer\n"));
 
         const QString path = m_dir.filePath(QStringLiteral("two.pdf"));
+        REQUIRE_STARTING_PROGRAMS();
         QVERIFY(pdfwriter::write(path, pages, QStringLiteral("Two")).ok);
         QVERIFY(!tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).isEmpty());
         // The pictures come back out byte for byte.

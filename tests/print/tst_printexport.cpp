@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "foundation.h"
 #include "printexport.h"
+#include "startsprograms.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -83,7 +84,9 @@ class TstPrintExport : public QObject
         QCOMPARE(first.written, 3);
         const QString report = QString::fromUtf8(test::readFile(first.reportPath));
         for (const PrintExportFile& file : first.files) {
-            const QString digest = tool(QStringLiteral("sha256sum"), {file.path}).section(' ', 0, 0);
+            const QString digest = QString::fromLatin1(
+                QCryptographicHash::hash(test::readFile(file.path), QCryptographicHash::Sha256)
+                    .toHex());
             QCOMPARE(file.sha256, digest);
             QVERIFY(report.contains(QFileInfo(file.path).fileName() + "  " +
                                     QString::number(file.pixelSize.width())));
@@ -169,6 +172,7 @@ class TstPrintExport : public QObject
         const PrintExportSummary summary =
             printexport::run(album(1), {}, options(dir.path(), QStringLiteral("tiff")), cancel, {});
         QVERIFY(summary.errors.isEmpty());
+        REQUIRE_STARTING_PROGRAMS();
         const QString info = tool(QStringLiteral("tiffinfo"), {summary.files.first().path});
         QVERIFY2(info.contains(QStringLiteral("Compression Scheme: LZW")), qPrintable(info));
     }
@@ -193,6 +197,7 @@ class TstPrintExport : public QObject
         QVERIFY(summary.errors.isEmpty());
         QCOMPARE(summary.files.size(), 1);
         const QString path = summary.files.first().path;
+        REQUIRE_STARTING_PROGRAMS();
         QVERIFY(tool(QStringLiteral("qpdf"), {"--check", path}).contains("No syntax or stream"));
         const QString boxes = tool(QStringLiteral("pdfinfo"), {"-box", path});
         // The four numbers pdfinfo gives for a box, in points.
