@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 using namespace brevo;
 
@@ -537,7 +538,8 @@ class TestSpreadCanvas : public QObject
         QFETCH(int, moving);
         QFETCH(bool, loadedFirst);
         Rig rig;
-        const auto [a, b] = rig.designOverlapping();
+        QString a, b;
+        std::tie(a, b) = rig.designOverlapping();
         rig.album.setSnapping(false);
         const QStringList order = {rig.layerId(0), rig.layerId(2), rig.layerId(1)};
         const auto loaded = [&] {
@@ -573,7 +575,8 @@ class TestSpreadCanvas : public QObject
     {
         QFETCH(QString, scene);
         Rig rig;
-        const auto [a, b] = rig.designOverlapping([&](Album& album) {
+        QString a, b;
+        std::tie(a, b) = rig.designOverlapping([&](Album& album) {
             if (scene != QLatin1String("carousel")) return;
             album.kind = QStringLiteral("carousel");
             album.spread = false;
