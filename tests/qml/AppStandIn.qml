@@ -274,6 +274,53 @@ ControllerStandIn {
             return applyResult;
         }
 
+        // The designs gallery and the photo style.
+        property real spacingPx: 12
+        property real radiusPx: 0
+        property real borderPx: 0
+        property string borderColor: "#ffffff"
+        // Every write of a photo-style value, as "name=value".
+        property var looksWritten: []
+        property var designCategories: [
+            { label: "All", value: "", count: 230 },
+            { label: "Story", value: "Story", count: 30 },
+            { label: "Travel", value: "Travel", count: 20 },
+            { label: "Showcase", value: "Showcase", count: 20 },
+            { label: "Tutorial", value: "Tutorial", count: 20 },
+            { label: "Quotes", value: "Quotes", count: 20 },
+            { label: "Minimal", value: "Minimal", count: 20 },
+            { label: "Panorama", value: "Panorama", count: 20 },
+            { label: "Events", value: "Events", count: 20 },
+            { label: "Editorial", value: "Editorial", count: 20 },
+            { label: "Photo Dump", value: "Photo Dump", count: 20 },
+            { label: "Single Post", value: "Single Post", count: 20 }
+        ]
+        property int designCount: 230
+        // What designs() and applyDesign() answer.
+        property var designsResult: []
+        property bool applyDesignResult: true
+
+        onMarginPxChanged: looksWritten = looksWritten.concat(["marginPx=" + marginPx])
+        onSpacingPxChanged: looksWritten = looksWritten.concat(["spacingPx=" + spacingPx])
+        onRadiusPxChanged: looksWritten = looksWritten.concat(["radiusPx=" + radiusPx])
+        onBorderPxChanged: looksWritten = looksWritten.concat(["borderPx=" + borderPx])
+        onBorderColorChanged: looksWritten = looksWritten.concat(["borderColor=" + borderColor])
+
+        function designs(category, search) {
+            root.record("social.designs(" + category + "," + search + ")");
+            return designsResult;
+        }
+
+        function applyDesign(id) {
+            root.record("social.applyDesign(" + id + ")");
+            return applyDesignResult;
+        }
+
+        function restyle() {
+            root.record("social.restyle()");
+            return true;
+        }
+
         function enter(kind) {
             root.record("social.enter(" + kind + ")");
         }
@@ -417,6 +464,13 @@ ControllerStandIn {
         social.createResult = "c-new";
         social.renameResult = true;
         social.autoBuildResult = 4;
+        social.spacingPx = 12;
+        social.radiusPx = 0;
+        social.borderPx = 0;
+        social.borderColor = "#ffffff";
+        social.looksWritten = [];
+        social.designsResult = [];
+        social.applyDesignResult = true;
         social.photosOnSlides = 0;
         social.layouts = [];
         social.applyResult = true;

@@ -1,0 +1,495 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Brevolinta
+
+// The gallery of built-in carousel designs: browse by category and search
+// words, choose one and lay the open carousel out as it says. The designs and
+// their previews come from the social controller; the gallery keeps only the
+// filter, the listing and the choice.
+Popup {
+    id: popup
+
+    // Value of the chosen category row; empty lists every category.
+    property string category: ""
+    // The search text exactly as typed.
+    property string query: ""
+    // The preview maps as the controller listed them.
+    property var items: []
+    property string chosen: ""
+    // Designs that could not be laid out come back as empty maps: no card.
+    readonly property var shown: items.filter(design => design && design.id !== undefined)
+    readonly property int photoCount: app.social.current.photoCount ?? 0
+    readonly property int selectedCount: app.photos.selectedCount ?? 0
+
+    signal applied
+
+    function refresh() {
+        items = app.social.designs(category, query);
+    }
+
+    function applyChosen() {
+        if (chosen === "")
+            return;
+        if (app.social.applyDesign(chosen)) {
+            close();
+            applied();
+        }
+    }
+
+    function showCategory(value: string) {
+        if (category === value)
+            refresh();
+        else
+            category = value;
+    }
+
+    function header(): string {
+        const count = shown.length + (shown.length === 1 ? " design" : " designs");
+        if (photoCount > 0)
+            return count + "  ·  the " + photoCount + " photographs on the canvas flow into the one you choose";
+        if (selectedCount > 0)
+            return count + "  ·  the " + selectedCount + " photographs selected in the strip fill it in order";
+        return count + "  ·  frames start empty: drop photographs on them afterwards";
+    }
+
+    objectName: "designsPopup"
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: parent ? Math.min(1100, parent.width - 60) : 1100
+    height: parent ? Math.min(720, parent.height - 60) : 720
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    onCategoryChanged: refresh()
+    onQueryChanged: refresh()
+    onAboutToShow: {
+        chosen = "";
+        refresh();
+        grid.positionViewAtBeginning();
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Theme.dark ? "#99000000" : "#66000000"
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusLarge
+        color: Theme.saSurface
+        border.width: 1
+        border.color: Theme.saLineStrong
+    }
+
+    // One design drawn from plain rectangles, its photo frames filled with
+    // sample photographs that always match the design's id and the frame.
+    component Thumb: Rectangle {
+        id: thumb
+
+        property var design: ({})
+        readonly property int slides: design.slides ?? 1
+
+        color: design.background ?? "#ffffff"
+        border.width: 1
+        border.color: Theme.saLineStrong
+        clip: true
+
+        Repeater {
+            model: thumb.design.items ?? []
+
+            Rectangle {
+                id: element
+
+                required property var modelData
+                required property int index
+                readonly property bool photo: modelData.kind === "photo"
+                readonly property bool text: modelData.kind === "text"
+                readonly property real inset: photo ? 0.5 : 0
+                readonly property real corner: photo ? Math.min(width, height) * 0.5 * Math.min(1, modelData.radius * 14) : 0
+
+                objectName: "designItem"
+                x: modelData.x * thumb.width + inset
+                y: modelData.y * thumb.height + inset
+                width: Math.max(1, modelData.w * thumb.width - 2 * inset)
+                height: Math.max(1, modelData.h * thumb.height - 2 * inset)
+                radius: corner
+                color: photo ? "#8c9299" : text ? "transparent" : modelData.color
+
+                Rectangle {
+                    objectName: "textBar"
+                    visible: element.text
+                    anchors.centerIn: parent
+                    width: parent.width * 0.74
+                    height: Math.max(1.5, Math.min(4, parent.height * 0.34))
+                    radius: height / 2
+                    color: element.text ? element.modelData.color : "transparent"
+                    opacity: 0.85
+                }
+
+                Loader {
+                    anchors.fill: parent
+                    active: element.photo && element.width >= 3 && element.height >= 3
+
+                    sourceComponent: SamplePhoto {
+                        objectName: "designSample"
+                        // Only round corners need the cut: a square frame's
+                        // picture is cropped to it already, and a clip of its
+                        // own would draw each picture in a batch of its own.
+                        clip: radius > 0.5
+                        key: thumb.design.id
+                        slot: element.index
+                        radius: element.corner
+                        surround: thumb.color
+                    }
+                }
+            }
+        }
+
+        Repeater {
+            model: Math.max(0, thumb.slides - 1)
+
+            Rectangle {
+                required property int index
+
+                objectName: "slideEdge"
+                x: Math.floor((index + 1) * thumb.width / thumb.slides + 0.5)
+                width: 1
+                height: thumb.height
+                color: "#66ff2d55"
+            }
+        }
+    }
+
+    component Card: Rectangle {
+        id: card
+
+        required property var design
+        readonly property bool current: popup.chosen === design.id
+
+        objectName: "designCard"
+        width: popup.cardWidth(design)
+        height: 180
+        radius: Theme.radius
+        color: current || hover.containsMouse ? Theme.saHover : "transparent"
+        border.width: current ? 2 : 0
+        border.color: Theme.selection
+
+        Thumb {
+            objectName: "designThumb"
+            x: 8
+            y: 8
+            width: Math.min(card.width - 16, 132 * card.design.aspect)
+            height: 132
+            design: card.design
+        }
+
+        Text {
+            objectName: "designName"
+            x: 8
+            y: 146
+            width: card.width - 16
+            text: card.design.name
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.text
+            font.pixelSize: Theme.fontSmall
+            font.weight: Font.DemiBold
+        }
+
+        Text {
+            objectName: "designCounts"
+            x: 8
+            y: 162
+            width: card.width - 16
+            text: card.design.slides + (card.design.slides === 1 ? " slide" : " slides") + " · " + card.design.photos + (card.design.photos === 1 ? " photo" : " photos")
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.textFaint
+            font.pixelSize: Theme.fontSmall
+        }
+
+        MouseArea {
+            id: hover
+
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: popup.chosen = card.design.id
+            onDoubleClicked: {
+                popup.chosen = card.design.id;
+                popup.applyChosen();
+            }
+        }
+    }
+
+    readonly property real flowWidth: Math.max(0, grid.width - 12)
+
+    function cardWidth(design): real {
+        return Math.max(196, Math.min(flowWidth, 132 * design.aspect + 16));
+    }
+
+    // The cards wrapped into rows as a flow would place them, so that the grid
+    // makes only the rows in view.
+    readonly property var rows: {
+        const list = [];
+        let row = [];
+        let x = 0;
+        for (const design of shown) {
+            const w = cardWidth(design);
+            if (row.length > 0 && x + w > flowWidth) {
+                list.push(row);
+                row = [];
+                x = 0;
+            }
+            row.push(design);
+            x += w + 14;
+        }
+        if (row.length > 0)
+            list.push(row);
+        return list;
+    }
+
+    // Card places waiting to be filled, in the order they were made: top
+    // to bottom.
+    property var waitingCards: []
+
+    function queueCard(slot) {
+        waitingCards.push(slot);
+        cardMaker.start();
+    }
+
+    function dropCard(slot) {
+        const at = waitingCards.indexOf(slot);
+        if (at >= 0)
+            waitingCards.splice(at, 1);
+    }
+
+    // Fills card places for a few milliseconds at a time, then lets the window
+    // draw a frame.
+    Timer {
+        id: cardMaker
+
+        interval: 1
+        repeat: true
+        onTriggered: {
+            const until = Date.now() + 4;
+            do {
+                const slot = popup.waitingCards.shift();
+                if (slot)
+                    slot.active = true;
+            } while (popup.waitingCards.length > 0 && Date.now() < until)
+            if (popup.waitingCards.length === 0)
+                stop();
+        }
+    }
+
+    contentItem: RowLayout {
+        spacing: 0
+
+        ColumnLayout {
+            Layout.preferredWidth: 190
+            Layout.maximumWidth: 190
+            Layout.fillHeight: true
+            Layout.margins: 18
+            spacing: 4
+
+            Text {
+                text: "Designs"
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+
+            Item {
+                implicitHeight: 4
+            }
+
+            CTextField {
+                id: search
+
+                objectName: "designSearch"
+                Layout.fillWidth: true
+                iconName: "search"
+                placeholderText: "Search designs"
+                onTextEdited: popup.query = text
+            }
+
+            Item {
+                implicitHeight: 6
+            }
+
+            Repeater {
+                model: app.social.designCategories
+
+                Rectangle {
+                    id: row
+
+                    required property var modelData
+                    readonly property bool current: popup.category === modelData.value
+
+                    objectName: "categoryRow"
+                    Layout.fillWidth: true
+                    implicitHeight: 28
+                    radius: Theme.radius
+                    color: current || rowHover.hovered ? Theme.saHover : "transparent"
+
+                    Text {
+                        objectName: "categoryLabel"
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.modelData.label
+                        textFormat: Text.PlainText
+                        color: row.current ? Theme.text : Theme.textMuted
+                        font.pixelSize: Theme.fontBody
+                        font.weight: row.current ? Font.DemiBold : Font.Normal
+                    }
+
+                    Text {
+                        objectName: "categoryCount"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.modelData.count
+                        textFormat: Text.PlainText
+                        color: Theme.textFaint
+                        font.pixelSize: Theme.fontSmall
+                    }
+
+                    HoverHandler {
+                        id: rowHover
+                    }
+
+                    TapHandler {
+                        onTapped: popup.showCategory(row.modelData.value)
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillHeight: true
+            }
+
+            Text {
+                Layout.fillWidth: true
+                text: "Every design is original and works at any slide size. Words are placeholders: change them on the canvas."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textFaint
+                font.pixelSize: Theme.fontSmall
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.saLine
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 18
+            spacing: 10
+
+            Text {
+                objectName: "designHeader"
+                Layout.fillWidth: true
+                text: popup.header()
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontSmall
+            }
+
+            ListView {
+                id: grid
+
+                objectName: "designFlow"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                spacing: 14
+                // About two screens of rows beyond the view, made ahead of
+                // a scroll so that cards arrive finished.
+                cacheBuffer: 400
+                model: popup.rows
+                footer: Item {
+                    height: 8
+                }
+
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: Row {
+                    id: cardRow
+
+                    required property var modelData
+
+                    spacing: 14
+
+                    // Cards are made a few at a time between frames (below),
+                    // so that neither a new listing nor a scroll holds up the
+                    // window; a card's place is kept meanwhile.
+                    Repeater {
+                        model: cardRow.modelData
+
+                        Loader {
+                            id: slot
+
+                            required property var modelData
+
+                            objectName: "cardSlot"
+                            width: popup.cardWidth(modelData)
+                            height: 180
+                            active: false
+                            Component.onCompleted: popup.queueCard(slot)
+                            Component.onDestruction: popup.dropCard(slot)
+
+                            sourceComponent: Card {
+                                design: slot.modelData
+                            }
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                Text {
+                    id: warning
+
+                    objectName: "designWarning"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: (app.social.current.slides ?? 0) > 0 && popup.chosen !== "" ? "Applying a design replaces what is on the canvas. Undo brings it back." : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.warning
+                    font.pixelSize: Theme.fontSmall
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    visible: !warning.visible
+                }
+
+                CButton {
+                    objectName: "cancelDesign"
+                    text: "Cancel"
+                    onClicked: popup.close()
+                }
+
+                CButton {
+                    objectName: "applyDesign"
+                    primary: true
+                    text: "Use This Design"
+                    enabled: popup.chosen !== ""
+                    onClicked: popup.applyChosen()
+                }
+            }
+        }
+    }
+}

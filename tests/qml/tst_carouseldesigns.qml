@@ -1,0 +1,348 @@
+import QtQuick
+import QtTest
+import Brevolinta
+
+// The designs gallery against a stand-in social controller that answers
+// designs() with the preview maps a test gives it.
+Item {
+    id: root
+
+    width: 1200
+    height: 800
+
+    AppStandIn {
+        id: app
+    }
+
+    CarouselDesignsPopup {
+        id: gallery
+    }
+
+    SignalSpy {
+        id: appliedSpy
+
+        target: gallery
+        signalName: "applied"
+    }
+
+    TestCase {
+        name: "CarouselDesigns"
+        when: windowShown
+
+        // A preview map as the controller builds it: `slides` slides of 0.8.
+        function design(id, slides, photos, items) {
+            return {
+                id: id,
+                name: "Design " + id,
+                category: "Story",
+                slides: slides,
+                photos: photos,
+                aspect: 0.8 * slides,
+                background: "#204060",
+                items: items ?? []
+            };
+        }
+
+        function photo(x, y, w, h, radius) {
+            return { kind: "photo", x: x, y: y, w: w, h: h, radius: radius ?? 0, color: "", rotation: 0, round: false };
+        }
+
+        function twelve() {
+            const list = [];
+            for (let i = 0; i < 12; ++i)
+                list.push(design("d" + i, 1, 1, [photo(0.1, 0.1, 0.8, 0.8)]));
+            return list;
+        }
+
+        function initTestCase() {
+            root.Window.window.requestActivate();
+            tryVerify(() => root.Window.active);
+        }
+
+        function init() {
+            failOnWarning(/TypeError|ReferenceError/);
+            app.reset();
+            gallery.category = "";
+            gallery.query = "";
+            part("designSearch").text = "";
+            appliedSpy.clear();
+        }
+
+        function cleanup() {
+            gallery.close();
+            tryCompare(gallery, "visible", false);
+        }
+
+        function show(designs) {
+            app.social.designsResult = designs;
+            gallery.open();
+            tryCompare(gallery, "opened", true);
+            // The cards are made between frames.
+            tryVerify(() => all("cardSlot").every(slot => slot.status === Loader.Ready));
+        }
+
+        function part(name) {
+            const item = findChild(gallery.contentItem, name);
+            verify(item, name);
+            return item;
+        }
+
+        // Every item of that objectName under `within`, in tree order.
+        function all(name, within) {
+            const found = [];
+            const visit = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i];
+                    if (child.objectName === name)
+                        found.push(child);
+                    visit(child);
+                }
+            };
+            visit(within ?? gallery.contentItem);
+            return found;
+        }
+
+        function card(index) {
+            const cards = all("designCard", part("designFlow").contentItem);
+            cards.sort((a, b) => a.mapToItem(null, 0, 0).y - b.mapToItem(null, 0, 0).y || a.mapToItem(null, 0, 0).x - b.mapToItem(null, 0, 0).x);
+            return cards[index];
+        }
+
+        function typeSearch(text) {
+            mouseClick(part("designSearch"));
+            for (const ch of text)
+                keyClick(ch);
+        }
+
+        function designCalls() {
+            return app.log.filter(line => line.startsWith("social.designs("));
+        }
+
+        function test_categoryCountsStayUnderAnySearch() {
+            show(twelve());
+            const rows = all("categoryRow");
+            compare(rows.length, 12);
+            const counts = () => all("categoryCount").map(t => t.text);
+            compare(all("categoryLabel")[0].text, "All");
+            compare(counts()[0], "230");
+            const before = counts();
+            app.social.designsResult = [];
+            typeSearch("noir");
+            compare(counts(), before);
+            compare(part("designHeader").text.indexOf("0 designs  ·  "), 0);
+        }
+
+        function test_everyEditAndRowClickLists() {
+            show(twelve());
+            app.log = [];
+            typeSearch("No");
+            const travel = all("categoryRow")[2];
+            mouseClick(travel);
+            mouseClick(travel);
+            compare(designCalls(), ["social.designs(,N)", "social.designs(,No)", "social.designs(Travel,No)", "social.designs(Travel,No)"]);
+            compare(gallery.category, "Travel");
+            compare(gallery.query, "No");
+        }
+
+        function test_header_data() {
+            return [
+                { tag: "canvas photos", photoCount: 5, selected: 3, count: 12, text: "12 designs  ·  the 5 photographs on the canvas flow into the one you choose" },
+                { tag: "selected photos", photoCount: 0, selected: 3, count: 12, text: "12 designs  ·  the 3 photographs selected in the strip fill it in order" },
+                { tag: "neither", photoCount: 0, selected: 0, count: 1, text: "1 design  ·  frames start empty: drop photographs on them afterwards" }
+            ];
+        }
+
+        function test_header(data) {
+            app.social.current = { slides: 3, photoCount: data.photoCount };
+            app.photos.selectedCount = data.selected;
+            show(twelve().slice(0, data.count));
+            compare(part("designHeader").text, data.text);
+        }
+
+        function test_headerFollowsLive() {
+            show(twelve());
+            app.photos.selectedCount = 2;
+            compare(part("designHeader").text, "12 designs  ·  the 2 photographs selected in the strip fill it in order");
+        }
+
+        function test_emptyPreviewGetsNoCard() {
+            show([design("a", 1, 1), {}]);
+            compare(all("designCard", part("designFlow")).length, 1);
+            compare(part("designHeader").text.indexOf("1 design  ·  "), 0);
+        }
+
+        function test_cardAndThumbSizes_data() {
+            return [
+                { tag: "one slide", slides: 1, card: 196, thumb: 105.6, edges: 0 },
+                { tag: "two slides", slides: 2, card: 227.2, thumb: 211.2, edges: 1 },
+                { tag: "five slides", slides: 5, card: 544, thumb: 528, edges: 4 }
+            ];
+        }
+
+        function test_cardAndThumbSizes(data) {
+            show([design("a", data.slides, 1)]);
+            const c = card(0);
+            fuzzyCompare(c.width, data.card, 1e-6);
+            compare(c.height, 180);
+            const thumb = findChild(c, "designThumb");
+            compare(thumb.x, 8);
+            fuzzyCompare(thumb.width, data.thumb, 1e-6);
+            compare(thumb.height, 132);
+            const edges = all("slideEdge", thumb);
+            compare(edges.length, data.edges);
+            for (let k = 0; k < edges.length; ++k)
+                compare(edges[k].x, Math.floor((k + 1) * thumb.width / data.slides + 0.5));
+        }
+
+        function test_wideDesignIsSqueezed() {
+            const shape = { kind: "shape", x: 0.5, y: 0.25, w: 0.1, h: 0.5, radius: 0, color: "#ff0000", rotation: 0, round: false };
+            show([design("wide", 20, 0, [shape])]);
+            const flow = part("designFlow");
+            const c = card(0);
+            compare(c.width, flow.width - 12);
+            const thumb = findChild(c, "designThumb");
+            compare(thumb.width, c.width - 16);
+            const item = findChild(thumb, "designItem");
+            fuzzyCompare(item.x, 0.5 * thumb.width, 1e-6);
+            fuzzyCompare(item.width, 0.1 * thumb.width, 1e-6);
+        }
+
+        function test_roundFrames_data() {
+            return [
+                { tag: "circle", w: 0.4, h: 0.32, radius: 1 / 14, round: 1 },
+                { tag: "capsule", w: 0.8, h: 0.2, radius: 0.2, round: 1 },
+                { tag: "half", w: 0.4, h: 0.32, radius: 0.5 / 14, round: 0.5 }
+            ];
+        }
+
+        function test_roundFrames(data) {
+            show([design("r", 1, 1, [photo(0.1, 0.1, data.w, data.h, data.radius)])]);
+            const item = findChild(card(0), "designItem");
+            const expected = Math.min(item.width, item.height) * 0.5 * data.round;
+            fuzzyCompare(item.radius, expected, 1e-6);
+            const sample = findChild(item, "designSample");
+            verify(sample);
+            fuzzyCompare(sample.radius, expected, 1e-6);
+            compare(sample.surround, Qt.color("#204060"));
+        }
+
+        function test_framesGetSamplesFromThreePixels_data() {
+            // The thumbnail of one slide is 105.6 × 132 px; a frame loses 1 px.
+            return [
+                { tag: "narrow", w: 3.9 / 105.6, h: 0.5, sample: false },
+                { tag: "flat", w: 0.5, h: 3.9 / 132, sample: false },
+                { tag: "three pixels", w: 4.01 / 105.6, h: 4.01 / 132, sample: true }
+            ];
+        }
+
+        function test_framesGetSamplesFromThreePixels(data) {
+            show([design("s", 1, 1, [photo(0.1, 0.1, data.w, data.h)])]);
+            const item = findChild(card(0), "designItem");
+            compare(item.color, Qt.color("#8c9299"));
+            compare(findChild(item, "designSample") !== null, data.sample);
+        }
+
+        function test_counts_data() {
+            return [
+                { tag: "one", slides: 1, photos: 1, text: "1 slide · 1 photo" },
+                { tag: "many", slides: 3, photos: 0, text: "3 slides · 0 photos" }
+            ];
+        }
+
+        function test_counts(data) {
+            show([design("c", data.slides, data.photos)]);
+            compare(findChild(card(0), "designCounts").text, data.text);
+        }
+
+        function test_clickChoosesDoubleClickApplies() {
+            show(twelve());
+            mouseClick(card(1));
+            compare(gallery.chosen, "d1");
+            mouseClick(card(2));
+            compare(gallery.chosen, "d2");
+            verify(gallery.opened);
+            mouseDoubleClickSequence(card(3));
+            compare(app.log.filter(line => line.startsWith("social.applyDesign")), ["social.applyDesign(d3)"]);
+            tryCompare(gallery, "visible", false);
+            compare(appliedSpy.count, 1);
+        }
+
+        function test_reopeningKeepsFilterNotChoice() {
+            show(twelve());
+            mouseClick(all("categoryRow")[1]);
+            typeSearch("noir");
+            mouseClick(card(0));
+            gallery.close();
+            tryCompare(gallery, "visible", false);
+            app.log = [];
+            show(twelve());
+            compare(gallery.category, "Story");
+            compare(part("designSearch").text, "noir");
+            compare(gallery.chosen, "");
+            verify(!part("applyDesign").enabled);
+            compare(designCalls(), ["social.designs(Story,noir)"]);
+        }
+
+        function test_hiddenChoiceStillApplies() {
+            show(twelve());
+            mouseClick(card(4));
+            app.social.designsResult = [];
+            typeSearch("x");
+            compare(all("designCard", part("designFlow")).length, 0);
+            verify(part("applyDesign").enabled);
+            mouseClick(part("applyDesign"));
+            compare(app.log.filter(line => line.startsWith("social.applyDesign")), ["social.applyDesign(d4)"]);
+        }
+
+        function test_warning_data() {
+            return [
+                { tag: "carousel and choice", slides: 3, choose: true, shown: true },
+                { tag: "no carousel", slides: 0, choose: true, shown: false },
+                { tag: "no choice", slides: 3, choose: false, shown: false }
+            ];
+        }
+
+        function test_warning(data) {
+            app.social.current = data.slides > 0 ? { slides: data.slides, photoCount: 0 } : {};
+            show(twelve());
+            if (data.choose)
+                mouseClick(card(0));
+            const warning = part("designWarning");
+            compare(warning.visible, data.shown);
+            if (data.shown)
+                compare(warning.text, "Applying a design replaces what is on the canvas. Undo brings it back.");
+        }
+
+        function test_applyResult_data() {
+            return [
+                { tag: "refused", result: false, open: true, applied: 0 },
+                { tag: "applied", result: true, open: false, applied: 1 }
+            ];
+        }
+
+        function test_applyResult(data) {
+            app.social.applyDesignResult = data.result;
+            show(twelve());
+            mouseClick(card(5));
+            let openWhenApplied = null;
+            const seen = () => openWhenApplied = gallery.visible;
+            gallery.applied.connect(seen);
+            mouseClick(part("applyDesign"));
+            gallery.applied.disconnect(seen);
+            compare(appliedSpy.count, data.applied);
+            if (data.applied)
+                compare(openWhenApplied, false);
+            tryCompare(gallery, "visible", data.open);
+            compare(gallery.chosen, "d5");
+        }
+
+        function test_closesOnEscapeOnly() {
+            show(twelve());
+            mouseClick(root, 5, 5);
+            verify(gallery.opened);
+            keyClick(Qt.Key_Escape);
+            tryCompare(gallery, "visible", false);
+            compare(app.log.filter(line => line.startsWith("social.applyDesign")), []);
+        }
+    }
+}
