@@ -522,20 +522,30 @@ struct SpreadCanvasItem::Still {
     QImage image;
 };
 
-// The window shows the canvas in pieces, bottom to top: the still picture (or
-// everything, while no still picture serves), the spread around the moving
-// layers, the snap lines, the selection and marquee, the slide numbers and the
-// rulers. Only the pieces that change are uploaded again.
+// The window shows the canvas in pieces, bottom to top: the bare workspace
+// around the rest, the still picture (or everything, while no still picture
+// serves), the spread around the moving layers, the snap lines, the selection
+// and marquee, the slide numbers and the rulers. Only the pieces that change
+// are uploaded again, and only the still picture's part that is not bare
+// workspace is drawn, flat colour being cheaper to draw.
 struct SpreadCanvasItem::Pieces {
-    // A picture and where it shows, in item coordinates; none when null.
+    // A picture, the part of it shown (all when null) and where, in item
+    // coordinates; none when null.
     struct Picture {
         QImage image;
         QRectF rect;
+        QRect part;
     };
-    enum Slot { Base, Live, Lines, Marks, Slides, RulerLeft, RulerTop, Slots };
+    enum Slot { Workspace, Base, Live, Lines, Marks, Slides, RulerLeft, RulerTop, Slots };
     std::array<Picture, Slots> pictures;
+    QList<QRectF> bare;
+    QColor bareColor;
     QList<QRectF> lines;
     Still still;
+    // The still picture's pixels that are not bare workspace, and the picture
+    // they were found in.
+    QRect ink;
+    qint64 inkOf = 0;
     // What the slide numbers and rulers were painted for.
     struct Overlay {
         View view;
@@ -570,7 +580,8 @@ namespace
 {
 // Shows the picture as the slot's only child, making a texture only for a
 // picture the node does not show yet.
-void showPicture(QSGNode* slot, const QImage& image, const QRectF& rect, QQuickWindow* window)
+void showPicture(QSGNode* slot, const QImage& image, const QRectF& rect, const QRect& part,
+                 QQuickWindow* window)
 {
     auto* node = static_cast<PictureNode*>(slot->firstChild());
     if (image.isNull() || rect.isEmpty()) {
@@ -595,24 +606,51 @@ void showPicture(QSGNode* slot, const QImage& image, const QRectF& rect, QQuickW
         node->shown = image.cacheKey();
     }
     node->setRect(rect);
+    node->setSourceRect(part.isNull() ? QRectF(image.rect()) : QRectF(part));
     if (!node->parent()) slot->appendChildNode(node);
 }
 
-void showLines(QSGNode* slot, const QList<QRectF>& lines, const QColor& color, QQuickWindow* window)
+void showRects(QSGNode* slot, const QList<QRectF>& rects, const QColor& color, QQuickWindow* window)
 {
-    while (slot->childCount() > lines.size()) {
+    while (slot->childCount() > rects.size()) {
         QSGNode* last = slot->lastChild();
         slot->removeChildNode(last);
         delete last;
     }
-    while (slot->childCount() < lines.size())
+    while (slot->childCount() < rects.size())
         slot->appendChildNode(window->createRectangleNode());
     int i = 0;
     for (QSGNode* n = slot->firstChild(); n; n = n->nextSibling()) {
-        auto* line = static_cast<QSGRectangleNode*>(n);
-        line->setRect(lines.at(i++));
-        line->setColor(color);
+        auto* rect = static_cast<QSGRectangleNode*>(n);
+        rect->setRect(rects.at(i++));
+        rect->setColor(color);
     }
+}
+
+// The pixels of a picture that are not of the flat colour, as one rectangle.
+QRect inkOf(const QImage& image, QRgb flat)
+{
+    if (image.format() != QImage::Format_RGB32) return image.rect();
+    const int w = image.width();
+    int top = -1;
+    int bottom = -1;
+    int left = w;
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int x = 0;
+        while (x < w && row[x] == flat)
+            ++x;
+        if (x == w) continue;
+        int last = w - 1;
+        while (row[last] == flat)
+            --last;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 } // namespace
 
@@ -626,10 +664,14 @@ QSGNode* SpreadCanvasItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
     handoff::acquire(m_pieces.get());
     const Pieces& k = *m_pieces;
     for (int i = 0; i < Pieces::Slots; ++i) {
-        if (i == Pieces::Lines)
-            showLines(node->childAtIndex(i), k.lines, kSnapColor, window());
+        QSGNode* slot = node->childAtIndex(i);
+        const Pieces::Picture& picture = k.pictures[i];
+        if (i == Pieces::Workspace)
+            showRects(slot, k.bare, k.bareColor, window());
+        else if (i == Pieces::Lines)
+            showRects(slot, k.lines, kSnapColor, window());
         else
-            showPicture(node->childAtIndex(i), k.pictures[i].image, k.pictures[i].rect, window());
+            showPicture(slot, picture.image, picture.rect, picture.part, window());
     }
     handoff::release(m_pieces.get());
     return node;
@@ -649,8 +691,11 @@ void SpreadCanvasItem::paintPieces()
     surface.hints =
         int(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     const QRect all(QPoint(), surface.size);
-    const auto place = [dpr](const QImage& image, const QRect& at) {
-        return Pieces::Picture{image, QRectF(QPointF(at.topLeft()) / dpr, QSizeF(at.size()) / dpr)};
+    const auto toItem = [dpr](const QRect& at) {
+        return QRectF(QPointF(at.topLeft()) / dpr, QSizeF(at.size()) / dpr);
+    };
+    const auto place = [&](const QImage& image, const QRect& at) {
+        return Pieces::Picture{image, toItem(at), {}};
     };
     // The part at of the whole canvas, painted by paint.
     const auto piece = [&](const QRect& at, bool alpha, const auto& paint) {
@@ -666,6 +711,7 @@ void SpreadCanvasItem::paintPieces()
     for (int i : {Pieces::Live, Pieces::Marks})
         pictures[i] = {};
     k.lines.clear();
+    k.bare.clear();
     if (all.isEmpty() || !s.keepsStill()) {
         pictures.fill({});
         k.overlay.reset();
@@ -676,7 +722,25 @@ void SpreadCanvasItem::paintPieces()
     }
 
     s.renewStill(k.still, surface);
-    pictures[Pieces::Base] = place(k.still.image, all);
+    if (k.inkOf != k.still.image.cacheKey()) {
+        k.ink = inkOf(k.still.image, s.workspace.rgb());
+        k.inkOf = k.still.image.cacheKey();
+    }
+    const QRect& ink = k.ink;
+    pictures[Pieces::Base] = ink.isEmpty() ? Pieces::Picture{} : place(k.still.image, ink);
+    pictures[Pieces::Base].part = ink;
+    k.bareColor = s.workspace;
+    if (ink.isEmpty()) {
+        k.bare << toItem(all);
+    } else {
+        const int below = ink.bottom() + 1;
+        const int beside = ink.right() + 1;
+        for (const QRect& bare : {QRect(0, 0, all.width(), ink.top()),
+                                  QRect(0, below, all.width(), all.height() - below),
+                                  QRect(0, ink.top(), ink.left(), ink.height()),
+                                  QRect(beside, ink.top(), all.width() - beside, ink.height())})
+            if (!bare.isEmpty()) k.bare << toItem(bare);
+    }
     const QRect live = s.liveRect(surface.toDevice, all);
     if (!live.isEmpty())
         pictures[Pieces::Live] =
