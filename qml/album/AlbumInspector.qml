@@ -130,6 +130,19 @@ Rectangle {
                 width: parent.width
                 spacing: 10
                 visible: !panel.has
+
+                // Loaded by address: the sections are built from this panel's
+                // components, which a reference by type from here would make a cycle of.
+                Repeater {
+                    model: ["DocumentProperties.qml", "SpreadGridSection.qml"]
+
+                    Loader {
+                        required property string modelData
+
+                        width: documentColumn.width
+                        Component.onCompleted: setSource(Qt.resolvedUrl(modelData), { inspector: panel })
+                    }
+                }
             }
 
             Column {

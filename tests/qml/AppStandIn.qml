@@ -116,6 +116,17 @@ ControllerStandIn {
         // What fillEmptyFrames answers.
         property int filled: 0
         property var spec: ({ width: 300, height: 300, unit: "mm", dpi: 300, spread: true, bleed: 3, safe: 6, gutter: 10 })
+        // The spread in view's colour and the album's counts.
+        property string background: "#ffffff"
+        property var stats: ({})
+
+        function setBackground(color, everySpread) {
+            root.record("album.setBackground(" + color + "," + everySpread + ")");
+        }
+
+        function setLook(gap, border, color, filter) {
+            root.record("album.setLook(" + [gap, border, color, filter].join(",") + ")");
+        }
 
         function setLayerValue(name, value) {
             root.record("album.setLayerValue(" + name + "," + value + ")");
@@ -373,6 +384,28 @@ ControllerStandIn {
     }
 
     property QtObject autoBuild: QtObject {
+        property int spreads: 0
+        property int photoCount: 0
+        property bool replace: false
+        property bool running: false
+        property var preview: ({})
+
+        onSpreadsChanged: root.record("autoBuild.spreads=" + spreads)
+        onPhotoCountChanged: root.record("autoBuild.photoCount=" + photoCount)
+        onReplaceChanged: root.record("autoBuild.replace=" + replace)
+
+        function refresh() {
+            root.record("autoBuild.refresh()");
+        }
+
+        function build() {
+            root.record("autoBuild.build()");
+        }
+
+        function cancel() {
+            root.record("autoBuild.cancel()");
+        }
+
         function shuffleSpread() {
             root.record("autoBuild.shuffleSpread()");
             return true;
@@ -476,6 +509,14 @@ ControllerStandIn {
         social.applyResult = true;
         social.layoutReads = [];
         album.spreads = [];
+        album.spec = { width: 300, height: 300, unit: "mm", dpi: 300, spread: true, bleed: 3, safe: 6, gutter: 10 };
+        album.background = "#ffffff";
+        album.stats = {};
+        autoBuild.spreads = 0;
+        autoBuild.photoCount = 0;
+        autoBuild.replace = false;
+        autoBuild.running = false;
+        autoBuild.preview = {};
         updates.available = false;
         updates.latestVersion = "";
         updates.notes = [];
