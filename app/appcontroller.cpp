@@ -4,6 +4,7 @@
 #include "datetext.h"
 #include "editoritems.h"
 #include "formats.h"
+#include "iconimageprovider.h"
 #include "paths.h"
 #include "projectsession.h"
 #include "spreadcanvasitem.h"
@@ -99,6 +100,7 @@ bool AppController::attach(QQmlApplicationEngine* engine)
 {
     engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_thumbnails));
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
+    engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     engine->rootContext()->setContextProperty(QStringLiteral("app"), this);
     registerEditorItems();
     registerAlbumItems();

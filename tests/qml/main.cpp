@@ -1,5 +1,6 @@
 #include "albumrig.h"
 #include "editoritems.h"
+#include "iconimageprovider.h"
 #include "liverigs.h"
 #include "printcontroller.h"
 #include "shotrig.h"
@@ -63,6 +64,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->addImageProvider(QStringLiteral("icon"), new brevo::IconImageProvider);
         brevo::registerEditorItems();
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
         qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");

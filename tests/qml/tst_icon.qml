@@ -33,12 +33,6 @@ Item {
         }
     }
 
-    SignalSpy {
-        id: paintSpy
-
-        signalName: "painted"
-    }
-
     TestCase {
         name: "Icon"
         when: windowShown
@@ -47,12 +41,10 @@ Item {
             Theme.dark = true;
         }
 
-        // The canvas paints on a later frame; wait for it before reading pixels.
+        // The picture is loaded when the look changes; wait for it before reading pixels.
         function painted(icon) {
-            const canvas = findChild(icon, "iconCanvas");
-            paintSpy.target = canvas;
-            paintSpy.clear();
-            paintSpy.wait();
+            if (icon.pathData !== "")
+                tryCompare(findChild(icon, "iconImage"), "status", Image.Ready);
         }
 
         // How much ink a row of the icon holds, in px: black on white.
@@ -138,11 +130,11 @@ Item {
         function test_centredWhenStretched() {
             const icon = createTemporaryObject(iconComponent, root, { name: "plus", size: 24, width: 60, height: 40, x: 10, y: 10 });
             painted(icon);
-            const canvas = findChild(icon, "iconCanvas");
-            compare(canvas.x, 18);
-            compare(canvas.y, 8);
-            compare(canvas.width, 24);
-            // The horizontal line of "plus" runs from x 5 to 19 of the 24 px canvas.
+            const picture = findChild(icon, "iconImage");
+            compare(picture.x, 18);
+            compare(picture.y, 8);
+            compare(picture.width, 24);
+            // The horizontal line of "plus" runs from x 5 to 19 of the 24 px picture.
             // It is 1.6 px thick, centred between rows 19 and 20.
             verify(inkAt(icon, 18 + 3, 19) + inkAt(icon, 18 + 3, 20) < 0.05);
             fuzzyCompare(inkAt(icon, 18 + 6, 19) + inkAt(icon, 18 + 6, 20), 1.6, 0.1);
