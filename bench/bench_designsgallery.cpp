@@ -1,0 +1,433 @@
+// Times the carousel designs gallery (1100 × 720) on the real application
+// controller's social controller, against a 60 Hz frame: the GUI thread's
+// longest stall (a 1 ms timer's lateness) and the frames
+// 1. from open() until every card in view shows its sample photographs,
+// 2. scrolling the whole grid at 3,000 px/s,
+// 3. typing "noir story" into the search field letter by letter.
+// The previews are built first; their first build is timed on its own.
+// Frames are unthrottled (basic render loop, swap interval 0), so an interval
+// is the time the program needed for a frame. Goal: no stall over 1 frame.
+// Run under a display, e.g.
+//   xvfb-run -a -s "-screen 0 1600x1000x24" bench_designsgallery [--shots folder]
+// With --shots it writes pictures of the gallery and the photo style pop-up in
+// the dark and the light look instead.
+#include "appcontroller.h"
+#include "colorscheme.h"
+#include "iconimageprovider.h"
+#include "machineload.h"
+#include "paths.h"
+#include "socialcontroller.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace brevo;
+
+namespace
+{
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kScrollPxPerSecond = 3000.0;
+
+const QByteArray kHost = R"(
+import QtQuick
+import Brevolinta
+
+Window {
+    property alias gallery: gallery
+    property alias look: look
+    readonly property QtObject theme: Theme
+
+    width: 1160
+    height: 780
+    color: Theme.window
+
+    CarouselDesignsPopup {
+        id: gallery
+    }
+
+    SocialLookPopup {
+        id: look
+    }
+}
+)";
+
+// Runs the event loop until done() holds, asking it every checkMs, or the
+// time runs out.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs, int checkMs = 5)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 checked = -checkMs;
+    while (true) {
+        if (clock.elapsed() - checked >= checkMs) {
+            if (done()) return true;
+            checked = clock.elapsed();
+        }
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) found << child;
+        collect(child, name, found);
+    }
+}
+
+QList<QQuickItem*> named(QQuickItem* within, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collect(within, name, found);
+    return found;
+}
+
+// Every sample picture in the grid's view has loaded and every card in view
+// has been made; counts them on the way.
+bool photographsShown(QQuickItem* grid, int* cards = nullptr, int* pictures = nullptr)
+{
+    const QRectF view = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
+    int c = 0, p = 0;
+    for (QQuickItem* card : named(grid, QStringLiteral("designCard"))) {
+        if (!card->isVisible() || !view.intersects(card->mapRectToScene(card->boundingRect())))
+            continue;
+        ++c;
+        for (QQuickItem* picture : named(card, QStringLiteral("samplePicture"))) {
+            if (picture->property("status").toInt() != 1) return false; // Image.Ready
+            ++p;
+        }
+    }
+    if (cards) *cards = c;
+    if (pictures) *pictures = p;
+    return c > 0;
+}
+
+// The frames a window swaps, and the GUI thread's longest stall while a
+// stretch of work runs: a 1 ms timer's lateness.
+class Watch
+{
+  public:
+    explicit Watch(QQuickWindow* window) : m_window(window)
+    {
+        m_clock.start();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_running) {
+                if (m_previous > 0) m_intervals.push_back((now - m_previous) / 1e6);
+                m_previous = now;
+                if (m_keepDrawing) m_window->update();
+            }
+            m_lastSwap = now;
+        });
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_lastTick > 0) m_stall = std::max(m_stall, (now - m_lastTick) / 1e6 - 1.0);
+            m_lastTick = now;
+        });
+    }
+
+    double nowMs() const { return m_clock.nsecsElapsed() / 1e6; }
+
+    // Waits until no frame has been swapped for quietMs.
+    void settle(int quietMs = 300)
+    {
+        spinUntil([&] { return (m_clock.nsecsElapsed() - m_lastSwap) / 1'000'000 >= quietMs; },
+                  20'000);
+    }
+
+    // keepDrawing asks for the next frame as soon as one is swapped.
+    void start(bool keepDrawing)
+    {
+        m_intervals.clear();
+        m_previous = 0;
+        m_stall = 0;
+        m_lastTick = 0;
+        m_keepDrawing = keepDrawing;
+        m_running = true;
+        m_tick.start();
+        m_window->update();
+    }
+
+    void stop()
+    {
+        m_running = false;
+        m_tick.stop();
+    }
+
+    double stallMs() const { return m_stall; }
+    double p95Ms() const { return percentile(m_intervals, 0.95); }
+    double worstMs() const
+    {
+        return m_intervals.empty() ? 0 : *std::max_element(m_intervals.begin(), m_intervals.end());
+    }
+    int frames() const { return int(m_intervals.size()); }
+
+  private:
+    QQuickWindow* m_window;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    std::vector<double> m_intervals;
+    qint64 m_previous = 0;
+    qint64 m_lastSwap = 0;
+    qint64 m_lastTick = 0;
+    double m_stall = 0;
+    bool m_running = false;
+    bool m_keepDrawing = false;
+};
+
+void report(const char* what, const Watch& watch, const char* more = "")
+{
+    std::printf("%-34s %4d frames  95th %6.2f ms (%.2f frame)  worst %6.2f ms  longest stall "
+                "%6.2f ms (%.2f frame) %s  %s\n",
+                what, watch.frames(), watch.p95Ms(), watch.p95Ms() / kFrameMs, watch.worstMs(),
+                watch.stallMs(), watch.stallMs() / kFrameMs,
+                watch.stallMs() <= kFrameMs ? "met" : "MISSED", more);
+}
+
+void typeLetter(QQuickWindow* window, QChar letter)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(letter));
+    QCoreApplication::sendEvent(window, &press);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+bool open(QObject* popup)
+{
+    QMetaObject::invokeMethod(popup, "open");
+    return spinUntil([&] { return popup->property("opened").toBool(); }, 20'000);
+}
+
+void close(QObject* popup)
+{
+    QMetaObject::invokeMethod(popup, "close");
+    spinUntil([&] { return !popup->property("visible").toBool(); }, 20'000);
+}
+
+// Pictures of both pop-ups in both looks, for a person to look at.
+int shots(QQuickWindow* window, QObject* gallery, QObject* look, QQuickItem* grid, QObject* theme,
+          const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (const bool dark : {true, false}) {
+        theme->setProperty("dark", dark);
+        const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        if (!open(gallery)) return 1;
+        spinUntil([&] { return photographsShown(grid); }, 20'000);
+        const QList<QQuickItem*> cards = named(grid, QStringLiteral("designCard"));
+        if (cards.size() > 1)
+            gallery->setProperty(
+                "chosen", cards.at(1)->property("design").toMap().value(QStringLiteral("id")));
+        spinUntil([] { return false; }, 400);
+        window->grabWindow().save(folder + QStringLiteral("/designs-%1.png").arg(suffix));
+        close(gallery);
+        if (!open(look)) return 1;
+        spinUntil([] { return false; }, 300);
+        window->grabWindow().save(folder + QStringLiteral("/photostyle-%1.png").arg(suffix));
+        close(look);
+    }
+    std::printf("pictures in %s\n", qPrintable(folder));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const QStringList arguments = application.arguments();
+    const qsizetype shotsAt = arguments.indexOf(QStringLiteral("--shots"));
+
+    // A profile of its own, so the run neither reads nor fills the user's.
+    QTemporaryDir work;
+    if (!work.isValid()) return 1;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));
+    paths::setRootOverride(work.filePath(QStringLiteral("root")));
+
+    AppController app;
+    if (const Status started = app.initialize(); !started.ok) {
+        std::fprintf(stderr, "Could not start: %s\n", qPrintable(started.message));
+        return 1;
+    }
+    if (!app.newProject(QStringLiteral("Bench"), {}, 200, 300, QStringLiteral("mm"), 300, false)) {
+        std::fprintf(stderr, "Could not make the project.\n");
+        return 1;
+    }
+    SocialController* social = app.social();
+    if (social
+            ->create(QStringLiteral("carousel"), QStringLiteral("Bench"),
+                     QStringLiteral("portrait"), 3)
+            .isEmpty()) {
+        std::fprintf(stderr, "Could not make the carousel.\n");
+        return 1;
+    }
+
+    // The previews, as the gallery's first listing builds them.
+    QElapsedTimer timer;
+    timer.start();
+    const int listed = int(social->designs(QString(), QString()).size());
+    const double buildMs = timer.nsecsElapsed() / 1e6;
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
+    engine.rootContext()->setContextProperty(QStringLiteral("app"), &app);
+    engine.loadData(kHost);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window) {
+        std::fprintf(stderr, "Could not load the gallery.\n");
+        return 1;
+    }
+    auto* gallery = window->property("gallery").value<QObject*>();
+    auto* look = window->property("look").value<QObject*>();
+    auto* theme = window->property("theme").value<QObject*>();
+    window->show();
+    window->requestActivate();
+    Watch watch(window);
+    if (!spinUntil([&] { return window->isExposed(); }, 20'000) || !gallery || !look || !theme)
+        return 1;
+    watch.settle();
+    auto* grid = qobject_cast<QQuickItem*>(
+        qobject_cast<QQuickItem*>(gallery->property("contentItem").value<QObject*>())
+            ->findChild<QObject*>(QStringLiteral("designFlow")));
+    if (!grid) return 1;
+
+    if (shotsAt >= 0)
+        return shots(window, gallery, look, grid, theme,
+                     arguments.value(shotsAt + 1, QStringLiteral("designs-shots")));
+
+    std::printf("designs gallery %dx%d, %d designs, load %s\n", int(window->width()) - 60,
+                int(window->height()) - 60, listed, loadAverage().c_str());
+    std::printf("first build of the previews (designs(\"\", \"\")): %.1f ms (%.2f frames)\n",
+                buildMs, buildMs / kFrameMs);
+
+    // The gallery's own share of a listing: taking over the maps and placing
+    // the cards, before anything is drawn.
+    QElapsedTimer listing;
+    listing.start();
+    QMetaObject::invokeMethod(gallery, "refresh");
+    const double refreshMs = listing.nsecsElapsed() / 1e6;
+    std::printf("the gallery's refresh() of every design: %.1f ms (%.2f frames)\n", refreshMs,
+                refreshMs / kFrameMs);
+
+    // The empty window, for comparison with the gallery's own frames.
+    watch.start(true);
+    const double emptyFrom = watch.nowMs();
+    spinUntil([&] { return watch.nowMs() - emptyFrom >= 1500; }, 5000);
+    watch.stop();
+    report("empty window (baseline)", watch);
+    watch.settle();
+
+    // 1. Opening until every card in view shows its photographs.
+    watch.start(true);
+    const double opened = watch.nowMs();
+    open(gallery);
+    int cards = 0, pictures = 0;
+    const bool shown =
+        spinUntil([&] { return photographsShown(grid, &cards, &pictures); }, 30'000, 50);
+    const double toPhotographs = watch.nowMs() - opened;
+    watch.stop();
+    const QByteArray note = QStringLiteral("%1 cards, %2 photographs in %3 ms%4")
+                                .arg(cards)
+                                .arg(pictures)
+                                .arg(toPhotographs, 0, 'f', 1)
+                                .arg(shown ? QString() : QStringLiteral(" (timed out)"))
+                                .toUtf8();
+    report("open until every photograph shows", watch, note.constData());
+
+    // What a frame costs when nothing moves: the drawing of the window alone.
+    watch.settle();
+    watch.start(true);
+    const double stillFrom = watch.nowMs();
+    spinUntil([&] { return watch.nowMs() - stillFrom >= 1500; }, 5000);
+    watch.stop();
+    report("still gallery (baseline)", watch);
+
+    // 2. Scrolling the whole grid at a constant speed, placed before every frame.
+    watch.settle();
+    const double end = grid->property("contentHeight").toDouble() - grid->height();
+    double from = 0;
+    const auto placing = QObject::connect(window, &QQuickWindow::afterAnimating, grid, [&] {
+        grid->setProperty("contentY",
+                          std::min(end, (watch.nowMs() - from) / 1000.0 * kScrollPxPerSecond));
+    });
+    watch.start(true);
+    from = watch.nowMs();
+    spinUntil([&] { return grid->property("contentY").toDouble() >= end; }, 60'000);
+    watch.stop();
+    QObject::disconnect(placing);
+    const QByteArray scrolled = QStringLiteral("%1 px in %2 s")
+                                    .arg(end, 0, 'f', 0)
+                                    .arg(end / kScrollPxPerSecond, 0, 'f', 1)
+                                    .toUtf8();
+    report("scroll at 3,000 px/s", watch, scrolled.constData());
+
+    // 3. Typing into the search field, a letter at a time as a person types.
+    grid->setProperty("contentY", 0);
+    auto* search = qobject_cast<QQuickItem*>(
+        qobject_cast<QQuickItem*>(gallery->property("contentItem").value<QObject*>())
+            ->findChild<QObject*>(QStringLiteral("designSearch")));
+    search->forceActiveFocus();
+    watch.settle();
+    watch.start(true);
+    double worstLetter = 0;
+    for (const QChar letter : QStringLiteral("noir story")) {
+        const double before = watch.nowMs();
+        typeLetter(window, letter);
+        spinUntil(
+            [&] { return photographsShown(grid) || gallery->property("shown").toList().isEmpty(); },
+            10'000, 50);
+        worstLetter = std::max(worstLetter, watch.nowMs() - before);
+        // About a letter every 120 ms, as typed.
+        const double next = before + 120;
+        spinUntil([&] { return watch.nowMs() >= next; }, 1000);
+    }
+    watch.stop();
+    const QByteArray typed =
+        QStringLiteral("\"%1\": %2 designs; slowest letter to its photographs %3 ms")
+            .arg(gallery->property("query").toString())
+            .arg(gallery->property("shown").toList().size())
+            .arg(worstLetter, 0, 'f', 1)
+            .toUtf8();
+    report("typing \"noir story\"", watch, typed.constData());
+    std::printf("load at the end %s\n", loadAverage().c_str());
+
+    close(gallery);
+    paths::setRootOverride(QString());
+    return 0;
+}
