@@ -229,6 +229,7 @@ Item {
         RowLayout {
             objectName: "carouselBar"
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.topMargin: 12
             Layout.bottomMargin: 12
             Layout.leftMargin: Theme.pad

@@ -222,6 +222,9 @@ Item {
             const all = ["albumBar", "carouselBar", "socialBar", "emptyState", "toastHint", "albumExportBand", "socialExportBand", "mainSplit", "layoutPicker", "canvasHolder", "strip", "timelineBand", "imageBrowser", "albumPanel"];
             for (const name of all)
                 compare(shown(name), data.shows.includes(name) || (name === "canvasHolder" && data.shows.includes("mainSplit")), name);
+            // The bars take their own height; the canvas takes what is left.
+            if (data.shows.includes("mainSplit"))
+                tryVerify(() => part("canvasHolder").height > 300, 5000, "the canvas takes the free height");
         }
 
         function test_stripHeight_data() {
@@ -357,6 +360,8 @@ Item {
         function test_fillFramesHintsWhenNothingWasPlaced(data) {
             app.album.filled = data.filled;
             makePage({});
+            // Showing the inspector's document column counts the automatic build again.
+            app.log = [];
             page.fillFrames();
             compare(app.log, ["album.fillEmptyFrames()"]);
             compare(shown("toastHint"), data.hint);
