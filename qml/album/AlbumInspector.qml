@@ -152,6 +152,19 @@ Rectangle {
                 width: parent.width
                 spacing: 10
                 visible: panel.has
+
+                // The sections use this panel's components, so they are loaded
+                // by name once the panel exists rather than declared as types.
+                Repeater {
+                    model: ["ArrangeSection.qml", "FrameSection.qml", "TextSection.qml", "ShapeSection.qml"]
+
+                    Loader {
+                        required property string modelData
+
+                        width: selectionColumn.width
+                        Component.onCompleted: setSource(modelData, { inspector: panel })
+                    }
+                }
             }
         }
     }

@@ -168,6 +168,26 @@ ControllerStandIn {
             root.record("album.clearPhoto()");
         }
 
+        function align(how) {
+            root.record("album.align(" + how + ")");
+        }
+
+        function distribute(direction) {
+            root.record("album.distribute(" + direction + ")");
+        }
+
+        function order(how) {
+            root.record("album.order(" + how + ")");
+        }
+
+        function duplicateSelection() {
+            root.record("album.duplicateSelection()");
+        }
+
+        function deleteSelection() {
+            root.record("album.deleteSelection()");
+        }
+
         function fillEmptyFrames() {
             root.record("album.fillEmptyFrames()");
             return filled;
