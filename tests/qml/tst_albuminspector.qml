@@ -94,6 +94,8 @@ Item {
 
         function test_setWritesThenCommitsOnce() {
             const panel = createTemporaryObject(inspectorComponent, root);
+            // Showing the document column counts the automatic build again.
+            app.log = [];
             panel.set("x", 12.5, "Move");
             compare(app.log, ["album.setLayerValue(x,12.5)", "album.commit(Move)"]);
         }

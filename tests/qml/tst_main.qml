@@ -124,7 +124,7 @@ Item {
         function test_controllersToldInOrder_data() {
             return [
                 { tag: "library", path: ["library"], calls: [] },
-                { tag: "editor to album", path: ["editor", "album"], calls: ["editor.active=false", "album.active=true", "social.enter(album)"] },
+                { tag: "editor to album", path: ["editor", "album"], calls: ["editor.active=false", "album.active=true", "social.enter(album)", "autoBuild.refresh()"] },
                 { tag: "album to carousel", path: ["album", "social"], calls: ["social.enter(carousel)"] },
                 { tag: "carousel to templates", path: ["carousel", "templates"], calls: ["album.active=false", "social.enter(album)"] },
                 { tag: "album to editor", path: ["album", "editor"], calls: ["editor.active=true", "album.active=false"] },

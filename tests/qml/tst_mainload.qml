@@ -192,6 +192,13 @@ Item {
         property QtObject album: QtObject {
             property bool active: false
             property bool hasAlbum: false
+            property int spreadCount: 0
+            property int currentSpread: 0
+            property var spreads: []
+            property var spec: ({})
+            property var stats: ({})
+            property string background: "#ffffff"
+            property var warnings: []
         }
 
         // No carousel yet: the designer's carousel tools stay hidden.
@@ -237,6 +244,14 @@ Item {
         }
 
         property QtObject autoBuild: QtObject {
+            property int spreads: 0
+            property int photoCount: 0
+            property bool replace: false
+            property bool running: false
+            property var preview: ({})
+
+            function refresh() {
+            }
         }
 
         property QtObject updates: QtObject {
