@@ -162,6 +162,8 @@ Rectangle {
                         required property string modelData
 
                         width: selectionColumn.width
+                        // The section's own height, not the one it had when loaded.
+                        height: item ? item.implicitHeight : 0
                         Component.onCompleted: setSource(modelData, { inspector: panel })
                     }
                 }

@@ -26,119 +26,124 @@ Column {
         return entries;
     }
 
-    spacing: 8
-    visible: inspector.kind === "text"
     Component.onCompleted: inspector.textBox = textBox
 
-    Rectangle {
+    Column {
+        objectName: "textSection"
         width: root.width
-        height: 1
-        color: Theme.saLine
-    }
+        spacing: 8
+        visible: root.inspector.kind === "text"
 
-    AlbumInspector.Heading {
-        text: "TEXT"
-    }
+        Rectangle {
+            width: root.width
+            height: 1
+            color: Theme.saLine
+        }
 
-    Rectangle {
-        width: root.width
-        height: 84
-        radius: Theme.radius
-        color: Theme.saRaised
-        border.width: 1
-        border.color: textBox.activeFocus ? Theme.accent : Theme.saLine
+        AlbumInspector.Heading {
+            text: "TEXT"
+        }
 
-        ScrollView {
-            anchors.fill: parent
-            anchors.margins: 2
+        Rectangle {
+            width: root.width
+            height: 84
+            radius: Theme.radius
+            color: Theme.saRaised
+            border.width: 1
+            border.color: textBox.activeFocus ? Theme.accent : Theme.saLine
 
-            TextArea {
-                id: textBox
+            ScrollView {
+                anchors.fill: parent
+                anchors.margins: 2
 
-                // Whether this edit has written anything yet.
-                property bool typed: false
+                TextArea {
+                    id: textBox
 
-                objectName: "textBox"
-                text: root.l.text !== undefined ? root.l.text : ""
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                color: Theme.text
-                font.pixelSize: Theme.fontBody
-                selectionColor: Theme.accent
-                selectedTextColor: Theme.onAccent
-                background: null
-                onTextChanged: {
-                    if (activeFocus && text !== root.l.text) {
-                        typed = true;
-                        app.album.setLayerValue("text", text);
+                    // Whether this edit has written anything yet.
+                    property bool typed: false
+
+                    objectName: "textBox"
+                    text: root.l.text !== undefined ? root.l.text : ""
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    color: Theme.text
+                    font.pixelSize: Theme.fontBody
+                    selectionColor: Theme.accent
+                    selectedTextColor: Theme.onAccent
+                    background: null
+                    onTextChanged: {
+                        if (activeFocus && text !== root.l.text) {
+                            typed = true;
+                            app.album.setLayerValue("text", text);
+                        }
                     }
-                }
-                onActiveFocusChanged: {
-                    if (!activeFocus && typed) {
-                        typed = false;
-                        app.album.commit("Edit Text");
+                    onActiveFocusChanged: {
+                        if (!activeFocus && typed) {
+                            typed = false;
+                            app.album.commit("Edit Text");
+                        }
                     }
                 }
             }
         }
-    }
 
-    CComboBox {
-        objectName: "fontList"
-        width: root.width
-        model: root.fonts
-        // An uninstalled family shows the first entry and stays stored.
-        selectedValue: root.l.fontFamily !== undefined ? root.l.fontFamily : ""
-        onActivated: index => root.inspector.set("fontFamily", valueAt(index), "Font")
-    }
-
-    Row {
-        spacing: 10
-
-        CNumberField {
-            objectName: "fontSizeField"
-            label: "Size"
-            suffix: "pt"
-            minimum: 1
-            maximum: 2000
-            value: root.l.fontSize !== undefined ? root.l.fontSize : 18
-            onEdited: v => root.inspector.set("fontSize", v, "Text Size")
+        CComboBox {
+            objectName: "fontList"
+            width: root.width
+            model: root.fonts
+            // An uninstalled family shows the first entry and stays stored.
+            selectedValue: root.l.fontFamily !== undefined ? root.l.fontFamily : ""
+            onActivated: index => root.inspector.set("fontFamily", valueAt(index), "Font")
         }
 
-        AlbumInspector.Tool {
-            objectName: "boldButton"
-            text: "B"
-            font.bold: true
-            primary: root.l.bold === true
-            onClicked: root.inspector.set("bold", !(root.l.bold === true), "Bold")
+        Row {
+            spacing: 10
+
+            CNumberField {
+                objectName: "fontSizeField"
+                label: "Size"
+                suffix: "pt"
+                minimum: 1
+                maximum: 2000
+                value: root.l.fontSize !== undefined ? root.l.fontSize : 18
+                onEdited: v => root.inspector.set("fontSize", v, "Text Size")
+            }
+
+            AlbumInspector.Tool {
+                objectName: "boldButton"
+                text: "B"
+                font.bold: true
+                primary: root.l.bold === true
+                onClicked: root.inspector.set("bold", !(root.l.bold === true), "Bold")
+            }
+
+            AlbumInspector.Tool {
+                objectName: "italicButton"
+                text: "I"
+                font.italic: true
+                primary: root.l.italic === true
+                onClicked: root.inspector.set("italic", !(root.l.italic === true), "Italic")
+            }
         }
 
-        AlbumInspector.Tool {
-            objectName: "italicButton"
-            text: "I"
-            font.italic: true
-            primary: root.l.italic === true
-            onClicked: root.inspector.set("italic", !(root.l.italic === true), "Italic")
+        CSegmented {
+            objectName: "alignChoice"
+            options: [{ label: "Left", value: "left" }, { label: "Centre", value: "center" }, { label: "Right", value: "right" }]
+            value: root.l.align !== undefined ? root.l.align : "left"
+            onChosen: v => root.inspector.set("align", v, "Text Alignment")
         }
-    }
 
-    CSegmented {
-        objectName: "alignChoice"
-        options: [{ label: "Left", value: "left" }, { label: "Centre", value: "center" }, { label: "Right", value: "right" }]
-        value: root.l.align !== undefined ? root.l.align : "left"
-        onChosen: v => root.inspector.set("align", v, "Text Alignment")
-    }
+        Text {
+            text: "Colour"
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSmall
+        }
 
-    Text {
-        text: "Colour"
-        color: Theme.textMuted
-        font.pixelSize: Theme.fontSmall
-    }
-
-    CColorField {
-        objectName: "textColor"
-        width: root.width
-        value: root.l.color !== undefined ? root.l.color : "#222222"
-        onChosen: c => root.inspector.set("color", c, "Text Colour")
+        CColorField {
+            objectName: "textColor"
+            width: root.width
+            value: root.l.color !== undefined ? root.l.color : "#222222"
+            onChosen: c => root.inspector.set("color", c, "Text Colour")
+        }
     }
 }

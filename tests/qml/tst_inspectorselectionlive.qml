@@ -55,6 +55,10 @@ Item {
             compare(app.album.layer.x, 12.5);
             compare(rig.steps(), before + 1);
             compare(app.undoText, "Undo Move");
+            // Hidden sections take no room: the corners follow the photograph's controls.
+            const remove = findChild(inspector, "removePhotoButton");
+            const corners = findChild(inspector, "cornersSection");
+            verify(corners.mapToItem(inspector, 0, 0).y - remove.mapToItem(inspector, 0, remove.height).y < 30);
         }
 
         function test_2_cropDragIsOneStep() {
