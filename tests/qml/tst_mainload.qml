@@ -195,6 +195,7 @@ Item {
             property int spreadCount: 0
             property int currentSpread: 0
             property var spreads: []
+            property int selectionCount: 0
             property var spec: ({})
             property var stats: ({})
             property string background: "#ffffff"
