@@ -189,8 +189,13 @@ Item {
             const canvas = part("canvas");
             canvas.zoom = 3;
             compare(canvas.zoom, 3);
+            spy.clear();
+            spy.target = canvas;
+            spy.signalName = "viewChanged";
             page.freeEdit = !data.from;
             compare(canvas.zoom, 1);
+            // Once for the canvas's own editing mode, once for the one reset.
+            compare(spy.count, 2);
         }
 
         function test_regions_data() {
