@@ -16,6 +16,7 @@
 //   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1600x1000x24" bench_preview [folder]
 #include "editorcontroller.h"
 #include "editoritems.h"
+#include "iconimageprovider.h"
 #include "machineload.h"
 #include "photolistmodel.h"
 #include "photoload.h"
@@ -347,6 +348,7 @@ int main(int argc, char** argv)
     registerEditorItems();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     QQmlPropertyMap appMap;
     appMap.insert(QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor));
     appMap.insert(QStringLiteral("photos"), QVariant::fromValue<QObject*>(&photos));

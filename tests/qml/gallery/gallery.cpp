@@ -2,6 +2,8 @@
 // in the dark and in the light theme: gallery <out-prefix> [scene.qml]
 // writes <out-prefix>-dark.png and <out-prefix>-light.png.
 
+#include "iconimageprovider.h"
+
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -23,6 +25,7 @@ int main(int argc, char* argv[])
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.engine()->addImageProvider(QStringLiteral("icon"), new brevo::IconImageProvider);
     view.setResizeMode(QQuickView::SizeViewToRootObject);
     view.setSource(QUrl::fromLocalFile(scene));
     if (view.status() != QQuickView::Ready) {
