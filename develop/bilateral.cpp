@@ -142,18 +142,6 @@ __attribute__((target("avx512f"))) int interiorAvx512(const float* const* rows, 
     return x;
 }
 
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-bool hasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
-
 #endif
 
 } // namespace

@@ -100,12 +100,6 @@ lookUpPairedSteps(const float* __restrict in, float* __restrict out, size_t coun
     return outside;
 }
 
-bool hasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
-
 #endif
 
 } // namespace

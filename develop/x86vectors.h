@@ -8,4 +8,22 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define BREVO_X86_VECTORS 1
+
+namespace brevo
+{
+
+// What the processor running us offers, asked once.
+inline bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+inline bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+} // namespace brevo
 #endif

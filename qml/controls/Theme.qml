@@ -105,4 +105,9 @@ QtObject {
     function labelColor(name: string): string {
         return Object.prototype.hasOwnProperty.call(labelColors, name) ? labelColors[name] : "transparent";
     }
+
+    // A check finding's colour by its severity.
+    function severityColor(severity: string): color {
+        return severity === "error" ? danger : severity === "warning" ? warning : textMuted;
+    }
 }

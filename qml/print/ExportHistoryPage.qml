@@ -46,10 +46,6 @@ Item {
         return (bytes / 1048576).toFixed(bytes > 1048576 ? 1 : 2);
     }
 
-    function tone(severity: string): color {
-        return severity === "error" ? Theme.danger : severity === "warning" ? Theme.warning : Theme.textMuted;
-    }
-
     Component.onCompleted: shown.reload()
 
     Connections {
@@ -330,7 +326,7 @@ Item {
                                         text: "• " + modelData.message
                                         textFormat: Text.PlainText
                                         wrapMode: Text.Wrap
-                                        color: page.tone(modelData.severity)
+                                        color: Theme.severityColor(modelData.severity)
                                         font.pixelSize: Theme.fontSmall
                                     }
                                 }

@@ -358,8 +358,7 @@ Popup {
                                 objectName: "findingIcon"
                                 size: 13
                                 name: finding.modelData.severity === "info" ? "info" : "warning"
-                                color: finding.modelData.severity === "error" ? Theme.danger
-                                     : finding.modelData.severity === "warning" ? Theme.warning : Theme.textMuted
+                                color: Theme.severityColor(finding.modelData.severity)
                             }
 
                             Text {

@@ -11,9 +11,11 @@ Item {
 
     // The chosen slide, counted from 0.
     property int slide: 0
-    readonly property int count: app.social.current.slides !== undefined ? app.social.current.slides : 0
+    // The open document, converted from the controller's map once per change.
+    readonly property var current: app.social.current
+    readonly property int count: current.slides !== undefined ? current.slides : 0
     readonly property real cellW: 150
-    readonly property real cellH: app.social.current.widthPx ? cellW * app.social.current.heightPx / app.social.current.widthPx : cellW
+    readonly property real cellH: current.widthPx ? cellW * current.heightPx / current.widthPx : cellW
     readonly property string source: {
         const spreads = app.album.spreads;
         return spreads && spreads.length > 0 ? String(spreads[0].thumb) : "";

@@ -11,6 +11,7 @@
 #include "projectsession.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -158,6 +159,13 @@ class AppFixture
         }
         if (!session->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
         return app;
+    }
+
+    // The version and style the program sets before its first window.
+    static void setUpWindowTests()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
     }
 
     // The main window app loads into engine; null when it does not load.

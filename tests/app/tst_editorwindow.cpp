@@ -7,7 +7,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -32,11 +31,7 @@ class TestEditorWindow : public QObject, protected AppFixture
     }
 
   private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-    }
+    void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
     void cleanup() { tearDownProfile(); }
 

@@ -9,7 +9,6 @@
 #include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -115,11 +114,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
     }
 
   private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-    }
+    void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
     void cleanup()
     {

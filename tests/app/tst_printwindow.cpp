@@ -2,7 +2,6 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -15,11 +14,7 @@ class TestPrintWindow : public QObject, protected AppFixture
     Q_OBJECT
 
   private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-    }
+    void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
     void cleanup() { tearDownProfile(); }
 

@@ -4,7 +4,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -61,11 +60,7 @@ class TestTemplatesWindow : public QObject, protected AppFixture
     }
 
   private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-    }
+    void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
     void cleanup() { tearDownProfile(); }
 
