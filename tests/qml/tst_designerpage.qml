@@ -61,7 +61,7 @@ Item {
     Component {
         id: glassToolComponent
 
-        AlbumPage.GlassTool {
+        GlassTool {
             tip: "Next spread"
             iconName: "chevronRight"
         }
@@ -70,7 +70,7 @@ Item {
     Component {
         id: glassLabelComponent
 
-        AlbumPage.GlassLabel {
+        GlassLabel {
             tip: "Zoom out"
             text: "-"
         }
