@@ -287,7 +287,7 @@ Item {
                         color: Theme.saLine
                     }
 
-                    Item {
+                    DesignerStage {
                         id: canvasHolder
 
                         objectName: "canvasHolder"
@@ -295,24 +295,25 @@ Item {
                         Layout.fillHeight: true
                         Layout.minimumHeight: 200
                         clip: true
+                        canvas: canvas
+                        locked: page.locked
+                        social: page.social
+                        rulersOn: page.rulersOn
+                        handTool: page.handTool
 
                         SpreadCanvasItem {
                             id: canvas
 
                             objectName: "canvas"
-                            anchors.fill: parent
-                            controller: app.album
-                            freeEdit: !page.locked
-                            handTool: page.handTool
-                            showRulers: page.rulersOn && !page.locked
-                            workspaceColor: Theme.saWorkspaceBottom
-                            accentColor: Theme.saYellow
-                            rulerColor: Theme.textFaint
                             onTextEditRequested: inspector.editText()
                             onSlidePressed: k => {
                                 if (page.mode === "carousel" && page.hasDocument && k !== strip.slide)
                                     strip.slide = k;
                             }
+                        }
+
+                        HoverHandler {
+                            id: canvasHover
                         }
                     }
 

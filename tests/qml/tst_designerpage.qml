@@ -194,8 +194,9 @@ Item {
             spy.signalName = "viewChanged";
             page.freeEdit = !data.from;
             compare(canvas.zoom, 1);
-            // Once for the canvas's own editing mode, once for the one reset.
-            compare(spy.count, 2);
+            // Once each for the canvas's editing mode, margin and workspace
+            // colour, once for the one reset.
+            compare(spy.count, 4);
         }
 
         function test_regions_data() {
