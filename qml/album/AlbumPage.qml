@@ -269,7 +269,7 @@ Item {
                     SplitView.minimumHeight: 300
                     spacing: 0
 
-                    Rectangle {
+                    LayoutsStrip {
                         id: picker
 
                         objectName: "layoutPicker"
@@ -277,7 +277,11 @@ Item {
                         Layout.preferredHeight: 158
                         Layout.maximumHeight: 158
                         visible: page.layoutsOpen && page.mode === "album" && page.hasDocument
-                        color: Theme.saSurface
+                        onCloseRequested: page.layoutsOpen = false
+                        onMoreRequested: {
+                            page.layoutsOpen = false;
+                            page.openLayoutLibrary();
+                        }
                     }
 
                     Rectangle {

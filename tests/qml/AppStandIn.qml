@@ -193,6 +193,9 @@ ControllerStandIn {
             return filled;
         }
 
+        // The document in the project changed.
+        signal published
+
         onActiveChanged: root.record("album.active=" + active)
     }
 
@@ -377,6 +380,27 @@ ControllerStandIn {
         property bool matchShapes: true
         property bool canApply: false
         property int spreadPhotos: -1
+        // What spreadMatches lists and applyLayout answers; the spread's present layout and its place.
+        property var matches: []
+        property string currentLayoutId: ""
+        property string layoutPosition: ""
+        property bool applyLayoutResult: true
+        // Reads of the matching layouts, apart from the log.
+        property int matchReads: 0
+
+        signal selectionChanged
+
+        onCurrentLayoutIdChanged: selectionChanged()
+
+        function spreadMatches() {
+            matchReads += 1;
+            return matches;
+        }
+
+        function applyLayout(id) {
+            root.record("templates.applyLayout(" + id + ")");
+            return applyLayoutResult;
+        }
 
         function matchSpread() {
             root.record("templates.matchSpread()");
@@ -499,6 +523,11 @@ ControllerStandIn {
         album.filled = 0;
         social.warnings = [];
         templates.spreadPhotos = -1;
+        templates.matches = [];
+        templates.currentLayoutId = "";
+        templates.layoutPosition = "";
+        templates.applyLayoutResult = true;
+        templates.matchReads = 0;
         print.exporting = false;
         print.exportDone = 0;
         print.exportTotal = 0;

@@ -242,6 +242,8 @@ Item {
             property bool matchShapes: true
             property bool canApply: false
             property int spreadPhotos: -1
+            property string currentLayoutId: ""
+            property string layoutPosition: ""
         }
 
         property QtObject autoBuild: QtObject {
