@@ -310,9 +310,26 @@ Item {
 
                             objectName: "canvas"
                             onTextEditRequested: inspector.editText()
+                            onFrameDoubleClicked: frameId => {
+                                page.freeEdit = true;
+                                app.album.select(frameId, false);
+                                page.panelOpen = true;
+                            }
+                            onContextMenuRequested: (layerId, x, y) => canvasMenu.popup(x, y)
                             onSlidePressed: k => {
                                 if (page.mode === "carousel" && page.hasDocument && k !== strip.slide)
                                     strip.slide = k;
+                            }
+
+                            CanvasMenu {
+                                id: canvasMenu
+
+                                objectName: "canvasMenu"
+                                locked: page.locked
+                                social: page.social
+                                onEditPhotoRequested: assetId => page.editPhotoRequested(assetId)
+                                onFillRequested: page.fillFrames()
+                                onFreeEditRequested: on => page.freeEdit = on
                             }
                         }
 

@@ -188,9 +188,17 @@ ControllerStandIn {
             root.record("album.deleteSelection()");
         }
 
+        function clearSelection() {
+            root.record("album.clearSelection()");
+        }
+
         function fillEmptyFrames() {
             root.record("album.fillEmptyFrames()");
             return filled;
+        }
+
+        function select(layerId, toggle) {
+            root.record("album.select(" + layerId + "," + toggle + ")");
         }
 
         // The document in the project changed.

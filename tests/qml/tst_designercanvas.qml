@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Brevolinta
+import BrevoTest
 
-// The designer's canvas area: where the stage puts the spread.
+// The designer's canvas area: where the stage puts the spread, the canvas's
+// right-click menu and its double-click answers.
 Item {
     id: root
 
@@ -35,6 +37,26 @@ Item {
             anchors.fill: parent
             active: true
         }
+    }
+
+    Component {
+        id: liveCanvasComponent
+
+        SpreadCanvasItem {
+            width: 900
+            height: 600
+        }
+    }
+
+    Component {
+        id: rigComponent
+
+        LiveAlbumRig {
+        }
+    }
+
+    SignalSpy {
+        id: spy
     }
 
     TestCase {
@@ -120,6 +142,154 @@ Item {
             compare(canvas.freeEdit, !page.locked);
             if (!page.locked)
                 compare(canvas.height, holder.height - 56);
+        }
+
+        // The entries shown, by their place in the full menu (1 to 17).
+        function shownEntries(menu) {
+            const shown = [];
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i);
+                if (item.visible && item.height > 0)
+                    shown.push(i + 1);
+            }
+            return shown;
+        }
+
+        function openMenu(layerId) {
+            part("canvas").contextMenuRequested(layerId, 40, 30);
+            const menu = part("canvasMenu");
+            tryCompare(menu, "opened", true);
+            return menu;
+        }
+
+        function test_menuEntries_data() {
+            const photo = { type: "frame", assetId: "a1" };
+            const empty = { type: "frame", assetId: "" };
+            const text = { type: "text" };
+            return [
+                { tag: "locked, photograph", mode: "album", freeEdit: false, selected: 1, layer: photo, shown: [1, 2, 3, 11, 12, 13, 14, 16, 17] },
+                { tag: "locked, empty frame", mode: "album", freeEdit: false, selected: 1, layer: empty, shown: [11, 12, 13, 14, 16, 17] },
+                { tag: "locked, text", mode: "album", freeEdit: false, selected: 1, layer: text, shown: [11, 12, 13, 14, 16, 17] },
+                { tag: "locked, background", mode: "album", freeEdit: false, selected: 0, layer: {}, shown: [11, 12, 13, 14, 16, 17] },
+                { tag: "locked, stale layer and nothing selected", mode: "album", freeEdit: false, selected: 0, layer: photo, shown: [11, 12, 13, 14, 16, 17] },
+                { tag: "free, photograph", mode: "album", freeEdit: true, selected: 1, layer: photo, shown: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17] },
+                { tag: "free, first of several is a photograph", mode: "album", freeEdit: true, selected: 3, layer: photo, shown: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17] },
+                { tag: "free, text", mode: "album", freeEdit: true, selected: 1, layer: text, shown: [4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17] },
+                { tag: "free, background", mode: "album", freeEdit: true, selected: 0, layer: {}, shown: [9, 10, 11, 12, 13, 15, 16, 17] },
+                { tag: "carousel, photograph", mode: "carousel", freeEdit: false, selected: 1, layer: photo, shown: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11] },
+                { tag: "carousel, empty frame", mode: "carousel", freeEdit: false, selected: 1, layer: empty, shown: [4, 5, 6, 7, 8, 9, 10, 11] },
+                { tag: "carousel, background", mode: "carousel", freeEdit: false, selected: 0, layer: {}, shown: [9, 10, 11] }
+            ];
+        }
+
+        function test_menuEntries(data) {
+            app.social.kind = "carousel";
+            app.album.selectionCount = data.selected;
+            app.album.layer = data.layer;
+            makePage({ mode: data.mode, freeEdit: data.freeEdit });
+            const menu = openMenu(data.selected > 0 ? "l1" : "");
+            compare(shownEntries(menu), data.shown);
+            menu.close();
+        }
+
+        function test_fillNeedsSelectedPhotographs_data() {
+            return [
+                { tag: "none selected", photos: 0, enabled: false },
+                { tag: "two selected", photos: 2, enabled: true }
+            ];
+        }
+
+        function test_fillNeedsSelectedPhotographs(data) {
+            app.photos.selectedCount = data.photos;
+            makePage({});
+            const menu = openMenu("");
+            compare(findChild(menu, "fillItem").enabled, data.enabled);
+            menu.close();
+        }
+
+        function test_menuActions_data() {
+            return [
+                { tag: "edit photo", item: "editPhotoItem", freeEdit: false, signal: "editPhotoRequested", args: ["a1"] },
+                { tag: "remove photograph", item: "removePhotoItem", freeEdit: false, log: ["album.clearPhoto()"] },
+                { tag: "duplicate", item: "duplicateItem", freeEdit: true, log: ["album.duplicateSelection()"] },
+                { tag: "front", item: "frontItem", freeEdit: true, log: ["album.order(front)"] },
+                { tag: "back", item: "backItem", freeEdit: true, log: ["album.order(back)"] },
+                { tag: "delete", item: "deleteItem", freeEdit: true, log: ["album.deleteSelection()"] },
+                { tag: "add frame", item: "addFrameItem", freeEdit: true, log: ["album.addFrame()"] },
+                { tag: "add text", item: "addTextItem", freeEdit: true, log: ["album.addText()"] },
+                { tag: "fill nothing", item: "fillItem", freeEdit: false, filled: 0, log: ["album.fillEmptyFrames()"], hint: true },
+                { tag: "fill two", item: "fillItem", freeEdit: false, filled: 2, log: ["album.fillEmptyFrames()"], hint: false },
+                { tag: "shuffle", item: "shuffleItem", freeEdit: false, log: ["autoBuild.shuffleSpread()"] },
+                { tag: "edit freely", item: "editFreelyItem", freeEdit: false, log: [], freeEditAfter: true },
+                { tag: "done freely", item: "doneFreelyItem", freeEdit: true, log: ["album.clearSelection()"], freeEditAfter: false },
+                { tag: "duplicate spread", item: "duplicateSpreadItem", freeEdit: false, log: ["album.duplicateSpread()"] },
+                { tag: "add spread", item: "addSpreadItem", freeEdit: false, log: ["album.addSpread()"] }
+            ];
+        }
+
+        function test_menuActions(data) {
+            app.photos.selectedCount = 2;
+            app.album.selectionCount = 1;
+            app.album.layer = { type: "frame", assetId: "a1" };
+            app.album.filled = data.filled || 0;
+            makePage({ freeEdit: data.freeEdit });
+            spy.clear();
+            spy.target = page;
+            spy.signalName = "editPhotoRequested";
+            const menu = openMenu("l1");
+            app.log = [];
+            const item = findChild(menu, data.item);
+            mouseClick(item);
+            tryCompare(menu, "visible", false);
+            if (data.signal) {
+                compare(spy.count, 1);
+                compare(Array.from(spy.signalArguments[0]), data.args);
+            } else {
+                compare(spy.count, 0);
+                compare(app.log, data.log);
+            }
+            if (data.hint !== undefined)
+                compare(part("toastHint").visible, data.hint);
+            if (data.freeEditAfter !== undefined)
+                compare(page.freeEdit, data.freeEditAfter);
+        }
+
+        function test_frameDoubleClickOpensFreeEditing() {
+            makePage({ panelOpen: false });
+            part("canvas").frameDoubleClicked("f2");
+            compare(page.freeEdit, true);
+            compare(page.panelOpen, true);
+            verify(app.log.indexOf("album.select(f2,false)") >= 0);
+        }
+
+        // The canvas itself tells a locked frame from a text and from free editing.
+        function test_doubleClickOnTheSpread_data() {
+            return [
+                { tag: "locked frame", freeEdit: false, layer: 0, frame: 1, text: 0 },
+                { tag: "frame while editing freely", freeEdit: true, layer: 0, frame: 0, text: 0 },
+                { tag: "locked text", freeEdit: false, layer: 2, frame: 0, text: 1 },
+                { tag: "text while editing freely", freeEdit: true, layer: 2, frame: 0, text: 1 }
+            ];
+        }
+
+        function test_doubleClickOnTheSpread(data) {
+            const rig = createTemporaryObject(rigComponent, root);
+            rig.album.addText();
+            const canvas = createTemporaryObject(liveCanvasComponent, root, { controller: rig.album, freeEdit: data.freeEdit });
+            verify(canvas);
+            rig.album.clearSelection();
+            const r = rig.layerRect(data.layer);
+            const at = canvas.fromSpread(r.x + r.width / 2, r.y + r.height / 2);
+            let frameCount = 0;
+            let textCount = 0;
+            canvas.frameDoubleClicked.connect(() => ++frameCount);
+            canvas.textEditRequested.connect(() => ++textCount);
+            mouseDoubleClickSequence(canvas, at.x, at.y);
+            compare(frameCount, data.frame);
+            compare(textCount, data.text);
+            compare(canvas.freeEdit, data.freeEdit);
+            if (data.frame > 0)
+                compare(rig.album.selectionCount, 1);
         }
     }
 }
