@@ -32,6 +32,17 @@ Item {
     readonly property bool zoomBarShown: !locked && app.album.hasAlbum
     readonly property real canvasMargin: locked ? 6 : 36
 
+    // Takes a photograph dropped at (x, y) of the canvas: on the paper of an
+    // album spread the selection it belongs to joins the spread, anywhere else
+    // the photograph alone goes where it was dropped.
+    function dropPhoto(assetId, x, y) {
+        const p = canvas.toSpread(x, y);
+        if (!social && !app.album.frameAt(p.x, p.y))
+            app.templates.addPhotosToSpread(app.album.photosToDrag(assetId));
+        else
+            app.album.dropPhoto(assetId, p.x, p.y);
+    }
+
     Binding {
         target: stage.canvas
         property: "x"
@@ -181,6 +192,24 @@ Item {
             function onSaGroupChanged() {
                 notch.requestPaint();
             }
+        }
+    }
+
+    // Photographs dragged from the timeline or the image browser.
+    DropArea {
+        objectName: "photoDropArea"
+        x: stage.canvas ? stage.canvas.x : 0
+        y: stage.canvas ? stage.canvas.y : 0
+        width: stage.canvas ? stage.canvas.width : 0
+        height: stage.canvas ? stage.canvas.height : 0
+        keys: ["brevo/photo"]
+
+        onDropped: drop => {
+            const source = drop.source;
+            if (!source || typeof source.assetId !== "string" || source.assetId === "")
+                return;
+            stage.dropPhoto(source.assetId, drop.x, drop.y);
+            drop.accept(Qt.CopyAction);
         }
     }
 }

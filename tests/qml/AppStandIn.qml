@@ -152,6 +152,13 @@ ControllerStandIn {
             root.record("album.moveSpread(" + delta + ")");
         }
 
+        // The image browser's selection that photosToDrag hands over.
+        property var browserSelection: []
+
+        function photosToDrag(assetId) {
+            return browserSelection.length > 1 && browserSelection.indexOf(assetId) >= 0 ? browserSelection : [assetId];
+        }
+
         function addFrame() {
             root.record("album.addFrame()");
         }
@@ -199,6 +206,17 @@ ControllerStandIn {
 
         function select(layerId, toggle) {
             root.record("album.select(" + layerId + "," + toggle + ")");
+        }
+
+        // Whether a frame lies under a dropped photograph.
+        property bool frameHit: false
+
+        function frameAt(x, y) {
+            return frameHit;
+        }
+
+        function dropPhoto(assetId, x, y) {
+            root.record("album.dropPhoto(" + [assetId, x, y].join(",") + ")");
         }
 
         // The document in the project changed.
@@ -414,6 +432,11 @@ ControllerStandIn {
             root.record("templates.matchSpread()");
         }
 
+        function addPhotosToSpread(ids) {
+            root.record("templates.addPhotosToSpread(" + Array.from(ids).join("|") + ")");
+            return true;
+        }
+
         function stepLayout(delta) {
             root.record("templates.stepLayout(" + delta + ")");
             return true;
@@ -529,6 +552,7 @@ ControllerStandIn {
         album.warnings = [];
         album.exporting = false;
         album.filled = 0;
+        album.frameHit = false;
         social.warnings = [];
         templates.spreadPhotos = -1;
         templates.matches = [];
@@ -566,6 +590,7 @@ ControllerStandIn {
         social.applyResult = true;
         social.layoutReads = [];
         album.spreads = [];
+        album.browserSelection = [];
         album.spec = { width: 300, height: 300, unit: "mm", dpi: 300, spread: true, bleed: 3, safe: 6, gutter: 10 };
         album.background = "#ffffff";
         album.stats = {};

@@ -5,7 +5,7 @@ import Brevolinta
 import BrevoTest
 
 // The designer's canvas area: where the stage puts the spread, the canvas's
-// right-click menu and its double-click answers.
+// right-click menu, its double-click answers and photographs dropped on it.
 Item {
     id: root
 
@@ -36,6 +36,28 @@ Item {
         AlbumPage {
             anchors.fill: parent
             active: true
+        }
+    }
+
+    // The invisible carrier a dragged photograph card or tile holds.
+    Component {
+        id: carrierComponent
+
+        Item {
+            property string assetId
+            property int fromSpread: -1
+
+            width: 1
+            height: 1
+        }
+    }
+
+    Component {
+        id: bareCarrierComponent
+
+        Item {
+            width: 1
+            height: 1
         }
     }
 
@@ -290,6 +312,49 @@ Item {
             compare(canvas.freeEdit, data.freeEdit);
             if (data.frame > 0)
                 compare(rig.album.selectionCount, 1);
+        }
+
+        function dropAt(carrier, keys) {
+            const canvas = part("canvas");
+            const p = canvas.mapToItem(root, 200, 150);
+            carrier.x = p.x;
+            carrier.y = p.y;
+            carrier.Drag.keys = keys;
+            carrier.Drag.active = true;
+            const action = carrier.Drag.drop();
+            carrier.Drag.active = false;
+            return action;
+        }
+
+        function test_drop_data() {
+            const four = ["p1", "p2", "p3", "p4"];
+            return [
+                { tag: "album paper, dragged photograph among four selected", mode: "album", frame: false, selection: four, log: ["templates.addPhotosToSpread(p1|p2|p3|p4)"] },
+                { tag: "album paper, dragged photograph outside the selection", mode: "album", frame: false, selection: ["p1", "p3"], log: ["templates.addPhotosToSpread(p2)"] },
+                { tag: "album frame", mode: "album", frame: true, selection: four, drop: true },
+                { tag: "album frame while editing freely", mode: "album", freeEdit: true, frame: true, selection: four, drop: true },
+                { tag: "carousel paper", mode: "carousel", frame: false, selection: four, drop: true },
+                { tag: "carousel frame", mode: "carousel", frame: true, selection: four, drop: true },
+                { tag: "a spread", mode: "album", frame: true, selection: four, keys: ["brevo/spread"], log: [] },
+                { tag: "the library's photographs", mode: "album", frame: true, selection: four, keys: ["brevo/photos"], log: [] },
+                { tag: "a carrier without a photograph", mode: "album", frame: true, selection: four, bare: true, log: [] }
+            ];
+        }
+
+        function test_drop(data) {
+            app.social.kind = "carousel";
+            app.album.frameHit = data.frame;
+            app.album.browserSelection = data.selection;
+            makePage({ mode: data.mode, freeEdit: data.freeEdit === true });
+            const carrier = createTemporaryObject(data.bare ? bareCarrierComponent : carrierComponent, root, data.bare ? {} : { assetId: "p2" });
+            app.log = [];
+            dropAt(carrier, data.keys || ["brevo/photo"]);
+            if (data.drop) {
+                const p = part("canvas").toSpread(200, 150);
+                compare(app.log, ["album.dropPhoto(" + ["p2", p.x, p.y].join(",") + ")"]);
+            } else {
+                compare(app.log, data.log);
+            }
         }
     }
 }
