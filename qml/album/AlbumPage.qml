@@ -107,6 +107,7 @@ Item {
     signal kindRequested(string kind)
 
     function openAutoAlbum() {
+        quickAlbumDialog.open();
     }
 
     function openLayoutLibrary() {
@@ -210,6 +211,7 @@ Item {
             Timer {
                 id: hintTimer
 
+                objectName: "hintTimer"
                 interval: 4000
             }
         }
@@ -395,8 +397,16 @@ Item {
                 onSizeRequested: sizeDialog.open()
                 onCloseRequested: page.panelOpen = false
                 onEditPhotoRequested: assetId => page.editPhotoRequested(assetId)
+                onAutoOptionsRequested: autoBuildDialog.open()
             }
         }
+    }
+
+    DesignerKeys {
+        objectName: "designerKeys"
+        page: page
+        strip: strip
+        canvas: canvas
     }
 
     TemplatesWindow {
@@ -428,6 +438,44 @@ Item {
         id: newDocumentDialog
 
         objectName: "newDocumentDialog"
+        // Only a carousel made to be given a design goes on to the designs.
+        onCreated: pickDesign => {
+            if (pickDesign)
+                designsPopup.open();
+        }
+    }
+
+    CarouselDesignsPopup {
+        id: designsPopup
+
+        objectName: "designsPopup"
+    }
+
+    SocialLookPopup {
+        id: socialLookPopup
+
+        objectName: "socialLookPopup"
+    }
+
+    AutoBuildDialog {
+        id: autoBuildDialog
+
+        objectName: "autoBuildDialog"
+    }
+
+    // It closes before it hands over, so one dialog shows at a time.
+    QuickAlbumDialog {
+        id: quickAlbumDialog
+
+        objectName: "quickAlbumDialog"
+        onMoreOptions: {
+            close();
+            autoBuildDialog.open();
+        }
+        onSizeRequested: {
+            close();
+            sizeDialog.open();
+        }
     }
 
     SlideLayoutsPopup {

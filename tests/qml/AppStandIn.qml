@@ -199,6 +199,18 @@ ControllerStandIn {
             root.record("album.clearSelection()");
         }
 
+        function clearSelection() {
+            root.record("album.clearSelection()");
+        }
+
+        function selectAll() {
+            root.record("album.selectAll()");
+        }
+
+        function nudge(dx, dy) {
+            root.record("album.nudge(" + dx + "," + dy + ")");
+        }
+
         function fillEmptyFrames() {
             root.record("album.fillEmptyFrames()");
             return filled;
@@ -312,6 +324,11 @@ ControllerStandIn {
 
         function moveSlide(slide, delta) {
             root.record("social.moveSlide(" + slide + "," + delta + ")");
+            return true;
+        }
+
+        function stepSlideLayout(slide, delta) {
+            root.record("social.stepSlideLayout(" + slide + "," + delta + ")");
             return true;
         }
 
@@ -464,6 +481,24 @@ ControllerStandIn {
         property bool replace: false
         property bool running: false
         property var preview: ({})
+        // The rest of what the two build dialogs show.
+        property string source: "view"
+        property string style: ""
+        property var styles: []
+        property string grouping: "time"
+        property int gapMinutes: 20
+        property string diversity: "balanced"
+        property bool skipRejected: true
+        property bool skipDuplicates: false
+        property bool splitMonochrome: false
+        property var timeline: []
+        property int progressDone: 0
+        property int progressTotal: 0
+        property string phase: ""
+        property string considers: ""
+        property string ignores: ""
+
+        signal built(int spreads)
 
         onSpreadsChanged: root.record("autoBuild.spreads=" + spreads)
         onPhotoCountChanged: root.record("autoBuild.photoCount=" + photoCount)
@@ -599,6 +634,7 @@ ControllerStandIn {
         autoBuild.replace = false;
         autoBuild.running = false;
         autoBuild.preview = {};
+        autoBuild.source = "view";
         updates.available = false;
         updates.latestVersion = "";
         updates.notes = [];

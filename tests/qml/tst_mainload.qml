@@ -210,6 +210,10 @@ Item {
             property var carouselPresets: []
             property int maxSlides: 20
             property real marginPx: 24
+            property real spacingPx: 12
+            property real radiusPx: 0
+            property real borderPx: 0
+            property string borderColor: "#ffffff"
             property var warnings: []
             property bool exporting: false
 
@@ -252,6 +256,12 @@ Item {
             property bool replace: false
             property bool running: false
             property var preview: ({})
+            property int gapMinutes: 20
+            property bool skipRejected: true
+            property bool skipDuplicates: false
+            property bool splitMonochrome: false
+
+            signal built(int spreads)
 
             function refresh() {
             }
