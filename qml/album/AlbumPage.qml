@@ -333,10 +333,60 @@ Item {
                                 onFillRequested: page.fillFrames()
                                 onFreeEditRequested: on => page.freeEdit = on
                             }
+
+                            // The zoom follows the fingers step by step about the point between them.
+                            PinchHandler {
+                                id: pinch
+
+                                // The pinch scale already applied.
+                                property real last: 1
+
+                                function follow(scale: real, x: real, y: real) {
+                                    if (last <= 0)
+                                        return;
+                                    canvas.zoomBy(scale / last, x, y);
+                                    last = scale;
+                                }
+
+                                objectName: "pinch"
+                                target: null
+                                enabled: !page.locked
+                                acceptedDevices: PointerDevice.TouchPad | PointerDevice.TouchScreen
+                                onActiveChanged: last = 1
+                                onActiveScaleChanged: {
+                                    if (active)
+                                        follow(activeScale, centroid.position.x, centroid.position.y);
+                                }
+                            }
                         }
 
                         HoverHandler {
                             id: canvasHover
+                        }
+
+                        ZoomBar {
+                            id: zoomBar
+
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 14
+                            visible: canvasHolder.zoomBarShown
+                            canvas: canvas
+                            strip: strip
+                            carousel: page.mode === "carousel"
+                            areaHovered: canvasHover.hovered
+                        }
+
+                        // The wheel handler and the spread buttons exist only in the fixed album.
+                        Loader {
+                            objectName: "spreadNavigationLoader"
+                            anchors.fill: parent
+                            active: page.locked
+                            sourceComponent: SpreadNavigation {
+                                objectName: "spreadNavigation"
+                                areaHovered: canvasHover.hovered
+                                spreadMiddle: canvasHolder.curY + canvasHolder.spreadH / 2
+                            }
                         }
                     }
 
