@@ -11,63 +11,6 @@ import Brevolinta
 Item {
     id: page
 
-    // A tool button of the designer's toolbar: a line icon on a darker square when chosen.
-    component SaTool: AbstractButton {
-        id: tool
-
-        property string iconName
-        property bool on: false
-        property string tip
-
-        implicitWidth: 30
-        implicitHeight: 26
-        hoverEnabled: true
-        ToolTip.visible: hovered && tip !== ""
-        ToolTip.text: tip
-        ToolTip.delay: 600
-
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: tool.iconName
-                size: 16
-                color: Theme.text
-            }
-        }
-
-        background: Rectangle {
-            radius: 4
-            color: tool.on ? Theme.saToolSelected : tool.hovered ? Theme.saHover : "transparent"
-        }
-    }
-
-    // A small text button; it keeps its look when disabled.
-    component SaButton: AbstractButton {
-        id: small
-
-        property bool on: false
-
-        implicitHeight: 22
-        leftPadding: 10
-        rightPadding: 10
-        hoverEnabled: true
-
-        contentItem: Text {
-            text: small.text
-            color: Theme.text
-            font.pixelSize: 11
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-
-        background: Rectangle {
-            radius: 4
-            color: small.on || small.pressed ? Theme.saControlOn : small.hovered ? Theme.saHover : Theme.saControl
-            border.width: 1
-            border.color: Theme.saLineStrong
-        }
-    }
-
     property bool active: false
     property string mode: "album"
     readonly property bool social: mode !== "album"

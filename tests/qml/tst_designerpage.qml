@@ -52,7 +52,7 @@ Item {
     Component {
         id: saToolComponent
 
-        AlbumPage.SaTool {
+        SaTool {
             tip: "Arrow"
             iconName: "cursor"
         }
@@ -79,7 +79,7 @@ Item {
     Component {
         id: saButtonComponent
 
-        AlbumPage.SaButton {
+        SaButton {
             text: "Add"
         }
     }
