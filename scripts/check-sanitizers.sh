@@ -49,7 +49,4 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsa
 # Qt is not instrumented: what its own code allocates, copies and locks stays
 # out of ThreadSanitizer's sight instead of showing as races of its internals.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
-# LibRaw's OpenMP runtime is not built for ThreadSanitizer and crashes in its
-# critical sections under it: one OpenMP thread keeps LibRaw's decoding serial.
-if [ "$kind" = thread ]; then export OMP_NUM_THREADS=1; fi
 ctest --test-dir "$build" -R "$tests" -j"${BREVO_JOBS:-$(nproc)}" --output-on-failure

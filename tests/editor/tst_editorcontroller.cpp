@@ -77,6 +77,9 @@ DevelopSettings withExposure(double stops)
 // A project in a temporary folder with its photo list, the catalog and the
 // editor, as the application wires them.
 struct Rig {
+    // Loading and rendering take seconds on a busy or instrumented build.
+    static constexpr int kSettleMs = 60000;
+
     QTemporaryDir dir;
     CatalogStore catalog;
     std::unique_ptr<ProjectSession> session;
@@ -235,7 +238,7 @@ class TestEditorController : public QObject
         rig.select(big);
         QVERIFY(rig.editor.hasPhoto());
         QCOMPARE(rig.editor.fileName(), QStringLiteral("big.png"));
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(loadingStates, (QList<bool>{true, false}));
         QCOMPARE(rig.editor.sourceBuffer()->width, 2048);
         QCOMPARE(rig.editor.sourceBuffer()->height, 1024);
@@ -263,7 +266,7 @@ class TestEditorController : public QObject
         QCOMPARE(view.count(), 1);
         QCOMPARE(cropMode.count(), 1);
         QCOMPARE(tool.count(), 1);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
 
         // A changed one is committed as "Adjust" on the way out.
         rig.editor.setWorkingSettingsForTest(withExposure(0.5));
@@ -272,7 +275,7 @@ class TestEditorController : public QObject
         QCOMPARE(rig.session->undoStack().count(), 1);
         QCOMPARE(rig.session->undoStack().label(0), QStringLiteral("Adjust"));
         QCOMPARE(rig.stored(other).recipe, withExposure(0.5).toBytes());
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
 
         // Leaving the page stores the change and lets the source go.
         rig.editor.setWorkingSettingsForTest(withExposure(-1));
@@ -286,7 +289,7 @@ class TestEditorController : public QObject
         QCOMPARE(rig.editor.fileName(), QStringLiteral("big.png"));
         QCOMPARE(rig.editor.workingSettings(), withExposure(-1));
         QVERIFY(rig.editor.loading());
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
     }
 
     void commitRecordsOneStepOnlyForAChange()
@@ -294,7 +297,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), flat({2048, 1365}, Qt::darkGreen));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QSignalSpy revisions(&rig.editor, &EditorController::editRevisionChanged);
 
         rig.editor.setWorkingSettingsForTest(withExposure(1));
@@ -310,7 +313,7 @@ class TestEditorController : public QObject
         rig.editor.commit(QStringLiteral("Exposure"));
         QCOMPARE(rig.session->undoStack().count(), 1);
         QCOMPARE(rig.stored(id).history.size(), 1);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
 
         // Undo brings the stored recipe back and renders it in full at once.
         rig.session->undoStack().undo();
@@ -318,7 +321,7 @@ class TestEditorController : public QObject
         QVERIFY(!rig.editor.edited());
         QVERIFY(!rig.editor.settling());
         QVERIFY(rig.editor.rendering());
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.previewImage().width(), 2048);
         QCOMPARE(rig.editor.editRevision(), 2);
 
@@ -345,7 +348,7 @@ class TestEditorController : public QObject
         rig.session->setEdits({{first, future}}, QStringLiteral("Import"));
         const int steps = rig.session->undoStack().count();
         rig.open(first);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.select(second);
         QCOMPARE(rig.stored(first).recipe, future);
         QCOMPARE(rig.session->undoStack().count(), steps);
@@ -377,7 +380,7 @@ class TestEditorController : public QObject
         rig.select(a, true);
         if (!currentSelected) rig.select(a, true);
         QCOMPARE(rig.editor.currentAssetId(), a);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
 
         rig.editor.setWorkingSettingsForTest(withExposure(1.25));
         rig.editor.liveChanged(false);
@@ -421,7 +424,7 @@ class TestEditorController : public QObject
         QCOMPARE(rig.editor.beforeImage().size(), shown);
 
         decode.open();
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(rig.editor.rawFacts().isRaw);
         const QSize decoded(rig.editor.sourceBuffer()->width, rig.editor.sourceBuffer()->height);
         QCOMPARE(rig.editor.previewImage().size(), rotation ? decoded.transposed() : decoded);
@@ -448,7 +451,7 @@ class TestEditorController : public QObject
         rig.editor.setWorkers(workers);
         preview.arm();
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         const QImage developed = rig.editor.previewImage();
         QSignalSpy shownAgain(&rig.editor, &EditorController::previewChanged);
         preview.open();
@@ -481,7 +484,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), flat(source, Qt::darkCyan));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.setViewForTest(zoom, {0.5, 0.5}, cropMode, QStringLiteral("none"), -1);
 
         connect(&rig.editor, &EditorController::previewChanged, this,
@@ -492,7 +495,7 @@ class TestEditorController : public QObject
         QTRY_VERIFY(!widths.isEmpty());
         QCOMPARE(widths.first(), quickWidth);
         // The pause ends in a full-quality render.
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(widths.last(), source.width());
 
         // A commit does not wait for the pause.
@@ -502,7 +505,7 @@ class TestEditorController : public QObject
         rig.editor.commit(QStringLiteral("Exposure"));
         QVERIFY(!rig.editor.settleTimer().isActive());
         QVERIFY(!rig.editor.settling());
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(widths.last(), source.width());
         QVERIFY(widths.size() <= 2);
     }
@@ -522,7 +525,7 @@ class TestEditorController : public QObject
                 }));
         rig.editor.setWorkers(workers);
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(renders->load(), 1);
 
         gate.arm();
@@ -533,7 +536,7 @@ class TestEditorController : public QObject
             rig.editor.requestRender();
         QCOMPARE(busy.count(), 1);
         gate.open();
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(renders->load(), 3);
     }
 
@@ -561,7 +564,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), bands({320, 200}));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(rig.editor.geometryCacheValid());
         const auto beforeKey = [&rig]() { return rig.editor.beforeImage().cacheKey(); };
 
@@ -571,7 +574,7 @@ class TestEditorController : public QObject
         DevelopSettings recipe = withExposure(0.7);
         rig.editor.setWorkingSettingsForTest(recipe);
         rig.editor.liveChanged(false);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(beforeKey(), before);
         QVERIFY(rig.editor.previewImage().cacheKey() != after);
 
@@ -579,7 +582,7 @@ class TestEditorController : public QObject
         recipe.crop.rect = QRectF(0.1, 0.1, 0.5, 0.5);
         rig.editor.setWorkingSettingsForTest(recipe);
         rig.editor.liveChanged(false);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(beforeKey() != before);
         QCOMPARE(rig.editor.beforeImage().size(), QSize(160, 100));
         before = beforeKey();
@@ -591,7 +594,7 @@ class TestEditorController : public QObject
         recipe.heal = {stroke};
         rig.editor.setWorkingSettingsForTest(recipe);
         rig.editor.liveChanged(false);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(rig.editor.healedCache());
         const auto healed = rig.editor.healedCache();
         QVERIFY(beforeKey() != before);
@@ -599,7 +602,7 @@ class TestEditorController : public QObject
         recipe.setValue(QStringLiteral("contrast"), 20);
         rig.editor.setWorkingSettingsForTest(recipe);
         rig.editor.liveChanged(false);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.healedCache(), healed);
         QCOMPARE(beforeKey(), before);
 
@@ -607,7 +610,7 @@ class TestEditorController : public QObject
         recipe.heal.clear();
         rig.editor.setWorkingSettingsForTest(recipe);
         rig.editor.liveChanged(false);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(!rig.editor.healedCache());
         QVERIFY(beforeKey() != before);
     }
@@ -619,12 +622,12 @@ class TestEditorController : public QObject
         rig.open();
         rig.editor.setShowClipping(true);
         rig.select(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.overlayImage().size(), QSize(320, 200));
 
         rig.session->rotate({id}, 90);
         QVERIFY(rig.editor.rendering());
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.previewImage().size(), QSize(200, 320));
         QCOMPARE(rig.editor.beforeImage().size(), QSize(200, 320));
         QCOMPARE(rig.editor.overlayImage().size(), QSize(200, 320));
@@ -640,7 +643,7 @@ class TestEditorController : public QObject
         rig.editor.setWorkingSettingsForTest(recipe);
         rig.editor.setViewForTest(1, {0.5, 0.5}, false, QStringLiteral("mask"), 0);
         rig.editor.liveChanged(false);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.overlayImage().size(), QSize(200, 320));
         const QRgb centre = rig.editor.overlayImage().pixel(100, 160);
         QCOMPARE(qAlpha(centre), 150);
@@ -657,7 +660,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("black.png"), flat({64, 48}, Qt::black));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         const QVariantMap histogram = rig.editor.histogram();
         QCOMPARE(histogram.size(), 8);
         for (const char* key : {"r", "g", "b", "l"})
@@ -696,12 +699,13 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("bands.png"), bands({400, 100}));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(rig.editor.overlayImage().isNull());
         QSignalSpy clipping(&rig.editor, &EditorController::clippingChanged);
         rig.editor.setShowClipping(true);
         QCOMPARE(clipping.count(), 1);
-        QTRY_VERIFY(rig.settled() && !rig.editor.overlayImage().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled() && !rig.editor.overlayImage().isNull(),
+                                 Rig::kSettleMs);
         const QImage overlay = rig.editor.overlayImage();
         QCOMPARE(overlay.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(overlay.pixel(50, 50), 0xFFE61E1EU);  // white
@@ -736,7 +740,7 @@ class TestEditorController : public QObject
 
         rig.select(fine);
         QVERIFY(rig.editor.error().isEmpty());
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
     }
 
     void lateResultsOfTheLastPhotographAreDropped_data()
@@ -777,11 +781,11 @@ class TestEditorController : public QObject
         }
         QCOMPARE(rig.editor.currentAssetId(), second);
         gate.open();
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.previewImage().size(), QSize(50, 50));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.previewImage().size(), QSize(50, 50));
         rig.editor.setContext(nullptr, nullptr, &rig.catalog);
     }
@@ -846,9 +850,9 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.setTool(QStringLiteral("crop"));
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.previewImage().size(), QSize(60, 40));
         QSignalSpy busy(&rig.editor, &EditorController::busyChanged);
         QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
@@ -879,7 +883,7 @@ class TestEditorController : public QObject
         rig.editor.setVisionBackend(vision);
         const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         for (const QString& name : {QStringLiteral("Crop"), QStringLiteral("brush")}) {
             rig.editor.setTool(name);
             QCOMPARE(rig.editor.tool(), QStringLiteral("none"));
@@ -908,7 +912,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), bands({160, 100}));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(!rig.editor.busy());
         QVERIFY(rig.editor.busyText().isEmpty());
 
@@ -925,7 +929,7 @@ class TestEditorController : public QObject
         QVERIFY(rig.editor.busy());
         QCOMPARE(rig.editor.busyText(), QStringLiteral("Removing…"));
         gate.open();
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
 
         // Once healed, a colour change is rendered without a text.
         Gate again;
@@ -943,7 +947,7 @@ class TestEditorController : public QObject
         QVERIFY(rig.editor.rendering());
         QCOMPARE(rig.editor.busyText(), QStringLiteral("Matching exposures…"));
         again.open();
-        QTRY_VERIFY(rig.settled() && !rig.editor.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled() && !rig.editor.busy(), Rig::kSettleMs);
     }
 
     void adjustmentCommands_data()
@@ -991,7 +995,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         const bool mixer = command == QLatin1String("mixer");
         const auto read = [&]() {
             if (!mixer) return rig.editor.values().value(name).toDouble();
@@ -1002,7 +1006,7 @@ class TestEditorController : public QObject
             rig.editor.setMixerValue(band < 8 ? band : 0, name.toLower(), start);
         else
             rig.editor.setValue(name, start);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
         if (mixer)
             rig.editor.setMixerValue(band, name, value);
@@ -1018,7 +1022,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, Qt::darkCyan));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QCOMPARE(rig.editor.values().size(), 51);
         QCOMPARE(rig.editor.mixer().size(), 8);
         QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
@@ -1062,7 +1066,7 @@ class TestEditorController : public QObject
         QCOMPARE(rig.session->addAssets({photo}), 1);
         const QString id = rig.session->assets().last().id;
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         const auto rect = [&]() { return rig.editor.workingSettings().crop.rect; };
 
         rig.editor.setCropAspect(1);
@@ -1078,7 +1082,7 @@ class TestEditorController : public QObject
         // Numbers that are not finite change nothing and say nothing.
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
         const CropSettings kept = rig.editor.workingSettings().crop;
         for (double bad : {nan, inf, -inf}) {
@@ -1139,7 +1143,7 @@ class TestEditorController : public QObject
         const QString jpeg = rig.add(QStringLiteral("a.jpg"), flat({60, 40}, Qt::darkCyan));
         const QString dark = rig.add(QStringLiteral("dark.png"), flat({60, 40}, QColor(3, 2, 4)));
         rig.open(jpeg);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.setWhiteBalance(QStringLiteral("tungsten"));
         QVERIFY(std::abs(rig.editor.values().value("temperature").toDouble() + 86.25) < 0.01);
         QCOMPARE(rig.editor.values().value("tint").toDouble(), 0.0);
@@ -1157,7 +1161,7 @@ class TestEditorController : public QObject
 
         // Too dark to judge: auto is as shot.
         rig.select(dark);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.setValue(QStringLiteral("temperature"), 40);
         rig.editor.setValue(QStringLiteral("tint"), -10);
         rig.editor.setWhiteBalance(QStringLiteral("auto"));
@@ -1174,7 +1178,7 @@ class TestEditorController : public QObject
         };
         rig.editor.setWorkers(workers);
         rig.select(jpeg);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.setKelvin(5000);
         QCOMPARE(rig.editor.values().value("temperature").toDouble(), 0.0);
         QCOMPARE(rig.editor.kelvin(), 5000.0);
@@ -1203,7 +1207,7 @@ class TestEditorController : public QObject
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, colour));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.setValue(QStringLiteral("temperature"), 50);
         rig.editor.commit(QStringLiteral("Temperature"));
         QSignalSpy settings(&rig.editor, &EditorController::settingsChanged);
@@ -1224,7 +1228,7 @@ class TestEditorController : public QObject
         facts.shutterSeconds = 0.004;
         rig.session->setMetadata({{id, facts}});
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         const QVariantMap shot = rig.editor.shotInfo();
         QCOMPARE(shot.value("iso").toString(), QString());
         QCOMPARE(shot.value("aperture").toString(), QStringLiteral("f / 2.8"));
@@ -1257,7 +1261,7 @@ class TestEditorController : public QObject
         // Grey 77 of 255: luminance 0.302.
         const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, QColor(77, 77, 77)));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         const auto near = [](const QVariantList& points, const QList<QPointF>& expected) {
             if (points.size() != expected.size()) return false;
             for (int i = 0; i < points.size(); ++i) {
@@ -1289,7 +1293,7 @@ class TestEditorController : public QObject
         const QString toned =
             rig.add(QStringLiteral("b.png"), flat({60, 40}, QColor(grey, grey, grey)));
         rig.select(toned);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.setCurvePoints(
             rgb, {QVariantList{0, 0}, QVariantList{0.32, 0.4}, QVariantList{1, 1}});
         rig.editor.setCompareMode(QStringLiteral("before"));
@@ -1316,7 +1320,7 @@ class TestEditorController : public QObject
         // Hue 45°: halfway between orange and yellow.
         const QString id = rig.add(QStringLiteral("a.png"), flat({60, 40}, QColor(255, 191, 0)));
         rig.open(id);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(rig.editor.tatStart(0.5, 0.5, QStringLiteral("saturation")));
         rig.editor.tatDrag(1);
         const QVariantList bands = rig.editor.mixer();
@@ -1344,7 +1348,7 @@ class TestEditorController : public QObject
         const QString second = rig.add(QStringLiteral("b.png"), flat({60, 40}, Qt::gray),
                                        newProject ? nextSession.get() : nullptr);
         rig.open(first);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QVERIFY(rig.editor.tatStart(0.5, 0.5, QStringLiteral("hue")));
         rig.editor.tatDrag(0.6);
         PhotoListModel nextPhotos;
@@ -1374,7 +1378,7 @@ class TestEditorController : public QObject
         const QString b = rig.add(QStringLiteral("b.png"), flat({60, 40}, Qt::red));
         rig.session->rotate({a}, 90);
         rig.open(a);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QSignalSpy reference(&rig.editor, &EditorController::referenceChanged);
         QSignalSpy preview(&rig.editor, &EditorController::previewChanged);
         rig.editor.toggleReference();
@@ -1389,7 +1393,7 @@ class TestEditorController : public QObject
 
         // On another photograph the reference stays until this one is asked for.
         rig.select(b);
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         rig.editor.toggleReference();
         QCOMPARE(rig.editor.compareMode(), QStringLiteral("after"));
         rig.editor.toggleReference();
