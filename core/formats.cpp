@@ -21,9 +21,11 @@ namespace
 [[maybe_unused]] const QObject* const heifPlugin = qt_static_plugin_HeifImageIoPlugin().instance();
 } // namespace
 
-namespace brevo {
+namespace brevo
+{
 
-namespace filekinds {
+namespace filekinds
+{
 
 const QStringList& rawExtensions()
 {
@@ -45,7 +47,8 @@ bool isRawFile(const QString& path)
 
 } // namespace filekinds
 
-namespace formats {
+namespace formats
+{
 
 const QStringList& rasterExtensions()
 {
@@ -54,13 +57,13 @@ const QStringList& rasterExtensions()
         for (const QByteArray& name : QImageReader::supportedImageFormats())
             supported.insert(QString::fromLatin1(name).toLower());
         const QStringList candidates{
-            QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("tif"),
-            QStringLiteral("tiff"), QStringLiteral("bmp"), QStringLiteral("heic"), QStringLiteral("heif"),
+            QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+            QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("bmp"),
+            QStringLiteral("heic"), QStringLiteral("heif"),
         };
         QStringList result;
         for (const QString& c : candidates)
-            if (supported.contains(c))
-                result.append(c);
+            if (supported.contains(c)) result.append(c);
         return result;
     }();
     return list;
@@ -74,10 +77,8 @@ const QStringList& rawExtensions()
 std::optional<PhotoKind> kindForExtension(const QString& extension)
 {
     const QString e = extension.toLower();
-    if (rasterExtensions().contains(e))
-        return PhotoKind::Raster;
-    if (rawExtensions().contains(e))
-        return PhotoKind::Raw;
+    if (rasterExtensions().contains(e)) return PhotoKind::Raster;
+    if (rawExtensions().contains(e)) return PhotoKind::Raw;
     return std::nullopt;
 }
 
@@ -117,13 +118,11 @@ bool withinPixelBudget(QSize size)
     return quint64(size.width()) * quint64(size.height()) <= pixelBudget();
 }
 
-bool holdsPixels(QSize size, qint64 fileBytes)
+bool holdsPixels(QSize size, qint64 fileBytes, quint64 mostPixelsPerByte)
 {
-    // Deflate, the densest of those compressions, stops near 1:1000.
-    constexpr quint64 kMostPixelsPerByte = 1024;
     if (size.width() <= 0 || size.height() <= 0) return true;
     return quint64(size.width()) * quint64(size.height()) <=
-           quint64(std::max<qint64>(0, fileBytes)) * kMostPixelsPerByte;
+           quint64(std::max<qint64>(0, fileBytes)) * mostPixelsPerByte;
 }
 
 QString tooLargeReason(QSize size)

@@ -7,14 +7,17 @@
 
 #include <optional>
 
-namespace brevo {
+namespace brevo
+{
 
-namespace filekinds {
+namespace filekinds
+{
 const QStringList& rawExtensions();
 bool isRawFile(const QString& path);
 } // namespace filekinds
 
-namespace formats {
+namespace formats
+{
 // The raster extensions the image reader can decode, in a fixed order.
 const QStringList& rasterExtensions();
 const QStringList& rawExtensions();
@@ -31,8 +34,9 @@ bool withinPixelBudget(QSize size);
 // False when a file of this many bytes cannot hold a picture of this size in
 // a compression that spends at least a bit on every few hundred pixels, as
 // RAW data and Huffman-coded JPEG do: its header is forged, or its data is
-// missing.
-bool holdsPixels(QSize size, qint64 fileBytes);
+// missing. Deflate, the densest of those, stops near 1:1000; other
+// compressions give their own ceiling.
+bool holdsPixels(QSize size, qint64 fileBytes, quint64 mostPixelsPerByte = 1024);
 // Why such a picture is refused: "too large to open (30000 × 30000 pixels)".
 QString tooLargeReason(QSize size);
 // The same as the sentence the engine fails with.

@@ -1,5 +1,7 @@
 #include "heifreader.h"
 
+#include "formats.h"
+
 #include <QColorSpace>
 #include <QIODevice>
 #include <QImageIOHandler>
@@ -7,6 +9,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -123,6 +126,15 @@ QImage decode(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
+    // A grid of tiles can share one tile's bytes, so a few hundred bytes can
+    // ask for thousands of tile decodes. Even a flat HEVC tile spends some
+    // bytes on its slice, and a grid may not come out larger than declared.
+    constexpr quint64 kMostPixelsPerByte = 16384;
+    const QSize declared(heif_image_handle_get_width(p.handle.get()),
+                         heif_image_handle_get_height(p.handle.get()));
+    if (!formats::holdsPixels(declared, p.source->size, kMostPixelsPerByte)) return {};
+    heif_context_set_maximum_image_size_limit(p.context.get(),
+                                              std::max(declared.width(), declared.height()));
     const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
     heif_image* decoded = nullptr;
     const heif_error e = heif_decode_image(

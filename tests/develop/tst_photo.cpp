@@ -654,6 +654,47 @@ class PhotoTest : public QObject
             QCOMPARE(loaded.status.message, QStringLiteral("The image could not be decoded."));
     }
 
+    // A 626-byte HEIC whose grid declares 626 × 8192 but lays out 24576
+    // copies of one 64 × 64 tile, 12288 × 8192 in all: seconds of decoding
+    // for nothing. It is refused at once.
+    void heicGridBeyondItsBytesIsRefused()
+    {
+        const QByteArray bytes =
+            QByteArray::fromHex("0000001c6674797068656963000000006d286631686569636d696966000001ad6d"
+                                "657461000000000000002168646c72"
+                                "000000000000000070696374000000000000000003000000000000000e7069746d"
+                                "000000000002000000106964617400"
+                                "0000003000200000000038696c6f630100000044400002000100000000000001d1"
+                                "000100000000000000a10002000100"
+                                "0000000000000100000000000000080000003869696e6600000000000200000015"
+                                "696e66650200000100010000687663"
+                                "310000000015696e666502000000000200006772696400000000d8697072700000"
+                                "00b66970636f000000766876634301"
+                                "03700000000000000000001ef000fcfdf8f800000f03200001001840010c01ffff"
+                                "03700000030090000003000003001e"
+                                "ba0240210001002a42010103700000030090000003000003001ea020810596eae4"
+                                "a6b9b8101030200000fe0220000003"
+                                "002122000100064401c173c0890000001469737065000000000000004000000040"
+                                "000000146973706501000000000002"
+                                "7200002000000000107069786900000000030808080000001a69706d6100000000"
+                                "000000020001028102000202038400"
+                                "00001a69726566000000000000000e64696d67000200010001000000a96d646174"
+                                "0000009d2801af58a47420ade99801"
+                                "0b5b43d538c84cb2b4085cc5b0f07534a5b83196203aeb448776f005861fdfae3e"
+                                "2f1790ce679f1679f4ca79a0b8e746"
+                                "869495eac4476232040a79769d6f48e7556695a46501504249475f5763851c5342"
+                                "cfe8ed27ef52be0a10576445ce91e0"
+                                "9f3d7b11784f002858a47420ade998010b5b43d538c94cb2b4085cc5b0f07534a5"
+                                "df9336d7857c735f9a1ebf379dcefd"
+                                "adc0");
+        const QString p = path(QStringLiteral("grid.heic"));
+        QVERIFY(test::writeFile(p, bytes));
+        const Result<ImageBuffer> loaded = photo::load(p, 256);
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.status.message, QStringLiteral("The image could not be decoded."));
+        QVERIFY(photo::quickPreview(p, 128).isNull());
+    }
+
     void elongatedPicturesKeepOnePixel_data()
     {
         QTest::addColumn<QString>("name");
