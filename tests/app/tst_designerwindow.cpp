@@ -5,6 +5,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -88,6 +89,79 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(!document->isVisible());
         app->album()->clearSelection();
         QTRY_VERIFY(document->isVisible());
+    }
+
+    // The layout-driven album as the user drives it: the wheel steps between
+    // spreads, Ctrl+L and a click lay the spread out anew as one step, and a
+    // double-click on a frame opens the spread for free editing.
+    void theAlbumStepsByWheelTakesALayoutAndOpensForFreeEditing()
+    {
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
+        QVERIFY(app);
+        for (const PhotoAsset& photo : app->session()->assets()) writePicture(photo.sourcePath);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        go(window, "album");
+        QQuickItem* page = nullptr;
+        QTRY_VERIFY((page = part(window, "albumPage")));
+        QQuickItem* area = part(page, "canvasHolder");
+        QQuickItem* canvas = part(page, "canvas");
+        QQuickItem* strip = part(page, "layoutPicker");
+        QVERIFY(area && canvas && strip);
+        QTRY_VERIFY(area->width() > 0 && area->height() > 0);
+        AlbumController* album = app->album();
+        QCOMPARE(album->currentSpread(), 0);
+        const auto centre = [](QQuickItem* item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+
+        const auto turn = [&](int delta) {
+            const QPoint at = centre(area);
+            QWheelEvent notch(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(window, &notch);
+        };
+        turn(-120);
+        QCOMPARE(album->currentSpread(), 0);
+        turn(-120);
+        QCOMPARE(album->currentSpread(), 1);
+        turn(120);
+        turn(120);
+        QCOMPARE(album->currentSpread(), 0);
+
+        const UndoStack& undo = app->session()->undoStack();
+        const int steps = undo.count();
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(strip->isVisible());
+        QQuickItem* list = part(strip, "layoutList");
+        QVERIFY(list);
+        QQuickItem* cell = nullptr;
+        QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell),
+                                              Q_ARG(int, 0)) &&
+                    cell && cell->width() > 0 && cell->height() > 0);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(cell));
+        QTRY_VERIFY(!strip->isVisible());
+        QCOMPARE(undo.count(), steps + 1);
+        QCOMPARE(undo.label(steps), QStringLiteral("Apply Template"));
+
+        const QList<AlbumLayer> layers = app->session()->album().spreads.first().layers;
+        const auto frame = std::find_if(layers.begin(), layers.end(), [](const AlbumLayer& layer) {
+            return layer.kind == AlbumLayer::Frame && !layer.asset.isEmpty();
+        });
+        QVERIFY(frame != layers.end());
+        QPointF middle;
+        QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, middle),
+                                  Q_ARG(double, frame->rect.center().x()),
+                                  Q_ARG(double, frame->rect.center().y()));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, canvas->mapToScene(middle).toPoint());
+        QTRY_VERIFY(page->property("freeEdit").toBool());
+        QCOMPARE(album->property("selection").toStringList(), QStringList{frame->id});
+        QVERIFY(page->property("panelOpen").toBool());
+        QCOMPARE(undo.count(), steps + 1);
     }
 };
 
