@@ -695,6 +695,34 @@ class PhotoTest : public QObject
         QVERIFY(photo::quickPreview(p, 128).isNull());
     }
 
+    // 350 bytes named .png that hold an MNG animation 967680 pixels wide: the
+    // animation reader spent seconds on them. Only photograph formats are read.
+    void otherFormatsBehindAPhotoNameAreRefused()
+    {
+        const QByteArray bytes =
+            QByteArray::fromHex("8a4d4e470d0a1a0a0000000d49484452000ec400000000201000000000212f7883"
+                                "000000097048597300000ec400000e"
+                                "c401952b0e1b0000011049444154488963ec8a66a0296061fa4c6b0b38686dc123"
+                                "1a5bc0584c630b9878696d010bad2d"
+                                "50a3b105cc9a34b680c98ad61688d1da02475a5bef8ad61628d3da82081a5bc01c"
+                                "49630b98b4885116ba079be86a1762"
+                                "2c28c5af20d89d81818121d11fabb51b19181818d6eec4a79f7183226ec980fbb8"
+                                "8c4606f3373230e0368571532c2e29"
+                                "bfc5840d475882cb1cc62d3ad8257cae106f3cc40aec26b13055e0d011438af10c"
+                                "0c0c0cd84d62617226d5209c166032"
+                                "897137ce54e4da4d4a1ce0328771ef4fdcda9cd9894d45b84d613cd08a5fbb4335"
+                                "03032e6be66f64606060c06f02e3a1"
+                                "ab845cc8c0c0c060a78d4d9418bd8c47b389b1807cc0c2f483d616d0baf1cb3c9f"
+                                "b616309efb4d5b0b00d11032cd966e"
+                                "7e470000000049454e44ae426082");
+        const QString p = path(QStringLiteral("animation.png"));
+        QVERIFY(test::writeFile(p, bytes));
+        const Result<ImageBuffer> loaded = photo::load(p, 256);
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.status.message, QStringLiteral("The image could not be decoded."));
+        QVERIFY(photo::quickPreview(p, 128).isNull());
+    }
+
     void elongatedPicturesKeepOnePixel_data()
     {
         QTest::addColumn<QString>("name");
