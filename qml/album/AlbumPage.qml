@@ -487,4 +487,12 @@ Item {
             canvas.showSlide(slide, count);
         }
     }
+
+    // Follows whatever the timeline or the image browser drags; declared last
+    // so that it lies over everything else of the page.
+    DragGhost {
+        id: dragGhost
+
+        objectName: "dragGhost"
+    }
 }
