@@ -166,6 +166,20 @@ Item {
                 compare(canvas.height, holder.height - 56);
         }
 
+        // The floating controls show while the pointer is anywhere over the
+        // area, the canvas included, though the canvas takes hover itself.
+        function test_hoverCoversTheCanvas() {
+            makePage({});
+            const holder = part("canvasHolder");
+            const hover = Array.from(holder.data).find(child => child.hovered !== undefined && child.target === holder);
+            verify(hover);
+            const canvas = part("canvas");
+            mouseMove(canvas, canvas.width / 2, canvas.height / 2);
+            tryCompare(hover, "hovered", true);
+            mouseMove(root, root.width - 2, root.height - 2);
+            tryCompare(hover, "hovered", false);
+        }
+
         // The entries shown, by their place in the full menu (1 to 17).
         function shownEntries(menu) {
             const shown = [];
