@@ -82,29 +82,18 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        AlbumBar {
             id: albumBar
 
             objectName: "albumBar"
             Layout.fillWidth: true
-            Layout.preferredHeight: 42
             visible: page.hasDocument && !page.social
-            color: Theme.saToolbar
-
-            // Focus mode hides the window's chrome; this brings it back.
-            SaTool {
-                objectName: "navigationButton"
-                anchors.left: parent.left
-                anchors.leftMargin: Theme.pad
-                anchors.verticalCenter: parent.verticalCenter
-                iconName: "sidebar"
-                on: page.navigationShown
-                tip: "Show navigation"
-                onClicked: page.navigationRequested()
-            }
+            page: page
         }
 
-        RowLayout {
+        CarouselBar {
+            id: carouselBar
+
             objectName: "carouselBar"
             Layout.fillWidth: true
             Layout.fillHeight: false
@@ -113,7 +102,9 @@ Item {
             Layout.leftMargin: Theme.pad
             Layout.rightMargin: Theme.pad
             visible: page.hasDocument && page.social
-            spacing: 8
+            page: page
+            canvas: canvas
+            slide: strip.slide
         }
 
         SocialBar {
@@ -129,15 +120,18 @@ Item {
             slide: strip.slide
             onNewRequested: newDocumentDialog.openFor("carousel", false)
             onRenameRequested: newDocumentDialog.openFor("carousel", true)
+            onDesignsRequested: designsPopup.open()
             onLayoutsRequested: slideLayoutsPopup.openFor(strip.slide)
+            onLookRequested: socialLookPopup.open()
             onExportRequested: (format, archive) => page.socialExportRequested(format, archive)
         }
 
-        Item {
+        CarouselEmptyState {
             objectName: "emptyState"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: page.social && !page.hasDocument
+            onNewRequested: newDocumentDialog.openFor("carousel", false)
         }
 
         Text {
@@ -167,12 +161,14 @@ Item {
             color: Theme.saSurface
         }
 
-        Rectangle {
+        ExportBand {
             objectName: "socialExportBand"
             Layout.fillWidth: true
-            Layout.preferredHeight: 38
             visible: app.social.exporting === true
-            color: Theme.saSurface
+            noun: "slide"
+            done: app.social.exportDone ?? 0
+            total: app.social.exportTotal ?? 0
+            onCancelRequested: app.social.cancelExport()
         }
 
         Rectangle {

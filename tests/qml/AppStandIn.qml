@@ -119,6 +119,22 @@ ControllerStandIn {
         // The spread in view's colour and the album's counts.
         property string background: "#ffffff"
         property var stats: ({})
+        property bool snapping: true
+        // Reads of the keys of statistics made by countedStats, apart from the
+        // log; a plain object, so that counting starts no binding again.
+        property var statsCounter: ({ reads: 0 })
+
+        // Statistics whose every read of a key is counted, as the controller works them out at each read.
+        function countedStats(values) {
+            const counter = statsCounter;
+            const counted = {};
+            for (const key of Object.keys(values))
+                Object.defineProperty(counted, key, { enumerable: true, get: () => {
+                        counter.reads += 1;
+                        return values[key];
+                    } });
+            return counted;
+        }
 
         function setBackground(color, everySpread) {
             root.record("album.setBackground(" + color + "," + everySpread + ")");
@@ -251,6 +267,8 @@ ControllerStandIn {
         property int maxSlides: 20
         property real marginPx: 24
         property bool exporting: false
+        property int exportDone: 0
+        property int exportTotal: 0
         // What the next document calls answer.
         property string createResult: "c-new"
         property bool renameResult: true
@@ -404,6 +422,10 @@ ControllerStandIn {
 
         function exportPictures(folder, format, archive) {
             root.record("social.exportPictures(" + [folder, format, archive].join(",") + ")");
+        }
+
+        function cancelExport() {
+            root.record("social.cancelExport()");
         }
     }
 
@@ -629,6 +651,10 @@ ControllerStandIn {
         album.spec = { width: 300, height: 300, unit: "mm", dpi: 300, spread: true, bleed: 3, safe: 6, gutter: 10 };
         album.background = "#ffffff";
         album.stats = {};
+        album.statsCounter = { reads: 0 };
+        album.snapping = true;
+        social.exportDone = 0;
+        social.exportTotal = 0;
         autoBuild.spreads = 0;
         autoBuild.photoCount = 0;
         autoBuild.replace = false;

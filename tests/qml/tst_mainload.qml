@@ -200,6 +200,9 @@ Item {
             property var stats: ({})
             property string background: "#ffffff"
             property var warnings: []
+            property bool showGutter: true
+            property bool showGrid: false
+            property bool snapping: true
         }
 
         // No carousel yet: the designer's carousel tools stay hidden.
