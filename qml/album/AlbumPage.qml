@@ -364,12 +364,15 @@ Item {
                     }
                 }
 
-                Rectangle {
+                ImageBrowser {
+                    id: browser
+
                     objectName: "imageBrowser"
                     SplitView.preferredHeight: 236
                     SplitView.minimumHeight: 120
                     visible: page.browserOpen
-                    color: Theme.saBrowser
+                    host: page
+                    ghost: dragGhost
                 }
             }
 

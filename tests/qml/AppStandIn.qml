@@ -227,6 +227,10 @@ ControllerStandIn {
             root.record("album.nudge(" + dx + "," + dy + ")");
         }
 
+        function placePhoto(assetId) {
+            root.record("album.placePhoto(" + assetId + ")");
+        }
+
         function fillEmptyFrames() {
             root.record("album.fillEmptyFrames()");
             return filled;

@@ -62,6 +62,7 @@ Item {
             property string currentLabel: ""
             property int missingCount: 0
             property bool missingOnly: false
+            property bool unusedOnly: false
             property bool filtersActive: false
             property string binFilter: ""
             property string filterText: ""
@@ -84,6 +85,7 @@ Item {
             }
 
             ListElement {
+                assetId: "a"
                 fileName: "a.jpg"
                 thumb: ""
                 isRaw: false
@@ -95,9 +97,11 @@ Item {
                 flag: 0
                 userRotation: 0
                 edited: false
+                used: false
             }
 
             ListElement {
+                assetId: "b"
                 fileName: "b.nef"
                 thumb: ""
                 isRaw: true
@@ -109,6 +113,7 @@ Item {
                 flag: -1
                 userRotation: 90
                 edited: true
+                used: true
             }
         }
 
