@@ -355,6 +355,15 @@ Item {
                         Layout.maximumHeight: 126
                         visible: page.mode === "album"
                         color: Theme.saTimeline
+
+                        SpreadTimeline {
+                            id: timeline
+
+                            objectName: "spreadTimeline"
+                            anchors.fill: parent
+                            host: page
+                            ghost: dragGhost
+                        }
                     }
 
                     Rectangle {

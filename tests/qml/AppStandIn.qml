@@ -168,6 +168,10 @@ ControllerStandIn {
             root.record("album.moveSpread(" + delta + ")");
         }
 
+        function moveSpreadTo(from, to) {
+            root.record("album.moveSpreadTo(" + from + "," + to + ")");
+        }
+
         // The image browser's selection that photosToDrag hands over.
         property var browserSelection: []
 
@@ -215,10 +219,6 @@ ControllerStandIn {
             root.record("album.clearSelection()");
         }
 
-        function clearSelection() {
-            root.record("album.clearSelection()");
-        }
-
         function selectAll() {
             root.record("album.selectAll()");
         }
@@ -251,6 +251,8 @@ ControllerStandIn {
             root.record("album.dropPhoto(" + [assetId, x, y].join(",") + ")");
         }
 
+        // The spread in view, the selection or the working document changed.
+        signal changed
         // The document in the project changed.
         signal published
 
@@ -497,6 +499,16 @@ ControllerStandIn {
 
         function exportMine(file) {
             root.record("templates.exportMine(" + file + ")");
+            return true;
+        }
+
+        function movePhotos(ids, from, to, newSpread) {
+            root.record("templates.movePhotos(" + [Array.from(ids).join("|"), from, to, newSpread].join(",") + ")");
+            return true;
+        }
+
+        function createSpread(ids) {
+            root.record("templates.createSpread(" + Array.from(ids).join("|") + ")");
             return true;
         }
     }
