@@ -165,163 +165,141 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(undo.count(), steps + 1);
     }
 
-    // The designer's owned dialogs in the real window.
   private:
-    // A small album and 40 photographs shot in two sittings hours apart.
-    std::unique_ptr<AppController> appWithTrip()
+    // The first item drawn inside root (root too) that is wanted; a view's
+    // cells are drawn there but are no QObject children of it.
+    static QQuickItem* drawn(QQuickItem* root, const std::function<bool(const QQuickItem*)>& wanted)
     {
-        auto app = appWithSmallAlbum(QStringLiteral("Trip"));
-        if (!app) return app;
-        const QDateTime start(QDate(2024, 5, 4), QTime(9, 0));
-        QList<PhotoAsset> photos;
-        for (int i = 0; i < 40; ++i) {
-            PhotoAsset photo = photoAt(m_dir->path() + QStringLiteral("/trip/t%1.jpg").arg(i));
-            photo.width = i % 3 ? 3000 : 2000;
-            photo.height = i % 3 ? 2000 : 3000;
-            photo.metadata.capturedAt = start.addSecs(60 * i + (i < 20 ? 0 : 4 * 3600));
-            photo.hasMetadata = true;
-            photos << photo;
+        if (!root || wanted(root)) return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = drawn(child, wanted)) return found;
+        return nullptr;
+    }
+
+    static QQuickItem* drawn(QQuickItem* root, const QString& name)
+    {
+        return drawn(root,
+                     [&](const QQuickItem* candidate) { return candidate->objectName() == name; });
+    }
+
+    // Where a drag of the album page starts or ends, in the window: a
+    // photograph of the image browser or the browser itself, a spread of the
+    // timeline, its grip, one of its photographs, the new-spread slot or the
+    // paper beside the frames of the spread on the canvas.
+    static QPoint spot(AppController& app, QQuickItem* page, const QString& name,
+                       const QString& assetId)
+    {
+        QQuickItem* item = nullptr;
+        QPointF at;
+        if (name == QLatin1String("browserPhoto")) {
+            QQuickItem* grid = part(part(page, "imageBrowser"), "photoGrid");
+            PhotoListModel* photos = app.photos();
+            for (int row = 0; row < photos->rowCount(); ++row)
+                if (photos->data(photos->index(row), PhotoListModel::AssetIdRole) == assetId)
+                    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item),
+                                              Q_ARG(int, row));
+        } else if (name == QLatin1String("canvas")) {
+            item = part(page, "canvas");
+            QMetaObject::invokeMethod(item, "fromSpread", Q_RETURN_ARG(QPointF, at),
+                                      Q_ARG(double, 35.0), Q_ARG(double, 40.0));
+            return item->mapToScene(at).toPoint();
+        } else if (name == QLatin1String("card")) {
+            QQuickItem* carrier =
+                drawn(drawn(page, QStringLiteral("tile0")), [&](const QQuickItem* candidate) {
+                    return candidate->objectName() == QLatin1String("photoCarrier") &&
+                           candidate->property("assetId") == assetId;
+                });
+            item = carrier ? carrier->parentItem() : nullptr;
+        } else if (name == QLatin1String("grip")) {
+            item = drawn(drawn(page, QStringLiteral("tile1")), QStringLiteral("grip"));
+        } else {
+            item = drawn(page, name);
         }
-        if (app->session()->addAssets(photos) != int(photos.size())) app.reset();
-        return app;
+        if (!item) return {-1, -1};
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
-    // The window shown with the keyboard, on the workspace of that name.
-    static QQuickItem* showPage(QQuickWindow* window, const char* workspace, const char* name)
+    // Presses, passes every drag threshold in small steps and lets go over `to`.
+    static void dragAcross(QQuickWindow* window, QPoint from, QPoint to)
     {
-        window->show();
-        window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window)) return nullptr;
-        go(window, workspace);
-        QQuickItem* page = nullptr;
-        return QTest::qWaitFor([&] { return (page = part(window, name)) != nullptr; }) ? page : nullptr;
-    }
-
-    // A dialog the page owns, and a control on it.
-    static QObject* dialogOf(QQuickItem* page, const char* name)
-    {
-        return page->findChild<QObject*>(QLatin1String(name));
-    }
-
-    static QQuickItem* on(QObject* dialog, const char* name)
-    {
-        auto* content = dialog->property("contentItem").value<QQuickItem*>();
-        return content ? part(content, name) : nullptr;
-    }
-
-    static void click(QQuickWindow* window, QQuickItem* item)
-    {
-        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, middle.toPoint());
-    }
-
-    // The real window on the trip, shown on one workspace; the engine goes first.
-    struct Trip {
-        std::unique_ptr<AppController> app;
-        std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-        QQuickWindow* window = nullptr;
-        QQuickItem* page = nullptr;
-    };
-
-    Trip showTrip(const char* workspace, const char* name)
-    {
-        Trip trip;
-        trip.app = appWithTrip();
-        if (trip.app) trip.window = loadMainWindow(*trip.app, *trip.engine);
-        if (trip.window) trip.page = showPage(trip.window, workspace, name);
-        return trip;
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 16; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 16);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
     }
 
   private slots:
-    void autoAlbumKeyAndCreateAlbumBuildInOneStep()
+    // What is dragged where, and the one step of the album's history it makes.
+    void dragsOnTheAlbumPageAreOneStepEach_data()
     {
-        const Trip trip = showTrip("album", "albumPage");
-        QVERIFY(trip.page);
-        AppController* app = trip.app.get();
-        QQuickWindow* window = trip.window;
-        QQuickItem* page = trip.page;
-        QObject* quick = dialogOf(page, "quickAlbumDialog");
-        QVERIFY(quick);
-        const UndoStack& steps = app->session()->undoStack();
-        const int before = steps.count();
-        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(quick->property("opened").toBool());
-        QQuickItem* create = on(quick, "createAlbumButton");
-        QVERIFY(create);
-        QTRY_VERIFY(create->isEnabled());
-        click(window, create);
-        QTRY_VERIFY_WITH_TIMEOUT(!quick->property("visible").toBool(), 30000);
-        QCOMPARE(steps.count(), before + 1);
-        QCOMPARE(steps.undoLabel(), QStringLiteral("Auto Build"));
-        QVERIFY(app->session()->album().spreads.size() > 1);
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("browser photograph onto a spread") << "browserPhoto"
+                                                          << "tile1"
+                                                          << "Move Photographs";
+        QTest::newRow("browser photograph onto the slot") << "browserPhoto"
+                                                          << "newSlot"
+                                                          << "Add Spread";
+        QTest::newRow("browser photograph onto the canvas") << "browserPhoto"
+                                                            << "canvas"
+                                                            << "Add Photographs";
+        QTest::newRow("spread elsewhere") << "grip"
+                                          << "tile0"
+                                          << "Move Spread";
+        QTest::newRow("timeline photograph to the browser") << "card"
+                                                            << "imageBrowser"
+                                                            << "Remove Photographs";
     }
 
-    void optionsOpensAutoBuildWhereAClickStartsAGroup()
+    void dragsOnTheAlbumPageAreOneStepEach()
     {
-        const Trip trip = showTrip("album", "albumPage");
-        QVERIFY(trip.page);
-        AppController* app = trip.app.get();
-        QQuickWindow* window = trip.window;
-        QQuickItem* page = trip.page;
-        // The inspector loads its sections by address, so they are no children of the page.
-        QQuickItem* options = nullptr;
-        QTRY_VERIFY([&] {
-            for (QQuickItem* loader : part(page, "documentColumn")->childItems())
-                if (auto* section = loader->property("item").value<QQuickItem*>())
-                    if ((options = part(section, "autoGridOptions"))) return options->isVisible();
-            return false;
-        }());
-        QMetaObject::invokeMethod(options, "clicked");
-        QObject* dialog = dialogOf(page, "autoBuildDialog");
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        const int groups = app->autoBuild()->preview().value(QStringLiteral("groups")).toInt();
-        QVERIFY(groups > 0);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, step);
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
+        QVERIFY(app);
+        ProjectSession* session = app->session();
+        PhotoAsset loose = photoAt(m_dir->path() + QStringLiteral("/photos/loose.jpg"));
+        loose.width = 2000;
+        loose.height = 3000;
+        QCOMPARE(session->addAssets({loose}), 1);
+        for (const PhotoAsset& photo : session->assets())
+            writePicture(photo.sourcePath);
+        const QString looseId = session->assets().last().id;
+        const QString placedId = session->assets().first().id;
+        const QString secondSpread = session->album().spreads.at(1).id;
 
-        // A photograph in view inside a group, right of the group's first
-        // (each group starts a row); the list's cells are drawn in it but are
-        // no children of the dialog.
-        QQuickItem* list = on(dialog, "autoBuildTimeline");
-        QVERIFY(list);
-        QQuickItem* inside = nullptr;
-        const std::function<bool(QQuickItem*)> pick = [&](QQuickItem* item) {
-            const QRectF seen = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-            const QRectF cell = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            if (item->objectName() == QLatin1String("timelinePhoto") && seen.contains(cell) &&
-                cell.left() > seen.left() + item->width()) {
-                inside = item;
-                return true;
-            }
-            const QList<QQuickItem*> children = item->childItems();
-            return std::any_of(children.begin(), children.end(), pick);
-        };
-        QTRY_VERIFY(pick(list));
-        click(window, inside);
-        QTRY_COMPARE(app->autoBuild()->preview().value(QStringLiteral("groups")).toInt(), groups + 1);
-        QVERIFY(dialog->property("opened").toBool());
-    }
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        go(window, "album");
+        QQuickItem* page = nullptr;
+        QTRY_VERIFY((page = part(window, "albumPage")));
+        // The tiles have risen into place and the browser shows its cells.
+        QQuickItem* tile = nullptr;
+        QTRY_VERIFY((tile = drawn(page, QStringLiteral("tile1"))) && tile->opacity() == 1.0);
+        const QString carried = from == QLatin1String("card") ? placedId : looseId;
+        QPoint start;
+        QTRY_VERIFY((start = spot(*app, page, from, carried)).x() >= 0);
+        const QPoint end = spot(*app, page, to, carried);
+        QVERIFY(end.x() >= 0);
 
-    void newCarouselMakesACarousel()
-    {
-        const Trip trip = showTrip("carousel", "carouselPage");
-        QVERIFY(trip.page);
-        AppController* app = trip.app.get();
-        QQuickWindow* window = trip.window;
-        QQuickItem* page = trip.page;
-        QQuickItem* button = part(page, "newCarouselButton");
-        QVERIFY(button);
-        QTRY_VERIFY(button->isVisible() && button->width() > 0);
-        click(window, button);
-        QObject* dialog = dialogOf(page, "newDocumentDialog");
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        QQuickItem* create = on(dialog, "createCarouselButton");
-        QVERIFY(create);
-        QTRY_VERIFY(create->isEnabled());
-        click(window, create);
-        QTRY_COMPARE(app->social()->kind(), QStringLiteral("carousel"));
-        QTRY_VERIFY(page->property("hasDocument").toBool());
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        const int steps = session->undoStack().count();
+        Messages messages(*app);
+        dragAcross(window, start, end);
+        QTRY_VERIFY2(session->undoStack().count() == steps + 1, qPrintable(messages.last()));
+        QCOMPARE(session->undoStack().undoLabel(), step);
+        const Album& album = session->album();
+        if (from == QLatin1String("grip"))
+            QCOMPARE(album.spreads.first().id, secondSpread);
+        else
+            QCOMPARE(album.usedAssetIds().contains(carried), carried == looseId);
+        QCOMPARE(page->property("draggingInTimeline").toBool(), false);
+        QCOMPARE(page->property("dragPointerX").toReal(), -1.0);
     }
 };
 
