@@ -165,6 +165,165 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(undo.count(), steps + 1);
     }
 
+    // The designer's owned dialogs in the real window.
+  private:
+    // A small album and 40 photographs shot in two sittings hours apart.
+    std::unique_ptr<AppController> appWithTrip()
+    {
+        auto app = appWithSmallAlbum(QStringLiteral("Trip"));
+        if (!app) return app;
+        const QDateTime start(QDate(2024, 5, 4), QTime(9, 0));
+        QList<PhotoAsset> photos;
+        for (int i = 0; i < 40; ++i) {
+            PhotoAsset photo = photoAt(m_dir->path() + QStringLiteral("/trip/t%1.jpg").arg(i));
+            photo.width = i % 3 ? 3000 : 2000;
+            photo.height = i % 3 ? 2000 : 3000;
+            photo.metadata.capturedAt = start.addSecs(60 * i + (i < 20 ? 0 : 4 * 3600));
+            photo.hasMetadata = true;
+            photos << photo;
+        }
+        if (app->session()->addAssets(photos) != int(photos.size())) app.reset();
+        return app;
+    }
+
+    // The window shown with the keyboard, on the workspace of that name.
+    static QQuickItem* showPage(QQuickWindow* window, const char* workspace, const char* name)
+    {
+        window->show();
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        go(window, workspace);
+        QQuickItem* page = nullptr;
+        return QTest::qWaitFor([&] { return (page = part(window, name)) != nullptr; }) ? page : nullptr;
+    }
+
+    // A dialog the page owns, and a control on it.
+    static QObject* dialogOf(QQuickItem* page, const char* name)
+    {
+        return page->findChild<QObject*>(QLatin1String(name));
+    }
+
+    static QQuickItem* on(QObject* dialog, const char* name)
+    {
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        return content ? part(content, name) : nullptr;
+    }
+
+    static void click(QQuickWindow* window, QQuickItem* item)
+    {
+        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, middle.toPoint());
+    }
+
+    // The real window on the trip, shown on one workspace; the engine goes first.
+    struct Trip {
+        std::unique_ptr<AppController> app;
+        std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+        QQuickWindow* window = nullptr;
+        QQuickItem* page = nullptr;
+    };
+
+    Trip showTrip(const char* workspace, const char* name)
+    {
+        Trip trip;
+        trip.app = appWithTrip();
+        if (trip.app) trip.window = loadMainWindow(*trip.app, *trip.engine);
+        if (trip.window) trip.page = showPage(trip.window, workspace, name);
+        return trip;
+    }
+
+  private slots:
+    void autoAlbumKeyAndCreateAlbumBuildInOneStep()
+    {
+        const Trip trip = showTrip("album", "albumPage");
+        QVERIFY(trip.page);
+        AppController* app = trip.app.get();
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        QObject* quick = dialogOf(page, "quickAlbumDialog");
+        QVERIFY(quick);
+        const UndoStack& steps = app->session()->undoStack();
+        const int before = steps.count();
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(quick->property("opened").toBool());
+        QQuickItem* create = on(quick, "createAlbumButton");
+        QVERIFY(create);
+        QTRY_VERIFY(create->isEnabled());
+        click(window, create);
+        QTRY_VERIFY_WITH_TIMEOUT(!quick->property("visible").toBool(), 30000);
+        QCOMPARE(steps.count(), before + 1);
+        QCOMPARE(steps.undoLabel(), QStringLiteral("Auto Build"));
+        QVERIFY(app->session()->album().spreads.size() > 1);
+    }
+
+    void optionsOpensAutoBuildWhereAClickStartsAGroup()
+    {
+        const Trip trip = showTrip("album", "albumPage");
+        QVERIFY(trip.page);
+        AppController* app = trip.app.get();
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        // The inspector loads its sections by address, so they are no children of the page.
+        QQuickItem* options = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem* loader : part(page, "documentColumn")->childItems())
+                if (auto* section = loader->property("item").value<QQuickItem*>())
+                    if ((options = part(section, "autoGridOptions"))) return options->isVisible();
+            return false;
+        }());
+        QMetaObject::invokeMethod(options, "clicked");
+        QObject* dialog = dialogOf(page, "autoBuildDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const int groups = app->autoBuild()->preview().value(QStringLiteral("groups")).toInt();
+        QVERIFY(groups > 0);
+
+        // A photograph in view inside a group, right of the group's first
+        // (each group starts a row); the list's cells are drawn in it but are
+        // no children of the dialog.
+        QQuickItem* list = on(dialog, "autoBuildTimeline");
+        QVERIFY(list);
+        QQuickItem* inside = nullptr;
+        const std::function<bool(QQuickItem*)> pick = [&](QQuickItem* item) {
+            const QRectF seen = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            const QRectF cell = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (item->objectName() == QLatin1String("timelinePhoto") && seen.contains(cell) &&
+                cell.left() > seen.left() + item->width()) {
+                inside = item;
+                return true;
+            }
+            const QList<QQuickItem*> children = item->childItems();
+            return std::any_of(children.begin(), children.end(), pick);
+        };
+        QTRY_VERIFY(pick(list));
+        click(window, inside);
+        QTRY_COMPARE(app->autoBuild()->preview().value(QStringLiteral("groups")).toInt(), groups + 1);
+        QVERIFY(dialog->property("opened").toBool());
+    }
+
+    void newCarouselMakesACarousel()
+    {
+        const Trip trip = showTrip("carousel", "carouselPage");
+        QVERIFY(trip.page);
+        AppController* app = trip.app.get();
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        QQuickItem* button = part(page, "newCarouselButton");
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible() && button->width() > 0);
+        click(window, button);
+        QObject* dialog = dialogOf(page, "newDocumentDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem* create = on(dialog, "createCarouselButton");
+        QVERIFY(create);
+        QTRY_VERIFY(create->isEnabled());
+        click(window, create);
+        QTRY_COMPARE(app->social()->kind(), QStringLiteral("carousel"));
+        QTRY_VERIFY(page->property("hasDocument").toBool());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
   private:
     // The first item drawn inside root (root too) that is wanted; a view's
     // cells are drawn there but are no QObject children of it.
