@@ -322,6 +322,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTRY_COMPARE(app->social()->kind(), QStringLiteral("carousel"));
         QTRY_VERIFY(page->property("hasDocument").toBool());
         QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // Only the page in view follows the controller's requests to show a slide.
+        QQuickItem* canvas = part(page, "canvas");
+        QVERIFY(canvas);
+        QTRY_VERIFY(canvas->width() > 0);
+        go(window, "library");
+        QSignalSpy view(canvas, SIGNAL(viewChanged()));
+        emit app->social()->slideRequested(2, 1);
+        QCOMPARE(view.count(), 0);
+        go(window, "carousel");
+        view.clear();
+        emit app->social()->slideRequested(2, 1);
+        QVERIFY(view.count() > 0);
     }
 
   private:
