@@ -17,6 +17,7 @@
 #include "machineload.h"
 #include "paths.h"
 #include "socialcontroller.h"
+#include "windowbench.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,30 +68,6 @@ Window {
     }
 }
 )";
-
-// Runs the event loop until done() holds, asking it every checkMs, or the
-// time runs out.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs, int checkMs = 5)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 checked = -checkMs;
-    while (true) {
-        if (clock.elapsed() - checked >= checkMs) {
-            if (done()) return true;
-            checked = clock.elapsed();
-        }
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
 {
@@ -261,23 +238,15 @@ int shots(QQuickWindow* window, QObject* gallery, QObject* look, QQuickItem* gri
 
 int main(int argc, char** argv)
 {
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    unthrottledFrames();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     const QStringList arguments = application.arguments();
     const qsizetype shotsAt = arguments.indexOf(QStringLiteral("--shots"));
 
-    // A profile of its own, so the run neither reads nor fills the user's.
     QTemporaryDir work;
-    if (!work.isValid()) return 1;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));
-    paths::setRootOverride(work.filePath(QStringLiteral("root")));
+    if (!ownProfile(work)) return 1;
 
     AppController app;
     if (const Status started = app.initialize(); !started.ok) {

@@ -8,10 +8,12 @@
 #include "appcontroller.h"
 #include "colorscheme.h"
 #include "machineload.h"
+#include "mainwindow.h"
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
+#include "windowbench.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,26 +80,6 @@ bool drawPhotograph(const QString& path, int index)
     }
     painter.end();
     return image.save(path, "JPEG", 85);
-}
-
-// Runs the event loop until done() holds or the time runs out.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -236,21 +218,13 @@ void printScroll(const char* what, const ScrollFigures& f)
 
 int main(int argc, char** argv)
 {
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    unthrottledFrames();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    // A profile of its own, so the run neither reads nor fills the user's.
     QTemporaryDir work;
-    if (!work.isValid()) return 1;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));
-    paths::setRootOverride(work.filePath(QStringLiteral("root")));
+    if (!ownProfile(work)) return 1;
 
     QElapsedTimer setup;
     setup.start();
@@ -348,15 +322,8 @@ int main(int argc, char** argv)
     }
 
     QQmlApplicationEngine engine;
-    if (!app.attach(&engine)) {
-        std::fprintf(stderr, "Could not load the interface.\n");
-        return 1;
-    }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    QQuickWindow* window = showMainWindow(app, engine);
     if (!window) return 1;
-    window->resize(1600, 1000);
-    window->show();
-    window->requestActivate();
     QString renderer;
     QObject::connect(
         window, &QQuickWindow::beforeRendering, window,

@@ -11,15 +11,16 @@
 #include "albumops.h"
 #include "machineload.h"
 #include "paths.h"
+#include "photoassets.h"
 #include "photocopies.h"
 #include "projectsession.h"
 #include "spreadcanvasitem.h"
 #include "thumbnailcache.h"
+#include "windowbench.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 using namespace brevo;
@@ -64,18 +64,7 @@ struct Bench {
         const QStringList files =
             benchPhotographs(argc - skip, argv + skip, dir.path() + QStringLiteral("/photos"), 12);
         if (files.isEmpty()) return false;
-        QList<PhotoAsset> assets;
-        for (const QString& file : files) {
-            PhotoAsset photo;
-            photo.sourcePath = file;
-            photo.fileName = QFileInfo(file).fileName();
-            photo.format = QStringLiteral("jpg");
-            const QSize size = QImageReader(file).size();
-            photo.width = size.width();
-            photo.height = size.height();
-            photo.importedAt = nowUtc();
-            assets << photo;
-        }
+        const QList<PhotoAsset> assets = photoAssets(files);
         if (session->addAssets(assets) != assets.size()) return false;
         for (const PhotoAsset& a : session->assets())
             ids << a.id;
@@ -137,21 +126,9 @@ int measure(Bench& b)
     b.cacheImages();
     waitMs(300);
 
-    QElapsedTimer clock;
-    clock.start();
-    std::mutex lock;
-    std::vector<qint64> swaps;
-    QObject::connect(
-        &b.window, &QQuickWindow::frameSwapped, &b.window,
-        [&] {
-            const std::lock_guard hold(lock);
-            swaps.push_back(clock.nsecsElapsed());
-        },
-        Qt::DirectConnection);
-
+    InputToFrame frames(&b.window);
     const QPointF start = b.canvas.fromSpread(50, 68);
     const double across = b.canvas.fromSpread(440, 68).x() - start.x();
-    std::vector<qint64> moves;
     b.send(QEvent::MouseButtonPress, start);
     QTimer pace;
     pace.setTimerType(Qt::PreciseTimer);
@@ -164,7 +141,7 @@ int measure(Bench& b)
         const double t = double(step) / steps * 3;
         const double phase = t - std::floor(t);
         const double x = across * (phase < 0.5 ? 2 * phase : 2 - 2 * phase);
-        moves.push_back(clock.nsecsElapsed());
+        frames.event();
         b.send(QEvent::MouseMove, start + QPointF(x, 40 * std::sin(t * 6.283)));
         if (++step >= steps) loop.quit();
     });
@@ -174,30 +151,15 @@ int measure(Bench& b)
     waitMs(200);
     b.send(QEvent::MouseButtonRelease, start);
 
-    std::vector<double> waits;
-    {
-        const std::lock_guard hold(lock);
-        for (qint64 at : moves) {
-            const auto next = std::lower_bound(swaps.begin(), swaps.end(), at);
-            if (next != swaps.end()) waits.push_back((*next - at) / 1e6);
-        }
-    }
-    if (waits.empty()) {
+    const InputToFrame::Figures figures = frames.figures(kFrameMs);
+    if (figures.frames == 0) {
         std::fprintf(stderr, "No frame was swapped\n");
         return 1;
     }
-    std::sort(waits.begin(), waits.end());
-    const double over =
-        double(std::count_if(waits.begin(), waits.end(), [](double w) { return w > kFrameMs; })) /
-        waits.size();
-    const double median = waits[waits.size() / 2];
-    const double p95 = waits[std::min(waits.size() - 1, waits.size() * 95 / 100)];
     std::printf("render loop %s, %d cores, load %s\n",
                 qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))),
                 QThread::idealThreadCount(), loadAverage().c_str());
-    std::printf("%zu moves, %zu frames: over 16.7 ms %.1f %% (goal <= 2 %%), median %.2f ms, "
-                "95th percentile %.2f ms (goal <= %.2f ms)\n",
-                moves.size(), swaps.size(), over * 100, median, p95, 0.75 * kFrameMs);
+    printWaits("drag a frame", figures);
     return 0;
 }
 

@@ -1,0 +1,165 @@
+#pragma once
+
+// What the benchmarks that drive a window share: unthrottled frames, a profile
+// of the run's own, running the event loop until something holds,
+// percentiles, and the wait from each input event to the next frame the
+// window swaps.
+
+#include "paths.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Frames drawn as soon as asked for, so that a frame's interval is the time
+// the program needed for it: the basic render loop (unless QSG_RENDER_LOOP
+// names another) on OpenGL with no wait for the display. Call before the
+// application object is made.
+inline void unthrottledFrames()
+{
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+// A profile of the run's own in work, so that it neither reads nor fills the
+// user's; false when work could not be made.
+inline bool ownProfile(const QTemporaryDir& work)
+{
+    if (!work.isValid()) return false;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));
+    brevo::paths::setRootOverride(work.filePath(QStringLiteral("root")));
+    return true;
+}
+
+// Runs the event loop until done() holds, asking it every checkMs, or the
+// time runs out.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs, int checkMs = 5)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 checked = -checkMs;
+    while (true) {
+        if (clock.elapsed() - checked >= checkMs) {
+            if (done()) return true;
+            checked = clock.elapsed();
+        }
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+inline double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+// The moment of every frame a window swaps, from whichever thread renders it,
+// and of every input event sent; per event, the wait for the next frame.
+class InputToFrame
+{
+  public:
+    struct Figures {
+        int events = 0;
+        int frames = 0;
+        double overShare = 0; // of the waits longer than the budget
+        double medianMs = 0;
+        double p95Ms = 0;
+        double worstMs = 0;
+    };
+
+    explicit InputToFrame(QQuickWindow* window)
+    {
+        m_clock.start();
+        m_connection = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                const std::lock_guard hold(m_lock);
+                m_swaps.push_back(m_clock.nsecsElapsed());
+            },
+            Qt::DirectConnection);
+    }
+    ~InputToFrame() { QObject::disconnect(m_connection); }
+    InputToFrame(const InputToFrame&) = delete;
+    InputToFrame& operator=(const InputToFrame&) = delete;
+
+    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
+    int swaps() const
+    {
+        const std::lock_guard hold(m_lock);
+        return int(m_swaps.size());
+    }
+
+    // Forgets what was recorded so far.
+    void clear()
+    {
+        const std::lock_guard hold(m_lock);
+        m_swaps.clear();
+        m_events.clear();
+    }
+
+    // Marks an input event as sent now; call just before sending it.
+    void event() { m_events.push_back(nowNs()); }
+
+    // Milliseconds from the moment at to the first frame swapped after it; -1 without one.
+    double waitAfter(qint64 at) const
+    {
+        const std::lock_guard hold(m_lock);
+        const auto next = std::lower_bound(m_swaps.begin(), m_swaps.end(), at);
+        return next == m_swaps.end() ? -1 : (*next - at) / 1e6;
+    }
+
+    Figures figures(double budgetMs) const
+    {
+        std::vector<double> waits;
+        for (qint64 at : m_events)
+            if (const double w = waitAfter(at); w >= 0) waits.push_back(w);
+        Figures f;
+        f.events = int(m_events.size());
+        f.frames = swaps();
+        if (waits.empty()) return f;
+        f.overShare = double(std::count_if(waits.begin(), waits.end(),
+                                           [budgetMs](double w) { return w > budgetMs; })) /
+                      double(waits.size());
+        f.medianMs = percentile(waits, 0.5);
+        f.p95Ms = percentile(waits, 0.95);
+        f.worstMs = *std::max_element(waits.begin(), waits.end());
+        return f;
+    }
+
+  private:
+    QElapsedTimer m_clock;
+    QMetaObject::Connection m_connection;
+    mutable std::mutex m_lock;
+    std::vector<qint64> m_swaps;
+    std::vector<qint64> m_events;
+};
+
+// One line of figures against a 60 Hz frame and the goals of at most
+// maxOverShare of the waits over it and the 95th percentile within p95Share of it.
+inline bool printWaits(const char* what, const InputToFrame::Figures& f, double maxOverShare = 0.02,
+                       double p95Share = 0.75)
+{
+    constexpr double kFrameMs = 1000.0 / 60.0;
+    const bool met = f.frames > 0 && f.overShare <= maxOverShare && f.p95Ms <= p95Share * kFrameMs;
+    std::printf("%s: %d moves, %d frames: over 16.7 ms %.1f %% (goal <= %.0f %%), median %.2f ms, "
+                "95th percentile %.2f ms (goal <= %.2f ms), worst %.2f ms  %s\n",
+                what, f.events, f.frames, f.overShare * 100, maxOverShare * 100, f.medianMs,
+                f.p95Ms, p95Share * kFrameMs, f.worstMs, met ? "met" : "MISSED");
+    return met;
+}
