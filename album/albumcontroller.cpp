@@ -82,6 +82,7 @@ QString frameSignature(const AlbumSpread& spread)
 
 AlbumController::AlbumController(QObject* parent) : QObject(parent)
 {
+    connect(this, &AlbumController::changed, this, &AlbumController::layerChanged);
     connect(&m_exportJob, &AlbumExportJob::progress, this, [this](int done, int total) {
         m_exportDone = done;
         m_exportTotal = total;

@@ -45,7 +45,7 @@ class AlbumController : public QObject, public AlbumSource
     Q_PROPERTY(QStringList warnings READ warnings NOTIFY published)
     Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
-    Q_PROPERTY(QVariantMap layer READ layer NOTIFY changed)
+    Q_PROPERTY(QVariantMap layer READ layer NOTIFY layerChanged)
     Q_PROPERTY(QString background READ background NOTIFY changed)
     Q_PROPERTY(QVariantMap spec READ spec NOTIFY changed)
     Q_PROPERTY(bool showBleed READ showBleed WRITE setShowBleed NOTIFY changed)
@@ -219,6 +219,10 @@ class AlbumController : public QObject, public AlbumSource
     void contextChanged();
     void activeChanged();
     void changed();
+    // The selected layers changed: after every changed(), and alone for each
+    // step of a pointer gesture, which changes nothing else, so that a drag
+    // re-reads only what shows the layers.
+    void layerChanged();
     void published();
     void imagesChanged();
     void exportChanged();

@@ -75,7 +75,7 @@ void AlbumController::moveBy(double dxMm, double dyMm, bool snap)
     if (selectionIsUpright()) d += albumops::offsetInside(box.translated(d), canvasBounds());
     for (const auto& [layer, was] : gestureLayers())
         layer->rect = was->rect.translated(d);
-    emit changed();
+    emit layerChanged();
 }
 
 void AlbumController::resizeBy(int hx, int hy, double dxMm, double dyMm, bool keepAspect, bool snap)
@@ -103,7 +103,7 @@ void AlbumController::resizeBy(int hx, int hy, double dxMm, double dyMm, bool ke
     // A layer that already stuck out may stay out.
     if (upright) r = albumops::keptInside(r, canvasBounds().united(r0));
     if (r.width() >= 1 && r.height() >= 1) p->rect = r;
-    emit changed();
+    emit layerChanged();
 }
 
 void AlbumController::resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bool keepAspect)
@@ -128,7 +128,7 @@ void AlbumController::resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bo
         if (was->kind == AlbumLayer::Text)
             layer->fontSize = std::clamp(was->fontSize * k, kMinFontSize, kMaxFontSize);
     }
-    emit changed();
+    emit layerChanged();
 }
 
 void AlbumController::rotateTo(double degrees)
@@ -136,7 +136,7 @@ void AlbumController::rotateTo(double degrees)
     AlbumLayer* p = primary();
     if (!p || !m_gesturing || !std::isfinite(degrees)) return;
     p->rotation = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
-    emit changed();
+    emit layerChanged();
 }
 
 void AlbumController::panImageBy(double dxMm, double dyMm)
@@ -160,7 +160,7 @@ void AlbumController::panImageBy(double dxMm, double dyMm)
         p->imageOffset.setX(std::clamp(t.imageOffset.x() - 2 * dxMm / travelX, -1.0, 1.0));
     if (travelY > 1e-6)
         p->imageOffset.setY(std::clamp(t.imageOffset.y() - 2 * dyMm / travelY, -1.0, 1.0));
-    emit changed();
+    emit layerChanged();
 }
 
 void AlbumController::cancelGesture()

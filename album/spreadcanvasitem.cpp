@@ -136,7 +136,7 @@ void SpreadCanvasItem::setController(QObject* controller)
     if (m_controller) disconnect(m_controller.data(), nullptr, this, nullptr);
     m_controller = next;
     if (next) {
-        connect(next, &AlbumController::changed, this, [this] {
+        connect(next, &AlbumController::layerChanged, this, [this] {
             followSpread();
             emit scaleChanged();
             refresh();

@@ -890,6 +890,40 @@ class TestAlbumEditing : public QObject
         QCOMPARE(desk.layer(0).imageOffset, QPointF(-0.5, 0));
     }
 
+    // A step of a drag tells only that the layers changed, so that the page
+    // re-reads nothing else per pointer move; the gesture's end tells all.
+    void gestureStepsTellOnlyTheLayers_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::newRow("move") << Step([](AlbumController& a) { a.moveBy(10, 5, true); });
+        QTest::newRow("resize") << Step(
+            [](AlbumController& a) { a.resizeBy(1, 1, 10, 5, false, true); });
+        QTest::newRow("group resize")
+            << Step([](AlbumController& a) { a.resizeGroupBy(1, 1, 10, 5, false); });
+        QTest::newRow("rotate") << Step([](AlbumController& a) { a.rotateTo(30); });
+        QTest::newRow("pan") << Step([](AlbumController& a) { a.panImageBy(12.5, 0); });
+    }
+
+    void gestureStepsTellOnlyTheLayers()
+    {
+        QFETCH(Step, step);
+        Desk desk;
+        const QString id = desk.add({QSize(3000, 1000)}).first();
+        desk.design(
+            {spreadOf({frame(QRectF(20, 20, 100, 50), id), shape(QRectF(150, 20, 30, 30))})});
+        desk.album.selectAll();
+        const QVariantMap before = desk.album.layer();
+        desk.album.beginGesture();
+        QSignalSpy changed(&desk.album, &AlbumController::changed);
+        QSignalSpy layers(&desk.album, &AlbumController::layerChanged);
+        step(desk.album);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(layers.count(), 1);
+        QVERIFY(desk.album.layer() != before);
+        desk.album.endGesture(QStringLiteral("Edit"));
+        QVERIFY(changed.count() > 0);
+    }
+
     void gestureEndings()
     {
         Desk desk;
