@@ -1,14 +1,16 @@
 // Times pointer drags on the album designer in the real main window on a
 // 60-spread album of 720 photographs, the spread in view holding twelve, with
 // free editing and the thumbnails made beforehand: dragging one frame across
-// the spread, a pointer move every 8 ms for 3 s. Per move it gives the wait
-// for the next swapped frame against the 16.7 ms frame of a 60 Hz display.
+// the spread, and a photograph of the image browser carried through the
+// timeline's edge zone onto a frame, a pointer move every 8 ms for 3 s each.
+// Per move it gives the wait for the next swapped frame against the 16.7 ms
+// frame of a 60 Hz display, and for the photograph the first frame after the drop.
 // Frames are unthrottled (basic render loop unless QSG_RENDER_LOOP says
 // otherwise, swap interval 0), so a wait is the time the program needed.
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_designer_drag [--shots folder]
 //       [folder of photographs]
-// With --shots it also writes a picture of the window in the middle of the drag.
+// With --shots it also writes a picture of the window in the middle of the frame's drag.
 #include "albumcontroller.h"
 #include "albumops.h"
 #include "appcontroller.h"
@@ -32,6 +34,7 @@
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
@@ -249,6 +252,57 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The frame did not move.\n");
         return 1;
     }
+
+    // (b) A photograph of the image browser carried up into the timeline,
+    // held in its left edge zone, where the timeline scrolls, and then onto a
+    // frame of the spread in view. Sent through the window system, as the
+    // drag hands the pointer between items.
+    auto* carrier = page->findChild<QObject*>(QStringLiteral("browserCarrier"));
+    auto* photoGrid = page->findChild<QQuickItem*>(QStringLiteral("photoGrid"));
+    auto* strip = page->findChild<QQuickItem*>(QStringLiteral("timeline"));
+    if (!carrier || !photoGrid || !strip) {
+        std::printf("no image browser and timeline: the photograph drag is left out\n");
+        paths::setRootOverride(QString());
+        return 0;
+    }
+    settle(frames, 2000);
+    const int target = 9;
+    const QRectF frame = designer->album().spreads.at(kShownSpread).layers.at(target).rect;
+    const QPointF onFrame = at(frame.center().x(), frame.center().y());
+    const QPointF pick = photoGrid->mapToScene(QPointF(50, 50));
+    const QRectF band = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
+    const QPointF edge(band.left() + 30, band.center().y());
+    const qreal scrolledFrom = strip->property("contentX").toReal();
+    frames.clear();
+    QTest::mousePress(window, Qt::LeftButton, {}, pick.toPoint());
+    pace(frames, [&](double t) {
+        // Up to the edge zone in the first fifth, held there to the middle,
+        // then onto the frame.
+        const auto between = [](QPointF a, QPointF b, double k) { return a + (b - a) * k; };
+        QPointF p;
+        if (t < 0.2)
+            p = between(pick, edge, t / 0.2);
+        else if (t < 0.5)
+            p = edge + QPointF(0, 8 * std::sin(t * 40));
+        else
+            p = between(edge, onFrame, std::min(1.0, (t - 0.5) / 0.4));
+        QTest::mouseMove(window, p.toPoint());
+    });
+    const InputToFrame::Figures carry = frames.figures(1000.0 / 60.0);
+    const QString assetId = carrier->property("assetId").toString();
+    const int before = frames.swaps();
+    const qint64 dropped = frames.nowNs();
+    QTest::mouseRelease(window, Qt::LeftButton, {}, onFrame.toPoint());
+    spinUntil([&] { return frames.swaps() > before; }, 10'000, 1);
+    const double firstFrame = frames.waitAfter(dropped);
+    const bool placed =
+        designer->album().spreads.at(kShownSpread).layers.at(target).asset == assetId;
+    printWaits("drag a photograph", carry);
+    std::printf("first frame after the drop %.2f ms (%.2f frame); the timeline scrolled %.0f px; "
+                "the frame %s the photograph; load %s\n",
+                firstFrame, firstFrame / (1000.0 / 60.0),
+                std::abs(strip->property("contentX").toReal() - scrolledFrom),
+                placed ? "holds" : "did NOT get", loadAverage().c_str());
 
     paths::setRootOverride(QString());
     return 0;
