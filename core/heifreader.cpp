@@ -128,13 +128,14 @@ QImage decode(QIODevice& file)
     if (!p.handle) return {};
     // A grid of tiles can share one tile's bytes, so a few hundred bytes can
     // ask for thousands of tile decodes. Even a flat HEVC tile spends some
-    // bytes on its slice, and a grid may not come out larger than declared.
+    // bytes on its slice, and a grid may not come out larger than declared
+    // (libheif refuses a side that reaches its limit).
     constexpr quint64 kMostPixelsPerByte = 16384;
     const QSize declared(heif_image_handle_get_width(p.handle.get()),
                          heif_image_handle_get_height(p.handle.get()));
     if (!formats::holdsPixels(declared, p.source->size, kMostPixelsPerByte)) return {};
     heif_context_set_maximum_image_size_limit(p.context.get(),
-                                              std::max(declared.width(), declared.height()));
+                                              std::max(declared.width(), declared.height()) + 1);
     const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
     heif_image* decoded = nullptr;
     const heif_error e = heif_decode_image(

@@ -46,7 +46,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QPointer<QQuickItem> album = part(window, "albumPage");
         QPointer<QQuickItem> carousel = part(window, "carouselPage");
         QVERIFY(album && carousel);
-        for (const char* page : {"library", "album", "carousel", "album"}) go(window, page);
+        for (const char* page : {"library", "album", "carousel", "album"})
+            go(window, page);
         QCOMPARE(part(window, "albumPage"), album.data());
         QCOMPARE(part(window, "carouselPage"), carousel.data());
         QCOMPARE(window->findChildren<QQuickItem*>(QStringLiteral("canvas")).size(), 2);
@@ -56,7 +57,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
     {
         auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
         QVERIFY(app);
-        for (const PhotoAsset& photo : app->session()->assets()) writePicture(photo.sourcePath);
+        for (const PhotoAsset& photo : app->session()->assets())
+            writePicture(photo.sourcePath);
         QQmlApplicationEngine engine;
         QQuickWindow* window = loadMainWindow(*app, engine);
         QVERIFY(window);
@@ -99,7 +101,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
     {
         auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
         QVERIFY(app);
-        for (const PhotoAsset& photo : app->session()->assets()) writePicture(photo.sourcePath);
+        for (const PhotoAsset& photo : app->session()->assets())
+            writePicture(photo.sourcePath);
         QQmlApplicationEngine engine;
         QQuickWindow* window = loadMainWindow(*app, engine);
         QVERIFY(window);
@@ -194,7 +197,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (!QTest::qWaitForWindowActive(window)) return nullptr;
         go(window, workspace);
         QQuickItem* page = nullptr;
-        return QTest::qWaitFor([&] { return (page = part(window, name)) != nullptr; }) ? page : nullptr;
+        return QTest::qWaitFor([&] { return (page = part(window, name)) != nullptr; }) ? page
+                                                                                       : nullptr;
     }
 
     // A dialog the page owns, and a control on it.
@@ -297,7 +301,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         };
         QTRY_VERIFY(pick(list));
         click(window, inside);
-        QTRY_COMPARE(app->autoBuild()->preview().value(QStringLiteral("groups")).toInt(), groups + 1);
+        QTRY_COMPARE(app->autoBuild()->preview().value(QStringLiteral("groups")).toInt(),
+                     groups + 1);
         QVERIFY(dialog->property("opened").toBool());
     }
 
@@ -370,10 +375,16 @@ class TestDesignerWindow : public QObject, protected AppFixture
                 if (photos->data(photos->index(row), PhotoListModel::AssetIdRole) == assetId)
                     QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item),
                                               Q_ARG(int, row));
-        } else if (name == QLatin1String("canvas")) {
+        } else if (name == QLatin1String("canvas") || name == QLatin1String("canvasRight")) {
             item = part(page, "canvas");
+            const double width = app.album()
+                                     ->property("spec")
+                                     .toMap()
+                                     .value(QStringLiteral("canvasWidthMm"))
+                                     .toDouble();
+            const double x = name == QLatin1String("canvas") ? 35.0 : width - 35.0;
             QMetaObject::invokeMethod(item, "fromSpread", Q_RETURN_ARG(QPointF, at),
-                                      Q_ARG(double, 35.0), Q_ARG(double, 40.0));
+                                      Q_ARG(double, x), Q_ARG(double, 40.0));
             return item->mapToScene(at).toPoint();
         } else if (name == QLatin1String("card")) {
             QQuickItem* carrier =
@@ -416,6 +427,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::newRow("browser photograph onto the canvas") << "browserPhoto"
                                                             << "canvas"
                                                             << "Add Photographs";
+        QTest::newRow("browser photograph onto the right page") << "browserPhoto"
+                                                                << "canvasRight"
+                                                                << "Add Photographs";
         QTest::newRow("spread elsewhere") << "grip"
                                           << "tile0"
                                           << "Move Spread";

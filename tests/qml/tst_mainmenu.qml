@@ -188,7 +188,7 @@ Item {
                 { tag: "Ctrl+Z while typing", keys: "Ctrl+Z", setup: () => app.canUndo = true, typing: true, calls: [] },
                 { tag: "Ctrl+Shift+Z", setup: () => app.canRedo = true, calls: ["redo()"] },
                 { tag: "Ctrl+A", from: "library", calls: ["photos.selectAll()"] },
-                { tag: "Ctrl+A outside the library", keys: "Ctrl+A", from: "album", calls: [] },
+                { tag: "Ctrl+A in the album selects its layers", keys: "Ctrl+A", from: "album", calls: ["album.selectAll()"] },
                 { tag: "Ctrl+A while typing", keys: "Ctrl+A", from: "library", typing: true, calls: [] },
                 { tag: "Ctrl+D", from: "library", calls: ["photos.clearSelection()"] },
                 { tag: "Ctrl+Shift+A", from: "library", calls: ["photos.invertSelection()"] },
