@@ -57,16 +57,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
     {
         auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
         QVERIFY(app);
-        for (const PhotoAsset& photo : app->session()->assets())
-            writePicture(photo.sourcePath);
+        drawPictures(*app);
         QQmlApplicationEngine engine;
         QQuickWindow* window = loadMainWindow(*app, engine);
         QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        go(window, "album");
-        QQuickItem* page = nullptr;
-        QTRY_VERIFY((page = part(window, "albumPage")));
+        QQuickItem* page = showPage(window, "album", "albumPage");
+        QVERIFY(page);
         QQuickItem* canvas = part(page, "canvas");
         QQuickItem* document = part(page, "documentColumn");
         QQuickItem* selection = part(page, "selectionColumn");
@@ -101,17 +97,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
     {
         auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
         QVERIFY(app);
-        for (const PhotoAsset& photo : app->session()->assets())
-            writePicture(photo.sourcePath);
+        drawPictures(*app);
         QQmlApplicationEngine engine;
         QQuickWindow* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         window->resize(1400, 900);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        go(window, "album");
-        QQuickItem* page = nullptr;
-        QTRY_VERIFY((page = part(window, "albumPage")));
+        QQuickItem* page = showPage(window, "album", "albumPage");
+        QVERIFY(page);
         QQuickItem* area = part(page, "canvasHolder");
         QQuickItem* canvas = part(page, "canvas");
         QQuickItem* strip = part(page, "layoutPicker");
@@ -187,6 +179,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
         }
         if (app->session()->addAssets(photos) != int(photos.size())) app.reset();
         return app;
+    }
+
+    // Every photograph of the project as a picture on disk.
+    static void drawPictures(AppController& app)
+    {
+        for (const PhotoAsset& photo : app.session()->assets())
+            writePicture(photo.sourcePath);
     }
 
     // The window shown with the keyboard, on the workspace of that name.
@@ -450,8 +449,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         loose.width = 2000;
         loose.height = 3000;
         QCOMPARE(session->addAssets({loose}), 1);
-        for (const PhotoAsset& photo : session->assets())
-            writePicture(photo.sourcePath);
+        drawPictures(*app);
         const QString looseId = session->assets().last().id;
         const QString placedId = session->assets().first().id;
         const QString secondSpread = session->album().spreads.at(1).id;
@@ -460,11 +458,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickWindow* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         window->resize(1400, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        go(window, "album");
-        QQuickItem* page = nullptr;
-        QTRY_VERIFY((page = part(window, "albumPage")));
+        QQuickItem* page = showPage(window, "album", "albumPage");
+        QVERIFY(page);
         // The tiles have risen into place and the browser shows its cells.
         QQuickItem* tile = nullptr;
         QTRY_VERIFY((tile = drawn(page, QStringLiteral("tile1"))) && tile->opacity() == 1.0);
