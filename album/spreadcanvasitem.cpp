@@ -136,11 +136,13 @@ void SpreadCanvasItem::setController(QObject* controller)
     if (m_controller) disconnect(m_controller.data(), nullptr, this, nullptr);
     m_controller = next;
     if (next) {
-        connect(next, &AlbumController::layerChanged, this, [this] {
+        // A gesture's steps move layers only; the spread in view and the
+        // zoom can change only with a whole change of the document.
+        connect(next, &AlbumController::changed, this, [this] {
             followSpread();
             emit scaleChanged();
-            refresh();
         });
+        connect(next, &AlbumController::layerChanged, this, [this] { refresh(); });
         connect(next, &AlbumController::imagesChanged, this, [this] { refresh(); });
     }
     emit controllerChanged();

@@ -2,6 +2,7 @@
 
 #include "foundation.h"
 
+#include <QByteArrayList>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
@@ -72,6 +73,12 @@ const QStringList& rasterExtensions()
 const QStringList& rawExtensions()
 {
     return filekinds::rawExtensions();
+}
+
+bool isPhotoFormat(const QByteArray& readerFormat)
+{
+    static const QByteArrayList kPhotoFormats{"jpeg", "png", "tiff", "bmp", "heic"};
+    return kPhotoFormats.contains(readerFormat);
 }
 
 std::optional<PhotoKind> kindForExtension(const QString& extension)

@@ -20,6 +20,10 @@ namespace formats
 {
 // The raster extensions the image reader can decode, in a fixed order.
 const QStringList& rasterExtensions();
+// True for the image readers' names of the formats photographs come in; the
+// other plug-ins Qt finds (animations, icons, vector pictures) read what a
+// file's content names, and some spend seconds on a few forged bytes.
+bool isPhotoFormat(const QByteArray& readerFormat);
 const QStringList& rawExtensions();
 std::optional<PhotoKind> kindForExtension(const QString& extension);
 QStringList dialogNameFilters();

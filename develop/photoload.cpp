@@ -79,11 +79,7 @@ Result<QImage> readPicture(const QString& path, int side)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    // Only the formats photographs come in: the other plug-ins Qt finds
-    // (animations, icons, vector pictures) read what the content names, and
-    // some spend seconds on a few forged bytes.
-    static const QByteArrayList kPhotoFormats{"jpeg", "png", "tiff", "bmp", "heic"};
-    if (!kPhotoFormats.contains(reader.format())) return Result<QImage>::failure(kUndecodable);
+    if (!formats::isPhotoFormat(reader.format())) return Result<QImage>::failure(kUndecodable);
     const QSize size = reader.size();
     if (!formats::withinPixelBudget(size))
         return Result<QImage>::failure(formats::tooLargeMessage(size));

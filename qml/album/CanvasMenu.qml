@@ -12,8 +12,10 @@ CMenu {
     property bool social: false
 
     readonly property bool anyLayer: app.album.selectionCount > 0
-    readonly property bool onFrame: anyLayer && app.album.layer.type === "frame"
-    readonly property bool hasPhoto: onFrame && (app.album.layer.assetId || "") !== ""
+    // Read once: the map is made anew at every step of a gesture.
+    readonly property var layer: anyLayer ? app.album.layer : ({})
+    readonly property bool onFrame: layer.type === "frame"
+    readonly property bool hasPhoto: onFrame && (layer.assetId || "") !== ""
 
     signal editPhotoRequested(string assetId)
     signal fillRequested

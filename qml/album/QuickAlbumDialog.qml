@@ -15,7 +15,9 @@ Popup {
     readonly property bool fromSelection: app.photos.selectedCount > 1
     readonly property int photoCount: preview.photos || 0
     readonly property int sheetCount: preview.spreads || 0
-    readonly property bool albumHasPhotos: !!app.album.stats && (app.album.stats.used || 0) > 0
+    // Read as the dialog opens: the album's statistics go through every
+    // photograph, and the album publishes at every edit.
+    property bool albumHasPhotos: false
 
     signal moreOptions
     signal sizeRequested
@@ -57,6 +59,7 @@ Popup {
     // A single picked photograph does not restrict the album; an album
     // without photographs has nothing to keep.
     onAboutToShow: {
+        albumHasPhotos = ((app.album.stats || {}).used || 0) > 0;
         build.source = fromSelection ? "selection" : "view";
         if (!albumHasPhotos)
             build.replace = true;

@@ -14,11 +14,13 @@ Item {
     // The page's drag ghost.
     required property Item ghost
 
-    readonly property alias list: spreadStrip
     readonly property bool dragging: host.draggingInTimeline
     readonly property var spreads: host.active ? app.album.spreads : []
     // The spreads changed while a drag ran; they are taken when it ends.
     property bool stale: false
+    // The spreads the tiles show: the album publishes at every edit, most of
+    // which leave the tiles as they are, and new tiles rise in again.
+    property string shownKey: ""
 
     // A rebuild during a drag would destroy the carrier under the pointer and
     // lose the drop, so the list keeps its tiles until the drag is over.
@@ -28,7 +30,11 @@ Item {
             return;
         }
         stale = false;
-        spreadStrip.model = spreads;
+        const key = JSON.stringify(spreads);
+        if (key !== shownKey) {
+            shownKey = key;
+            spreadStrip.model = spreads;
+        }
         showCurrent();
     }
 
@@ -482,7 +488,6 @@ Item {
         property int spread: 0
 
         objectName: "spreadTileMenu"
-        width: 230
 
         CMenuItem {
             objectName: "moveEarlier"

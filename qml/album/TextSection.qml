@@ -14,7 +14,6 @@ Column {
     // The families the system offers, read once.
     property var families: Qt.fontFamilies()
     readonly property var fonts: root.fontEntries(root.families)
-    readonly property alias textBox: textBox
 
     // "System font" first, then the families as given, without hidden ones.
     function fontEntries(list): var {

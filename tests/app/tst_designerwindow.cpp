@@ -287,18 +287,14 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickItem* list = on(dialog, "autoBuildTimeline");
         QVERIFY(list);
         QQuickItem* inside = nullptr;
-        const std::function<bool(QQuickItem*)> pick = [&](QQuickItem* item) {
-            const QRectF seen = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-            const QRectF cell = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            if (item->objectName() == QLatin1String("timelinePhoto") && seen.contains(cell) &&
-                cell.left() > seen.left() + item->width()) {
-                inside = item;
-                return true;
-            }
-            const QList<QQuickItem*> children = item->childItems();
-            return std::any_of(children.begin(), children.end(), pick);
-        };
-        QTRY_VERIFY(pick(list));
+        QTRY_VERIFY((inside = drawn(list, [&](const QQuickItem* item) {
+                         const QRectF seen =
+                             list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+                         const QRectF cell =
+                             item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                         return item->objectName() == QLatin1String("timelinePhoto") &&
+                                seen.contains(cell) && cell.left() > seen.left() + item->width();
+                     })));
         click(window, inside);
         QTRY_COMPARE(app->autoBuild()->preview().value(QStringLiteral("groups")).toInt(),
                      groups + 1);
