@@ -18,9 +18,6 @@ Item {
     readonly property var spreads: host.active ? app.album.spreads : []
     // The spreads changed while a drag ran; they are taken when it ends.
     property bool stale: false
-    // The spreads the tiles show: the album publishes at every edit, most of
-    // which leave the tiles as they are, and new tiles rise in again.
-    property string shownKey: ""
 
     // A rebuild during a drag would destroy the carrier under the pointer and
     // lose the drop, so the list keeps its tiles until the drag is over.
@@ -30,11 +27,7 @@ Item {
             return;
         }
         stale = false;
-        const key = JSON.stringify(spreads);
-        if (key !== shownKey) {
-            shownKey = key;
-            spreadStrip.model = spreads;
-        }
+        spreadStrip.model = spreads;
         showCurrent();
     }
 
