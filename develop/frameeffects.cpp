@@ -1,12 +1,21 @@
 // Steps of the effects stage that act on the whole frame rather than on luma
 // detail: dehaze, vignette and grain.
+//
+// Their per-pixel work runs in row loops of their own, built for AVX2 as well,
+// that keep each pixel's operations in the order of a plain loop: the result is
+// the same on every processor and for any split into rows.
 #include "colormath.h"
 #include "effectswork.h"
 #include "planeblur.h"
+#include "vectorclones.h"
+#include "x86vectors.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace brevo::develop::effects
@@ -18,17 +27,141 @@ namespace
 // The haze model works on cells of 4 × 4 pixels.
 constexpr int kCell = 4;
 
+// out[i] = min(out[i], in[i]).
+BREVO_AVX2_CLONES void lowerTo(float* __restrict out, const float* __restrict in, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = std::min(out[i], in[i]);
+}
+
 // Minimum over a window of radius r along a line of count values, limited to
-// the line and never above 1.
+// the line and never above 1; every window takes its values from left to right.
 void minimumLine(const float* in, float* out, int count, int r)
 {
-    for (int i = 0; i < count; ++i) {
+    const auto cut = [&](int i) {
         float m = 1.0f;
         const int last = std::min(i + r, count - 1);
         for (int k = std::max(i - r, 0); k <= last; ++k)
             m = std::min(m, in[k]);
         out[i] = m;
+    };
+    // Whole windows, [i − r, i + r] inside the line, a lane each.
+    const int first = std::min(r, count);
+    const int end = std::max(count - r, first);
+    for (int i = 0; i < first; ++i)
+        cut(i);
+    std::fill(out + first, out + end, 1.0f);
+    for (int k = -r; k <= r; ++k)
+        lowerTo(out + first, in + first + k, end - first);
+    for (int i = end; i < count; ++i)
+        cut(i);
+}
+
+// The smallest channel of each pixel of a row.
+BREVO_AVX2_CLONES void pixelMinima(const float* __restrict p, float* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = std::min(p[3 * x], std::min(p[3 * x + 1], p[3 * x + 2]));
+}
+
+// Lowers the cells of a grid row to the pixel minima of a picture row: kCell
+// columns each, the last cell every column from its own on.
+BREVO_AVX2_CLONES void cellMinima(const float* __restrict minima, float* __restrict cells,
+                                  int width, int gw)
+{
+    for (int gx = 0; gx < gw - 1; ++gx) {
+        float c = cells[gx];
+        for (int j = 0; j < kCell; ++j)
+            c = std::min(c, minima[kCell * gx + j]);
+        cells[gx] = c;
     }
+    float c = cells[gw - 1];
+    for (int x = kCell * (gw - 1); x < width; ++x)
+        c = std::min(c, minima[x]);
+    cells[gw - 1] = c;
+}
+
+// One grid row interpolated at every column of the picture.
+BREVO_AVX2_CLONES void gridAlongRow(const float* __restrict cells, const int* __restrict left,
+                                    const int* __restrict right, const float* __restrict share,
+                                    float* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = cells[left[x]] * (1.0f - share[x]) + cells[right[x]] * share[x];
+}
+
+BREVO_AVX2_CLONES void clearRow(float* __restrict p, const float* __restrict upper,
+                                const float* __restrict lower, float fy, float amount,
+                                float airlight, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float t = upper[x] * (1.0f - fy) + lower[x] * fy;
+        const float transmission = std::max(1.0f - 0.9f * amount * t / airlight, 0.3f);
+        for (int c = 0; c < 3; ++c)
+            p[3 * x + c] = std::max((p[3 * x + c] - airlight) / transmission + airlight, 0.0f);
+    }
+}
+
+BREVO_AVX2_CLONES void hazeRow(float* __restrict p, const float* __restrict upper,
+                               const float* __restrict lower, float fy, float amount,
+                               float airlight, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float t = upper[x] * (1.0f - fy) + lower[x] * fy;
+        const float k = (t + 0.4f) * (-0.5f * amount);
+        for (int c = 0; c < 3; ++c)
+            p[3 * x + c] = p[3 * x + c] + (airlight - p[3 * x + c]) * k;
+    }
+}
+
+// Floats as unsigned integers in the same order.
+uint32_t orderedBits(float v)
+{
+    const auto u = std::bit_cast<uint32_t>(v);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+float fromOrderedBits(uint32_t key)
+{
+    return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7fffffffu) : ~key);
+}
+
+// The value of rank `rank` of rows × rowLength values in ascending order, as
+// std::nth_element finds it, without sorting a copy: the bits of the answer
+// are found a digit at a time from counts made in parallel.
+float valueOfRank(const float* values, int rows, int rowLength, size_t rank, unsigned threads)
+{
+    constexpr int kDigit = 11;
+    uint32_t found = 0; // the answer's bits above `shift`
+    std::vector<size_t> counts(size_t(1) << kDigit);
+    std::mutex merging;
+    for (int shift = 32 - kDigit; shift > -kDigit; shift -= kDigit) {
+        const int low = std::max(shift, 0);
+        const uint32_t digits = (1u << (shift + kDigit - low)) - 1;
+        const uint32_t above = shift + kDigit >= 32 ? 0u : ~0u << (shift + kDigit);
+        std::fill(counts.begin(), counts.end(), 0);
+        parallelRows(
+            rows,
+            [&](int first, int end) {
+                std::vector<size_t> mine(counts.size(), 0);
+                const size_t last = static_cast<size_t>(end) * rowLength;
+                for (size_t i = static_cast<size_t>(first) * rowLength; i < last; ++i) {
+                    const uint32_t key = orderedBits(values[i]);
+                    if ((key & above) == found) ++mine[(key >> low) & digits];
+                }
+                const std::lock_guard lock(merging);
+                for (size_t d = 0; d < mine.size(); ++d)
+                    counts[d] += mine[d];
+            },
+            threads);
+        uint32_t digit = 0;
+        while (rank >= counts[digit]) {
+            rank -= counts[digit];
+            ++digit;
+        }
+        found |= digit << low;
+    }
+    return fromOrderedBits(found);
 }
 
 // Deterministic value noise of one lattice point, in −1 … 1.
@@ -40,105 +173,195 @@ float latticeValue(int ix, int iy, uint32_t offset)
     return static_cast<float>((h & 0xffffu) ^ (h >> 16)) / 32767.5f - 1.0f;
 }
 
+BREVO_AVX2_CLONES void latticeRow(float* __restrict out, int count, int iy, uint32_t offset)
+{
+    for (int ix = 0; ix < count; ++ix)
+        out[ix] = latticeValue(ix, iy, offset);
+}
+
+// Lattice values interpolated at every column.
+BREVO_AVX2_CLONES void alongLattice(const float* __restrict lattice, const int* __restrict column,
+                                    const float* __restrict share, float* __restrict out,
+                                    int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const int ix = column[x];
+        out[x] = lattice[ix] + (lattice[ix + 1] - lattice[ix]) * share[x];
+    }
+}
+
+BREVO_AVX2_CLONES void blendRows(const float* __restrict upper, const float* __restrict lower,
+                                 float share, float* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = upper[x] + (lower[x] - upper[x]) * share;
+}
+
+BREVO_AVX2_CLONES void clump(float* __restrict noise, const float* __restrict clumps,
+                             float coarse, int width)
+{
+    for (int x = 0; x < width; ++x)
+        noise[x] *= std::max(1.0f + 1.4f * coarse * clumps[x], 0.0f);
+}
+
+BREVO_AVX2_CLONES void grainRow(float* __restrict p, const float* __restrict noise, float amount,
+                                int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float n = noise[x];
+        const float l = 0.7152f * p[3 * x + 1] + 0.2126f * p[3 * x] + 0.0722f * p[3 * x + 2];
+        float weight = 0.4f;
+        if (l >= 0.0f) {
+            const float m = 2.0f * std::min(l, 1.0f) - 1.0f;
+            weight = (1.0f - m * m) * 0.6f + 0.4f;
+        }
+        const float add = amount * n * weight;
+        p[3 * x] += add;
+        p[3 * x + 1] += add;
+        p[3 * x + 2] += add;
+    }
+}
+
 constexpr uint32_t kFineLattice = static_cast<uint32_t>(-1452111551);
 constexpr uint32_t kCoarseLattice = static_cast<uint32_t>(-1054756067);
 
-// Value noise along one picture row: the lattice cells and shares of every
-// column are fixed for the whole picture, and the lattice values of the two
-// lattice rows around the picture row are hashed once per row.
-class NoiseRows
-{
-  public:
+// Where every column of the picture lies on a noise lattice.
+struct Lattice {
     // cell: lattice spacing in pixels; smooth: share by which the fractions
     // move towards a smoothstep.
-    NoiseRows(int width, float cell, uint32_t offset, float smooth)
-        : cell_(cell), offset_(offset), smooth_(smooth), column_(static_cast<size_t>(width)),
-          share_(column_.size())
+    Lattice(int width, float cell, uint32_t offset, float smooth)
+        : cell(cell), offset(offset), smooth(smooth), column(static_cast<size_t>(width)),
+          share(column.size())
     {
         for (int x = 0; x < width; ++x) {
             const float p = static_cast<float>(x) / cell;
             const float f = std::floor(p);
-            column_[x] = static_cast<int>(f);
-            share_[x] = smoothed(p - f);
+            column[x] = static_cast<int>(f);
+            share[x] = smoothed(p - f);
         }
-        const size_t lattice = static_cast<size_t>(width > 0 ? column_.back() : 0) + 2;
-        top_.resize(lattice);
-        bottom_.resize(lattice);
+        points = (width > 0 ? column.back() : 0) + 2;
     }
 
-    // Prepares the row's lattice values; not to be shared between threads.
-    void setRow(int y)
+    float smoothed(float f) const
     {
-        const float p = static_cast<float>(y) / cell_;
+        return smooth > 0.0f ? f + smooth * (f * f * (3.0f - 2.0f * f) - f) : f;
+    }
+
+    float cell;
+    uint32_t offset;
+    float smooth;
+    std::vector<int> column;
+    std::vector<float> share;
+    int points = 0;
+};
+
+// Value noise along picture rows. The rows of one lattice cell all blend the
+// same two lattice rows, so those are interpolated along the picture once per
+// cell; not to be shared between threads.
+class NoiseRows
+{
+  public:
+    explicit NoiseRows(const Lattice& lattice)
+        : lattice_(lattice), points_(static_cast<size_t>(lattice.points)),
+          upper_(lattice.column.size()), lower_(upper_.size())
+    {
+    }
+
+    void row(int y, float* out)
+    {
+        const float p = static_cast<float>(y) / lattice_.cell;
         const float f = std::floor(p);
         const int iy = static_cast<int>(f);
-        rowShare_ = smoothed(p - f);
-        for (size_t ix = 0; ix < top_.size(); ++ix) {
-            top_[ix] = latticeValue(static_cast<int>(ix), iy, offset_);
-            bottom_[ix] = latticeValue(static_cast<int>(ix), iy + 1, offset_);
+        if (iy != iy_) {
+            if (iy == iy_ + 1) {
+                std::swap(upper_, lower_);
+            } else {
+                along(iy, upper_);
+            }
+            along(iy + 1, lower_);
+            iy_ = iy;
         }
-    }
-
-    float at(int x) const
-    {
-        const int ix = column_[x];
-        const float fx = share_[x];
-        const float upper = top_[ix] + (top_[ix + 1] - top_[ix]) * fx;
-        const float lower = bottom_[ix] + (bottom_[ix + 1] - bottom_[ix]) * fx;
-        return upper + (lower - upper) * rowShare_;
+        blendRows(upper_.data(), lower_.data(), lattice_.smoothed(p - f), out,
+                  static_cast<int>(upper_.size()));
     }
 
   private:
-    float smoothed(float f) const
+    void along(int iy, std::vector<float>& out)
     {
-        return smooth_ > 0.0f ? f + smooth_ * (f * f * (3.0f - 2.0f * f) - f) : f;
+        latticeRow(points_.data(), lattice_.points, iy, lattice_.offset);
+        alongLattice(points_.data(), lattice_.column.data(), lattice_.share.data(), out.data(),
+                     static_cast<int>(out.size()));
     }
 
-    float cell_;
-    uint32_t offset_;
-    float smooth_;
-    std::vector<int> column_;
-    std::vector<float> share_;
-    std::vector<float> top_, bottom_;
-    float rowShare_ = 0.0f;
+    const Lattice& lattice_;
+    std::vector<float> points_;
+    std::vector<float> upper_, lower_;
+    int iy_ = INT_MIN;
 };
+
+// Square roots of across[x] + down: the plain loop cannot vectorise, as the
+// library's square root may set errno.
+void rootsOfSums(const float* across, float down, float* out, int count)
+{
+    int x = 0;
+#ifdef BREVO_X86_VECTORS
+    const __m128 d = _mm_set1_ps(down);
+    for (; x + 4 <= count; x += 4)
+        _mm_storeu_ps(out + x, _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(across + x), d)));
+#endif
+    for (; x < count; ++x)
+        out[x] = std::sqrt(across[x] + down);
+}
+
+BREVO_AVX2_CLONES void darkenRow(float* __restrict p, const float* __restrict distance,
+                                 float inner, float outer, float amount, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float s = smoothstep(inner, outer, distance[x]);
+        for (int c = 0; c < 3; ++c)
+            p[3 * x + c] = p[3 * x + c] * (1.0f + 0.9f * amount * s);
+    }
+}
+
+BREVO_AVX2_CLONES void lightenRow(float* __restrict p, const float* __restrict distance,
+                                  float inner, float outer, float amount, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float s = smoothstep(inner, outer, distance[x]);
+        for (int c = 0; c < 3; ++c)
+            p[3 * x + c] = p[3 * x + c] + amount * (1.0f - p[3 * x + c]) * s * 0.8f;
+    }
+}
 
 } // namespace
 
-// Dark-channel haze model on a quarter-resolution grid.
+// Dark-channel haze model on a quarter-resolution grid, kept in the work's
+// scratch planes.
 void dehaze(Work& work, float amount)
 {
     const int width = work.width, height = work.height;
     const int gw = std::max(width / kCell, 1), gh = std::max(height / kCell, 1);
     const size_t cells = static_cast<size_t>(gw) * gh;
-    std::vector<float> block(cells, 1.0f), across(cells), dark(cells);
+    float* const across = work.plane(0);
+    float* const dark = work.plane(1);
+    int r = static_cast<int>(0.01f * static_cast<float>(std::max(gw, gh)));
+    if (r < 3) r = 2;
 
+    // Cell minima, and their horizontal minimum while the grid row is in cache.
     parallelRows(
         gh,
         [&](int first, int end) {
+            std::vector<float> minima(static_cast<size_t>(width)), block(static_cast<size_t>(gw));
             for (int gy = first; gy < end; ++gy) {
-                float* cellRow = block.data() + static_cast<size_t>(gy) * gw;
+                std::fill(block.begin(), block.end(), 1.0f);
                 const int y1 = gy == gh - 1 ? height : kCell * gy + kCell;
                 for (int y = kCell * gy; y < y1; ++y) {
                     work.startRow(y);
-                    const float* p = work.px + static_cast<size_t>(y) * width * 3;
-                    for (int x = 0; x < width; ++x, p += 3) {
-                        float& cell = cellRow[std::min(x / kCell, gw - 1)];
-                        cell = std::min(cell, std::min(p[0], std::min(p[1], p[2])));
-                    }
+                    pixelMinima(work.px + static_cast<size_t>(y) * width * 3, minima.data(),
+                                width);
+                    cellMinima(minima.data(), block.data(), width, gw);
                 }
-            }
-        },
-        work.threads);
-
-    int r = static_cast<int>(0.01f * static_cast<float>(std::max(gw, gh)));
-    if (r < 3) r = 2;
-    parallelRows(
-        gh,
-        [&](int first, int end) {
-            for (int gy = first; gy < end; ++gy) {
-                const size_t at = static_cast<size_t>(gy) * gw;
-                minimumLine(block.data() + at, across.data() + at, gw, r);
+                minimumLine(block.data(), across + static_cast<size_t>(gy) * gw, gw, r);
             }
         },
         work.threads);
@@ -147,25 +370,19 @@ void dehaze(Work& work, float amount)
         gh,
         [&](int first, int end) {
             for (int gy = first; gy < end; ++gy) {
-                float* out = dark.data() + static_cast<size_t>(gy) * gw;
+                float* out = dark + static_cast<size_t>(gy) * gw;
                 std::fill(out, out + gw, 1.0f);
                 const int last = std::min(gy + r, gh - 1);
-                for (int k = std::max(gy - r, 0); k <= last; ++k) {
-                    const float* in = across.data() + static_cast<size_t>(k) * gw;
-                    for (int gx = 0; gx < gw; ++gx)
-                        out[gx] = std::min(out[gx], in[gx]);
-                }
+                for (int k = std::max(gy - r, 0); k <= last; ++k)
+                    lowerTo(out, across + static_cast<size_t>(k) * gw, gw);
             }
         },
         work.threads);
     blurPlane(dark, gw, gh, static_cast<float>(r) * 0.8f, work.threads);
 
-    std::vector<float> sorted = dark;
     const size_t at = static_cast<size_t>(static_cast<float>(cells - 1) * 0.995f);
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at),
-                     sorted.end());
-    const float airlight = std::clamp(sorted[at] + 0.12f, 0.6f, 0.98f);
-    sorted = {};
+    const float airlight =
+        std::clamp(valueOfRank(dark, gh, gw, at, work.threads) + 0.12f, 0.6f, 0.98f);
 
     // Grid position of a pixel: cell index and share towards the next cell.
     const auto gridAt = [](int i, int cellsOnAxis, int& i0, int& i1, float& f) {
@@ -179,28 +396,31 @@ void dehaze(Work& work, float amount)
     for (int x = 0; x < width; ++x)
         gridAt(x, gw, left[x], right[x], share[x]);
     work.rows([&](int first, int end) {
+        // Two grid rows interpolated along the picture; four picture rows
+        // share a pair, and the next pair shares one of them.
+        std::vector<float> along(2 * static_cast<size_t>(width));
+        int held[2] = {-1, -1};
+        const auto gridRow = [&](int gy, int keep) -> const float* {
+            for (int s = 0; s < 2; ++s)
+                if (held[s] == gy) return along.data() + static_cast<size_t>(s) * width;
+            const int s = held[0] == keep ? 1 : 0;
+            held[s] = gy;
+            float* out = along.data() + static_cast<size_t>(s) * width;
+            gridAlongRow(dark + static_cast<size_t>(gy) * gw, left.data(), right.data(),
+                         share.data(), out, width);
+            return out;
+        };
         for (int y = first; y < end; ++y) {
             int y0, y1;
             float fy;
             gridAt(y, gh, y0, y1, fy);
-            const float* d0 = dark.data() + static_cast<size_t>(y0) * gw;
-            const float* d1 = dark.data() + static_cast<size_t>(y1) * gw;
+            const float* upper = gridRow(y0, -1);
+            const float* lower = gridRow(y1, y0);
             float* p = work.px + static_cast<size_t>(y) * width * 3;
-            for (int x = 0; x < width; ++x, p += 3) {
-                const int x0 = left[x], x1 = right[x];
-                const float fx = share[x];
-                const float t = (d0[x0] * (1.0f - fx) + d0[x1] * fx) * (1.0f - fy) +
-                                (d1[x0] * (1.0f - fx) + d1[x1] * fx) * fy;
-                if (amount > 0.0f) {
-                    const float transmission = std::max(1.0f - 0.9f * amount * t / airlight, 0.3f);
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = std::max((p[c] - airlight) / transmission + airlight, 0.0f);
-                } else {
-                    const float k = (t + 0.4f) * (-0.5f * amount);
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = p[c] + (airlight - p[c]) * k;
-                }
-            }
+            if (amount > 0.0f)
+                clearRow(p, upper, lower, fy, amount, airlight, width);
+            else
+                hazeRow(p, upper, lower, fy, amount, airlight, width);
             work.finishRow(y);
         }
     });
@@ -223,23 +443,17 @@ void vignette(Work& work, const DevelopSettings& recipe)
         across[x] = dx * dx;
     }
 
-    // The weights of a row are worked out first, in a loop the compiler can
-    // vectorise, then applied to the pixels.
     work.rows([&](int first, int end) {
-        std::vector<float> weights(across.size());
+        std::vector<float> distance(across.size());
         for (int y = first; y < end; ++y) {
             work.startRow(y);
             const float dy = 2.0f * (static_cast<float>(y) + 0.5f) / height - 1.0f;
-            const float down = dy * dy;
-            for (size_t x = 0; x < weights.size(); ++x)
-                weights[x] = smoothstep(inner, outer, std::sqrt(across[x] + down));
+            rootsOfSums(across.data(), dy * dy, distance.data(), work.width);
             float* p = work.px + static_cast<size_t>(y) * work.width * 3;
-            for (float s : weights) {
-                for (int c = 0; c < 3; ++c)
-                    p[c] = amount < 0.0f ? p[c] * (1.0f + 0.9f * amount * s)
-                                         : p[c] + amount * (1.0f - p[c]) * s * 0.8f;
-                p += 3;
-            }
+            if (amount < 0.0f)
+                darkenRow(p, distance.data(), inner, outer, amount, work.width);
+            else
+                lightenRow(p, distance.data(), inner, outer, amount, work.width);
             work.finishRow(y);
         }
     });
@@ -256,30 +470,21 @@ void grain(Work& work, const DevelopSettings& recipe)
     const float smooth = std::max(-roughness, 0.0f);
     const float coarse = std::max(roughness, 0.0f) * 0.9f;
 
-    const NoiseRows fine(work.width, cell, kFineLattice, smooth);
-    const NoiseRows clumps(work.width, 6.0f * cell, kCoarseLattice, 0.0f);
+    const Lattice fine(work.width, cell, kFineLattice, smooth);
+    const Lattice clumps(work.width, 6.0f * cell, kCoarseLattice, 0.0f);
     work.rows([&](int first, int end) {
-        NoiseRows fineRow = fine;
-        NoiseRows clumpRow = clumps;
+        NoiseRows fineRows(fine);
+        NoiseRows clumpRows(clumps);
+        std::vector<float> noise(static_cast<size_t>(work.width)), clumped(noise.size());
         for (int y = first; y < end; ++y) {
             work.startRow(y);
-            fineRow.setRow(y);
-            if (coarse > 0.0f) clumpRow.setRow(y);
-            float* p = work.px + static_cast<size_t>(y) * work.width * 3;
-            for (int x = 0; x < work.width; ++x, p += 3) {
-                float n = fineRow.at(x);
-                if (coarse > 0.0f) n *= std::max(1.0f + 1.4f * coarse * clumpRow.at(x), 0.0f);
-                const float l = 0.7152f * p[1] + 0.2126f * p[0] + 0.0722f * p[2];
-                float weight = 0.4f;
-                if (l >= 0.0f) {
-                    const float m = 2.0f * std::min(l, 1.0f) - 1.0f;
-                    weight = (1.0f - m * m) * 0.6f + 0.4f;
-                }
-                const float add = amount * n * weight;
-                p[0] += add;
-                p[1] += add;
-                p[2] += add;
+            fineRows.row(y, noise.data());
+            if (coarse > 0.0f) {
+                clumpRows.row(y, clumped.data());
+                clump(noise.data(), clumped.data(), coarse, work.width);
             }
+            grainRow(work.px + static_cast<size_t>(y) * work.width * 3, noise.data(), amount,
+                     work.width);
             work.finishRow(y);
         }
     });
