@@ -3,54 +3,101 @@
 #include "vectorclones.h"
 #include "x86vectors.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
 namespace brevo
 {
-
-TransferTable::TransferTable(float (*exact)(float), double (*precise)(double), int lowExponent,
-                             int octaves)
-    : exact_(exact), lowest_(std::ldexp(1.0f, lowExponent)),
-      highest_(std::ldexp(1.0f, lowExponent + octaves)),
-      base_(std::bit_cast<std::uint32_t>(lowest_) >> kFractionBits)
-{
-    constexpr int kSteps = 1 << kStepBits;
-    values_.resize(static_cast<size_t>(octaves) * kSteps + 1);
-    for (size_t i = 0; i < values_.size(); ++i) {
-        const double x = std::ldexp(1.0 + static_cast<double>(i % kSteps) / kSteps,
-                                    lowExponent + static_cast<int>(i / kSteps));
-        values_[i] = static_cast<float>(precise(x));
-    }
-    steps_.resize(values_.size() - 1);
-    for (size_t i = 0; i < steps_.size(); ++i)
-        steps_[i] = std::bit_cast<std::uint32_t>(values_[i]) |
-                    std::uint64_t{std::bit_cast<std::uint32_t>(values_[i + 1] - values_[i])} << 32;
-}
 
 namespace
 {
 
-// The table's step for every value, in range or not, so that the loop has no
-// branch and vectorises; values out of range get the lowest entry, for the
-// exact function to replace. Returns how many there are.
-BREVO_AVX2_CLONES size_t lookUpSteps(const float* __restrict in, float* __restrict out,
-                                     size_t count, const float* __restrict table, float lowest,
-                                     float highest, std::uint32_t base, int fractionBits,
-                                     float fractionScale)
+// The polynomial of the given degree through f at the Chebyshev points of
+// lo … hi, as coefficients of powers of x.
+template <typename F> std::vector<double> chebyshevFit(const F& f, double lo, double hi, int degree)
 {
-    const std::uint32_t fraction = (1u << fractionBits) - 1;
-    // On the bits, positive floats order as integers; negative ones, infinity
-    // and values that are not numbers fall outside. Integer comparisons can be
-    // made for every lane without a branch.
-    const auto low = std::bit_cast<std::int32_t>(lowest);
-    const auto high = std::bit_cast<std::int32_t>(highest);
+    const double centre = (lo + hi) / 2.0;
+    const double half = (hi - lo) / 2.0;
+    const auto n = static_cast<size_t>(degree) + 1;
+    std::vector<double> weights(n, 0.0);
+    for (size_t j = 0; j < n; ++j) {
+        for (size_t k = 0; k < n; ++k) {
+            const double angle = std::numbers::pi * (static_cast<double>(k) + 0.5) / n;
+            weights[j] += f(centre + half * std::cos(angle)) * std::cos(j * angle);
+        }
+        weights[j] *= (j == 0 ? 1.0 : 2.0) / n;
+    }
+    // T(j) as powers of u = (x − centre) / half, by T(j+1) = 2u T(j) − T(j−1).
+    std::vector<double> around(n, 0.0), before(n, 0.0), now(n, 0.0);
+    before[0] = 1.0;
+    if (n > 1) now[1] = 1.0;
+    for (size_t j = 0; j < n; ++j) {
+        const std::vector<double>& t = j == 0 ? before : now;
+        for (size_t i = 0; i < n; ++i)
+            around[i] += weights[j] * t[i] / std::pow(half, static_cast<double>(i));
+        if (j == 0) continue;
+        std::vector<double> next(n, 0.0);
+        for (size_t i = 0; i < n; ++i)
+            next[i] = (i > 0 ? 2.0 * now[i - 1] : 0.0) - before[i];
+        before = std::move(now);
+        now = std::move(next);
+    }
+    // Powers of x − centre to powers of x.
+    std::vector<double> powers(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        double binomial = 1.0; // i over j
+        for (size_t j = 0; j <= i; ++j) {
+            powers[j] += around[i] * binomial * std::pow(-centre, static_cast<double>(i - j));
+            binomial = binomial * static_cast<double>(i - j) / static_cast<double>(j + 1);
+        }
+    }
+    return powers;
+}
+
+using Coefficients = TransferTable::Coefficients;
+constexpr int kDegree = TransferTable::kDegree;
+
+// The power part for lowest ≤ x < highest: with y = 2^k · (1 + u),
+// y^a = (1 + u)^a · 2^(k · a). The polynomial is 1 + u · (…), so that y = 1
+// gives exactly gain + lift. Every step as the AVX-512 loop takes it, which
+// gives the same bits (the file is built without contraction into FMA).
+inline float powerPart(const Coefficients& c, float x)
+{
+    const float y = x * c.scale + c.offset;
+    const auto bits = std::bit_cast<std::uint32_t>(y);
+    const int octave = static_cast<int>(bits >> 23) - 127 - c.lowestOctave;
+    const float u = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u) - 1.0f;
+    float mantissa = c.power[kDegree - 1];
+    for (int i = kDegree - 2; i >= 0; --i)
+        mantissa = mantissa * u + c.power[i];
+    mantissa = mantissa * u + 1.0f;
+    return mantissa * c.octave[octave] + c.lift;
+}
+
+// The whole function for v < highest (not a number excluded); the power is
+// worked out on every lane, from a clamped input where it is not used.
+inline float transferred(const Coefficients& c, float v)
+{
+    const float x = v < c.lowest ? c.lowest : v;
+    const float curved = powerPart(c, x);
+    return v <= 0.0f ? 0.0f : (v <= c.knee ? v * c.slope : curved);
+}
+
+// transferred over count values, in and out apart; returns how many are
+// outside, for the exact function to replace.
+BREVO_AVX2_CLONES size_t transferValues(const Coefficients& coefficients,
+                                        const float* __restrict in, float* __restrict out,
+                                        size_t count)
+{
+    const Coefficients c = coefficients; // locals, which the loop keeps in registers
     size_t outside = 0;
     for (size_t i = 0; i < count; ++i) {
-        const auto v = std::bit_cast<std::int32_t>(in[i]);
-        const bool inside = (v >= low) & (v < high);
-        const auto bits = static_cast<std::uint32_t>(inside ? v : low);
-        const std::uint32_t k = (bits >> fractionBits) - base;
-        const float t = static_cast<float>(bits & fraction) * fractionScale;
-        const float looked = table[k] + (table[k + 1] - table[k]) * t;
-        out[i] = looked; // the exact function replaces it where outside
+        const float v = in[i];
+        const bool inside = v < c.highest;
+        out[i] = transferred(c, inside ? v : c.lowest);
         outside += !inside;
     }
     return outside;
@@ -58,107 +105,139 @@ BREVO_AVX2_CLONES size_t lookUpSteps(const float* __restrict in, float* __restri
 
 #ifdef BREVO_X86_VECTORS
 
-// lookUpSteps for 16 values at a time, each step's value and rise read by one
-// 64-bit gather; the sum is rounded as in lookUpSteps (the file is built
-// without contraction into FMA). Leaves the last count % 16 values alone.
-__attribute__((target("avx512f"))) size_t
-lookUpPairedSteps(const float* __restrict in, float* __restrict out, size_t count,
-                  const std::uint64_t* __restrict steps, float lowest, float highest,
-                  std::uint32_t base, int fractionBits, float fractionScale)
+// transferred for 16 values at a time (in and out may be the same), the
+// octave's entry read by a permute of two registers; a vector with values
+// outside takes the exact function for them at once. Returns how many values
+// it has done: all but the last count % 16.
+__attribute__((target("avx512f"))) size_t transferAvx512(const Coefficients& c,
+                                                         float (*exact)(float), const float* in,
+                                                         float* out, size_t count)
 {
-    const __m512i low = _mm512_set1_epi32(std::bit_cast<std::int32_t>(lowest));
-    const __m512i high = _mm512_set1_epi32(std::bit_cast<std::int32_t>(highest));
-    const __m512i baseLanes = _mm512_set1_epi32(static_cast<std::int32_t>(base));
-    const __m512i fraction = _mm512_set1_epi32((1 << fractionBits) - 1);
-    const __m512 scale = _mm512_set1_ps(fractionScale);
-    const __m512i evens =
-        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const __m512i odds = _mm512_add_epi32(evens, _mm512_set1_epi32(1));
-    const auto* lookedUp = reinterpret_cast<const long long*>(steps);
-    // The masked forms, all lanes on, spare GCC 12 a false warning about the
-    // undefined lanes of the plain ones.
+    const __m512 lowest = _mm512_set1_ps(c.lowest);
+    const __m512 highest = _mm512_set1_ps(c.highest);
+    const __m512 knee = _mm512_set1_ps(c.knee);
+    const __m512 slope = _mm512_set1_ps(c.slope);
+    const __m512 scale = _mm512_set1_ps(c.scale);
+    const __m512 offset = _mm512_set1_ps(c.offset);
+    const __m512 lift = _mm512_set1_ps(c.lift);
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512i mantissaBits = _mm512_set1_epi32(0x7fffff);
+    const __m512i oneBits = _mm512_set1_epi32(0x3f800000);
+    const __m512i octaveBase = _mm512_set1_epi32(127 + c.lowestOctave);
+    const __m512 octavesLow = _mm512_loadu_ps(c.octave);
+    const __m512 octavesHigh = _mm512_loadu_ps(c.octave + 16);
+    __m512 power[kDegree];
+    for (int i = 0; i < kDegree; ++i)
+        power[i] = _mm512_set1_ps(c.power[i]);
     const __mmask16 all = 0xffff;
-    const __m512i zero = _mm512_setzero_si512();
-    size_t outside = 0;
-    for (size_t i = 0; i + 16 <= count; i += 16) {
-        const __m512i v = _mm512_loadu_si512(in + i);
-        const __mmask16 inside = _mm512_cmpge_epi32_mask(v, low) & _mm512_cmplt_epi32_mask(v, high);
-        const __m512i bits = _mm512_mask_blend_epi32(inside, low, v);
-        const __m512i k =
-            _mm512_sub_epi32(_mm512_maskz_srli_epi32(all, bits, fractionBits), baseLanes);
-        const __m512 t =
-            _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(all, _mm512_and_si512(bits, fraction)), scale);
-        const __m512 first = _mm512_castsi512_ps(_mm512_mask_i32gather_epi64(
-            zero, 0xff, _mm512_maskz_extracti64x4_epi64(0xf, k, 0), lookedUp, 8));
-        const __m512 second = _mm512_castsi512_ps(_mm512_mask_i32gather_epi64(
-            zero, 0xff, _mm512_maskz_extracti64x4_epi64(0xf, k, 1), lookedUp, 8));
-        const __m512 value = _mm512_permutex2var_ps(first, evens, second);
-        const __m512 rise = _mm512_permutex2var_ps(first, odds, second);
-        _mm512_storeu_ps(out + i, _mm512_add_ps(value, _mm512_mul_ps(rise, t)));
-        outside += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(~inside & 0xffff)));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 v = _mm512_loadu_ps(in + i);
+        const __mmask16 inside = _mm512_cmp_ps_mask(v, highest, _CMP_LT_OQ);
+        // Lanes outside, and below lowest, work on lowest.
+        const __m512 x =
+            _mm512_mask_blend_ps(inside & _mm512_cmp_ps_mask(v, lowest, _CMP_NLT_UQ), lowest, v);
+        const __m512 y = _mm512_add_ps(_mm512_mul_ps(x, scale), offset);
+        const __m512i bits = _mm512_castps_si512(y);
+        const __m512i octave = _mm512_sub_epi32(_mm512_maskz_srli_epi32(all, bits, 23), octaveBase);
+        const __m512 u = _mm512_sub_ps(
+            _mm512_castsi512_ps(_mm512_or_si512(_mm512_and_si512(bits, mantissaBits), oneBits)),
+            one);
+        __m512 mantissa = power[kDegree - 1];
+        for (int k = kDegree - 2; k >= 0; --k)
+            mantissa = _mm512_add_ps(_mm512_mul_ps(mantissa, u), power[k]);
+        mantissa = _mm512_add_ps(_mm512_mul_ps(mantissa, u), one);
+        const __m512 factor = _mm512_permutex2var_ps(octavesLow, octave, octavesHigh);
+        __m512 result = _mm512_add_ps(_mm512_mul_ps(mantissa, factor), lift);
+        // At or below the knee the line, at or below 0 (and outside for now) 0.
+        result = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, knee, _CMP_LE_OQ), result,
+                                      _mm512_mul_ps(v, slope));
+        result =
+            _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, zero, _CMP_LE_OQ) | ~inside, result, zero);
+        if (inside != all) {
+            alignas(64) float values[16];
+            alignas(64) float done[16];
+            _mm512_store_ps(values, v);
+            _mm512_store_ps(done, result);
+            for (int k = 0; k < 16; ++k)
+                if (!((inside >> k) & 1)) done[k] = exact(values[k]);
+            result = _mm512_load_ps(done);
+        }
+        _mm512_storeu_ps(out + i, result);
     }
-    return outside;
+    return i;
 }
 
 #endif
 
 } // namespace
+
+TransferTable::TransferTable(float (*exact)(float), const Shape& shape, float highest)
+    : exact_(exact)
+{
+    // ((1 + u)^a − 1) / u, smooth through 0.
+    const double a = shape.exponent;
+    const std::vector<double> power = chebyshevFit(
+        [a](double u) { return std::expm1(a * std::log1p(u)) / u; }, 0.0, 1.0, kDegree - 1);
+    for (int i = 0; i < kDegree; ++i)
+        c_.power[i] = static_cast<float>(power[static_cast<size_t>(i)]);
+    c_.knee = static_cast<float>(shape.knee);
+    c_.slope = static_cast<float>(shape.slope);
+    c_.scale = static_cast<float>(shape.scale);
+    // Taken from 1 − scale where that is what it is meant to be, so that 1
+    // goes to exactly 1.
+    c_.offset = std::abs(shape.scale + shape.offset - 1.0) < 1e-12
+                    ? 1.0f - c_.scale
+                    : static_cast<float>(shape.offset);
+    c_.lift = static_cast<float>(shape.lift);
+    c_.lowest = std::nextafter(c_.knee, 1.0f);
+    c_.highest = highest;
+    // The octaves that y = scale · x + offset reaches between lowest and highest.
+    const auto octaveOf = [this](float x) { return std::ilogb(x * c_.scale + c_.offset); };
+    c_.lowestOctave = octaveOf(c_.lowest);
+    const int highestOctave = octaveOf(std::nextafter(highest, 0.0f));
+    if (highestOctave - c_.lowestOctave >= kOctaves) std::abort(); // a shape this table cannot take
+    for (int k = 0; k < kOctaves; ++k)
+        c_.octave[k] = static_cast<float>(shape.gain * std::exp2((k + c_.lowestOctave) * a));
+}
+
+float TransferTable::operator()(float v) const
+{
+    return v < c_.highest ? transferred(c_, v) : exact_(v);
+}
 
 void TransferTable::apply(const float* in, float* out, size_t count) const
 {
-    size_t outside = 0;
     size_t done = 0;
 #ifdef BREVO_X86_VECTORS
-    if (hasAvx512()) {
-        done = count / 16 * 16;
-        outside = lookUpPairedSteps(in, out, done, steps_.data(), lowest_, highest_, base_,
-                                    kFractionBits, kFractionScale);
-    }
+    if (hasAvx512()) done = transferAvx512(c_, exact_, in, out, count);
 #endif
-    outside += lookUpSteps(in + done, out + done, count - done, values_.data(), lowest_, highest_,
-                           base_, kFractionBits, kFractionScale);
-    if (outside == 0) return;
-    for (size_t i = 0; i < count; ++i)
-        if (const float v = in[i]; !(v >= lowest_ && v < highest_)) out[i] = exact_(v);
-}
-
-void TransferTable::apply(float* values, size_t count) const
-{
-    constexpr size_t kChunk = 1024;
-    float in[kChunk];
-    for (size_t start = 0; start < count; start += kChunk) {
-        const size_t n = std::min(kChunk, count - start);
-        std::copy_n(values + start, n, in);
-        apply(in, values + start, n);
+    // The rest one vector's worth at a time, through a buffer, so that in and
+    // out may be the same and the inputs are still there for the exact function.
+    constexpr size_t kChunk = 256;
+    for (; done < count; done += kChunk) {
+        const size_t n = std::min(kChunk, count - done);
+        float values[kChunk];
+        if (transferValues(c_, in + done, values, n) != 0)
+            for (size_t i = 0; i < n; ++i)
+                if (!(in[done + i] < c_.highest)) values[i] = exact_(in[done + i]);
+        std::copy_n(values, n, out + done);
     }
 }
 
-namespace
-{
-
-double encodePrecisely(double v)
-{
-    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
-}
-
-double decodePrecisely(double e)
-{
-    return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
-}
-
-} // namespace
-
-// Below the lowest octave both functions are linear, and the exact form is as
-// fast as a table; above the highest no picture has values.
+// Above the highest input no picture has values.
 const TransferTable& srgbEncodeTable()
 {
-    static const TransferTable table(srgbEncode, encodePrecisely, -9, 25);
+    static const TransferTable table(
+        srgbEncode, {0.0031308, 12.92, 1.0, 0.0, 1.0 / 2.4, 1.055, -0.055}, 65536.0f);
     return table;
 }
 
 const TransferTable& srgbDecodeTable()
 {
-    static const TransferTable table(srgbDecode, decodePrecisely, -5, 12);
+    static const TransferTable table(
+        srgbDecode, {0.04045, 1.0 / 12.92, 1.0 / 1.055, 0.055 / 1.055, 2.4, 1.0, 0.0}, 128.0f);
     return table;
 }
 

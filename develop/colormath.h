@@ -1,11 +1,8 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 // Colour maths shared by the engine's stages: linear light with sRGB primaries.
 namespace brevo
@@ -35,49 +32,47 @@ inline float srgbDecode(float e)
     return std::pow((e + 0.055f) / 1.055f, 2.4f);
 }
 
-// A transfer function read from a table: 512 linear steps per octave of the
-// input, accurate to far below 1/65535 within its octaves; inputs outside them,
-// and values that are not numbers, go to the exact function.
+// A transfer function of the sRGB kind: 0 up to 0, a straight line up to the
+// knee, and gain · (scale · x + offset)^exponent + lift above it. The power is
+// worked out from the exponent of its argument, through a table of one entry
+// per octave, and its mantissa, through a short polynomial accurate to far
+// below 1/65535, so that whole vectors of values go through it with register
+// permutes instead of memory reads; inputs from `highest` on, and values that
+// are not numbers, go to the exact function.
 class TransferTable
 {
   public:
-    TransferTable(float (*exact)(float), double (*precise)(double), int lowExponent, int octaves);
+    struct Shape {
+        double knee, slope;                         // the straight part
+        double scale, offset, exponent, gain, lift; // the power above it
+    };
+    TransferTable(float (*exact)(float), const Shape& shape, float highest);
 
-    float operator()(float v) const
-    {
-        if (!(v >= lowest_ && v < highest_)) return exact_(v);
-        // The exponent and the top kStepBits of the mantissa pick the step; the
-        // other bits are the position within it.
-        const auto bits = std::bit_cast<std::uint32_t>(v);
-        const std::uint32_t i = (bits >> kFractionBits) - base_;
-        const float t = static_cast<float>(bits & kFraction) * kFractionScale;
-        return values_[i] + (values_[i + 1] - values_[i]) * t;
-    }
+    float operator()(float v) const;
 
-    // operator() over count values, in and out apart; built for AVX2 as well,
-    // whose gathers read eight table entries at once. Same results.
+    // operator() over count values, in and out apart or the same; built for
+    // AVX-512 and AVX2 as well, with the same results.
     void apply(const float* in, float* out, size_t count) const;
-    // The same in place.
-    void apply(float* values, size_t count) const;
+    void apply(float* values, size_t count) const { apply(values, values, count); }
 
-    static constexpr int kStepBits = 9;
+    static constexpr int kDegree = 6;
+    static constexpr int kOctaves = 32;
+    // What the loops read, in single precision.
+    struct Coefficients {
+        float power[kDegree];   // (1 + u)^exponent = 1 + u · (…), u in 0 … 1
+        float octave[kOctaves]; // gain · 2^(k · exponent) from k = lowestOctave on
+        int lowestOctave;
+        float knee, slope, scale, offset, lift;
+        float lowest, highest; // the power is worked out between them
+    };
 
   private:
-    static constexpr int kFractionBits = 23 - kStepBits;
-    static constexpr std::uint32_t kFraction = (1u << kFractionBits) - 1;
-    static constexpr float kFractionScale = 1.0f / static_cast<float>(1u << kFractionBits);
-
     float (*exact_)(float);
-    float lowest_, highest_;
-    std::uint32_t base_;
-    std::vector<float> values_;
-    // Each step's value and its rise to the next, side by side, so that one
-    // 64-bit gather reads both.
-    std::vector<std::uint64_t> steps_;
+    Coefficients c_;
 };
 
-// sRGB encoding and decoding through tables, built on first use and then shared
-// by every thread; within 1/65535 of srgbEncode and srgbDecode on 0 … 1.
+// sRGB encoding and decoding in bulk, set up on first use and then shared by
+// every thread; within 1/65535 of srgbEncode and srgbDecode on 0 … 1.
 const TransferTable& srgbEncodeTable();
 const TransferTable& srgbDecodeTable();
 

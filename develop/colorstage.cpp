@@ -3,11 +3,13 @@
 #include "colormath.h"
 #include "development.h"
 #include "parallel.h"
-#include "vectorclones.h"
+#include "x86vectors.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -159,6 +161,64 @@ GradingZone gradingZone(double hue, double strength, double brightness)
     return {{k * (r - c), k * (g - c), k * (b - c)}, static_cast<float>(brightness / 100.0)};
 }
 
+// A tone table, and each step's value and rise to the next side by side, so
+// that one 64-bit gather reads both.
+struct ToneTable {
+    std::vector<float> values;
+    std::vector<std::uint64_t> steps;
+};
+
+ToneTable pairedSteps(std::vector<float> values)
+{
+    ToneTable tone{std::move(values), {}};
+    tone.steps.resize(tone.values.size() - 1);
+    for (size_t i = 0; i < tone.steps.size(); ++i)
+        tone.steps[i] =
+            std::bit_cast<std::uint32_t>(tone.values[i]) |
+            std::uint64_t{std::bit_cast<std::uint32_t>(tone.values[i + 1] - tone.values[i])} << 32;
+    return tone;
+}
+
+#ifdef BREVO_X86_VECTORS
+
+// toneSteps for 16 values at a time, as the scalar loop works them out: not a
+// number and below 0 read step 0, above 2 the end. Returns how many it did.
+__attribute__((target("avx512f"))) int toneStepsAvx512(float* values, const std::uint64_t* steps,
+                                                       int count)
+{
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 two = _mm512_set1_ps(2.0f);
+    const __m512 perUnit = _mm512_set1_ps(2048.0f);
+    const __m512i last = _mm512_set1_epi32(kToneSteps - 1);
+    const __m512i evens =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odds = _mm512_add_epi32(evens, _mm512_set1_epi32(1));
+    const auto* pairs = reinterpret_cast<const long long*>(steps);
+    const __m512i none = _mm512_setzero_si512();
+    // The masked forms, all lanes on, spare GCC 12 a false warning about the
+    // undefined lanes of the plain ones.
+    const __mmask16 all = 0xffff;
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 v = _mm512_loadu_ps(values + i);
+        // vmaxps gives its second operand for a lane that is not a number.
+        const __m512 q = _mm512_mul_ps(
+            _mm512_maskz_min_ps(all, _mm512_maskz_max_ps(all, v, zero), two), perUnit);
+        const __m512i k = _mm512_maskz_min_epi32(all, _mm512_maskz_cvttps_epi32(all, q), last);
+        const __m512 t = _mm512_sub_ps(q, _mm512_maskz_cvtepi32_ps(all, k));
+        const __m512 low = _mm512_castsi512_ps(_mm512_mask_i32gather_epi64(
+            none, 0xff, _mm512_maskz_extracti64x4_epi64(0xf, k, 0), pairs, 8));
+        const __m512 high = _mm512_castsi512_ps(_mm512_mask_i32gather_epi64(
+            none, 0xff, _mm512_maskz_extracti64x4_epi64(0xf, k, 1), pairs, 8));
+        const __m512 value = _mm512_permutex2var_ps(low, evens, high);
+        const __m512 rise = _mm512_permutex2var_ps(low, odds, high);
+        _mm512_storeu_ps(values + i, _mm512_add_ps(value, _mm512_mul_ps(rise, t)));
+    }
+    return i;
+}
+
+#endif
+
 constexpr float kBandCentres[9] = {0, 30, 60, 120, 180, 240, 280, 320, 360};
 
 // Everything a pixel needs, worked out once per call.
@@ -169,7 +229,7 @@ struct Prepared {
     float shadowTint = 0;
     float highlights = 0, shadows = 0;
     bool highlightsShadows = false;
-    std::vector<float> tone[3];
+    ToneTable tone[3];
     bool mix = false;
     std::array<std::array<float, 3>, 8> bands{}; // hue, saturation, luminance
     bool grey = false;
@@ -202,9 +262,9 @@ Prepared prepare(const DevelopSettings& s)
     p.shadows = static_cast<float>(s.shadows / 100.0);
     p.highlightsShadows = p.highlights != 0 || p.shadows != 0;
 
-    p.tone[0] = toneTable(s, s.curveRed);
-    p.tone[1] = toneTable(s, s.curveGreen);
-    p.tone[2] = toneTable(s, s.curveBlue);
+    p.tone[0] = pairedSteps(toneTable(s, s.curveRed));
+    p.tone[1] = pairedSteps(toneTable(s, s.curveGreen));
+    p.tone[2] = pairedSteps(toneTable(s, s.curveBlue));
 
     for (size_t i = 0; i < s.mixer.size(); ++i) {
         const HslBand& band = s.mixer[i];
@@ -310,9 +370,14 @@ struct Planes {
 };
 
 // The tone tables' lookUp over a plane.
-BREVO_AVX2_CLONES void toneSteps(float* __restrict values, const float* __restrict table, int count)
+void toneSteps(float* __restrict values, const ToneTable& tone, int count)
 {
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#ifdef BREVO_X86_VECTORS
+    if (hasAvx512()) i = toneStepsAvx512(values, tone.steps.data(), count);
+#endif
+    const float* table = tone.values.data();
+    for (; i < count; ++i) {
         const float v = values[i];
         // As std::min gives them, without the reference that keeps the loop scalar.
         const float q = v >= 0.0f ? (2.0f < v ? 2.0f : v) * 2048.0f : 0.0f;
@@ -324,8 +389,8 @@ BREVO_AVX2_CLONES void toneSteps(float* __restrict values, const float* __restri
 
 // Gain, calibration, shadow tint, highlights and shadows: the steps before
 // the tone tables that work on linear or just encoded values.
-BREVO_AVX2_CLONES void gainSteps(const Prepared& p, float* __restrict r, float* __restrict g,
-                                 float* __restrict b, int count)
+BREVO_AVX512_CLONES void gainSteps(const Prepared& p, float* __restrict r, float* __restrict g,
+                                   float* __restrict b, int count)
 {
     const float g0 = p.gain[0], g1 = p.gain[1], g2 = p.gain[2];
     for (int i = 0; i < count; ++i) {
@@ -343,8 +408,8 @@ BREVO_AVX2_CLONES void gainSteps(const Prepared& p, float* __restrict r, float* 
     }
 }
 
-BREVO_AVX2_CLONES void lightSteps(const Prepared& p, float* __restrict r, float* __restrict g,
-                                  float* __restrict b, int count)
+BREVO_AVX512_CLONES void lightSteps(const Prepared& p, float* __restrict r, float* __restrict g,
+                                    float* __restrict b, int count)
 {
     if (p.shadowTint != 0) {
         const float tint = p.shadowTint;
@@ -389,8 +454,8 @@ inline float smallest(float a, float b, float c)
     return c < m ? c : m;
 }
 
-BREVO_AVX2_CLONES void presenceSteps(const Prepared& p, float* __restrict r, float* __restrict g,
-                                     float* __restrict b, int count)
+BREVO_AVX512_CLONES void presenceSteps(const Prepared& p, float* __restrict r, float* __restrict g,
+                                       float* __restrict b, int count)
 {
     const float vibrance = p.vibrance, saturation = p.saturation;
     for (int i = 0; i < count; ++i) {
@@ -423,7 +488,7 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
         p.encode->apply(plane, static_cast<size_t>(count));
     lightSteps(p, r, g, b, count);
     for (int k = 0; k < 3; ++k)
-        toneSteps(planes.c[k], p.tone[k].data(), count);
+        toneSteps(planes.c[k], p.tone[k], count);
 
     // The rarer steps work pixel by pixel.
     if (p.mix || p.grey || p.grade) {

@@ -274,10 +274,8 @@ void effects::Work::finishRow(int y) const
 {
     if (!decodeRows) return;
     const size_t rowFloats = static_cast<size_t>(width) * 3;
-    float* row = px + static_cast<size_t>(y) * rowFloats;
-    for (size_t i = 0; i < rowFloats; ++i)
-        row[i] = std::max(row[i], 0.0f);
-    srgbDecodeTable().apply(row, rowFloats);
+    // Decoding takes every value at or below 0 to 0.
+    srgbDecodeTable().apply(px + static_cast<size_t>(y) * rowFloats, rowFloats);
 }
 
 namespace

@@ -26,4 +26,10 @@ inline bool hasAvx512()
 }
 
 } // namespace brevo
+
+// Marks a loop to be built for AVX-512, AVX2 and plain x86-64, the one to run
+// chosen as the program loads.
+#define BREVO_AVX512_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define BREVO_AVX512_CLONES
 #endif

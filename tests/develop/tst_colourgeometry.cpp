@@ -161,9 +161,13 @@ class ColourGeometryTest : public QObject
         in.push_back(0.7f); // a count that no vector width divides
         std::vector<float> out(in.size());
         table.apply(in.data(), out.data(), in.size());
+        std::vector<float> inPlace = in;
+        table.apply(inPlace.data(), inPlace.size());
         for (size_t i = 0; i < in.size(); ++i) {
             const float one = table(in[i]);
             QVERIFY2(std::memcmp(&one, &out[i], sizeof(float)) == 0,
+                     qPrintable(QString::number(in[i], 'g', 9)));
+            QVERIFY2(std::memcmp(&one, &inPlace[i], sizeof(float)) == 0,
                      qPrintable(QString::number(in[i], 'g', 9)));
         }
     }
