@@ -470,6 +470,26 @@ BREVO_AVX512_CLONES void presenceSteps(const Prepared& p, float* __restrict r, f
     }
 }
 
+BREVO_AVX512_CLONES void splitPlanes(const float* __restrict pixels, float* __restrict r,
+                                     float* __restrict g, float* __restrict b, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        r[i] = pixels[3 * i];
+        g[i] = pixels[3 * i + 1];
+        b[i] = pixels[3 * i + 2];
+    }
+}
+
+BREVO_AVX512_CLONES void joinPlanes(const float* __restrict r, const float* __restrict g,
+                                    const float* __restrict b, float* __restrict pixels, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        pixels[3 * i] = r[i];
+        pixels[3 * i + 1] = g[i];
+        pixels[3 * i + 2] = b[i];
+    }
+}
+
 // One block of interleaved pixels through every step; ends in linear light,
 // or sRGB-encoded for the effects stage.
 template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int count)
@@ -478,11 +498,7 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
     float* r = planes.c[0];
     float* g = planes.c[1];
     float* b = planes.c[2];
-    for (int i = 0; i < count; ++i) {
-        r[i] = pixels[3 * i];
-        g[i] = pixels[3 * i + 1];
-        b[i] = pixels[3 * i + 2];
-    }
+    splitPlanes(pixels, r, g, b, count);
     gainSteps(p, r, g, b, count);
     for (float* plane : {r, g, b})
         p.encode->apply(plane, static_cast<size_t>(count));
@@ -507,11 +523,7 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
     if constexpr (!kEncoded)
         for (float* plane : {r, g, b})
             p.decode->apply(plane, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        pixels[3 * i] = r[i];
-        pixels[3 * i + 1] = g[i];
-        pixels[3 * i + 2] = b[i];
-    }
+    joinPlanes(r, g, b, pixels, count);
 }
 
 template <bool kEncoded>
