@@ -105,13 +105,13 @@ BREVO_AVX2_CLONES size_t transferValues(const Coefficients& coefficients,
 
 #ifdef BREVO_X86_VECTORS
 
-// transferred for 16 values at a time (in and out may be the same), the
-// octave's entry read by a permute of two registers; a vector with values
-// outside takes the exact function for them at once. Returns how many values
-// it has done: all but the last count % 16.
-__attribute__((target("avx512f"))) size_t transferAvx512(const Coefficients& c,
-                                                         float (*exact)(float), const float* in,
-                                                         float* out, size_t count)
+// transferred for 16 values at a time from `from` on (in and out may be the
+// same), the octave's entry read by a permute of two registers. Stops before
+// a vector with values outside, which it leaves as it is, or before the last
+// count % 16 values; returns where. Without a call in the loop its constants
+// stay in registers.
+__attribute__((target("avx512f"))) size_t transferAvx512(const Coefficients& c, const float* in,
+                                                         float* out, size_t from, size_t count)
 {
     const __m512 lowest = _mm512_set1_ps(c.lowest);
     const __m512 highest = _mm512_set1_ps(c.highest);
@@ -131,13 +131,13 @@ __attribute__((target("avx512f"))) size_t transferAvx512(const Coefficients& c,
     for (int i = 0; i < kDegree; ++i)
         power[i] = _mm512_set1_ps(c.power[i]);
     const __mmask16 all = 0xffff;
-    size_t i = 0;
+    size_t i = from;
     for (; i + 16 <= count; i += 16) {
         const __m512 v = _mm512_loadu_ps(in + i);
         const __mmask16 inside = _mm512_cmp_ps_mask(v, highest, _CMP_LT_OQ);
-        // Lanes outside, and below lowest, work on lowest.
-        const __m512 x =
-            _mm512_mask_blend_ps(inside & _mm512_cmp_ps_mask(v, lowest, _CMP_NLT_UQ), lowest, v);
+        if (inside != all) break;
+        // Lanes below lowest work on lowest.
+        const __m512 x = _mm512_maskz_max_ps(all, v, lowest);
         const __m512 y = _mm512_add_ps(_mm512_mul_ps(x, scale), offset);
         const __m512i bits = _mm512_castps_si512(y);
         const __m512i octave = _mm512_sub_epi32(_mm512_maskz_srli_epi32(all, bits, 23), octaveBase);
@@ -150,20 +150,10 @@ __attribute__((target("avx512f"))) size_t transferAvx512(const Coefficients& c,
         mantissa = _mm512_add_ps(_mm512_mul_ps(mantissa, u), one);
         const __m512 factor = _mm512_permutex2var_ps(octavesLow, octave, octavesHigh);
         __m512 result = _mm512_add_ps(_mm512_mul_ps(mantissa, factor), lift);
-        // At or below the knee the line, at or below 0 (and outside for now) 0.
+        // At or below the knee the line, at or below 0 0.
         result = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, knee, _CMP_LE_OQ), result,
                                       _mm512_mul_ps(v, slope));
-        result =
-            _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, zero, _CMP_LE_OQ) | ~inside, result, zero);
-        if (inside != all) {
-            alignas(64) float values[16];
-            alignas(64) float done[16];
-            _mm512_store_ps(values, v);
-            _mm512_store_ps(done, result);
-            for (int k = 0; k < 16; ++k)
-                if (!((inside >> k) & 1)) done[k] = exact(values[k]);
-            result = _mm512_load_ps(done);
-        }
+        result = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, zero, _CMP_LE_OQ), result, zero);
         _mm512_storeu_ps(out + i, result);
     }
     return i;
@@ -211,10 +201,16 @@ void TransferTable::apply(const float* in, float* out, size_t count) const
 {
     size_t done = 0;
 #ifdef BREVO_X86_VECTORS
-    if (hasAvx512()) done = transferAvx512(c_, exact_, in, out, count);
+    if (hasAvx512()) {
+        while ((done = transferAvx512(c_, in, out, done, count)) + 16 <= count) {
+            // A vector with values outside, one by one.
+            for (size_t end = done + 16; done < end; ++done)
+                out[done] = (*this)(in[done]);
+        }
+    }
 #endif
-    // The rest one vector's worth at a time, through a buffer, so that in and
-    // out may be the same and the inputs are still there for the exact function.
+    // The rest a buffer's worth at a time, so that in and out may be the same
+    // and the inputs are still there for the exact function.
     constexpr size_t kChunk = 256;
     for (; done < count; done += kChunk) {
         const size_t n = std::min(kChunk, count - done);
