@@ -7,6 +7,7 @@
 #include "effectswork.h"
 #include "outofmemory.h"
 #include "planeblur.h"
+#include "vectorclones.h"
 
 #include <algorithm>
 #include <array>
@@ -22,9 +23,8 @@ namespace brevo::develop
 namespace
 {
 
-using effects::forEachPixel;
-using effects::forEachPixelFirst;
-using effects::forEachPixelLast;
+using effects::forEachRowFirst;
+using effects::forEachRowLast;
 using effects::luma;
 using effects::Work;
 
@@ -38,12 +38,49 @@ inline void moveLuma(float* p, float from, float to)
     p[2] *= ratio;
 }
 
+// The per-pixel loops below work on one row, most of them built for AVX2 as
+// well and choosing between values without branches, so that they vectorise;
+// each pixel's operations keep the order of a plain loop, so the result is the
+// same on every processor.
+
+BREVO_AVX2_CLONES void lumaRow(const float* __restrict p, float* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = luma(p + 3 * x);
+}
+
 // The first pass of the steps that start from luma.
 float* lumaPlane(Work& work)
 {
     float* plane = work.plane(0);
-    forEachPixelFirst(work, [plane](size_t i, const float* p) { plane[i] = luma(p); });
+    forEachRowFirst(
+        work, [plane](const float* p, size_t at, int width) { lumaRow(p, plane + at, width); });
     return plane;
+}
+
+BREVO_AVX2_CLONES void splitChroma(const float* __restrict p, float* __restrict cb,
+                                   float* __restrict cr, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float y = luma(p + 3 * x);
+        cb[x] = p[3 * x + 2] - y;
+        cr[x] = p[3 * x] - y;
+    }
+}
+
+// Rebuilds each pixel around its own luma from the blurred chroma differences.
+BREVO_AVX2_CLONES void joinChroma(float* __restrict p, const float* __restrict cb,
+                                  const float* __restrict cr, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        float* q = p + 3 * x;
+        const float y = luma(q);
+        const float r = cr[x] + y;
+        const float b = cb[x] + y;
+        q[0] = r;
+        q[2] = b;
+        q[1] = (-0.0722f * b + (-0.2126f * r + y)) / 0.7152f;
+    }
 }
 
 // Blurs the chroma differences and rebuilds every pixel around its own luma.
@@ -52,44 +89,37 @@ void reduceColourNoise(Work& work, float strength)
     const float sigma = strength * (0.0006f * work.longSide) / 100.0f * 6.0f;
     float* cb = work.plane(0);
     float* cr = work.plane(1);
-    forEachPixelFirst(work, [cb, cr](size_t i, const float* p) {
-        const float y = luma(p);
-        cb[i] = p[2] - y;
-        cr[i] = p[0] - y;
+    forEachRowFirst(work, [cb, cr](const float* p, size_t at, int width) {
+        splitChroma(p, cb + at, cr + at, width);
     });
     blurPlane(cb, work.width, work.height, sigma, work.threads);
     blurPlane(cr, work.width, work.height, sigma, work.threads);
     // The pixels have not changed since the split, so their luma is the same.
-    forEachPixelLast(work, [cb, cr](size_t i, float* p) {
-        const float y = luma(p);
-        const float r = cr[i] + y;
-        const float b = cb[i] + y;
-        p[0] = r;
-        p[2] = b;
-        p[1] = (-0.0722f * b + (-0.2126f * r + y)) / 0.7152f;
-    });
+    forEachRowLast(
+        work, [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });
 }
 
-// Pulls saturated purple and green pixels along strong edges towards the grey
-// of their own luma.
-void defringe(Work& work, float purple, float green)
+// edge[x] = |luma − edge[x]|.
+BREVO_AVX2_CLONES void lumaDistance(const float* __restrict p, float* __restrict edge, int width)
 {
-    const float sigma = std::max(0.0012f * work.longSide, 1.0f);
-    float* edge = lumaPlane(work);
-    blurPlane(edge, work.width, work.height, sigma, work.threads);
-    forEachPixel(work, [edge](size_t i, const float* p) { edge[i] = std::abs(luma(p) - edge[i]); });
-    blurPlane(edge, work.width, work.height, 1.5f * sigma, work.threads);
+    for (int x = 0; x < width; ++x)
+        edge[x] = std::abs(luma(p + 3 * x) - edge[x]);
+}
 
-    forEachPixelLast(work, [edge, purple, green](size_t i, float* p) {
-        const float edgeWeight = smoothstep(0.012f, 0.05f, edge[i]);
-        if (!(edgeWeight > 0.0f)) return;
-        const float r = std::clamp(p[0], 0.0f, 1.0f);
-        const float g = std::clamp(p[1], 0.0f, 1.0f);
-        const float b = std::clamp(p[2], 0.0f, 1.0f);
+// Most pixels lie off an edge or are grey: they leave early and stay as they are.
+void defringeRow(float* p, const float* edge, float purple, float green, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float edgeWeight = smoothstep(0.012f, 0.05f, edge[x]);
+        if (!(edgeWeight > 0.0f)) continue;
+        float* q = p + 3 * x;
+        const float r = std::clamp(q[0], 0.0f, 1.0f);
+        const float g = std::clamp(q[1], 0.0f, 1.0f);
+        const float b = std::clamp(q[2], 0.0f, 1.0f);
         const float mx = std::max(r, std::max(g, b));
         const float mn = std::min(r, std::min(g, b));
         const float d = mx - mn;
-        if (d < 0.000001f) return; // grey: no saturation, nothing to pull
+        if (d < 0.000001f) continue; // grey: no saturation, nothing to pull
         const float saturation = d / ((mx + mn) / 2.0f > 0.5f ? 2.0f - mx - mn : mx + mn);
         const float saturationWeight = smoothstep(0.12f, 0.35f, saturation);
         float h;
@@ -104,10 +134,29 @@ void defringe(Work& work, float purple, float green)
             smoothstep(65.0f, 85.0f, h) * (1.0f - smoothstep(165.0f, 185.0f, h));
         const float mix = std::min(1.0f, edgeWeight * (purple * purpleBand + green * greenBand) *
                                              saturationWeight);
-        if (!(mix > 0.0f)) return;
-        const float y = luma(p);
+        if (!(mix > 0.0f)) continue;
+        const float y = luma(q);
         for (int c = 0; c < 3; ++c)
-            p[c] = (p[c] - y) * (1.0f - mix) + y;
+            q[c] = (q[c] - y) * (1.0f - mix) + y;
+    }
+}
+
+// Pulls saturated purple and green pixels along strong edges towards the grey
+// of their own luma.
+void defringe(Work& work, float purple, float green)
+{
+    const float sigma = std::max(0.0012f * work.longSide, 1.0f);
+    float* edge = lumaPlane(work);
+    blurPlane(edge, work.width, work.height, sigma, work.threads);
+    work.rows([&work, edge](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const size_t at = static_cast<size_t>(y) * work.width;
+            lumaDistance(work.px + 3 * at, edge + at, work.width);
+        }
+    });
+    blurPlane(edge, work.width, work.height, 1.5f * sigma, work.threads);
+    forEachRowLast(work, [edge, purple, green](float* p, size_t at, int width) {
+        defringeRow(p, edge + at, purple, green, width);
     });
 }
 
@@ -157,39 +206,54 @@ void reduceLumaNoise(Work& work, float strength)
     });
 }
 
-// Gives every pixel the luma next(luma, blurred luma).
-template <typename NextLuma> void shapeLuma(Work& work, float sigma, const NextLuma& next)
+BREVO_AVX2_CLONES void detailRow(float* __restrict p, const float* __restrict blurred, float amount,
+                                 bool midtones, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        float* q = p + 3 * x;
+        const float y = luma(q);
+        const float m = 2.0f * std::clamp(y, 0.0f, 1.0f) - 1.0f;
+        const float w = midtones ? 1.0f - 0.7f * m * m : 1.0f;
+        moveLuma(q, y, std::max(y + (y - blurred[x]) * amount * w, 0.0f));
+    }
+}
+
+// Unsharp mask on luma; differences below the noise threshold stay as they are.
+BREVO_AVX2_CLONES void sharpenRow(float* __restrict p, const float* __restrict blurred, float k,
+                                  int width)
+{
+    for (int x = 0; x < width; ++x) {
+        float* q = p + 3 * x;
+        const float y = luma(q);
+        const float d = y - blurred[x];
+        moveLuma(q, y, std::max(y + d * k * smoothstep(0.002f, 0.02f, std::abs(d)), 0.0f));
+    }
+}
+
+// Blurs luma into a plane, then hands each row of the step's final pass to
+// row(pixels, blurred luma, width).
+template <typename Row> void shapeLuma(Work& work, float sigma, const Row& row)
 {
     float* blurred = lumaPlane(work);
     blurPlane(blurred, work.width, work.height, sigma, work.threads);
-    forEachPixelLast(work, [blurred, &next](size_t i, float* p) {
-        const float y = luma(p);
-        moveLuma(p, y, next(y, blurred[i]));
-    });
+    forEachRowLast(
+        work, [blurred, &row](float* p, size_t at, int width) { row(p, blurred + at, width); });
 }
 
 // Texture (fine) and clarity (coarse, strongest in the midtones).
 void detail(Work& work, float amount, float sigma, bool midtones)
 {
-    shapeLuma(work, sigma, [amount, midtones](float y, float blurred) {
-        float w = 1.0f;
-        if (midtones) {
-            const float m = 2.0f * std::clamp(y, 0.0f, 1.0f) - 1.0f;
-            w = 1.0f - 0.7f * m * m;
-        }
-        return std::max(y + (y - blurred) * amount * w, 0.0f);
+    shapeLuma(work, sigma, [amount, midtones](float* p, const float* blurred, int width) {
+        detailRow(p, blurred, amount, midtones, width);
     });
 }
 
-// Unsharp mask on luma; differences below the noise threshold stay as they are.
 void sharpen(Work& work, float amount, float radius)
 {
     const float sigma = std::max(work.longSide / 3000.0f * radius * 0.6f, 0.5f);
     const float k = amount / 100.0f * 1.2f;
-    shapeLuma(work, sigma, [k](float y, float blurred) {
-        const float d = y - blurred;
-        return std::max(y + d * k * smoothstep(0.002f, 0.02f, std::abs(d)), 0.0f);
-    });
+    shapeLuma(work, sigma,
+              [k](float* p, const float* blurred, int width) { sharpenRow(p, blurred, k, width); });
 }
 
 } // namespace

@@ -58,37 +58,26 @@ inline float luma(const float* p)
     return 0.0722f * p[2] + (0.2126f * p[0] + 0.7152f * p[1]);
 }
 
-// fn(index, pixel) for every pixel, rows in parallel.
-template <typename Fn> void forEachPixel(const Work& work, const Fn& fn)
-{
-    work.rows([&work, &fn](int first, int end) {
-        const size_t last = static_cast<size_t>(end) * work.width;
-        for (size_t i = static_cast<size_t>(first) * work.width; i < last; ++i)
-            fn(i, work.px + 3 * i);
-    });
-}
-
-// forEachPixel for a step's first pass: each row goes to startRow first.
-template <typename Fn> void forEachPixelFirst(const Work& work, const Fn& fn)
+// fn(row's pixels, row's first index, row's width) for every row, rows in
+// parallel, as a step's first pass: each row goes to startRow before.
+template <typename Fn> void forEachRowFirst(const Work& work, const Fn& fn)
 {
     work.rows([&work, &fn](int first, int end) {
         for (int y = first; y < end; ++y) {
             work.startRow(y);
-            const size_t rowEnd = static_cast<size_t>(y + 1) * work.width;
-            for (size_t i = static_cast<size_t>(y) * work.width; i < rowEnd; ++i)
-                fn(i, work.px + 3 * i);
+            const size_t at = static_cast<size_t>(y) * work.width;
+            fn(work.px + 3 * at, at, work.width);
         }
     });
 }
 
-// forEachPixel for a step's final pass: each row, once done, goes to finishRow.
-template <typename Fn> void forEachPixelLast(const Work& work, const Fn& fn)
+// The same for a step's final pass: each row, once done, goes to finishRow.
+template <typename Fn> void forEachRowLast(const Work& work, const Fn& fn)
 {
     work.rows([&work, &fn](int first, int end) {
         for (int y = first; y < end; ++y) {
-            const size_t rowEnd = static_cast<size_t>(y + 1) * work.width;
-            for (size_t i = static_cast<size_t>(y) * work.width; i < rowEnd; ++i)
-                fn(i, work.px + 3 * i);
+            const size_t at = static_cast<size_t>(y) * work.width;
+            fn(work.px + 3 * at, at, work.width);
             work.finishRow(y);
         }
     });

@@ -2,6 +2,8 @@
 
 #include "foundation.h"
 #include "parallel.h"
+#include "vectorclones.h"
+#include "x86vectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +14,13 @@ namespace brevo::develop
 namespace
 {
 
-// Lines blurred together: kBlock lines lie interleaved in a scratch block, one
-// running sum per line, and a block stays in cache for all three passes.
-constexpr int kBlock = 32;
+// Rows are blurred kRows at a time, interleaved in a scratch block (value x of
+// row j at x · kRows + j) that stays in cache for the three passes; columns in
+// strips of kColumns, each row of a strip one cache line. Every line keeps its
+// own running sums, added in the same order whatever the grouping, so the result
+// does not depend on it.
+constexpr int kRows = 16;
+constexpr int kColumns = 16;
 
 // Half width of each of three boxes approximating a Gaussian of sigma.
 int boxRadius(float sigma)
@@ -23,39 +29,224 @@ int boxRadius(float sigma)
     return std::max(1, static_cast<int>(roundHalfAway(ideal * 0.5f - 0.5f)));
 }
 
-// One running box mean along kBlock interleaved lines of n values (value i of
-// line j at i · kBlock + j); indices outside repeat the ends.
-void boxLines(const float* in, float* out, int n, int r, float weight)
+// Eight lines side by side.
+typedef float Lanes __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void load(Lanes& v, const float* p)
 {
-    float sum[kBlock] = {};
-    for (int k = -r; k <= r; ++k) {
-        const float* at = in + static_cast<size_t>(std::clamp(k, 0, n - 1)) * kBlock;
-        for (int j = 0; j < kBlock; ++j)
-            sum[j] += at[j];
-    }
-    for (int i = 0; i < n; ++i) {
-        const float* gain = in + static_cast<size_t>(std::min(i + r + 1, n - 1)) * kBlock;
-        const float* lose = in + static_cast<size_t>(std::max(i - r, 0)) * kBlock;
-        float* o = out + static_cast<size_t>(i) * kBlock;
-        for (int j = 0; j < kBlock; ++j) {
-            o[j] = sum[j] * weight;
-            sum[j] = sum[j] + gain[j] - lose[j];
-        }
-    }
+    __builtin_memcpy(&v, p, sizeof v);
 }
 
-// The three passes along the lines of a block; the result ends in b.
-void boxThree(float* a, float* b, int n, int r, float weight)
+// A running box mean along kGroups · 8 lines of n values (value i of line j at
+// i · stride + j); indices outside repeat the ends.
+constexpr int kGroups = 2;
+
+struct RunningBox {
+    const float* in;
+    size_t inStride;
+    float* out;
+    size_t outStride;
+    int n, r;
+    float weight;
+    Lanes sum[kGroups];
+
+    [[gnu::always_inline]] const float* at(int i) const
+    {
+        return in + static_cast<size_t>(i) * inStride;
+    }
+
+    // The window of the first value: in[0 … r], the ends repeated.
+    [[gnu::always_inline]] void start()
+    {
+        for (int g = 0; g < kGroups; ++g)
+            sum[g] = Lanes{};
+        for (int k = -r; k <= r; ++k)
+            for (int g = 0; g < kGroups; ++g) {
+                Lanes v;
+                load(v, at(std::clamp(k, 0, n - 1)) + 8 * g);
+                sum[g] += v;
+            }
+    }
+
+    // Value i out, then the window moves on: it reads in[… i + r + 1].
+    [[gnu::always_inline]] void step(int i)
+    {
+        const float* gain = at(std::min(i + r + 1, n - 1));
+        const float* lose = at(std::max(i - r, 0));
+        float* o = out + static_cast<size_t>(i) * outStride;
+        for (int g = 0; g < kGroups; ++g) {
+            const Lanes mean = sum[g] * weight;
+            __builtin_memcpy(o + 8 * g, &mean, sizeof mean);
+            Lanes plus, minus;
+            load(plus, gain + 8 * g);
+            load(minus, lose + 8 * g);
+            sum[g] = sum[g] + plus - minus;
+        }
+    }
+};
+
+// Three running boxes in → a → b → out. Each pass trails the one before by
+// r + 1 values, as far as it reads ahead, so that the three run in one sweep:
+// three chains of additions in flight, and what a pass reads was just written.
+[[gnu::always_inline]] inline void boxThree(const float* in, size_t inStride, float* a, float* b,
+                                            float* out, size_t outStride, int n, int r,
+                                            float weight)
 {
-    boxLines(a, b, n, r, weight);
-    boxLines(b, a, n, r, weight);
-    boxLines(a, b, n, r, weight);
+    constexpr size_t kStride = 8 * kGroups;
+    RunningBox first{in, inStride, a, kStride, n, r, weight, {}};
+    RunningBox second{a, kStride, b, kStride, n, r, weight, {}};
+    RunningBox third{b, kStride, out, outStride, n, r, weight, {}};
+    const int lag = r + 1;
+    if (n <= 2 * lag) {
+        first.start();
+        for (int i = 0; i < n; ++i)
+            first.step(i);
+        second.start();
+        for (int i = 0; i < n; ++i)
+            second.step(i);
+        third.start();
+        for (int i = 0; i < n; ++i)
+            third.step(i);
+        return;
+    }
+    first.start();
+    int t = 0;
+    for (; t < lag; ++t)
+        first.step(t);
+    second.start();
+    for (; t < 2 * lag; ++t) {
+        first.step(t);
+        second.step(t - lag);
+    }
+    third.start();
+    for (; t < n; ++t) {
+        first.step(t);
+        second.step(t - lag);
+        third.step(t - 2 * lag);
+    }
+    for (; t < n + lag; ++t) {
+        second.step(t - lag);
+        third.step(t - 2 * lag);
+    }
+    for (; t < n + 2 * lag; ++t)
+        third.step(t - 2 * lag);
+}
+
+// The three passes along the rows of a block, from and back to it.
+BREVO_AVX2_CLONES void boxRows(float* block, float* a, float* b, int n, int r, float weight)
+{
+    boxThree(block, kRows, a, b, block, kRows, n, r, weight);
+}
+
+// The three passes down a strip of kColumns columns of the plane, from and back
+// to the plane.
+BREVO_AVX2_CLONES void boxColumns(float* column, size_t width, float* a, float* b, int n, int r,
+                                  float weight)
+{
+    boxThree(column, width, a, b, column, width, n, r, weight);
+}
+
+// Values x … x + count − 1 of `lines` lines (line j from line[j]) into the block,
+// or back from it; lanes of missing lines read as 0.
+void intoBlock(const float* const* line, int lines, int x, int count, float* block)
+{
+    for (int i = x; i < x + count; ++i)
+        for (int j = 0; j < kRows; ++j)
+            block[static_cast<size_t>(i) * kRows + j] = j < lines ? line[j][i] : 0.0f;
+}
+
+void fromBlock(const float* block, int x, int count, float* const* line, int lines)
+{
+    for (int i = x; i < x + count; ++i)
+        for (int j = 0; j < lines; ++j)
+            line[j][i] = block[static_cast<size_t>(i) * kRows + j];
+}
+
+#ifdef BREVO_X86_VECTORS
+
+// Eight vectors of eight as the eight columns they make.
+__attribute__((target("avx2"))) inline void transpose(__m256 v[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xee);
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xee);
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xee);
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xee);
+    v[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    v[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    v[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    v[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    v[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    v[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    v[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    v[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// intoBlock and fromBlock for all kRows lines, eight lines and eight values at
+// a time; give how far they got.
+__attribute__((target("avx2"))) int intoBlockAvx2(const float* const* line, int width, float* block)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        for (int g = 0; g < kRows; g += 8) {
+            __m256 v[8];
+            for (int j = 0; j < 8; ++j)
+                v[j] = _mm256_loadu_ps(line[g + j] + x);
+            transpose(v);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps(block + static_cast<size_t>(x + k) * kRows + g, v[k]);
+        }
+    return x;
+}
+
+__attribute__((target("avx2"))) int fromBlockAvx2(const float* block, int width, float* const* line)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        for (int g = 0; g < kRows; g += 8) {
+            __m256 v[8];
+            for (int k = 0; k < 8; ++k)
+                v[k] = _mm256_loadu_ps(block + static_cast<size_t>(x + k) * kRows + g);
+            transpose(v);
+            for (int j = 0; j < 8; ++j)
+                _mm256_storeu_ps(line[g + j] + x, v[j]);
+        }
+    return x;
+}
+
+#endif
+
+// Rows first … end − 1 blurred along x, through a block and two scratch lines
+// of its size.
+void blurRows(float* data, int width, int first, int end, int r, float weight, float* block,
+              float* a, float* b)
+{
+    for (int y0 = first; y0 < end; y0 += kRows) {
+        const int lines = std::min(kRows, end - y0);
+        float* line[kRows];
+        for (int j = 0; j < kRows; ++j)
+            line[j] = data + static_cast<size_t>(y0 + std::min(j, lines - 1)) * width;
+        int x = 0;
+#ifdef BREVO_X86_VECTORS
+        if (lines == kRows && hasAvx2()) x = intoBlockAvx2(line, width, block);
+#endif
+        intoBlock(line, lines, x, width - x, block);
+        boxRows(block, a, b, width, r, weight);
+        x = 0;
+#ifdef BREVO_X86_VECTORS
+        if (lines == kRows && hasAvx2()) x = fromBlockAvx2(block, width, line);
+#endif
+        fromBlock(block, x, width - x, line, lines);
+    }
 }
 
 } // namespace
 
 // The three horizontal and the three vertical passes are linear along separate
-// axes, so they are run as three of each: every block of rows, and every block
+// axes, so they are run as three of each: every block of rows, and every strip
 // of columns, then stays in cache for its three passes instead of crossing
 // memory six times.
 void blurPlane(float* data, int width, int height, float sigma, unsigned threads)
@@ -64,43 +255,37 @@ void blurPlane(float* data, int width, int height, float sigma, unsigned threads
     const int r = boxRadius(sigma);
     const float weight = 1.0f / static_cast<float>(2 * r + 1);
 
-    // Rows, kBlock at a time, transposed into the block and back.
     parallelRows(
         height,
         [=](int first, int end) {
-            std::vector<float> a(static_cast<size_t>(width) * kBlock, 0.0f), b(a.size());
-            for (int y0 = first; y0 < end; y0 += kBlock) {
-                const int rows = std::min(kBlock, end - y0);
-                for (int j = 0; j < rows; ++j) {
-                    const float* row = data + static_cast<size_t>(y0 + j) * width;
-                    for (int x = 0; x < width; ++x)
-                        a[static_cast<size_t>(x) * kBlock + j] = row[x];
-                }
-                boxThree(a.data(), b.data(), width, r, weight);
-                for (int j = 0; j < rows; ++j) {
-                    float* row = data + static_cast<size_t>(y0 + j) * width;
-                    for (int x = 0; x < width; ++x)
-                        row[x] = b[static_cast<size_t>(x) * kBlock + j];
-                }
-            }
+            std::vector<float> block(static_cast<size_t>(width) * kRows), a(block.size()),
+                b(block.size());
+            blurRows(data, width, first, end, r, weight, block.data(), a.data(), b.data());
         },
         threads);
 
-    // Columns, kBlock at a time: each row of a block is kBlock adjacent values.
-    const int blocks = (width + kBlock - 1) / kBlock;
+    // Columns, kColumns at a time; a last narrower strip goes through a block
+    // of its own, its missing columns 0.
+    const int strips = (width + kColumns - 1) / kColumns;
     parallelRows(
-        blocks,
+        strips,
         [=](int first, int end) {
-            std::vector<float> a(static_cast<size_t>(height) * kBlock, 0.0f), b(a.size());
-            for (int block = first; block < end; ++block) {
-                const int x0 = block * kBlock;
-                const int columns = std::min(kBlock, width - x0);
+            const size_t stripSize = static_cast<size_t>(height) * kColumns;
+            std::vector<float> a(stripSize), b(stripSize), edge;
+            for (int strip = first; strip < end; ++strip) {
+                const int x0 = strip * kColumns;
+                const int columns = std::min(kColumns, width - x0);
+                if (columns == kColumns) {
+                    boxColumns(data + x0, width, a.data(), b.data(), height, r, weight);
+                    continue;
+                }
+                edge.assign(stripSize, 0.0f);
                 for (int y = 0; y < height; ++y)
                     std::copy_n(data + static_cast<size_t>(y) * width + x0, columns,
-                                a.data() + static_cast<size_t>(y) * kBlock);
-                boxThree(a.data(), b.data(), height, r, weight);
+                                edge.data() + static_cast<size_t>(y) * kColumns);
+                boxColumns(edge.data(), kColumns, a.data(), b.data(), height, r, weight);
                 for (int y = 0; y < height; ++y)
-                    std::copy_n(b.data() + static_cast<size_t>(y) * kBlock, columns,
+                    std::copy_n(edge.data() + static_cast<size_t>(y) * kColumns, columns,
                                 data + static_cast<size_t>(y) * width + x0);
             }
         },
