@@ -51,6 +51,10 @@ struct Work {
     // finishes it, to be turned back into linear light while still in cache.
     bool decodeRows = false;
     void finishRow(int y) const;
+
+    // Set by the vignette when grain, the step after it, is to do its work on
+    // each row in grain's own pass.
+    bool vignetteLeft = false;
 };
 
 inline float luma(const float* p)

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace brevo::develop::effects
@@ -181,8 +182,7 @@ BREVO_AVX2_CLONES void latticeRow(float* __restrict out, int count, int iy, uint
 
 // Lattice values interpolated at every column.
 BREVO_AVX2_CLONES void alongLattice(const float* __restrict lattice, const int* __restrict column,
-                                    const float* __restrict share, float* __restrict out,
-                                    int width)
+                                    const float* __restrict share, float* __restrict out, int width)
 {
     for (int x = 0; x < width; ++x) {
         const int ix = column[x];
@@ -197,8 +197,8 @@ BREVO_AVX2_CLONES void blendRows(const float* __restrict upper, const float* __r
         out[x] = upper[x] + (lower[x] - upper[x]) * share;
 }
 
-BREVO_AVX2_CLONES void clump(float* __restrict noise, const float* __restrict clumps,
-                             float coarse, int width)
+BREVO_AVX2_CLONES void clump(float* __restrict noise, const float* __restrict clumps, float coarse,
+                             int width)
 {
     for (int x = 0; x < width; ++x)
         noise[x] *= std::max(1.0f + 1.4f * coarse * clumps[x], 0.0f);
@@ -313,8 +313,8 @@ void rootsOfSums(const float* across, float down, float* out, int count)
         out[x] = std::sqrt(across[x] + down);
 }
 
-BREVO_AVX2_CLONES void darkenRow(float* __restrict p, const float* __restrict distance,
-                                 float inner, float outer, float amount, int width)
+BREVO_AVX2_CLONES void darkenRow(float* __restrict p, const float* __restrict distance, float inner,
+                                 float outer, float amount, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float s = smoothstep(inner, outer, distance[x]);
@@ -332,6 +332,44 @@ BREVO_AVX2_CLONES void lightenRow(float* __restrict p, const float* __restrict d
             p[3 * x + c] = p[3 * x + c] + amount * (1.0f - p[3 * x + c]) * s * 0.8f;
     }
 }
+
+// The vignette's ellipse, worked out once for all rows.
+class Vignette
+{
+  public:
+    Vignette(const Work& work, const DevelopSettings& recipe)
+        : amount_(static_cast<float>(recipe.vignette) / 100.0f),
+          height_(static_cast<float>(work.height)), across_(static_cast<size_t>(work.width))
+    {
+        const float midpoint = static_cast<float>(recipe.vignetteMidpoint) / 100.0f * 1.1f;
+        const float feather = static_cast<float>(recipe.vignetteFeather) / 100.0f * 0.9f + 0.1f;
+        inner_ = 0.7f * midpoint;
+        outer_ = inner_ + std::max(0.000001f, (1.2f * feather + inner_) - inner_);
+        const float width = static_cast<float>(work.width);
+        for (int x = 0; x < work.width; ++x) {
+            const float dx = 2.0f * (static_cast<float>(x) + 0.5f) / width - 1.0f;
+            across_[x] = dx * dx;
+        }
+    }
+
+    // distance: room for one float per column.
+    void row(float* p, int y, float* distance) const
+    {
+        const int width = static_cast<int>(across_.size());
+        const float dy = 2.0f * (static_cast<float>(y) + 0.5f) / height_ - 1.0f;
+        rootsOfSums(across_.data(), dy * dy, distance, width);
+        if (amount_ < 0.0f)
+            darkenRow(p, distance, inner_, outer_, amount_, width);
+        else
+            lightenRow(p, distance, inner_, outer_, amount_, width);
+    }
+
+  private:
+    float amount_;
+    float inner_ = 0.0f, outer_ = 0.0f;
+    float height_;
+    std::vector<float> across_;
+};
 
 } // namespace
 
@@ -357,8 +395,7 @@ void dehaze(Work& work, float amount)
                 const int y1 = gy == gh - 1 ? height : kCell * gy + kCell;
                 for (int y = kCell * gy; y < y1; ++y) {
                     work.startRow(y);
-                    pixelMinima(work.px + static_cast<size_t>(y) * width * 3, minima.data(),
-                                width);
+                    pixelMinima(work.px + static_cast<size_t>(y) * width * 3, minima.data(), width);
                     cellMinima(minima.data(), block.data(), width, gw);
                 }
                 minimumLine(block.data(), across + static_cast<size_t>(gy) * gw, gw, r);
@@ -430,30 +467,19 @@ void dehaze(Work& work, float amount)
 // ellipse stretched to the frame.
 void vignette(Work& work, const DevelopSettings& recipe)
 {
-    const float amount = static_cast<float>(recipe.vignette) / 100.0f;
-    const float midpoint = static_cast<float>(recipe.vignetteMidpoint) / 100.0f * 1.1f;
-    const float feather = static_cast<float>(recipe.vignetteFeather) / 100.0f * 0.9f + 0.1f;
-    const float inner = 0.7f * midpoint;
-    const float outer = inner + std::max(0.000001f, (1.2f * feather + inner) - inner);
-    const float width = static_cast<float>(work.width);
-    const float height = static_cast<float>(work.height);
-    std::vector<float> across(static_cast<size_t>(work.width));
-    for (int x = 0; x < work.width; ++x) {
-        const float dx = 2.0f * (static_cast<float>(x) + 0.5f) / width - 1.0f;
-        across[x] = dx * dx;
+    // Grain, the step after, runs the vignette on each row in its own pass,
+    // so that the picture is read and written once for both; not when the
+    // vignette comes first, whose pass also encodes the rows.
+    if (static_cast<float>(recipe.grain) > 0.0f && !work.encodeRows) {
+        work.vignetteLeft = true;
+        return;
     }
-
+    const Vignette shape(work, recipe);
     work.rows([&](int first, int end) {
-        std::vector<float> distance(across.size());
+        std::vector<float> distance(static_cast<size_t>(work.width));
         for (int y = first; y < end; ++y) {
             work.startRow(y);
-            const float dy = 2.0f * (static_cast<float>(y) + 0.5f) / height - 1.0f;
-            rootsOfSums(across.data(), dy * dy, distance.data(), work.width);
-            float* p = work.px + static_cast<size_t>(y) * work.width * 3;
-            if (amount < 0.0f)
-                darkenRow(p, distance.data(), inner, outer, amount, work.width);
-            else
-                lightenRow(p, distance.data(), inner, outer, amount, work.width);
+            shape.row(work.px + static_cast<size_t>(y) * work.width * 3, y, distance.data());
             work.finishRow(y);
         }
     });
@@ -472,19 +498,23 @@ void grain(Work& work, const DevelopSettings& recipe)
 
     const Lattice fine(work.width, cell, kFineLattice, smooth);
     const Lattice clumps(work.width, 6.0f * cell, kCoarseLattice, 0.0f);
+    std::optional<Vignette> vignetteFirst;
+    if (work.vignetteLeft) vignetteFirst.emplace(work, recipe);
     work.rows([&](int first, int end) {
         NoiseRows fineRows(fine);
         NoiseRows clumpRows(clumps);
         std::vector<float> noise(static_cast<size_t>(work.width)), clumped(noise.size());
+        std::vector<float> distance(vignetteFirst ? noise.size() : 0);
         for (int y = first; y < end; ++y) {
             work.startRow(y);
+            float* p = work.px + static_cast<size_t>(y) * work.width * 3;
+            if (vignetteFirst) vignetteFirst->row(p, y, distance.data());
             fineRows.row(y, noise.data());
             if (coarse > 0.0f) {
                 clumpRows.row(y, clumped.data());
                 clump(noise.data(), clumped.data(), coarse, work.width);
             }
-            grainRow(work.px + static_cast<size_t>(y) * work.width * 3, noise.data(), amount,
-                     work.width);
+            grainRow(p, noise.data(), amount, work.width);
             work.finishRow(y);
         }
     });
