@@ -3,6 +3,7 @@
 #include "colormath.h"
 #include "development.h"
 #include "parallel.h"
+#include "vectorclones.h"
 #include "x86vectors.h"
 
 #include <algorithm>
@@ -369,15 +370,11 @@ struct Planes {
     alignas(32) float c[3][kBlock];
 };
 
-// The tone tables' lookUp over a plane.
-void toneSteps(float* __restrict values, const ToneTable& tone, int count)
+// The tone table's lookUp over values from `from` on.
+BREVO_AVX2_CLONES void toneValues(float* __restrict values, const float* __restrict table, int from,
+                                  int count)
 {
-    int i = 0;
-#ifdef BREVO_X86_VECTORS
-    if (hasAvx512()) i = toneStepsAvx512(values, tone.steps.data(), count);
-#endif
-    const float* table = tone.values.data();
-    for (; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         const float v = values[i];
         // As std::min gives them, without the reference that keeps the loop scalar.
         const float q = v >= 0.0f ? (2.0f < v ? 2.0f : v) * 2048.0f : 0.0f;
@@ -385,6 +382,15 @@ void toneSteps(float* __restrict values, const ToneTable& tone, int count)
         const int k = kToneSteps - 1 < step ? kToneSteps - 1 : step;
         values[i] = table[k] + (table[k + 1] - table[k]) * (q - static_cast<float>(k));
     }
+}
+
+void toneSteps(float* values, const ToneTable& tone, int count)
+{
+    int done = 0;
+#ifdef BREVO_X86_VECTORS
+    if (hasAvx512()) done = toneStepsAvx512(values, tone.steps.data(), count);
+#endif
+    toneValues(values, tone.values.data(), done, count);
 }
 
 // Gain, calibration, shadow tint, highlights and shadows: the steps before
