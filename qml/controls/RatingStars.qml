@@ -19,6 +19,11 @@ Row {
 
     signal chosen(int stars)
 
+    // The star under a point of the row; a gap belongs to the star before it.
+    function starAt(x) {
+        return Math.max(0, Math.min(4, Math.floor(x / (size + spacing))));
+    }
+
     spacing: 1
 
     Repeater {
@@ -42,21 +47,28 @@ Row {
                 filled: cell.lit
                 color: cell.lit ? control.litColor : control.offColor
             }
+        }
+    }
 
-            HoverHandler {
-                enabled: control.interactive
-                onHoveredChanged: {
-                    if (hovered)
-                        control.hoverIndex = cell.index;
-                    else if (control.hoverIndex === cell.index)
-                        control.hoverIndex = -1;
-                }
-            }
+    // One pair of handlers for the row rather than one per star: the library
+    // grid shows a row of read-only stars on every tile.
+    HoverHandler {
+        enabled: control.interactive
+        onHoveredChanged: {
+            if (!hovered)
+                control.hoverIndex = -1;
+        }
+        onPointChanged: {
+            if (hovered)
+                control.hoverIndex = control.starAt(point.position.x);
+        }
+    }
 
-            TapHandler {
-                enabled: control.interactive
-                onTapped: control.chosen(control.value === cell.index + 1 ? 0 : cell.index + 1)
-            }
+    TapHandler {
+        enabled: control.interactive
+        onTapped: eventPoint => {
+            const star = control.starAt(eventPoint.position.x);
+            control.chosen(control.value === star + 1 ? 0 : star + 1);
         }
     }
 }

@@ -72,28 +72,34 @@ Item {
             }
         }
 
-        Column {
+        // Made only for a tile without a picture, so that scrolling and
+        // filtering never build it for the others.
+        Loader {
             objectName: "noPicture"
             anchors.centerIn: parent
-            spacing: 6
+            active: visible
             visible: tile.thumb === "" || picture.status === Image.Error
 
-            Icon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: tile.missing ? "warning" : "photo"
-                size: 26
-                stroke: 1.2
-                color: tile.missing ? Theme.danger : Theme.textFaint
-            }
+            sourceComponent: Column {
+                spacing: 6
 
-            Text {
-                objectName: "noPictureText"
-                width: well.width - 16
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: tile.missing ? "File not found" : "Cannot be decoded"
-                font.pixelSize: Theme.fontSmall
-                color: tile.missing ? Theme.danger : Theme.textFaint
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: tile.missing ? "warning" : "photo"
+                    size: 26
+                    stroke: 1.2
+                    color: tile.missing ? Theme.danger : Theme.textFaint
+                }
+
+                Text {
+                    objectName: "noPictureText"
+                    width: well.width - 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: tile.missing ? "File not found" : "Cannot be decoded"
+                    font.pixelSize: Theme.fontSmall
+                    color: tile.missing ? Theme.danger : Theme.textFaint
+                }
             }
         }
 
@@ -154,8 +160,9 @@ Item {
             height: 18
             radius: 9
             visible: tile.stars > 0
-            opacity: 0.94
-            color: Theme.raised
+            // A see-through colour rather than opacity, which would keep every
+            // pill and its stars out of the batches the other tiles share.
+            color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, 0.94)
 
             RatingStars {
                 id: pillStars

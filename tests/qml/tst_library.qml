@@ -368,8 +368,8 @@ Item {
                 ignoreWarning(/Cannot open/);
             rows(1, data.row);
             const t = tile(0);
-            const text = findChild(t, "noPictureText");
             tryVerify(() => findChild(t, "noPicture").visible);
+            const text = findChild(t, "noPictureText");
             compare(text.text, data.text);
             compare(text.color, data.color);
             compare(findChild(t, "ratingPill").visible, !!data.row.stars);
