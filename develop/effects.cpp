@@ -49,6 +49,20 @@ BREVO_AVX2_CLONES void lumaRow(const float* __restrict p, float* __restrict out,
         out[x] = luma(p + 3 * x);
 }
 
+// The first pass of the steps that blur luma: the blurred luma in a plane,
+// the luma itself never written out.
+float* blurredLuma(Work& work, float sigma)
+{
+    float* plane = work.plane(0);
+    blurPlane(
+        [&work](int y, float* row) {
+            work.startRow(y);
+            lumaRow(work.px + static_cast<size_t>(y) * work.width * 3, row, work.width);
+        },
+        plane, work.width, work.height, sigma, work.threads);
+    return plane;
+}
+
 // The first pass of the steps that start from luma.
 float* lumaPlane(Work& work)
 {
@@ -146,8 +160,7 @@ void defringeRow(float* p, const float* edge, float purple, float green, int wid
 void defringe(Work& work, float purple, float green)
 {
     const float sigma = std::max(0.0012f * work.longSide, 1.0f);
-    float* edge = lumaPlane(work);
-    blurPlane(edge, work.width, work.height, sigma, work.threads);
+    float* edge = blurredLuma(work, sigma);
     work.rows([&work, edge](int first, int end) {
         for (int y = first; y < end; ++y) {
             const size_t at = static_cast<size_t>(y) * work.width;
@@ -234,8 +247,7 @@ BREVO_AVX2_CLONES void sharpenRow(float* __restrict p, const float* __restrict b
 // row(pixels, blurred luma, width).
 template <typename Row> void shapeLuma(Work& work, float sigma, const Row& row)
 {
-    float* blurred = lumaPlane(work);
-    blurPlane(blurred, work.width, work.height, sigma, work.threads);
+    const float* blurred = blurredLuma(work, sigma);
     forEachRowLast(
         work, [blurred, &row](float* p, size_t at, int width) { row(p, blurred + at, width); });
 }

@@ -220,20 +220,26 @@ __attribute__((target("avx2"))) int fromBlockAvx2(const float* block, int width,
 #endif
 
 // Rows first … end − 1 blurred along x, through a block and two scratch lines
-// of its size.
-void blurRows(float* data, int width, int first, int end, int r, float weight, float* block,
-              float* a, float* b)
+// of its size: from the plane or, with fill, from the rows it makes in the
+// first scratch line.
+void blurRows(const PlaneRows* fill, float* data, int width, int first, int end, int r,
+              float weight, float* block, float* a, float* b)
 {
     for (int y0 = first; y0 < end; y0 += kRows) {
         const int lines = std::min(kRows, end - y0);
         float* line[kRows];
-        for (int j = 0; j < kRows; ++j)
-            line[j] = data + static_cast<size_t>(y0 + std::min(j, lines - 1)) * width;
+        float* source[kRows];
+        for (int j = 0; j < kRows; ++j) {
+            const int y = y0 + std::min(j, lines - 1);
+            line[j] = data + static_cast<size_t>(y) * width;
+            source[j] = fill ? a + static_cast<size_t>(j) * width : line[j];
+            if (fill && j < lines) (*fill)(y, source[j]);
+        }
         int x = 0;
 #ifdef BREVO_X86_VECTORS
-        if (lines == kRows && hasAvx2()) x = intoBlockAvx2(line, width, block);
+        if (lines == kRows && hasAvx2()) x = intoBlockAvx2(source, width, block);
 #endif
-        intoBlock(line, lines, x, width - x, block);
+        intoBlock(source, lines, x, width - x, block);
         boxRows(block, a, b, width, r, weight);
         x = 0;
 #ifdef BREVO_X86_VECTORS
@@ -249,18 +255,30 @@ void blurRows(float* data, int width, int first, int end, int r, float weight, f
 // axes, so they are run as three of each: every block of rows, and every strip
 // of columns, then stays in cache for its three passes instead of crossing
 // memory six times.
-void blurPlane(float* data, int width, int height, float sigma, unsigned threads)
+void blurPlane(const PlaneRows& fill, float* data, int width, int height, float sigma,
+               unsigned threads)
 {
-    if (height < 2 || width < 2 || !(sigma >= 0.3f)) return;
+    if (height < 2 || width < 2 || !(sigma >= 0.3f)) {
+        if (!fill) return;
+        parallelRows(
+            height,
+            [&](int first, int end) {
+                for (int y = first; y < end; ++y)
+                    fill(y, data + static_cast<size_t>(y) * width);
+            },
+            threads);
+        return;
+    }
     const int r = boxRadius(sigma);
     const float weight = 1.0f / static_cast<float>(2 * r + 1);
 
+    const PlaneRows* rows = fill ? &fill : nullptr;
     parallelRows(
         height,
         [=](int first, int end) {
             std::vector<float> block(static_cast<size_t>(width) * kRows), a(block.size()),
                 b(block.size());
-            blurRows(data, width, first, end, r, weight, block.data(), a.data(), b.data());
+            blurRows(rows, data, width, first, end, r, weight, block.data(), a.data(), b.data());
         },
         threads);
 
@@ -290,6 +308,11 @@ void blurPlane(float* data, int width, int height, float sigma, unsigned threads
             }
         },
         threads);
+}
+
+void blurPlane(float* plane, int width, int height, float sigma, unsigned hardwareThreads)
+{
+    blurPlane(PlaneRows(), plane, width, height, sigma, hardwareThreads);
 }
 
 void blurPlane(std::vector<float>& plane, int width, int height, float sigma,

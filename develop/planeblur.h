@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace brevo::develop
@@ -14,5 +15,13 @@ void blurPlane(std::vector<float>& plane, int width, int height, float sigma,
                unsigned hardwareThreads);
 // The same on width × height floats that the caller owns.
 void blurPlane(float* plane, int width, int height, float sigma, unsigned hardwareThreads);
+
+// fill(y, row) writes the width values of row y.
+using PlaneRows = std::function<void(int y, float* row)>;
+// The blurred plane of the rows that fill gives, written to plane, which need not
+// hold them first: each row is asked for once, as its rows are blurred, so that
+// it is read from memory once less. An empty fill blurs plane in place.
+void blurPlane(const PlaneRows& fill, float* plane, int width, int height, float sigma,
+               unsigned hardwareThreads);
 
 } // namespace brevo::develop

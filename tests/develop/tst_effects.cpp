@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -203,6 +204,33 @@ class EffectsTest : public QObject
         blurPlane(one, w, h, 4.0f, 1);
         blurPlane(eight, w, h, 4.0f, 8);
         QVERIFY(one == eight);
+    }
+
+    void blurOfGivenRowsMatchesBlurInPlace_data()
+    {
+        QTest::addColumn<float>("sigma");
+        QTest::newRow("blurred") << 4.0f;
+        QTest::newRow("sigma below 0.3: only filled") << 0.2f;
+    }
+    void blurOfGivenRowsMatchesBlurInPlace()
+    {
+        QFETCH(float, sigma);
+        const int w = 301, h = 300; // full blocks and rows and columns left over
+        std::vector<float> inPlace(static_cast<size_t>(w) * h);
+        for (int i = 0; i < w * h; ++i)
+            inPlace[i] = noise(i % w, i / w, 1);
+        blurPlane(inPlace, w, h, sigma, 8);
+        std::vector<float> given(inPlace.size(), -1.0f);
+        std::vector<int> asked(h, 0);
+        blurPlane(
+            [&](int y, float* row) {
+                ++asked[y];
+                for (int x = 0; x < w; ++x)
+                    row[x] = noise(x, y, 1);
+            },
+            given.data(), w, h, sigma, 8);
+        QVERIFY(given == inPlace);
+        QVERIFY(std::all_of(asked.begin(), asked.end(), [](int n) { return n == 1; }));
     }
 
     void neutralEffectsLeaveTheBufferUntouched()
