@@ -505,9 +505,16 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
     float* g = planes.c[1];
     float* b = planes.c[2];
     splitPlanes(pixels, r, g, b, count);
+    // A full block's planes follow each other: one call does all three.
+    const auto transfer = [&](const TransferTable& table) {
+        if (count == kBlock)
+            table.apply(r, 3 * kBlock);
+        else
+            for (float* plane : {r, g, b})
+                table.apply(plane, static_cast<size_t>(count));
+    };
     gainSteps(p, r, g, b, count);
-    for (float* plane : {r, g, b})
-        p.encode->apply(plane, static_cast<size_t>(count));
+    transfer(*p.encode);
     lightSteps(p, r, g, b, count);
     for (int k = 0; k < 3; ++k)
         toneSteps(planes.c[k], p.tone[k], count);
@@ -526,9 +533,7 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
     }
     if (p.presence) presenceSteps(p, r, g, b, count);
 
-    if constexpr (!kEncoded)
-        for (float* plane : {r, g, b})
-            p.decode->apply(plane, static_cast<size_t>(count));
+    if constexpr (!kEncoded) transfer(*p.decode);
     joinPlanes(r, g, b, pixels, count);
 }
 
