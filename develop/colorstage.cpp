@@ -68,17 +68,17 @@ bool anyParametric(const DevelopSettings& s)
     return s.paraHighlights != 0 || s.paraLights != 0 || s.paraDarks != 0 || s.paraShadows != 0;
 }
 
-// Levels, contrast and every curve folded into one table per channel.
-std::vector<float> toneTable(const DevelopSettings& s, const ToneCurve& channelCurve)
+// Levels, contrast, the parametric regions and the master curve folded into
+// one table for every channel.
+void fillMasterTable(std::vector<double>& table, const DevelopSettings& s)
 {
     const double bp = -s.blacks / 1000.0;
     const double ws = 1.0 - s.whites / 400.0 - bp;
     const double p = s.contrast >= 0 ? 1.0 + s.contrast / 100.0 : 1.0 / (1.0 - s.contrast / 100.0);
     const bool parametric = anyParametric(s);
     const bool master = !s.curveRgb.isIdentity();
-    const bool own = !channelCurve.isIdentity();
 
-    std::vector<float> table(kToneSteps + 1);
+    table.resize(kToneSteps + 1);
     for (int i = 0; i <= kToneSteps; ++i) {
         const double x = i / 2048.0;
         double v = std::clamp((x - bp) / ws, 0.0, 1.0);
@@ -86,10 +86,8 @@ std::vector<float> toneTable(const DevelopSettings& s, const ToneCurve& channelC
             v = v < 0.5 ? 0.5 * std::pow(2.0 * v, p) : 1.0 - 0.5 * std::pow(2.0 * (1.0 - v), p);
         if (parametric) v = parametricCurve(s, v);
         if (master) v = s.curveRgb.evaluate(v);
-        if (own) v = channelCurve.evaluate(v);
-        table[i] = static_cast<float>(v);
+        table[static_cast<size_t>(i)] = v;
     }
-    return table;
 }
 
 using Matrix = std::array<float, 9>; // row-major
@@ -162,23 +160,34 @@ GradingZone gradingZone(double hue, double strength, double brightness)
     return {{k * (r - c), k * (g - c), k * (b - c)}, static_cast<float>(brightness / 100.0)};
 }
 
-// A tone table, and each step's value and rise to the next side by side, so
-// that one 64-bit gather reads both.
+// A channel's tone table, and each step's value and rise to the next side by
+// side, so that one 64-bit gather reads both.
 struct ToneTable {
     std::vector<float> values;
     std::vector<std::uint64_t> steps;
 };
 
-ToneTable pairedSteps(std::vector<float> values)
+// The master table followed by a channel's own curve.
+void fillToneTable(ToneTable& tone, const std::vector<double>& master,
+                   const ToneCurve& channelCurve)
 {
-    ToneTable tone{std::move(values), {}};
-    tone.steps.resize(tone.values.size() - 1);
+    const bool own = !channelCurve.isIdentity();
+    tone.values.resize(master.size());
+    for (size_t i = 0; i < master.size(); ++i)
+        tone.values[i] = static_cast<float>(own ? channelCurve.evaluate(master[i]) : master[i]);
+    tone.steps.resize(master.size() - 1);
     for (size_t i = 0; i < tone.steps.size(); ++i)
         tone.steps[i] =
             std::bit_cast<std::uint32_t>(tone.values[i]) |
             std::uint64_t{std::bit_cast<std::uint32_t>(tone.values[i + 1] - tone.values[i])} << 32;
-    return tone;
 }
+
+// The tables a call fills, kept on each thread for its next call: fresh ones
+// would cost clearing, and page faults, on every call.
+struct ToneTables {
+    std::vector<double> master;
+    ToneTable channels[3];
+};
 
 #ifdef BREVO_X86_VECTORS
 
@@ -230,7 +239,7 @@ struct Prepared {
     float shadowTint = 0;
     float highlights = 0, shadows = 0;
     bool highlightsShadows = false;
-    ToneTable tone[3];
+    const ToneTable* tone[3] = {}; // in the calling thread's ToneTables
     bool mix = false;
     std::array<std::array<float, 3>, 8> bands{}; // hue, saturation, luminance
     bool grey = false;
@@ -243,7 +252,7 @@ struct Prepared {
     const TransferTable* decode = &srgbDecodeTable();
 };
 
-Prepared prepare(const DevelopSettings& s)
+Prepared prepare(const DevelopSettings& s, ToneTables& tables)
 {
     Prepared p;
     const double t = s.temperature / 100.0;
@@ -263,9 +272,12 @@ Prepared prepare(const DevelopSettings& s)
     p.shadows = static_cast<float>(s.shadows / 100.0);
     p.highlightsShadows = p.highlights != 0 || p.shadows != 0;
 
-    p.tone[0] = pairedSteps(toneTable(s, s.curveRed));
-    p.tone[1] = pairedSteps(toneTable(s, s.curveGreen));
-    p.tone[2] = pairedSteps(toneTable(s, s.curveBlue));
+    fillMasterTable(tables.master, s);
+    const ToneCurve* curves[3] = {&s.curveRed, &s.curveGreen, &s.curveBlue};
+    for (int k = 0; k < 3; ++k) {
+        fillToneTable(tables.channels[k], tables.master, *curves[k]);
+        p.tone[k] = &tables.channels[k];
+    }
 
     for (size_t i = 0; i < s.mixer.size(); ++i) {
         const HslBand& band = s.mixer[i];
@@ -517,7 +529,7 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
     transfer(*p.encode);
     lightSteps(p, r, g, b, count);
     for (int k = 0; k < 3; ++k)
-        toneSteps(planes.c[k], p.tone[k], count);
+        toneSteps(planes.c[k], *p.tone[k], count);
 
     // The rarer steps work pixel by pixel.
     if (p.mix || p.grey || p.grade) {
@@ -540,7 +552,8 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
 template <bool kEncoded>
 void colour(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads)
 {
-    const Prepared prepared = prepare(withProfile(withSettingsInRange(settings)));
+    thread_local ToneTables tables;
+    const Prepared prepared = prepare(withProfile(withSettingsInRange(settings)), tables);
     const size_t rowFloats = static_cast<size_t>(image.width) * 3;
     float* pixels = image.pixels.data();
     parallelRows(
