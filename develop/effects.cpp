@@ -113,11 +113,12 @@ void reduceColourNoise(Work& work, float strength)
         work, [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });
 }
 
-// edge[x] = |luma − edge[x]|.
-BREVO_AVX2_CLONES void lumaDistance(const float* __restrict p, float* __restrict edge, int width)
+// out[x] = |luma − blurred[x]|; out may be blurred.
+BREVO_AVX2_CLONES void lumaDistance(const float* __restrict p, const float* blurred, float* out,
+                                    int width)
 {
     for (int x = 0; x < width; ++x)
-        edge[x] = std::abs(luma(p + 3 * x) - edge[x]);
+        out[x] = std::abs(luma(p + 3 * x) - blurred[x]);
 }
 
 // Most pixels lie off an edge or are grey: they leave early and stay as they are.
@@ -161,13 +162,14 @@ void defringe(Work& work, float purple, float green)
 {
     const float sigma = std::max(0.0012f * work.longSide, 1.0f);
     float* edge = blurredLuma(work, sigma);
-    work.rows([&work, edge](int first, int end) {
-        for (int y = first; y < end; ++y) {
+    // Each row of the distance is made as the blur reaches it, from the same
+    // row of the plane before the blur writes it back.
+    blurPlane(
+        [&work, edge](int y, float* row) {
             const size_t at = static_cast<size_t>(y) * work.width;
-            lumaDistance(work.px + 3 * at, edge + at, work.width);
-        }
-    });
-    blurPlane(edge, work.width, work.height, 1.5f * sigma, work.threads);
+            lumaDistance(work.px + 3 * at, edge + at, row, work.width);
+        },
+        edge, work.width, work.height, 1.5f * sigma, work.threads);
     forEachRowLast(work, [edge, purple, green](float* p, size_t at, int width) {
         defringeRow(p, edge + at, purple, green, width);
     });

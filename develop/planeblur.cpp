@@ -120,6 +120,9 @@ struct RunningBox {
     }
     third.start();
     for (; t < n; ++t) {
+        // Down columns each value read is a fresh cache line that the processor
+        // would not fetch ahead on its own.
+        __builtin_prefetch(first.at(std::min(t + r + 17, n - 1)));
         first.step(t);
         second.step(t - lag);
         third.step(t - 2 * lag);

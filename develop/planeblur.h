@@ -20,7 +20,8 @@ void blurPlane(float* plane, int width, int height, float sigma, unsigned hardwa
 using PlaneRows = std::function<void(int y, float* row)>;
 // The blurred plane of the rows that fill gives, written to plane, which need not
 // hold them first: each row is asked for once, as its rows are blurred, so that
-// it is read from memory once less. An empty fill blurs plane in place.
+// it is read from memory once less; fill may read the same row of plane, which
+// is written only after. An empty fill blurs plane in place.
 void blurPlane(const PlaneRows& fill, float* plane, int width, int height, float sigma,
                unsigned hardwareThreads);
 

@@ -220,13 +220,15 @@ class EffectsTest : public QObject
         for (int i = 0; i < w * h; ++i)
             inPlace[i] = noise(i % w, i / w, 1);
         blurPlane(inPlace, w, h, sigma, 8);
-        std::vector<float> given(inPlace.size(), -1.0f);
+        // Each row is given from the plane's own row, before the blur writes it.
+        std::vector<float> given(inPlace.size());
+        for (int i = 0; i < w * h; ++i)
+            given[i] = noise(i % w, i / w, 1);
         std::vector<int> asked(h, 0);
         blurPlane(
             [&](int y, float* row) {
                 ++asked[y];
-                for (int x = 0; x < w; ++x)
-                    row[x] = noise(x, y, 1);
+                std::copy_n(given.data() + static_cast<size_t>(y) * w, w, row);
             },
             given.data(), w, h, sigma, 8);
         QVERIFY(given == inPlace);
