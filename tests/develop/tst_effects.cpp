@@ -567,6 +567,30 @@ class EffectsTest : public QObject
                              (encodedAt(light, x, 33, 0) - 0.6f)) < 1e-5f);
     }
 
+    void vignetteAndGrainTogetherAsApart_data()
+    {
+        QTest::addColumn<double>("vignette");
+        QTest::newRow("darkening") << -50.0;
+        QTest::newRow("lightening") << 60.0;
+    }
+    void vignetteAndGrainTogetherAsApart()
+    {
+        // After another step, the two share one pass over the picture; apart,
+        // the grain sees the vignette's result through one more conversion.
+        QFETCH(double, vignette);
+        const ImageBuffer before = busyPicture(230, 150);
+        const ImageBuffer together =
+            applied(before, recipe({{"clarity", 30}, {"vignette", vignette}, {"grain", 40}}));
+        const ImageBuffer apart =
+            applied(applied(before, recipe({{"clarity", 30}, {"vignette", vignette}})),
+                    recipe({{"grain", 40}}));
+        float worst = 0;
+        for (size_t i = 0; i < together.pixels.size(); ++i)
+            worst = std::max(
+                worst, std::abs(srgbEncode(together.pixels[i]) - srgbEncode(apart.pixels[i])));
+        QVERIFY2(worst <= 1e-4f, qPrintable(QString::number(worst)));
+    }
+
     void everyEffectIsTheSameOnAnyNumberOfThreads()
     {
         const DevelopSettings r = recipe({{"noiseColor", 60},
