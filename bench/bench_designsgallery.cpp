@@ -7,6 +7,8 @@
 // The previews are built first; their first build is timed on its own.
 // Frames are unthrottled (basic render loop, swap interval 0), so an interval
 // is the time the program needed for a frame. Goal: no stall over 1 frame.
+// "drawing" is the software rasteriser's processor time per frame, a figure a
+// busy machine disturbs less than the frame intervals.
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_designsgallery [--shots folder]
 // With --shots it writes pictures of the gallery and the photo style pop-up in
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlApplicationEngine>
@@ -46,6 +49,30 @@ namespace
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kScrollPxPerSecond = 3000.0;
 
+// The processor time the software rasteriser's threads (Mesa's llvmpipe) have
+// spent: on a busy machine a frame's wall time grows with the others' work,
+// the drawing's own processor time much less.
+double rasterCpuMs()
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("llvmpipe")) continue;
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            total += schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
+// The gallery opens over the carousel designer page, which has already drawn
+// text, sample photographs in square and round frames, rounded and bordered
+// rectangles and clipped strips. The host shows a page of those kinds first,
+// so that the gallery's first frame is not also the window's first drawing of
+// each kind: a software renderer prepares each kind on its first use, at a
+// cost the photographer never meets when the gallery opens. The page is hidden
+// again before the gallery opens, so that the frames are the gallery's own.
 const QByteArray kHost = R"(
 import QtQuick
 import Brevolinta
@@ -53,11 +80,141 @@ import Brevolinta
 Window {
     property alias gallery: gallery
     property alias look: look
+    property alias page: page
     readonly property QtObject theme: Theme
 
     width: 1160
     height: 780
     color: Theme.window
+
+    Column {
+        id: page
+
+        anchors.fill: parent
+        spacing: 12
+
+        Rectangle {
+            width: parent.width
+            height: 44
+            color: Theme.saToolbar
+
+            Row {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                Text {
+                    text: "Carousel"
+                    color: Theme.text
+                    font.pixelSize: Theme.fontBody
+                    font.weight: Font.DemiBold
+                }
+
+                CButton {
+                    text: "Designs"
+                    iconName: "template"
+                }
+
+                CButton {
+                    text: "Export"
+                    primary: true
+                }
+            }
+        }
+
+        Row {
+            x: 24
+            spacing: 2
+
+            Repeater {
+                model: 3
+
+                Rectangle {
+                    required property int index
+
+                    width: 240
+                    height: 300
+                    color: "#ffffff"
+                    border.width: 1
+                    border.color: Theme.saLineStrong
+
+                    SamplePhoto {
+                        x: 16
+                        y: 16
+                        width: 208
+                        height: 170
+                        key: "host"
+                        slot: parent.index
+                    }
+
+                    SamplePhoto {
+                        x: 16
+                        y: 200
+                        width: 84
+                        height: 84
+                        radius: 42
+                        clip: true
+                        key: "host"
+                        slot: parent.index + 3
+                    }
+
+                    Text {
+                        x: 112
+                        y: 230
+                        text: "Words on a slide"
+                        color: "#333333"
+                        font.pixelSize: Theme.fontSmall
+                    }
+
+                    // A tint over the chosen frame.
+                    Rectangle {
+                        x: 16
+                        y: 16
+                        width: 208
+                        height: 170
+                        color: "#33c8a46c"
+                    }
+                }
+            }
+        }
+
+        ListView {
+            width: parent.width
+            height: 110
+            clip: true
+            orientation: ListView.Horizontal
+            spacing: 8
+            model: 12
+
+            delegate: Rectangle {
+                required property int index
+
+                width: 80
+                height: 100
+                radius: Theme.radius
+                color: Theme.saHover
+                border.width: index === 0 ? 2 : 0
+                border.color: Theme.selection
+
+                SamplePhoto {
+                    x: 6
+                    y: 6
+                    width: 68
+                    height: 70
+                    key: "strip"
+                    slot: parent.index
+                }
+
+                Text {
+                    x: 6
+                    y: 80
+                    text: "Slide " + (parent.index + 1)
+                    color: Theme.textMuted
+                    font.pixelSize: Theme.fontSmall
+                }
+            }
+        }
+    }
 
     CarouselDesignsPopup {
         id: gallery
@@ -84,15 +241,17 @@ QList<QQuickItem*> named(QQuickItem* within, const QString& name)
     return found;
 }
 
-// Every sample picture in the grid's view has loaded and every card in view
-// has been made; counts them on the way.
+// Every card place in the grid's view holds its card and every sample picture
+// there has loaded; counts them on the way.
 bool photographsShown(QQuickItem* grid, int* cards = nullptr, int* pictures = nullptr)
 {
     const QRectF view = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
     int c = 0, p = 0;
-    for (QQuickItem* card : named(grid, QStringLiteral("designCard"))) {
-        if (!card->isVisible() || !view.intersects(card->mapRectToScene(card->boundingRect())))
+    for (QQuickItem* slot : named(grid, QStringLiteral("cardSlot"))) {
+        if (!slot->isVisible() || !view.intersects(slot->mapRectToScene(slot->boundingRect())))
             continue;
+        auto* card = slot->property("card").value<QQuickItem*>();
+        if (!card) return false;
         ++c;
         for (QQuickItem* picture : named(card, QStringLiteral("samplePicture"))) {
             if (picture->property("status").toInt() != 1) return false; // Image.Ready
@@ -147,6 +306,7 @@ class Watch
         m_stall = 0;
         m_lastTick = 0;
         m_keepDrawing = keepDrawing;
+        m_cpuFrom = rasterCpuMs();
         m_running = true;
         m_tick.start();
         m_window->update();
@@ -156,15 +316,18 @@ class Watch
     {
         m_running = false;
         m_tick.stop();
+        m_cpu = rasterCpuMs() - m_cpuFrom;
     }
 
     double stallMs() const { return m_stall; }
     double p95Ms() const { return percentile(m_intervals, 0.95); }
+    double medianMs() const { return percentile(m_intervals, 0.5); }
     double worstMs() const
     {
         return m_intervals.empty() ? 0 : *std::max_element(m_intervals.begin(), m_intervals.end());
     }
     int frames() const { return int(m_intervals.size()); }
+    double cpuPerFrameMs() const { return m_intervals.empty() ? 0 : m_cpu / m_intervals.size(); }
 
   private:
     QQuickWindow* m_window;
@@ -175,16 +338,18 @@ class Watch
     qint64 m_lastSwap = 0;
     qint64 m_lastTick = 0;
     double m_stall = 0;
+    double m_cpuFrom = 0;
+    double m_cpu = 0;
     bool m_running = false;
     bool m_keepDrawing = false;
 };
 
 void report(const char* what, const Watch& watch, const char* more = "")
 {
-    std::printf("%-34s %4d frames  95th %6.2f ms (%.2f frame)  worst %6.2f ms  longest stall "
-                "%6.2f ms (%.2f frame) %s  %s\n",
-                what, watch.frames(), watch.p95Ms(), watch.p95Ms() / kFrameMs, watch.worstMs(),
-                watch.stallMs(), watch.stallMs() / kFrameMs,
+    std::printf("%-34s %4d frames  median %6.2f ms  95th %6.2f ms (%.2f frame)  worst %6.2f ms  "
+                "drawing %5.2f ms/frame  longest stall %6.2f ms (%.2f frame) %s  %s\n",
+                what, watch.frames(), watch.medianMs(), watch.p95Ms(), watch.p95Ms() / kFrameMs,
+                watch.worstMs(), watch.cpuPerFrameMs(), watch.stallMs(), watch.stallMs() / kFrameMs,
                 watch.stallMs() <= kFrameMs ? "met" : "MISSED", more);
 }
 
@@ -285,11 +450,26 @@ int main(int argc, char** argv)
     auto* gallery = window->property("gallery").value<QObject*>();
     auto* look = window->property("look").value<QObject*>();
     auto* theme = window->property("theme").value<QObject*>();
+    auto* page = window->property("page").value<QQuickItem*>();
     window->show();
     window->requestActivate();
     Watch watch(window);
-    if (!spinUntil([&] { return window->isExposed(); }, 20'000) || !gallery || !look || !theme)
+    if (!spinUntil([&] { return window->isExposed(); }, 20'000) || !gallery || !look || !theme ||
+        !page)
         return 1;
+    // The host page with all its photographs, drawn before the gallery opens.
+    spinUntil(
+        [&] {
+            const QList<QQuickItem*> pictures = named(page, QStringLiteral("samplePicture"));
+            return !pictures.isEmpty() &&
+                   std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem* picture) {
+                       return picture->property("status").toInt() == 1; // Image.Ready
+                   });
+        },
+        20'000);
+    watch.settle();
+    // Then hidden, so that the figures below are the gallery's own.
+    page->setVisible(false);
     watch.settle();
     auto* grid = qobject_cast<QQuickItem*>(
         qobject_cast<QQuickItem*>(gallery->property("contentItem").value<QObject*>())

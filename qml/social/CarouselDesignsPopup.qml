@@ -80,6 +80,15 @@ Popup {
         color: Theme.saSurface
         border.width: 1
         border.color: Theme.saLineStrong
+
+        // The same fill inside the round corners, drawn opaque: it spares
+        // every frame blending the dimming layer and the round background over
+        // the whole pop-up, which a software renderer feels.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: Theme.radiusLarge
+            color: parent.color
+        }
     }
 
     // One design drawn from plain rectangles, its photo frames filled with
@@ -93,7 +102,9 @@ Popup {
         color: design.background ?? "#ffffff"
         border.width: 1
         border.color: Theme.saLineStrong
-        clip: true
+        // Only an element reaching past the canvas needs the cut: a clip
+        // draws the thumbnail in batches of its own.
+        clip: (design.items ?? []).some(item => item.x < -1e-6 || item.y < -1e-6 || item.x + item.w > 1 + 1e-6 || item.y + item.h > 1 + 1e-6)
 
         Repeater {
             model: thumb.design.items ?? []
@@ -165,6 +176,8 @@ Popup {
         id: card
 
         required property var design
+        // The preview the card was made from, as text.
+        required property string made
         readonly property bool current: popup.chosen === design.id
 
         objectName: "designCard"
@@ -249,38 +262,90 @@ Popup {
         return list;
     }
 
-    // Card places waiting to be filled, in the order they were made: top
-    // to bottom.
-    property var waitingCards: []
+    // Cards made so far by design id, kept while the gallery lives: a new
+    // listing, a search or a scroll back shows them again instead of making
+    // them anew.
+    property var madeCards: ({})
+    // Card places waiting for a new card, top to bottom.
+    property var waitingSlots: []
+    // Milliseconds spent making cards since the window began its last frame.
+    property int cardTime: 0
 
-    function queueCard(slot) {
-        waitingCards.push(slot);
-        cardMaker.start();
+    function fillSlot(slot) {
+        const design = slot.modelData;
+        const card = madeCards[design.id];
+        if (card && (card.design === design || card.made === JSON.stringify(design)))
+            showCard(card, slot);
+        else {
+            waitingSlots.push(slot);
+            cardMaker.start();
+        }
     }
 
-    function dropCard(slot) {
-        const at = waitingCards.indexOf(slot);
+    function dropSlot(slot) {
+        const at = waitingSlots.indexOf(slot);
         if (at >= 0)
-            waitingCards.splice(at, 1);
+            waitingSlots.splice(at, 1);
     }
 
-    // Fills card places for a few milliseconds at a time, then lets the window
-    // draw a frame.
+    function showCard(card, slot) {
+        card.parent = slot;
+        slot.card = card;
+    }
+
+    function makeCard(slot) {
+        const design = slot.modelData;
+        const old = madeCards[design.id];
+        if (old)
+            old.destroy();
+        const card = cardComponent.createObject(cardStore, {
+            design: design,
+            made: JSON.stringify(design)
+        });
+        madeCards[design.id] = card;
+        showCard(card, slot);
+    }
+
+    // Makes cards between frames, a few milliseconds' worth per frame, so
+    // that neither the work nor the new cards' first drawing holds up the
+    // window; the window's next frame lets it go on.
     Timer {
         id: cardMaker
 
         interval: 1
         repeat: true
         onTriggered: {
-            const until = Date.now() + 4;
-            do {
-                const slot = popup.waitingCards.shift();
-                if (slot)
-                    slot.active = true;
-            } while (popup.waitingCards.length > 0 && Date.now() < until)
-            if (popup.waitingCards.length === 0)
+            const from = Date.now();
+            while (popup.waitingSlots.length > 0 && popup.cardTime + Date.now() - from < 3)
+                popup.makeCard(popup.waitingSlots.shift());
+            popup.cardTime += Date.now() - from;
+            if (popup.waitingSlots.length === 0 || popup.cardTime >= 3)
                 stop();
         }
+    }
+
+    Connections {
+        target: popup.contentItem.Window.window
+        enabled: popup.visible
+
+        function onAfterAnimating() {
+            popup.cardTime = 0;
+            if (popup.waitingSlots.length > 0)
+                cardMaker.start();
+        }
+    }
+
+    Component {
+        id: cardComponent
+
+        Card {}
+    }
+
+    // Holds the cards while they are made; hidden, so the layout skips it.
+    Item {
+        id: cardStore
+
+        visible: false
     }
 
     contentItem: RowLayout {
@@ -428,27 +493,22 @@ Popup {
 
                     spacing: 14
 
-                    // Cards are made a few at a time between frames (below),
-                    // so that neither a new listing nor a scroll holds up the
-                    // window; a card's place is kept meanwhile.
+                    // A card's place, filled with the card made for the design
+                    // before or, a few at a time between frames, a new one.
                     Repeater {
                         model: cardRow.modelData
 
-                        Loader {
+                        Item {
                             id: slot
 
                             required property var modelData
+                            property Item card: null
 
                             objectName: "cardSlot"
                             width: popup.cardWidth(modelData)
                             height: 180
-                            active: false
-                            Component.onCompleted: popup.queueCard(slot)
-                            Component.onDestruction: popup.dropCard(slot)
-
-                            sourceComponent: Card {
-                                design: slot.modelData
-                            }
+                            Component.onCompleted: popup.fillSlot(slot)
+                            Component.onDestruction: popup.dropSlot(slot)
                         }
                     }
                 }

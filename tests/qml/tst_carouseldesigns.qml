@@ -78,7 +78,7 @@ Item {
             gallery.open();
             tryCompare(gallery, "opened", true);
             // The cards are made between frames.
-            tryVerify(() => all("cardSlot").every(slot => slot.status === Loader.Ready));
+            tryVerify(() => all("cardSlot").every(slot => slot.card !== null));
         }
 
         function part(name) {
