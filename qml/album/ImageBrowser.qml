@@ -208,6 +208,10 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         cellWidth: browser.host.thumbSize + 10
         cellHeight: browser.host.thumbSize + 14
+        // The thumbnail cache keeps 320 and 640 px pictures: a cell takes the
+        // smaller one while it covers the cell's pixels, since a larger picture
+        // costs memory and drawing time and only loses detail when shrunk.
+        readonly property int pictureEdge: browser.host.thumbSize * Screen.devicePixelRatio <= 320 ? 320 : 640
         // A page that is not shown holds no cells.
         model: browser.host.active ? app.photos : null
 
@@ -253,8 +257,8 @@ Rectangle {
                         visible: photo.thumb !== ""
                         source: photo.thumb
                         asynchronous: true
-                        sourceSize.width: 400
-                        sourceSize.height: 400
+                        sourceSize.width: photoStrip.pictureEdge
+                        sourceSize.height: photoStrip.pictureEdge
                         fillMode: Image.PreserveAspectFit
                         rotation: photo.userRotation
                         opacity: photo.used ? 0.4 : 1

@@ -230,6 +230,14 @@ Item {
             compare(pageStandIn.thumbSize, data.size);
             const first = cell(0);
             compare([first.width, first.height], data.cell);
+            // Both ends fit the cache's 320 px pictures at one pixel per point.
+            compare(findChild(first, "photoPicture").sourceSize, Qt.size(320, 320));
+        }
+
+        // Past 320 pixels a cell asks the cache's larger pictures.
+        function test_largeCellsAskLargerPictures() {
+            pageStandIn.thumbSize = 330;
+            compare(findChild(cell(0), "photoPicture").sourceSize, Qt.size(640, 640));
         }
 
         function test_sizeRounds() {
