@@ -142,13 +142,25 @@ Item {
             border.width: 1
             border.color: tile.flag > 0 ? Theme.accent : Theme.danger
 
+            // One icon per flag, shown or hidden: a tile given another
+            // photograph then asks for no new picture.
             Icon {
                 anchors.centerIn: parent
-                name: tile.flag > 0 ? "flag" : "close"
-                filled: tile.flag > 0
+                visible: tile.flag > 0
+                name: "flag"
+                filled: true
                 size: 11
                 stroke: 1.8
-                color: parent.border.color
+                color: Theme.accent
+            }
+
+            Icon {
+                anchors.centerIn: parent
+                visible: tile.flag < 0
+                name: "close"
+                size: 11
+                stroke: 1.8
+                color: Theme.danger
             }
         }
 
@@ -156,7 +168,8 @@ Item {
             objectName: "ratingPill"
             x: 6
             y: well.height - height - 6
-            width: pillStars.width + 10
+            // Room for five stars of 10 px, 1 px apart, lit or not.
+            width: 5 * 11 - 1 + 10
             height: 18
             radius: 9
             visible: tile.stars > 0
@@ -164,14 +177,23 @@ Item {
             // pill and its stars out of the batches the other tiles share.
             color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, 0.94)
 
-            RatingStars {
-                id: pillStars
+            // Lit stars shown or hidden rather than a RatingStars row, whose
+            // stars take new pictures whenever a tile shows another photograph.
+            Repeater {
+                model: 5
 
-                anchors.centerIn: parent
-                size: 10
-                interactive: false
-                value: tile.stars
-                offColor: "transparent"
+                Icon {
+                    required property int index
+
+                    x: 5 + index * 11
+                    y: 4
+                    name: "star"
+                    size: 10
+                    stroke: 1.3
+                    visible: index < tile.stars
+                    filled: true
+                    color: Theme.accent
+                }
             }
         }
 
