@@ -34,6 +34,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
@@ -82,6 +83,16 @@ bool drawPhotograph(const QString& path, int index)
     return image.save(path, "JPEG", 85);
 }
 
+// Processor time in ms, by default the process's over all its threads, the
+// rasteriser's included: a figure the machine's other work inflates far less
+// than the frame intervals.
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // Every swapped frame of the window, and a way to wait for the next one.
@@ -112,13 +123,16 @@ class FrameClock
     }
 
     // Milliseconds from the change to the next swapped frame; -1 without one.
-    // writeMs is the part the write itself held the GUI thread.
-    double timeToFrame(const std::function<void()>& change, double& writeMs)
+    // writeMs is the part the write itself held the GUI thread, writeCpuMs
+    // the processor time it took there.
+    double timeToFrame(const std::function<void()>& change, double& writeMs, double& writeCpuMs)
     {
         settle();
         const int before = m_swaps;
         const qint64 start = now();
+        const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         change();
+        writeCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
         writeMs = (now() - start) / 1e6;
         m_window->update();
         if (!spinUntil([&] { return m_swaps > before; }, 10'000)) return -1;
@@ -135,6 +149,7 @@ class FrameClock
 
 struct ScrollFigures {
     int frames = 0;
+    double cpuPerFrameMs = 0;
     double p95Ms = 0;
     double worstMs = 0;
     double stallMs = 0;
@@ -185,10 +200,12 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     });
 
     start = previous = frames.now();
+    const double cpuStart = cpuMs();
     tick.start();
     window->update();
     loop.exec();
     tick.stop();
+    const double spentMs = cpuMs() - cpuStart;
     QObject::disconnect(placing);
     frames.onSwap({});
 
@@ -196,6 +213,7 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     if (!intervals.empty()) intervals.erase(intervals.begin());
     ScrollFigures f;
     f.frames = int(intervals.size());
+    f.cpuPerFrameMs = spentMs / std::max<size_t>(1, intervals.size() + 1);
     f.p95Ms = percentile(intervals, 0.95);
     const auto worst = std::max_element(intervals.begin(), intervals.end());
     f.worstMs = intervals.empty() ? 0 : *worst;
@@ -209,15 +227,19 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
 void printScroll(const char* what, const ScrollFigures& f)
 {
     std::printf("%-28s %5d frames  95th %6.2f ms (%.2f frame)  worst %6.2f ms (%.2f frame)  "
-                "longest stall %6.2f ms (%.2f frame)\n%-28s %5d frames over the budget, the worst %.2f s in\n",
+                "longest stall %6.2f ms (%.2f frame)\n%-28s %5d frames over the budget, the worst %.2f s in; "
+                "processor time %.2f ms a frame\n",
                 what, f.frames, f.p95Ms, f.p95Ms / kFrameMs, f.worstMs, f.worstMs / kFrameMs,
-                f.stallMs, f.stallMs / kFrameMs, "", f.overBudget, f.worstAtSeconds);
+                f.stallMs, f.stallMs / kFrameMs, "", f.overBudget, f.worstAtSeconds, f.cpuPerFrameMs);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The platform waits 5 ms before it answers a window's request for a frame
+    // unless told otherwise; that wait is no work of the program's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     unthrottledFrames();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
@@ -388,17 +410,17 @@ int main(int argc, char** argv)
     std::printf("\n");
     double worstChange = 0;
     const auto change = [&](const QString& what, const std::function<void()>& write) {
-        double writeMs = 0;
-        const double ms = frames.timeToFrame(write, writeMs);
+        double writeMs = 0, writeCpuMs = 0;
+        const double ms = frames.timeToFrame(write, writeMs, writeCpuMs);
         worstChange = std::max(worstChange, ms < 0 ? 1e9 : ms);
         // The model's own share: filtering and sorting the rows again.
         QElapsedTimer rows;
         rows.start();
         const qsizetype shown = photos->computeRows().size();
         const double rowsMs = rows.nsecsElapsed() / 1e6;
-        std::printf("%-28s %7.2f ms (%.2f frame)  the write %6.2f ms, its rows %6.2f ms  "
-                    "%5d of %d shown\n",
-                    qPrintable(what), ms, ms / kFrameMs, writeMs, rowsMs, int(shown),
+        std::printf("%-28s %7.2f ms (%.2f frame)  the write %6.2f ms (processor %5.2f ms), its "
+                    "rows %6.2f ms  %5d of %d shown\n",
+                    qPrintable(what), ms, ms / kFrameMs, writeMs, writeCpuMs, rowsMs, int(shown),
                     photos->totalCount());
     };
     QString typed;
