@@ -8,6 +8,7 @@
 #include "outofmemory.h"
 #include "planeblur.h"
 #include "vectorclones.h"
+#include "x86vectors.h"
 
 #include <algorithm>
 #include <array>
@@ -122,9 +123,9 @@ BREVO_AVX2_CLONES void lumaDistance(const float* __restrict p, const float* blur
 }
 
 // Most pixels lie off an edge or are grey: they leave early and stay as they are.
-void defringeRow(float* p, const float* edge, float purple, float green, int width)
+void defringePixels(float* p, const float* edge, float purple, float green, int x, int width)
 {
-    for (int x = 0; x < width; ++x) {
+    for (; x < width; ++x) {
         const float edgeWeight = smoothstep(0.012f, 0.05f, edge[x]);
         if (!(edgeWeight > 0.0f)) continue;
         float* q = p + 3 * x;
@@ -154,6 +155,97 @@ void defringeRow(float* p, const float* edge, float purple, float green, int wid
         for (int c = 0; c < 3; ++c)
             q[c] = (q[c] - y) * (1.0f - mix) + y;
     }
+}
+
+#ifdef BREVO_X86_VECTORS
+
+// defringePixels for eight pixels at a time with every choice made per lane,
+// each operation as in the plain loop, so that the result is the same; gives
+// the first pixel left over.
+using Lanes = float __attribute__((vector_size(32)));
+using LaneMask = int __attribute__((vector_size(32)));
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes fill(float v)
+{
+    return Lanes{v, v, v, v, v, v, v, v};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes larger(Lanes a, Lanes b)
+{
+    return a < b ? b : a; // std::max
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes smaller(Lanes a, Lanes b)
+{
+    return b < a ? b : a; // std::min
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes within01(Lanes v)
+{
+    return v < fill(0.0f) ? fill(0.0f) : (fill(1.0f) < v ? fill(1.0f) : v); // std::clamp
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes smoothLanes(float e0, float e1, Lanes x)
+{
+    const Lanes t = within01((x - e0) / (e1 - e0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+[[gnu::target("avx2")]] int defringeAvx2(float* p, const float* edge, float purple, float green,
+                                         int width)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        float* q = p + 3 * x;
+        Lanes e, r0, g0, b0;
+        __builtin_memcpy(&e, edge + x, sizeof e);
+        const Lanes edgeWeight = smoothLanes(0.012f, 0.05f, e);
+        const LaneMask onEdge = edgeWeight > 0.0f;
+        if (_mm256_testz_si256(__m256i(onEdge), __m256i(onEdge))) continue;
+        for (int i = 0; i < 8; ++i) {
+            r0[i] = q[3 * i];
+            g0[i] = q[3 * i + 1];
+            b0[i] = q[3 * i + 2];
+        }
+        const Lanes r = within01(r0), g = within01(g0), b = within01(b0);
+        const Lanes mx = larger(r, larger(g, b));
+        const Lanes mn = smaller(r, smaller(g, b));
+        const Lanes d = mx - mn;
+        const Lanes saturation = d / ((mx + mn) / 2.0f > 0.5f ? 2.0f - mx - mn : mx + mn);
+        const Lanes saturationWeight = smoothLanes(0.12f, 0.35f, saturation);
+        const Lanes hueRed = (g - b) / d + (g < b ? fill(6.0f) : fill(0.0f));
+        const Lanes hueOther = mx != g ? (r - g) / d + 4.0f : (b - r) / d + 2.0f;
+        const Lanes h = (mx != r ? hueOther : hueRed) * 60.0f;
+        const Lanes purpleBand =
+            smoothLanes(235.0f, 255.0f, h) * (1.0f - smoothLanes(315.0f, 335.0f, h));
+        const Lanes greenBand =
+            smoothLanes(65.0f, 85.0f, h) * (1.0f - smoothLanes(165.0f, 185.0f, h));
+        const Lanes mix = smaller(
+            fill(1.0f), edgeWeight * (purple * purpleBand + green * greenBand) * saturationWeight);
+        const LaneMask pull = onEdge & ~(d < 0.000001f) & (mix > 0.0f);
+        const Lanes y = 0.0722f * b0 + (0.2126f * r0 + 0.7152f * g0);
+        const Lanes keep = 1.0f - mix;
+        const Lanes r1 = pull ? (r0 - y) * keep + y : r0;
+        const Lanes g1 = pull ? (g0 - y) * keep + y : g0;
+        const Lanes b1 = pull ? (b0 - y) * keep + y : b0;
+        for (int i = 0; i < 8; ++i) {
+            q[3 * i] = r1[i];
+            q[3 * i + 1] = g1[i];
+            q[3 * i + 2] = b1[i];
+        }
+    }
+    return x;
+}
+
+#endif
+
+void defringeRow(float* p, const float* edge, float purple, float green, int width)
+{
+    int x = 0;
+#ifdef BREVO_X86_VECTORS
+    if (hasAvx2()) x = defringeAvx2(p, edge, purple, green, width);
+#endif
+    defringePixels(p, edge, purple, green, x, width);
 }
 
 // Pulls saturated purple and green pixels along strong edges towards the grey
