@@ -267,6 +267,16 @@ void defringe(Work& work, float purple, float green)
     });
 }
 
+// Moves each pixel's luma the share mix of the way to its filtered luma.
+BREVO_AVX2_CLONES void towardsFiltered(float* __restrict p, const float* __restrict lumas,
+                                       const float* __restrict filtered, float mix, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float f = lumas[x];
+        moveLuma(p + 3 * x, f, (filtered[x] - f) * mix + f);
+    }
+}
+
 // Bilateral filter on luma: 5 × 5 up to half strength, 7 × 7 above.
 void reduceLumaNoise(Work& work, float strength)
 {
@@ -303,11 +313,8 @@ void reduceLumaNoise(Work& work, float strength)
                     lumas + static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width;
             bilateralRow(rows, width, weights, filtered.data());
             const float* centre = rows[r];
-            float* p = work.px + static_cast<size_t>(y) * width * 3;
-            for (int x = 0; x < width; ++x, p += 3) {
-                const float f = centre[x];
-                moveLuma(p, f, (filtered[x] - f) * mix + f);
-            }
+            towardsFiltered(work.px + static_cast<size_t>(y) * width * 3, centre, filtered.data(),
+                            mix, width);
             work.finishRow(y);
         }
     });
