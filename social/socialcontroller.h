@@ -10,6 +10,8 @@
 
 #include <QFutureWatcher>
 #include <QHash>
+#include <QJSEngine>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -161,6 +163,10 @@ class SocialController : public QObject
     social::FrameLook frameLook() const;
     QList<LayoutPhoto> photosForCollage(QStringList* ids) const;
     QVariantMap previewOf(const social::CarouselDesign& design);
+    // The preview as designs() lists it: for a caller in script, a script
+    // value made once per design, so a listing does not copy every preview
+    // into script again; the map otherwise.
+    QVariant listedPreview(const social::CarouselDesign& design);
     static QStringList carouselPhotos(const Album& album);
     // The name a document's pictures are written under: no folder separators,
     // no ".." runs, "Export" when nothing is left.
@@ -199,6 +205,10 @@ class SocialController : public QObject
     int m_suggestionPhotos = 0;
 
     QHash<QString, QVariantMap> m_designPreviews;
+    // The previews as script values of the engine that shows this controller;
+    // read only by the interface, so sharing them between listings is safe.
+    QHash<QString, QJSValue> m_designValues;
+    QPointer<QJSEngine> m_designEngine;
     QHash<QString, QString> m_slideLayoutMemory;
 
     double m_marginPx = 24;

@@ -72,9 +72,24 @@ QVariantList SocialController::designs(const QString& category, const QString& s
         const QString text = (design.name + QLatin1Char(' ') + design.category).toLower();
         if (std::all_of(words.cbegin(), words.cend(),
                         [&](const QString& word) { return text.contains(word); }))
-            list << previewOf(design);
+            list << listedPreview(design);
     }
     return list;
+}
+
+QVariant SocialController::listedPreview(const social::CarouselDesign& design)
+{
+    const QVariantMap preview = previewOf(design);
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine || preview.isEmpty()) return preview;
+    if (m_designEngine != engine) {
+        m_designValues.clear();
+        m_designEngine = engine;
+    }
+    auto value = m_designValues.find(design.id);
+    if (value == m_designValues.end())
+        value = m_designValues.insert(design.id, engine->toScriptValue(preview));
+    return QVariant::fromValue(*value);
 }
 
 QVariantMap SocialController::previewOf(const social::CarouselDesign& design)

@@ -106,26 +106,28 @@ Popup {
         // draws the thumbnail in batches of its own.
         clip: (design.items ?? []).some(item => item.x < -1e-6 || item.y < -1e-6 || item.x + item.w > 1 + 1e-6 || item.y + item.h > 1 + 1e-6)
 
+        // Counts, and the elements read from the design: a list as a model
+        // would be copied into the delegates, a burden on every card made.
         Repeater {
-            model: thumb.design.items ?? []
+            model: thumb.design.items?.length ?? 0
 
             Rectangle {
                 id: element
 
-                required property var modelData
                 required property int index
-                readonly property bool photo: modelData.kind === "photo"
-                readonly property bool text: modelData.kind === "text"
+                readonly property var item: thumb.design.items[index]
+                readonly property bool photo: item.kind === "photo"
+                readonly property bool text: item.kind === "text"
                 readonly property real inset: photo ? 0.5 : 0
-                readonly property real corner: photo ? Math.min(width, height) * 0.5 * Math.min(1, modelData.radius * 14) : 0
+                readonly property real corner: photo ? Math.min(width, height) * 0.5 * Math.min(1, item.radius * 14) : 0
 
                 objectName: "designItem"
-                x: modelData.x * thumb.width + inset
-                y: modelData.y * thumb.height + inset
-                width: Math.max(1, modelData.w * thumb.width - 2 * inset)
-                height: Math.max(1, modelData.h * thumb.height - 2 * inset)
+                x: item.x * thumb.width + inset
+                y: item.y * thumb.height + inset
+                width: Math.max(1, item.w * thumb.width - 2 * inset)
+                height: Math.max(1, item.h * thumb.height - 2 * inset)
                 radius: corner
-                color: photo ? "#8c9299" : text ? "transparent" : modelData.color
+                color: photo ? "#8c9299" : text ? "transparent" : item.color
 
                 Rectangle {
                     objectName: "textBar"
@@ -134,7 +136,7 @@ Popup {
                     width: parent.width * 0.74
                     height: Math.max(1.5, Math.min(4, parent.height * 0.34))
                     radius: height / 2
-                    color: element.text ? element.modelData.color : "transparent"
+                    color: element.text ? element.item.color : "transparent"
                     opacity: 0.85
                 }
 
@@ -272,7 +274,18 @@ Popup {
     property int cardTime: 0
 
     function fillSlot(slot) {
-        const design = slot.modelData;
+        const design = slot.design;
+        if (slot.card) {
+            if (slot.card.design === design)
+                return;
+            // A card off show keeps no place in the window.
+            if (slot.card.parent === slot)
+                slot.card.parent = null;
+            slot.card = null;
+        }
+        dropSlot(slot);
+        if (design.id === undefined)
+            return;
         const card = madeCards[design.id];
         if (card && (card.design === design || card.made === JSON.stringify(design)))
             showCard(card, slot);
@@ -294,7 +307,7 @@ Popup {
     }
 
     function makeCard(slot) {
-        const design = slot.modelData;
+        const design = slot.design;
         const old = madeCards[design.id];
         if (old)
             old.destroy();
@@ -479,7 +492,10 @@ Popup {
                 // About two screens of rows beyond the view, made ahead of
                 // a scroll so that cards arrive finished.
                 cacheBuffer: 400
-                model: popup.rows
+                // Counts, and the rows read from the pop-up: a list as a
+                // model would be copied, previews and all, and every read of
+                // a delegate's data would copy its part back.
+                model: popup.rows.length
                 footer: Item {
                     height: 8
                 }
@@ -489,24 +505,27 @@ Popup {
                 delegate: Row {
                     id: cardRow
 
-                    required property var modelData
+                    required property int index
+                    readonly property var designs: popup.rows[index] ?? []
 
                     spacing: 14
 
                     // A card's place, filled with the card made for the design
                     // before or, a few at a time between frames, a new one.
                     Repeater {
-                        model: cardRow.modelData
+                        model: cardRow.designs.length
 
                         Item {
                             id: slot
 
-                            required property var modelData
+                            required property int index
+                            readonly property var design: cardRow.designs[index] ?? ({})
                             property Item card: null
 
                             objectName: "cardSlot"
-                            width: popup.cardWidth(modelData)
+                            width: popup.cardWidth(design)
                             height: 180
+                            onDesignChanged: popup.fillSlot(slot)
                             Component.onCompleted: popup.fillSlot(slot)
                             Component.onDestruction: popup.dropSlot(slot)
                         }
