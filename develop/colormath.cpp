@@ -1,6 +1,5 @@
 #include "colormath.h"
 
-#include "vectorclones.h"
 #include "x86vectors.h"
 
 #include <bit>
@@ -62,8 +61,9 @@ constexpr int kDegree = TransferTable::kDegree;
 
 // The power part for lowest ≤ x < highest: with y = 2^k · (1 + u),
 // y^a = (1 + u)^a · 2^(k · a). The polynomial is 1 + u · (…), so that y = 1
-// gives exactly gain + lift. Every step as the AVX-512 loop takes it, which
-// gives the same bits (the file is built without contraction into FMA).
+// gives exactly gain + lift. Every step as the AVX-512 loop takes it, fused
+// multiply-adds where it has them, which gives the same bits (the file is
+// built without contraction into FMA elsewhere).
 inline float powerPart(const Coefficients& c, float x)
 {
     const float y = x * c.scale + c.offset;
@@ -71,10 +71,11 @@ inline float powerPart(const Coefficients& c, float x)
     const int octave = static_cast<int>(bits >> 23) - 127 - c.lowestOctave;
     const float u = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u) - 1.0f;
     float mantissa = c.power[kDegree - 1];
+#pragma GCC unroll 8 // so that the loops around it vectorise
     for (int i = kDegree - 2; i >= 0; --i)
-        mantissa = mantissa * u + c.power[i];
-    mantissa = mantissa * u + 1.0f;
-    return mantissa * c.octave[octave] + c.lift;
+        mantissa = std::fma(mantissa, u, c.power[i]);
+    mantissa = std::fma(mantissa, u, 1.0f);
+    return std::fma(mantissa, c.octave[octave], c.lift);
 }
 
 // The whole function for v < highest (not a number excluded); the power is
@@ -88,9 +89,9 @@ inline float transferred(const Coefficients& c, float v)
 
 // transferred over count values, in and out apart; returns how many are
 // outside, for the exact function to replace.
-BREVO_AVX2_CLONES size_t transferValues(const Coefficients& coefficients,
-                                        const float* __restrict in, float* __restrict out,
-                                        size_t count)
+[[gnu::always_inline]] inline size_t transferLoop(const Coefficients& coefficients,
+                                                  const float* __restrict in, float* __restrict out,
+                                                  size_t count)
 {
     const Coefficients c = coefficients; // locals, which the loop keeps in registers
     size_t outside = 0;
@@ -101,6 +102,31 @@ BREVO_AVX2_CLONES size_t transferValues(const Coefficients& coefficients,
         outside += !inside;
     }
     return outside;
+}
+
+// Without FMA instructions each fused multiply-add is a call.
+size_t transferValuesPlain(const Coefficients& c, const float* __restrict in, float* __restrict out,
+                           size_t count)
+{
+    return transferLoop(c, in, out, count);
+}
+
+#ifdef BREVO_X86_VECTORS
+__attribute__((target("avx2,fma"))) size_t transferValuesFma(const Coefficients& c,
+                                                             const float* __restrict in,
+                                                             float* __restrict out, size_t count)
+{
+    return transferLoop(c, in, out, count);
+}
+#endif
+
+size_t transferValues(const Coefficients& c, const float* __restrict in, float* __restrict out,
+                      size_t count)
+{
+#ifdef BREVO_X86_VECTORS
+    if (hasAvx2Fma()) return transferValuesFma(c, in, out, count);
+#endif
+    return transferValuesPlain(c, in, out, count);
 }
 
 #ifdef BREVO_X86_VECTORS
@@ -146,10 +172,10 @@ __attribute__((target("avx512f"))) size_t transferAvx512(const Coefficients& c, 
             one);
         __m512 mantissa = power[kDegree - 1];
         for (int k = kDegree - 2; k >= 0; --k)
-            mantissa = _mm512_add_ps(_mm512_mul_ps(mantissa, u), power[k]);
-        mantissa = _mm512_add_ps(_mm512_mul_ps(mantissa, u), one);
+            mantissa = _mm512_fmadd_ps(mantissa, u, power[k]);
+        mantissa = _mm512_fmadd_ps(mantissa, u, one);
         const __m512 factor = _mm512_permutex2var_ps(octavesLow, octave, octavesHigh);
-        __m512 result = _mm512_add_ps(_mm512_mul_ps(mantissa, factor), lift);
+        __m512 result = _mm512_fmadd_ps(mantissa, factor, lift);
         // At or below the knee the line, at or below 0 0.
         result = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, knee, _CMP_LE_OQ), result,
                                       _mm512_mul_ps(v, slope));

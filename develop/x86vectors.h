@@ -19,6 +19,12 @@ inline bool hasAvx2()
     return has;
 }
 
+inline bool hasAvx2Fma()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
 inline bool hasAvx512()
 {
     static const bool has = __builtin_cpu_supports("avx512f");
