@@ -6,6 +6,7 @@
 #include "x86vectors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace brevo::develop
@@ -16,11 +17,11 @@ namespace
 
 // Rows are blurred kRows at a time, interleaved in a scratch block (value x of
 // row j at x · kRows + j) that stays in cache for the three passes; columns in
-// strips of kColumns, each row of a strip one cache line. Every line keeps its
+// strips of kColumns, each row of a strip two cache lines. Every line keeps its
 // own running sums, added in the same order whatever the grouping, so the result
 // does not depend on it.
 constexpr int kRows = 16;
-constexpr int kColumns = 16;
+constexpr int kColumns = 32;
 
 // Half width of each of three boxes approximating a Gaussian of sigma.
 int boxRadius(float sigma)
@@ -37,31 +38,32 @@ typedef float Lanes __attribute__((vector_size(32)));
     __builtin_memcpy(&v, p, sizeof v);
 }
 
-// A running box mean along kGroups · 8 lines of n values (value i of line j at
-// i · stride + j); indices outside repeat the ends.
-constexpr int kGroups = 2;
-
-struct RunningBox {
+// A running box mean along Groups · 8 lines of n values: value i of line j at
+// (i & mask) · stride + j, so that a pass may run through a ring of rows;
+// indices outside repeat the ends.
+template <int Groups> struct RunningBox {
     const float* in;
     size_t inStride;
+    unsigned inMask;
     float* out;
     size_t outStride;
+    unsigned outMask;
     int n, r;
     float weight;
-    Lanes sum[kGroups];
+    Lanes sum[Groups];
 
     [[gnu::always_inline]] const float* at(int i) const
     {
-        return in + static_cast<size_t>(i) * inStride;
+        return in + (static_cast<unsigned>(i) & inMask) * inStride;
     }
 
     // The window of the first value: in[0 … r], the ends repeated.
     [[gnu::always_inline]] void start()
     {
-        for (int g = 0; g < kGroups; ++g)
+        for (int g = 0; g < Groups; ++g)
             sum[g] = Lanes{};
         for (int k = -r; k <= r; ++k)
-            for (int g = 0; g < kGroups; ++g) {
+            for (int g = 0; g < Groups; ++g) {
                 Lanes v;
                 load(v, at(std::clamp(k, 0, n - 1)) + 8 * g);
                 sum[g] += v;
@@ -73,8 +75,8 @@ struct RunningBox {
     {
         const float* gain = at(std::min(i + r + 1, n - 1));
         const float* lose = at(std::max(i - r, 0));
-        float* o = out + static_cast<size_t>(i) * outStride;
-        for (int g = 0; g < kGroups; ++g) {
+        float* o = out + (static_cast<unsigned>(i) & outMask) * outStride;
+        for (int g = 0; g < Groups; ++g) {
             const Lanes mean = sum[g] * weight;
             __builtin_memcpy(o + 8 * g, &mean, sizeof mean);
             Lanes plus, minus;
@@ -85,17 +87,29 @@ struct RunningBox {
     }
 };
 
-// Three running boxes in → a → b → out. Each pass trails the one before by
-// r + 1 values, as far as it reads ahead, so that the three run in one sweep:
-// three chains of additions in flight, and what a pass reads was just written.
+// Rows of the rings between the passes: a power of two that holds every value
+// a pass may still read, 2r + 2 of them, or all n when the passes run one
+// after the other.
+unsigned ringRows(int n, int r)
+{
+    return std::bit_ceil(static_cast<unsigned>(n <= 2 * (r + 1) ? n : 2 * r + 2));
+}
+
+// Three running boxes in → a → b → out over Groups · 8 lines, a and b rings of
+// ringRows(n, r) rows. Each pass trails the one before by r + 1 values, as far
+// as it reads ahead, so that the three run in one sweep: three chains of
+// additions in flight, and what a pass reads was just written.
+template <int Groups>
 [[gnu::always_inline]] inline void boxThree(const float* in, size_t inStride, float* a, float* b,
                                             float* out, size_t outStride, int n, int r,
                                             float weight)
 {
-    constexpr size_t kStride = 8 * kGroups;
-    RunningBox first{in, inStride, a, kStride, n, r, weight, {}};
-    RunningBox second{a, kStride, b, kStride, n, r, weight, {}};
-    RunningBox third{b, kStride, out, outStride, n, r, weight, {}};
+    constexpr size_t kStride = 8 * Groups;
+    const unsigned ring = ringRows(n, r) - 1;
+    const unsigned all = ~0u;
+    RunningBox<Groups> first{in, inStride, all, a, kStride, ring, n, r, weight, {}};
+    RunningBox<Groups> second{a, kStride, ring, b, kStride, ring, n, r, weight, {}};
+    RunningBox<Groups> third{b, kStride, ring, out, outStride, all, n, r, weight, {}};
     const int lag = r + 1;
     if (n <= 2 * lag) {
         first.start();
@@ -120,7 +134,7 @@ struct RunningBox {
     }
     third.start();
     for (; t < n; ++t) {
-        // Down columns each value read is a fresh cache line that the processor
+        // Down columns each row read is a fresh cache line that the processor
         // would not fetch ahead on its own.
         __builtin_prefetch(first.at(std::min(t + r + 17, n - 1)));
         first.step(t);
@@ -138,7 +152,7 @@ struct RunningBox {
 // The three passes along the rows of a block, from and back to it.
 BREVO_AVX2_CLONES void boxRows(float* block, float* a, float* b, int n, int r, float weight)
 {
-    boxThree(block, kRows, a, b, block, kRows, n, r, weight);
+    boxThree<kRows / 8>(block, kRows, a, b, block, kRows, n, r, weight);
 }
 
 // The three passes down a strip of kColumns columns of the plane, from and back
@@ -146,7 +160,7 @@ BREVO_AVX2_CLONES void boxRows(float* block, float* a, float* b, int n, int r, f
 BREVO_AVX2_CLONES void boxColumns(float* column, size_t width, float* a, float* b, int n, int r,
                                   float weight)
 {
-    boxThree(column, width, a, b, column, width, n, r, weight);
+    boxThree<kColumns / 8>(column, width, a, b, column, width, n, r, weight);
 }
 
 // Values x … x + count − 1 of `lines` lines (line j from line[j]) into the block,
@@ -292,7 +306,8 @@ void blurPlane(const PlaneRows& fill, float* data, int width, int height, float 
         strips,
         [=](int first, int end) {
             const size_t stripSize = static_cast<size_t>(height) * kColumns;
-            std::vector<float> a(stripSize), b(stripSize), edge;
+            const size_t ringSize = static_cast<size_t>(ringRows(height, r)) * kColumns;
+            std::vector<float> a(ringSize), b(ringSize), edge;
             for (int strip = first; strip < end; ++strip) {
                 const int x0 = strip * kColumns;
                 const int columns = std::min(kColumns, width - x0);
