@@ -66,6 +66,17 @@ double rasterCpuMs()
     return total;
 }
 
+// The process's resident memory: the gallery keeps the cards it made.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 // The gallery opens over the carousel designer page, which has already drawn
 // text, sample photographs in square and round frames, rounded and bordered
 // rectangles and clipped strips. The host shows a page of those kinds first,
@@ -574,7 +585,7 @@ int main(int argc, char** argv)
             .arg(worstLetter, 0, 'f', 1)
             .toUtf8();
     report("typing \"noir story\"", watch, typed.constData());
-    std::printf("load at the end %s\n", loadAverage().c_str());
+    std::printf("load at the end %s, memory in use %.0f MB\n", loadAverage().c_str(), residentMb());
 
     close(gallery);
     paths::setRootOverride(QString());

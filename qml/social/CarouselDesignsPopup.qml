@@ -180,6 +180,8 @@ Popup {
         required property var design
         // The preview the card was made from, as text.
         required property string made
+        // When it was last put on show.
+        property int shown: 0
         readonly property bool current: popup.chosen === design.id
 
         objectName: "designCard"
@@ -266,8 +268,11 @@ Popup {
 
     // Cards made so far by design id, kept while the gallery lives: a new
     // listing, a search or a scroll back shows them again instead of making
-    // them anew.
+    // them anew. Beyond keptCards, the ones shown longest ago go, which keeps
+    // memory and the script collector's pauses small.
     property var madeCards: ({})
+    readonly property int keptCards: 64
+    property int showings: 0
     // Card places waiting for a new card, top to bottom.
     property var waitingSlots: []
     // Milliseconds spent making cards since the window began its last frame.
@@ -303,7 +308,20 @@ Popup {
 
     function showCard(card, slot) {
         card.parent = slot;
+        card.shown = ++showings;
         slot.card = card;
+    }
+
+    function forgetCards() {
+        const ids = Object.keys(madeCards);
+        if (ids.length <= keptCards)
+            return;
+        const idle = ids.filter(id => madeCards[id].parent === null);
+        idle.sort((a, b) => madeCards[a].shown - madeCards[b].shown);
+        for (const id of idle.slice(0, ids.length - keptCards)) {
+            madeCards[id].destroy();
+            delete madeCards[id];
+        }
     }
 
     function makeCard(slot) {
@@ -317,6 +335,7 @@ Popup {
         });
         madeCards[design.id] = card;
         showCard(card, slot);
+        forgetCards();
     }
 
     // Makes cards between frames, a few milliseconds' worth per frame, so
