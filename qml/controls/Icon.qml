@@ -30,8 +30,7 @@ Item {
         width: root.size
         height: root.size
         visible: source != ""
-        source: root.pathData === "" || root.size <= 0 || root.color.a === 0 ? ""
-            : "image://icon/" + root.strokeUnits + "/" + String(root.color).slice(1) + "/" + (root.filled ? 1 : 0) + "/" + root.pathData.replace(/ /g, "_")
+        source: IconPaths.address(root.name, root.size, root.stroke, root.color, root.filled)
         sourceSize: Qt.size(Math.ceil(root.size), Math.ceil(root.size))
         cache: true
         smooth: true

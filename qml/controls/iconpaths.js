@@ -57,3 +57,13 @@ var paths = {
 function pathFor(name) {
     return Object.prototype.hasOwnProperty.call(paths, name) ? paths[name] : "";
 }
+
+// The icon provider's address of one look of an icon; empty when it would
+// show nothing. The line width goes in grid units, so that it is `stroke` px
+// after scaling.
+function address(name, size, stroke, color, filled) {
+    const data = pathFor(name);
+    if (data === "" || size <= 0 || color.a === 0)
+        return "";
+    return "image://icon/" + (stroke * 24 / size) + "/" + String(color).slice(1) + "/" + (filled ? 1 : 0) + "/" + data.replace(/ /g, "_");
+}

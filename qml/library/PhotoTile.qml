@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Brevolinta
+import "../controls/iconpaths.js" as IconPaths
 
 // One cell of the library grid: the thumbnail turned by the user's rotation,
 // the marks as badges and the file name. It only reports pointer gestures;
@@ -22,6 +23,13 @@ Item {
     required property bool edited
     // Halves round upward, so a ratio of 1.5 asks for twice the pixels.
     readonly property int pixelRatio: Math.floor(Screen.devicePixelRatio + 0.5)
+    // The badges' icons as bare pictures of addresses made once per tile: an
+    // Icon costs several times as much to build, and the grid builds tiles
+    // as it scrolls and filters.
+    readonly property string starIcon: IconPaths.address("star", 10, 1.3, Theme.accent, true)
+    readonly property string pickIcon: IconPaths.address("flag", 11, 1.8, Theme.accent, true)
+    readonly property string rejectIcon: IconPaths.address("close", 11, 1.8, Theme.danger, false)
+    readonly property string editedIcon: IconPaths.address("sliders", 11, 1.8, Theme.accent, false)
 
     signal clicked(int index, bool toggle, bool extend)
     signal opened(int index)
@@ -142,25 +150,24 @@ Item {
             border.width: 1
             border.color: tile.flag > 0 ? Theme.accent : Theme.danger
 
-            // One icon per flag, shown or hidden: a tile given another
+            // One picture per flag, shown or hidden: a tile given another
             // photograph then asks for no new picture.
-            Icon {
+            Image {
                 anchors.centerIn: parent
+                width: 11
+                height: 11
                 visible: tile.flag > 0
-                name: "flag"
-                filled: true
-                size: 11
-                stroke: 1.8
-                color: Theme.accent
+                source: tile.pickIcon
+                sourceSize: Qt.size(11, 11)
             }
 
-            Icon {
+            Image {
                 anchors.centerIn: parent
+                width: 11
+                height: 11
                 visible: tile.flag < 0
-                name: "close"
-                size: 11
-                stroke: 1.8
-                color: Theme.danger
+                source: tile.rejectIcon
+                sourceSize: Qt.size(11, 11)
             }
         }
 
@@ -182,17 +189,16 @@ Item {
             Repeater {
                 model: 5
 
-                Icon {
+                Image {
                     required property int index
 
                     x: 5 + index * 11
                     y: 4
-                    name: "star"
-                    size: 10
-                    stroke: 1.3
+                    width: 10
+                    height: 10
                     visible: index < tile.stars
-                    filled: true
-                    color: Theme.accent
+                    source: tile.starIcon
+                    sourceSize: Qt.size(10, 10)
                 }
             }
         }
@@ -209,12 +215,12 @@ Item {
             border.width: 1
             border.color: Theme.lineStrong
 
-            Icon {
+            Image {
                 anchors.centerIn: parent
-                name: "sliders"
-                size: 11
-                stroke: 1.8
-                color: Theme.accent
+                width: 11
+                height: 11
+                source: tile.editedIcon
+                sourceSize: Qt.size(11, 11)
             }
         }
 
