@@ -155,12 +155,17 @@ BREVO_AVX2_CLONES void boxRows(float* block, float* a, float* b, int n, int r, f
     boxThree<kRows / 8>(block, kRows, a, b, block, kRows, n, r, weight);
 }
 
-// The three passes down a strip of kColumns columns of the plane, from and back
-// to the plane.
-BREVO_AVX2_CLONES void boxColumns(float* column, size_t width, float* a, float* b, int n, int r,
-                                  float weight)
+// The three passes down a strip of `columns` columns of the plane (32, 16 or
+// 8), from and back to the plane.
+BREVO_AVX2_CLONES void boxColumns(float* column, size_t width, int columns, float* a, float* b,
+                                  int n, int r, float weight)
 {
-    boxThree<kColumns / 8>(column, width, a, b, column, width, n, r, weight);
+    if (columns == 32)
+        boxThree<4>(column, width, a, b, column, width, n, r, weight);
+    else if (columns == 16)
+        boxThree<2>(column, width, a, b, column, width, n, r, weight);
+    else
+        boxThree<1>(column, width, a, b, column, width, n, r, weight);
 }
 
 // Values x … x + count − 1 of `lines` lines (line j from line[j]) into the block,
@@ -299,29 +304,34 @@ void blurPlane(const PlaneRows& fill, float* data, int width, int height, float 
         },
         threads);
 
-    // Columns, kColumns at a time; a last narrower strip goes through a block
-    // of its own, its missing columns 0.
-    const int strips = (width + kColumns - 1) / kColumns;
+    // Columns in strips of kColumns, narrower when that leaves too few strips
+    // to share out; a last narrower strip goes through a block of its own, its
+    // missing columns 0.
+    int stripWidth = kColumns;
+    while (stripWidth > 8 && width / stripWidth < 64)
+        stripWidth /= 2;
+    const int strips = (width + stripWidth - 1) / stripWidth;
     parallelRows(
         strips,
         [=](int first, int end) {
-            const size_t stripSize = static_cast<size_t>(height) * kColumns;
-            const size_t ringSize = static_cast<size_t>(ringRows(height, r)) * kColumns;
+            const size_t stripSize = static_cast<size_t>(height) * stripWidth;
+            const size_t ringSize = static_cast<size_t>(ringRows(height, r)) * stripWidth;
             std::vector<float> a(ringSize), b(ringSize), edge;
             for (int strip = first; strip < end; ++strip) {
-                const int x0 = strip * kColumns;
-                const int columns = std::min(kColumns, width - x0);
-                if (columns == kColumns) {
-                    boxColumns(data + x0, width, a.data(), b.data(), height, r, weight);
+                const int x0 = strip * stripWidth;
+                const int columns = std::min(stripWidth, width - x0);
+                if (columns == stripWidth) {
+                    boxColumns(data + x0, width, stripWidth, a.data(), b.data(), height, r, weight);
                     continue;
                 }
                 edge.assign(stripSize, 0.0f);
                 for (int y = 0; y < height; ++y)
                     std::copy_n(data + static_cast<size_t>(y) * width + x0, columns,
-                                edge.data() + static_cast<size_t>(y) * kColumns);
-                boxColumns(edge.data(), kColumns, a.data(), b.data(), height, r, weight);
+                                edge.data() + static_cast<size_t>(y) * stripWidth);
+                boxColumns(edge.data(), stripWidth, stripWidth, a.data(), b.data(), height, r,
+                           weight);
                 for (int y = 0; y < height; ++y)
-                    std::copy_n(edge.data() + static_cast<size_t>(y) * kColumns, columns,
+                    std::copy_n(edge.data() + static_cast<size_t>(y) * stripWidth, columns,
                                 data + static_cast<size_t>(y) * width + x0);
             }
         },

@@ -194,9 +194,18 @@ class EffectsTest : public QObject
         QVERIFY(plane == before);
     }
 
+    void blurIsTheSameOnAnyNumberOfThreads_data()
+    {
+        QTest::addColumn<int>("w");
+        // Narrower pictures are blurred down narrower strips of columns.
+        QTest::newRow("2100 wide") << 2100;
+        QTest::newRow("1500 wide") << 1500;
+        QTest::newRow("700 wide") << 700;
+    }
     void blurIsTheSameOnAnyNumberOfThreads()
     {
-        const int w = 2100, h = 70;
+        QFETCH(int, w);
+        const int h = 70;
         std::vector<float> one(static_cast<size_t>(w) * h);
         for (int i = 0; i < w * h; ++i)
             one[i] = noise(i % w, i / w, 0);
