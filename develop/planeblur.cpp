@@ -23,6 +23,16 @@ namespace
 constexpr int kRows = 16;
 constexpr int kColumns = 32;
 
+// Scratch number `which` of at least count floats, kept by each thread for its
+// next call: fresh memory costs a page fault per page and clearing it a pass of
+// its own, and every value read from scratch was written in the same call.
+float* scratch(int which, size_t count)
+{
+    thread_local std::vector<float> kept[3];
+    if (kept[which].size() < count) kept[which].resize(count);
+    return kept[which].data();
+}
+
 // Half width of each of three boxes approximating a Gaussian of sigma.
 int boxRadius(float sigma)
 {
@@ -298,9 +308,9 @@ void blurPlane(const PlaneRows& fill, float* data, int width, int height, float 
     parallelRows(
         height,
         [=](int first, int end) {
-            std::vector<float> block(static_cast<size_t>(width) * kRows), a(block.size()),
-                b(block.size());
-            blurRows(rows, data, width, first, end, r, weight, block.data(), a.data(), b.data());
+            const size_t size = static_cast<size_t>(width) * kRows;
+            blurRows(rows, data, width, first, end, r, weight, scratch(0, size), scratch(1, size),
+                     scratch(2, size));
         },
         threads);
 
@@ -316,20 +326,21 @@ void blurPlane(const PlaneRows& fill, float* data, int width, int height, float 
         [=](int first, int end) {
             const size_t stripSize = static_cast<size_t>(height) * stripWidth;
             const size_t ringSize = static_cast<size_t>(ringRows(height, r)) * stripWidth;
-            std::vector<float> a(ringSize), b(ringSize), edge;
+            float* a = scratch(0, ringSize);
+            float* b = scratch(1, ringSize);
+            std::vector<float> edge;
             for (int strip = first; strip < end; ++strip) {
                 const int x0 = strip * stripWidth;
                 const int columns = std::min(stripWidth, width - x0);
                 if (columns == stripWidth) {
-                    boxColumns(data + x0, width, stripWidth, a.data(), b.data(), height, r, weight);
+                    boxColumns(data + x0, width, stripWidth, a, b, height, r, weight);
                     continue;
                 }
                 edge.assign(stripSize, 0.0f);
                 for (int y = 0; y < height; ++y)
                     std::copy_n(data + static_cast<size_t>(y) * width + x0, columns,
                                 edge.data() + static_cast<size_t>(y) * stripWidth);
-                boxColumns(edge.data(), stripWidth, stripWidth, a.data(), b.data(), height, r,
-                           weight);
+                boxColumns(edge.data(), stripWidth, stripWidth, a, b, height, r, weight);
                 for (int y = 0; y < height; ++y)
                     std::copy_n(edge.data() + static_cast<size_t>(y) * stripWidth, columns,
                                 data + static_cast<size_t>(y) * width + x0);
