@@ -314,34 +314,46 @@ void PhotoListModel::sortRows(QList<int>& rows) const
 }
 
 // Equal texts share a rank, so that they keep their project order; a
-// photograph without a camera ranks kNoText.
+// photograph without a camera ranks kNoText. Each distinct text is collated
+// once: a project's photographs come from a handful of cameras.
 const std::vector<int>& PhotoListModel::textRanks(bool byName) const
 {
     std::vector<int>& ranks = byName ? m_nameRanks : m_cameraRanks;
     const QList<PhotoAsset>& assets = m_session->assets();
     const size_t n = size_t(assets.size());
     if (ranks.size() == n) return ranks;
-    const QCollator collator = nameCollator();
-    std::vector<QCollatorSortKey> keys;
-    std::vector<bool> none(n, false);
-    keys.reserve(n);
+    QHash<QString, int> slotByText;
+    std::vector<int> slotOf(n);
+    QStringList texts;
     for (size_t i = 0; i < n; ++i) {
         const QString text = byName ? assets.at(i).fileName : cameraKey(assets.at(i));
-        none[i] = !byName && text.isEmpty();
-        keys.push_back(collator.sortKey(text));
+        auto it = slotByText.constFind(text);
+        if (it == slotByText.cend()) {
+            it = slotByText.insert(text, int(texts.size()));
+            texts.append(text);
+        }
+        slotOf[i] = *it;
     }
-    std::vector<int> order(n);
+    const QCollator collator = nameCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(texts.size()));
+    for (const QString& text : std::as_const(texts))
+        keys.push_back(collator.sortKey(text));
+    std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&keys](int l, int r) { return keys[size_t(l)].compare(keys[size_t(r)]) < 0; });
-    ranks.assign(n, 0);
+    std::vector<int> slotRank(keys.size(), 0);
     int rank = 0;
-    for (size_t i = 1; i < n; ++i) {
+    for (size_t i = 1; i < order.size(); ++i) {
         if (keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0) ++rank;
-        ranks[size_t(order[i])] = rank;
+        slotRank[size_t(order[i])] = rank;
     }
-    for (size_t i = 0; i < n; ++i)
-        if (none[i]) ranks[i] = kNoText;
+    ranks.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const bool none = !byName && texts.at(slotOf[i]).isEmpty();
+        ranks[i] = none ? kNoText : slotRank[size_t(slotOf[i])];
+    }
     return ranks;
 }
 
