@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -50,13 +51,32 @@ BREVO_AVX2_CLONES void lumaRow(const float* __restrict p, float* __restrict out,
         out[x] = luma(p + 3 * x);
 }
 
+// A step's final pass left to the next step, which runs it on each row just
+// before its own first pass reads the row: the picture is read once for both.
+using RowsLeft = std::function<void(int y)>;
+
+// Runs a step's final pass, row(pixels, first index, width) on every row, or,
+// with defer, leaves it to the next step.
+template <typename Row> void finalPass(Work& work, RowsLeft* defer, const Row& row)
+{
+    if (!defer) {
+        forEachRowLast(work, row);
+        return;
+    }
+    *defer = [&work, row](int y) {
+        const size_t at = static_cast<size_t>(y) * work.width;
+        row(work.px + 3 * at, at, work.width);
+    };
+}
+
 // The first pass of the steps that blur luma: the blurred luma in a plane,
 // the luma itself never written out.
-float* blurredLuma(Work& work, float sigma)
+float* blurredLuma(Work& work, float sigma, const RowsLeft& before)
 {
     float* plane = work.plane(0);
     blurPlane(
-        [&work](int y, float* row) {
+        [&work, &before](int y, float* row) {
+            if (before) before(y);
             work.startRow(y);
             lumaRow(work.px + static_cast<size_t>(y) * work.width * 3, row, work.width);
         },
@@ -65,11 +85,13 @@ float* blurredLuma(Work& work, float sigma)
 }
 
 // The first pass of the steps that start from luma.
-float* lumaPlane(Work& work)
+float* lumaPlane(Work& work, const RowsLeft& before)
 {
     float* plane = work.plane(0);
-    forEachRowFirst(
-        work, [plane](const float* p, size_t at, int width) { lumaRow(p, plane + at, width); });
+    forEachRowFirst(work, [plane, &before](const float* p, size_t at, int width) {
+        if (before) before(static_cast<int>(at / width));
+        lumaRow(p, plane + at, width);
+    });
     return plane;
 }
 
@@ -99,7 +121,7 @@ BREVO_AVX2_CLONES void joinChroma(float* __restrict p, const float* __restrict c
 }
 
 // Blurs the chroma differences and rebuilds every pixel around its own luma.
-void reduceColourNoise(Work& work, float strength)
+void reduceColourNoise(Work& work, float strength, RowsLeft* defer)
 {
     const float sigma = strength * (0.0006f * work.longSide) / 100.0f * 6.0f;
     float* cb = work.plane(0);
@@ -110,8 +132,8 @@ void reduceColourNoise(Work& work, float strength)
     blurPlane(cb, work.width, work.height, sigma, work.threads);
     blurPlane(cr, work.width, work.height, sigma, work.threads);
     // The pixels have not changed since the split, so their luma is the same.
-    forEachRowLast(
-        work, [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });
+    finalPass(work, defer,
+              [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });
 }
 
 // out[x] = |luma − blurred[x]|; out may be blurred.
@@ -250,10 +272,10 @@ void defringeRow(float* p, const float* edge, float purple, float green, int wid
 
 // Pulls saturated purple and green pixels along strong edges towards the grey
 // of their own luma.
-void defringe(Work& work, float purple, float green)
+void defringe(Work& work, float purple, float green, const RowsLeft& before, RowsLeft* defer)
 {
     const float sigma = std::max(0.0012f * work.longSide, 1.0f);
-    float* edge = blurredLuma(work, sigma);
+    float* edge = blurredLuma(work, sigma, before);
     // Each row of the distance is made as the blur reaches it, from the same
     // row of the plane before the blur writes it back.
     blurPlane(
@@ -262,7 +284,7 @@ void defringe(Work& work, float purple, float green)
             lumaDistance(work.px + 3 * at, edge + at, row, work.width);
         },
         edge, work.width, work.height, 1.5f * sigma, work.threads);
-    forEachRowLast(work, [edge, purple, green](float* p, size_t at, int width) {
+    finalPass(work, defer, [edge, purple, green](float* p, size_t at, int width) {
         defringeRow(p, edge + at, purple, green, width);
     });
 }
@@ -278,7 +300,7 @@ BREVO_AVX2_CLONES void towardsFiltered(float* __restrict p, const float* __restr
 }
 
 // Bilateral filter on luma: 5 × 5 up to half strength, 7 × 7 above.
-void reduceLumaNoise(Work& work, float strength)
+void reduceLumaNoise(Work& work, float strength, const RowsLeft& before)
 {
     const float n = strength / 100.0f;
     const int r = n > 0.5f ? 3 : 2;
@@ -299,7 +321,7 @@ void reduceLumaNoise(Work& work, float strength)
     const float scale = inv * 1024.0f / 10.0f;
     const float cap = std::sqrt(1025.0f / scale);
     const float mix = std::min(1.4f * n, 1.0f);
-    const float* lumas = lumaPlane(work);
+    const float* lumas = lumaPlane(work, before);
     const int width = work.width;
     const int height = work.height;
     const BilateralWeights weights{r, kernel.data(), table.data(), scale, cap};
@@ -346,27 +368,34 @@ BREVO_AVX2_CLONES void sharpenRow(float* __restrict p, const float* __restrict b
 
 // Blurs luma into a plane, then hands each row of the step's final pass to
 // row(pixels, blurred luma, width).
-template <typename Row> void shapeLuma(Work& work, float sigma, const Row& row)
+template <typename Row>
+void shapeLuma(Work& work, float sigma, const Row& row, const RowsLeft& before, RowsLeft* defer)
 {
-    const float* blurred = blurredLuma(work, sigma);
-    forEachRowLast(
-        work, [blurred, &row](float* p, size_t at, int width) { row(p, blurred + at, width); });
+    const float* blurred = blurredLuma(work, sigma, before);
+    finalPass(work, defer,
+              [blurred, row](float* p, size_t at, int width) { row(p, blurred + at, width); });
 }
 
 // Texture (fine) and clarity (coarse, strongest in the midtones).
-void detail(Work& work, float amount, float sigma, bool midtones)
+void detail(Work& work, float amount, float sigma, bool midtones, const RowsLeft& before,
+            RowsLeft* defer)
 {
-    shapeLuma(work, sigma, [amount, midtones](float* p, const float* blurred, int width) {
-        detailRow(p, blurred, amount, midtones, width);
-    });
+    shapeLuma(
+        work, sigma,
+        [amount, midtones](float* p, const float* blurred, int width) {
+            detailRow(p, blurred, amount, midtones, width);
+        },
+        before, defer);
 }
 
 void sharpen(Work& work, float amount, float radius)
 {
     const float sigma = std::max(work.longSide / 3000.0f * radius * 0.6f, 0.5f);
     const float k = amount / 100.0f * 1.2f;
-    shapeLuma(work, sigma,
-              [k](float* p, const float* blurred, int width) { sharpenRow(p, blurred, k, width); });
+    shapeLuma(
+        work, sigma,
+        [k](float* p, const float* blurred, int width) { sharpenRow(p, blurred, k, width); }, {},
+        nullptr);
 }
 
 } // namespace
@@ -495,11 +524,24 @@ void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
         work.decodeRows = --left == 0;
         return true;
     };
-    if (step(0)) reduceColourNoise(work, setting(&DevelopSettings::noiseColor));
-    if (step(1)) defringe(work, purple, green);
-    if (step(2)) reduceLumaNoise(work, setting(&DevelopSettings::noiseLuminance));
-    if (step(3)) detail(work, texture / 100.0f * 1.2f, std::max(0.0012f * longSide, 0.8f), false);
-    if (step(4)) detail(work, clarity / 100.0f * 0.9f, std::max(0.012f * longSide, 2.0f), true);
+    // A step that ends in a per-pixel pass leaves it to the next step when that
+    // one starts from the picture's rows.
+    RowsLeft pending;
+    const auto handedOn = [&pending] {
+        RowsLeft rows = std::move(pending);
+        pending = nullptr;
+        return rows;
+    };
+    const auto handTo = [&](int next) { return on[next] ? &pending : nullptr; };
+    if (step(0)) reduceColourNoise(work, setting(&DevelopSettings::noiseColor), handTo(1));
+    if (step(1)) defringe(work, purple, green, handedOn(), handTo(2));
+    if (step(2)) reduceLumaNoise(work, setting(&DevelopSettings::noiseLuminance), handedOn());
+    if (step(3))
+        detail(work, texture / 100.0f * 1.2f, std::max(0.0012f * longSide, 0.8f), false, handedOn(),
+               handTo(4));
+    if (step(4))
+        detail(work, clarity / 100.0f * 0.9f, std::max(0.012f * longSide, 2.0f), true, handedOn(),
+               nullptr);
     if (step(5)) effects::dehaze(work, dehaze / 100.0f);
     if (step(6))
         sharpen(work, setting(&DevelopSettings::sharpening),
