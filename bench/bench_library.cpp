@@ -237,9 +237,6 @@ void printScroll(const char* what, const ScrollFigures& f)
 
 int main(int argc, char** argv)
 {
-    // The platform waits 5 ms before it answers a window's request for a frame
-    // unless told otherwise; that wait is no work of the program's.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     unthrottledFrames();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));

@@ -28,6 +28,10 @@
 inline void unthrottledFrames()
 {
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    // The platform waits 5 ms before it answers a window's request for a
+    // frame unless told otherwise: a pacing like the swap interval's, no work
+    // of the program's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
