@@ -11,6 +11,19 @@ Item {
     property real radius: 0
     property color surround: "#ffffff"
     readonly property bool wide: width > height * 1.25
+    // The size the picture is decoded at: the frame's device pixels, each
+    // side rounded up to a step so that resizing reloads only now and then.
+    // Past the last step, which is under every sample's short side, the whole
+    // picture is used, as a larger request would be decoded enlarged.
+    readonly property size pictureSize: Qt.size(step(width * Screen.devicePixelRatio),
+                                                step(height * Screen.devicePixelRatio))
+
+    function step(pixels: real): int {
+        for (const s of [16, 24, 32, 48, 64, 96, 128, 192])
+            if (pixels <= s)
+                return s;
+        return 0;
+    }
 
     visible: width >= 3 && height >= 3
     clip: true
@@ -20,6 +33,9 @@ Item {
 
         objectName: "samplePicture"
         anchors.fill: parent
+        // Given before the source, so that a frame appearing loads its
+        // picture once, at the size it asks.
+        sourceSize: root.pictureSize.width > 0 && root.pictureSize.height > 0 ? root.pictureSize : undefined
         source: root.visible ? SamplePhotos.url(root.key, root.slot, root.wide) : ""
         fillMode: Image.PreserveAspectCrop
         smooth: true

@@ -108,6 +108,43 @@ Item {
             verify(photo.clip);
         }
 
+        function test_pictureFollowsFrame_data() {
+            return [
+                { tag: "tiny", width: 12, height: 20, whole: false },
+                { tag: "card frame", width: 60, height: 45, whole: false },
+                { tag: "tall frame", width: 40, height: 150, whole: false },
+                { tag: "large", width: 300, height: 260, whole: true }
+            ];
+        }
+
+        // A frame that appears loads its picture once, decoded at no more than
+        // about its own size in device pixels yet covering it.
+        function test_pictureFollowsFrame(data) {
+            const photo = createTemporaryObject(photoComponent, root, { key: "abc" });
+            const picture = findChild(photo, "samplePicture");
+            let loads = 0;
+            picture.statusChanged.connect(() => {
+                if (picture.status === Image.Loading)
+                    ++loads;
+            });
+            photo.width = data.width;
+            photo.height = data.height;
+            tryCompare(picture, "status", Image.Ready);
+            compare(loads, 1);
+            const w = data.width * Screen.devicePixelRatio;
+            const h = data.height * Screen.devicePixelRatio;
+            const full = photo.wide ? [400, 298] : [223, 400];
+            if (data.whole) {
+                compare(picture.implicitWidth, full[0]);
+                compare(picture.implicitHeight, full[1]);
+                return;
+            }
+            verify(picture.implicitWidth >= Math.floor(w) && picture.implicitHeight >= Math.floor(h),
+                   picture.implicitWidth + "x" + picture.implicitHeight);
+            verify(Math.min(picture.implicitWidth / w, picture.implicitHeight / h) <= 1.6,
+                   picture.implicitWidth + "x" + picture.implicitHeight);
+        }
+
         function test_tooSmallLoadsNothing_data() {
             return [{ tag: "narrow", width: 2, height: 50 }, { tag: "low", width: 50, height: 2 }];
         }
