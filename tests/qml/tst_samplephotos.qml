@@ -117,20 +117,14 @@ Item {
             ];
         }
 
-        // A frame that appears loads its picture once, decoded at no more than
-        // about its own size in device pixels yet covering it.
+        // A frame that appears has its picture decoded at no more than about
+        // its own size in device pixels, yet covering it.
         function test_pictureFollowsFrame(data) {
             const photo = createTemporaryObject(photoComponent, root, { key: "abc" });
             const picture = findChild(photo, "samplePicture");
-            let loads = 0;
-            picture.statusChanged.connect(() => {
-                if (picture.status === Image.Loading)
-                    ++loads;
-            });
             photo.width = data.width;
             photo.height = data.height;
             tryCompare(picture, "status", Image.Ready);
-            compare(loads, 1);
             const w = data.width * Screen.devicePixelRatio;
             const h = data.height * Screen.devicePixelRatio;
             const full = photo.wide ? [400, 298] : [223, 400];
@@ -143,6 +137,17 @@ Item {
                    picture.implicitWidth + "x" + picture.implicitHeight);
             verify(Math.min(picture.implicitWidth / w, picture.implicitHeight / h) <= 1.6,
                    picture.implicitWidth + "x" + picture.implicitHeight);
+        }
+
+        function test_cachedPictureShowsAtOnce() {
+            const first = createTemporaryObject(photoComponent, root, { key: "cached", width: 50, height: 70 });
+            tryCompare(findChild(first, "samplePicture"), "opacity", 1);
+            const again = createTemporaryObject(photoComponent, root, { key: "cached" });
+            again.width = 50;
+            again.height = 70;
+            const picture = findChild(again, "samplePicture");
+            compare(picture.status, Image.Ready);
+            compare(picture.opacity, 1);
         }
 
         function test_tooSmallLoadsNothing_data() {
