@@ -417,8 +417,16 @@ bool PhotoListModel::changeRows(QList<int> rows)
         }
         ++j;
     }
+    // A view lays itself out again for each range that leaves or arrives:
+    // clearing a narrow filter can bring back a thousand scattered ranges.
+    constexpr int kFewRanges = 16;
+    int ranges = 0;
+    for (qsizetype i = 0; sameOrder && i < m_rows.size() && ranges <= kFewRanges; ++i)
+        ranges += !inNew[size_t(m_rows.at(i))] && (i == 0 || inNew[size_t(m_rows.at(i - 1))]);
+    for (qsizetype i = 0; sameOrder && i < rows.size() && ranges <= kFewRanges; ++i)
+        ranges += !inOld[size_t(rows.at(i))] && (i == 0 || inOld[size_t(rows.at(i - 1))]);
 
-    if (sameOrder) {
+    if (sameOrder && ranges <= kFewRanges) {
         for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
             if (inNew[size_t(m_rows.at(last))]) continue;
             qsizetype first = last;
@@ -440,30 +448,46 @@ bool PhotoListModel::changeRows(QList<int> rows)
             endInsertRows();
             first = end - 1;
         }
-    } else if (rows.size() == m_rows.size() &&
-               std::all_of(rows.cbegin(), rows.cend(),
-                           [&inOld](int r) { return inOld[size_t(r)] != 0; })) {
-        // The same photographs in another order.
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<int> newRow(size_t(total), -1);
-        for (int row = 0; row < rows.size(); ++row)
-            newRow[size_t(rows.at(row))] = row;
-        const QModelIndexList before = persistentIndexList();
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (const QModelIndex& old : before)
-            after.append(hasRow(old.row()) ? index(newRow[size_t(m_rows.at(old.row()))])
-                                           : QModelIndex());
-        m_rows = std::move(rows);
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     } else {
-        return resetRows(std::move(rows), true);
+        recastRows(std::move(rows));
     }
     keepSelectionInRows();
     emit countChanged();
     emit selectionChanged();
     return true;
+}
+
+// The count changes once, at the end, and the rows then take their new
+// photographs as a new order: a view lays out once and keeps its delegates,
+// giving them other photographs. Indexes follow their photograph.
+void PhotoListModel::recastRows(QList<int> rows)
+{
+    const qsizetype oldSize = m_rows.size(), newSize = rows.size();
+    if (newSize > oldSize) {
+        beginInsertRows(QModelIndex(), int(oldSize), int(newSize) - 1);
+        m_rows.append(rows.mid(oldSize));
+        endInsertRows();
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(size_t(m_session->assets().size()), -1);
+    for (int row = 0; row < newSize; ++row)
+        newRow[size_t(rows.at(row))] = row;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        const int row = hasRow(old.row()) ? newRow[size_t(m_rows.at(old.row()))] : -1;
+        after.append(row >= 0 ? index(row) : QModelIndex());
+    }
+    // Rows past the new end keep their photographs until they are removed.
+    std::copy(rows.cbegin(), rows.cend(), m_rows.begin());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (newSize < oldSize) {
+        beginRemoveRows(QModelIndex(), int(newSize), int(oldSize) - 1);
+        m_rows.resize(newSize);
+        endRemoveRows();
+    }
 }
 
 // Drops selected photographs the rows no longer show and finds the current

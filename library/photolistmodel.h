@@ -180,6 +180,9 @@ class PhotoListModel : public QAbstractListModel
     // Takes a new row list announcing only the rows that leave and arrive, or
     // a new order; false when it equals the current one.
     bool changeRows(QList<int> rows);
+    // Takes a new row list of photographs in range as one change of the count
+    // at the end and a new order.
+    void recastRows(QList<int> rows);
     void keepSelectionInRows();
     void afterAppend();
     void afterMarks(const QSet<QString>& ids);

@@ -106,6 +106,8 @@ class TestLibraryModels : public QObject
     void marksThatHideRowsRemoveThem();
     void changesKeepDelegates_data();
     void changesKeepDelegates();
+    void scatteredChangesLayOutOnce_data();
+    void scatteredChangesLayOutOnce();
     void thumbAddressesFollowRecipes();
     void missingAndUsedFiles();
     void closingKeepsSortOnly();
@@ -585,6 +587,69 @@ void TestLibraryModels::changesKeepDelegates()
     QCOMPARE(kept.data(PhotoListModel::AssetIdRole).toString(), QStringLiteral("p4"));
     QCOMPARE(m_model->currentIndex(), expected.indexOf(QStringLiteral("p4")));
     QCOMPARE(m_model->selectedIds(), idSet({4}));
+}
+
+// Rows leaving or arriving in many scattered ranges change the count once,
+// at the end, and then take their photographs as a new order, so that a view
+// lays out once and keeps its delegates.
+void TestLibraryModels::scatteredChangesLayOutOnce_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<int>("removed");
+    QTest::newRow("narrowing") << 0 << 4 << 0 << 1;
+    QTest::newRow("clearing") << 4 << 0 << 1 << 0;
+}
+
+void TestLibraryModels::scatteredChangesLayOutOnce()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, inserted);
+    QFETCH(int, removed);
+    // Sixty more photographs, every other one with five stars.
+    QList<PhotoAsset> extras;
+    for (int i = 6; i < 66; ++i) {
+        PhotoAsset extra = asset(0);
+        extra.id = QStringLiteral("p%1").arg(i);
+        extra.sourcePath = root() + QStringLiteral("/shoot/d/%1.jpg").arg(i);
+        extra.marks.stars = i % 2 ? 5 : 0;
+        extras.append(extra);
+    }
+    QCOMPARE(m_session->addAssets(extras), 60);
+    m_model->setMinStars(before);
+    QVERIFY(m_model->selectById(QStringLiteral("p7")));
+    m_model->select(int(rowIds(*m_model).indexOf(QStringLiteral("p9"))), true, false);
+    const QString current = m_model->currentAssetId();
+    const QPersistentModelIndex kept = m_model->index(m_model->currentIndex());
+    // p6 has no stars: it leaves, or was never shown.
+    const QPersistentModelIndex leaving = m_model->index(int(rowIds(*m_model).indexOf("p6")));
+    const int oldCount = m_model->count();
+    QAbstractItemModelTester tester(m_model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy layout(m_model.get(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy insertedSpy(m_model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removedSpy(m_model.get(), &QAbstractItemModel::rowsRemoved);
+
+    m_model->setMinStars(after);
+    QStringList expected;
+    for (const PhotoAsset& photo : m_session->assets())
+        if (photo.marks.stars >= after) expected.append(photo.id);
+    QCOMPARE(rowIds(*m_model), expected);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(layout.count(), 1);
+    QCOMPARE(insertedSpy.count(), inserted);
+    QCOMPARE(removedSpy.count(), removed);
+    for (const QSignalSpy* spy : {&insertedSpy, &removedSpy})
+        if (!spy->isEmpty()) QCOMPARE(spy->first().at(1).toInt(), std::min(oldCount, m_model->count()));
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(kept.data(PhotoListModel::AssetIdRole).toString(), current);
+    QCOMPARE(kept.row(), m_model->currentIndex());
+    QCOMPARE(m_model->currentIndex(), expected.indexOf(current));
+    QCOMPARE(m_model->selectedIds(), (QSet<QString>{QStringLiteral("p7"), QStringLiteral("p9")}));
+    QVERIFY(!leaving.isValid());
 }
 
 void TestLibraryModels::thumbAddressesFollowRecipes()
