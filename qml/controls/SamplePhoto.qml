@@ -10,7 +10,13 @@ Item {
     property int slot: 0
     property real radius: 0
     property color surround: "#ffffff"
-    readonly property bool wide: shape(width, height) === "wide"
+    readonly property bool wide: width > height * 1.25
+    // The size the picture is decoded at: the frame's device pixels, each
+    // side rounded up to a step so that resizing reloads only now and then.
+    // Past the last step, which is under every sample's short side, the whole
+    // picture is used, as a larger request would be decoded enlarged.
+    readonly property size pictureSize: Qt.size(step(width * Screen.devicePixelRatio),
+                                                step(height * Screen.devicePixelRatio))
 
     function step(pixels: real): int {
         for (const s of [16, 24, 32, 48, 64, 96, 128, 192])
@@ -19,41 +25,8 @@ Item {
         return 0;
     }
 
-    // The size the picture is decoded at: the frame's device pixels, each
-    // side rounded up to a step so that resizing reloads only now and then.
-    // Past the last step, which is under every sample's short side, the whole
-    // picture is used (0 × 0), as a larger request would be decoded enlarged.
-    function decodeSize(w: real, h: real): size {
-        const sw = step(w * Screen.devicePixelRatio);
-        const sh = step(h * Screen.devicePixelRatio);
-        return sw > 0 && sh > 0 ? Qt.size(sw, sh) : Qt.size(0, 0);
-    }
-
-    // "", "wide" or "tall": nothing is shown in a frame under 3 px.
-    function shape(w: real, h: real): string {
-        return w < 3 || h < 3 ? "" : w > h * 1.25 ? "wide" : "tall";
-    }
-
-    // Set here rather than bound: the size to decode at has to be in place
-    // before the source, or a frame that appears reads its picture twice.
-    function show() {
-        const kind = shape(width, height);
-        const size = decodeSize(width, height);
-        if (picture.sourceSize.width !== size.width || picture.sourceSize.height !== size.height) {
-            picture.source = "";
-            picture.sourceSize = size;
-        }
-        picture.source = kind === "" ? "" : SamplePhotos.url(key, slot, kind === "wide");
-    }
-
-    visible: shape(width, height) !== ""
+    visible: width >= 3 && height >= 3
     clip: true
-    onWidthChanged: show()
-    onHeightChanged: show()
-    onKeyChanged: show()
-    onSlotChanged: show()
-    Screen.onDevicePixelRatioChanged: show()
-    Component.onCompleted: show()
 
     Image {
         id: picture
@@ -64,6 +37,10 @@ Item {
 
         objectName: "samplePicture"
         anchors.fill: parent
+        // In this order the size to decode at is in place before the source
+        // when a frame appears, so its picture is read once, not twice.
+        source: root.visible ? SamplePhotos.url(root.key, root.slot, root.wide) : ""
+        sourceSize: root.pictureSize.width > 0 && root.pictureSize.height > 0 ? root.pictureSize : undefined
         fillMode: Image.PreserveAspectCrop
         smooth: true
         asynchronous: true

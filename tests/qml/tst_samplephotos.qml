@@ -19,6 +19,15 @@ Item {
         }
 
         Component {
+            id: placeComponent
+
+            Item {
+                width: 50
+                height: 70
+            }
+        }
+
+        Component {
             id: imageComponent
 
             Image {
@@ -142,9 +151,10 @@ Item {
         function test_cachedPictureShowsAtOnce() {
             const first = createTemporaryObject(photoComponent, root, { key: "cached", width: 50, height: 70 });
             tryCompare(findChild(first, "samplePicture"), "opacity", 1);
-            const again = createTemporaryObject(photoComponent, root, { key: "cached" });
-            again.width = 50;
-            again.height = 70;
+            // Sized after it is made, as a frame filling its place is.
+            const place = createTemporaryObject(placeComponent, root);
+            const again = createTemporaryObject(photoComponent, place, { key: "cached" });
+            again.anchors.fill = place;
             const picture = findChild(again, "samplePicture");
             compare(picture.status, Image.Ready);
             compare(picture.opacity, 1);
