@@ -419,14 +419,22 @@ bool PhotoListModel::changeRows(QList<int> rows)
     }
     // A view lays itself out again for each range that leaves or arrives:
     // clearing a narrow filter can bring back a thousand scattered ranges.
-    constexpr int kFewRanges = 16;
-    int ranges = 0;
-    for (qsizetype i = 0; sameOrder && i < m_rows.size() && ranges <= kFewRanges; ++i)
-        ranges += !inNew[size_t(m_rows.at(i))] && (i == 0 || inNew[size_t(m_rows.at(i - 1))]);
-    for (qsizetype i = 0; sameOrder && i < rows.size() && ranges <= kFewRanges; ++i)
-        ranges += !inOld[size_t(rows.at(i))] && (i == 0 || inOld[size_t(rows.at(i - 1))]);
+    // Many rows arriving or leaving before the ones in view would make it
+    // build all its tiles anew.
+    constexpr int kFewRanges = 16, kFewRows = 64;
+    int ranges = 0, moved = 0;
+    for (qsizetype i = 0; sameOrder && i < m_rows.size(); ++i) {
+        const bool leaves = !inNew[size_t(m_rows.at(i))];
+        moved += leaves;
+        ranges += leaves && (i == 0 || inNew[size_t(m_rows.at(i - 1))]);
+    }
+    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i) {
+        const bool arrives = !inOld[size_t(rows.at(i))];
+        moved += arrives;
+        ranges += arrives && (i == 0 || inOld[size_t(rows.at(i - 1))]);
+    }
 
-    if (sameOrder && ranges <= kFewRanges) {
+    if (sameOrder && ranges <= kFewRanges && moved <= kFewRows) {
         for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
             if (inNew[size_t(m_rows.at(last))]) continue;
             qsizetype first = last;

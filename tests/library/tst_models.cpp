@@ -589,9 +589,9 @@ void TestLibraryModels::changesKeepDelegates()
     QCOMPARE(m_model->selectedIds(), idSet({4}));
 }
 
-// Rows leaving or arriving in many scattered ranges change the count once,
-// at the end, and then take their photographs as a new order, so that a view
-// lays out once and keeps its delegates.
+// Rows leaving or arriving in many scattered ranges, or many at once, change
+// the count once, at the end, and then take their photographs as a new order,
+// so that a view lays out once and keeps its delegates.
 void TestLibraryModels::scatteredChangesLayOutOnce_data()
 {
     QTest::addColumn<int>("before");
@@ -600,6 +600,7 @@ void TestLibraryModels::scatteredChangesLayOutOnce_data()
     QTest::addColumn<int>("removed");
     QTest::newRow("narrowing") << 0 << 4 << 0 << 1;
     QTest::newRow("clearing") << 4 << 0 << 1 << 0;
+    QTest::newRow("one long run leaving") << 1 << 2 << 0 << 1;
 }
 
 void TestLibraryModels::scatteredChangesLayOutOnce()
@@ -608,16 +609,17 @@ void TestLibraryModels::scatteredChangesLayOutOnce()
     QFETCH(int, after);
     QFETCH(int, inserted);
     QFETCH(int, removed);
-    // Sixty more photographs, every other one with five stars.
+    // Sixty more photographs, every other one with five stars, then eighty
+    // with one star.
     QList<PhotoAsset> extras;
-    for (int i = 6; i < 66; ++i) {
+    for (int i = 6; i < 146; ++i) {
         PhotoAsset extra = asset(0);
         extra.id = QStringLiteral("p%1").arg(i);
         extra.sourcePath = root() + QStringLiteral("/shoot/d/%1.jpg").arg(i);
-        extra.marks.stars = i % 2 ? 5 : 0;
+        extra.marks.stars = i >= 66 ? 1 : i % 2 ? 5 : 0;
         extras.append(extra);
     }
-    QCOMPARE(m_session->addAssets(extras), 60);
+    QCOMPARE(m_session->addAssets(extras), 140);
     m_model->setMinStars(before);
     QVERIFY(m_model->selectById(QStringLiteral("p7")));
     m_model->select(int(rowIds(*m_model).indexOf(QStringLiteral("p9"))), true, false);
