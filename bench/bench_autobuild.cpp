@@ -30,13 +30,6 @@ constexpr int ShuffleCount = 32;
 
 // This thread's processor time, which a busy machine stretches far less than
 // the time on the clock; the single-threaded figures are given in it.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 double msSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -120,9 +113,9 @@ int main(int argc, char** argv)
             AutoBuildOptions options;
             options.style = style;
             options.spreads = wanted;
-            const double start = cpuMs();
+            const double start = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             const AutoBuildResult result = autobuild::build(photos, album, options);
-            const double ms = cpuMs() - start;
+            const double ms = cpuMs(CLOCK_THREAD_CPUTIME_ID) - start;
             const auto spreads = std::max<qsizetype>(1, result.spreads.size());
             std::printf(" %8.1f %7lld %9.3f", ms, qlonglong(result.spreads.size()),
                         ms / spreads / FrameMs);
@@ -143,14 +136,14 @@ int main(int argc, char** argv)
         std::printf("%-15s", qPrintable(name));
         for (int n = 1; n <= LargestChunk; ++n) {
             constexpr int Runs = 5;
-            const double start = cpuMs();
+            const double start = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             for (int run = 0; run < Runs; ++run)
                 planner::candidates(photos.mid(run * n, n), album, style, history, run, 1);
-            std::printf(" %6.3f", (cpuMs() - start) / Runs / FrameMs);
+            std::printf(" %6.3f", (cpuMs(CLOCK_THREAD_CPUTIME_ID) - start) / Runs / FrameMs);
         }
-        const double start = cpuMs();
+        const double start = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         planner::candidates(photos.mid(0, ShuffleCount), album, style, history, 1, 8);
-        std::printf(" %8.2f\n", (cpuMs() - start) / FrameMs);
+        std::printf(" %8.2f\n", (cpuMs(CLOCK_THREAD_CPUTIME_ID) - start) / FrameMs);
     }
 
     const QList<QByteArray> bytes = thumbnailBytes(folder, Photos);

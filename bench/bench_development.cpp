@@ -101,23 +101,16 @@ struct Case {
     double cpuMs = 1e300; // on one thread, which runs on the calling thread
 };
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // Wall time, and this thread's processor time, which a busy machine barely
 // changes: the one-thread ratios stay comparable between runs on it.
 double timeOnce(const ImageBuffer& source, ImageBuffer& picture, const Case& c, unsigned threads,
-                double& cpuMs)
+                double& spentMs)
 {
     std::memcpy(picture.pixels.data(), source.pixels.data(), source.pixels.size() * sizeof(float));
-    const double cpuStart = threadCpuMs();
+    const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     c.run(picture, threads);
-    cpuMs = threadCpuMs() - cpuStart;
+    spentMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }

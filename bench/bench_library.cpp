@@ -34,7 +34,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
@@ -81,16 +80,6 @@ bool drawPhotograph(const QString& path, int index)
     }
     painter.end();
     return image.save(path, "JPEG", 85);
-}
-
-// Processor time in ms, by default the process's over all its threads, the
-// rasteriser's included: a figure the machine's other work inflates far less
-// than the frame intervals.
-double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }

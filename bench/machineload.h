@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 // The machine's one-minute load, so that figures taken on a busy machine can
@@ -14,4 +15,13 @@ inline std::string loadAverage()
         std::fclose(f);
     }
     return text.substr(0, text.find(' '));
+}
+
+// Processor time in ms, by default the process's over all its threads: a
+// figure the machine's other work inflates far less than the clock's.
+inline double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }

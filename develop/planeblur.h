@@ -21,7 +21,9 @@ using PlaneRows = std::function<void(int y, float* row)>;
 // The blurred plane of the rows that fill gives, written to plane, which need not
 // hold them first: each row is asked for once, as its rows are blurred, so that
 // it is read from memory once less; fill may read the same row of plane, which
-// is written only after. An empty fill blurs plane in place.
+// is written only after. An empty fill blurs plane in place. fill runs on
+// several threads at once and must not blur itself: each thread's scratch
+// rows are held while it runs.
 void blurPlane(const PlaneRows& fill, float* plane, int width, int height, float sigma,
                unsigned hardwareThreads);
 

@@ -208,7 +208,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         cellWidth: browser.host.thumbSize + 10
         cellHeight: browser.host.thumbSize + 14
-        // The thumbnail cache keeps 320 and 640 px pictures: a cell takes the
+        // The thumbnail cache keeps 320 and 640 px pictures (ThumbnailProvider::edgeFor): a cell takes the
         // smaller one while it covers the cell's pixels, since a larger picture
         // costs memory and drawing time and only loses detail when shrunk.
         readonly property int pictureEdge: browser.host.thumbSize * Screen.devicePixelRatio <= 320 ? 320 : 640

@@ -50,8 +50,7 @@ Row {
         }
     }
 
-    // One pair of handlers for the row rather than one per star: the library
-    // grid shows a row of read-only stars on every tile.
+    // One pair of handlers for the row rather than one per star.
     HoverHandler {
         enabled: control.interactive
         onHoveredChanged: {

@@ -105,6 +105,14 @@ struct Desk {
         return album.album().spreads.at(spread).layers.at(index);
     }
 };
+
+// A frame holding a wide photograph and a shape beside it, both selected.
+void selectFrameAndShape(Desk& desk)
+{
+    const QString id = desk.add({QSize(3000, 1000)}).first();
+    desk.design({spreadOf({frame(QRectF(20, 20, 100, 50), id), shape(QRectF(150, 20, 30, 30))})});
+    desk.album.selectAll();
+}
 } // namespace
 
 class TestAlbumEditing : public QObject
@@ -709,16 +717,16 @@ class TestAlbumEditing : public QObject
         QFETCH(bool, begun);
         QFETCH(Step, step);
         Desk desk;
-        const QString id = desk.add({QSize(3000, 1000)}).first();
-        desk.design(
-            {spreadOf({frame(QRectF(20, 20, 100, 50), id), shape(QRectF(150, 20, 30, 30))})});
-        desk.album.selectAll();
+        selectFrameAndShape(desk);
         const Album before = desk.album.album();
         const int steps = desk.undo().count();
         if (begun) desk.album.beginGesture();
         QSignalSpy changed(&desk.album, &AlbumController::changed);
+        QSignalSpy layers(&desk.album, &AlbumController::layerChanged);
         step(desk.album);
         QCOMPARE(changed.count(), 0);
+        // A step inside a gesture tells only the layers, so a refused one tells nothing there either.
+        QCOMPARE(layers.count(), 0);
         QCOMPARE(desk.album.album(), before);
         QCOMPARE(desk.undo().count(), steps);
     }
@@ -908,10 +916,7 @@ class TestAlbumEditing : public QObject
     {
         QFETCH(Step, step);
         Desk desk;
-        const QString id = desk.add({QSize(3000, 1000)}).first();
-        desk.design(
-            {spreadOf({frame(QRectF(20, 20, 100, 50), id), shape(QRectF(150, 20, 30, 30))})});
-        desk.album.selectAll();
+        selectFrameAndShape(desk);
         const QVariantMap before = desk.album.layer();
         desk.album.beginGesture();
         QSignalSpy changed(&desk.album, &AlbumController::changed);
