@@ -25,8 +25,8 @@ namespace brevo::develop
 namespace
 {
 
+using effects::finalPassOfRows;
 using effects::forEachRowFirst;
-using effects::forEachRowLast;
 using effects::luma;
 using effects::Work;
 
@@ -51,32 +51,13 @@ BREVO_AVX2_CLONES void lumaRow(const float* __restrict p, float* __restrict out,
         out[x] = luma(p + 3 * x);
 }
 
-// A step's final pass left to the next step, which runs it on each row just
-// before its own first pass reads the row: the picture is read once for both.
-using RowsLeft = std::function<void(int y)>;
-
-// Runs a step's final pass, row(pixels, first index, width) on every row, or,
-// with defer, leaves it to the next step.
-template <typename Row> void finalPass(Work& work, RowsLeft* defer, const Row& row)
-{
-    if (!defer) {
-        forEachRowLast(work, row);
-        return;
-    }
-    *defer = [&work, row](int y) {
-        const size_t at = static_cast<size_t>(y) * work.width;
-        row(work.px + 3 * at, at, work.width);
-    };
-}
-
 // The first pass of the steps that blur luma: the blurred luma in a plane,
 // the luma itself never written out.
-float* blurredLuma(Work& work, float sigma, const RowsLeft& before)
+float* blurredLuma(Work& work, float sigma)
 {
     float* plane = work.plane(0);
     blurPlane(
-        [&work, &before](int y, float* row) {
-            if (before) before(y);
+        [&work](int y, float* row) {
             work.startRow(y);
             lumaRow(work.px + static_cast<size_t>(y) * work.width * 3, row, work.width);
         },
@@ -85,11 +66,10 @@ float* blurredLuma(Work& work, float sigma, const RowsLeft& before)
 }
 
 // The first pass of the steps that start from luma.
-float* lumaPlane(Work& work, const RowsLeft& before)
+float* lumaPlane(Work& work)
 {
     float* plane = work.plane(0);
-    forEachRowFirst(work, [plane, &before](const float* p, size_t at, int width) {
-        if (before) before(static_cast<int>(at / width));
+    forEachRowFirst(work, [plane](const float* p, size_t at, int width) {
         lumaRow(p, plane + at, width);
     });
     return plane;
@@ -121,7 +101,7 @@ BREVO_AVX2_CLONES void joinChroma(float* __restrict p, const float* __restrict c
 }
 
 // Blurs the chroma differences and rebuilds every pixel around its own luma.
-void reduceColourNoise(Work& work, float strength, RowsLeft* defer)
+void reduceColourNoise(Work& work, float strength)
 {
     const float sigma = strength * (0.0006f * work.longSide) / 100.0f * 6.0f;
     float* cb = work.plane(0);
@@ -132,8 +112,8 @@ void reduceColourNoise(Work& work, float strength, RowsLeft* defer)
     blurPlane(cb, work.width, work.height, sigma, work.threads);
     blurPlane(cr, work.width, work.height, sigma, work.threads);
     // The pixels have not changed since the split, so their luma is the same.
-    finalPass(work, defer,
-              [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });
+    finalPassOfRows(
+        work, [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });
 }
 
 // out[x] = |luma − blurred[x]|; out may be blurred.
@@ -272,10 +252,10 @@ void defringeRow(float* p, const float* edge, float purple, float green, int wid
 
 // Pulls saturated purple and green pixels along strong edges towards the grey
 // of their own luma.
-void defringe(Work& work, float purple, float green, const RowsLeft& before, RowsLeft* defer)
+void defringe(Work& work, float purple, float green)
 {
     const float sigma = std::max(0.0012f * work.longSide, 1.0f);
-    float* edge = blurredLuma(work, sigma, before);
+    float* edge = blurredLuma(work, sigma);
     // Each row of the distance is made as the blur reaches it, from the same
     // row of the plane before the blur writes it back.
     blurPlane(
@@ -284,7 +264,7 @@ void defringe(Work& work, float purple, float green, const RowsLeft& before, Row
             lumaDistance(work.px + 3 * at, edge + at, row, work.width);
         },
         edge, work.width, work.height, 1.5f * sigma, work.threads);
-    finalPass(work, defer, [edge, purple, green](float* p, size_t at, int width) {
+    finalPassOfRows(work, [edge, purple, green](float* p, size_t at, int width) {
         defringeRow(p, edge + at, purple, green, width);
     });
 }
@@ -300,7 +280,7 @@ BREVO_AVX2_CLONES void towardsFiltered(float* __restrict p, const float* __restr
 }
 
 // Bilateral filter on luma: 5 × 5 up to half strength, 7 × 7 above.
-void reduceLumaNoise(Work& work, float strength, const RowsLeft& before)
+void reduceLumaNoise(Work& work, float strength)
 {
     const float n = strength / 100.0f;
     const int r = n > 0.5f ? 3 : 2;
@@ -321,7 +301,7 @@ void reduceLumaNoise(Work& work, float strength, const RowsLeft& before)
     const float scale = inv * 1024.0f / 10.0f;
     const float cap = std::sqrt(1025.0f / scale);
     const float mix = std::min(1.4f * n, 1.0f);
-    const float* lumas = lumaPlane(work, before);
+    const float* lumas = lumaPlane(work);
     const int width = work.width;
     const int height = work.height;
     const BilateralWeights weights{r, kernel.data(), table.data(), scale, cap};
@@ -368,34 +348,27 @@ BREVO_AVX2_CLONES void sharpenRow(float* __restrict p, const float* __restrict b
 
 // Blurs luma into a plane, then hands each row of the step's final pass to
 // row(pixels, blurred luma, width).
-template <typename Row>
-void shapeLuma(Work& work, float sigma, const Row& row, const RowsLeft& before, RowsLeft* defer)
+template <typename Row> void shapeLuma(Work& work, float sigma, const Row& row)
 {
-    const float* blurred = blurredLuma(work, sigma, before);
-    finalPass(work, defer,
-              [blurred, row](float* p, size_t at, int width) { row(p, blurred + at, width); });
+    const float* blurred = blurredLuma(work, sigma);
+    finalPassOfRows(work,
+                    [blurred, row](float* p, size_t at, int width) { row(p, blurred + at, width); });
 }
 
 // Texture (fine) and clarity (coarse, strongest in the midtones).
-void detail(Work& work, float amount, float sigma, bool midtones, const RowsLeft& before,
-            RowsLeft* defer)
+void detail(Work& work, float amount, float sigma, bool midtones)
 {
-    shapeLuma(
-        work, sigma,
-        [amount, midtones](float* p, const float* blurred, int width) {
-            detailRow(p, blurred, amount, midtones, width);
-        },
-        before, defer);
+    shapeLuma(work, sigma, [amount, midtones](float* p, const float* blurred, int width) {
+        detailRow(p, blurred, amount, midtones, width);
+    });
 }
 
 void sharpen(Work& work, float amount, float radius)
 {
     const float sigma = std::max(work.longSide / 3000.0f * radius * 0.6f, 0.5f);
     const float k = amount / 100.0f * 1.2f;
-    shapeLuma(
-        work, sigma,
-        [k](float* p, const float* blurred, int width) { sharpenRow(p, blurred, k, width); }, {},
-        nullptr);
+    shapeLuma(work, sigma,
+              [k](float* p, const float* blurred, int width) { sharpenRow(p, blurred, k, width); });
 }
 
 } // namespace
@@ -403,10 +376,10 @@ void sharpen(Work& work, float amount, float radius)
 namespace
 {
 
-// Large planes given back, most recent last; a render uses two at a time, a
-// mask layer's development two more.
+// Large planes given back, most recent last; a render uses two at a time and
+// the haze grid, a mask layer's development as many more.
 struct KeptPlanes {
-    static constexpr size_t kMost = 4;
+    static constexpr size_t kMost = 6;
     std::mutex mutex;
     std::vector<std::pair<size_t, float*>> planes;
     KeptPlanes() { planes.reserve(kMost + 1); } // giving back never allocates
@@ -471,6 +444,7 @@ void effects::PlaneFree::operator()(float* p) const
 
 void effects::Work::startRow(int y) const
 {
+    if (before) before(y);
     if (!encodeRows) return;
     const size_t rowFloats = static_cast<size_t>(width) * 3;
     srgbEncodeTable().apply(px + static_cast<size_t>(y) * rowFloats, rowFloats);
@@ -482,6 +456,20 @@ void effects::Work::finishRow(int y) const
     const size_t rowFloats = static_cast<size_t>(width) * 3;
     // Decoding takes every value at or below 0 to 0.
     srgbDecodeTable().apply(px + static_cast<size_t>(y) * rowFloats, rowFloats);
+}
+
+void effects::Work::finalPass(Rows row)
+{
+    if (!decodeRows) {
+        left = std::move(row);
+        return;
+    }
+    rows([this, &row](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            row(y);
+            finishRow(y);
+        }
+    });
 }
 
 namespace
@@ -516,32 +504,21 @@ void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
                        setting(&DevelopSettings::grain) > 0.0f};
     // The first step encodes the rows of its first pass, the last decodes those
     // of its final pass; without a step, a pass of their own does both.
-    auto left = std::count(std::begin(on), std::end(on), true);
+    auto steps = std::count(std::begin(on), std::end(on), true);
     const auto step = [&](int index) {
         if (!on[index]) return false;
         work.encodeRows = !encoded;
         encoded = true;
-        work.decodeRows = --left == 0;
+        work.decodeRows = --steps == 0;
+        work.before = std::move(work.left);
+        work.left = nullptr;
         return true;
     };
-    // A step that ends in a per-pixel pass leaves it to the next step when that
-    // one starts from the picture's rows.
-    RowsLeft pending;
-    const auto handedOn = [&pending] {
-        RowsLeft rows = std::move(pending);
-        pending = nullptr;
-        return rows;
-    };
-    const auto handTo = [&](int next) { return on[next] ? &pending : nullptr; };
-    if (step(0)) reduceColourNoise(work, setting(&DevelopSettings::noiseColor), handTo(1));
-    if (step(1)) defringe(work, purple, green, handedOn(), handTo(2));
-    if (step(2)) reduceLumaNoise(work, setting(&DevelopSettings::noiseLuminance), handedOn());
-    if (step(3))
-        detail(work, texture / 100.0f * 1.2f, std::max(0.0012f * longSide, 0.8f), false, handedOn(),
-               handTo(4));
-    if (step(4))
-        detail(work, clarity / 100.0f * 0.9f, std::max(0.012f * longSide, 2.0f), true, handedOn(),
-               nullptr);
+    if (step(0)) reduceColourNoise(work, setting(&DevelopSettings::noiseColor));
+    if (step(1)) defringe(work, purple, green);
+    if (step(2)) reduceLumaNoise(work, setting(&DevelopSettings::noiseLuminance));
+    if (step(3)) detail(work, texture / 100.0f * 1.2f, std::max(0.0012f * longSide, 0.8f), false);
+    if (step(4)) detail(work, clarity / 100.0f * 0.9f, std::max(0.012f * longSide, 2.0f), true);
     if (step(5)) effects::dehaze(work, dehaze / 100.0f);
     if (step(6))
         sharpen(work, setting(&DevelopSettings::sharpening),

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 // The display-referred work copy that the effects stage and its frame-wide
@@ -46,15 +47,22 @@ struct Work {
     // Set for the first step when the work copy is still in linear light: its
     // first pass hands over each row before reading it, to be encoded.
     bool encodeRows = false;
+    // Runs what is left to do on row y before a step's first pass reads it:
+    // the previous step's final pass, or the encoding.
     void startRow(int y) const;
     // Set for the last step: its final pass hands over each row as it
     // finishes it, to be turned back into linear light while still in cache.
     bool decodeRows = false;
     void finishRow(int y) const;
 
-    // Set by the vignette when grain, the step after it, is to do its work on
-    // each row in grain's own pass.
-    bool vignetteLeft = false;
+    // A step's final per-pixel pass, row(y), is left to the next step, whose
+    // first pass runs it on each row just before reading the row, so that the
+    // picture is read and written once for both; the last step runs its own,
+    // handing each row to finishRow. row outlives the step that leaves it.
+    using Rows = std::function<void(int y)>;
+    void finalPass(Rows row);
+    Rows left = nullptr;   // by this step
+    Rows before = nullptr; // by the step before, for startRow
 };
 
 inline float luma(const float* p)
@@ -75,15 +83,13 @@ template <typename Fn> void forEachRowFirst(const Work& work, const Fn& fn)
     });
 }
 
-// The same for a step's final pass: each row, once done, goes to finishRow.
-template <typename Fn> void forEachRowLast(const Work& work, const Fn& fn)
+// A step's final pass of fn(row's pixels, row's first index, row's width) on
+// every row, or left to the next step; fn is kept as long as that needs it.
+template <typename Fn> void finalPassOfRows(Work& work, Fn fn)
 {
-    work.rows([&work, &fn](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const size_t at = static_cast<size_t>(y) * work.width;
-            fn(work.px + 3 * at, at, work.width);
-            work.finishRow(y);
-        }
+    work.finalPass([&work, fn = std::move(fn)](int y) {
+        const size_t at = static_cast<size_t>(y) * work.width;
+        fn(work.px + 3 * at, at, work.width);
     });
 }
 

@@ -11,12 +11,13 @@
 #include "x86vectors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace brevo::develop::effects
@@ -373,15 +374,17 @@ class Vignette
 
 } // namespace
 
-// Dark-channel haze model on a quarter-resolution grid, kept in the work's
-// scratch planes.
+// Dark-channel haze model on a quarter-resolution grid. The grid is not kept in
+// the work's planes, which the step before may still read: this step runs its
+// final pass on each row as it reads the row.
 void dehaze(Work& work, float amount)
 {
     const int width = work.width, height = work.height;
     const int gw = std::max(width / kCell, 1), gh = std::max(height / kCell, 1);
     const size_t cells = static_cast<size_t>(gw) * gh;
-    float* const across = work.plane(0);
-    float* const dark = work.plane(1);
+    const std::shared_ptr<float[]> grids(Work::allocatePlane(2 * cells));
+    float* const across = grids.get();
+    float* const dark = across + cells;
     int r = static_cast<int>(0.01f * static_cast<float>(std::max(gw, gh)));
     if (r < 3) r = 2;
 
@@ -428,38 +431,50 @@ void dehaze(Work& work, float amount)
         i1 = std::min(i0 + 1, cellsOnAxis - 1);
         f = std::clamp(g - static_cast<float>(i0), 0.0f, 1.0f);
     };
-    std::vector<int> left(static_cast<size_t>(width)), right(left.size());
-    std::vector<float> share(left.size());
+    struct Along {
+        std::vector<int> left, right;
+        std::vector<float> share;
+    };
+    auto along = std::make_shared<Along>();
+    along->left.resize(static_cast<size_t>(width));
+    along->right.resize(along->left.size());
+    along->share.resize(along->left.size());
     for (int x = 0; x < width; ++x)
-        gridAt(x, gw, left[x], right[x], share[x]);
-    work.rows([&](int first, int end) {
-        // Two grid rows interpolated along the picture; four picture rows
-        // share a pair, and the next pair shares one of them.
-        std::vector<float> along(2 * static_cast<size_t>(width));
-        int held[2] = {-1, -1};
+        gridAt(x, gw, along->left[x], along->right[x], along->share[x]);
+    // Two grid rows interpolated along the picture, kept by each thread: four
+    // picture rows share a pair, and the next pair shares one of them.
+    static std::atomic<uint64_t> calls{0};
+    const uint64_t call = ++calls;
+    work.finalPass([&work, grids, along, dark, gw, gh, amount, airlight, gridAt, call](int y) {
+        const int width = work.width;
+        thread_local std::vector<float> rows;
+        thread_local int held[2];
+        thread_local uint64_t heldFor = 0;
+        if (heldFor != call) {
+            rows.resize(2 * static_cast<size_t>(width));
+            held[0] = held[1] = -1;
+            heldFor = call;
+        }
         const auto gridRow = [&](int gy, int keep) -> const float* {
             for (int s = 0; s < 2; ++s)
-                if (held[s] == gy) return along.data() + static_cast<size_t>(s) * width;
+                if (held[s] == gy) return rows.data() + static_cast<size_t>(s) * width;
             const int s = held[0] == keep ? 1 : 0;
             held[s] = gy;
-            float* out = along.data() + static_cast<size_t>(s) * width;
-            gridAlongRow(dark + static_cast<size_t>(gy) * gw, left.data(), right.data(),
-                         share.data(), out, width);
+            float* out = rows.data() + static_cast<size_t>(s) * width;
+            gridAlongRow(dark + static_cast<size_t>(gy) * gw, along->left.data(),
+                         along->right.data(), along->share.data(), out, width);
             return out;
         };
-        for (int y = first; y < end; ++y) {
-            int y0, y1;
-            float fy;
-            gridAt(y, gh, y0, y1, fy);
-            const float* upper = gridRow(y0, -1);
-            const float* lower = gridRow(y1, y0);
-            float* p = work.px + static_cast<size_t>(y) * width * 3;
-            if (amount > 0.0f)
-                clearRow(p, upper, lower, fy, amount, airlight, width);
-            else
-                hazeRow(p, upper, lower, fy, amount, airlight, width);
-            work.finishRow(y);
-        }
+        int y0, y1;
+        float fy;
+        gridAt(y, gh, y0, y1, fy);
+        const float* upper = gridRow(y0, -1);
+        const float* lower = gridRow(y1, y0);
+        float* p = work.px + static_cast<size_t>(y) * width * 3;
+        if (amount > 0.0f)
+            clearRow(p, upper, lower, fy, amount, airlight, width);
+        else
+            hazeRow(p, upper, lower, fy, amount, airlight, width);
     });
 }
 
@@ -467,19 +482,25 @@ void dehaze(Work& work, float amount)
 // ellipse stretched to the frame.
 void vignette(Work& work, const DevelopSettings& recipe)
 {
-    // Grain, the step after, runs the vignette on each row in its own pass,
-    // so that the picture is read and written once for both; not when the
-    // vignette comes first, whose pass also encodes the rows.
-    if (static_cast<float>(recipe.grain) > 0.0f && !work.encodeRows) {
-        work.vignetteLeft = true;
+    const auto shape = std::make_shared<const Vignette>(work, recipe);
+    const auto row = [&work, shape](int y) {
+        thread_local std::vector<float> distance;
+        distance.resize(static_cast<size_t>(work.width));
+        shape->row(work.px + static_cast<size_t>(y) * work.width * 3, y, distance.data());
+    };
+    // Its one pass is left to the step after, with what the step before left;
+    // not when it comes first, whose pass also encodes the rows.
+    if (!work.decodeRows && !work.encodeRows) {
+        work.left = [before = std::move(work.before), row](int y) {
+            if (before) before(y);
+            row(y);
+        };
         return;
     }
-    const Vignette shape(work, recipe);
     work.rows([&](int first, int end) {
-        std::vector<float> distance(static_cast<size_t>(work.width));
         for (int y = first; y < end; ++y) {
             work.startRow(y);
-            shape.row(work.px + static_cast<size_t>(y) * work.width * 3, y, distance.data());
+            row(y);
             work.finishRow(y);
         }
     });
@@ -498,17 +519,13 @@ void grain(Work& work, const DevelopSettings& recipe)
 
     const Lattice fine(work.width, cell, kFineLattice, smooth);
     const Lattice clumps(work.width, 6.0f * cell, kCoarseLattice, 0.0f);
-    std::optional<Vignette> vignetteFirst;
-    if (work.vignetteLeft) vignetteFirst.emplace(work, recipe);
     work.rows([&](int first, int end) {
         NoiseRows fineRows(fine);
         NoiseRows clumpRows(clumps);
         std::vector<float> noise(static_cast<size_t>(work.width)), clumped(noise.size());
-        std::vector<float> distance(vignetteFirst ? noise.size() : 0);
         for (int y = first; y < end; ++y) {
             work.startRow(y);
             float* p = work.px + static_cast<size_t>(y) * work.width * 3;
-            if (vignetteFirst) vignetteFirst->row(p, y, distance.data());
             fineRows.row(y, noise.data());
             if (coarse > 0.0f) {
                 clumpRows.row(y, clumped.data());
