@@ -252,7 +252,7 @@ struct Prepared {
     const TransferTable* decode = &srgbDecodeTable();
 };
 
-Prepared prepare(const DevelopSettings& s, ToneTables& tables)
+Prepared prepareSteps(const DevelopSettings& s, ToneTables& tables)
 {
     Prepared p;
     const double t = s.temperature / 100.0;
@@ -549,21 +549,30 @@ template <bool kEncoded> void colourBlock(const Prepared& p, float* pixels, int 
     joinPlanes(r, g, b, pixels, count);
 }
 
+template <bool kEncoded> void colourPixels(const Prepared& p, float* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; i += kBlock)
+        colourBlock<kEncoded>(p, pixels + 3 * i,
+                              static_cast<int>(std::min<size_t>(kBlock, count - i)));
+}
+
+Prepared prepare(const DevelopSettings& settings, ToneTables& tables)
+{
+    return prepareSteps(withProfile(withSettingsInRange(settings)), tables);
+}
+
 template <bool kEncoded>
 void colour(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads)
 {
     thread_local ToneTables tables;
-    const Prepared prepared = prepare(withProfile(withSettingsInRange(settings)), tables);
+    const Prepared prepared = prepare(settings, tables);
     const size_t rowFloats = static_cast<size_t>(image.width) * 3;
     float* pixels = image.pixels.data();
     parallelRows(
         image.height,
         [&](int first, int end) {
-            const size_t last = static_cast<size_t>(end - first) * image.width;
-            float* start = pixels + static_cast<size_t>(first) * rowFloats;
-            for (size_t i = 0; i < last; i += kBlock)
-                colourBlock<kEncoded>(prepared, start + 3 * i,
-                                      static_cast<int>(std::min<size_t>(kBlock, last - i)));
+            colourPixels<kEncoded>(prepared, pixels + static_cast<size_t>(first) * rowFloats,
+                                   static_cast<size_t>(end - first) * image.width);
         },
         hardwareThreads);
 }
@@ -590,6 +599,23 @@ void applyColorEncoded(ImageBuffer& image, const DevelopSettings& settings,
         return;
     }
     encodeSrgb(image, hardwareThreads);
+}
+
+struct EncodedColourRows::Ready {
+    ToneTables tables;
+    Prepared prepared;
+};
+
+EncodedColourRows::EncodedColourRows(const DevelopSettings& settings) : ready_(new Ready)
+{
+    ready_->prepared = prepare(settings, ready_->tables);
+}
+
+EncodedColourRows::~EncodedColourRows() = default;
+
+void EncodedColourRows::apply(float* pixels, size_t count) const
+{
+    colourPixels<true>(ready_->prepared, pixels, count);
 }
 
 void encodeSrgb(ImageBuffer& image, unsigned hardwareThreads)

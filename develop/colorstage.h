@@ -3,6 +3,9 @@
 #include "developsettings.h"
 #include "imagebuffer.h"
 
+#include <cstddef>
+#include <memory>
+
 // Global tone and colour of a development recipe, applied to linear light.
 namespace brevo::develop
 {
@@ -17,6 +20,22 @@ void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned ha
 // with default colour settings only the encoding.
 void applyColorEncoded(ImageBuffer& image, const DevelopSettings& settings,
                        unsigned hardwareThreads);
+// applyColorEncoded made ready once and then applied to rows of pixels, on any
+// thread while it lives, with the same result: the effects stage runs it on
+// each row as its first pass reads the row.
+class EncodedColourRows
+{
+  public:
+    explicit EncodedColourRows(const DevelopSettings& settings);
+    ~EncodedColourRows();
+    // count pixels of three floats each.
+    void apply(float* pixels, size_t count) const;
+
+  private:
+    struct Ready;
+    std::unique_ptr<Ready> ready_;
+};
+
 // Every value of the picture sRGB-encoded, without an upper limit.
 void encodeSrgb(ImageBuffer& image, unsigned hardwareThreads);
 

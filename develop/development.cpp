@@ -18,10 +18,7 @@ bool applyDevelopment(ImageBuffer& picture, const DevelopSettings& recipe, unsig
             applyColor(picture, recipe, hardwareThreads);
             return;
         }
-        // The effects stage works on encoded values: the colour stage leaves
-        // them so rather than decoding each value only for it to be encoded again.
-        applyColorEncoded(picture, recipe, hardwareThreads);
-        applyEffectsToEncoded(picture, recipe, hardwareThreads);
+        applyColorAndEffects(picture, recipe, hardwareThreads);
     });
     if (!finished) picture = ImageBuffer();
     return finished;

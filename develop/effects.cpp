@@ -69,9 +69,8 @@ float* blurredLuma(Work& work, float sigma)
 float* lumaPlane(Work& work)
 {
     float* plane = work.plane(0);
-    forEachRowFirst(work, [plane](const float* p, size_t at, int width) {
-        lumaRow(p, plane + at, width);
-    });
+    forEachRowFirst(
+        work, [plane](const float* p, size_t at, int width) { lumaRow(p, plane + at, width); });
     return plane;
 }
 
@@ -351,8 +350,8 @@ BREVO_AVX2_CLONES void sharpenRow(float* __restrict p, const float* __restrict b
 template <typename Row> void shapeLuma(Work& work, float sigma, const Row& row)
 {
     const float* blurred = blurredLuma(work, sigma);
-    finalPassOfRows(work,
-                    [blurred, row](float* p, size_t at, int width) { row(p, blurred + at, width); });
+    finalPassOfRows(
+        work, [blurred, row](float* p, size_t at, int width) { row(p, blurred + at, width); });
 }
 
 // Texture (fine) and clarity (coarse, strongest in the midtones).
@@ -447,7 +446,11 @@ void effects::Work::startRow(int y) const
     if (before) before(y);
     if (!encodeRows) return;
     const size_t rowFloats = static_cast<size_t>(width) * 3;
-    srgbEncodeTable().apply(px + static_cast<size_t>(y) * rowFloats, rowFloats);
+    float* row = px + static_cast<size_t>(y) * rowFloats;
+    if (colour)
+        colour->apply(row, static_cast<size_t>(width));
+    else
+        srgbEncodeTable().apply(row, rowFloats);
 }
 
 void effects::Work::finishRow(int y) const
@@ -475,15 +478,17 @@ void effects::Work::finalPass(Rows row)
 namespace
 {
 
-// The steps on the work copy, encoded first unless it is already, then the
-// conversion back to linear light.
+// The steps on the work copy, encoded first, or put through the colour stage
+// when given, then the conversion back to linear light.
 void effectsOnEncoded(ImageBuffer& picture, const DevelopSettings& settings,
-                      unsigned hardwareThreads, bool encoded)
+                      unsigned hardwareThreads, const EncodedColourRows* colour)
 {
     const DevelopSettings recipe = withSettingsInRange(settings);
     Work work{picture.pixels.data(), picture.width,
               picture.height,        static_cast<float>(std::max(picture.width, picture.height)),
               hardwareThreads,       {}};
+    work.colour = colour;
+    bool encoded = false;
     const auto setting = [&recipe](double DevelopSettings::*member) {
         return static_cast<float>(recipe.*member);
     };
@@ -545,16 +550,21 @@ bool applyEffects(ImageBuffer& picture, const DevelopSettings& settings, unsigne
     // The buffer itself becomes the work copy: its linear values are not read
     // again before the conversion back.
     const bool finished =
-        finishedInMemory([&] { effectsOnEncoded(picture, settings, hardwareThreads, false); });
+        finishedInMemory([&] { effectsOnEncoded(picture, settings, hardwareThreads, nullptr); });
     if (!finished) picture = ImageBuffer();
     return finished;
 }
 
-void applyEffectsToEncoded(ImageBuffer& picture, const DevelopSettings& recipe,
-                           unsigned hardwareThreads)
+void applyColorAndEffects(ImageBuffer& picture, const DevelopSettings& recipe,
+                          unsigned hardwareThreads)
 {
-    if (picture.width < 1 || picture.height < 1 || recipe.effectsAreDefault()) return;
-    effectsOnEncoded(picture, recipe, hardwareThreads, true);
+    if (picture.width < 1 || picture.height < 1) return;
+    if (recipe.colorIsDefault()) {
+        effectsOnEncoded(picture, recipe, hardwareThreads, nullptr);
+        return;
+    }
+    const EncodedColourRows colour(recipe);
+    effectsOnEncoded(picture, recipe, hardwareThreads, &colour);
 }
 
 bool applyEffects(ImageBuffer& picture, const DevelopSettings& recipe)

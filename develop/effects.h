@@ -15,10 +15,11 @@ namespace brevo::develop
 bool applyEffects(ImageBuffer& picture, const DevelopSettings& recipe);
 // applyEffects with the hardware thread count given, as for parallelRows.
 bool applyEffects(ImageBuffer& picture, const DevelopSettings& recipe, unsigned hardwareThreads);
-// applyEffects on a picture whose values are sRGB-encoded already, as the colour
-// stage leaves them when asked; the result is linear light as from applyEffects.
-// Default effects settings leave the picture encoded.
-void applyEffectsToEncoded(ImageBuffer& picture, const DevelopSettings& recipe,
-                           unsigned hardwareThreads);
+// The colour stage and then the effects of a recipe whose effects are not all
+// default, the values between them left sRGB-encoded: the colour stage runs on
+// each row as the effects' first pass reads it. Throws std::bad_alloc when
+// memory runs out.
+void applyColorAndEffects(ImageBuffer& picture, const DevelopSettings& recipe,
+                          unsigned hardwareThreads);
 
 } // namespace brevo::develop

@@ -10,6 +10,11 @@
 
 // The display-referred work copy that the effects stage and its frame-wide
 // steps (dehaze, vignette, grain) change in place.
+namespace brevo::develop
+{
+class EncodedColourRows;
+}
+
 namespace brevo::develop::effects
 {
 
@@ -45,8 +50,10 @@ struct Work {
     Plane planes[2];
 
     // Set for the first step when the work copy is still in linear light: its
-    // first pass hands over each row before reading it, to be encoded.
+    // first pass hands over each row before reading it, to be encoded, or to
+    // go through the colour stage when there is one.
     bool encodeRows = false;
+    const EncodedColourRows* colour = nullptr;
     // Runs what is left to do on row y before a step's first pass reads it:
     // the previous step's final pass, or the encoding.
     void startRow(int y) const;
