@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -66,9 +67,9 @@ float* blurredLuma(Work& work, float sigma)
 }
 
 // The first pass of the steps that start from luma.
-float* lumaPlane(Work& work)
+float* lumaPlane(Work& work, int index)
 {
-    float* plane = work.plane(0);
+    float* plane = work.plane(index);
     forEachRowFirst(
         work, [plane](const float* p, size_t at, int width) { lumaRow(p, plane + at, width); });
     return plane;
@@ -284,40 +285,47 @@ void reduceLumaNoise(Work& work, float strength)
     const float n = strength / 100.0f;
     const int r = n > 0.5f ? 3 : 2;
     const int side = 2 * r + 1;
-    std::vector<float> kernel(static_cast<size_t>(side) * side);
+    // What the final pass needs, kept for as long as the next step runs it.
+    struct Filter {
+        std::vector<float> kernel;
+        std::array<float, 1032> table{};
+        BilateralWeights weights{};
+        float mix = 0.0f;
+        const float* lumas = nullptr;
+    };
+    const auto f = std::make_shared<Filter>();
+    f->kernel.resize(static_cast<size_t>(side) * side);
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
-            kernel[static_cast<size_t>(dy + r) * side + dx + r] =
+            f->kernel[static_cast<size_t>(dy + r) * side + dx + r] =
                 std::exp(-static_cast<float>(dx * dx + dy * dy) / static_cast<float>(r * r));
     const float range = 0.1f * n + 0.015f;
     const float inv = 1.0f / ((range + range) * range);
     // Neighbours whose index would reach 1024 are skipped: they find weight 0
     // from entry 1024 on. Their difference is capped so that the index stays
     // within the table without a branch, which keeps the loop vectorised.
-    std::array<float, 1032> table{};
     for (int i = 0; i < 1024; ++i)
-        table[i] = std::exp(-10.0f * static_cast<float>(i) / 1024.0f);
+        f->table[i] = std::exp(-10.0f * static_cast<float>(i) / 1024.0f);
     const float scale = inv * 1024.0f / 10.0f;
     const float cap = std::sqrt(1025.0f / scale);
-    const float mix = std::min(1.4f * n, 1.0f);
-    const float* lumas = lumaPlane(work);
-    const int width = work.width;
-    const int height = work.height;
-    const BilateralWeights weights{r, kernel.data(), table.data(), scale, cap};
+    f->mix = std::min(1.4f * n, 1.0f);
+    f->weights = BilateralWeights{r, f->kernel.data(), f->table.data(), scale, cap};
+    // In the second plane, as the next step may write the first while this
+    // step's final pass still reads the lumas of the rows around.
+    f->lumas = lumaPlane(work, 1);
 
-    work.rows([&](int first, int end) {
-        std::vector<float> filtered(static_cast<size_t>(width));
+    work.finalPass([&work, f](int y) {
+        const int width = work.width;
+        const int r = f->weights.radius;
+        thread_local std::vector<float> filtered;
+        filtered.resize(static_cast<size_t>(width));
         const float* rows[7];
-        for (int y = first; y < end; ++y) {
-            for (int dy = -r; dy <= r; ++dy)
-                rows[dy + r] =
-                    lumas + static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width;
-            bilateralRow(rows, width, weights, filtered.data());
-            const float* centre = rows[r];
-            towardsFiltered(work.px + static_cast<size_t>(y) * width * 3, centre, filtered.data(),
-                            mix, width);
-            work.finishRow(y);
-        }
+        for (int dy = -r; dy <= r; ++dy)
+            rows[dy + r] =
+                f->lumas + static_cast<size_t>(std::clamp(y + dy, 0, work.height - 1)) * width;
+        bilateralRow(rows, width, f->weights, filtered.data());
+        towardsFiltered(work.px + static_cast<size_t>(y) * width * 3, rows[r], filtered.data(),
+                        f->mix, width);
     });
 }
 
