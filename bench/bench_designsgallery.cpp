@@ -5,10 +5,13 @@
 // 2. scrolling the whole grid at 3,000 px/s,
 // 3. typing "noir story" into the search field letter by letter.
 // The previews are built first; their first build is timed on its own.
-// Frames are unthrottled (basic render loop, swap interval 0), so an interval
-// is the time the program needed for a frame. Goal: no stall over 1 frame.
-// "drawing" is the software rasteriser's processor time per frame, a figure a
-// busy machine disturbs less than the frame intervals.
+// Frames are unthrottled (swap interval 0), so an interval is the time the
+// program needed for a frame. Goal: no stall over 1 frame. The render loop is
+// the threaded one unless QSG_RENDER_LOOP says otherwise, as it is the one the
+// program itself draws with here; QSG_RENDER_LOOP=basic gives the figures with
+// the drawing on the GUI thread too. "drawing" is the software rasteriser's
+// processor time per frame and "its own work" the GUI thread's processor time
+// in the longest stall, figures a busy machine disturbs less than the clock's.
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_designsgallery [--shots folder]
 // With --shots it writes pictures of the gallery and the photo style pop-up in
@@ -295,8 +298,15 @@ class Watch
         m_tick.setInterval(1);
         QObject::connect(&m_tick, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_lastTick > 0) m_stall = std::max(m_stall, (now - m_lastTick) / 1e6 - 1.0);
+            // The GUI thread's own work in the stall, which other processes'
+            // turns on the processor do not lengthen.
+            const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            if (m_lastTick > 0) {
+                m_stall = std::max(m_stall, (now - m_lastTick) / 1e6 - 1.0);
+                m_stallCpu = std::max(m_stallCpu, cpu - m_lastTickCpu);
+            }
             m_lastTick = now;
+            m_lastTickCpu = cpu;
         });
     }
 
@@ -315,6 +325,7 @@ class Watch
         m_intervals.clear();
         m_previous = 0;
         m_stall = 0;
+        m_stallCpu = 0;
         m_lastTick = 0;
         m_keepDrawing = keepDrawing;
         m_cpuFrom = rasterCpuMs();
@@ -331,6 +342,7 @@ class Watch
     }
 
     double stallMs() const { return m_stall; }
+    double stallCpuMs() const { return m_stallCpu; }
     double p95Ms() const { return percentile(m_intervals, 0.95); }
     double medianMs() const { return percentile(m_intervals, 0.5); }
     double worstMs() const
@@ -348,7 +360,9 @@ class Watch
     qint64 m_previous = 0;
     qint64 m_lastSwap = 0;
     qint64 m_lastTick = 0;
+    double m_lastTickCpu = 0;
     double m_stall = 0;
+    double m_stallCpu = 0;
     double m_cpuFrom = 0;
     double m_cpu = 0;
     bool m_running = false;
@@ -358,10 +372,11 @@ class Watch
 void report(const char* what, const Watch& watch, const char* more = "")
 {
     std::printf("%-34s %4d frames  median %6.2f ms  95th %6.2f ms (%.2f frame)  worst %6.2f ms  "
-                "drawing %5.2f ms/frame  longest stall %6.2f ms (%.2f frame) %s  %s\n",
+                "drawing %5.2f ms/frame  longest stall %6.2f ms (%.2f frame) %s, its own work %5.2f ms  "
+                "%s\n",
                 what, watch.frames(), watch.medianMs(), watch.p95Ms(), watch.p95Ms() / kFrameMs,
                 watch.worstMs(), watch.cpuPerFrameMs(), watch.stallMs(), watch.stallMs() / kFrameMs,
-                watch.stallMs() <= kFrameMs ? "met" : "MISSED", more);
+                watch.stallMs() <= kFrameMs ? "met" : "MISSED", watch.stallCpuMs(), more);
 }
 
 void typeLetter(QQuickWindow* window, QChar letter)
@@ -414,6 +429,7 @@ int shots(QQuickWindow* window, QObject* gallery, QObject* look, QQuickItem* gri
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "threaded");
     unthrottledFrames();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
@@ -491,8 +507,9 @@ int main(int argc, char** argv)
         return shots(window, gallery, look, grid, theme,
                      arguments.value(shotsAt + 1, QStringLiteral("designs-shots")));
 
-    std::printf("designs gallery %dx%d, %d designs, load %s\n", int(window->width()) - 60,
-                int(window->height()) - 60, listed, loadAverage().c_str());
+    std::printf("designs gallery %dx%d, %d designs, %s render loop, load %s\n",
+                int(window->width()) - 60, int(window->height()) - 60, listed,
+                qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP")), loadAverage().c_str());
     std::printf("first build of the previews (designs(\"\", \"\")): %.1f ms (%.2f frames)\n",
                 buildMs, buildMs / kFrameMs);
 

@@ -65,6 +65,9 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     onCategoryChanged: refresh()
     onQueryChanged: refresh()
+    // A card still being made would otherwise be finished after the gallery
+    // is gone, into a store that is gone too.
+    Component.onDestruction: making?.forceCompletion()
     onAboutToShow: {
         chosen = "";
         refresh();
@@ -98,51 +101,51 @@ Popup {
 
         property var design: ({})
         readonly property int slides: design.slides ?? 1
+        // The elements read from the design: a list as a model would be
+        // copied into the delegates, a burden on every card made.
+        readonly property var items: design.items ?? []
+        // Where in the design each kind's elements are: each kind is drawn
+        // with only the items it needs, and z keeps the design's order.
+        readonly property var places: {
+            const kinds = {
+                photo: [],
+                text: [],
+                shape: []
+            };
+            items.forEach((item, at) => (kinds[item.kind] ?? kinds.shape).push(at));
+            return kinds;
+        }
 
         color: design.background ?? "#ffffff"
         border.width: 1
         border.color: Theme.saLineStrong
         // Only an element reaching past the canvas needs the cut: a clip
         // draws the thumbnail in batches of its own.
-        clip: (design.items ?? []).some(item => item.x < -1e-6 || item.y < -1e-6 || item.x + item.w > 1 + 1e-6 || item.y + item.h > 1 + 1e-6)
+        clip: items.some(item => item.x < -1e-6 || item.y < -1e-6 || item.x + item.w > 1 + 1e-6 || item.y + item.h > 1 + 1e-6)
 
-        // Counts, and the elements read from the design: a list as a model
-        // would be copied into the delegates, a burden on every card made.
+        // Photo frames: grey until a sample photograph fills them.
         Repeater {
-            model: thumb.design.items?.length ?? 0
+            model: thumb.places.photo
 
             Rectangle {
-                id: element
+                id: frame
 
-                required property int index
-                readonly property var item: thumb.design.items[index]
-                readonly property bool photo: item.kind === "photo"
-                readonly property bool text: item.kind === "text"
-                readonly property real inset: photo ? 0.5 : 0
-                readonly property real corner: photo ? Math.min(width, height) * 0.5 * Math.min(1, item.radius * 14) : 0
+                required property int modelData
+                readonly property var item: thumb.items[modelData]
+                readonly property real corner: Math.min(width, height) * 0.5 * Math.min(1, item.radius * 14)
 
                 objectName: "designItem"
-                x: item.x * thumb.width + inset
-                y: item.y * thumb.height + inset
-                width: Math.max(1, item.w * thumb.width - 2 * inset)
-                height: Math.max(1, item.h * thumb.height - 2 * inset)
+                z: modelData
+                x: item.x * thumb.width + 0.5
+                y: item.y * thumb.height + 0.5
+                width: Math.max(1, item.w * thumb.width - 1)
+                height: Math.max(1, item.h * thumb.height - 1)
                 radius: corner
-                color: photo ? "#8c9299" : text ? "transparent" : item.color
-
-                Rectangle {
-                    objectName: "textBar"
-                    visible: element.text
-                    anchors.centerIn: parent
-                    width: parent.width * 0.74
-                    height: Math.max(1.5, Math.min(4, parent.height * 0.34))
-                    radius: height / 2
-                    color: element.text ? element.item.color : "transparent"
-                    opacity: 0.85
-                }
+                color: "#8c9299"
 
                 Loader {
                     anchors.fill: parent
-                    active: element.photo && element.width >= 3 && element.height >= 3
+                    active: frame.width >= 3 && frame.height >= 3
 
                     sourceComponent: SamplePhoto {
                         objectName: "designSample"
@@ -151,11 +154,50 @@ Popup {
                         // own would draw each picture in a batch of its own.
                         clip: radius > 0.5
                         key: thumb.design.id
-                        slot: element.index
-                        radius: element.corner
+                        slot: frame.modelData
+                        radius: frame.corner
                         surround: thumb.color
                     }
                 }
+            }
+        }
+
+        // Words: a bar across the middle of their box.
+        Repeater {
+            model: thumb.places.text
+
+            Rectangle {
+                required property int modelData
+                readonly property var item: thumb.items[modelData]
+                readonly property real boxWidth: Math.max(1, item.w * thumb.width)
+                readonly property real boxHeight: Math.max(1, item.h * thumb.height)
+
+                objectName: "designItem"
+                z: modelData
+                x: item.x * thumb.width + (boxWidth - width) / 2
+                y: item.y * thumb.height + (boxHeight - height) / 2
+                width: boxWidth * 0.74
+                height: Math.max(1.5, Math.min(4, boxHeight * 0.34))
+                radius: height / 2
+                color: item.color
+                opacity: 0.85
+            }
+        }
+
+        Repeater {
+            model: thumb.places.shape
+
+            Rectangle {
+                required property int modelData
+                readonly property var item: thumb.items[modelData]
+
+                objectName: "designItem"
+                z: modelData
+                x: item.x * thumb.width
+                y: item.y * thumb.height
+                width: Math.max(1, item.w * thumb.width)
+                height: Math.max(1, item.h * thumb.height)
+                color: item.color
             }
         }
 
@@ -166,6 +208,7 @@ Popup {
                 required property int index
 
                 objectName: "slideEdge"
+                z: thumb.items.length
                 x: Math.floor((index + 1) * thumb.width / thumb.slides + 0.5)
                 width: 1
                 height: thumb.height
@@ -268,36 +311,42 @@ Popup {
 
     // Cards made so far by design id, kept while the gallery lives: a new
     // listing, a search or a scroll back shows them again instead of making
-    // them anew. Beyond keptCards, the ones shown longest ago go, which keeps
-    // memory and the script collector's pauses small.
+    // them anew. Beyond keptCards, the ones shown longest ago go: the script
+    // collector's pauses grow with every card alive, about a third of a
+    // millisecond each. A card off show waits in the hidden store.
     property var madeCards: ({})
-    readonly property int keptCards: 64
+    readonly property int keptCards: 16
     property int showings: 0
     // Card places waiting for a new card, top to bottom.
     property var waitingSlots: []
-    // Milliseconds spent making cards since the window began its last frame.
-    property int cardTime: 0
+    // The card being made for the first waiting place, a piece at a time
+    // between frames as the window allows; held here so that the script
+    // collector leaves it alone until it is done.
+    property var making: null
 
     function fillSlot(slot) {
         const design = slot.design;
         if (slot.card) {
             if (slot.card.design === design)
                 return;
-            // A card off show keeps no place in the window.
             if (slot.card.parent === slot)
-                slot.card.parent = null;
+                slot.card.parent = cardStore;
             slot.card = null;
         }
         dropSlot(slot);
         if (design.id === undefined)
             return;
         const card = madeCards[design.id];
-        if (card && (card.design === design || card.made === JSON.stringify(design)))
+        if (card && fits(card, design))
             showCard(card, slot);
         else {
             waitingSlots.push(slot);
-            cardMaker.start();
+            makeNext();
         }
+    }
+
+    function fits(card, design): bool {
+        return card.design === design || card.made === JSON.stringify(design);
     }
 
     function dropSlot(slot) {
@@ -316,7 +365,7 @@ Popup {
         const ids = Object.keys(madeCards);
         if (ids.length <= keptCards)
             return;
-        const idle = ids.filter(id => madeCards[id].parent === null);
+        const idle = ids.filter(id => !madeCards[id].parent || madeCards[id].parent === cardStore);
         idle.sort((a, b) => madeCards[a].shown - madeCards[b].shown);
         for (const id of idle.slice(0, ids.length - keptCards)) {
             madeCards[id].destroy();
@@ -324,47 +373,42 @@ Popup {
         }
     }
 
-    function makeCard(slot) {
-        const design = slot.design;
-        const old = madeCards[design.id];
-        if (old)
-            old.destroy();
-        const card = cardComponent.createObject(cardStore, {
+    function makeNext() {
+        if (making !== null || waitingSlots.length === 0)
+            return;
+        const design = waitingSlots[0].design;
+        const incubator = cardComponent.incubateObject(cardStore, {
             design: design,
             made: JSON.stringify(design)
-        });
-        madeCards[design.id] = card;
-        showCard(card, slot);
-        forgetCards();
+        }, Qt.Asynchronous);
+        making = incubator;
+        if (incubator.status === Component.Loading)
+            incubator.onStatusChanged = () => cardMade(incubator);
+        else
+            cardMade(incubator);
     }
 
-    // Makes cards between frames, a few milliseconds' worth per frame, so
-    // that neither the work nor the new cards' first drawing holds up the
-    // window; the window's next frame lets it go on.
-    Timer {
-        id: cardMaker
-
-        interval: 1
-        repeat: true
-        onTriggered: {
-            const from = Date.now();
-            while (popup.waitingSlots.length > 0 && popup.cardTime + Date.now() - from < 3)
-                popup.makeCard(popup.waitingSlots.shift());
-            popup.cardTime += Date.now() - from;
-            if (popup.waitingSlots.length === 0 || popup.cardTime >= 3)
-                stop();
+    function cardMade(incubator) {
+        if (incubator.status === Component.Loading)
+            return;
+        making = null;
+        const card = incubator.object;
+        if (card) {
+            const id = card.design.id;
+            const old = madeCards[id];
+            if (old && (!old.parent || old.parent === cardStore))
+                old.destroy();
+            madeCards[id] = card;
+            for (const slot of waitingSlots.filter(slot => slot.design.id === id && fits(card, slot.design))) {
+                dropSlot(slot);
+                showCard(card, slot);
+            }
+            forgetCards();
+        } else {
+            // Cannot happen with a sound card; never wait on it forever.
+            waitingSlots.shift();
         }
-    }
-
-    Connections {
-        target: popup.contentItem.Window.window
-        enabled: popup.visible
-
-        function onAfterAnimating() {
-            popup.cardTime = 0;
-            if (popup.waitingSlots.length > 0)
-                cardMaker.start();
-        }
+        makeNext();
     }
 
     Component {

@@ -18,6 +18,12 @@ Item {
         id: gallery
     }
 
+    Component {
+        id: galleryComponent
+
+        CarouselDesignsPopup {}
+    }
+
     SignalSpy {
         id: appliedSpy
 
@@ -334,6 +340,32 @@ Item {
                 compare(openWhenApplied, false);
             tryCompare(gallery, "visible", data.open);
             compare(gallery.chosen, "d5");
+        }
+
+        // Cards are made a piece at a time between frames; listings that
+        // change meanwhile, the same designs changed and a gallery going away
+        // must leave every place with the card of its own design.
+        function test_relistingWhileCardsAreMade() {
+            const changed = twelve().map(d => design(d.id, 2, 3, d.items));
+            app.social.designsResult = twelve();
+            gallery.open();
+            for (const list of [changed.slice(0, 3), [], twelve().slice(4), changed]) {
+                wait(1);
+                app.social.designsResult = list;
+                gallery.refresh();
+            }
+            const slots = () => all("cardSlot");
+            tryVerify(() => slots().length === 12 && slots().every(slot => slot.card !== null));
+            for (const slot of slots()) {
+                compare(slot.card.design.slides, 2);
+                compare(slot.card.parent, slot);
+            }
+            const other = createTemporaryObject(galleryComponent, root);
+            other.open();
+            tryCompare(other, "opened", true);
+            other.destroy();
+            wait(50);
+            compare(all("designCard", part("designFlow")).length, 12);
         }
 
         function test_closesOnEscapeOnly() {
