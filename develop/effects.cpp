@@ -106,10 +106,14 @@ void reduceColourNoise(Work& work, float strength)
     const float sigma = strength * (0.0006f * work.longSide) / 100.0f * 6.0f;
     float* cb = work.plane(0);
     float* cr = work.plane(1);
-    forEachRowFirst(work, [cb, cr](const float* p, size_t at, int width) {
-        splitChroma(p, cb + at, cr + at, width);
-    });
-    blurPlane(cb, work.width, work.height, sigma, work.threads);
+    // The blue difference goes straight into its blur, never written out unblurred.
+    blurPlane(
+        [&work, cr](int y, float* row) {
+            work.startRow(y);
+            const size_t at = static_cast<size_t>(y) * work.width;
+            splitChroma(work.px + 3 * at, row, cr + at, work.width);
+        },
+        cb, work.width, work.height, sigma, work.threads);
     blurPlane(cr, work.width, work.height, sigma, work.threads);
     // The pixels have not changed since the split, so their luma is the same.
     finalPassOfRows(
