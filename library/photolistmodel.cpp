@@ -5,6 +5,7 @@
 #include "thumbnailprovider.h"
 
 #include <QCollator>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <functional>
@@ -56,14 +57,74 @@ QStringList sortedCaseless(const QSet<QString>& set)
     return list;
 }
 
-int sign(qint64 v)
+// Ranks by the collator, equal texts sharing one so that they keep their
+// project order; an empty text ranks kNoText when emptyIsNone. Each distinct
+// text is collated once: a project's photographs come from a handful of
+// cameras.
+std::vector<int> collatedRanks(const QStringList& texts, bool emptyIsNone)
 {
-    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+    QHash<QString, int> slotByText;
+    std::vector<int> slotOf(size_t(texts.size()));
+    QStringList distinct;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        auto it = slotByText.constFind(texts.at(i));
+        if (it == slotByText.cend()) {
+            it = slotByText.insert(texts.at(i), int(distinct.size()));
+            distinct.append(texts.at(i));
+        }
+        slotOf[size_t(i)] = *it;
+    }
+    const QCollator collator = nameCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(distinct.size()));
+    for (const QString& text : std::as_const(distinct))
+        keys.push_back(collator.sortKey(text));
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&keys](int l, int r) { return keys[size_t(l)].compare(keys[size_t(r)]) < 0; });
+    std::vector<int> slotRank(keys.size(), 0);
+    int rank = 0;
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0) ++rank;
+        slotRank[size_t(order[i])] = rank;
+    }
+    std::vector<int> ranks(slotOf.size());
+    for (size_t i = 0; i < ranks.size(); ++i) {
+        const bool none = emptyIsNone && distinct.at(slotOf[i]).isEmpty();
+        ranks[i] = none ? kNoText : slotRank[size_t(slotOf[i])];
+    }
+    return ranks;
+}
+
+// The texts a search looks in, joined by a character no typed search holds,
+// so that one pass over them replaces one per field.
+constexpr QChar kFieldBreak = u'\0';
+
+QString searchText(const PhotoAsset& photo)
+{
+    QString text = photo.fileName + kFieldBreak + PhotoListModel::cameraKey(photo) + kFieldBreak +
+                   photo.metadata.lens;
+    for (const QString& tag : photo.marks.tags)
+        text += kFieldBreak + tag;
+    return text;
+}
+
+bool holds(const QString& text, const QString& search)
+{
+    return !search.contains(kFieldBreak) && text.contains(search, Qt::CaseInsensitive);
 }
 
 } // namespace
 
-PhotoListModel::PhotoListModel(QObject* parent) : QAbstractListModel(parent) {}
+PhotoListModel::PhotoListModel(QObject* parent) : QAbstractListModel(parent)
+{
+    // Imports append in batches and capture facts arrive in bursts: the
+    // texts are ranked once things have been quiet for a moment.
+    m_rankTimer.setSingleShot(true);
+    m_rankTimer.setInterval(250);
+    connect(&m_rankTimer, &QTimer::timeout, this, &PhotoListModel::startRanking);
+}
 
 ProjectSession* PhotoListModel::session() const
 {
@@ -211,6 +272,14 @@ bool PhotoListModel::filtersActive() const
 
 bool PhotoListModel::matches(const PhotoAsset& photo, const QSet<QString>* binIds) const
 {
+    const QString search = m_filterText.trimmed();
+    return passesMarksAndPlaces(photo, binIds) &&
+           (search.isEmpty() || holds(searchText(photo), search));
+}
+
+bool PhotoListModel::passesMarksAndPlaces(const PhotoAsset& photo,
+                                          const QSet<QString>* binIds) const
+{
     if (binIds && !binIds->contains(photo.id)) return false;
     const PhotoMarks& marks = photo.marks;
     if (marks.stars < m_minStars) return false;
@@ -222,15 +291,7 @@ bool PhotoListModel::matches(const PhotoAsset& photo, const QSet<QString>* binId
     if (m_unusedOnly && m_usedIds.contains(photo.id)) return false;
     if (!m_folderFilter.isEmpty() && folderKey(photo) != m_folderFilter) return false;
     if (!m_dayFilter.isEmpty() && dayKey(photo) != m_dayFilter) return false;
-    if (!m_cameraFilter.isEmpty() && cameraKey(photo) != m_cameraFilter) return false;
-    const QString search = m_filterText.trimmed();
-    if (search.isEmpty()) return true;
-    const auto holds = [&search](const QString& text) {
-        return text.contains(search, Qt::CaseInsensitive);
-    };
-    // The camera's name is built, so only for photographs the name misses.
-    return holds(photo.fileName) || holds(cameraKey(photo)) || holds(photo.metadata.lens) ||
-           std::any_of(marks.tags.cbegin(), marks.tags.cend(), holds);
+    return m_cameraFilter.isEmpty() || cameraKey(photo) == m_cameraFilter;
 }
 
 QList<int> PhotoListModel::computeRows() const
@@ -244,129 +305,139 @@ QList<int> PhotoListModel::computeRows() const
             if (bin.id == m_binFilter) binIds = bin.assetIds;
     }
     const QList<PhotoAsset>& assets = m_session->assets();
+    const QString search = m_filterText.trimmed();
+    const std::vector<QString>* texts = search.isEmpty() ? nullptr : &searchTexts();
     rows.reserve(assets.size());
-    for (int i = 0; i < assets.size(); ++i)
-        if (matches(assets.at(i), byBin ? &binIds : nullptr)) rows.append(i);
-    sortRows(rows);
+    for (const int i : sortOrder()) {
+        if (passesMarksAndPlaces(assets.at(i), byBin ? &binIds : nullptr) &&
+            (!texts || holds((*texts)[size_t(i)], search)))
+            rows.append(i);
+    }
     return rows;
 }
 
-void PhotoListModel::sortRows(QList<int>& rows) const
+// All photographs in the order of the sort key and direction; equal keys keep
+// their project order, and photographs without a date, a label or a camera
+// come last in both directions.
+const std::vector<int>& PhotoListModel::sortOrder() const
 {
-    if (m_sortKey == QLatin1String("manual")) {
-        if (m_sortDescending) std::reverse(rows.begin(), rows.end());
-        return;
-    }
-    const QList<PhotoAsset>& assets = m_session->assets();
-    const int d = m_sortDescending ? -1 : 1;
-    const auto at = [&](int position) -> const PhotoAsset& { return assets.at(rows.at(position)); };
-    // Comparisons read precomputed keys; a position's key sits at the same
-    // position in its vector.
-    std::vector<qint64> numbers;
-    std::function<int(int, int)> compare;
-    const bool byName = m_sortKey == QLatin1String("name");
-    if (byName || m_sortKey == QLatin1String("camera")) {
-        const std::vector<int>& ranks = textRanks(byName);
-        for (const int position : std::as_const(rows))
-            numbers.push_back(ranks[size_t(position)]);
-        // Photographs without a camera go last in both directions.
-        compare = [&, d](int l, int r) {
-            const bool lNone = numbers[l] == kNoText, rNone = numbers[r] == kNoText;
-            if (lNone || rNone) return lNone == rNone ? 0 : (lNone ? 1 : -1);
-            return d * sign(numbers[l] - numbers[r]);
-        };
-    } else if (m_sortKey == QLatin1String("rating")) {
-        compare = [&, d](int l, int r) { return d * (at(l).marks.stars - at(r).marks.stars); };
-    } else if (m_sortKey == QLatin1String("label")) {
-        for (int i = 0; i < rows.size(); ++i)
-            numbers.push_back(labelRank(at(i).marks.colorLabel));
-        compare = [&, d](int l, int r) {
-            const bool lNone = numbers[l] == kNoLabel, rNone = numbers[r] == kNoLabel;
-            if (lNone != rNone) return lNone ? 1 : -1;
-            return d * sign(numbers[l] - numbers[r]);
-        };
-    } else if (m_sortKey == QLatin1String("captured")) {
-        constexpr qint64 kNone = std::numeric_limits<qint64>::min();
-        for (int i = 0; i < rows.size(); ++i) {
-            const QDateTime& t = at(i).metadata.capturedAt;
-            numbers.push_back(t.isValid() ? t.toMSecsSinceEpoch() : kNone);
-        }
-        compare = [&, d](int l, int r) {
-            const bool lNone = numbers[l] == kNone, rNone = numbers[r] == kNone;
-            if (lNone || rNone) return lNone == rNone ? 0 : (lNone ? 1 : -1);
-            return d * sign(numbers[l] - numbers[r]);
-        };
-    } else {
-        return;
-    }
-
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&compare](int l, int r) {
-        const int c = compare(l, r);
-        return c != 0 ? c < 0 : l < r;
-    });
-    QList<int> sorted;
-    sorted.reserve(rows.size());
-    for (const int position : order)
-        sorted.append(rows.at(position));
-    rows = std::move(sorted);
-}
-
-// Equal texts share a rank, so that they keep their project order; a
-// photograph without a camera ranks kNoText. Each distinct text is collated
-// once: a project's photographs come from a handful of cameras.
-const std::vector<int>& PhotoListModel::textRanks(bool byName) const
-{
-    std::vector<int>& ranks = byName ? m_nameRanks : m_cameraRanks;
+    const QString slot = m_sortKey + (m_sortDescending ? u'-' : u'+');
     const QList<PhotoAsset>& assets = m_session->assets();
     const size_t n = size_t(assets.size());
-    if (ranks.size() == n) return ranks;
-    QHash<QString, int> slotByText;
-    std::vector<int> slotOf(n);
-    QStringList texts;
-    for (size_t i = 0; i < n; ++i) {
-        const QString text = byName ? assets.at(i).fileName : cameraKey(assets.at(i));
-        auto it = slotByText.constFind(text);
-        if (it == slotByText.cend()) {
-            it = slotByText.insert(text, int(texts.size()));
-            texts.append(text);
-        }
-        slotOf[i] = *it;
+    if (const auto kept = m_orders.constFind(slot); kept != m_orders.cend() && kept->size() == n)
+        return *kept;
+
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    const qint64 d = m_sortDescending ? -1 : 1;
+    std::function<qint64(size_t)> key;
+    const bool byName = m_sortKey == QLatin1String("name");
+    if (m_sortKey == QLatin1String("manual")) {
+        key = [d](size_t i) { return d * qint64(i); };
+    } else if (byName || m_sortKey == QLatin1String("camera")) {
+        const std::vector<int>& ranks = textRanks(byName);
+        key = [&ranks, d](size_t i) { return ranks[i] == kNoText ? kLast : d * ranks[i]; };
+    } else if (m_sortKey == QLatin1String("rating")) {
+        key = [&assets, d](size_t i) { return d * assets.at(qsizetype(i)).marks.stars; };
+    } else if (m_sortKey == QLatin1String("label")) {
+        key = [&assets, d](size_t i) {
+            const int rank = labelRank(assets.at(qsizetype(i)).marks.colorLabel);
+            return rank == kNoLabel ? kLast : d * rank;
+        };
+    } else if (m_sortKey == QLatin1String("captured")) {
+        key = [&assets, d](size_t i) {
+            const QDateTime& t = assets.at(qsizetype(i)).metadata.capturedAt;
+            return t.isValid() ? d * t.toMSecsSinceEpoch() : kLast;
+        };
+    } else {
+        key = [](size_t) { return qint64(0); };
     }
-    const QCollator collator = nameCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(texts.size()));
-    for (const QString& text : std::as_const(texts))
-        keys.push_back(collator.sortKey(text));
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&keys](int l, int r) { return keys[size_t(l)].compare(keys[size_t(r)]) < 0; });
-    std::vector<int> slotRank(keys.size(), 0);
-    int rank = 0;
-    for (size_t i = 1; i < order.size(); ++i) {
-        if (keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0) ++rank;
-        slotRank[size_t(order[i])] = rank;
-    }
-    ranks.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const bool none = !byName && texts.at(slotOf[i]).isEmpty();
-        ranks[i] = none ? kNoText : slotRank[size_t(slotOf[i])];
-    }
-    return ranks;
+    std::vector<std::pair<qint64, int>> keyed(n);
+    for (size_t i = 0; i < n; ++i)
+        keyed[i] = {key(i), int(i)};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = keyed[i].second;
+    return *m_orders.insert(slot, std::move(order));
 }
 
-void PhotoListModel::forgetTextRanks()
+PhotoListModel::TextRanks PhotoListModel::rankTexts(const QStringList& names,
+                                                     const std::vector<PhotoMetadata>& facts)
 {
-    m_nameRanks.clear();
-    m_cameraRanks.clear();
+    QStringList cameras;
+    cameras.reserve(qsizetype(facts.size()));
+    for (const PhotoMetadata& f : facts)
+        cameras.append(f.cameraName());
+    return {collatedRanks(names, false), collatedRanks(cameras, true)};
+}
+
+// The names and capture facts the ranks are made from, copied so that the
+// ranking can run on another thread.
+QFuture<PhotoListModel::TextRanks> PhotoListModel::rankTextsAsync() const
+{
+    QStringList names;
+    std::vector<PhotoMetadata> facts;
+    const QList<PhotoAsset>& assets = m_session->assets();
+    names.reserve(assets.size());
+    facts.reserve(size_t(assets.size()));
+    for (const PhotoAsset& p : assets) {
+        names.append(p.fileName);
+        facts.push_back(p.metadata);
+    }
+    return QtConcurrent::run(&PhotoListModel::rankTexts, std::move(names), std::move(facts));
+}
+
+void PhotoListModel::startRanking()
+{
+    if (m_session && !m_ranking.isValid() &&
+        m_ranks.names.size() != size_t(m_session->assets().size()))
+        m_ranking = rankTextsAsync();
+}
+
+const std::vector<int>& PhotoListModel::textRanks(bool byName) const
+{
+    const size_t n = size_t(m_session->assets().size());
+    if (m_ranks.names.size() != n) {
+        // A ranking not started yet runs here, at once.
+        if (!m_ranking.isValid()) m_ranking = rankTextsAsync();
+        m_ranks = m_ranking.result();
+        m_ranking = {};
+    }
+    return byName ? m_ranks.names : m_ranks.cameras;
+}
+
+const std::vector<QString>& PhotoListModel::searchTexts() const
+{
+    const QList<PhotoAsset>& assets = m_session->assets();
+    if (m_searchTexts.size() != size_t(assets.size())) {
+        m_searchTexts.clear();
+        m_searchTexts.reserve(size_t(assets.size()));
+        for (const PhotoAsset& p : assets)
+            m_searchTexts.push_back(searchText(p));
+    }
+    return m_searchTexts;
+}
+
+// Names, capture facts or the photographs themselves changed.
+void PhotoListModel::forgetSortKeys()
+{
+    m_ranks = {};
+    m_ranking = {};
+    m_orders.clear();
+    m_searchTexts.clear();
+    if (m_session) m_rankTimer.start();
 }
 
 void PhotoListModel::emitAllRows(const QList<int>& roles)
 {
     if (m_rows.isEmpty()) return;
     emit dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
+}
+
+// A filter or sort change alters no photograph: rows that stay need no news.
+void PhotoListModel::refilter()
+{
+    if (!changeRows(computeRows())) emit selectionChanged();
 }
 
 void PhotoListModel::rebuild(bool force)
@@ -589,7 +660,7 @@ void PhotoListModel::setSession(ProjectSession* session)
     m_selectedIds.clear();
     m_missingIds.clear();
     m_thumbs.clear();
-    forgetTextRanks();
+    forgetSortKeys();
     m_currentIndex = -1;
     m_anchorRow = -1;
     m_currentAssetId.clear();
@@ -600,7 +671,7 @@ void PhotoListModel::setSession(ProjectSession* session)
         connect(m_session, &ProjectSession::albumChanged, this, &PhotoListModel::refreshUsed);
         connect(m_session, &ProjectSession::assetsAppended, this, &PhotoListModel::afterAppend);
         connect(m_session, &ProjectSession::assetsReset, this, [this] {
-            forgetTextRanks();
+            forgetSortKeys();
             rebuild(true);
             rebuildOptions();
             refreshMissing();
@@ -611,13 +682,13 @@ void PhotoListModel::setSession(ProjectSession* session)
             emit selectionChanged();
         });
         connect(m_session, &ProjectSession::metadataChanged, this, [this] {
-            forgetTextRanks();
+            forgetSortKeys();
             rebuildOptions();
             rebuild(false);
         });
         connect(m_session, &ProjectSession::binsChanged, this, &PhotoListModel::afterBins);
         connect(m_session, &ProjectSession::locationsChanged, this, [this] {
-            forgetTextRanks();
+            forgetSortKeys();
             rebuildOptions();
             refreshMissing();
             rebuild(false);
@@ -636,7 +707,7 @@ void PhotoListModel::setSession(ProjectSession* session)
 
 void PhotoListModel::afterAppend()
 {
-    forgetTextRanks();
+    forgetSortKeys();
     QList<int> rows = computeRows();
     const qsizetype old = m_rows.size();
     if (rows.size() > old && std::equal(m_rows.cbegin(), m_rows.cend(), rows.cbegin())) {
@@ -655,6 +726,13 @@ void PhotoListModel::afterAppend()
 // not make every view refresh every delegate.
 void PhotoListModel::afterMarks(const QSet<QString>& ids)
 {
+    // Stars and labels order the photographs; tags are searched.
+    m_orders.clear();
+    if (!m_searchTexts.empty()) {
+        const QList<PhotoAsset>& assets = m_session->assets();
+        for (qsizetype i = 0; i < assets.size() && size_t(i) < m_searchTexts.size(); ++i)
+            if (ids.contains(assets.at(i).id)) m_searchTexts[size_t(i)] = searchText(assets.at(i));
+    }
     // Rows that stay can still show changed marks.
     const bool rowsChanged = changeRows(computeRows());
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -687,7 +765,7 @@ template <typename T> void PhotoListModel::store(T& member, const T& value)
     if (member == value) return;
     member = value;
     emit filterChanged();
-    rebuild(false);
+    refilter();
 }
 
 void PhotoListModel::setFilterText(const QString& text)
@@ -744,7 +822,7 @@ void PhotoListModel::clearFilters()
     if (!filtersActive()) return;
     resetFilters();
     emit filterChanged();
-    rebuild(false);
+    refilter();
 }
 
 } // namespace brevo

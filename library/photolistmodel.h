@@ -3,10 +3,12 @@
 #include "records.h"
 
 #include <QAbstractListModel>
+#include <QFuture>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <vector>
@@ -169,11 +171,23 @@ class PhotoListModel : public QAbstractListModel
         QString url;
     };
 
+    // Each photograph's place among all of them by name and by camera.
+    struct TextRanks {
+        std::vector<int> names;
+        std::vector<int> cameras;
+    };
+
     bool hasRow(int row) const;
     QString thumbFor(const PhotoAsset& photo) const;
-    void sortRows(QList<int>& rows) const;
+    bool passesMarksAndPlaces(const PhotoAsset& photo, const QSet<QString>* binIds) const;
+    const std::vector<int>& sortOrder() const;
+    static TextRanks rankTexts(const QStringList& names, const std::vector<PhotoMetadata>& facts);
+    QFuture<TextRanks> rankTextsAsync() const;
+    void startRanking();
     const std::vector<int>& textRanks(bool byName) const;
-    void forgetTextRanks();
+    const std::vector<QString>& searchTexts() const;
+    void forgetSortKeys();
+    void refilter();
     // Takes a new row list with a model reset; false when it equals the
     // current one and force is not set, and nothing was done.
     bool resetRows(QList<int> rows, bool force);
@@ -219,11 +233,17 @@ class PhotoListModel : public QAbstractListModel
     // hold megabytes of mask pictures, so it is built once per recipe and
     // path, never per query of the view.
     mutable QHash<QString, Thumb> m_thumbs;
-    // Each photograph's place among all of them by name and by camera, by
-    // project position, made on the first sort that needs it: comparing the
-    // collator's keys again at every filter change costs a frame.
-    mutable std::vector<int> m_nameRanks;
-    mutable std::vector<int> m_cameraRanks;
+    // The text ranks by project position, made off the GUI thread after a
+    // load, an import or new capture facts, or by the first sort that needs
+    // them before: collating ten thousand names costs most of a frame.
+    mutable TextRanks m_ranks;
+    mutable QFuture<TextRanks> m_ranking;
+    QTimer m_rankTimer;
+    // Every photograph's project position in each sort order used, by key and
+    // direction, so that a filter change only walks one; and each one's
+    // searchable texts, joined.
+    mutable QHash<QString, std::vector<int>> m_orders;
+    mutable std::vector<QString> m_searchTexts;
 };
 
 } // namespace brevo

@@ -96,6 +96,9 @@ class TestLibraryModels : public QObject
     void sorts();
     void sortsFollowChangedNames_data();
     void sortsFollowChangedNames();
+    void keptKeysFollowMarks_data();
+    void keptKeysFollowMarks();
+    void namesRankedWhileIdle();
     void settersClampAndStayQuiet();
     void filtersActiveAndClear();
     void unknownBinEmptiesUntilBinsChange();
@@ -366,6 +369,49 @@ void TestLibraryModels::sortsFollowChangedNames()
         m_session->setMetadata({{QStringLiteral("p5"), facts}});
     }
     QCOMPARE(rowIds(*m_model), expected);
+}
+
+// Orders and searched texts are kept between filter changes; a mark or tag
+// given to a photograph must still move it or bring it in.
+void TestLibraryModels::keptKeysFollowMarks_data()
+{
+    QTest::addColumn<QVariantMap>("view");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("rating") << QVariantMap{{"sortKey", "rating"}} << "stars"
+                            << ids({3, 5, 0, 4, 2, 1});
+    QTest::newRow("label") << QVariantMap{{"sortKey", "label"}} << "label"
+                           << ids({0, 2, 3, 4, 1, 5});
+    QTest::newRow("searched tag") << QVariantMap{{"filterText", "trip"}} << "tag" << ids({2});
+}
+
+void TestLibraryModels::keptKeysFollowMarks()
+{
+    QFETCH(QVariantMap, view);
+    QFETCH(QString, mark);
+    QFETCH(QStringList, expected);
+    for (auto it = view.cbegin(); it != view.cend(); ++it)
+        QVERIFY(m_model->setProperty(it.key().toLatin1(), it.value()));
+    QVERIFY(rowIds(*m_model) != expected);
+    const QSet<QString> photo = idSet({2});
+    if (mark == QLatin1String("stars"))
+        m_session->setStars(photo, 4);
+    else if (mark == QLatin1String("label"))
+        m_session->setLabel(photo, QStringLiteral("red"));
+    else
+        m_session->addTag(photo, QStringLiteral("Trip"));
+    QCOMPARE(rowIds(*m_model), expected);
+}
+
+// Names are ranked on another thread once a project has been quiet for a
+// moment; a sort then uses those ranks.
+void TestLibraryModels::namesRankedWhileIdle()
+{
+    QTest::qWait(400);
+    m_model->setSortKey(QStringLiteral("name"));
+    QCOMPARE(rowIds(*m_model), ids({1, 3, 4, 2, 5, 0}));
+    m_model->setSortKey(QStringLiteral("camera"));
+    QCOMPARE(rowIds(*m_model), ids({0, 3, 4, 1, 2, 5}));
 }
 
 void TestLibraryModels::settersClampAndStayQuiet()
