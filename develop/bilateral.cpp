@@ -82,15 +82,26 @@ __attribute__((target("avx2"))) int interiorAvx2(const float* const* rows, int w
     return x;
 }
 
-// With AVX-512 the first 64 table entries, where the differences of a smooth
-// area fall, are read from registers; only lanes beyond them are gathered.
+// With AVX-512 the first 128 table entries, where the differences of a smooth
+// area and of soft edges fall, are read from registers, the first 64 for every
+// lane and the next 64 only where a lane needs them; only lanes beyond them
+// are gathered.
 struct Lanes16 {
     __m512 centre, sum, weights;
 };
 
 struct NearTable {
-    __m512 t[4];
+    __m512 t[8];
 };
+
+// Entries 32 · half … 32 · half + 63 of the table, by the index's low six bits.
+__attribute__((target("avx512f"))) inline __m512 nearEntries(const NearTable& near, int half,
+                                                             __m512i index)
+{
+    const __m512 low = _mm512_permutex2var_ps(near.t[2 * half], index, near.t[2 * half + 1]);
+    const __m512 high = _mm512_permutex2var_ps(near.t[2 * half + 2], index, near.t[2 * half + 3]);
+    return _mm512_mask_blend_ps(_mm512_test_epi32_mask(index, _mm512_set1_epi32(32)), low, high);
+}
 
 __attribute__((target("avx512f"))) inline void addNeighbour16(Lanes16& l, const float* at, __m512 k,
                                                               __m512 scale, __m512 cap,
@@ -103,12 +114,13 @@ __attribute__((target("avx512f"))) inline void addNeighbour16(Lanes16& l, const 
     const __m512 t = _mm512_loadu_ps(at);
     const __m512 d = _mm512_maskz_min_ps(all, _mm512_abs_ps(_mm512_sub_ps(t, l.centre)), cap);
     const __m512i index = _mm512_maskz_cvttps_epi32(all, _mm512_mul_ps(_mm512_mul_ps(d, d), scale));
-    const __m512 low = _mm512_permutex2var_ps(near.t[0], index, near.t[1]);
-    const __m512 high = _mm512_permutex2var_ps(near.t[2], index, near.t[3]);
-    __m512 range =
-        _mm512_mask_blend_ps(_mm512_test_epi32_mask(index, _mm512_set1_epi32(32)), low, high);
+    __m512 range = nearEntries(near, 0, index);
     const __mmask16 far = _mm512_cmpge_epi32_mask(index, _mm512_set1_epi32(64));
-    if (far) range = _mm512_mask_i32gather_ps(range, far, index, table, 4);
+    if (far) {
+        range = _mm512_mask_blend_ps(far, range, nearEntries(near, 2, index));
+        const __mmask16 farther = _mm512_cmpge_epi32_mask(index, _mm512_set1_epi32(128));
+        if (farther) range = _mm512_mask_i32gather_ps(range, farther, index, table, 4);
+    }
     const __m512 weight = _mm512_mul_ps(k, range);
     l.sum = _mm512_add_ps(l.sum, _mm512_mul_ps(t, weight));
     l.weights = _mm512_add_ps(l.weights, weight);
@@ -122,8 +134,9 @@ __attribute__((target("avx512f"))) int interiorAvx512(const float* const* rows, 
     const int side = 2 * r + 1;
     const __m512 scale = _mm512_set1_ps(w.scale);
     const __m512 cap = _mm512_set1_ps(w.cap);
-    const NearTable near{{_mm512_loadu_ps(w.table), _mm512_loadu_ps(w.table + 16),
-                          _mm512_loadu_ps(w.table + 32), _mm512_loadu_ps(w.table + 48)}};
+    NearTable near;
+    for (int i = 0; i < 8; ++i)
+        near.t[i] = _mm512_loadu_ps(w.table + 16 * i);
     for (; x + 32 + r <= width; x += 32) {
         Lanes16 a{_mm512_loadu_ps(rows[r] + x), _mm512_setzero_ps(), _mm512_setzero_ps()};
         Lanes16 b{_mm512_loadu_ps(rows[r] + x + 16), _mm512_setzero_ps(), _mm512_setzero_ps()};

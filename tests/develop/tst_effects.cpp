@@ -373,14 +373,17 @@ class EffectsTest : public QObject
     void lumaNoiseDependsOnTheWindowNotItsPlaceInTheRow_data()
     {
         QTest::addColumn<int>("radius");
-        QTest::newRow("5 x 5") << 2;
-        QTest::newRow("7 x 7") << 3;
+        QTest::addColumn<float>("spread"); // of the values, and so of the table entries read
+        QTest::newRow("5 x 5") << 2 << 0.1f;
+        QTest::newRow("7 x 7") << 3 << 0.1f;
+        QTest::newRow("7 x 7, the whole table") << 3 << 0.8f;
     }
     // Pixels are filtered in blocks of lanes with the row ends apart: the same
     // window must give the same bits wherever it sits.
     void lumaNoiseDependsOnTheWindowNotItsPlaceInTheRow()
     {
         QFETCH(int, radius);
+        QFETCH(float, spread);
         const int side = 2 * radius + 1;
         std::vector<float> kernel(static_cast<size_t>(side) * side);
         for (size_t i = 0; i < kernel.size(); ++i)
@@ -392,8 +395,8 @@ class EffectsTest : public QObject
         const develop::BilateralWeights weights{radius, kernel.data(), table.data(), scale,
                                                 std::sqrt(1025.0f / scale)};
         const int width = 60;
-        const auto value = [](int x, int y) {
-            return x == 30 && y == 1 ? 3.0f : 0.5f + 0.1f * noise(x, y, 0); // one outlier
+        const auto value = [spread](int x, int y) {
+            return x == 30 && y == 1 ? 3.0f : 0.5f + spread * noise(x, y, 0); // one outlier
         };
         const auto filtered = [&](int shift) {
             std::vector<std::vector<float>> rows(side, std::vector<float>(width + shift));
