@@ -8,7 +8,6 @@
 #include "effectswork.h"
 #include "planeblur.h"
 #include "vectorclones.h"
-#include "x86vectors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -300,17 +299,12 @@ class NoiseRows
     int iy_ = INT_MIN;
 };
 
-// Square roots of across[x] + down: the plain loop cannot vectorise, as the
-// library's square root may set errno.
-void rootsOfSums(const float* across, float down, float* out, int count)
+// Square roots of across[x] + down; the file is built not to set errno, so
+// that the loop vectorises.
+BREVO_AVX2_CLONES void rootsOfSums(const float* __restrict across, float down,
+                                   float* __restrict out, int count)
 {
-    int x = 0;
-#ifdef BREVO_X86_VECTORS
-    const __m128 d = _mm_set1_ps(down);
-    for (; x + 4 <= count; x += 4)
-        _mm_storeu_ps(out + x, _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(across + x), d)));
-#endif
-    for (; x < count; ++x)
+    for (int x = 0; x < count; ++x)
         out[x] = std::sqrt(across[x] + down);
 }
 
