@@ -2,6 +2,7 @@
 #include "colorscheme.h"
 #include "editoritems.h"
 #include "fileopenfilter.h"
+#include "foundation.h"
 #include "paths.h"
 #include "selftest.h"
 #include "spreadcanvasitem.h"
@@ -57,6 +58,7 @@ void keepLibraryFoldersIn(const QString& profile)
 
 int main(int argc, char* argv[])
 {
+    memory::restartWithHugePages(argv);
     startup::Timing timing(qEnvironmentVariableIsSet("BREVO_TIMING"));
     QGuiApplication application(argc, argv);
     timing.line("application object");

@@ -1,6 +1,7 @@
 // Times the full-size decode of a 24-megapixel DNG against LibRaw's own
 // dcraw_emu on the same file with the same options, and prints the ratio.
 #include "dngwriter.h"
+#include "foundation.h"
 #include "rawfile.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,7 @@ template <typename F> double timed(F&& run)
 
 int main(int argc, char** argv)
 {
+    memory::restartWithHugePages(argv);
     QCoreApplication app(argc, argv);
     const QString emu = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
     if (emu.isEmpty()) {
@@ -90,6 +92,7 @@ int main(int argc, char** argv)
                            path};
     const auto emuRun = [&] {
         QProcess process;
+        process.setProcessEnvironment(memory::environmentWithoutHugePages());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(emu, args);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&

@@ -20,6 +20,7 @@
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
+#include "foundation.h"
 #include "machineload.h"
 #include "photoload.h"
 #include "render.h"
@@ -301,7 +302,10 @@ template <typename F> double millisecondsOf(F&& run)
 
 int main(int argc, char** argv)
 {
+    memory::restartWithHugePages(argv);
     QCoreApplication app(argc, argv);
+    std::printf("malloc's large blocks on huge pages: %s\n",
+                qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.hugetlb=1") ? "yes" : "no");
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     if (!QDir().mkpath(folder)) {
@@ -338,6 +342,7 @@ int main(int argc, char** argv)
     const auto theirRun = [&] {
         QFile::remove(theirs);
         QProcess process;
+        process.setProcessEnvironment(memory::environmentWithoutHugePages());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(cli, {dng, theirs, QStringLiteral("--width"), QString::number(kWidth),

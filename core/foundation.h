@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <optional>
@@ -69,6 +70,21 @@ QString describe(quint64 bytes);
 QString refusal(quint64 needed, const QString& what, double share);
 // Tests pin the memory size; 0 goes back to reading the machine.
 void setPhysicalOverride(quint64 bytes);
+
+// Large blocks from malloc (pictures, LibRaw's buffers, Qt's images) are
+// fresh mappings the kernel fills 4 KiB at a time on first touch, which in a
+// virtual machine costs more than the work on a 24 MP photograph. glibc backs
+// them with huge pages when its tunable asks, where the kernel gives them only
+// on request; tunables are read as a process starts, so this starts the
+// program again, once, with it set. Returns where there is nothing to gain.
+// Call first in main, before any thread exists.
+void restartWithHugePages(char** argv);
+// The GLIBC_TUNABLES value with the huge page tunable added; empty when it
+// names that tunable already (the user's choice stands).
+QByteArray withHugePages(const QByteArray& tunables);
+// This process's environment with the tunable withHugePages adds taken out
+// again, for a child process that should run as it would on its own.
+QProcessEnvironment environmentWithoutHugePages();
 } // namespace memory
 
 } // namespace brevo

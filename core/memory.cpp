@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <gnu/libc-version.h>
 #include <unistd.h>
 
 namespace brevo::memory {
@@ -20,7 +23,61 @@ quint64 cgroupLimit()
     const quint64 v = f.readAll().trimmed().toULongLong(&ok);
     return ok ? v : 0;
 }
+constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
+
+// Whether malloc's large blocks would gain from the tunable: the kernel gives
+// huge pages on request only ("always" gives them anyway, "never" not at all)
+// and the C library knows the tunable (glibc 2.35 on).
+bool hugePagesOnRequest()
+{
+    int major = 0, minor = 0;
+    if (std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor) != 2 ||
+        major * 1000 + minor < 2035)
+        return false;
+    QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("[madvise]");
+}
 } // namespace
+
+QByteArray withHugePages(const QByteArray& tunables)
+{
+    if (tunables.contains("glibc.malloc.hugetlb=")) return {};
+    return tunables.isEmpty() ? QByteArray(kHugePages) : tunables + ':' + kHugePages;
+}
+
+QProcessEnvironment environmentWithoutHugePages()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList kept = environment.value(QStringLiteral("GLIBC_TUNABLES")).split(u':');
+    kept.removeAll(QString::fromLatin1(kHugePages));
+    kept.removeAll(QString());
+    if (kept.isEmpty())
+        environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+    else
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"), kept.join(u':'));
+    return environment;
+}
+
+void restartWithHugePages(char** argv)
+{
+    const bool had = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+    const QByteArray before = qgetenv("GLIBC_TUNABLES");
+    const QByteArray tunables = withHugePages(before);
+    if (tunables.isEmpty() || !hugePagesOnRequest()) return;
+    // The file itself rather than /proc/self/exe, so that the process keeps
+    // its name.
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return;
+    path[length] = '\0';
+    ::setenv("GLIBC_TUNABLES", tunables.constData(), 1);
+    ::execv(path, argv);
+    // Not restarted: carry on as started.
+    if (had)
+        ::setenv("GLIBC_TUNABLES", before.constData(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+}
 
 void setPhysicalOverride(quint64 bytes)
 {

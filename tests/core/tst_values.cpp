@@ -143,6 +143,35 @@ private slots:
                                       "export on a computer with more memory."));
     }
 
+    // The user's own tunables survive the restart, one the user set decides,
+    // and a child gets back exactly what the user had.
+    void hugePageTunables_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("restarted");
+        QTest::newRow("none") << QByteArray() << QByteArray("glibc.malloc.hugetlb=1");
+        QTest::newRow("others") << QByteArray("glibc.malloc.check=3")
+                                << QByteArray("glibc.malloc.check=3:glibc.malloc.hugetlb=1");
+        QTest::newRow("user says no") << QByteArray("glibc.malloc.hugetlb=0") << QByteArray();
+        QTest::newRow("user says yes") << QByteArray("glibc.malloc.hugetlb=2") << QByteArray();
+    }
+    void hugePageTunables()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, restarted);
+        QCOMPARE(memory::withHugePages(before), restarted);
+        if (restarted.isEmpty()) return;
+        const QByteArray saved = qgetenv("GLIBC_TUNABLES");
+        qputenv("GLIBC_TUNABLES", restarted);
+        const QProcessEnvironment child = memory::environmentWithoutHugePages();
+        if (saved.isNull())
+            qunsetenv("GLIBC_TUNABLES");
+        else
+            qputenv("GLIBC_TUNABLES", saved);
+        QCOMPARE(child.contains(QStringLiteral("GLIBC_TUNABLES")), !before.isEmpty());
+        QCOMPARE(child.value(QStringLiteral("GLIBC_TUNABLES")).toUtf8(), before);
+    }
+
     void rawFiles_data()
     {
         QTest::addColumn<QString>("path");
