@@ -98,7 +98,9 @@ std::vector<int> collatedRanks(const QStringList& texts, bool emptyIsNone)
 }
 
 // The texts a search looks in, joined by a character no typed search holds,
-// so that one pass over them replaces one per field.
+// so that one pass over them replaces one per field, and case-folded as a
+// case-blind comparison folds each character, so that the pass is a plain
+// search.
 constexpr QChar kFieldBreak = u'\0';
 
 QString searchText(const PhotoAsset& photo)
@@ -107,12 +109,28 @@ QString searchText(const PhotoAsset& photo)
                    photo.metadata.lens;
     for (const QString& tag : photo.marks.tags)
         text += kFieldBreak + tag;
-    return text;
+    return text.toCaseFolded();
+}
+
+// The search as it is compared: trimmed and folded; empty for none.
+QString searchKey(const QString& filterText)
+{
+    return filterText.trimmed().toCaseFolded();
 }
 
 bool holds(const QString& text, const QString& search)
 {
-    return !search.contains(kFieldBreak) && text.contains(search, Qt::CaseInsensitive);
+    return !search.contains(kFieldBreak) && text.contains(search);
+}
+
+constexpr int kAnyFlag = 2;
+
+int wantedFlag(const QString& filter)
+{
+    if (filter == QLatin1String("pick")) return 1;
+    if (filter == QLatin1String("reject")) return -1;
+    if (filter == QLatin1String("unflagged")) return 0;
+    return kAnyFlag;
 }
 
 } // namespace
@@ -272,21 +290,19 @@ bool PhotoListModel::filtersActive() const
 
 bool PhotoListModel::matches(const PhotoAsset& photo, const QSet<QString>* binIds) const
 {
-    const QString search = m_filterText.trimmed();
-    return passesMarksAndPlaces(photo, binIds) &&
+    const QString search = searchKey(m_filterText);
+    return passesMarksAndPlaces(photo, binIds, wantedFlag(m_flagFilter)) &&
            (search.isEmpty() || holds(searchText(photo), search));
 }
 
-bool PhotoListModel::passesMarksAndPlaces(const PhotoAsset& photo,
-                                          const QSet<QString>* binIds) const
+bool PhotoListModel::passesMarksAndPlaces(const PhotoAsset& photo, const QSet<QString>* binIds,
+                                          int flag) const
 {
     if (binIds && !binIds->contains(photo.id)) return false;
     const PhotoMarks& marks = photo.marks;
     if (marks.stars < m_minStars) return false;
     if (!m_labelFilter.isEmpty() && marks.colorLabel != m_labelFilter) return false;
-    if (m_flagFilter == QLatin1String("pick") && marks.flag != 1) return false;
-    if (m_flagFilter == QLatin1String("reject") && marks.flag != -1) return false;
-    if (m_flagFilter == QLatin1String("unflagged") && marks.flag != 0) return false;
+    if (flag != kAnyFlag && marks.flag != flag) return false;
     if (m_missingOnly && !m_missingIds.contains(photo.id)) return false;
     if (m_unusedOnly && m_usedIds.contains(photo.id)) return false;
     if (!m_folderFilter.isEmpty() && folderKey(photo) != m_folderFilter) return false;
@@ -305,11 +321,12 @@ QList<int> PhotoListModel::computeRows() const
             if (bin.id == m_binFilter) binIds = bin.assetIds;
     }
     const QList<PhotoAsset>& assets = m_session->assets();
-    const QString search = m_filterText.trimmed();
+    const QString search = searchKey(m_filterText);
     const std::vector<QString>* texts = search.isEmpty() ? nullptr : &searchTexts();
+    const int flag = wantedFlag(m_flagFilter);
     rows.reserve(assets.size());
     for (const int i : sortOrder()) {
-        if (passesMarksAndPlaces(assets.at(i), byBin ? &binIds : nullptr) &&
+        if (passesMarksAndPlaces(assets.at(i), byBin ? &binIds : nullptr, flag) &&
             (!texts || holds((*texts)[size_t(i)], search)))
             rows.append(i);
     }
@@ -638,17 +655,31 @@ void PhotoListModel::refreshUsed()
         emitAllRows({UsedRole});
 }
 
-void PhotoListModel::resetFilters()
+QList<PhotoListModel::Notice> PhotoListModel::resetFilters()
 {
-    m_filterText.clear();
-    m_minStars = 0;
-    m_labelFilter.clear();
-    m_flagFilter = QStringLiteral("any");
-    m_folderFilter.clear();
-    m_dayFilter.clear();
-    m_cameraFilter.clear();
-    m_missingOnly = false;
-    m_unusedOnly = false;
+    QList<Notice> changed;
+    const auto reset = [&changed](auto& member, const auto& value, Notice notice) {
+        if (member == value) return;
+        member = value;
+        changed.append(notice);
+    };
+    reset(m_filterText, QString(), &PhotoListModel::filterTextChanged);
+    reset(m_minStars, 0, &PhotoListModel::minStarsChanged);
+    reset(m_labelFilter, QString(), &PhotoListModel::labelFilterChanged);
+    reset(m_flagFilter, QStringLiteral("any"), &PhotoListModel::flagFilterChanged);
+    reset(m_folderFilter, QString(), &PhotoListModel::folderFilterChanged);
+    reset(m_dayFilter, QString(), &PhotoListModel::dayFilterChanged);
+    reset(m_cameraFilter, QString(), &PhotoListModel::cameraFilterChanged);
+    reset(m_missingOnly, false, &PhotoListModel::missingOnlyChanged);
+    reset(m_unusedOnly, false, &PhotoListModel::unusedOnlyChanged);
+    return changed;
+}
+
+void PhotoListModel::announce(const QList<Notice>& changed)
+{
+    for (const Notice notice : changed)
+        emit(this->*notice)();
+    emit filterChanged();
 }
 
 void PhotoListModel::setSession(ProjectSession* session)
@@ -664,7 +695,8 @@ void PhotoListModel::setSession(ProjectSession* session)
     m_currentIndex = -1;
     m_anchorRow = -1;
     m_currentAssetId.clear();
-    resetFilters();
+    QList<Notice> changed = resetFilters();
+    if (!m_binFilter.isEmpty()) changed.append(&PhotoListModel::binFilterChanged);
     m_binFilter.clear();
     m_usedIds.clear();
     if (m_session) {
@@ -697,7 +729,7 @@ void PhotoListModel::setSession(ProjectSession* session)
         m_rows = computeRows();
     }
     endResetModel();
-    emit filterChanged();
+    announce(changed);
     emit countChanged();
     emit selectionChanged();
     emit usedChanged();
@@ -754,74 +786,73 @@ void PhotoListModel::afterBins()
                                         [this](const Bin& b) { return b.id == m_binFilter; });
         if (!exists) {
             m_binFilter.clear();
-            emit filterChanged();
+            announce({&PhotoListModel::binFilterChanged});
         }
     }
     rebuild(false);
 }
 
-template <typename T> void PhotoListModel::store(T& member, const T& value)
+template <typename T> void PhotoListModel::store(T& member, const T& value, Notice changed)
 {
     if (member == value) return;
     member = value;
-    emit filterChanged();
+    announce({changed});
     refilter();
 }
 
 void PhotoListModel::setFilterText(const QString& text)
 {
-    store(m_filterText, text);
+    store(m_filterText, text, &PhotoListModel::filterTextChanged);
 }
 void PhotoListModel::setMinStars(int stars)
 {
-    store(m_minStars, std::clamp(stars, 0, 5));
+    store(m_minStars, std::clamp(stars, 0, 5), &PhotoListModel::minStarsChanged);
 }
 void PhotoListModel::setLabelFilter(const QString& label)
 {
-    store(m_labelFilter, label);
+    store(m_labelFilter, label, &PhotoListModel::labelFilterChanged);
 }
 void PhotoListModel::setFlagFilter(const QString& flag)
 {
-    store(m_flagFilter, flag);
+    store(m_flagFilter, flag, &PhotoListModel::flagFilterChanged);
 }
 void PhotoListModel::setBinFilter(const QString& binId)
 {
-    store(m_binFilter, binId);
+    store(m_binFilter, binId, &PhotoListModel::binFilterChanged);
 }
 void PhotoListModel::setFolderFilter(const QString& folder)
 {
-    store(m_folderFilter, folder);
+    store(m_folderFilter, folder, &PhotoListModel::folderFilterChanged);
 }
 void PhotoListModel::setDayFilter(const QString& day)
 {
-    store(m_dayFilter, day);
+    store(m_dayFilter, day, &PhotoListModel::dayFilterChanged);
 }
 void PhotoListModel::setCameraFilter(const QString& camera)
 {
-    store(m_cameraFilter, camera);
+    store(m_cameraFilter, camera, &PhotoListModel::cameraFilterChanged);
 }
 void PhotoListModel::setMissingOnly(bool on)
 {
-    store(m_missingOnly, on);
+    store(m_missingOnly, on, &PhotoListModel::missingOnlyChanged);
 }
 void PhotoListModel::setUnusedOnly(bool on)
 {
-    store(m_unusedOnly, on);
+    store(m_unusedOnly, on, &PhotoListModel::unusedOnlyChanged);
 }
 void PhotoListModel::setSortKey(const QString& key)
 {
-    store(m_sortKey, key);
+    store(m_sortKey, key, &PhotoListModel::sortKeyChanged);
 }
 void PhotoListModel::setSortDescending(bool on)
 {
-    store(m_sortDescending, on);
+    store(m_sortDescending, on, &PhotoListModel::sortDescendingChanged);
 }
 
 void PhotoListModel::clearFilters()
 {
     if (!filtersActive()) return;
-    resetFilters();
-    emit filterChanged();
+    announce(resetFilters());
     refilter();
 }
 

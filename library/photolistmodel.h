@@ -33,18 +33,18 @@ class PhotoListModel : public QAbstractListModel
     Q_PROPERTY(int currentFlag READ currentFlag NOTIFY selectionChanged)
     Q_PROPERTY(int missingCount READ missingCount NOTIFY missingChanged)
     Q_PROPERTY(int usedCount READ usedCount NOTIFY usedChanged)
-    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
-    Q_PROPERTY(int minStars READ minStars WRITE setMinStars NOTIFY filterChanged)
-    Q_PROPERTY(QString labelFilter READ labelFilter WRITE setLabelFilter NOTIFY filterChanged)
-    Q_PROPERTY(QString flagFilter READ flagFilter WRITE setFlagFilter NOTIFY filterChanged)
-    Q_PROPERTY(QString binFilter READ binFilter WRITE setBinFilter NOTIFY filterChanged)
-    Q_PROPERTY(QString folderFilter READ folderFilter WRITE setFolderFilter NOTIFY filterChanged)
-    Q_PROPERTY(QString dayFilter READ dayFilter WRITE setDayFilter NOTIFY filterChanged)
-    Q_PROPERTY(QString cameraFilter READ cameraFilter WRITE setCameraFilter NOTIFY filterChanged)
-    Q_PROPERTY(bool missingOnly READ missingOnly WRITE setMissingOnly NOTIFY filterChanged)
-    Q_PROPERTY(bool unusedOnly READ unusedOnly WRITE setUnusedOnly NOTIFY filterChanged)
-    Q_PROPERTY(QString sortKey READ sortKey WRITE setSortKey NOTIFY filterChanged)
-    Q_PROPERTY(bool sortDescending READ sortDescending WRITE setSortDescending NOTIFY filterChanged)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)
+    Q_PROPERTY(int minStars READ minStars WRITE setMinStars NOTIFY minStarsChanged)
+    Q_PROPERTY(QString labelFilter READ labelFilter WRITE setLabelFilter NOTIFY labelFilterChanged)
+    Q_PROPERTY(QString flagFilter READ flagFilter WRITE setFlagFilter NOTIFY flagFilterChanged)
+    Q_PROPERTY(QString binFilter READ binFilter WRITE setBinFilter NOTIFY binFilterChanged)
+    Q_PROPERTY(QString folderFilter READ folderFilter WRITE setFolderFilter NOTIFY folderFilterChanged)
+    Q_PROPERTY(QString dayFilter READ dayFilter WRITE setDayFilter NOTIFY dayFilterChanged)
+    Q_PROPERTY(QString cameraFilter READ cameraFilter WRITE setCameraFilter NOTIFY cameraFilterChanged)
+    Q_PROPERTY(bool missingOnly READ missingOnly WRITE setMissingOnly NOTIFY missingOnlyChanged)
+    Q_PROPERTY(bool unusedOnly READ unusedOnly WRITE setUnusedOnly NOTIFY unusedOnlyChanged)
+    Q_PROPERTY(QString sortKey READ sortKey WRITE setSortKey NOTIFY sortKeyChanged)
+    Q_PROPERTY(bool sortDescending READ sortDescending WRITE setSortDescending NOTIFY sortDescendingChanged)
     Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY filterChanged)
     Q_PROPERTY(QStringList folders READ folders NOTIFY optionsChanged)
     Q_PROPERTY(QStringList days READ days NOTIFY optionsChanged)
@@ -160,7 +160,21 @@ class PhotoListModel : public QAbstractListModel
     void selectionChanged();
     void missingChanged();
     void usedChanged();
+    // Any filter or sort setting; each also has its own signal, so that a
+    // control showing one is not evaluated again when another changes.
     void filterChanged();
+    void filterTextChanged();
+    void minStarsChanged();
+    void labelFilterChanged();
+    void flagFilterChanged();
+    void binFilterChanged();
+    void folderFilterChanged();
+    void dayFilterChanged();
+    void cameraFilterChanged();
+    void missingOnlyChanged();
+    void unusedOnlyChanged();
+    void sortKeyChanged();
+    void sortDescendingChanged();
     void optionsChanged();
 
   private:
@@ -179,7 +193,8 @@ class PhotoListModel : public QAbstractListModel
 
     bool hasRow(int row) const;
     QString thumbFor(const PhotoAsset& photo) const;
-    bool passesMarksAndPlaces(const PhotoAsset& photo, const QSet<QString>* binIds) const;
+    bool passesMarksAndPlaces(const PhotoAsset& photo, const QSet<QString>* binIds,
+                              int flag) const;
     const std::vector<int>& sortOrder() const;
     static TextRanks rankTexts(const QStringList& names, const std::vector<PhotoMetadata>& facts);
     QFuture<TextRanks> rankTextsAsync() const;
@@ -203,8 +218,11 @@ class PhotoListModel : public QAbstractListModel
     void afterBins();
     void filterSet();
     void selectionSet();
-    void resetFilters();
-    template <typename T> void store(T& member, const T& value);
+    using Notice = void (PhotoListModel::*)();
+    // Clears every filter but the bin's, giving the signals of those it changed.
+    QList<Notice> resetFilters();
+    void announce(const QList<Notice>& changed);
+    template <typename T> void store(T& member, const T& value, Notice changed);
 
     QPointer<ProjectSession> m_session;
     QList<int> m_rows;

@@ -382,7 +382,8 @@ void TestLibraryModels::keptKeysFollowMarks_data()
                             << ids({3, 5, 0, 4, 2, 1});
     QTest::newRow("label") << QVariantMap{{"sortKey", "label"}} << "label"
                            << ids({0, 2, 3, 4, 1, 5});
-    QTest::newRow("searched tag") << QVariantMap{{"filterText", "trip"}} << "tag" << ids({2});
+    QTest::newRow("searched tag, case-blind beyond ASCII")
+        << QVariantMap{{"filterText", "D'ÉTÉ"}} << "tag" << ids({2});
 }
 
 void TestLibraryModels::keptKeysFollowMarks()
@@ -399,7 +400,7 @@ void TestLibraryModels::keptKeysFollowMarks()
     else if (mark == QLatin1String("label"))
         m_session->setLabel(photo, QStringLiteral("red"));
     else
-        m_session->addTag(photo, QStringLiteral("Trip"));
+        m_session->addTag(photo, QStringLiteral("Île d'été"));
     QCOMPARE(rowIds(*m_model), expected);
 }
 
@@ -462,6 +463,31 @@ void TestLibraryModels::filtersActiveAndClear()
     QVERIFY(!m_model->binFilter().isEmpty());
     QCOMPARE(m_model->sortKey(), QStringLiteral("rating"));
     QCOMPARE(rowIds(*m_model), ids({1}));
+
+    // Each setting announces itself alone, so a control showing another
+    // one is left alone.
+    const auto notifiedBy = [this](const std::function<void()>& change) {
+        const QMetaObject* meta = m_model->metaObject();
+        std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.isWritable())
+                spies.emplace_back(QString::fromLatin1(property.name()),
+                                   std::make_unique<QSignalSpy>(m_model.get(),
+                                                                property.notifySignal()));
+        }
+        change();
+        QStringList notified;
+        for (const auto& [name, spy] : spies)
+            if (!spy->isEmpty()) notified.append(name);
+        return notified;
+    };
+    m_model->setMinStars(2);
+    m_model->setFlagFilter(QStringLiteral("pick"));
+    QCOMPARE(notifiedBy([this] { m_model->clearFilters(); }),
+             QStringList({"minStars", "flagFilter"}));
+    QCOMPARE(notifiedBy([this] { m_model->setSortDescending(true); }),
+             QStringList({"sortDescending"}));
 }
 
 void TestLibraryModels::unknownBinEmptiesUntilBinsChange()
