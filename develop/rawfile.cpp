@@ -12,8 +12,11 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -65,6 +68,72 @@ class Developer : public LibRaw
         s.iwidth = saved[1];
         return LIBRAW_SUCCESS;
     }
+
+  protected:
+    // LibRaw runs its two plain per-value loops on one thread; these run the
+    // same sums on every core. Each value depends only on itself, so the
+    // result is LibRaw's to the bit. Cases LibRaw treats otherwise (black
+    // levels still to subtract, raw colour, four colours) stay with LibRaw.
+    void scale_colors_loop(float scale_mul[4]) override
+    {
+        const libraw_colordata_t& c = imgdata.color;
+        if (c.cblack[0] || c.cblack[1] || c.cblack[2] || c.cblack[3] || (c.cblack[4] && c.cblack[5])) {
+            LibRaw::scale_colors_loop(scale_mul);
+            return;
+        }
+        const float scale[4] = {scale_mul[0], scale_mul[1], scale_mul[2], scale_mul[3]};
+        ushort* values = imgdata.image[0];
+        const int rows = imgdata.sizes.iheight;
+        const size_t rowValues = size_t(imgdata.sizes.iwidth) * 4;
+        parallelRows(rows, [&](int first, int end) {
+            ushort* v = values + size_t(first) * rowValues;
+            ushort* const last = values + size_t(end) * rowValues;
+            for (; v < last; v += 4)
+                for (int k = 0; k < 4; ++k)
+                    v[k] = clip(int(float(int(v[k])) * scale[k]));
+        });
+    }
+
+    void convert_to_rgb_loop(float out_cam[3][4]) override
+    {
+        if (libraw_internal_data.internal_output_params.raw_color || imgdata.idata.colors != 3) {
+            LibRaw::convert_to_rgb_loop(out_cam);
+            return;
+        }
+        using Histogram = std::array<int, LIBRAW_HISTOGRAM_SIZE * 3>;
+        float m[3][3];
+        for (int row = 0; row < 3; ++row)
+            for (int k = 0; k < 3; ++k)
+                m[row][k] = out_cam[row][k];
+        ushort(*const image)[4] = imgdata.image;
+        const int rows = imgdata.sizes.height;
+        const size_t width = imgdata.sizes.width;
+        std::mutex joining;
+        auto total = std::make_unique<Histogram>();
+        parallelRows(rows, [&](int first, int end) {
+            auto counts = std::make_unique<Histogram>();
+            for (ushort(*px)[4] = image + size_t(first) * width, (*last)[4] = image + size_t(end) * width;
+                 px < last; ++px) {
+                ushort* v = *px;
+                const float r = v[0], g = v[1], b = v[2];
+                for (int k = 0; k < 3; ++k) {
+                    v[k] = clip(int(m[k][0] * r + m[k][1] * g + m[k][2] * b));
+                    ++(*counts)[size_t(k) * LIBRAW_HISTOGRAM_SIZE + (v[k] >> 3)];
+                }
+            }
+            const std::lock_guard hold(joining);
+            for (size_t i = 0; i < total->size(); ++i)
+                (*total)[i] += (*counts)[i];
+        });
+        int(*histogram)[LIBRAW_HISTOGRAM_SIZE] = libraw_internal_data.output_data.histogram;
+        std::memset(histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
+        for (int k = 0; k < 3; ++k)
+            std::copy_n(total->data() + size_t(k) * LIBRAW_HISTOGRAM_SIZE, LIBRAW_HISTOGRAM_SIZE,
+                        histogram[k]);
+    }
+
+  private:
+    static ushort clip(int v) { return ushort(std::clamp(v, 0, 65535)); }
 };
 
 // Room for a large new picture. Fresh memory is slow to fault in page by
