@@ -326,11 +326,12 @@ class Watch
         m_previous = 0;
         m_stall = 0;
         m_stallCpu = 0;
-        // From now, so that work done at once, before the first tick, counts.
-        m_lastTick = m_clock.nsecsElapsed();
-        m_lastTickCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         m_keepDrawing = keepDrawing;
         m_cpuFrom = rasterCpuMs();
+        // From now, so that work done at once, before the first tick, counts,
+        // but not the reading of the rasteriser's time above.
+        m_lastTick = m_clock.nsecsElapsed();
+        m_lastTickCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         m_running = true;
         m_tick.start();
         m_window->update();
