@@ -41,12 +41,12 @@ inline void moveLuma(float* p, float from, float to)
     p[2] *= ratio;
 }
 
-// The per-pixel loops below work on one row, most of them built for AVX2 as
-// well and choosing between values without branches, so that they vectorise;
-// each pixel's operations keep the order of a plain loop, so the result is the
-// same on every processor.
+// The per-pixel loops below work on one row, most of them built for AVX-512 and
+// AVX2 as well and choosing between values without branches, so that they
+// vectorise; each pixel's operations keep the order of a plain loop, never
+// fused into one rounding, so the result is the same on every processor.
 
-BREVO_AVX2_CLONES void lumaRow(const float* __restrict p, float* __restrict out, int width)
+BREVO_AVX512_CLONES void lumaRow(const float* __restrict p, float* __restrict out, int width)
 {
     for (int x = 0; x < width; ++x)
         out[x] = luma(p + 3 * x);
@@ -75,8 +75,8 @@ float* lumaPlane(Work& work, int index)
     return plane;
 }
 
-BREVO_AVX2_CLONES void splitChroma(const float* __restrict p, float* __restrict cb,
-                                   float* __restrict cr, int width)
+BREVO_AVX512_CLONES void splitChroma(const float* __restrict p, float* __restrict cb,
+                                     float* __restrict cr, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float y = luma(p + 3 * x);
@@ -86,8 +86,8 @@ BREVO_AVX2_CLONES void splitChroma(const float* __restrict p, float* __restrict 
 }
 
 // Rebuilds each pixel around its own luma from the blurred chroma differences.
-BREVO_AVX2_CLONES void joinChroma(float* __restrict p, const float* __restrict cb,
-                                  const float* __restrict cr, int width)
+BREVO_AVX512_CLONES void joinChroma(float* __restrict p, const float* __restrict cb,
+                                    const float* __restrict cr, int width)
 {
     for (int x = 0; x < width; ++x) {
         float* q = p + 3 * x;
@@ -121,8 +121,8 @@ void reduceColourNoise(Work& work, float strength)
 }
 
 // out[x] = |luma − blurred[x]|; out may be blurred.
-BREVO_AVX2_CLONES void lumaDistance(const float* __restrict p, const float* blurred, float* out,
-                                    int width)
+BREVO_AVX512_CLONES void lumaDistance(const float* __restrict p, const float* blurred, float* out,
+                                      int width)
 {
     for (int x = 0; x < width; ++x)
         out[x] = std::abs(luma(p + 3 * x) - blurred[x]);
@@ -274,8 +274,8 @@ void defringe(Work& work, float purple, float green)
 }
 
 // Moves each pixel's luma the share mix of the way to its filtered luma.
-BREVO_AVX2_CLONES void towardsFiltered(float* __restrict p, const float* __restrict lumas,
-                                       const float* __restrict filtered, float mix, int width)
+BREVO_AVX512_CLONES void towardsFiltered(float* __restrict p, const float* __restrict lumas,
+                                         const float* __restrict filtered, float mix, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float f = lumas[x];
@@ -333,8 +333,8 @@ void reduceLumaNoise(Work& work, float strength)
     });
 }
 
-BREVO_AVX2_CLONES void detailRow(float* __restrict p, const float* __restrict blurred, float amount,
-                                 bool midtones, int width)
+BREVO_AVX512_CLONES void detailRow(float* __restrict p, const float* __restrict blurred,
+                                   float amount, bool midtones, int width)
 {
     for (int x = 0; x < width; ++x) {
         float* q = p + 3 * x;
@@ -346,8 +346,8 @@ BREVO_AVX2_CLONES void detailRow(float* __restrict p, const float* __restrict bl
 }
 
 // Unsharp mask on luma; differences below the noise threshold stay as they are.
-BREVO_AVX2_CLONES void sharpenRow(float* __restrict p, const float* __restrict blurred, float k,
-                                  int width)
+BREVO_AVX512_CLONES void sharpenRow(float* __restrict p, const float* __restrict blurred, float k,
+                                    int width)
 {
     for (int x = 0; x < width; ++x) {
         float* q = p + 3 * x;

@@ -1,13 +1,15 @@
 // Steps of the effects stage that act on the whole frame rather than on luma
 // detail: dehaze, vignette and grain.
 //
-// Their per-pixel work runs in row loops of their own, built for AVX2 as well,
-// that keep each pixel's operations in the order of a plain loop: the result is
-// the same on every processor and for any split into rows.
+// Their per-pixel work runs in row loops of their own, built for AVX-512 and
+// AVX2 as well, that keep each pixel's operations in the order of a plain loop,
+// never fused into one rounding: the result is the same on every processor and
+// for any split into rows.
 #include "colormath.h"
 #include "effectswork.h"
 #include "planeblur.h"
 #include "vectorclones.h"
+#include "x86vectors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +31,7 @@ namespace
 constexpr int kCell = 4;
 
 // out[i] = min(out[i], in[i]).
-BREVO_AVX2_CLONES void lowerTo(float* __restrict out, const float* __restrict in, int count)
+BREVO_AVX512_CLONES void lowerTo(float* __restrict out, const float* __restrict in, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = std::min(out[i], in[i]);
@@ -59,7 +61,7 @@ void minimumLine(const float* in, float* out, int count, int r)
 }
 
 // The smallest channel of each pixel of a row.
-BREVO_AVX2_CLONES void pixelMinima(const float* __restrict p, float* __restrict out, int width)
+BREVO_AVX512_CLONES void pixelMinima(const float* __restrict p, float* __restrict out, int width)
 {
     for (int x = 0; x < width; ++x)
         out[x] = std::min(p[3 * x], std::min(p[3 * x + 1], p[3 * x + 2]));
@@ -67,8 +69,8 @@ BREVO_AVX2_CLONES void pixelMinima(const float* __restrict p, float* __restrict 
 
 // Lowers the cells of a grid row to the pixel minima of a picture row: kCell
 // columns each, the last cell every column from its own on.
-BREVO_AVX2_CLONES void cellMinima(const float* __restrict minima, float* __restrict cells,
-                                  int width, int gw)
+BREVO_AVX512_CLONES void cellMinima(const float* __restrict minima, float* __restrict cells,
+                                    int width, int gw)
 {
     for (int gx = 0; gx < gw - 1; ++gx) {
         float c = cells[gx];
@@ -83,17 +85,17 @@ BREVO_AVX2_CLONES void cellMinima(const float* __restrict minima, float* __restr
 }
 
 // One grid row interpolated at every column of the picture.
-BREVO_AVX2_CLONES void gridAlongRow(const float* __restrict cells, const int* __restrict left,
-                                    const int* __restrict right, const float* __restrict share,
-                                    float* __restrict out, int width)
+BREVO_AVX512_CLONES void gridAlongRow(const float* __restrict cells, const int* __restrict left,
+                                      const int* __restrict right, const float* __restrict share,
+                                      float* __restrict out, int width)
 {
     for (int x = 0; x < width; ++x)
         out[x] = cells[left[x]] * (1.0f - share[x]) + cells[right[x]] * share[x];
 }
 
-BREVO_AVX2_CLONES void clearRow(float* __restrict p, const float* __restrict upper,
-                                const float* __restrict lower, float fy, float amount,
-                                float airlight, int width)
+BREVO_AVX512_CLONES void clearRow(float* __restrict p, const float* __restrict upper,
+                                  const float* __restrict lower, float fy, float amount,
+                                  float airlight, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float t = upper[x] * (1.0f - fy) + lower[x] * fy;
@@ -103,9 +105,9 @@ BREVO_AVX2_CLONES void clearRow(float* __restrict p, const float* __restrict upp
     }
 }
 
-BREVO_AVX2_CLONES void hazeRow(float* __restrict p, const float* __restrict upper,
-                               const float* __restrict lower, float fy, float amount,
-                               float airlight, int width)
+BREVO_AVX512_CLONES void hazeRow(float* __restrict p, const float* __restrict upper,
+                                 const float* __restrict lower, float fy, float amount,
+                                 float airlight, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float t = upper[x] * (1.0f - fy) + lower[x] * fy;
@@ -174,15 +176,16 @@ float latticeValue(int ix, int iy, uint32_t offset)
     return static_cast<float>((h & 0xffffu) ^ (h >> 16)) / 32767.5f - 1.0f;
 }
 
-BREVO_AVX2_CLONES void latticeRow(float* __restrict out, int count, int iy, uint32_t offset)
+BREVO_AVX512_CLONES void latticeRow(float* __restrict out, int count, int iy, uint32_t offset)
 {
     for (int ix = 0; ix < count; ++ix)
         out[ix] = latticeValue(ix, iy, offset);
 }
 
 // Lattice values interpolated at every column.
-BREVO_AVX2_CLONES void alongLattice(const float* __restrict lattice, const int* __restrict column,
-                                    const float* __restrict share, float* __restrict out, int width)
+BREVO_AVX512_CLONES void alongLattice(const float* __restrict lattice, const int* __restrict column,
+                                      const float* __restrict share, float* __restrict out,
+                                      int width)
 {
     for (int x = 0; x < width; ++x) {
         const int ix = column[x];
@@ -190,22 +193,22 @@ BREVO_AVX2_CLONES void alongLattice(const float* __restrict lattice, const int* 
     }
 }
 
-BREVO_AVX2_CLONES void blendRows(const float* __restrict upper, const float* __restrict lower,
-                                 float share, float* __restrict out, int width)
+BREVO_AVX512_CLONES void blendRows(const float* __restrict upper, const float* __restrict lower,
+                                   float share, float* __restrict out, int width)
 {
     for (int x = 0; x < width; ++x)
         out[x] = upper[x] + (lower[x] - upper[x]) * share;
 }
 
-BREVO_AVX2_CLONES void clump(float* __restrict noise, const float* __restrict clumps, float coarse,
-                             int width)
+BREVO_AVX512_CLONES void clump(float* __restrict noise, const float* __restrict clumps,
+                               float coarse, int width)
 {
     for (int x = 0; x < width; ++x)
         noise[x] *= std::max(1.0f + 1.4f * coarse * clumps[x], 0.0f);
 }
 
-BREVO_AVX2_CLONES void grainRow(float* __restrict p, const float* __restrict noise, float amount,
-                                int width)
+BREVO_AVX512_CLONES void grainRow(float* __restrict p, const float* __restrict noise, float amount,
+                                  int width)
 {
     for (int x = 0; x < width; ++x) {
         const float n = noise[x];
@@ -301,15 +304,15 @@ class NoiseRows
 
 // Square roots of across[x] + down; the file is built not to set errno, so
 // that the loop vectorises.
-BREVO_AVX2_CLONES void rootsOfSums(const float* __restrict across, float down,
-                                   float* __restrict out, int count)
+BREVO_AVX512_CLONES void rootsOfSums(const float* __restrict across, float down,
+                                     float* __restrict out, int count)
 {
     for (int x = 0; x < count; ++x)
         out[x] = std::sqrt(across[x] + down);
 }
 
-BREVO_AVX2_CLONES void darkenRow(float* __restrict p, const float* __restrict distance, float inner,
-                                 float outer, float amount, int width)
+BREVO_AVX512_CLONES void darkenRow(float* __restrict p, const float* __restrict distance,
+                                   float inner, float outer, float amount, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float s = smoothstep(inner, outer, distance[x]);
@@ -318,8 +321,8 @@ BREVO_AVX2_CLONES void darkenRow(float* __restrict p, const float* __restrict di
     }
 }
 
-BREVO_AVX2_CLONES void lightenRow(float* __restrict p, const float* __restrict distance,
-                                  float inner, float outer, float amount, int width)
+BREVO_AVX512_CLONES void lightenRow(float* __restrict p, const float* __restrict distance,
+                                    float inner, float outer, float amount, int width)
 {
     for (int x = 0; x < width; ++x) {
         const float s = smoothstep(inner, outer, distance[x]);
