@@ -103,13 +103,17 @@ std::vector<int> collatedRanks(const QStringList& texts, bool emptyIsNone)
 // search.
 constexpr QChar kFieldBreak = u'\0';
 
-QString searchText(const PhotoAsset& photo)
+QString searchText(const QString& fileName, const PhotoMetadata& metadata, const QStringList& tags)
 {
-    QString text = photo.fileName + kFieldBreak + PhotoListModel::cameraKey(photo) + kFieldBreak +
-                   photo.metadata.lens;
-    for (const QString& tag : photo.marks.tags)
+    QString text = fileName + kFieldBreak + metadata.cameraName() + kFieldBreak + metadata.lens;
+    for (const QString& tag : tags)
         text += kFieldBreak + tag;
     return text.toCaseFolded();
+}
+
+QString searchText(const PhotoAsset& photo)
+{
+    return searchText(photo.fileName, photo.metadata, photo.marks.tags);
 }
 
 // The search as it is compared: trimmed and folded; empty for none.
@@ -378,54 +382,63 @@ const std::vector<int>& PhotoListModel::sortOrder() const
     return *m_orders.insert(slot, std::move(order));
 }
 
-PhotoListModel::TextRanks PhotoListModel::rankTexts(const QStringList& names,
-                                                     const std::vector<PhotoMetadata>& facts)
+PhotoListModel::TextKeys PhotoListModel::makeTextKeys(const std::vector<TextFacts>& facts)
 {
-    QStringList cameras;
+    QStringList names, cameras;
+    TextKeys keys;
+    names.reserve(qsizetype(facts.size()));
     cameras.reserve(qsizetype(facts.size()));
-    for (const PhotoMetadata& f : facts)
-        cameras.append(f.cameraName());
-    return {collatedRanks(names, false), collatedRanks(cameras, true)};
+    keys.searchTexts.reserve(facts.size());
+    for (const TextFacts& f : facts) {
+        names.append(f.fileName);
+        cameras.append(f.metadata.cameraName());
+        keys.searchTexts.push_back(searchText(f.fileName, f.metadata, f.tags));
+    }
+    keys.ranks = {collatedRanks(names, false), collatedRanks(cameras, true)};
+    return keys;
 }
 
-// The names and capture facts the ranks are made from, copied so that the
-// ranking can run on another thread.
-QFuture<PhotoListModel::TextRanks> PhotoListModel::rankTextsAsync() const
+QFuture<PhotoListModel::TextKeys> PhotoListModel::makeTextKeysAsync() const
 {
-    QStringList names;
-    std::vector<PhotoMetadata> facts;
+    std::vector<TextFacts> facts;
     const QList<PhotoAsset>& assets = m_session->assets();
-    names.reserve(assets.size());
     facts.reserve(size_t(assets.size()));
-    for (const PhotoAsset& p : assets) {
-        names.append(p.fileName);
-        facts.push_back(p.metadata);
-    }
-    return QtConcurrent::run(&PhotoListModel::rankTexts, std::move(names), std::move(facts));
+    for (const PhotoAsset& p : assets)
+        facts.push_back({p.fileName, p.metadata, p.marks.tags});
+    m_tagsChangedWhileRanking = false;
+    return QtConcurrent::run(&PhotoListModel::makeTextKeys, std::move(facts));
 }
 
 void PhotoListModel::startRanking()
 {
     if (m_session && !m_ranking.isValid() &&
         m_ranks.names.size() != size_t(m_session->assets().size()))
-        m_ranking = rankTextsAsync();
+        m_ranking = makeTextKeysAsync();
+}
+
+// Waits for the keys being made, or makes them here if that has not started.
+void PhotoListModel::takeTextKeys() const
+{
+    if (!m_ranking.isValid()) m_ranking = makeTextKeysAsync();
+    TextKeys keys = m_ranking.takeResult();
+    m_ranking = {};
+    m_ranks = std::move(keys.ranks);
+    if (!m_tagsChangedWhileRanking) m_searchTexts = std::move(keys.searchTexts);
 }
 
 const std::vector<int>& PhotoListModel::textRanks(bool byName) const
 {
-    const size_t n = size_t(m_session->assets().size());
-    if (m_ranks.names.size() != n) {
-        // A ranking not started yet runs here, at once.
-        if (!m_ranking.isValid()) m_ranking = rankTextsAsync();
-        m_ranks = m_ranking.result();
-        m_ranking = {};
-    }
+    if (m_ranks.names.size() != size_t(m_session->assets().size())) takeTextKeys();
     return byName ? m_ranks.names : m_ranks.cameras;
 }
 
 const std::vector<QString>& PhotoListModel::searchTexts() const
 {
     const QList<PhotoAsset>& assets = m_session->assets();
+    // Texts alone are quicker made here than the ranks with them.
+    if (m_searchTexts.size() != size_t(assets.size()) && m_ranking.isValid() &&
+        m_ranking.isStarted())
+        takeTextKeys();
     if (m_searchTexts.size() != size_t(assets.size())) {
         m_searchTexts.clear();
         m_searchTexts.reserve(size_t(assets.size()));
@@ -591,6 +604,8 @@ void PhotoListModel::recastRows(QList<int> rows)
 void PhotoListModel::keepSelectionInRows()
 {
     m_currentIndex = -1;
+    m_anchorRow = -1;
+    if (m_selectedIds.isEmpty() && m_currentAssetId.isEmpty()) return;
     QSet<QString> selected;
     for (int row = 0; row < m_rows.size(); ++row) {
         const QString& id = assetAt(row).id;
@@ -759,7 +774,10 @@ void PhotoListModel::afterAppend()
 void PhotoListModel::afterMarks(const QSet<QString>& ids)
 {
     // Stars and labels order the photographs; tags are searched.
-    m_orders.clear();
+    if (m_ranking.isValid()) m_tagsChangedWhileRanking = true;
+    m_orders.removeIf([](const auto& order) {
+        return order.key().startsWith(u"rating") || order.key().startsWith(u"label");
+    });
     if (!m_searchTexts.empty()) {
         const QList<PhotoAsset>& assets = m_session->assets();
         for (qsizetype i = 0; i < assets.size() && size_t(i) < m_searchTexts.size(); ++i)

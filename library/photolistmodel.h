@@ -190,14 +190,26 @@ class PhotoListModel : public QAbstractListModel
         std::vector<int> names;
         std::vector<int> cameras;
     };
+    // What one photograph's ranks and searched texts are made from, copied
+    // so that they can be made on another thread.
+    struct TextFacts {
+        QString fileName;
+        PhotoMetadata metadata;
+        QStringList tags;
+    };
+    struct TextKeys {
+        TextRanks ranks;
+        std::vector<QString> searchTexts;
+    };
 
     bool hasRow(int row) const;
     QString thumbFor(const PhotoAsset& photo) const;
     bool passesMarksAndPlaces(const PhotoAsset& photo, const QSet<QString>* binIds,
                               int flag) const;
     const std::vector<int>& sortOrder() const;
-    static TextRanks rankTexts(const QStringList& names, const std::vector<PhotoMetadata>& facts);
-    QFuture<TextRanks> rankTextsAsync() const;
+    static TextKeys makeTextKeys(const std::vector<TextFacts>& facts);
+    QFuture<TextKeys> makeTextKeysAsync() const;
+    void takeTextKeys() const;
     void startRanking();
     const std::vector<int>& textRanks(bool byName) const;
     const std::vector<QString>& searchTexts() const;
@@ -251,17 +263,19 @@ class PhotoListModel : public QAbstractListModel
     // hold megabytes of mask pictures, so it is built once per recipe and
     // path, never per query of the view.
     mutable QHash<QString, Thumb> m_thumbs;
-    // The text ranks by project position, made off the GUI thread after a
-    // load, an import or new capture facts, or by the first sort that needs
-    // them before: collating ten thousand names costs most of a frame.
+    // The text ranks and searched texts by project position, made off the
+    // GUI thread after a load, an import or new capture facts, or by the
+    // first sort or search that needs them before: collating ten thousand
+    // names costs most of a frame. Tags given while they are made leave the
+    // searched texts to be made again.
     mutable TextRanks m_ranks;
-    mutable QFuture<TextRanks> m_ranking;
+    mutable std::vector<QString> m_searchTexts;
+    mutable QFuture<TextKeys> m_ranking;
+    mutable bool m_tagsChangedWhileRanking = false;
     QTimer m_rankTimer;
     // Every photograph's project position in each sort order used, by key and
-    // direction, so that a filter change only walks one; and each one's
-    // searchable texts, joined.
+    // direction, so that a filter change only walks one.
     mutable QHash<QString, std::vector<int>> m_orders;
-    mutable std::vector<QString> m_searchTexts;
 };
 
 } // namespace brevo

@@ -98,7 +98,7 @@ class TestLibraryModels : public QObject
     void sortsFollowChangedNames();
     void keptKeysFollowMarks_data();
     void keptKeysFollowMarks();
-    void namesRankedWhileIdle();
+    void textKeysMadeWhileIdle();
     void settersClampAndStayQuiet();
     void filtersActiveAndClear();
     void unknownBinEmptiesUntilBinsChange();
@@ -404,15 +404,19 @@ void TestLibraryModels::keptKeysFollowMarks()
     QCOMPARE(rowIds(*m_model), expected);
 }
 
-// Names are ranked on another thread once a project has been quiet for a
-// moment; a sort then uses those ranks.
-void TestLibraryModels::namesRankedWhileIdle()
+// Names are ranked and searched texts made on another thread once a project
+// has been quiet for a moment; sorts and searches then use them, and a tag
+// given meanwhile is still found.
+void TestLibraryModels::textKeysMadeWhileIdle()
 {
     QTest::qWait(400);
+    m_session->addTag(idSet({3}), QStringLiteral("Trip"));
     m_model->setSortKey(QStringLiteral("name"));
     QCOMPARE(rowIds(*m_model), ids({1, 3, 4, 2, 5, 0}));
     m_model->setSortKey(QStringLiteral("camera"));
     QCOMPARE(rowIds(*m_model), ids({0, 3, 4, 1, 2, 5}));
+    m_model->setFilterText(QStringLiteral("trip"));
+    QCOMPARE(rowIds(*m_model), ids({3}));
 }
 
 void TestLibraryModels::settersClampAndStayQuiet()
