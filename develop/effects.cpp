@@ -52,17 +52,26 @@ BREVO_AVX512_CLONES void lumaRow(const float* __restrict p, float* __restrict ou
         out[x] = luma(p + 3 * x);
 }
 
+// A step's first pass that blurs into plane what fill(row's pixels, row's
+// first index, the blur's row) makes of each row of the picture.
+template <typename Fill> void blurFirstPass(Work& work, float* plane, float sigma, const Fill& fill)
+{
+    blurPlane(
+        [&work, &fill](int y, float* row) {
+            work.startRow(y);
+            const size_t at = static_cast<size_t>(y) * work.width;
+            fill(work.px + 3 * at, at, row);
+        },
+        plane, work.width, work.height, sigma, work.threads);
+}
+
 // The first pass of the steps that blur luma: the blurred luma in a plane,
 // the luma itself never written out.
 float* blurredLuma(Work& work, float sigma)
 {
     float* plane = work.plane(0);
-    blurPlane(
-        [&work](int y, float* row) {
-            work.startRow(y);
-            lumaRow(work.px + static_cast<size_t>(y) * work.width * 3, row, work.width);
-        },
-        plane, work.width, work.height, sigma, work.threads);
+    blurFirstPass(work, plane, sigma,
+                  [&work](const float* p, size_t, float* row) { lumaRow(p, row, work.width); });
     return plane;
 }
 
@@ -107,25 +116,21 @@ void reduceColourNoise(Work& work, float strength)
     float* cb = work.plane(0);
     float* cr = work.plane(1);
     // The blue difference goes straight into its blur, never written out unblurred.
-    blurPlane(
-        [&work, cr](int y, float* row) {
-            work.startRow(y);
-            const size_t at = static_cast<size_t>(y) * work.width;
-            splitChroma(work.px + 3 * at, row, cr + at, work.width);
-        },
-        cb, work.width, work.height, sigma, work.threads);
+    blurFirstPass(work, cb, sigma, [&work, cr](const float* p, size_t at, float* row) {
+        splitChroma(p, row, cr + at, work.width);
+    });
     blurPlane(cr, work.width, work.height, sigma, work.threads);
     // The pixels have not changed since the split, so their luma is the same.
     finalPassOfRows(
         work, [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });
 }
 
-// out[x] = |luma − blurred[x]|; out may be blurred.
-BREVO_AVX512_CLONES void lumaDistance(const float* __restrict p, const float* blurred, float* out,
-                                      int width)
+// out[x] = |lumas[x] − blurred[x]|; out may be blurred.
+BREVO_AVX512_CLONES void distances(const float* __restrict lumas, const float* blurred, float* out,
+                                   int width)
 {
     for (int x = 0; x < width; ++x)
-        out[x] = std::abs(luma(p + 3 * x) - blurred[x]);
+        out[x] = std::abs(lumas[x] - blurred[x]);
 }
 
 // Most pixels lie off an edge or are grey: they leave early and stay as they are.
@@ -259,13 +264,20 @@ void defringeRow(float* p, const float* edge, float purple, float green, int wid
 void defringe(Work& work, float purple, float green)
 {
     const float sigma = std::max(0.0012f * work.longSide, 1.0f);
-    float* edge = blurredLuma(work, sigma);
+    // The lumas are kept in the second plane, so that the distances need not
+    // read the picture again.
+    float* lumas = work.plane(1);
+    float* edge = work.plane(0);
+    blurFirstPass(work, edge, sigma, [&work, lumas](const float* p, size_t at, float* row) {
+        lumaRow(p, lumas + at, work.width);
+        std::copy_n(lumas + at, work.width, row);
+    });
     // Each row of the distance is made as the blur reaches it, from the same
     // row of the plane before the blur writes it back.
     blurPlane(
-        [&work, edge](int y, float* row) {
+        [&work, edge, lumas](int y, float* row) {
             const size_t at = static_cast<size_t>(y) * work.width;
-            lumaDistance(work.px + 3 * at, edge + at, row, work.width);
+            distances(lumas + at, edge + at, row, work.width);
         },
         edge, work.width, work.height, 1.5f * sigma, work.threads);
     finalPassOfRows(work, [edge, purple, green](float* p, size_t at, int width) {
