@@ -494,6 +494,7 @@ bool PhotoListModel::resetRows(QList<int> rows, bool force)
 bool PhotoListModel::changeRows(QList<int> rows)
 {
     if (rows == m_rows) return false;
+    const qsizetype oldCount = m_rows.size();
     const qsizetype total = m_session ? m_session->assets().size() : 0;
     const auto inRange = [total](int r) { return r >= 0 && r < total; };
     if (!std::all_of(m_rows.cbegin(), m_rows.cend(), inRange) ||
@@ -561,7 +562,8 @@ bool PhotoListModel::changeRows(QList<int> rows)
         recastRows(std::move(rows));
     }
     keepSelectionInRows();
-    emit countChanged();
+    // A new order alone leaves the page's counts as they are.
+    if (m_rows.size() != oldCount) emit countChanged();
     emit selectionChanged();
     return true;
 }

@@ -655,11 +655,14 @@ void TestLibraryModels::changesKeepDelegates()
     QAbstractItemModelTester tester(m_model.get(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy counted(m_model.get(), &PhotoListModel::countChanged);
+    const int oldCount = m_model->count();
 
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         QVERIFY(m_model->setProperty(it.key().toLatin1(), it.value()));
     QCOMPARE(rowIds(*m_model), expected);
     QCOMPARE(reset.count(), 0);
+    QCOMPARE(counted.count(), oldCount == expected.size() ? 0 : 1);
     QCOMPARE(kept.data(PhotoListModel::AssetIdRole).toString(), QStringLiteral("p4"));
     QCOMPARE(m_model->currentIndex(), expected.indexOf(QStringLiteral("p4")));
     QCOMPARE(m_model->selectedIds(), idSet({4}));
