@@ -90,6 +90,23 @@ ImageBuffer applied(ImageBuffer picture, const DevelopSettings& r, unsigned thre
     return picture;
 }
 
+DevelopSettings recipeOf(const QVariantMap& values)
+{
+    DevelopSettings r;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        r.setValue(it.key(), it.value().toDouble());
+    return r;
+}
+
+// The largest difference between the encoded values of two pictures.
+float worstEncodedDifference(const ImageBuffer& a, const ImageBuffer& b)
+{
+    float worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(srgbEncode(a.pixels[i]) - srgbEncode(b.pixels[i])));
+    return worst;
+}
+
 bool bitEqual(const ImageBuffer& a, const ImageBuffer& b)
 {
     return a.width == b.width && a.height == b.height && a.pixels.size() == b.pixels.size() &&
@@ -596,10 +613,41 @@ class EffectsTest : public QObject
         const ImageBuffer apart =
             applied(applied(before, recipe({{"clarity", 30}, {"vignette", vignette}})),
                     recipe({{"grain", 40}}));
-        float worst = 0;
-        for (size_t i = 0; i < together.pixels.size(); ++i)
-            worst = std::max(
-                worst, std::abs(srgbEncode(together.pixels[i]) - srgbEncode(apart.pixels[i])));
+        const float worst = worstEncodedDifference(together, apart);
+        QVERIFY2(worst <= 1e-4f, qPrintable(QString::number(worst)));
+    }
+
+    void stepsTogetherAsApart_data()
+    {
+        QTest::addColumn<QVariantMap>("first");
+        QTest::addColumn<QVariantMap>("second");
+        QTest::newRow("colour noise, then dehaze")
+            << QVariantMap{{"noiseColor", 60}} << QVariantMap{{"dehaze", 40}};
+        QTest::newRow("colour noise, then luminance noise")
+            << QVariantMap{{"noiseColor", 60}} << QVariantMap{{"noiseLuminance", 60}};
+        QTest::newRow("luminance noise, then texture")
+            << QVariantMap{{"noiseLuminance", 60}} << QVariantMap{{"texture", 40}};
+        QTest::newRow("clarity, then dehaze")
+            << QVariantMap{{"clarity", -30}} << QVariantMap{{"dehaze", 40}};
+        QTest::newRow("dehaze, then sharpening")
+            << QVariantMap{{"dehaze", -30}} << QVariantMap{{"sharpening", 80}};
+        QTest::newRow("sharpening, then grain")
+            << QVariantMap{{"sharpening", 80}} << QVariantMap{{"grain", 40}};
+    }
+    // A step leaves its last pass over the picture to the next step, which runs
+    // it on each row just before reading the row, its scratch planes still in
+    // use; apart, the second sees the first's result through one more conversion.
+    void stepsTogetherAsApart()
+    {
+        QFETCH(QVariantMap, first);
+        QFETCH(QVariantMap, second);
+        QVariantMap both = first;
+        both.insert(second);
+        const ImageBuffer before = busyPicture(230, 150);
+        const ImageBuffer together = applied(before, recipeOf(both));
+        const ImageBuffer apart = applied(applied(before, recipeOf(first)), recipeOf(second));
+        QVERIFY(!bitEqual(together, applied(before, recipeOf(second))));
+        const float worst = worstEncodedDifference(together, apart);
         QVERIFY2(worst <= 1e-4f, qPrintable(QString::number(worst)));
     }
 
