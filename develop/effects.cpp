@@ -115,11 +115,13 @@ void reduceColourNoise(Work& work, float strength)
     const float sigma = strength * (0.0006f * work.longSide) / 100.0f * 6.0f;
     float* cb = work.plane(0);
     float* cr = work.plane(1);
-    // The blue difference goes straight into its blur, never written out unblurred.
-    blurFirstPass(work, cb, sigma, [&work, cr](const float* p, size_t at, float* row) {
-        splitChroma(p, row, cr + at, work.width);
-    });
-    blurPlane(cr, work.width, work.height, sigma, work.threads);
+    // The differences go straight into their blurs, never written out unblurred.
+    blurPlanes(
+        [&work](int y, float* blue, float* red) {
+            work.startRow(y);
+            splitChroma(work.px + static_cast<size_t>(y) * work.width * 3, blue, red, work.width);
+        },
+        cb, cr, work.width, work.height, sigma, work.threads);
     // The pixels have not changed since the split, so their luma is the same.
     finalPassOfRows(
         work, [cb, cr](float* p, size_t at, int width) { joinChroma(p, cb + at, cr + at, width); });

@@ -28,7 +28,7 @@ constexpr int kColumns = 32;
 // its own, and every value read from scratch was written in the same call.
 float* scratch(int which, size_t count)
 {
-    thread_local std::vector<float> kept[3];
+    thread_local std::vector<float> kept[4];
     if (kept[which].size() < count) kept[which].resize(count);
     return kept[which].data();
 }
@@ -251,72 +251,49 @@ __attribute__((target("avx2"))) int fromBlockAvx2(const float* block, int width,
 
 #endif
 
-// Rows first … end − 1 blurred along x, through a block and two scratch lines
-// of its size: from the plane or, with fill, from the rows it makes in the
-// first scratch line.
-void blurRows(const PlaneRows* fill, float* data, int width, int first, int end, int r,
-              float weight, float* block, float* a, float* b)
+// Rows first … end − 1 of each plane blurred along x, through a block and two
+// scratch lines of its size: from the plane or, with fill, from the rows it
+// makes, of the first plane in the first scratch line and of the second in
+// `more`.
+void blurRows(const PlaneRowPairs* fill, float* const* data, int planes, int width, int first,
+              int end, int r, float weight, float* block, float* a, float* b, float* more)
 {
     for (int y0 = first; y0 < end; y0 += kRows) {
         const int lines = std::min(kRows, end - y0);
-        float* line[kRows];
-        float* source[kRows];
-        for (int j = 0; j < kRows; ++j) {
-            const int y = y0 + std::min(j, lines - 1);
-            line[j] = data + static_cast<size_t>(y) * width;
-            source[j] = fill ? a + static_cast<size_t>(j) * width : line[j];
-            if (fill && j < lines) (*fill)(y, source[j]);
+        float* made[2] = {a, more};
+        if (fill)
+            for (int j = 0; j < lines; ++j)
+                (*fill)(y0 + j, a + static_cast<size_t>(j) * width,
+                        planes > 1 ? more + static_cast<size_t>(j) * width : nullptr);
+        for (int plane = 0; plane < planes; ++plane) {
+            float* line[kRows];
+            float* source[kRows];
+            for (int j = 0; j < kRows; ++j) {
+                const int y = y0 + std::min(j, lines - 1);
+                line[j] = data[plane] + static_cast<size_t>(y) * width;
+                source[j] = fill ? made[plane] + static_cast<size_t>(std::min(j, lines - 1)) * width
+                                 : line[j];
+            }
+            int x = 0;
+#ifdef BREVO_X86_VECTORS
+            if (lines == kRows && hasAvx2()) x = intoBlockAvx2(source, width, block);
+#endif
+            intoBlock(source, lines, x, width - x, block);
+            boxRows(block, a, b, width, r, weight);
+            x = 0;
+#ifdef BREVO_X86_VECTORS
+            if (lines == kRows && hasAvx2()) x = fromBlockAvx2(block, width, line);
+#endif
+            fromBlock(block, x, width - x, line, lines);
         }
-        int x = 0;
-#ifdef BREVO_X86_VECTORS
-        if (lines == kRows && hasAvx2()) x = intoBlockAvx2(source, width, block);
-#endif
-        intoBlock(source, lines, x, width - x, block);
-        boxRows(block, a, b, width, r, weight);
-        x = 0;
-#ifdef BREVO_X86_VECTORS
-        if (lines == kRows && hasAvx2()) x = fromBlockAvx2(block, width, line);
-#endif
-        fromBlock(block, x, width - x, line, lines);
     }
 }
 
-} // namespace
-
-// The three horizontal and the three vertical passes are linear along separate
-// axes, so they are run as three of each: every block of rows, and every strip
-// of columns, then stays in cache for its three passes instead of crossing
-// memory six times.
-void blurPlane(const PlaneRows& fill, float* data, int width, int height, float sigma,
-               unsigned threads)
+// The columns of a plane blurred in strips of kColumns, narrower when that
+// leaves too few strips to share out; a last narrower strip goes through a
+// block of its own, its missing columns 0.
+void blurColumns(float* data, int width, int height, int r, float weight, unsigned threads)
 {
-    if (height < 2 || width < 2 || !(sigma >= 0.3f)) {
-        if (!fill) return;
-        parallelRows(
-            height,
-            [&](int first, int end) {
-                for (int y = first; y < end; ++y)
-                    fill(y, data + static_cast<size_t>(y) * width);
-            },
-            threads);
-        return;
-    }
-    const int r = boxRadius(sigma);
-    const float weight = 1.0f / static_cast<float>(2 * r + 1);
-
-    const PlaneRows* rows = fill ? &fill : nullptr;
-    parallelRows(
-        height,
-        [=](int first, int end) {
-            const size_t size = static_cast<size_t>(width) * kRows;
-            blurRows(rows, data, width, first, end, r, weight, scratch(0, size), scratch(1, size),
-                     scratch(2, size));
-        },
-        threads);
-
-    // Columns in strips of kColumns, narrower when that leaves too few strips
-    // to share out; a last narrower strip goes through a block of its own, its
-    // missing columns 0.
     int stripWidth = kColumns;
     while (stripWidth > 8 && width / stripWidth < 64)
         stripWidth /= 2;
@@ -347,6 +324,62 @@ void blurPlane(const PlaneRows& fill, float* data, int width, int height, float 
             }
         },
         threads);
+}
+
+// blurPlane of one plane, or of two made together by fill.
+void blurPlanes(const PlaneRowPairs* fill, float* const* data, int planes, int width, int height,
+                float sigma, unsigned threads)
+{
+    if (height < 2 || width < 2 || !(sigma >= 0.3f)) {
+        if (!fill) return;
+        parallelRows(
+            height,
+            [&](int first, int end) {
+                for (int y = first; y < end; ++y) {
+                    const size_t at = static_cast<size_t>(y) * width;
+                    (*fill)(y, data[0] + at, planes > 1 ? data[1] + at : nullptr);
+                }
+            },
+            threads);
+        return;
+    }
+    const int r = boxRadius(sigma);
+    const float weight = 1.0f / static_cast<float>(2 * r + 1);
+    parallelRows(
+        height,
+        [=](int first, int end) {
+            const size_t size = static_cast<size_t>(width) * kRows;
+            blurRows(fill, data, planes, width, first, end, r, weight, scratch(0, size),
+                     scratch(1, size), scratch(2, size), planes > 1 ? scratch(3, size) : nullptr);
+        },
+        threads);
+    for (int plane = 0; plane < planes; ++plane)
+        blurColumns(data[plane], width, height, r, weight, threads);
+}
+
+} // namespace
+
+// The three horizontal and the three vertical passes are linear along separate
+// axes, so they are run as three of each: every block of rows, and every strip
+// of columns, then stays in cache for its three passes instead of crossing
+// memory six times.
+void blurPlane(const PlaneRows& fill, float* data, int width, int height, float sigma,
+               unsigned threads)
+{
+    float* const planes[] = {data};
+    if (!fill) {
+        blurPlanes(nullptr, planes, 1, width, height, sigma, threads);
+        return;
+    }
+    const PlaneRowPairs rows = [&fill](int y, float* row, float*) { fill(y, row); };
+    blurPlanes(&rows, planes, 1, width, height, sigma, threads);
+}
+
+void blurPlanes(const PlaneRowPairs& fill, float* first, float* second, int width, int height,
+                float sigma, unsigned hardwareThreads)
+{
+    float* const planes[] = {first, second};
+    blurPlanes(&fill, planes, 2, width, height, sigma, hardwareThreads);
 }
 
 void blurPlane(float* plane, int width, int height, float sigma, unsigned hardwareThreads)

@@ -27,4 +27,11 @@ using PlaneRows = std::function<void(int y, float* row)>;
 void blurPlane(const PlaneRows& fill, float* plane, int width, int height, float sigma,
                unsigned hardwareThreads);
 
+// fill(y, first, second) writes the width values of row y of each plane.
+using PlaneRowPairs = std::function<void(int y, float* first, float* second)>;
+// Two planes blurred as blurPlane blurs them, their rows made together by fill
+// under the same conditions.
+void blurPlanes(const PlaneRowPairs& fill, float* first, float* second, int width, int height,
+                float sigma, unsigned hardwareThreads);
+
 } // namespace brevo::develop

@@ -259,6 +259,26 @@ class EffectsTest : public QObject
             given.data(), w, h, sigma, 8);
         QVERIFY(given == inPlace);
         QVERIFY(std::all_of(asked.begin(), asked.end(), [](int n) { return n == 1; }));
+
+        // Two planes whose rows are made together: each as if blurred alone.
+        std::vector<float> secondInPlace(inPlace.size());
+        for (int i = 0; i < w * h; ++i)
+            secondInPlace[i] = noise(i % w, i / w, 2);
+        blurPlane(secondInPlace, w, h, sigma, 8);
+        std::vector<float> first(inPlace.size()), second(inPlace.size());
+        std::fill(asked.begin(), asked.end(), 0);
+        develop::blurPlanes(
+            [&](int y, float* firstRow, float* secondRow) {
+                ++asked[y];
+                for (int x = 0; x < w; ++x) {
+                    firstRow[x] = noise(x, y, 1);
+                    secondRow[x] = noise(x, y, 2);
+                }
+            },
+            first.data(), second.data(), w, h, sigma, 8);
+        QVERIFY(first == inPlace);
+        QVERIFY(second == secondInPlace);
+        QVERIFY(std::all_of(asked.begin(), asked.end(), [](int n) { return n == 1; }));
     }
 
     void neutralEffectsLeaveTheBufferUntouched()
