@@ -590,17 +590,6 @@ void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned ha
     colour<false>(image, settings, hardwareThreads);
 }
 
-void applyColorEncoded(ImageBuffer& image, const DevelopSettings& settings,
-                       unsigned hardwareThreads)
-{
-    if (image.width < 1 || image.height < 1) return;
-    if (!settings.colorIsDefault()) {
-        colour<true>(image, settings, hardwareThreads);
-        return;
-    }
-    encodeSrgb(image, hardwareThreads);
-}
-
 struct EncodedColourRows::Ready {
     ToneTables tables;
     Prepared prepared;
@@ -616,20 +605,6 @@ EncodedColourRows::~EncodedColourRows() = default;
 void EncodedColourRows::apply(float* pixels, size_t count) const
 {
     colourPixels<true>(ready_->prepared, pixels, count);
-}
-
-void encodeSrgb(ImageBuffer& image, unsigned hardwareThreads)
-{
-    const TransferTable& encode = srgbEncodeTable();
-    const size_t rowFloats = static_cast<size_t>(image.width) * 3;
-    float* values = image.pixels.data();
-    parallelRows(
-        image.height,
-        [=, &encode](int first, int end) {
-            encode.apply(values + static_cast<size_t>(first) * rowFloats,
-                         static_cast<size_t>(end - first) * rowFloats);
-        },
-        hardwareThreads);
 }
 
 double parametricCurve(const DevelopSettings& settings, double x)

@@ -16,13 +16,10 @@ namespace brevo::develop
 void applyColor(ImageBuffer& image, const DevelopSettings& settings);
 // applyColor with the hardware thread count given, as for parallelRows.
 void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned hardwareThreads);
-// applyColor leaving the values sRGB-encoded, as the effects stage works on them;
-// with default colour settings only the encoding.
-void applyColorEncoded(ImageBuffer& image, const DevelopSettings& settings,
-                       unsigned hardwareThreads);
-// applyColorEncoded made ready once and then applied to rows of pixels, on any
-// thread while it lives, with the same result: the effects stage runs it on
-// each row as its first pass reads the row.
+// The colour stage of a recipe made ready once and then applied to rows of
+// pixels, on any thread while it lives, leaving them sRGB-encoded as the
+// effects stage works on them: it runs this on each row as its first pass
+// reads the row.
 class EncodedColourRows
 {
   public:
@@ -35,9 +32,6 @@ class EncodedColourRows
     struct Ready;
     std::unique_ptr<Ready> ready_;
 };
-
-// Every value of the picture sRGB-encoded, without an upper limit.
-void encodeSrgb(ImageBuffer& image, unsigned hardwareThreads);
 
 // The master curve as the user shaped it (parametric regions, then the RGB point
 // curve), without profile, contrast or levels; x is clamped to 0 … 1.
