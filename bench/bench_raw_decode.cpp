@@ -92,7 +92,6 @@ int main(int argc, char** argv)
                            path};
     const auto emuRun = [&] {
         QProcess process;
-        process.setProcessEnvironment(memory::environmentWithoutHugePages());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(emu, args);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&

@@ -302,10 +302,10 @@ template <typename F> double millisecondsOf(F&& run)
 
 int main(int argc, char** argv)
 {
-    memory::restartWithHugePages(argv);
+    const bool hugePages = memory::restartWithHugePages(argv);
     QCoreApplication app(argc, argv);
-    std::printf("malloc's large blocks on huge pages: %s\n",
-                qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.hugetlb=1") ? "yes" : "no");
+    std::printf("started again with malloc's large blocks on huge pages: %s\n",
+                hugePages ? "yes" : "no");
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     if (!QDir().mkpath(folder)) {
@@ -342,7 +342,6 @@ int main(int argc, char** argv)
     const auto theirRun = [&] {
         QFile::remove(theirs);
         QProcess process;
-        process.setProcessEnvironment(memory::environmentWithoutHugePages());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(cli, {dng, theirs, QStringLiteral("--width"), QString::number(kWidth),

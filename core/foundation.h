@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <optional>
@@ -76,15 +75,14 @@ void setPhysicalOverride(quint64 bytes);
 // virtual machine costs more than the work on a 24 MP photograph. glibc backs
 // them with huge pages when its tunable asks, where the kernel gives them only
 // on request; tunables are read as a process starts, so this starts the
-// program again, once, with it set. Returns where there is nothing to gain.
-// Call first in main, before any thread exists.
-void restartWithHugePages(char** argv);
+// program again, once, with it set, and the started program puts back the
+// user's own tunables for the programs it opens. True in the started program;
+// false where there is nothing to gain. Call first in main, before any thread
+// exists.
+bool restartWithHugePages(char** argv);
 // The GLIBC_TUNABLES value with the huge page tunable added; empty when it
 // names that tunable already (the user's choice stands).
 QByteArray withHugePages(const QByteArray& tunables);
-// This process's environment with the tunable withHugePages adds taken out
-// again, for a child process that should run as it would on its own.
-QProcessEnvironment environmentWithoutHugePages();
 } // namespace memory
 
 } // namespace brevo

@@ -24,6 +24,8 @@ quint64 cgroupLimit()
     return ok ? v : 0;
 }
 constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
+// What GLIBC_TUNABLES held before the restart.
+constexpr char kBefore[] = "BREVO_TUNABLES_BEFORE";
 
 // Whether malloc's large blocks would gain from the tunable: the kernel gives
 // huge pages on request only ("always" gives them anyway, "never" not at all)
@@ -45,38 +47,38 @@ QByteArray withHugePages(const QByteArray& tunables)
     return tunables.isEmpty() ? QByteArray(kHugePages) : tunables + ':' + kHugePages;
 }
 
-QProcessEnvironment environmentWithoutHugePages()
+bool restartWithHugePages(char** argv)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QStringList kept = environment.value(QStringLiteral("GLIBC_TUNABLES")).split(u':');
-    kept.removeAll(QString::fromLatin1(kHugePages));
-    kept.removeAll(QString());
-    if (kept.isEmpty())
-        environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-    else
-        environment.insert(QStringLiteral("GLIBC_TUNABLES"), kept.join(u':'));
-    return environment;
-}
-
-void restartWithHugePages(char** argv)
-{
-    const bool had = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+    // Started again: the user's own tunables go back, so that the programs
+    // this one opens (a browser, the file manager) run as they would.
+    if (qEnvironmentVariableIsSet(kBefore)) {
+        const QByteArray before = qgetenv(kBefore);
+        ::unsetenv(kBefore);
+        if (before.isEmpty())
+            ::unsetenv("GLIBC_TUNABLES");
+        else
+            ::setenv("GLIBC_TUNABLES", before.constData(), 1);
+        return true;
+    }
     const QByteArray before = qgetenv("GLIBC_TUNABLES");
     const QByteArray tunables = withHugePages(before);
-    if (tunables.isEmpty() || !hugePagesOnRequest()) return;
+    if (tunables.isEmpty() || !hugePagesOnRequest()) return false;
     // The file itself rather than /proc/self/exe, so that the process keeps
     // its name.
     char path[4096];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return;
+    if (length <= 0) return false;
     path[length] = '\0';
+    ::setenv(kBefore, before.constData(), 1);
     ::setenv("GLIBC_TUNABLES", tunables.constData(), 1);
     ::execv(path, argv);
     // Not restarted: carry on as started.
-    if (had)
-        ::setenv("GLIBC_TUNABLES", before.constData(), 1);
-    else
+    ::unsetenv(kBefore);
+    if (before.isEmpty())
         ::unsetenv("GLIBC_TUNABLES");
+    else
+        ::setenv("GLIBC_TUNABLES", before.constData(), 1);
+    return false;
 }
 
 void setPhysicalOverride(quint64 bytes)

@@ -239,7 +239,7 @@ struct Prepared {
     float shadowTint = 0;
     float highlights = 0, shadows = 0;
     bool highlightsShadows = false;
-    const ToneTable* tone[3] = {}; // in the calling thread's ToneTables
+    const ToneTable* tone[3] = {}; // in the ToneTables prepare() filled
     bool mix = false;
     std::array<std::array<float, 3>, 8> bands{}; // hue, saturation, luminance
     bool grey = false;
@@ -590,6 +590,8 @@ void applyColor(ImageBuffer& image, const DevelopSettings& settings, unsigned ha
     colour<false>(image, settings, hardwareThreads);
 }
 
+// Tables of its own, read by every thread that runs its rows: one set per
+// development, not per row.
 struct EncodedColourRows::Ready {
     ToneTables tables;
     Prepared prepared;

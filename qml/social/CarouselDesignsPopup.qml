@@ -66,8 +66,12 @@ Popup {
     onCategoryChanged: refresh()
     onQueryChanged: refresh()
     // A card still being made would otherwise be finished after the gallery
-    // is gone, into a store that is gone too.
-    Component.onDestruction: making?.forceCompletion()
+    // is gone, into a store that is gone too; finishing it must not start
+    // the next.
+    Component.onDestruction: {
+        waitingSlots = [];
+        making?.forceCompletion();
+    }
     onAboutToShow: {
         chosen = "";
         refresh();

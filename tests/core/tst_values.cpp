@@ -144,7 +144,7 @@ private slots:
     }
 
     // The user's own tunables survive the restart, one the user set decides,
-    // and a child gets back exactly what the user had.
+    // and the started program gives back exactly what the user had.
     void hugePageTunables_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -162,14 +162,19 @@ private slots:
         QCOMPARE(memory::withHugePages(before), restarted);
         if (restarted.isEmpty()) return;
         const QByteArray saved = qgetenv("GLIBC_TUNABLES");
+        // As the restarted program finds its environment; it never starts again.
+        qputenv("BREVO_TUNABLES_BEFORE", before);
         qputenv("GLIBC_TUNABLES", restarted);
-        const QProcessEnvironment child = memory::environmentWithoutHugePages();
+        QVERIFY(memory::restartWithHugePages(nullptr));
+        const bool set = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+        const QByteArray now = qgetenv("GLIBC_TUNABLES");
         if (saved.isNull())
             qunsetenv("GLIBC_TUNABLES");
         else
             qputenv("GLIBC_TUNABLES", saved);
-        QCOMPARE(child.contains(QStringLiteral("GLIBC_TUNABLES")), !before.isEmpty());
-        QCOMPARE(child.value(QStringLiteral("GLIBC_TUNABLES")).toUtf8(), before);
+        QVERIFY(!qEnvironmentVariableIsSet("BREVO_TUNABLES_BEFORE"));
+        QCOMPARE(set, !before.isEmpty());
+        QCOMPARE(now, before);
     }
 
     void rawFiles_data()
