@@ -39,6 +39,15 @@ bool hugePagesOnRequest()
     QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     return f.open(QIODevice::ReadOnly) && f.readAll().contains("[madvise]");
 }
+// GLIBC_TUNABLES as it was before the restart.
+void putBack(const QByteArray& before)
+{
+    ::unsetenv(kBefore);
+    if (before.isEmpty())
+        ::unsetenv("GLIBC_TUNABLES");
+    else
+        ::setenv("GLIBC_TUNABLES", before.constData(), 1);
+}
 } // namespace
 
 QByteArray withHugePages(const QByteArray& tunables)
@@ -52,12 +61,7 @@ bool restartWithHugePages(char** argv)
     // Started again: the user's own tunables go back, so that the programs
     // this one opens (a browser, the file manager) run as they would.
     if (qEnvironmentVariableIsSet(kBefore)) {
-        const QByteArray before = qgetenv(kBefore);
-        ::unsetenv(kBefore);
-        if (before.isEmpty())
-            ::unsetenv("GLIBC_TUNABLES");
-        else
-            ::setenv("GLIBC_TUNABLES", before.constData(), 1);
+        putBack(qgetenv(kBefore));
         return true;
     }
     const QByteArray before = qgetenv("GLIBC_TUNABLES");
@@ -73,11 +77,7 @@ bool restartWithHugePages(char** argv)
     ::setenv("GLIBC_TUNABLES", tunables.constData(), 1);
     ::execv(path, argv);
     // Not restarted: carry on as started.
-    ::unsetenv(kBefore);
-    if (before.isEmpty())
-        ::unsetenv("GLIBC_TUNABLES");
-    else
-        ::setenv("GLIBC_TUNABLES", before.constData(), 1);
+    putBack(before);
     return false;
 }
 
