@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Brevolinta
-import "../controls/iconpaths.js" as IconPaths
 
 // One cell of the library grid: the thumbnail turned by the user's rotation,
 // the marks as badges and the file name. It only reports pointer gestures;
@@ -23,17 +22,27 @@ Item {
     required property bool edited
     // Halves round upward, so a ratio of 1.5 asks for twice the pixels.
     readonly property int pixelRatio: Math.floor(Screen.devicePixelRatio + 0.5)
-    // The badges' icons as bare pictures of addresses made once per tile: an
-    // Icon costs several times as much to build, and the grid builds tiles
-    // as it scrolls and filters.
-    readonly property string starIcon: IconPaths.address("star", 10, 1.3, Theme.accent, true)
-    readonly property string pickIcon: IconPaths.address("flag", 11, 1.8, Theme.accent, true)
-    readonly property string rejectIcon: IconPaths.address("close", 11, 1.8, Theme.danger, false)
-    readonly property string editedIcon: IconPaths.address("sliders", 11, 1.8, Theme.accent, false)
 
     signal clicked(int index, bool toggle, bool extend)
     signal opened(int index)
     signal contextRequested(int index, real x, real y)
+
+    component BadgeIcon: Image {
+        anchors.centerIn: parent
+        width: 11
+        height: 11
+        sourceSize.width: 11
+        sourceSize.height: 11
+    }
+
+    component Star: Image {
+        y: 4
+        width: 10
+        height: 10
+        sourceSize.width: 10
+        sourceSize.height: 10
+        source: TileIcons.star
+    }
 
     Rectangle {
         id: well
@@ -150,24 +159,18 @@ Item {
             border.width: 1
             border.color: tile.flag > 0 ? Theme.accent : Theme.danger
 
-            // One picture per flag, shown or hidden: a tile given another
-            // photograph then asks for no new picture.
-            Image {
-                anchors.centerIn: parent
-                width: 11
-                height: 11
+            // The badges' icons are bare pictures of shared addresses, not
+            // Icons, which cost several times as much to build; one per flag,
+            // shown or hidden, so a tile given another photograph asks for no
+            // new picture.
+            BadgeIcon {
                 visible: tile.flag > 0
-                source: tile.pickIcon
-                sourceSize: Qt.size(11, 11)
+                source: TileIcons.pick
             }
 
-            Image {
-                anchors.centerIn: parent
-                width: 11
-                height: 11
+            BadgeIcon {
                 visible: tile.flag < 0
-                source: tile.rejectIcon
-                sourceSize: Qt.size(11, 11)
+                source: TileIcons.reject
             }
         }
 
@@ -185,21 +188,31 @@ Item {
             color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, 0.94)
 
             // Lit stars shown or hidden rather than a RatingStars row, whose
-            // stars take new pictures whenever a tile shows another photograph.
-            Repeater {
-                model: 5
+            // stars take new pictures whenever a tile shows another photograph;
+            // written out, as a Repeater costs a model and a context per star.
+            Star {
+                x: 5
+                visible: tile.stars > 0
+            }
 
-                Image {
-                    required property int index
+            Star {
+                x: 16
+                visible: tile.stars > 1
+            }
 
-                    x: 5 + index * 11
-                    y: 4
-                    width: 10
-                    height: 10
-                    visible: index < tile.stars
-                    source: tile.starIcon
-                    sourceSize: Qt.size(10, 10)
-                }
+            Star {
+                x: 27
+                visible: tile.stars > 2
+            }
+
+            Star {
+                x: 38
+                visible: tile.stars > 3
+            }
+
+            Star {
+                x: 49
+                visible: tile.stars > 4
             }
         }
 
@@ -215,12 +228,8 @@ Item {
             border.width: 1
             border.color: Theme.lineStrong
 
-            Image {
-                anchors.centerIn: parent
-                width: 11
-                height: 11
-                source: tile.editedIcon
-                sourceSize: Qt.size(11, 11)
+            BadgeIcon {
+                source: TileIcons.edited
             }
         }
 
