@@ -5,6 +5,8 @@
 // interval 0), so an interval is the time the program needed for a frame.
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_library [tile size, 180]
+// BREVO_FRAME_PARTS=N adds, per scroll, the GUI thread's processor time a
+// frame and the N frames that took it longest, part by part.
 #include "appcontroller.h"
 #include "colorscheme.h"
 #include "machineload.h"
@@ -136,7 +138,21 @@ class FrameClock
     std::function<void(qint64)> m_onSwap;
 };
 
+// Where one frame of a scroll went on the GUI thread, from the previous swap:
+// what ran before the frame (events, animations, the grid's polish), placing
+// the grid (making and reusing tiles), the scene's synchronisation, its
+// rendering and the swap; the clock's ms and the GUI thread's processor ms of
+// each. Under the basic render loop only.
+struct FrameParts {
+    enum { Before, Place, Sync, Render, Swap, Count };
+    double atSeconds = 0;
+    double ms[Count] = {};
+    double cpuMs[Count] = {};
+    double total() const { return std::accumulate(std::begin(ms), std::end(ms), 0.0); }
+};
+
 struct ScrollFigures {
+    std::vector<FrameParts> parts;
     int frames = 0;
     double cpuPerFrameMs = 0;
     double p95Ms = 0;
@@ -155,17 +171,40 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     frames.settle();
 
     std::vector<double> intervals;
+    ScrollFigures f;
     qint64 start = 0, previous = 0;
     bool running = true;
     QEventLoop loop;
+    FrameParts part;
+    qint64 mark = 0;
+    double cpuMark = 0;
+    const auto since = [&](int phase) {
+        const qint64 now = frames.now();
+        const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        part.ms[phase] = (now - mark) / 1e6;
+        part.cpuMs[phase] = cpu - cpuMark;
+        mark = now;
+        cpuMark = cpu;
+    };
     const auto placing = QObject::connect(window, &QQuickWindow::afterAnimating, grid, [&] {
         if (!running) return;
+        since(FrameParts::Before);
         const double seconds = (frames.now() - start) / 1e9;
         grid->setProperty("contentY", fromY + pxPerSecond * seconds);
+        since(FrameParts::Place);
     });
+    const QList<QMetaObject::Connection> timing = {
+        QObject::connect(window, &QQuickWindow::afterSynchronizing, grid,
+                         [&] { since(FrameParts::Sync); }, Qt::DirectConnection),
+        QObject::connect(window, &QQuickWindow::afterRendering, grid,
+                         [&] { since(FrameParts::Render); }, Qt::DirectConnection)};
     frames.onSwap([&](qint64 now) {
         if (!running) return;
         intervals.push_back((now - previous) / 1e6);
+        since(FrameParts::Swap);
+        part.atSeconds = (previous - start) / 1e9;
+        f.parts.push_back(part);
+        part = {};
         previous = now;
         if ((now - start) / 1e9 >= forSeconds) {
             running = false;
@@ -188,7 +227,10 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
         lastTick = now;
     });
 
-    start = previous = frames.now();
+    // A mark in the log, so the run's log lines can be placed in the scroll.
+    if (qEnvironmentVariableIntValue("BREVO_FRAME_PARTS") > 0) qInfo("the scroll starts");
+    start = previous = mark = frames.now();
+    cpuMark = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double cpuStart = cpuMs();
     tick.start();
     window->update();
@@ -196,11 +238,13 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     tick.stop();
     const double spentMs = cpuMs() - cpuStart;
     QObject::disconnect(placing);
+    for (const auto& connection : timing)
+        QObject::disconnect(connection);
     frames.onSwap({});
 
     // The first interval includes the wait for the first frame to be asked.
     if (!intervals.empty()) intervals.erase(intervals.begin());
-    ScrollFigures f;
+    if (!f.parts.empty()) f.parts.erase(f.parts.begin());
     f.frames = int(intervals.size());
     f.cpuPerFrameMs = spentMs / std::max<size_t>(1, intervals.size() + 1);
     f.p95Ms = percentile(intervals, 0.95);
@@ -220,6 +264,33 @@ void printScroll(const char* what, const ScrollFigures& f)
                 "processor time %.2f ms a frame\n",
                 what, f.frames, f.p95Ms, f.p95Ms / kFrameMs, f.worstMs, f.worstMs / kFrameMs,
                 f.stallMs, f.stallMs / kFrameMs, "", f.overBudget, f.worstAtSeconds, f.cpuPerFrameMs);
+    // The slowest frames' parts, when asked for.
+    if (qEnvironmentVariableIntValue("BREVO_FRAME_PARTS") <= 0 ||
+        qEnvironmentVariable("QSG_RENDER_LOOP") != QLatin1String("basic"))
+        return;
+    // Slowest by the GUI thread's processor time, which other work on the
+    // machine disturbs less than the clock.
+    const auto cpu = [](const FrameParts& p) {
+        return std::accumulate(std::begin(p.cpuMs), std::end(p.cpuMs), 0.0);
+    };
+    std::vector<double> guiCpu;
+    for (const FrameParts& p : f.parts)
+        guiCpu.push_back(cpu(p));
+    std::printf("  the GUI thread's processor time a frame: median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
+                percentile(guiCpu, 0.5), percentile(guiCpu, 0.95),
+                guiCpu.empty() ? 0.0 : *std::max_element(guiCpu.begin(), guiCpu.end()));
+    std::vector<FrameParts> slowest = f.parts;
+    const size_t shown = std::min<size_t>(slowest.size(), qEnvironmentVariableIntValue("BREVO_FRAME_PARTS"));
+    std::partial_sort(slowest.begin(), slowest.begin() + shown, slowest.end(),
+                      [&](const FrameParts& a, const FrameParts& b) { return cpu(a) > cpu(b); });
+    for (size_t i = 0; i < shown; ++i) {
+        const FrameParts& p = slowest[i];
+        std::printf("  %5.2f s: %6.2f ms (processor %5.2f)", p.atSeconds, p.total(), cpu(p));
+        const char* names[] = {"before", "place", "sync", "render", "swap"};
+        for (int k = 0; k < FrameParts::Count; ++k)
+            std::printf(" %s %.2f/%.2f", names[k], p.ms[k], p.cpuMs[k]);
+        std::printf("\n");
+    }
 }
 
 } // namespace
