@@ -151,6 +151,14 @@ struct FrameParts {
     double total() const { return std::accumulate(std::begin(ms), std::end(ms), 0.0); }
 };
 
+// BREVO_FRAME_PARTS=N asks for the N slowest frames' parts, under the basic
+// loop, where the GUI thread does all of a frame.
+bool framePartsAsked()
+{
+    return qEnvironmentVariableIntValue("BREVO_FRAME_PARTS") > 0 &&
+           qEnvironmentVariable("QSG_RENDER_LOOP") == QLatin1String("basic");
+}
+
 struct ScrollFigures {
     std::vector<FrameParts> parts;
     int frames = 0;
@@ -178,7 +186,11 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     FrameParts part;
     qint64 mark = 0;
     double cpuMark = 0;
+    // Only when asked for: the clock reads would weigh on every frame, and
+    // under the threaded loop sync and render run on another thread.
+    const bool parts = framePartsAsked();
     const auto since = [&](int phase) {
+        if (!parts) return;
         const qint64 now = frames.now();
         const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         part.ms[phase] = (now - mark) / 1e6;
@@ -193,18 +205,21 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
         grid->setProperty("contentY", fromY + pxPerSecond * seconds);
         since(FrameParts::Place);
     });
-    const QList<QMetaObject::Connection> timing = {
-        QObject::connect(window, &QQuickWindow::afterSynchronizing, grid,
-                         [&] { since(FrameParts::Sync); }, Qt::DirectConnection),
-        QObject::connect(window, &QQuickWindow::afterRendering, grid,
-                         [&] { since(FrameParts::Render); }, Qt::DirectConnection)};
+    QList<QMetaObject::Connection> timing;
+    if (parts)
+        timing = {QObject::connect(window, &QQuickWindow::afterSynchronizing, grid,
+                                   [&] { since(FrameParts::Sync); }, Qt::DirectConnection),
+                  QObject::connect(window, &QQuickWindow::afterRendering, grid,
+                                   [&] { since(FrameParts::Render); }, Qt::DirectConnection)};
     frames.onSwap([&](qint64 now) {
         if (!running) return;
         intervals.push_back((now - previous) / 1e6);
-        since(FrameParts::Swap);
-        part.atSeconds = (previous - start) / 1e9;
-        f.parts.push_back(part);
-        part = {};
+        if (parts) {
+            since(FrameParts::Swap);
+            part.atSeconds = (previous - start) / 1e9;
+            f.parts.push_back(part);
+            part = {};
+        }
         previous = now;
         if ((now - start) / 1e9 >= forSeconds) {
             running = false;
@@ -228,7 +243,7 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     });
 
     // A mark in the log, so the run's log lines can be placed in the scroll.
-    if (qEnvironmentVariableIntValue("BREVO_FRAME_PARTS") > 0) qInfo("the scroll starts");
+    if (parts) qInfo("the scroll starts");
     start = previous = mark = frames.now();
     cpuMark = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double cpuStart = cpuMs();
@@ -265,9 +280,7 @@ void printScroll(const char* what, const ScrollFigures& f)
                 what, f.frames, f.p95Ms, f.p95Ms / kFrameMs, f.worstMs, f.worstMs / kFrameMs,
                 f.stallMs, f.stallMs / kFrameMs, "", f.overBudget, f.worstAtSeconds, f.cpuPerFrameMs);
     // The slowest frames' parts, when asked for.
-    if (qEnvironmentVariableIntValue("BREVO_FRAME_PARTS") <= 0 ||
-        qEnvironmentVariable("QSG_RENDER_LOOP") != QLatin1String("basic"))
-        return;
+    if (!framePartsAsked()) return;
     // Slowest by the GUI thread's processor time, which other work on the
     // machine disturbs less than the clock.
     const auto cpu = [](const FrameParts& p) {

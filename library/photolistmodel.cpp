@@ -292,13 +292,6 @@ bool PhotoListModel::filtersActive() const
            !m_dayFilter.isEmpty() || !m_cameraFilter.isEmpty() || m_missingOnly || m_unusedOnly;
 }
 
-bool PhotoListModel::matches(const PhotoAsset& photo, const QSet<QString>* binIds) const
-{
-    const QString search = searchKey(m_filterText);
-    return passesMarksAndPlaces(photo, binIds, wantedFlag(m_flagFilter)) &&
-           (search.isEmpty() || holds(searchText(photo), search));
-}
-
 bool PhotoListModel::passesMarksAndPlaces(const PhotoAsset& photo, const QSet<QString>* binIds,
                                           int flag) const
 {
@@ -437,7 +430,7 @@ const std::vector<QString>& PhotoListModel::searchTexts() const
     const QList<PhotoAsset>& assets = m_session->assets();
     // Texts alone are quicker made here than the ranks with them.
     if (m_searchTexts.size() != size_t(assets.size()) && m_ranking.isValid() &&
-        m_ranking.isStarted())
+        m_ranking.isFinished())
         takeTextKeys();
     if (m_searchTexts.size() != size_t(assets.size())) {
         m_searchTexts.clear();
@@ -452,6 +445,8 @@ const std::vector<QString>& PhotoListModel::searchTexts() const
 void PhotoListModel::forgetSortKeys()
 {
     m_ranks = {};
+    // A job not yet running need not run at all.
+    m_ranking.cancel();
     m_ranking = {};
     m_orders.clear();
     m_searchTexts.clear();

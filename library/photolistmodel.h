@@ -137,7 +137,6 @@ class PhotoListModel : public QAbstractListModel
     void rebuildOptions();
     void rebuild(bool force);
     QList<int> computeRows() const;
-    bool matches(const PhotoAsset& photo, const QSet<QString>* binIds = nullptr) const;
     void emitAllRows(const QList<int>& roles);
 
     // Selection (photoselection.cpp).
