@@ -619,27 +619,30 @@ void lookUpRows(const AlphaPlane& plane, const geometry::Mapping& mapping, int w
         for (int k = 0; k < knots; ++k)
             grid[static_cast<size_t>(k)] =
                 mapping.sourcePoint(QPointF((knotColumn(k) + 0.5) / width, v));
-        for (int i = 0; i < width; ++i) {
-            const int k = i / step;
-            const int a = knotColumn(k), b = knotColumn(k + 1);
-            const double t = b > a ? static_cast<double>(i - a) / (b - a) : 0.0;
-            const QPointF uv =
-                grid[static_cast<size_t>(k)] +
-                (grid[static_cast<size_t>(k) + 1] - grid[static_cast<size_t>(k)]) * t;
-            if (!(uv.x() >= 0.0 && uv.x() <= 1.0 && uv.y() >= 0.0 && uv.y() <= 1.0)) {
-                row[i] = 0.0f;
-                continue;
+        // A stretch between two knots at a time, so that each pixel only
+        // interpolates.
+        for (int k = 0, a = 0; a < width; ++k, a += step) {
+            const int b = knotColumn(k + 1), end = std::min(a + step, width);
+            const QPointF from = grid[static_cast<size_t>(k)];
+            const QPointF across = grid[static_cast<size_t>(k) + 1] - from;
+            for (int i = a; i < end; ++i) {
+                const double t = b > a ? static_cast<double>(i - a) / (b - a) : 0.0;
+                const QPointF uv = from + across * t;
+                if (!(uv.x() >= 0.0 && uv.x() <= 1.0 && uv.y() >= 0.0 && uv.y() <= 1.0)) {
+                    row[i] = 0.0f;
+                    continue;
+                }
+                const float x = std::clamp(static_cast<float>(uv.x()) * pw - 0.5f, 0.0f,
+                                           static_cast<float>(pw - 1));
+                const float y = std::clamp(static_cast<float>(uv.y()) * ph - 0.5f, 0.0f,
+                                           static_cast<float>(ph - 1));
+                const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+                const int x1 = std::min(x0 + 1, pw - 1), y1 = std::min(y0 + 1, ph - 1);
+                const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+                const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+                const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+                row[i] = top + (bottom - top) * fy;
             }
-            const float x = std::clamp(static_cast<float>(uv.x()) * pw - 0.5f, 0.0f,
-                                       static_cast<float>(pw - 1));
-            const float y = std::clamp(static_cast<float>(uv.y()) * ph - 0.5f, 0.0f,
-                                       static_cast<float>(ph - 1));
-            const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-            const int x1 = std::min(x0 + 1, pw - 1), y1 = std::min(y0 + 1, ph - 1);
-            const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-            const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-            const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-            row[i] = top + (bottom - top) * fy;
         }
     }
 }
