@@ -43,6 +43,16 @@ inline void unthrottledFrames()
 inline bool ownProfile(const QTemporaryDir& work)
 {
     if (!work.isValid()) return false;
+    // The graphics driver keeps its compiled shaders under the cache folder;
+    // they are the system's, not the program's, and stay where the user's
+    // runs find them, so the first frames do not wait for the driver to
+    // compile what every earlier run compiled.
+    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR")) {
+        const QByteArray cache = qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")
+                                     ? qgetenv("HOME") + "/.cache"
+                                     : qgetenv("XDG_CACHE_HOME");
+        qputenv("MESA_SHADER_CACHE_DIR", cache + "/mesa_shader_cache");
+    }
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));
     brevo::paths::setRootOverride(work.filePath(QStringLiteral("root")));

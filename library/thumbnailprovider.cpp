@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace brevo
 {
 
@@ -46,6 +49,11 @@ class ThumbnailResponse : public QQuickImageResponse, public QRunnable
     // waits in the cache for the next request.
     void run() override
     {
+        // The pool's low priority means nothing to Linux's ordinary
+        // scheduler; a higher niceness lets the drawing of frames, which
+        // waits for its slowest thread, go first on a busy machine.
+        static thread_local const bool yielding = ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
+        Q_UNUSED(yielding);
         m_image = m_cache->thumbnail(m_path, m_edge, m_recipe);
         emit finished();
     }
