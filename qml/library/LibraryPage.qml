@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
+import QtQuick.Window
 import Brevolinta
 
 // The library workspace: toolbar, filter row, import band and a split view of
@@ -447,16 +448,31 @@ Item {
                 SplitView.fillWidth: true
                 SplitView.minimumWidth: 300
 
-                GridView {
+                // Rows of tiles rather than a grid of them: a list hands the
+                // rows that scroll out, tiles and all, to the rows that come
+                // in, and each tile reads its photograph through a cell, so
+                // scrolling and filtering make no new tiles.
+                ListView {
                     id: grid
 
                     readonly property int columns: Math.max(1, Math.floor(width / page.tileSize))
+                    readonly property int cellWidth: Math.floor(width / columns)
+                    readonly property int cellHeight: Math.floor(width / columns) * 0.8 + 24
+                    // Halves round upward, so a ratio of 1.5 asks for twice the pixels.
+                    readonly property int pixelRatio: Math.floor(Screen.devicePixelRatio + 0.5)
 
                     // Brings the current row into view with the least scrolling.
                     function reveal() {
                         const row = app.photos.currentIndex;
-                        if (visible && width > 0 && height > 0 && row >= 0 && row < count)
-                            positionViewAtIndex(row, GridView.Contain);
+                        if (visible && width > 0 && height > 0 && row >= 0 && row < app.photos.count)
+                            positionViewAtIndex(Math.floor(row / columns), ListView.Contain);
+                    }
+
+                    // The tile showing the photograph at a row of the list;
+                    // null when that row is not laid out.
+                    function tileAt(row) {
+                        const line = itemAtIndex(Math.floor(row / columns));
+                        return line ? line.tile(row % columns) : null;
                     }
 
                     objectName: "photoGrid"
@@ -464,9 +480,10 @@ Item {
                     anchors.margins: 10
                     visible: !page.loupe
                     clip: true
-                    model: app.photos
-                    cellWidth: Math.floor(width / columns)
-                    cellHeight: Math.floor(width / columns) * 0.8 + 24
+                    model: PhotoRows {
+                        photos: app.photos
+                        columns: grid.columns
+                    }
                     cacheBuffer: 600
                     reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
@@ -475,17 +492,48 @@ Item {
                     ScrollBar.vertical: ScrollBar {
                     }
 
-                    delegate: PhotoTile {
-                        width: grid.cellWidth
-                        height: grid.cellHeight
-                        onClicked: (index, toggle, extend) => app.photos.select(index, toggle, extend)
-                        onOpened: index => {
-                            app.photos.select(index, false, false);
-                            page.loupe = true;
+                    delegate: Item {
+                        id: line
+
+                        required property int index
+                        // Set aside by the list until it takes another row:
+                        // its tiles then follow no change of the photographs.
+                        property bool pooled: false
+
+                        function tile(column) {
+                            return tiles.itemAt(column);
                         }
-                        onContextRequested: (index, x, y) => {
-                            const point = mapToItem(centre, x, y);
-                            contextMenu.popup(point.x, point.y);
+
+                        width: grid.width
+                        height: grid.cellHeight
+                        ListView.onPooled: pooled = true
+                        ListView.onReused: pooled = false
+
+                        Repeater {
+                            id: tiles
+
+                            model: grid.columns
+
+                            PhotoTile {
+                                required property int modelData
+
+                                x: modelData * grid.cellWidth
+                                width: grid.cellWidth
+                                height: grid.cellHeight
+                                index: line.index * grid.columns + modelData
+                                photos: app.photos
+                                following: !line.pooled
+                                pixelRatio: grid.pixelRatio
+                                onClicked: (index, toggle, extend) => app.photos.select(index, toggle, extend)
+                                onOpened: index => {
+                                    app.photos.select(index, false, false);
+                                    page.loupe = true;
+                                }
+                                onContextRequested: (index, x, y) => {
+                                    const point = mapToItem(centre, x, y);
+                                    contextMenu.popup(point.x, point.y);
+                                }
+                            }
                         }
                     }
                 }

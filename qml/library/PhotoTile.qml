@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Brevolinta
 
 // One cell of the library grid: the thumbnail turned by the user's rotation,
@@ -8,20 +7,25 @@ import Brevolinta
 Item {
     id: tile
 
-    required property int index
-    required property string fileName
-    required property string thumb
-    required property bool isRaw
-    required property bool missing
-    required property bool selected
-    required property string format
-    required property int stars
-    required property string colorLabel
-    required property int flag
-    required property int userRotation
-    required property bool edited
-    // Halves round upward, so a ratio of 1.5 asks for twice the pixels.
-    readonly property int pixelRatio: Math.floor(Screen.devicePixelRatio + 0.5)
+    // The photograph's row in the list, and the list.
+    property int index: -1
+    property QtObject photos: null
+    // False while the grid keeps the tile aside for another row.
+    property bool following: true
+    // Set by the grid, which reads the screen once for every tile.
+    property int pixelRatio: 1
+
+    readonly property alias fileName: cell.fileName
+    readonly property alias thumb: cell.thumb
+    readonly property alias isRaw: cell.isRaw
+    readonly property alias missing: cell.missing
+    readonly property alias selected: cell.selected
+    readonly property alias format: cell.format
+    readonly property alias stars: cell.stars
+    readonly property alias colorLabel: cell.colorLabel
+    readonly property alias flag: cell.flag
+    readonly property alias userRotation: cell.userRotation
+    readonly property alias edited: cell.edited
 
     signal clicked(int index, bool toggle, bool extend)
     signal opened(int index)
@@ -44,6 +48,16 @@ Item {
         source: TileIcons.star
     }
 
+    PhotoCell {
+        id: cell
+
+        model: tile.photos
+        index: tile.index
+        active: tile.following
+    }
+
+    visible: cell.valid
+
     Rectangle {
         id: well
 
@@ -57,34 +71,29 @@ Item {
         border.width: tile.selected ? 2 : area.containsMouse ? 1 : 0
         border.color: tile.selected ? Theme.selection : Theme.lineStrong
 
-        Item {
-            id: pictureArea
+        Image {
+            id: picture
 
-            anchors.fill: parent
-            anchors.margins: 4
+            readonly property bool sideways: tile.userRotation % 180 !== 0
 
-            Image {
-                id: picture
+            objectName: "picture"
+            anchors.centerIn: parent
+            // Within the well's 4 px margin, turned by the user's rotation.
+            width: (sideways ? well.height : well.width) - 8
+            height: (sideways ? well.width : well.height) - 8
+            rotation: tile.userRotation
+            visible: tile.thumb !== ""
+            source: tile.thumb
+            sourceSize.width: Math.round(well.width * tile.pixelRatio)
+            sourceSize.height: Math.round(well.height * tile.pixelRatio)
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            cache: true
+            opacity: status !== Image.Ready ? 0 : tile.flag === -1 ? 0.35 : 1
 
-                readonly property bool sideways: tile.userRotation % 180 !== 0
-
-                objectName: "picture"
-                anchors.centerIn: parent
-                width: sideways ? parent.height : parent.width
-                height: sideways ? parent.width : parent.height
-                rotation: tile.userRotation
-                visible: tile.thumb !== ""
-                source: tile.thumb
-                sourceSize: Qt.size(Math.round(well.width * tile.pixelRatio), Math.round(well.height * tile.pixelRatio))
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
-                cache: true
-                opacity: status !== Image.Ready ? 0 : tile.flag === -1 ? 0.35 : 1
-
-                Behavior on opacity {
-                    NumberAnimation {
-                        duration: 120
-                    }
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 120
                 }
             }
         }
@@ -185,7 +194,7 @@ Item {
             visible: tile.stars > 0
             // A see-through colour rather than opacity, which would keep every
             // pill and its stars out of the batches the other tiles share.
-            color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, 0.94)
+            color: Theme.raisedVeil
 
             // Lit stars shown or hidden rather than a RatingStars row, whose
             // stars take new pictures whenever a tile shows another photograph;

@@ -82,10 +82,10 @@ class TestLibraryWindow : public QObject, protected AppFixture
     QQuickItem* tile(int row) const
     {
         auto* grid = m_window->findChild<QQuickItem*>(QStringLiteral("photoGrid"));
-        QQuickItem* item = nullptr;
-        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item),
-                                  Q_ARG(int, row));
-        return item;
+        QVariant item;
+        QMetaObject::invokeMethod(grid, "tileAt", Q_RETURN_ARG(QVariant, item),
+                                  Q_ARG(QVariant, row));
+        return item.value<QQuickItem*>();
     }
 
     template <typename T = QQuickItem> T* inTile(int row, const char* name) const

@@ -1,4 +1,5 @@
 #include "foundation.h"
+#include "photocell.h"
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
@@ -122,6 +124,10 @@ class TestLibraryModels : public QObject
     void selectById();
     void rebuildKeepsVisibleSelection();
     void describeTexts();
+
+    void cellFollowsItsRowOnly();
+    void gridRowsChangeAtTheEnd_data();
+    void gridRowsChangeAtTheEnd();
 
     void sizeLabel_data();
     void sizeLabel();
@@ -1100,6 +1106,115 @@ void TestLibraryModels::recentProjects()
     model.setFilterText(QStringLiteral("ALPHA"));
     QCOMPARE(filter.count(), 3);
     QCOMPARE(reset.count(), 3);
+}
+
+namespace
+{
+
+// A list with the photo list's role names, one photograph per file name.
+void fillPhotos(QStandardItemModel& model, const QStringList& names)
+{
+    model.setItemRoleNames({{Qt::UserRole + 1, "fileName"}, {Qt::UserRole + 2, "stars"}});
+    model.clear();
+    for (const QString& name : names) {
+        auto* item = new QStandardItem;
+        item->setData(name, Qt::UserRole + 1);
+        item->setData(0, Qt::UserRole + 2);
+        model.appendRow(item);
+    }
+}
+
+} // namespace
+
+void TestLibraryModels::cellFollowsItsRowOnly()
+{
+    QStandardItemModel model;
+    fillPhotos(model, {"a.jpg", "b.jpg", "c.jpg"});
+    PhotoCell cell;
+    cell.setModel(&model);
+    cell.setIndex(1);
+    QVERIFY(cell.valid());
+    QCOMPARE(cell.fileName(), QStringLiteral("b.jpg"));
+    QSignalSpy names(&cell, &PhotoCell::fileNameChanged), stars(&cell, &PhotoCell::starsChanged);
+
+    // Another row's change, and a change of only the stars.
+    model.item(0)->setData(4, Qt::UserRole + 2);
+    QCOMPARE(stars.count(), 0);
+    model.item(1)->setData(3, Qt::UserRole + 2);
+    QCOMPARE(stars.count(), 1);
+    QCOMPARE(names.count(), 0);
+    QCOMPARE(cell.stars(), 3);
+
+    // The row takes the next photograph when one before it goes.
+    model.removeRow(0);
+    QCOMPARE(cell.fileName(), QStringLiteral("c.jpg"));
+    QCOMPARE(cell.stars(), 0);
+
+    // Set aside, it follows nothing; made active, it catches up at once.
+    cell.setActive(false);
+    model.item(1)->setData(5, Qt::UserRole + 2);
+    QCOMPARE(cell.stars(), 0);
+    cell.setActive(true);
+    QCOMPARE(cell.stars(), 5);
+
+    // Past the end it is empty.
+    model.removeRow(1);
+    QVERIFY(!cell.valid());
+    QCOMPARE(cell.fileName(), QString());
+
+    // A list that learns its roles only with its first row.
+    QStandardItemModel later;
+    PhotoCell first;
+    first.setModel(&later);
+    first.setIndex(0);
+    QVERIFY(!first.valid());
+    fillPhotos(later, {"z.jpg"});
+    QVERIFY(first.valid());
+    QCOMPARE(first.fileName(), QStringLiteral("z.jpg"));
+}
+
+void TestLibraryModels::gridRowsChangeAtTheEnd_data()
+{
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("none") << 0 << 4 << 0;
+    QTest::newRow("one") << 1 << 4 << 1;
+    QTest::newRow("full rows") << 8 << 4 << 2;
+    QTest::newRow("a started row") << 9 << 4 << 3;
+    QTest::newRow("one column") << 3 << 1 << 3;
+}
+
+void TestLibraryModels::gridRowsChangeAtTheEnd()
+{
+    QFETCH(int, photos);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QStandardItemModel model;
+    QStringList names;
+    for (int i = 0; i < photos; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i);
+    fillPhotos(model, names);
+    PhotoRows grid;
+    QAbstractItemModelTester tester(&grid);
+    grid.setColumns(columns);
+    grid.setPhotos(&model);
+    QCOMPARE(grid.rowCount(), rows);
+
+    // Twelve more photographs add rows after the last; none is moved or
+    // reset, so a view keeps the rows it shows.
+    QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted),
+        removed(&grid, &QAbstractItemModel::rowsRemoved), reset(&grid, &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 12; ++i)
+        model.appendRow(new QStandardItem(QStringLiteral("more")));
+    const int more = (photos + 12 + columns - 1) / columns;
+    QCOMPARE(grid.rowCount(), more);
+    QCOMPARE(inserted.first().at(1).toInt(), rows);
+    QCOMPARE(inserted.last().at(2).toInt(), more - 1);
+    model.removeRows(0, photos + 12);
+    QCOMPARE(grid.rowCount(), 0);
+    QCOMPARE(removed.last().at(1).toInt(), 0);
+    QCOMPARE(reset.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryModels)

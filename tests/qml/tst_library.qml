@@ -86,8 +86,8 @@ Item {
 
         function tile(row) {
             const grid = child("photoGrid");
-            tryVerify(() => grid.itemAtIndex(row) !== null);
-            return grid.itemAtIndex(row);
+            tryVerify(() => grid.tileAt(row) !== null);
+            return grid.tileAt(row);
         }
 
         function menu() {
@@ -302,7 +302,7 @@ Item {
                 waitForItemPolished(child(name));
             const grid = child("photoGrid");
             const inView = row => {
-                const item = grid.itemAtIndex(row);
+                const item = grid.itemAtIndex(Math.floor(row / grid.columns));
                 // The view scrolls by whole pixels.
                 return item !== null && item.y >= grid.contentY - 1 && item.y + grid.cellHeight <= grid.contentY + grid.height + 1;
             };
@@ -378,12 +378,13 @@ Item {
         function test_rotationTurnsWithinTheArea() {
             rows(1, { userRotation: 90 });
             const picture = findChild(tile(0), "picture");
-            const area = picture.parent;
+            // The well less its 4 px margin on each side.
+            const well = picture.parent;
             compare(picture.rotation, 90);
-            compare(picture.width, area.height);
-            compare(picture.height, area.width);
+            compare(picture.width, well.height - 8);
+            compare(picture.height, well.width - 8);
             app.photos.setProperty(0, "userRotation", 180);
-            compare(picture.width, area.width);
+            compare(picture.width, well.width - 8);
         }
 
         function test_htmlNamesArePlainText() {

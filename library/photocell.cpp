@@ -1,0 +1,169 @@
+#include "photocell.h"
+
+#include <QQmlEngine>
+
+#include <algorithm>
+
+namespace brevo
+{
+
+namespace
+{
+
+// The list's role names, in the order of the cell's fields.
+constexpr const char* kRoleNames[] = {"fileName", "thumb", "isRaw", "missing", "selected", "format",
+                                      "stars", "colorLabel", "flag", "userRotation", "edited"};
+
+} // namespace
+
+PhotoCell::PhotoCell(QObject* parent) : QObject(parent) { m_roles.fill(-1); }
+
+void PhotoCell::setModel(QAbstractItemModel* model)
+{
+    if (model == m_model) return;
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_model = model;
+    m_roles.fill(-1);
+    if (model) {
+        const auto all = [this] { refresh(); };
+        m_connections = {
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                        refreshRows(from.row(), to.row(), roles);
+                    }),
+            connect(model, &QAbstractItemModel::rowsInserted, this, all),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, all),
+            connect(model, &QAbstractItemModel::rowsMoved, this, all),
+            connect(model, &QAbstractItemModel::layoutChanged, this, all),
+            connect(model, &QAbstractItemModel::modelReset, this, all),
+        };
+    }
+    emit modelChanged();
+    refresh();
+}
+
+void PhotoCell::setIndex(int index)
+{
+    if (index == m_index) return;
+    m_index = index;
+    emit indexChanged();
+    refresh();
+}
+
+void PhotoCell::setActive(bool active)
+{
+    if (active == m_active) return;
+    m_active = active;
+    emit activeChanged();
+    refresh();
+}
+
+void PhotoCell::findRoles()
+{
+    const QHash<int, QByteArray> names = m_model->roleNames();
+    for (size_t f = 0; f < FieldCount; ++f)
+        m_roles[f] = names.key(kRoleNames[f], -1);
+}
+
+void PhotoCell::refreshRows(int first, int last, const QList<int>& roles)
+{
+    if (m_index < first || m_index > last) return;
+    const bool ours = roles.isEmpty() || std::any_of(roles.cbegin(), roles.cend(), [this](int role) {
+                          return std::find(m_roles.cbegin(), m_roles.cend(), role) != m_roles.cend();
+                      });
+    if (ours) refresh();
+}
+
+void PhotoCell::refresh()
+{
+    if (!m_active) return;
+    using Signal = void (PhotoCell::*)();
+    static constexpr Signal kChanged[FieldCount] = {
+        &PhotoCell::fileNameChanged, &PhotoCell::thumbChanged,     &PhotoCell::isRawChanged,
+        &PhotoCell::missingChanged,  &PhotoCell::selectedChanged,  &PhotoCell::formatChanged,
+        &PhotoCell::starsChanged,    &PhotoCell::colorLabelChanged, &PhotoCell::flagChanged,
+        &PhotoCell::userRotationChanged, &PhotoCell::editedChanged};
+
+    const bool valid = m_model && m_index >= 0 && m_index < m_model->rowCount();
+    // A list that gains its first row may only then know its roles.
+    if (valid && std::find(m_roles.cbegin(), m_roles.cend(), -1) != m_roles.cend()) findRoles();
+    const QModelIndex at = valid ? m_model->index(m_index, 0) : QModelIndex();
+    bool changed[FieldCount] = {};
+    for (size_t f = 0; f < FieldCount; ++f) {
+        QVariant next = valid && m_roles[f] >= 0 ? m_model->data(at, m_roles[f]) : QVariant();
+        if (next != m_values[f]) {
+            m_values[f] = std::move(next);
+            changed[f] = true;
+        }
+    }
+    // Every value is in place before any change is announced, so a binding
+    // that reads two of them never sees half of a photograph.
+    if (valid != m_valid) {
+        m_valid = valid;
+        emit validChanged();
+    }
+    for (size_t f = 0; f < FieldCount; ++f)
+        if (changed[f]) (this->*kChanged[f])();
+}
+
+PhotoRows::PhotoRows(QObject* parent) : QAbstractListModel(parent) {}
+
+void PhotoRows::setPhotos(QAbstractItemModel* photos)
+{
+    if (photos == m_photos) return;
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_photos = photos;
+    if (photos) {
+        const auto count = [this] { recount(); };
+        m_connections = {connect(photos, &QAbstractItemModel::rowsInserted, this, count),
+                         connect(photos, &QAbstractItemModel::rowsRemoved, this, count),
+                         connect(photos, &QAbstractItemModel::modelReset, this, count)};
+    }
+    emit photosChanged();
+    recount();
+}
+
+void PhotoRows::setColumns(int columns)
+{
+    columns = std::max(1, columns);
+    if (columns == m_columns) return;
+    m_columns = columns;
+    emit columnsChanged();
+    recount();
+}
+
+int PhotoRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+QVariant PhotoRows::data(const QModelIndex&, int) const { return {}; }
+
+void PhotoRows::recount()
+{
+    const int photos = m_photos ? m_photos->rowCount() : 0;
+    const int rows = (photos + m_columns - 1) / m_columns;
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    } else if (rows < m_rows) {
+        beginRemoveRows({}, rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    }
+}
+
+void registerLibraryItems()
+{
+    // Once per process: the module refuses new types after its first import.
+    static const bool registered = [] {
+        qmlRegisterType<PhotoCell>("Brevolinta", 1, 0, "PhotoCell");
+        qmlRegisterType<PhotoRows>("Brevolinta", 1, 0, "PhotoRows");
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace brevo

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QVariant>
+
+#include <array>
+
+namespace brevo
+{
+
+// The marks and picture of the photograph at one row of a photo list, kept up
+// to date as the list changes. A grid tile reads them through a cell instead
+// of being made for its row, so that a grid can hand its tiles to other rows
+// while it scrolls. Each value announces only its own change.
+class PhotoCell : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QAbstractItemModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
+    // A cell set aside by its view follows no change until it is active again.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
+    Q_PROPERTY(QString thumb READ thumb NOTIFY thumbChanged)
+    Q_PROPERTY(bool isRaw READ isRaw NOTIFY isRawChanged)
+    Q_PROPERTY(bool missing READ missing NOTIFY missingChanged)
+    Q_PROPERTY(bool selected READ selected NOTIFY selectedChanged)
+    Q_PROPERTY(QString format READ format NOTIFY formatChanged)
+    Q_PROPERTY(int stars READ stars NOTIFY starsChanged)
+    Q_PROPERTY(QString colorLabel READ colorLabel NOTIFY colorLabelChanged)
+    Q_PROPERTY(int flag READ flag NOTIFY flagChanged)
+    Q_PROPERTY(int userRotation READ userRotation NOTIFY userRotationChanged)
+    Q_PROPERTY(bool edited READ edited NOTIFY editedChanged)
+
+  public:
+    explicit PhotoCell(QObject* parent = nullptr);
+
+    QAbstractItemModel* model() const { return m_model; }
+    void setModel(QAbstractItemModel* model);
+    int index() const { return m_index; }
+    void setIndex(int index);
+    bool active() const { return m_active; }
+    void setActive(bool active);
+
+    bool valid() const { return m_valid; }
+    QString fileName() const { return value(FileName).toString(); }
+    QString thumb() const { return value(Thumb).toString(); }
+    bool isRaw() const { return value(IsRaw).toBool(); }
+    bool missing() const { return value(Missing).toBool(); }
+    bool selected() const { return value(Selected).toBool(); }
+    QString format() const { return value(Format).toString(); }
+    int stars() const { return value(Stars).toInt(); }
+    QString colorLabel() const { return value(ColorLabel).toString(); }
+    int flag() const { return value(Flag).toInt(); }
+    int userRotation() const { return value(UserRotation).toInt(); }
+    bool edited() const { return value(Edited).toBool(); }
+
+  signals:
+    void modelChanged();
+    void indexChanged();
+    void activeChanged();
+    void validChanged();
+    void fileNameChanged();
+    void thumbChanged();
+    void isRawChanged();
+    void missingChanged();
+    void selectedChanged();
+    void formatChanged();
+    void starsChanged();
+    void colorLabelChanged();
+    void flagChanged();
+    void userRotationChanged();
+    void editedChanged();
+
+  private:
+    enum Field { FileName, Thumb, IsRaw, Missing, Selected, Format, Stars, ColorLabel, Flag, UserRotation, Edited, FieldCount };
+
+    const QVariant& value(Field field) const { return m_values[size_t(field)]; }
+    void findRoles();
+    void refresh();
+    void refreshRows(int first, int last, const QList<int>& roles);
+
+    QPointer<QAbstractItemModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
+    int m_index = -1;
+    bool m_active = true;
+    bool m_valid = false;
+    std::array<int, FieldCount> m_roles{};
+    std::array<QVariant, FieldCount> m_values{};
+};
+
+// The rows of a grid over a photo list: as many as the photographs fill at
+// the given number of columns. Rows come and go only at the end, so a view
+// keeps its rows and their tiles while the list is filtered or sorted.
+class PhotoRows : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QAbstractItemModel* photos READ photos WRITE setPhotos NOTIFY photosChanged)
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
+
+  public:
+    explicit PhotoRows(QObject* parent = nullptr);
+
+    QAbstractItemModel* photos() const { return m_photos; }
+    void setPhotos(QAbstractItemModel* photos);
+    int columns() const { return m_columns; }
+    void setColumns(int columns);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+  signals:
+    void photosChanged();
+    void columnsChanged();
+
+  private:
+    void recount();
+
+    QPointer<QAbstractItemModel> m_photos;
+    QList<QMetaObject::Connection> m_connections;
+    int m_columns = 1;
+    int m_rows = 0;
+};
+
+// Makes the grid's types known to the interface; once per process, before
+// the module is first imported.
+void registerLibraryItems();
+
+} // namespace brevo
