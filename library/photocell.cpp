@@ -27,7 +27,7 @@ void PhotoCell::setModel(QAbstractItemModel* model)
     m_model = model;
     m_roles.fill(-1);
     if (model) {
-        const auto all = [this] { refresh(); };
+        const auto all = [this] { follow(); };
         m_connections = {
             connect(model, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
@@ -60,6 +60,26 @@ void PhotoCell::setActive(bool active)
     refresh();
 }
 
+void PhotoCell::setImmediate(bool immediate)
+{
+    if (immediate == m_immediate) return;
+    m_immediate = immediate;
+    emit immediateChanged();
+    if (immediate && m_waiting) refresh();
+}
+
+void PhotoCell::follow()
+{
+    if (!m_active) return;
+    if (m_immediate) {
+        refresh();
+    } else if (!m_waiting) {
+        m_waiting = true;
+        QMetaObject::invokeMethod(
+            this, [this] { if (m_waiting) refresh(); }, Qt::QueuedConnection);
+    }
+}
+
 void PhotoCell::findRoles()
 {
     const QHash<int, QByteArray> names = m_model->roleNames();
@@ -73,11 +93,12 @@ void PhotoCell::refreshRows(int first, int last, const QList<int>& roles)
     const bool ours = roles.isEmpty() || std::any_of(roles.cbegin(), roles.cend(), [this](int role) {
                           return std::find(m_roles.cbegin(), m_roles.cend(), role) != m_roles.cend();
                       });
-    if (ours) refresh();
+    if (ours) follow();
 }
 
 void PhotoCell::refresh()
 {
+    m_waiting = false;
     if (!m_active) return;
     using Signal = void (PhotoCell::*)();
     static constexpr Signal kChanged[FieldCount] = {

@@ -20,6 +20,10 @@ class PhotoCell : public QObject
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
     // A cell set aside by its view follows no change until it is active again.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // False for a cell out of sight: it follows a change of the list once
+    // the events already waiting are handled, so the change's first frame
+    // shows what is in sight sooner. Made true, it catches up at once.
+    Q_PROPERTY(bool immediate READ immediate WRITE setImmediate NOTIFY immediateChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
     Q_PROPERTY(QString thumb READ thumb NOTIFY thumbChanged)
@@ -42,6 +46,8 @@ class PhotoCell : public QObject
     void setIndex(int index);
     bool active() const { return m_active; }
     void setActive(bool active);
+    bool immediate() const { return m_immediate; }
+    void setImmediate(bool immediate);
 
     bool valid() const { return m_valid; }
     QString fileName() const { return value(FileName).toString(); }
@@ -60,6 +66,7 @@ class PhotoCell : public QObject
     void modelChanged();
     void indexChanged();
     void activeChanged();
+    void immediateChanged();
     void validChanged();
     void fileNameChanged();
     void thumbChanged();
@@ -78,6 +85,7 @@ class PhotoCell : public QObject
 
     const QVariant& value(Field field) const { return m_values[size_t(field)]; }
     void findRoles();
+    void follow();
     void refresh();
     void refreshRows(int first, int last, const QList<int>& roles);
 
@@ -85,6 +93,8 @@ class PhotoCell : public QObject
     QList<QMetaObject::Connection> m_connections;
     int m_index = -1;
     bool m_active = true;
+    bool m_immediate = true;
+    bool m_waiting = false;
     bool m_valid = false;
     std::array<int, FieldCount> m_roles{};
     std::array<QVariant, FieldCount> m_values{};

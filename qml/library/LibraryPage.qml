@@ -499,6 +499,7 @@ Item {
                         // Set aside by the list until it takes another row:
                         // its tiles then follow no change of the photographs.
                         property bool pooled: false
+                        readonly property bool inView: y + height > grid.contentY && y < grid.contentY + grid.height
 
                         function tile(column) {
                             return tiles.itemAt(column);
@@ -523,6 +524,7 @@ Item {
                                 index: line.index * grid.columns + modelData
                                 photos: app.photos
                                 following: !line.pooled
+                                inView: line.inView
                                 pixelRatio: grid.pixelRatio
                                 onClicked: (index, toggle, extend) => app.photos.select(index, toggle, extend)
                                 onOpened: index => {

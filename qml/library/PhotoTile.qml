@@ -12,6 +12,8 @@ Item {
     property QtObject photos: null
     // False while the grid keeps the tile aside for another row.
     property bool following: true
+    // False while out of sight: changes of the list may reach it a moment later.
+    property bool inView: true
     // Set by the grid, which reads the screen once for every tile.
     property int pixelRatio: 1
 
@@ -54,6 +56,7 @@ Item {
         model: tile.photos
         index: tile.index
         active: tile.following
+        immediate: tile.inView
     }
 
     visible: cell.valid

@@ -1157,6 +1157,16 @@ void TestLibraryModels::cellFollowsItsRowOnly()
     cell.setActive(true);
     QCOMPARE(cell.stars(), 5);
 
+    // Out of sight, it follows once the waiting events are handled, or at
+    // once when it comes into sight.
+    cell.setImmediate(false);
+    model.item(1)->setData(2, Qt::UserRole + 2);
+    QCOMPARE(cell.stars(), 5);
+    QTRY_COMPARE(cell.stars(), 2);
+    model.item(1)->setData(1, Qt::UserRole + 2);
+    cell.setImmediate(true);
+    QCOMPARE(cell.stars(), 1);
+
     // Past the end it is empty.
     model.removeRow(1);
     QVERIFY(!cell.valid());
