@@ -15,7 +15,9 @@
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_designsgallery [--shots folder]
 // With --shots it writes pictures of the gallery and the photo style pop-up in
-// the dark and the light look instead.
+// the dark and the light look instead. --stalls logs each stall over a frame
+// with Qt's log, to be matched with QSG_RENDER_TIMING's and the script
+// collector's lines (QT_MESSAGE_PATTERN="%{time process} %{message}").
 #include "appcontroller.h"
 #include "colorscheme.h"
 #include "iconimageprovider.h"
@@ -302,8 +304,14 @@ class Watch
             // turns on the processor do not lengthen.
             const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             if (m_lastTick > 0) {
-                m_stall = std::max(m_stall, (now - m_lastTick) / 1e6 - 1.0);
+                const double stall = (now - m_lastTick) / 1e6 - 1.0;
+                m_stall = std::max(m_stall, stall);
                 m_stallCpu = std::max(m_stallCpu, cpu - m_lastTickCpu);
+                // Through Qt's log, so that its time lines the stall up with
+                // the render loop's and the script collector's own lines.
+                if (m_logStalls && stall > kFrameMs)
+                    qInfo("stall %.1f ms ending now, own work %.1f ms", stall,
+                          cpu - m_lastTickCpu);
             }
             m_lastTick = now;
             m_lastTickCpu = cpu;
@@ -311,6 +319,7 @@ class Watch
     }
 
     double nowMs() const { return m_clock.nsecsElapsed() / 1e6; }
+    void logStalls(bool on) { m_logStalls = on; }
 
     // Waits until no frame has been swapped for quietMs.
     void settle(int quietMs = 300)
@@ -320,8 +329,9 @@ class Watch
     }
 
     // keepDrawing asks for the next frame as soon as one is swapped.
-    void start(bool keepDrawing)
+    void start(bool keepDrawing, const char* what = "")
     {
+        if (m_logStalls) qInfo("stretch: %s", what);
         m_intervals.clear();
         m_previous = 0;
         m_stall = 0;
@@ -370,6 +380,7 @@ class Watch
     double m_cpu = 0;
     bool m_running = false;
     bool m_keepDrawing = false;
+    bool m_logStalls = false;
 };
 
 void report(const char* what, const Watch& watch, const char* more = "")
@@ -484,6 +495,7 @@ int main(int argc, char** argv)
     window->show();
     window->requestActivate();
     Watch watch(window);
+    watch.logStalls(arguments.contains(QStringLiteral("--stalls")));
     if (!spinUntil([&] { return window->isExposed(); }, 20'000) || !gallery || !look || !theme ||
         !page)
         return 1;
@@ -526,7 +538,7 @@ int main(int argc, char** argv)
                 refreshMs / kFrameMs);
 
     // The empty window, for comparison with the gallery's own frames.
-    watch.start(true);
+    watch.start(true, "empty window");
     const double emptyFrom = watch.nowMs();
     spinUntil([&] { return watch.nowMs() - emptyFrom >= 1500; }, 5000);
     watch.stop();
@@ -534,7 +546,7 @@ int main(int argc, char** argv)
     watch.settle();
 
     // 1. Opening until every card in view shows its photographs.
-    watch.start(true);
+    watch.start(true, "open");
     const double opened = watch.nowMs();
     open(gallery);
     int cards = 0, pictures = 0;
@@ -552,7 +564,7 @@ int main(int argc, char** argv)
 
     // What a frame costs when nothing moves: the drawing of the window alone.
     watch.settle();
-    watch.start(true);
+    watch.start(true, "still");
     const double stillFrom = watch.nowMs();
     spinUntil([&] { return watch.nowMs() - stillFrom >= 1500; }, 5000);
     watch.stop();
@@ -566,7 +578,7 @@ int main(int argc, char** argv)
         grid->setProperty("contentY",
                           std::min(end, (watch.nowMs() - from) / 1000.0 * kScrollPxPerSecond));
     });
-    watch.start(true);
+    watch.start(true, "scroll");
     from = watch.nowMs();
     spinUntil([&] { return grid->property("contentY").toDouble() >= end; }, 60'000);
     watch.stop();
@@ -584,7 +596,7 @@ int main(int argc, char** argv)
             ->findChild<QObject*>(QStringLiteral("designSearch")));
     search->forceActiveFocus();
     watch.settle();
-    watch.start(true);
+    watch.start(true, "typing");
     double worstLetter = 0;
     for (const QChar letter : QStringLiteral("noir story")) {
         const double before = watch.nowMs();

@@ -18,10 +18,15 @@ Item {
     readonly property size pictureSize: Qt.size(step(width * Screen.devicePixelRatio),
                                                 step(height * Screen.devicePixelRatio))
 
+    // 16, 24, 32, 48, … 192, counted out rather than listed, so that no
+    // list is made on every call.
     function step(pixels: real): int {
-        for (const s of [16, 24, 32, 48, 64, 96, 128, 192])
+        for (let s = 16; s <= 128; s *= 2) {
             if (pixels <= s)
                 return s;
+            if (pixels <= s * 1.5)
+                return s * 1.5;
+        }
         return 0;
     }
 

@@ -25,10 +25,21 @@ QtObject {
         return text;
     }
 
+    // Every picture's address, made once: frames ask for theirs by the
+    // thousand while a gallery scrolls, and each text made anew would grow
+    // the script heap towards its next collection.
+    readonly property var landscapeUrls: urls("wedding-l-", landscapeCount, 2)
+    readonly property var portraitUrls: urls("wedding-p-", portraitCount, 3)
+
+    function urls(prefix: string, count: int, digits: int): var {
+        const list = [];
+        for (let n = 1; n <= count; ++n)
+            list.push(String(Qt.resolvedUrl("../" + prefix + pad(n, digits) + ".jpg")));
+        return list;
+    }
+
     function url(key, slot: int, wide: bool): string {
         const h = hash(key);
-        const file = wide ? "wedding-l-" + pad((h + 7 * slot) % landscapeCount + 1, 2) + ".jpg"
-                          : "wedding-p-" + pad((h + 11 * slot) % portraitCount + 1, 3) + ".jpg";
-        return String(Qt.resolvedUrl("../" + file));
+        return wide ? landscapeUrls[(h + 7 * slot) % landscapeCount] : portraitUrls[(h + 11 * slot) % portraitCount];
     }
 }

@@ -225,8 +225,6 @@ Popup {
         id: card
 
         required property var design
-        // The preview the card was made from, as text.
-        required property string made
         // When it was last put on show.
         property int shown: 0
         readonly property bool current: popup.chosen === design.id
@@ -349,8 +347,11 @@ Popup {
         }
     }
 
+    // The controller hands out the same preview for a design until it
+    // changes; only a caller that makes its maps anew needs them compared as
+    // text, and only then, as every text made grows the script heap.
     function fits(card, design): bool {
-        return card.design === design || card.made === JSON.stringify(design);
+        return card.design === design || JSON.stringify(card.design) === JSON.stringify(design);
     }
 
     function dropSlot(slot) {
@@ -382,8 +383,7 @@ Popup {
             return;
         const design = waitingSlots[0].design;
         const incubator = cardComponent.incubateObject(cardStore, {
-            design: design,
-            made: JSON.stringify(design)
+            design: design
         }, Qt.Asynchronous);
         making = incubator;
         if (incubator.status === Component.Loading)
