@@ -3,7 +3,6 @@
 #include "colorscheme.h"
 #include "datetext.h"
 #include "editoritems.h"
-#include "photocell.h"
 #include "formats.h"
 #include "iconimageprovider.h"
 #include "paths.h"
@@ -105,7 +104,6 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     engine->rootContext()->setContextProperty(QStringLiteral("app"), this);
     registerEditorItems();
     registerAlbumItems();
-    registerLibraryItems();
     // Files in the module's subfolders import the module by name.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/Main.qml")));

@@ -1,7 +1,6 @@
 #include "appcontroller.h"
 #include "colorscheme.h"
 #include "editoritems.h"
-#include "photocell.h"
 #include "fileopenfilter.h"
 #include "foundation.h"
 #include "paths.h"
@@ -85,7 +84,6 @@ int main(int argc, char* argv[])
     // Before the splash imports the module, which closes it to new types.
     registerEditorItems();
     registerAlbumItems();
-    registerLibraryItems();
     std::unique_ptr<QQuickView> splash;
     QElapsedTimer splashClock;
     if (!selfTest) {

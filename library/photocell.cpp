@@ -1,7 +1,5 @@
 #include "photocell.h"
 
-#include <QQmlEngine>
-
 #include <algorithm>
 
 namespace brevo
@@ -174,17 +172,6 @@ void PhotoRows::recount()
         m_rows = rows;
         endRemoveRows();
     }
-}
-
-void registerLibraryItems()
-{
-    // Once per process: the module refuses new types after its first import.
-    static const bool registered = [] {
-        qmlRegisterType<PhotoCell>("Brevolinta", 1, 0, "PhotoCell");
-        qmlRegisterType<PhotoRows>("Brevolinta", 1, 0, "PhotoRows");
-        return true;
-    }();
-    (void)registered;
 }
 
 } // namespace brevo

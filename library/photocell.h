@@ -133,8 +133,4 @@ class PhotoRows : public QAbstractListModel
     int m_rows = 0;
 };
 
-// Makes the grid's types known to the interface; once per process, before
-// the module is first imported.
-void registerLibraryItems();
-
 } // namespace brevo

@@ -1,6 +1,5 @@
 #include "albumrig.h"
 #include "editoritems.h"
-#include "photocell.h"
 #include "iconimageprovider.h"
 #include "liverigs.h"
 #include "printcontroller.h"
@@ -67,7 +66,6 @@ public slots:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->addImageProvider(QStringLiteral("icon"), new brevo::IconImageProvider);
         brevo::registerEditorItems();
-        brevo::registerLibraryItems();
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
         qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");
         registerAlbumRig();

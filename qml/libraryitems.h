@@ -1,0 +1,19 @@
+#pragma once
+
+// The library grid's C++ types, declared to the module so that the QML
+// compiler knows them and compiles the bindings that read them.
+#include "photocell.h"
+
+#include <QtQml/qqml.h>
+
+struct PhotoCellForeign {
+    Q_GADGET
+    QML_FOREIGN(brevo::PhotoCell)
+    QML_NAMED_ELEMENT(PhotoCell)
+};
+
+struct PhotoRowsForeign {
+    Q_GADGET
+    QML_FOREIGN(brevo::PhotoRows)
+    QML_NAMED_ELEMENT(PhotoRows)
+};
