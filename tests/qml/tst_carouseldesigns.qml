@@ -368,6 +368,22 @@ Item {
             compare(all("designCard", part("designFlow")).length, 12);
         }
 
+        // A search that changes the number of rows keeps the rows that stay,
+        // their places and their cards.
+        function test_relistingKeepsRows() {
+            show(twelve());
+            const first = () => all("cardSlot").find(slot => slot.design.id === "d0");
+            const slot = first();
+            const row = slot.parent;
+            const made = slot.card;
+            app.social.designsResult = twelve().slice(0, 5);
+            gallery.refresh();
+            tryVerify(() => all("cardSlot").length === 5 && all("cardSlot").every(slot => slot.card !== null));
+            compare(first().parent, row);
+            compare(first(), slot);
+            compare(first().card, made);
+        }
+
         function test_closesOnEscapeOnly() {
             show(twelve());
             mouseClick(root, 5, 5);
