@@ -3,6 +3,7 @@
 #include "colorscheme.h"
 #include "datetext.h"
 #include "editoritems.h"
+#include "incubation.h"
 #include "formats.h"
 #include "iconimageprovider.h"
 #include "paths.h"
@@ -102,6 +103,7 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
     engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     engine->rootContext()->setContextProperty(QStringLiteral("app"), this);
+    makeObjectsInShortSlices(engine);
     registerEditorItems();
     registerAlbumItems();
     // Files in the module's subfolders import the module by name.

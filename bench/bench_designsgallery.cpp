@@ -21,6 +21,7 @@
 #include "appcontroller.h"
 #include "colorscheme.h"
 #include "iconimageprovider.h"
+#include "incubation.h"
 #include "machineload.h"
 #include "paths.h"
 #include "socialcontroller.h"
@@ -479,6 +480,8 @@ int main(int argc, char** argv)
     const double buildMs = timer.nsecsElapsed() / 1e6;
 
     QQmlApplicationEngine engine;
+    // As the program's own engine makes its objects.
+    makeObjectsInShortSlices(&engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &app);

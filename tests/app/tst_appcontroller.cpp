@@ -1,10 +1,14 @@
 #include "appfixture.h"
+#include "incubation.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
 #include <QDBusConnection>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlIncubator>
+#include <QQmlListReference>
 #include <QtTest>
 
 using namespace brevo;
@@ -20,6 +24,35 @@ class TestAppController : public QObject, protected AppFixture
     void init() { setUpProfile(); }
 
     void cleanup() { tearDownProfile(); }
+
+    // Objects made asynchronously come into being a slice at a time and are
+    // all made in the end; an engine's own controller stays.
+    void asynchronousObjectsAreMadeInSlices()
+    {
+        QQmlEngine engine;
+        makeObjectsInShortSlices(&engine);
+        QQmlIncubationController* controller = engine.incubationController();
+        QVERIFY(controller);
+        makeObjectsInShortSlices(&engine);
+        QCOMPARE(engine.incubationController(), controller);
+
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\n"
+                          "QtObject {\n"
+                          "    property list<QtObject> parts: [\n" +
+                              QByteArray("QtObject { property int n: 1 + 1 },\n").repeated(400) +
+                              "        QtObject {}\n"
+                              "    ]\n"
+                              "}\n",
+                          QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QQmlIncubator incubator(QQmlIncubator::Asynchronous);
+        component.create(incubator);
+        QVERIFY(!incubator.isReady());
+        QTRY_VERIFY(incubator.isReady());
+        std::unique_ptr<QObject> made(incubator.object());
+        QCOMPARE(QQmlListReference(made.get(), "parts").count(), 401);
+    }
 
     void initializeOpensCatalogAndCreatesItsParts()
     {
