@@ -51,7 +51,8 @@ inline bool ownProfile(const QTemporaryDir& work)
         const QByteArray cache = qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")
                                      ? qgetenv("HOME") + "/.cache"
                                      : qgetenv("XDG_CACHE_HOME");
-        qputenv("MESA_SHADER_CACHE_DIR", cache + "/mesa_shader_cache");
+        // The driver adds its own folder under the one it is given.
+        qputenv("MESA_SHADER_CACHE_DIR", cache);
     }
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));

@@ -24,6 +24,7 @@ void PhotoCell::setModel(QAbstractItemModel* model)
     m_connections.clear();
     m_model = model;
     m_roles.fill(-1);
+    m_rolesKnown = false;
     if (model) {
         const auto all = [this] { follow(); };
         m_connections = {
@@ -35,7 +36,11 @@ void PhotoCell::setModel(QAbstractItemModel* model)
             connect(model, &QAbstractItemModel::rowsRemoved, this, all),
             connect(model, &QAbstractItemModel::rowsMoved, this, all),
             connect(model, &QAbstractItemModel::layoutChanged, this, all),
-            connect(model, &QAbstractItemModel::modelReset, this, all),
+            connect(model, &QAbstractItemModel::modelReset, this,
+                    [this] {
+                        m_rolesKnown = false;
+                        follow();
+                    }),
         };
     }
     emit modelChanged();
@@ -63,18 +68,19 @@ void PhotoCell::setImmediate(bool immediate)
     if (immediate == m_immediate) return;
     m_immediate = immediate;
     emit immediateChanged();
-    if (immediate && m_waiting) refresh();
+    if (immediate && m_waiting) refresh(m_waiting);
 }
 
-void PhotoCell::follow()
+void PhotoCell::follow(quint32 fields)
 {
     if (!m_active) return;
     if (m_immediate) {
-        refresh();
-    } else if (!m_waiting) {
-        m_waiting = true;
-        QMetaObject::invokeMethod(
-            this, [this] { if (m_waiting) refresh(); }, Qt::QueuedConnection);
+        refresh(fields);
+    } else {
+        if (!m_waiting)
+            QMetaObject::invokeMethod(
+                this, [this] { if (m_waiting) refresh(m_waiting); }, Qt::QueuedConnection);
+        m_waiting |= fields;
     }
 }
 
@@ -83,20 +89,28 @@ void PhotoCell::findRoles()
     const QHash<int, QByteArray> names = m_model->roleNames();
     for (size_t f = 0; f < FieldCount; ++f)
         m_roles[f] = names.key(kRoleNames[f], -1);
+    m_rolesKnown = !names.isEmpty();
 }
 
 void PhotoCell::refreshRows(int first, int last, const QList<int>& roles)
 {
     if (m_index < first || m_index > last) return;
-    const bool ours = roles.isEmpty() || std::any_of(roles.cbegin(), roles.cend(), [this](int role) {
-                          return std::find(m_roles.cbegin(), m_roles.cend(), role) != m_roles.cend();
-                      });
-    if (ours) follow();
+    if (roles.isEmpty()) {
+        follow();
+        return;
+    }
+    // Only the fields whose roles changed: a selection change names one role
+    // for every row.
+    quint32 fields = 0;
+    for (const int role : roles)
+        for (size_t f = 0; f < FieldCount; ++f)
+            if (m_roles[f] == role) fields |= 1u << f;
+    if (fields) follow(fields);
 }
 
-void PhotoCell::refresh()
+void PhotoCell::refresh(quint32 fields)
 {
-    m_waiting = false;
+    m_waiting = 0;
     if (!m_active) return;
     using Signal = void (PhotoCell::*)();
     static constexpr Signal kChanged[FieldCount] = {
@@ -106,11 +120,15 @@ void PhotoCell::refresh()
         &PhotoCell::userRotationChanged, &PhotoCell::editedChanged};
 
     const bool valid = m_model && m_index >= 0 && m_index < m_model->rowCount();
-    // A list that gains its first row may only then know its roles.
-    if (valid && std::find(m_roles.cbegin(), m_roles.cend(), -1) != m_roles.cend()) findRoles();
+    if (valid && !m_rolesKnown) {
+        findRoles();
+        fields = kAllFields;
+    }
+    if (valid != m_valid) fields = kAllFields;
     const QModelIndex at = valid ? m_model->index(m_index, 0) : QModelIndex();
     bool changed[FieldCount] = {};
     for (size_t f = 0; f < FieldCount; ++f) {
+        if (!(fields & (1u << f))) continue;
         QVariant next = valid && m_roles[f] >= 0 ? m_model->data(at, m_roles[f]) : QVariant();
         if (next != m_values[f]) {
             m_values[f] = std::move(next);

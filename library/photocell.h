@@ -85,8 +85,11 @@ class PhotoCell : public QObject
 
     const QVariant& value(Field field) const { return m_values[size_t(field)]; }
     void findRoles();
-    void follow();
-    void refresh();
+    static constexpr quint32 kAllFields = (1u << FieldCount) - 1;
+
+    // fields: a bit per field that may have changed.
+    void follow(quint32 fields = kAllFields);
+    void refresh(quint32 fields = kAllFields);
     void refreshRows(int first, int last, const QList<int>& roles);
 
     QPointer<QAbstractItemModel> m_model;
@@ -94,9 +97,13 @@ class PhotoCell : public QObject
     int m_index = -1;
     bool m_active = true;
     bool m_immediate = true;
-    bool m_waiting = false;
+    // The fields a refresh still waits for, while one is on its way.
+    quint32 m_waiting = 0;
     bool m_valid = false;
     std::array<int, FieldCount> m_roles{};
+    // False until the list names its roles: a list may name them only once
+    // it has rows, and again after a reset.
+    bool m_rolesKnown = false;
     std::array<QVariant, FieldCount> m_values{};
 };
 

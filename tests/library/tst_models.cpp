@@ -1144,6 +1144,16 @@ void TestLibraryModels::cellFollowsItsRowOnly()
     QCOMPARE(stars.count(), 1);
     QCOMPARE(names.count(), 0);
     QCOMPARE(cell.stars(), 3);
+    // A change that names its roles is read for those alone: a name the list
+    // changed without a word stays until its own change is announced.
+    model.blockSignals(true);
+    model.item(1)->setData(QStringLiteral("renamed.jpg"), Qt::UserRole + 1);
+    model.blockSignals(false);
+    model.item(1)->setData(4, Qt::UserRole + 2);
+    QCOMPARE(cell.stars(), 4);
+    QCOMPARE(cell.fileName(), QStringLiteral("b.jpg"));
+    model.item(1)->setData(QStringLiteral("b.jpg"), Qt::UserRole + 1);
+    model.item(1)->setData(3, Qt::UserRole + 2);
 
     // The row takes the next photograph when one before it goes.
     model.removeRow(0);
