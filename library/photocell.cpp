@@ -145,51 +145,26 @@ void PhotoCell::refresh(quint32 fields)
         if (changed[f]) (this->*kChanged[f])();
 }
 
-PhotoRows::PhotoRows(QObject* parent) : QAbstractListModel(parent) {}
+GridRows::GridRows(QObject* parent) : QAbstractListModel(parent) {}
 
-void PhotoRows::setPhotos(QAbstractItemModel* photos)
+void GridRows::setCount(int count)
 {
-    if (photos == m_photos) return;
-    for (const auto& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_photos = photos;
-    if (photos) {
-        const auto count = [this] { recount(); };
-        m_connections = {connect(photos, &QAbstractItemModel::rowsInserted, this, count),
-                         connect(photos, &QAbstractItemModel::rowsRemoved, this, count),
-                         connect(photos, &QAbstractItemModel::modelReset, this, count)};
-    }
-    emit photosChanged();
-    recount();
-}
-
-void PhotoRows::setColumns(int columns)
-{
-    columns = std::max(1, columns);
-    if (columns == m_columns) return;
-    m_columns = columns;
-    emit columnsChanged();
-    recount();
-}
-
-int PhotoRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
-
-QVariant PhotoRows::data(const QModelIndex&, int) const { return {}; }
-
-void PhotoRows::recount()
-{
-    const int photos = m_photos ? m_photos->rowCount() : 0;
-    const int rows = (photos + m_columns - 1) / m_columns;
-    if (rows > m_rows) {
-        beginInsertRows({}, m_rows, rows - 1);
-        m_rows = rows;
+    count = std::max(0, count);
+    if (count == m_rows) return;
+    if (count > m_rows) {
+        beginInsertRows({}, m_rows, count - 1);
+        m_rows = count;
         endInsertRows();
-    } else if (rows < m_rows) {
-        beginRemoveRows({}, rows, m_rows - 1);
-        m_rows = rows;
+    } else {
+        beginRemoveRows({}, count, m_rows - 1);
+        m_rows = count;
         endRemoveRows();
     }
+    emit countChanged();
 }
+
+int GridRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+QVariant GridRows::data(const QModelIndex&, int) const { return {}; }
 
 } // namespace brevo

@@ -107,36 +107,28 @@ class PhotoCell : public QObject
     std::array<QVariant, FieldCount> m_values{};
 };
 
-// The rows of a grid over a photo list: as many as the photographs fill at
-// the given number of columns. Rows come and go only at the end, so a view
-// keeps its rows and their tiles while the list is filtered or sorted.
-class PhotoRows : public QAbstractListModel
+// The rows of a view that lays out its own contents per row (a grid's rows of
+// tiles or cards): empty rows, as many as count says. Rows come and go only at
+// the end, so a view keeps its rows, and what they hold, while the list
+// behind them is filtered, sorted or searched.
+class GridRows : public QAbstractListModel
 {
     Q_OBJECT
-    Q_PROPERTY(QAbstractItemModel* photos READ photos WRITE setPhotos NOTIFY photosChanged)
-    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
 
   public:
-    explicit PhotoRows(QObject* parent = nullptr);
+    explicit GridRows(QObject* parent = nullptr);
 
-    QAbstractItemModel* photos() const { return m_photos; }
-    void setPhotos(QAbstractItemModel* photos);
-    int columns() const { return m_columns; }
-    void setColumns(int columns);
+    int count() const { return m_rows; }
+    void setCount(int count);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
   signals:
-    void photosChanged();
-    void columnsChanged();
+    void countChanged();
 
   private:
-    void recount();
-
-    QPointer<QAbstractItemModel> m_photos;
-    QList<QMetaObject::Connection> m_connections;
-    int m_columns = 1;
     int m_rows = 0;
 };
 

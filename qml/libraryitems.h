@@ -1,6 +1,6 @@
 #pragma once
 
-// The library grid's C++ types, declared to the module so that the QML
+// The grids' C++ types, declared to the module so that the QML
 // compiler knows them and compiles the bindings that read them.
 #include "photocell.h"
 
@@ -12,8 +12,8 @@ struct PhotoCellForeign {
     QML_NAMED_ELEMENT(PhotoCell)
 };
 
-struct PhotoRowsForeign {
+struct GridRowsForeign {
     Q_GADGET
-    QML_FOREIGN(brevo::PhotoRows)
-    QML_NAMED_ELEMENT(PhotoRows)
+    QML_FOREIGN(brevo::GridRows)
+    QML_NAMED_ELEMENT(GridRows)
 };

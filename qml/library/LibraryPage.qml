@@ -480,9 +480,8 @@ Item {
                     anchors.margins: 10
                     visible: !page.loupe
                     clip: true
-                    model: PhotoRows {
-                        photos: app.photos
-                        columns: grid.columns
+                    model: GridRows {
+                        count: Math.ceil(app.photos.count / grid.columns)
                     }
                     cacheBuffer: 600
                     reuseItems: true

@@ -311,19 +311,6 @@ Popup {
         return list;
     }
 
-    // As many entries as rows, added and taken at the end as the rows change.
-    ListModel {
-        id: rowEntries
-    }
-
-    onRowsChanged: {
-        const rows = popup.rows.length;
-        if (rowEntries.count > rows)
-            rowEntries.remove(rows, rowEntries.count - rows);
-        else if (rowEntries.count < rows)
-            rowEntries.append(Array.from({ length: rows - rowEntries.count }, () => ({})));
-    }
-
     // Cards made so far by design id, kept while the gallery lives: a new
     // listing, a search or a scroll back shows them again instead of making
     // them anew. Beyond keptCards, the ones shown longest ago go: the script
@@ -572,13 +559,14 @@ Popup {
                 // About two screens of rows beyond the view, made ahead of
                 // a scroll so that cards arrive finished.
                 cacheBuffer: 400
-                // Empty entries, one a row, and the rows read from the
-                // pop-up: a list as a model would be copied, previews and all,
-                // and every read of a delegate's data would copy its part
-                // back. A count as the model would make every row anew when a
-                // search changes it; entries added and taken at the end keep
-                // the rows that stay.
-                model: rowEntries
+                // Empty rows, and the rows read from the pop-up: a list as a
+                // model would be copied, previews and all, and every read of
+                // a delegate's data would copy its part back. A count as the
+                // model would make every row anew when a search changes it;
+                // rows added and taken at the end keep the rows that stay.
+                model: GridRows {
+                    count: popup.rows.length
+                }
                 footer: Item {
                     height: 8
                 }

@@ -1195,46 +1195,38 @@ void TestLibraryModels::cellFollowsItsRowOnly()
 
 void TestLibraryModels::gridRowsChangeAtTheEnd_data()
 {
-    QTest::addColumn<int>("photos");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("none") << 0 << 4 << 0;
-    QTest::newRow("one") << 1 << 4 << 1;
-    QTest::newRow("full rows") << 8 << 4 << 2;
-    QTest::newRow("a started row") << 9 << 4 << 3;
-    QTest::newRow("one column") << 3 << 1 << 3;
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("none to some") << 0 << 3;
+    QTest::newRow("more") << 2 << 5;
+    QTest::newRow("fewer") << 5 << 2;
+    QTest::newRow("none") << 4 << 0;
 }
 
 void TestLibraryModels::gridRowsChangeAtTheEnd()
 {
-    QFETCH(int, photos);
-    QFETCH(int, columns);
-    QFETCH(int, rows);
-    QStandardItemModel model;
-    QStringList names;
-    for (int i = 0; i < photos; ++i)
-        names << QStringLiteral("p%1.jpg").arg(i);
-    fillPhotos(model, names);
-    PhotoRows grid;
+    QFETCH(int, from);
+    QFETCH(int, to);
+    GridRows grid;
     QAbstractItemModelTester tester(&grid);
-    grid.setColumns(columns);
-    grid.setPhotos(&model);
-    QCOMPARE(grid.rowCount(), rows);
+    grid.setCount(from);
+    QCOMPARE(grid.rowCount(), from);
 
-    // Twelve more photographs add rows after the last; none is moved or
-    // reset, so a view keeps the rows it shows.
+    // Rows come and go after the last; none is moved or reset, so a view
+    // keeps the rows it shows.
     QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted),
         removed(&grid, &QAbstractItemModel::rowsRemoved), reset(&grid, &QAbstractItemModel::modelReset);
-    for (int i = 0; i < 12; ++i)
-        model.appendRow(new QStandardItem(QStringLiteral("more")));
-    const int more = (photos + 12 + columns - 1) / columns;
-    QCOMPARE(grid.rowCount(), more);
-    QCOMPARE(inserted.first().at(1).toInt(), rows);
-    QCOMPARE(inserted.last().at(2).toInt(), more - 1);
-    model.removeRows(0, photos + 12);
-    QCOMPARE(grid.rowCount(), 0);
-    QCOMPARE(removed.last().at(1).toInt(), 0);
+    grid.setCount(to);
+    QCOMPARE(grid.rowCount(), to);
+    QCOMPARE(grid.count(), to);
+    const QList<QVariant> change = to > from ? inserted.value(0) : removed.value(0);
+    QCOMPARE(inserted.count() + removed.count(), 1);
+    QCOMPARE(change.at(1).toInt(), std::min(from, to));
+    QCOMPARE(change.at(2).toInt(), std::max(from, to) - 1);
     QCOMPARE(reset.count(), 0);
+    // A count below none is none.
+    grid.setCount(-1);
+    QCOMPARE(grid.rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryModels)
