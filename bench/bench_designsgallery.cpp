@@ -32,6 +32,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -258,21 +259,28 @@ QList<QQuickItem*> named(QQuickItem* within, const QString& name)
     return found;
 }
 
-// Every card place in the grid's view holds its card and every sample picture
-// there has loaded; counts them on the way.
+// Every card in the grid's view shows its drawn preview, sample photographs
+// and all; counts them on the way.
 bool photographsShown(QQuickItem* grid, int* cards = nullptr, int* pictures = nullptr)
 {
     const QRectF view = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
     int c = 0, p = 0;
-    for (QQuickItem* slot : named(grid, QStringLiteral("cardSlot"))) {
-        if (!slot->isVisible() || !view.intersects(slot->mapRectToScene(slot->boundingRect())))
+    for (QQuickItem* card : named(grid, QStringLiteral("designCard"))) {
+        if (!card->isVisible() || !view.intersects(card->mapRectToScene(card->boundingRect())))
             continue;
-        auto* card = slot->property("card").value<QQuickItem*>();
-        if (!card) return false;
         ++c;
-        for (QQuickItem* picture : named(card, QStringLiteral("samplePicture"))) {
-            if (picture->property("status").toInt() != 1) return false; // Image.Ready
-            ++p;
+        for (QQuickItem* thumb : named(card, QStringLiteral("designThumb"))) {
+            if (!thumb->property("ready").toBool()) return false;
+            const QVariant design = thumb->property("design");
+            const QVariantList items =
+                (design.metaType() == QMetaType::fromType<QJSValue>()
+                     ? design.value<QJSValue>().toVariant().toMap()
+                     : design.toMap())
+                    .value(QStringLiteral("items"))
+                    .toList();
+            p += int(std::count_if(items.cbegin(), items.cend(), [](const QVariant& item) {
+                return item.toMap().value(QStringLiteral("kind")) == QLatin1String("photo");
+            }));
         }
     }
     if (cards) *cards = c;

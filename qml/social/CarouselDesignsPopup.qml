@@ -65,13 +65,6 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     onCategoryChanged: refresh()
     onQueryChanged: refresh()
-    // A card still being made would otherwise be finished after the gallery
-    // is gone, into a store that is gone too; finishing it must not start
-    // the next.
-    Component.onDestruction: {
-        waitingSlots = [];
-        making?.forceCompletion();
-    }
     onAboutToShow: {
         chosen = "";
         refresh();
@@ -98,135 +91,10 @@ Popup {
         }
     }
 
-    // One design drawn from plain rectangles, its photo frames filled with
-    // sample photographs that always match the design's id and the frame.
-    component Thumb: Rectangle {
-        id: thumb
-
-        property var design: ({})
-        readonly property int slides: design.slides ?? 1
-        // The elements read from the design: a list as a model would be
-        // copied into the delegates, a burden on every card made.
-        readonly property var items: design.items ?? []
-        // Where in the design each kind's elements are: each kind is drawn
-        // with only the items it needs, and z keeps the design's order.
-        readonly property var places: {
-            const kinds = {
-                photo: [],
-                text: [],
-                shape: []
-            };
-            items.forEach((item, at) => (kinds[item.kind] ?? kinds.shape).push(at));
-            return kinds;
-        }
-
-        color: design.background ?? "#ffffff"
-        border.width: 1
-        border.color: Theme.saLineStrong
-        // Only an element reaching past the canvas needs the cut: a clip
-        // draws the thumbnail in batches of its own.
-        clip: items.some(item => item.x < -1e-6 || item.y < -1e-6 || item.x + item.w > 1 + 1e-6 || item.y + item.h > 1 + 1e-6)
-
-        // Photo frames: grey until a sample photograph fills them.
-        Repeater {
-            model: thumb.places.photo
-
-            Rectangle {
-                id: frame
-
-                required property int modelData
-                readonly property var item: thumb.items[modelData]
-                readonly property real corner: Math.min(width, height) * 0.5 * Math.min(1, item.radius * 14)
-
-                objectName: "designItem"
-                z: modelData
-                x: item.x * thumb.width + 0.5
-                y: item.y * thumb.height + 0.5
-                width: Math.max(1, item.w * thumb.width - 1)
-                height: Math.max(1, item.h * thumb.height - 1)
-                radius: corner
-                color: "#8c9299"
-
-                Loader {
-                    anchors.fill: parent
-                    active: frame.width >= 3 && frame.height >= 3
-
-                    sourceComponent: SamplePhoto {
-                        objectName: "designSample"
-                        // Only round corners need the cut: a square frame's
-                        // picture is cropped to it already, and a clip of its
-                        // own would draw each picture in a batch of its own.
-                        clip: radius > 0.5
-                        key: thumb.design.id
-                        slot: frame.modelData
-                        radius: frame.corner
-                        surround: thumb.color
-                    }
-                }
-            }
-        }
-
-        // Words: a bar across the middle of their box.
-        Repeater {
-            model: thumb.places.text
-
-            Rectangle {
-                required property int modelData
-                readonly property var item: thumb.items[modelData]
-                readonly property real boxWidth: Math.max(1, item.w * thumb.width)
-                readonly property real boxHeight: Math.max(1, item.h * thumb.height)
-
-                objectName: "designItem"
-                z: modelData
-                x: item.x * thumb.width + (boxWidth - width) / 2
-                y: item.y * thumb.height + (boxHeight - height) / 2
-                width: boxWidth * 0.74
-                height: Math.max(1.5, Math.min(4, boxHeight * 0.34))
-                radius: height / 2
-                color: item.color
-                opacity: 0.85
-            }
-        }
-
-        Repeater {
-            model: thumb.places.shape
-
-            Rectangle {
-                required property int modelData
-                readonly property var item: thumb.items[modelData]
-
-                objectName: "designItem"
-                z: modelData
-                x: item.x * thumb.width
-                y: item.y * thumb.height
-                width: Math.max(1, item.w * thumb.width)
-                height: Math.max(1, item.h * thumb.height)
-                color: item.color
-            }
-        }
-
-        Repeater {
-            model: Math.max(0, thumb.slides - 1)
-
-            Rectangle {
-                required property int index
-
-                objectName: "slideEdge"
-                z: thumb.items.length
-                x: Math.floor((index + 1) * thumb.width / thumb.slides + 0.5)
-                width: 1
-                height: thumb.height
-                color: "#66ff2d55"
-            }
-        }
-    }
-
     component Card: Rectangle {
         id: card
 
         required property var design
-        // When it was last put on show.
-        property int shown: 0
         readonly property bool current: popup.chosen === design.id
 
         objectName: "designCard"
@@ -237,13 +105,17 @@ Popup {
         border.width: current ? 2 : 0
         border.color: Theme.selection
 
-        Thumb {
+        // Drawn away from this thread into one picture: frames filled with
+        // sample photographs that always match the design's id and the
+        // frame, words as bars, shapes, and a line between slides.
+        DesignPreview {
             objectName: "designThumb"
             x: 8
             y: 8
             width: Math.min(card.width - 16, 132 * card.design.aspect)
             height: 132
             design: card.design
+            edgeColor: Theme.saLineStrong
         }
 
         Text {
@@ -309,123 +181,6 @@ Popup {
         if (row.length > 0)
             list.push(row);
         return list;
-    }
-
-    // Cards made so far by design id, kept while the gallery lives: a new
-    // listing, a search or a scroll back shows them again instead of making
-    // them anew. Beyond keptCards, the ones shown longest ago go: the script
-    // collector's pauses grow with every card alive, about a third of a
-    // millisecond each. A card off show waits in the hidden store.
-    property var madeCards: ({})
-    readonly property int keptCards: 16
-    property int showings: 0
-    // Card places waiting for a new card, top to bottom.
-    property var waitingSlots: []
-    // The card being made for the first waiting place, a piece at a time
-    // between frames as the window allows; held here so that the script
-    // collector leaves it alone until it is done.
-    property var making: null
-
-    function fillSlot(slot) {
-        const design = slot.design;
-        if (slot.card) {
-            if (slot.card.design === design)
-                return;
-            if (slot.card.parent === slot)
-                slot.card.parent = cardStore;
-            slot.card = null;
-        }
-        dropSlot(slot);
-        if (design.id === undefined)
-            return;
-        const card = madeCards[design.id];
-        if (card && fits(card, design))
-            showCard(card, slot);
-        else {
-            waitingSlots.push(slot);
-            makeNext();
-        }
-    }
-
-    // The controller hands out the same preview for a design until it
-    // changes; only a caller that makes its maps anew needs them compared as
-    // text, and only then, as every text made grows the script heap.
-    function fits(card, design): bool {
-        return card.design === design || JSON.stringify(card.design) === JSON.stringify(design);
-    }
-
-    function dropSlot(slot) {
-        const at = waitingSlots.indexOf(slot);
-        if (at >= 0)
-            waitingSlots.splice(at, 1);
-    }
-
-    function showCard(card, slot) {
-        card.parent = slot;
-        card.shown = ++showings;
-        slot.card = card;
-    }
-
-    function forgetCards() {
-        const ids = Object.keys(madeCards);
-        if (ids.length <= keptCards)
-            return;
-        const idle = ids.filter(id => !madeCards[id].parent || madeCards[id].parent === cardStore);
-        idle.sort((a, b) => madeCards[a].shown - madeCards[b].shown);
-        for (const id of idle.slice(0, ids.length - keptCards)) {
-            madeCards[id].destroy();
-            delete madeCards[id];
-        }
-    }
-
-    function makeNext() {
-        if (making !== null || waitingSlots.length === 0)
-            return;
-        const design = waitingSlots[0].design;
-        const incubator = cardComponent.incubateObject(cardStore, {
-            design: design
-        }, Qt.Asynchronous);
-        making = incubator;
-        if (incubator.status === Component.Loading)
-            incubator.onStatusChanged = () => cardMade(incubator);
-        else
-            cardMade(incubator);
-    }
-
-    function cardMade(incubator) {
-        if (incubator.status === Component.Loading)
-            return;
-        making = null;
-        const card = incubator.object;
-        if (card) {
-            const id = card.design.id;
-            const old = madeCards[id];
-            if (old && (!old.parent || old.parent === cardStore))
-                old.destroy();
-            madeCards[id] = card;
-            for (const slot of waitingSlots.filter(slot => slot.design.id === id && fits(card, slot.design))) {
-                dropSlot(slot);
-                showCard(card, slot);
-            }
-            forgetCards();
-        } else {
-            // Cannot happen with a sound card; never wait on it forever.
-            waitingSlots.shift();
-        }
-        makeNext();
-    }
-
-    Component {
-        id: cardComponent
-
-        Card {}
-    }
-
-    // Holds the cards while they are made; hidden, so the layout skips it.
-    Item {
-        id: cardStore
-
-        visible: false
     }
 
     contentItem: RowLayout {
@@ -556,9 +311,11 @@ Popup {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 spacing: 14
-                // About two screens of rows beyond the view, made ahead of
-                // a scroll so that cards arrive finished.
+                // Rows beyond the view, made between frames ahead of a
+                // scroll so that cards arrive drawn.
                 cacheBuffer: 400
+                // A row scrolled out serves the next one scrolled in.
+                reuseItems: true
                 // Empty rows, and the rows read from the pop-up: a list as a
                 // model would be copied, previews and all, and every read of
                 // a delegate's data would copy its part back. A count as the
@@ -581,24 +338,13 @@ Popup {
 
                     spacing: 14
 
-                    // A card's place, filled with the card made for the design
-                    // before or, a few at a time between frames, a new one.
                     Repeater {
                         model: cardRow.designs.length
 
-                        Item {
-                            id: slot
-
+                        Card {
                             required property int index
-                            readonly property var design: cardRow.designs[index] ?? ({})
-                            property Item card: null
 
-                            objectName: "cardSlot"
-                            width: popup.cardWidth(design)
-                            height: 180
-                            onDesignChanged: popup.fillSlot(slot)
-                            Component.onCompleted: popup.fillSlot(slot)
-                            Component.onDestruction: popup.dropSlot(slot)
+                            design: cardRow.designs[index]
                         }
                     }
                 }

@@ -83,8 +83,8 @@ Item {
             app.social.designsResult = designs;
             gallery.open();
             tryCompare(gallery, "opened", true);
-            // The cards are made between frames.
-            tryVerify(() => all("cardSlot").every(slot => slot.card !== null));
+            // The previews are drawn away from the interface's thread.
+            tryVerify(() => all("designThumb").every(thumb => thumb.ready));
         }
 
         function part(name) {
@@ -179,9 +179,9 @@ Item {
 
         function test_cardAndThumbSizes_data() {
             return [
-                { tag: "one slide", slides: 1, card: 196, thumb: 105.6, edges: 0 },
-                { tag: "two slides", slides: 2, card: 227.2, thumb: 211.2, edges: 1 },
-                { tag: "five slides", slides: 5, card: 544, thumb: 528, edges: 4 }
+                { tag: "one slide", slides: 1, card: 196, thumb: 105.6 },
+                { tag: "two slides", slides: 2, card: 227.2, thumb: 211.2 },
+                { tag: "five slides", slides: 5, card: 544, thumb: 528 }
             ];
         }
 
@@ -194,10 +194,8 @@ Item {
             compare(thumb.x, 8);
             fuzzyCompare(thumb.width, data.thumb, 1e-6);
             compare(thumb.height, 132);
-            const edges = all("slideEdge", thumb);
-            compare(edges.length, data.edges);
-            for (let k = 0; k < edges.length; ++k)
-                compare(edges[k].x, Math.floor((k + 1) * thumb.width / data.slides + 0.5));
+            compare(thumb.design.id, "a");
+            compare(thumb.edgeColor, Theme.saLineStrong);
         }
 
         function test_wideDesignIsSqueezed() {
@@ -206,46 +204,29 @@ Item {
             const flow = part("designFlow");
             const c = card(0);
             compare(c.width, flow.width - 12);
-            const thumb = findChild(c, "designThumb");
-            compare(thumb.width, c.width - 16);
-            const item = findChild(thumb, "designItem");
-            fuzzyCompare(item.x, 0.5 * thumb.width, 1e-6);
-            fuzzyCompare(item.width, 0.1 * thumb.width, 1e-6);
+            compare(findChild(c, "designThumb").width, c.width - 16);
         }
 
-        function test_roundFrames_data() {
-            return [
-                { tag: "circle", w: 0.4, h: 0.32, radius: 1 / 14, round: 1 },
-                { tag: "capsule", w: 0.8, h: 0.2, radius: 0.2, round: 1 },
-                { tag: "half", w: 0.4, h: 0.32, radius: 0.5 / 14, round: 0.5 }
-            ];
-        }
-
-        function test_roundFrames(data) {
-            show([design("r", 1, 1, [photo(0.1, 0.1, data.w, data.h, data.radius)])]);
-            const item = findChild(card(0), "designItem");
-            const expected = Math.min(item.width, item.height) * 0.5 * data.round;
-            fuzzyCompare(item.radius, expected, 1e-6);
-            const sample = findChild(item, "designSample");
-            verify(sample);
-            fuzzyCompare(sample.radius, expected, 1e-6);
-            compare(sample.surround, Qt.color("#204060"));
-        }
-
-        function test_framesGetSamplesFromThreePixels_data() {
-            // The thumbnail of one slide is 105.6 × 132 px; a frame loses 1 px.
-            return [
-                { tag: "narrow", w: 3.9 / 105.6, h: 0.5, sample: false },
-                { tag: "flat", w: 0.5, h: 3.9 / 132, sample: false },
-                { tag: "three pixels", w: 4.01 / 105.6, h: 4.01 / 132, sample: true }
-            ];
-        }
-
-        function test_framesGetSamplesFromThreePixels(data) {
-            show([design("s", 1, 1, [photo(0.1, 0.1, data.w, data.h)])]);
-            const item = findChild(card(0), "designItem");
-            compare(item.color, Qt.color("#8c9299"));
-            compare(findChild(item, "designSample") !== null, data.sample);
+        // A preview follows its card's size and the look's edge colour:
+        // drawn again, and ready once the new picture shows.
+        function test_previewRedrawsOnChange() {
+            show([design("a", 2, 1, [photo(0.1, 0.1, 0.3, 0.8)])]);
+            const thumb = findChild(card(0), "designThumb");
+            thumb.edgeColor = "#ff00ff";
+            verify(!thumb.ready);
+            tryVerify(() => thumb.ready);
+            const image = grabImage(root);
+            const at = (x, y) => {
+                const p = thumb.mapToItem(root, x, y);
+                return image.pixel(Math.round(p.x), Math.round(p.y));
+            };
+            compare(at(0, thumb.height / 2), Qt.color("#ff00ff"));
+            // The frame holds a sample photograph: neither the sheet nor an
+            // empty frame's grey.
+            const inFrame = String(at(0.25 * thumb.width, thumb.height / 2));
+            verify(inFrame !== "#204060" && inFrame !== "#8c9299", inFrame);
+            thumb.edgeColor = Theme.saLineStrong;
+            tryVerify(() => thumb.ready);
         }
 
         function test_counts_data() {
@@ -342,9 +323,10 @@ Item {
             compare(gallery.chosen, "d5");
         }
 
-        // Cards are made a piece at a time between frames; listings that
-        // change meanwhile, the same designs changed and a gallery going away
-        // must leave every place with the card of its own design.
+        // Previews are drawn a piece at a time away from the interface's
+        // thread; listings that change meanwhile, the same designs changed
+        // and a gallery going away must leave every card with the picture of
+        // its own design.
         function test_relistingWhileCardsAreMade() {
             const changed = twelve().map(d => design(d.id, 2, 3, d.items));
             app.social.designsResult = twelve();
@@ -354,12 +336,10 @@ Item {
                 app.social.designsResult = list;
                 gallery.refresh();
             }
-            const slots = () => all("cardSlot");
-            tryVerify(() => slots().length === 12 && slots().every(slot => slot.card !== null));
-            for (const slot of slots()) {
-                compare(slot.card.design.slides, 2);
-                compare(slot.card.parent, slot);
-            }
+            const thumbs = () => all("designThumb", part("designFlow"));
+            tryVerify(() => thumbs().length === 12 && thumbs().every(thumb => thumb.ready));
+            for (const thumb of thumbs())
+                compare(thumb.design.slides, 2);
             const other = createTemporaryObject(galleryComponent, root);
             other.open();
             tryCompare(other, "opened", true);
@@ -368,20 +348,18 @@ Item {
             compare(all("designCard", part("designFlow")).length, 12);
         }
 
-        // A search that changes the number of rows keeps the rows that stay,
-        // their places and their cards.
+        // A search that changes the number of rows keeps the rows that stay
+        // and their cards.
         function test_relistingKeepsRows() {
             show(twelve());
-            const first = () => all("cardSlot").find(slot => slot.design.id === "d0");
-            const slot = first();
-            const row = slot.parent;
-            const made = slot.card;
+            const first = () => all("designCard").find(card => card.design.id === "d0");
+            const made = first();
+            const row = made.parent;
             app.social.designsResult = twelve().slice(0, 5);
             gallery.refresh();
-            tryVerify(() => all("cardSlot").length === 5 && all("cardSlot").every(slot => slot.card !== null));
+            tryVerify(() => all("designCard").length === 5 && all("designThumb").every(thumb => thumb.ready));
+            compare(first(), made);
             compare(first().parent, row);
-            compare(first(), slot);
-            compare(first().card, made);
         }
 
         function test_closesOnEscapeOnly() {

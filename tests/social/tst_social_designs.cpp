@@ -2,6 +2,8 @@
 #include "carouseldesign.h"
 #include "carouseldesignapply.h"
 #include "carouseldesigntext.h"
+#include "designsketch.h"
+#include "samplepictures.h"
 #include "templatenode.h"
 
 #include <QtTest>
@@ -580,6 +582,124 @@ class TestSocialDesigns : public QObject
                              texts[i].fontSize <= 0.3 * designed[i],
                          qPrintable(design.id + u' ' + texts[i].text));
         }
+    }
+
+    // A preview is one picture: sheet, edge, frames with sample pictures
+    // (round ones cut round, tiny ones left grey), word bars, shapes and a
+    // line between slides, at the screen's pixel ratio.
+    void previewPicture_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+
+    void previewPicture()
+    {
+        QFETCH(double, ratio);
+        const QSizeF size(211.2, 132);
+        auto item = [](const char* kind, double x, double y, double w, double h,
+                       double radius = 0, const char* colour = "") {
+            return QVariantMap{{"kind", kind}, {"x", x},           {"y", y},
+                               {"w", w},       {"h", h},           {"radius", radius},
+                               {"color", colour}, {"rotation", 0}, {"round", false}};
+        };
+        const QVariantMap preview{
+            {"id", "k"},
+            {"slides", 2},
+            {"background", "#204060"},
+            {"items", QVariantList{item("photo", 0.05, 0.1, 0.4, 0.8),
+                                   item("photo", 0.55, 0.1, 0.4, 0.5, 1.0 / 14),
+                                   item("text", 0.55, 0.7, 0.4, 0.2, 0, "#ffffff"),
+                                   item("shape", 0.55, 0.92, 0.4, 0.05, 0, "#ff0000"),
+                                   item("photo", 0.46, 0.1, 2.9 / 211.2, 0.5)}}};
+        const DesignSketch sketch = DesignSketch::fromPreview(preview);
+        QList<QPair<QString, QSize>> asked;
+        const QImage drawn = drawDesign(sketch, size, ratio, QColor("#ff00ff"),
+                                        [&](const QString& path, QSize cover) {
+                                            asked.append({path, cover});
+                                            QImage sample(cover, QImage::Format_RGB32);
+                                            sample.fill(QColor("#00ff00"));
+                                            return sample;
+                                        });
+        QCOMPARE(drawn.size(), QSize(qRound(211.2 * ratio), qRound(132 * ratio)));
+        const auto at = [&](double x, double y) {
+            return QColor(drawn.pixel(int(x * ratio), int(y * ratio)));
+        };
+        const QColor sheet("#204060"), sample("#00ff00");
+        QCOMPARE(at(0, 60), QColor("#ff00ff"));
+        QCOMPARE(at(size.width() - 0.5, 60), QColor("#ff00ff"));
+        QCOMPARE(at(0.25 * size.width(), 0.5 * size.height()), sample);
+        // The round frame: its box's corner shows the sheet, its middle the picture.
+        const QRectF round = frameRect(sketch.elements.at(1), size);
+        QCOMPARE(at(round.left() + 1, round.top() + 1), sheet);
+        QCOMPARE(at(round.center().x(), round.center().y()), sample);
+        // Too narrow for a picture: grey, and no picture asked for.
+        QCOMPARE(at(0.46 * size.width() + 1, 0.3 * size.height()), QColor(kEmptyFrame));
+        QCOMPARE(asked.size(), 2);
+        for (int slot : {0, 1}) {
+            const QRectF frame = frameRect(sketch.elements.at(slot), size);
+            QCOMPARE(asked[slot].first,
+                     samples::path(u"k", slot, frame.width() > frame.height() * 1.25));
+            QVERIFY(asked[slot].second.width() >= frame.width() * ratio);
+            QVERIFY(asked[slot].second.height() >= frame.height() * ratio);
+        }
+        // Words: a bar at 85 % across the middle of their box.
+        const QColor bar = at(0.75 * size.width(), 0.8 * size.height());
+        QVERIFY2(std::abs(bar.red() - qRound(0.85 * 255 + 0.15 * 0x20)) <= 2, qPrintable(bar.name()));
+        QCOMPARE(at(0.75 * size.width(), 0.72 * size.height()), sheet);
+        QCOMPARE(at(0.75 * size.width(), 0.945 * size.height()), QColor("#ff0000"));
+        // The line between the slides, and the sheet beside it.
+        const double edge = std::floor(size.width() / 2 + 0.5);
+        // #ff2d55 at 40 % over the sheet.
+        const QColor line = at(edge + 0.25, 4);
+        QVERIFY2(std::abs(line.red() - 0x79) <= 2 && std::abs(line.green() - 0x38) <= 2 &&
+                     std::abs(line.blue() - 0x5c) <= 2,
+                 qPrintable(line.name()));
+        QCOMPARE(at(edge - 1, 4), sheet);
+        QCOMPARE(at(edge + 1.5, 4), sheet);
+    }
+
+    void roundCorners_data()
+    {
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("corner");
+        // A frame of 0.4 × 0.32 of a 100-unit square loses one unit: 39 × 31.
+        QTest::newRow("circle") << 0.4 << 0.32 << 1.0 / 14 << 15.5;
+        QTest::newRow("half") << 0.4 << 0.32 << 0.5 / 14 << 7.75;
+        QTest::newRow("square") << 0.4 << 0.32 << 0.0 << 0.0;
+    }
+
+    void roundCorners()
+    {
+        QFETCH(double, w);
+        QFETCH(double, h);
+        QFETCH(double, radius);
+        QFETCH(double, corner);
+        DesignSketch::Element frame;
+        frame.kind = DesignSketch::Kind::Photo;
+        frame.w = w;
+        frame.h = h;
+        frame.radius = radius;
+        QCOMPARE(frameCorner(frame, QSizeF(100, 100)), corner);
+    }
+
+    void sketchOfOddPreviews()
+    {
+        const DesignSketch empty = DesignSketch::fromPreview({});
+        QCOMPARE(empty.slides, 1);
+        QCOMPARE(empty.background, QColor(Qt::white));
+        QVERIFY(empty.elements.isEmpty());
+        const DesignSketch other = DesignSketch::fromPreview(
+            {{"id", "a"}, {"slides", 0}, {"items", QVariantList{QVariantMap{{"kind", "odd"}}}}});
+        QCOMPARE(other.slides, 1);
+        QCOMPARE(other.elements.size(), 1);
+        QCOMPARE(other.elements.first().kind, DesignSketch::Kind::Shape);
+        QVERIFY(other.fingerprint() != empty.fingerprint());
+        QImage drawn = drawDesign(empty, QSizeF(0, 0), 1, Qt::black, {});
+        QCOMPARE(drawn.size(), QSize(1, 1));
     }
 };
 

@@ -1,0 +1,199 @@
+#include "designpreviewitem.h"
+
+#include "samplepictures.h"
+
+#include <QCache>
+#include <QJSValue>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace brevo
+{
+
+namespace
+{
+
+social::SamplePicture& samplePictures()
+{
+    static social::SamplePicture picture = &samples::picture;
+    return picture;
+}
+
+QThreadPool& drawingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 2));
+        return made;
+    }();
+    return *pool;
+}
+
+// Drawn previews by design, size and edge colour, in kilobytes: a search or a
+// scroll back shows them again at once. Read and filled on the interface's
+// thread only.
+QCache<QByteArray, QImage>& drawnPreviews()
+{
+    static QCache<QByteArray, QImage> cache(48 * 1024);
+    return cache;
+}
+
+} // namespace
+
+DesignPreviewItem::DesignPreviewItem(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+    connect(&m_drawing, &QFutureWatcher<QImage>::finished, this, &DesignPreviewItem::drawn);
+}
+
+DesignPreviewItem::~DesignPreviewItem() = default;
+
+void DesignPreviewItem::setSamplePictures(social::SamplePicture picture)
+{
+    samplePictures() = std::move(picture);
+    drawnPreviews().clear();
+}
+
+void DesignPreviewItem::setDesign(const QVariant& design)
+{
+    const QVariantMap map = design.metaType() == QMetaType::fromType<QJSValue>()
+                                ? design.value<QJSValue>().toVariant().toMap()
+                                : design.toMap();
+    m_design = design;
+    m_sketch = social::DesignSketch::fromPreview(map);
+    m_fingerprint = m_sketch.fingerprint();
+    emit designChanged();
+    changed();
+}
+
+void DesignPreviewItem::setEdgeColor(const QColor& color)
+{
+    if (m_edge == color) return;
+    m_edge = color;
+    emit edgeColorChanged();
+    changed();
+}
+
+void DesignPreviewItem::geometryChange(const QRectF& now, const QRectF& before)
+{
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size()) {
+        changed();
+        update();
+    }
+}
+
+void DesignPreviewItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) changed();
+}
+
+void DesignPreviewItem::changed()
+{
+    if (m_ready && wantedKey() != m_pictureKey) setReady(false);
+    polish();
+}
+
+QByteArray DesignPreviewItem::wantedKey() const
+{
+    if (!window() || width() < 1 || height() < 1) return {};
+    QByteArray key = m_fingerprint;
+    QDataStream out(&key, QIODevice::Append);
+    out << width() << height() << window()->effectiveDevicePixelRatio() << m_edge.rgba();
+    return key;
+}
+
+void DesignPreviewItem::updatePolish()
+{
+    const QByteArray key = wantedKey();
+    if (key.isEmpty()) return;
+    if (key == m_pictureKey) {
+        setReady(true);
+        return;
+    }
+    if (const QImage* kept = drawnPreviews().object(key)) {
+        m_picture = *kept;
+        m_pictureKey = key;
+        m_pictureChanged = true;
+        update();
+        setReady(true);
+        return;
+    }
+    setReady(false);
+    // One drawing at a time: what changes meanwhile is drawn after it.
+    if (m_drawing.isRunning()) return;
+    m_drawingKey = key;
+    m_drawing.setFuture(QtConcurrent::run(
+        &drawingPool(), [sketch = m_sketch, size = size(),
+                         ratio = window()->effectiveDevicePixelRatio(), edge = m_edge,
+                         picture = samplePictures()] {
+            // Frames wait for their slowest thread: let drawing them go first.
+            static thread_local const bool yielding =
+                ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
+            Q_UNUSED(yielding);
+            return social::drawDesign(sketch, size, ratio, edge, picture);
+        }));
+}
+
+void DesignPreviewItem::drawn()
+{
+    const QImage image = m_drawing.result();
+    const QByteArray key = std::exchange(m_drawingKey, {});
+    drawnPreviews().insert(key, new QImage(image),
+                           std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    if (key != wantedKey()) {
+        polish();
+        return;
+    }
+    m_picture = image;
+    m_pictureKey = key;
+    m_pictureChanged = true;
+    update();
+    setReady(true);
+}
+
+void DesignPreviewItem::setReady(bool ready)
+{
+    if (m_ready == ready) return;
+    m_ready = ready;
+    emit readyChanged();
+}
+
+QSGNode* DesignPreviewItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    if (m_picture.isNull()) {
+        auto* node = dynamic_cast<QSGRectangleNode*>(old);
+        if (!node) {
+            delete old;
+            node = window()->createRectangleNode();
+        }
+        node->setRect(boundingRect());
+        node->setColor(m_sketch.background);
+        return node;
+    }
+    auto* node = dynamic_cast<QSGImageNode*>(old);
+    if (!node || m_pictureChanged) {
+        // A node of its own for each new picture: it owns its texture.
+        delete old;
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setTexture(window()->createTextureFromImage(m_picture));
+        node->setFiltering(QSGTexture::Linear);
+        m_pictureChanged = false;
+    }
+    node->setRect(boundingRect());
+    node->setSourceRect(QRectF(QPointF(), node->texture()->textureSize()));
+    return node;
+}
+
+} // namespace brevo
