@@ -65,6 +65,26 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     onCategoryChanged: refresh()
     onQueryChanged: refresh()
+    // The first card of all costs the most: its type is set up, its fonts
+    // are found. One made and dropped with the gallery pays that before the
+    // gallery first opens, not while it opens.
+    Component.onCompleted: cardComponent.createObject(null, {
+            design: {
+                id: "",
+                name: "",
+                slides: 1,
+                photos: 1,
+                aspect: 0.8,
+                items: []
+            }
+        }).destroy()
+
+    Component {
+        id: cardComponent
+
+        Card {}
+    }
+
     onAboutToShow: {
         chosen = "";
         refresh();
