@@ -128,7 +128,10 @@ QImage drawDesign(const DesignSketch& sketch, QSizeF size, double ratio, const Q
 {
     const QSize pixels(std::max(1, int(std::lround(size.width() * ratio))),
                        std::max(1, int(std::lround(size.height() * ratio))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Without an alpha channel where the sheet is opaque: the picture then
+    // covers what lies under it, and the renderer need not blend it.
+    QImage image(pixels, sketch.background.alpha() == 255 ? QImage::Format_RGB32
+                                                          : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(sketch.background);
     QPainter painter(&image);
