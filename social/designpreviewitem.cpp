@@ -22,12 +22,6 @@ namespace brevo
 namespace
 {
 
-social::SamplePicture& samplePictures()
-{
-    static social::SamplePicture picture = &samples::picture;
-    return picture;
-}
-
 QThreadPool& drawingPool()
 {
     static QThreadPool* pool = [] {
@@ -56,12 +50,6 @@ DesignPreviewItem::DesignPreviewItem(QQuickItem* parent) : QQuickItem(parent)
 }
 
 DesignPreviewItem::~DesignPreviewItem() = default;
-
-void DesignPreviewItem::setSamplePictures(social::SamplePicture picture)
-{
-    samplePictures() = std::move(picture);
-    drawnPreviews().clear();
-}
 
 void DesignPreviewItem::setDesign(const QVariant& design)
 {
@@ -135,13 +123,12 @@ void DesignPreviewItem::updatePolish()
     m_drawingKey = key;
     m_drawing.setFuture(QtConcurrent::run(
         &drawingPool(), [sketch = m_sketch, size = size(),
-                         ratio = window()->effectiveDevicePixelRatio(), edge = m_edge,
-                         picture = samplePictures()] {
+                         ratio = window()->effectiveDevicePixelRatio(), edge = m_edge] {
             // Frames wait for their slowest thread: let drawing them go first.
             static thread_local const bool yielding =
                 ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
             Q_UNUSED(yielding);
-            return social::drawDesign(sketch, size, ratio, edge, picture);
+            return social::drawDesign(sketch, size, ratio, edge, &samples::picture);
         }));
 }
 

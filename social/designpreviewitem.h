@@ -35,9 +35,6 @@ class DesignPreviewItem : public QQuickItem
     void setEdgeColor(const QColor& color);
     bool ready() const { return m_ready; }
 
-    // Where sample pictures come from; a test gives its own.
-    static void setSamplePictures(social::SamplePicture picture);
-
   signals:
     void designChanged();
     void edgeColorChanged();
