@@ -261,6 +261,13 @@ QList<QQuickItem*> named(QQuickItem* within, const QString& name)
 
 // Every card in the grid's view shows its drawn preview, sample photographs
 // and all; counts them on the way.
+// How many designs the gallery lists, read without copying the list out of
+// script.
+int shownCount(QObject* gallery)
+{
+    return gallery->property("shown").value<QJSValue>().property(QStringLiteral("length")).toInt();
+}
+
 bool photographsShown(QQuickItem* grid, int* cards = nullptr, int* pictures = nullptr)
 {
     const QRectF view = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
@@ -561,9 +568,9 @@ int main(int argc, char** argv)
     const double opened = watch.nowMs();
     open(gallery);
     int cards = 0, pictures = 0;
-    const bool shown =
-        spinUntil([&] { return photographsShown(grid, &cards, &pictures); }, 30'000, 50);
+    const bool shown = spinUntil([&] { return photographsShown(grid); }, 30'000, 50);
     const double toPhotographs = watch.nowMs() - opened;
+    photographsShown(grid, &cards, &pictures);
     watch.stop();
     const QByteArray note = QStringLiteral("%1 cards, %2 photographs in %3 ms%4")
                                 .arg(cards)
@@ -613,7 +620,7 @@ int main(int argc, char** argv)
         const double before = watch.nowMs();
         typeLetter(window, letter);
         spinUntil(
-            [&] { return photographsShown(grid) || gallery->property("shown").toList().isEmpty(); },
+            [&] { return photographsShown(grid) || shownCount(gallery) == 0; },
             10'000, 50);
         worstLetter = std::max(worstLetter, watch.nowMs() - before);
         // About a letter every 120 ms, as typed.
@@ -624,7 +631,7 @@ int main(int argc, char** argv)
     const QByteArray typed =
         QStringLiteral("\"%1\": %2 designs; slowest letter to its photographs %3 ms")
             .arg(gallery->property("query").toString())
-            .arg(gallery->property("shown").toList().size())
+            .arg(shownCount(gallery))
             .arg(worstLetter, 0, 'f', 1)
             .toUtf8();
     report("typing \"noir story\"", watch, typed.constData());

@@ -53,9 +53,13 @@ DesignPreviewItem::~DesignPreviewItem() = default;
 
 void DesignPreviewItem::setDesign(const QVariant& design)
 {
-    const QVariantMap map = design.metaType() == QMetaType::fromType<QJSValue>()
-                                ? design.value<QJSValue>().toVariant().toMap()
-                                : design.toMap();
+    // A list read again hands out the same script objects: nothing to read.
+    const bool script = design.metaType() == QMetaType::fromType<QJSValue>();
+    if (script && m_design.metaType() == design.metaType() &&
+        design.value<QJSValue>().strictlyEquals(m_design.value<QJSValue>()))
+        return;
+    const QVariantMap map =
+        script ? design.value<QJSValue>().toVariant().toMap() : design.toMap();
     m_design = design;
     m_sketch = social::DesignSketch::fromPreview(map);
     m_fingerprint = m_sketch.fingerprint();
