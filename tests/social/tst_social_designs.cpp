@@ -660,6 +660,68 @@ class TestSocialDesigns : public QObject
         QCOMPARE(at(edge + 1.5, 4), sheet);
     }
 
+    // A frame gets a picture from three units on each side; the preview of
+    // one slide is 105.6 × 132 and a frame loses one unit.
+    void framesGetSamplesFromThreeUnits_data()
+    {
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::addColumn<bool>("sample");
+        QTest::newRow("narrow") << 3.9 / 105.6 << 0.5 << false;
+        QTest::newRow("flat") << 0.5 << 3.9 / 132 << false;
+        QTest::newRow("three units") << 4.01 / 105.6 << 4.01 / 132 << true;
+    }
+
+    void framesGetSamplesFromThreeUnits()
+    {
+        QFETCH(double, w);
+        QFETCH(double, h);
+        QFETCH(bool, sample);
+        DesignSketch sketch;
+        sketch.id = QStringLiteral("s");
+        DesignSketch::Element frame;
+        frame.kind = DesignSketch::Kind::Photo;
+        frame.x = frame.y = 0.1;
+        frame.w = w;
+        frame.h = h;
+        sketch.elements << frame;
+        int asked = 0;
+        drawDesign(sketch, QSizeF(105.6, 132), 1, Qt::black, [&](const QString&, QSize cover) {
+            ++asked;
+            QImage picture(cover, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            return picture;
+        });
+        QCOMPARE(asked, sample ? 1 : 0);
+    }
+
+    // A line where one slide meets the next, none for a single slide.
+    void slideEdges_data()
+    {
+        QTest::addColumn<int>("slides");
+        QTest::addColumn<double>("width");
+        QTest::newRow("one") << 1 << 105.6;
+        QTest::newRow("two") << 2 << 211.2;
+        QTest::newRow("five") << 5 << 528.0;
+    }
+
+    void slideEdges()
+    {
+        QFETCH(int, slides);
+        QFETCH(double, width);
+        DesignSketch sketch;
+        sketch.slides = slides;
+        sketch.background = Qt::black;
+        const QImage drawn = drawDesign(sketch, QSizeF(width, 132), 1, Qt::black, {});
+        QList<int> lines;
+        for (int x = 0; x < drawn.width(); ++x)
+            if (QColor(drawn.pixel(x, 60)) != QColor(Qt::black)) lines << x;
+        QList<int> expected;
+        for (int k = 1; k < slides; ++k)
+            expected << int(std::floor(k * width / slides + 0.5));
+        QCOMPARE(lines, expected);
+    }
+
     void roundCorners_data()
     {
         QTest::addColumn<double>("w");
