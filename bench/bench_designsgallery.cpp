@@ -259,8 +259,6 @@ QList<QQuickItem*> named(QQuickItem* within, const QString& name)
     return found;
 }
 
-// Every card in the grid's view shows its drawn preview, sample photographs
-// and all; counts them on the way.
 // How many designs the gallery lists, read without copying the list out of
 // script.
 int shownCount(QObject* gallery)
@@ -268,16 +266,22 @@ int shownCount(QObject* gallery)
     return gallery->property("shown").value<QJSValue>().property(QStringLiteral("length")).toInt();
 }
 
+// Every card in the grid's view shows its drawn preview, sample photographs
+// and all; counts them when asked.
+
 bool photographsShown(QQuickItem* grid, int* cards = nullptr, int* pictures = nullptr)
 {
     const QRectF view = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
     int c = 0, p = 0;
-    for (QQuickItem* card : named(grid, QStringLiteral("designCard"))) {
-        if (!card->isVisible() || !view.intersects(card->mapRectToScene(card->boundingRect())))
+    for (QQuickItem* place : named(grid, QStringLiteral("cardPlace"))) {
+        if (!place->isVisible() || !view.intersects(place->mapRectToScene(place->boundingRect())))
             continue;
+        auto* card = place->property("item").value<QQuickItem*>();
+        if (!card) return false;
         ++c;
         for (QQuickItem* thumb : named(card, QStringLiteral("designThumb"))) {
             if (!thumb->property("ready").toBool()) return false;
+            if (!pictures) continue;
             const QVariant design = thumb->property("design");
             const QVariantList items =
                 (design.metaType() == QMetaType::fromType<QJSValue>()

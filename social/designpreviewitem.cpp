@@ -27,6 +27,12 @@ QThreadPool& drawingPool()
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
         made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 2));
+        // Done before the program's own objects go, the sample pictures
+        // among them: drawings not started are dropped, the others finish.
+        qAddPostRoutine([] {
+            pool->clear();
+            pool->waitForDone();
+        });
         return made;
     }();
     return *pool;
@@ -49,7 +55,11 @@ DesignPreviewItem::DesignPreviewItem(QQuickItem* parent) : QQuickItem(parent)
     connect(&m_drawing, &QFutureWatcher<QImage>::finished, this, &DesignPreviewItem::drawn);
 }
 
-DesignPreviewItem::~DesignPreviewItem() = default;
+DesignPreviewItem::~DesignPreviewItem()
+{
+    // A drawing not started yet is for nobody now.
+    m_drawing.cancel();
+}
 
 void DesignPreviewItem::setDesign(const QVariant& design)
 {
@@ -62,7 +72,15 @@ void DesignPreviewItem::setDesign(const QVariant& design)
         script ? design.value<QJSValue>().toVariant().toMap() : design.toMap();
     m_design = design;
     m_sketch = social::DesignSketch::fromPreview(map);
-    m_fingerprint = m_sketch.fingerprint();
+    const QByteArray fingerprint = m_sketch.fingerprint();
+    if (fingerprint != m_fingerprint && !m_picture.isNull()) {
+        // Another design's picture must not show under this one's name:
+        // the sheet until this one's is drawn.
+        m_picture = {};
+        m_pictureKey.clear();
+        update();
+    }
+    m_fingerprint = fingerprint;
     emit designChanged();
     changed();
 }
@@ -122,8 +140,10 @@ void DesignPreviewItem::updatePolish()
         return;
     }
     setReady(false);
-    // One drawing at a time: what changes meanwhile is drawn after it.
-    if (m_drawing.isRunning()) return;
+    // One drawing at a time: what changes meanwhile is drawn after it. The
+    // key, not the future, says whether one is on its way, as a finished
+    // drawing's signal may still be waiting.
+    if (!m_drawingKey.isEmpty()) return;
     m_drawingKey = key;
     m_drawing.setFuture(QtConcurrent::run(
         &drawingPool(), [sketch = m_sketch, size = size(),

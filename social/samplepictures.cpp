@@ -84,10 +84,9 @@ QImage picture(const QString& path, QSize cover)
     const QString key = path + QLatin1Char('@') + QString::number(stepped.width()) +
                         QLatin1Char('x') + QString::number(stepped.height());
     // Decoded pictures by path and size, in kilobytes: about the pictures of
-    // two screens of previews. Never destroyed, as a drawing thread may still
-    // read them while the program ends.
-    static auto& cache = *new QCache<QString, QImage>(24 * 1024);
-    static auto& lock = *new QMutex;
+    // two screens of previews.
+    static QCache<QString, QImage> cache(24 * 1024);
+    static QMutex lock;
     {
         QMutexLocker locked(&lock);
         if (const QImage* kept = cache.object(key)) return *kept;

@@ -358,13 +358,25 @@ Popup {
 
                     spacing: 14
 
+                    // A card's place: the card itself is made between
+                    // frames, so that opening, scrolling and searching show
+                    // the rows at once and their cards a frame or two later.
                     Repeater {
                         model: cardRow.designs.length
 
-                        Card {
-                            required property int index
+                        Loader {
+                            id: place
 
-                            design: cardRow.designs[index]
+                            required property int index
+                            readonly property var design: cardRow.designs[index]
+
+                            objectName: "cardPlace"
+                            width: popup.cardWidth(design)
+                            height: 180
+                            asynchronous: true
+                            sourceComponent: Card {
+                                design: place.design
+                            }
                         }
                     }
                 }

@@ -83,8 +83,13 @@ Item {
             app.social.designsResult = designs;
             gallery.open();
             tryCompare(gallery, "opened", true);
-            // The previews are drawn away from the interface's thread.
-            tryVerify(() => all("designThumb").every(thumb => thumb.ready));
+            // Cards are made between frames, their previews drawn away from
+            // the interface's thread.
+            tryVerify(() => everyCardDrawn());
+        }
+
+        function everyCardDrawn() {
+            return all("cardPlace").every(place => place.item !== null && findChild(place.item, "designThumb").ready);
         }
 
         function part(name) {
@@ -337,7 +342,7 @@ Item {
                 gallery.refresh();
             }
             const thumbs = () => all("designThumb", part("designFlow"));
-            tryVerify(() => thumbs().length === 12 && thumbs().every(thumb => thumb.ready));
+            tryVerify(() => all("cardPlace").length === 12 && everyCardDrawn());
             for (const thumb of thumbs())
                 compare(thumb.design.slides, 2);
             const other = createTemporaryObject(galleryComponent, root);
@@ -357,7 +362,7 @@ Item {
             const row = made.parent;
             app.social.designsResult = twelve().slice(0, 5);
             gallery.refresh();
-            tryVerify(() => all("designCard").length === 5 && all("designThumb").every(thumb => thumb.ready));
+            tryVerify(() => all("cardPlace").length === 5 && everyCardDrawn());
             compare(first(), made);
             compare(first().parent, row);
         }

@@ -722,19 +722,22 @@ class TestSocialDesigns : public QObject
         QCOMPARE(lines, expected);
     }
 
-    void roundCorners_data()
+    // A frame sits half a unit inside its box and one unit smaller; its
+    // corner rounds up to half its short side.
+    void frameGeometry_data()
     {
         QTest::addColumn<double>("w");
         QTest::addColumn<double>("h");
         QTest::addColumn<double>("radius");
         QTest::addColumn<double>("corner");
-        // A frame of 0.4 × 0.32 of a 100-unit square loses one unit: 39 × 31.
+        // Of a 100-unit square: 0.4 × 0.32 gives a frame of 39 × 31.
         QTest::newRow("circle") << 0.4 << 0.32 << 1.0 / 14 << 15.5;
         QTest::newRow("half") << 0.4 << 0.32 << 0.5 / 14 << 7.75;
         QTest::newRow("square") << 0.4 << 0.32 << 0.0 << 0.0;
+        QTest::newRow("capsule") << 0.8 << 0.2 << 0.2 << 9.5;
     }
 
-    void roundCorners()
+    void frameGeometry()
     {
         QFETCH(double, w);
         QFETCH(double, h);
@@ -742,9 +745,12 @@ class TestSocialDesigns : public QObject
         QFETCH(double, corner);
         DesignSketch::Element frame;
         frame.kind = DesignSketch::Kind::Photo;
+        frame.x = 0.1;
+        frame.y = 0.05;
         frame.w = w;
         frame.h = h;
         frame.radius = radius;
+        QCOMPARE(frameRect(frame, QSizeF(100, 100)), QRectF(10.5, 5.5, w * 100 - 1, h * 100 - 1));
         QCOMPARE(frameCorner(frame, QSizeF(100, 100)), corner);
     }
 
