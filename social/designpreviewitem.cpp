@@ -38,12 +38,12 @@ QThreadPool& drawingPool()
     return *pool;
 }
 
-// Drawn previews by design, size and edge colour, in kilobytes: a search or a
-// scroll back shows them again at once. Read and filled on the interface's
-// thread only.
+// Drawn previews by design, size and edge colour, in kilobytes (about a
+// hundred of the widest): a search or a scroll back shows them again at once.
+// Read and filled on the interface's thread only.
 QCache<QByteArray, QImage>& drawnPreviews()
 {
-    static QCache<QByteArray, QImage> cache(48 * 1024);
+    static QCache<QByteArray, QImage> cache(32 * 1024);
     return cache;
 }
 
