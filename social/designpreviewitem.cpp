@@ -6,6 +6,7 @@
 #include <QJSValue>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGOpacityNode>
 #include <QSGRectangleNode>
 #include <QThread>
 #include <QThreadPool>
@@ -53,6 +54,11 @@ DesignPreviewItem::DesignPreviewItem(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
     connect(&m_drawing, &QFutureWatcher<QImage>::finished, this, &DesignPreviewItem::drawn);
+    m_fadeIn.setStartValue(0.0);
+    m_fadeIn.setEndValue(1.0);
+    m_fadeIn.setDuration(140);
+    connect(&m_fadeIn, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setFade(value.toDouble()); });
 }
 
 DesignPreviewItem::~DesignPreviewItem()
@@ -132,6 +138,10 @@ void DesignPreviewItem::updatePolish()
         return;
     }
     if (const QImage* kept = drawnPreviews().object(key)) {
+        // Kept from before: ready with its card, as a fade would only cost
+        // frames.
+        m_fadeIn.stop();
+        setFade(1);
         m_picture = *kept;
         m_pictureKey = key;
         m_pictureChanged = true;
@@ -171,6 +181,7 @@ void DesignPreviewItem::drawn()
     m_pictureChanged = true;
     update();
     setReady(true);
+    m_fadeIn.start();
 }
 
 void DesignPreviewItem::setReady(bool ready)
@@ -180,31 +191,45 @@ void DesignPreviewItem::setReady(bool ready)
     emit readyChanged();
 }
 
+void DesignPreviewItem::setFade(double fade)
+{
+    if (m_fade == fade) return;
+    m_fade = fade;
+    update();
+    emit fadeChanged();
+}
+
 QSGNode* DesignPreviewItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
+    // The sheet, and over it the picture at its fade.
+    auto* sheet = static_cast<QSGRectangleNode*>(old);
+    if (!sheet) sheet = window()->createRectangleNode();
+    sheet->setRect(boundingRect());
+    sheet->setColor(m_sketch.background);
+    auto* fade = static_cast<QSGOpacityNode*>(sheet->firstChild());
     if (m_picture.isNull()) {
-        auto* node = dynamic_cast<QSGRectangleNode*>(old);
-        if (!node) {
-            delete old;
-            node = window()->createRectangleNode();
-        }
-        node->setRect(boundingRect());
-        node->setColor(m_sketch.background);
-        return node;
+        delete fade;
+        return sheet;
     }
-    auto* node = dynamic_cast<QSGImageNode*>(old);
-    if (!node || m_pictureChanged) {
+    if (!fade) {
+        fade = new QSGOpacityNode;
+        sheet->appendChildNode(fade);
+    }
+    fade->setOpacity(m_fade);
+    auto* picture = static_cast<QSGImageNode*>(fade->firstChild());
+    if (!picture || m_pictureChanged) {
         // A node of its own for each new picture: it owns its texture.
-        delete old;
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setTexture(window()->createTextureFromImage(m_picture));
-        node->setFiltering(QSGTexture::Linear);
+        delete picture;
+        picture = window()->createImageNode();
+        picture->setOwnsTexture(true);
+        picture->setTexture(window()->createTextureFromImage(m_picture));
+        picture->setFiltering(QSGTexture::Linear);
+        fade->appendChildNode(picture);
         m_pictureChanged = false;
     }
-    node->setRect(boundingRect());
-    node->setSourceRect(QRectF(QPointF(), node->texture()->textureSize()));
-    return node;
+    picture->setRect(boundingRect());
+    picture->setSourceRect(QRectF(QPointF(), picture->texture()->textureSize()));
+    return sheet;
 }
 
 } // namespace brevo

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QVariant>
+#include <QVariantAnimation>
 
 namespace brevo
 {
@@ -14,7 +15,8 @@ namespace brevo
 // One design's preview, drawn away from the interface's thread into a single
 // picture: a card is then a handful of objects and one texture, however many
 // frames, words and sample pictures the design has. Until its picture is
-// drawn it shows the design's background.
+// drawn it shows the design's background; a picture that had to be drawn
+// fades in.
 class DesignPreviewItem : public QQuickItem
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ class DesignPreviewItem : public QQuickItem
     // True while the picture shown is the one for the design, size and edge
     // colour the item has now.
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    // How far the picture has faded in, 0 to 1.
+    Q_PROPERTY(double fade READ fade NOTIFY fadeChanged)
 
   public:
     explicit DesignPreviewItem(QQuickItem* parent = nullptr);
@@ -34,11 +38,13 @@ class DesignPreviewItem : public QQuickItem
     QColor edgeColor() const { return m_edge; }
     void setEdgeColor(const QColor& color);
     bool ready() const { return m_ready; }
+    double fade() const { return m_fade; }
 
   signals:
     void designChanged();
     void edgeColorChanged();
     void readyChanged();
+    void fadeChanged();
 
   protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -52,6 +58,7 @@ class DesignPreviewItem : public QQuickItem
     QByteArray wantedKey() const;
     void drawn();
     void setReady(bool ready);
+    void setFade(double fade);
 
     QVariant m_design;
     social::DesignSketch m_sketch;
@@ -62,6 +69,8 @@ class DesignPreviewItem : public QQuickItem
     QByteArray m_pictureKey;
     bool m_pictureChanged = false;
     bool m_ready = false;
+    double m_fade = 1;
+    QVariantAnimation m_fadeIn;
 
     QFutureWatcher<QImage> m_drawing;
     QByteArray m_drawingKey;

@@ -111,6 +111,13 @@ Popup {
         }
     }
 
+    // One design, drawn away from this thread into one picture: frames
+    // filled with sample photographs that always match the design's id and
+    // the frame, words as bars, shapes, and a line between slides.
+    component Thumb: DesignPreview {
+        edgeColor: Theme.saLineStrong
+    }
+
     component Card: Rectangle {
         id: card
 
@@ -125,17 +132,13 @@ Popup {
         border.width: current ? 2 : 0
         border.color: Theme.selection
 
-        // Drawn away from this thread into one picture: frames filled with
-        // sample photographs that always match the design's id and the
-        // frame, words as bars, shapes, and a line between slides.
-        DesignPreview {
+        Thumb {
             objectName: "designThumb"
             x: 8
             y: 8
             width: Math.min(card.width - 16, 132 * card.design.aspect)
             height: 132
             design: card.design
-            edgeColor: Theme.saLineStrong
         }
 
         Text {

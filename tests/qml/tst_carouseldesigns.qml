@@ -25,6 +25,12 @@ Item {
     }
 
     SignalSpy {
+        id: fadeSpy
+
+        signalName: "fadeChanged"
+    }
+
+    SignalSpy {
         id: appliedSpy
 
         target: gallery
@@ -217,9 +223,14 @@ Item {
         function test_previewRedrawsOnChange() {
             show([design("a", 2, 1, [photo(0.1, 0.1, 0.3, 0.8)])]);
             const thumb = findChild(card(0), "designThumb");
+            fadeSpy.target = thumb;
+            fadeSpy.clear();
             thumb.edgeColor = "#ff00ff";
             verify(!thumb.ready);
             tryVerify(() => thumb.ready);
+            // A picture that had to be drawn fades in.
+            tryCompare(thumb, "fade", 1);
+            verify(fadeSpy.count > 1, fadeSpy.count);
             const image = grabImage(root);
             const at = (x, y) => {
                 const p = thumb.mapToItem(root, x, y);
