@@ -223,11 +223,14 @@ QSGNode* DesignPreviewItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         picture = window()->createImageNode();
         picture->setOwnsTexture(true);
         picture->setTexture(window()->createTextureFromImage(m_picture));
-        picture->setFiltering(QSGTexture::Linear);
         fade->appendChildNode(picture);
         m_pictureChanged = false;
     }
-    picture->setRect(boundingRect());
+    // Pixel for pixel: the picture was drawn at the item's size in device
+    // pixels, rounded, so scaling it by the rounding's fraction would only
+    // blur its one-pixel lines.
+    picture->setFiltering(QSGTexture::Nearest);
+    picture->setRect(QRectF(QPointF(), QSizeF(m_picture.size()) / m_picture.devicePixelRatio()));
     picture->setSourceRect(QRectF(QPointF(), picture->texture()->textureSize()));
     return sheet;
 }

@@ -207,6 +207,19 @@ Item {
             compare(thumb.height, 132);
             compare(thumb.design.id, "a");
             compare(thumb.edgeColor, Theme.saLineStrong);
+            // The lines between slides, drawn over the sheet: none for one.
+            tryCompare(thumb, "fade", 1);
+            const image = grabImage(root);
+            const origin = thumb.mapToItem(root, 0, 0);
+            const lines = [];
+            for (let x = 2; x < Math.floor(thumb.width) - 2; ++x) {
+                if (String(image.pixel(Math.round(origin.x) + x, Math.round(origin.y) + 66)) !== "#204060")
+                    lines.push(x);
+            }
+            const expected = [];
+            for (let k = 1; k < data.slides; ++k)
+                expected.push(Math.floor(k * thumb.width / data.slides + 0.5));
+            compare(lines, expected);
         }
 
         function test_wideDesignIsSqueezed() {
