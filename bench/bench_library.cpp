@@ -110,24 +110,62 @@ class FrameClock
     // from an idle window.
     void settle(int quietMs = 300, int timeoutMs = 20'000)
     {
-        spinUntil([&] { return (now() - m_lastSwapNs) / 1'000'000 >= quietMs; }, timeoutMs);
+        QTimer quiet;
+        quiet.setSingleShot(true);
+        quiet.start(quietMs);
+        waitInLoop(timeoutMs, &quiet, [&] {
+            quiet.start(quietMs);
+            return false;
+        });
     }
 
-    // Milliseconds from the change to the next swapped frame; -1 without one.
-    // writeMs is the part the write itself held the GUI thread, writeCpuMs
-    // the processor time it took there.
-    double timeToFrame(const std::function<void()>& change, double& writeMs, double& writeCpuMs)
+    // Sleeps in the event loop, as the program does between events, until a
+    // swap for which ends() holds, the timer quiet fires or the time runs
+    // out. A loop that spun instead would take a processor from the graphics
+    // driver's threads while they draw the frame being timed.
+    void waitInLoop(int timeoutMs, QTimer* quiet, const std::function<bool()>& ends)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        if (quiet) QObject::connect(quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+        m_onSwap = [&](qint64) {
+            if (ends()) loop.quit();
+        };
+        loop.exec();
+        m_onSwap = {};
+    }
+
+    // From a change to the next swapped frame: the milliseconds (-1 without
+    // a frame), the part the write itself held the GUI thread, and the
+    // processor time of the write, of the GUI thread up to the frame and of
+    // all threads up to it, which other work on the machine disturbs less.
+    struct Change {
+        double ms = -1;
+        double writeMs = 0;
+        double writeCpuMs = 0;
+        double guiCpuMs = 0;
+        double allCpuMs = 0;
+    };
+    Change timeToFrame(const QString& what, const std::function<void()>& change)
     {
         settle();
+        // A mark for the log of a run with QSG_RENDER_TIMING.
+        qInfo("the change starts: %s", qPrintable(what));
+        Change c;
         const int before = m_swaps;
         const qint64 start = now();
         const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double allStart = cpuMs();
         change();
-        writeCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-        writeMs = (now() - start) / 1e6;
+        c.writeCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        c.writeMs = (now() - start) / 1e6;
         m_window->update();
-        if (!spinUntil([&] { return m_swaps > before; }, 10'000)) return -1;
-        return (m_lastSwapNs - start) / 1e6;
+        waitInLoop(10'000, nullptr, [] { return true; });
+        if (m_swaps == before) return c;
+        c.guiCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        c.allCpuMs = cpuMs() - allStart;
+        c.ms = (m_lastSwapNs - start) / 1e6;
+        return c;
     }
 
   private:
@@ -480,18 +518,18 @@ int main(int argc, char** argv)
     std::printf("\n");
     double worstChange = 0;
     const auto change = [&](const QString& what, const std::function<void()>& write) {
-        double writeMs = 0, writeCpuMs = 0;
-        const double ms = frames.timeToFrame(write, writeMs, writeCpuMs);
-        worstChange = std::max(worstChange, ms < 0 ? 1e9 : ms);
+        const FrameClock::Change c = frames.timeToFrame(what, write);
+        worstChange = std::max(worstChange, c.ms < 0 ? 1e9 : c.ms);
         // The model's own share: filtering and sorting the rows again.
         QElapsedTimer rows;
         rows.start();
         const qsizetype shown = photos->computeRows().size();
         const double rowsMs = rows.nsecsElapsed() / 1e6;
         std::printf("%-28s %7.2f ms (%.2f frame)  the write %6.2f ms (processor %5.2f ms), its "
-                    "rows %6.2f ms  %5d of %d shown\n",
-                    qPrintable(what), ms, ms / kFrameMs, writeMs, writeCpuMs, rowsMs, int(shown),
-                    photos->totalCount());
+                    "rows %6.2f ms  %5d of %d shown; processor to the frame %5.2f ms GUI, "
+                    "%6.2f ms all\n",
+                    qPrintable(what), c.ms, c.ms / kFrameMs, c.writeMs, c.writeCpuMs, rowsMs,
+                    int(shown), photos->totalCount(), c.guiCpuMs, c.allCpuMs);
     };
     QString typed;
     for (const QChar letter : QStringLiteral("party")) {
