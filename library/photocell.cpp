@@ -1,5 +1,7 @@
 #include "photocell.h"
 
+#include <QQuickWindow>
+
 #include <algorithm>
 
 namespace brevo
@@ -27,13 +29,18 @@ void PhotoCell::setModel(QAbstractItemModel* model)
     m_rolesKnown = false;
     if (model) {
         const auto all = [this] { follow(); };
+        // Rows coming or going move only the rows after them: a list that
+        // grows or shrinks at its end leaves the cells in sight alone.
+        const auto from = [this](const QModelIndex&, int first) {
+            if (m_index >= first) follow();
+        };
         m_connections = {
             connect(model, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
                         refreshRows(from.row(), to.row(), roles);
                     }),
-            connect(model, &QAbstractItemModel::rowsInserted, this, all),
-            connect(model, &QAbstractItemModel::rowsRemoved, this, all),
+            connect(model, &QAbstractItemModel::rowsInserted, this, from),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, from),
             connect(model, &QAbstractItemModel::rowsMoved, this, all),
             connect(model, &QAbstractItemModel::layoutChanged, this, all),
             connect(model, &QAbstractItemModel::modelReset, this,
@@ -71,17 +78,37 @@ void PhotoCell::setImmediate(bool immediate)
     if (immediate && m_waiting) refresh(m_waiting);
 }
 
+QQuickWindow* PhotoCell::window() const { return m_window; }
+
+void PhotoCell::setWindow(QQuickWindow* window)
+{
+    if (window == m_window) return;
+    m_window = window;
+    emit windowChanged();
+}
+
 void PhotoCell::follow(quint32 fields)
 {
     if (!m_active) return;
     if (m_immediate) {
         refresh(fields);
-    } else {
-        if (!m_waiting)
-            QMetaObject::invokeMethod(
-                this, [this] { if (m_waiting) refresh(m_waiting); }, Qt::QueuedConnection);
-        m_waiting |= fields;
+        return;
     }
+    if (!m_waiting) {
+        const auto catchUp = [this] {
+            if (m_waiting) refresh(m_waiting);
+        };
+        // A window that draws takes its next frame soon; one that does not
+        // would keep the cell waiting.
+        if (m_window && m_window->isExposed()) {
+            connect(m_window, &QQuickWindow::afterSynchronizing, this, catchUp,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            m_window->update();
+        } else {
+            QMetaObject::invokeMethod(this, catchUp, Qt::QueuedConnection);
+        }
+    }
+    m_waiting |= fields;
 }
 
 void PhotoCell::findRoles()

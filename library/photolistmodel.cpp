@@ -330,6 +330,28 @@ QList<int> PhotoListModel::computeRows() const
     return rows;
 }
 
+namespace
+{
+
+// Every position, in the order of its bucket from 0 to buckets - 1 and in
+// project order within one: one pass where a sort of ten thousand keys would
+// cost a good part of a filter change's frame.
+std::vector<int> bucketOrder(size_t n, int buckets, const std::function<int(size_t)>& bucketOf)
+{
+    std::vector<int> bucket(n), starts(size_t(buckets) + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        bucket[i] = std::clamp(bucketOf(i), 0, buckets - 1);
+        ++starts[size_t(bucket[i]) + 1];
+    }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[size_t(starts[size_t(bucket[i])]++)] = int(i);
+    return order;
+}
+
+} // namespace
+
 // All photographs in the order of the sort key and direction; equal keys keep
 // their project order, and photographs without a date, a label or a camera
 // come last in both directions.
@@ -343,36 +365,49 @@ const std::vector<int>& PhotoListModel::sortOrder() const
 
     constexpr qint64 kLast = std::numeric_limits<qint64>::max();
     const qint64 d = m_sortDescending ? -1 : 1;
+    const bool down = m_sortDescending;
+    std::vector<int> order;
     std::function<qint64(size_t)> key;
     const bool byName = m_sortKey == QLatin1String("name");
     if (m_sortKey == QLatin1String("manual")) {
-        key = [d](size_t i) { return d * qint64(i); };
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
+        if (down) std::reverse(order.begin(), order.end());
     } else if (byName || m_sortKey == QLatin1String("camera")) {
         const std::vector<int>& ranks = textRanks(byName);
         key = [&ranks, d](size_t i) { return ranks[i] == kNoText ? kLast : d * ranks[i]; };
     } else if (m_sortKey == QLatin1String("rating")) {
-        key = [&assets, d](size_t i) { return d * assets.at(qsizetype(i)).marks.stars; };
+        constexpr int kMost = 5;
+        order = bucketOrder(n, kMost + 1, [&assets, down](size_t i) {
+            const int stars = assets.at(qsizetype(i)).marks.stars;
+            return down ? kMost - stars : stars;
+        });
     } else if (m_sortKey == QLatin1String("label")) {
-        key = [&assets, d](size_t i) {
+        // The five colours, then everything else.
+        constexpr int kColours = 5;
+        order = bucketOrder(n, kColours + 1, [&assets, down](size_t i) {
             const int rank = labelRank(assets.at(qsizetype(i)).marks.colorLabel);
-            return rank == kNoLabel ? kLast : d * rank;
-        };
+            return rank == kNoLabel ? kColours : down ? kColours - 1 - rank : rank;
+        });
     } else if (m_sortKey == QLatin1String("captured")) {
         key = [&assets, d](size_t i) {
             const QDateTime& t = assets.at(qsizetype(i)).metadata.capturedAt;
             return t.isValid() ? d * t.toMSecsSinceEpoch() : kLast;
         };
     } else {
-        key = [](size_t) { return qint64(0); };
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
     }
-    std::vector<std::pair<qint64, int>> keyed(n);
-    for (size_t i = 0; i < n; ++i)
-        keyed[i] = {key(i), int(i)};
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<int> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = keyed[i].second;
-    return *m_orders.insert(slot, std::move(order));
+    if (key) {
+        std::vector<std::pair<qint64, int>> keyed(n);
+        for (size_t i = 0; i < n; ++i)
+            keyed[i] = {key(i), int(i)};
+        std::sort(keyed.begin(), keyed.end());
+        order.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = keyed[i].second;
+    }
+    return *m_orders.emplace(slot, std::move(order));
 }
 
 PhotoListModel::TextKeys PhotoListModel::makeTextKeys(const std::vector<TextFacts>& facts)

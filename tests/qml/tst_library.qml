@@ -315,6 +315,28 @@ Item {
             tryVerify(() => inView(250));
         }
 
+        // A change reaches the tiles in sight at once and those laid out
+        // below the view once the window has taken its next frame.
+        function test_tilesOutOfSightFollowAfterTheFrame() {
+            rows(120);
+            for (const name of ["libraryToolbar", "pageColumn"])
+                waitForItemPolished(child(name));
+            const grid = child("photoGrid");
+            let below = -1;
+            for (let line = 0; below < 0 && line * grid.columns < 120; ++line) {
+                const item = grid.itemAtIndex(line);
+                if (item !== null && item.y >= grid.contentY + grid.height)
+                    below = line * grid.columns;
+            }
+            verify(below > 0, "a row laid out below the view");
+            const hidden = grid.tileAt(below);
+            app.photos.setProperty(below, "fileName", "later.jpg");
+            app.photos.setProperty(0, "fileName", "first.jpg");
+            compare(tile(0).fileName, "first.jpg");
+            compare(hidden.fileName, "p" + below + ".jpg");
+            tryCompare(hidden, "fileName", "later.jpg");
+        }
+
         function test_badges_data() {
             return [
                 { tag: "raw", row: { isRaw: true, format: "NEF" }, shown: ["formatBadge"] },
