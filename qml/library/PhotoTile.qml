@@ -86,16 +86,14 @@ Item {
             width: (sideways ? well.height : well.width) - 8
             height: (sideways ? well.width : well.height) - 8
             rotation: tile.userRotation
-            // Hidden, not faded, while a picture loads: a tile given another
-            // photograph by a filter or sort then starts no animation.
-            visible: tile.thumb !== "" && status === Image.Ready
+            visible: tile.thumb !== ""
             source: tile.thumb
             sourceSize.width: Math.round(well.width * tile.pixelRatio)
             sourceSize.height: Math.round(well.height * tile.pixelRatio)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: true
-            opacity: tile.flag === -1 ? 0.35 : 1
+            opacity: status !== Image.Ready ? 0 : tile.flag === -1 ? 0.35 : 1
 
             Behavior on opacity {
                 NumberAnimation {
