@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QQuickWindow>
@@ -66,6 +67,10 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs, int chec
 {
     QElapsedTimer clock;
     clock.start();
+    // Wakes the wait below at least every checkMs: between events the thread
+    // sleeps, as the program's own event loop does, rather than spinning.
+    QTimer wake;
+    wake.start(checkMs);
     qint64 checked = -checkMs;
     while (true) {
         if (clock.elapsed() - checked >= checkMs) {
@@ -73,7 +78,7 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs, int chec
             checked = clock.elapsed();
         }
         if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
