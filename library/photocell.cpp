@@ -1,7 +1,5 @@
 #include "photocell.h"
 
-#include <QQuickWindow>
-
 #include <algorithm>
 
 namespace brevo
@@ -78,37 +76,17 @@ void PhotoCell::setImmediate(bool immediate)
     if (immediate && m_waiting) refresh(m_waiting);
 }
 
-QQuickWindow* PhotoCell::window() const { return m_window; }
-
-void PhotoCell::setWindow(QQuickWindow* window)
-{
-    if (window == m_window) return;
-    m_window = window;
-    emit windowChanged();
-}
-
 void PhotoCell::follow(quint32 fields)
 {
     if (!m_active) return;
     if (m_immediate) {
         refresh(fields);
-        return;
+    } else {
+        if (!m_waiting)
+            QMetaObject::invokeMethod(
+                this, [this] { if (m_waiting) refresh(m_waiting); }, Qt::QueuedConnection);
+        m_waiting |= fields;
     }
-    if (!m_waiting) {
-        const auto catchUp = [this] {
-            if (m_waiting) refresh(m_waiting);
-        };
-        // A window that draws takes its next frame soon; one that does not
-        // would keep the cell waiting.
-        if (m_window && m_window->isExposed()) {
-            connect(m_window, &QQuickWindow::afterSynchronizing, this, catchUp,
-                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-            m_window->update();
-        } else {
-            QMetaObject::invokeMethod(this, catchUp, Qt::QueuedConnection);
-        }
-    }
-    m_waiting |= fields;
 }
 
 void PhotoCell::findRoles()

@@ -4,9 +4,6 @@
 #include <QPointer>
 #include <QVariant>
 
-class QQuickWindow;
-Q_MOC_INCLUDE(<QQuickWindow>)
-
 #include <array>
 
 namespace brevo
@@ -27,10 +24,6 @@ class PhotoCell : public QObject
     // the events already waiting are handled, so the change's first frame
     // shows what is in sight sooner. Made true, it catches up at once.
     Q_PROPERTY(bool immediate READ immediate WRITE setImmediate NOTIFY immediateChanged)
-    // The window showing the cell: out of sight, the cell then waits until
-    // the window has taken its next frame, so that the frame showing the
-    // change in sight is not kept waiting by cells no one sees.
-    Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
     Q_PROPERTY(QString thumb READ thumb NOTIFY thumbChanged)
@@ -55,8 +48,6 @@ class PhotoCell : public QObject
     void setActive(bool active);
     bool immediate() const { return m_immediate; }
     void setImmediate(bool immediate);
-    QQuickWindow* window() const;
-    void setWindow(QQuickWindow* window);
 
     bool valid() const { return m_valid; }
     QString fileName() const { return value(FileName).toString(); }
@@ -76,7 +67,6 @@ class PhotoCell : public QObject
     void indexChanged();
     void activeChanged();
     void immediateChanged();
-    void windowChanged();
     void validChanged();
     void fileNameChanged();
     void thumbChanged();
@@ -107,7 +97,6 @@ class PhotoCell : public QObject
     int m_index = -1;
     bool m_active = true;
     bool m_immediate = true;
-    QPointer<QQuickWindow> m_window;
     // The fields a refresh still waits for, while one is on its way.
     quint32 m_waiting = 0;
     bool m_valid = false;

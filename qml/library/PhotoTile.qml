@@ -57,7 +57,6 @@ Item {
         index: tile.index
         active: tile.following
         immediate: tile.inView
-        window: tile.Window.window
     }
 
     visible: cell.valid

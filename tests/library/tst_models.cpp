@@ -1155,6 +1155,16 @@ void TestLibraryModels::cellFollowsItsRowOnly()
     model.item(1)->setData(QStringLiteral("b.jpg"), Qt::UserRole + 1);
     model.item(1)->setData(3, Qt::UserRole + 2);
 
+    // Rows coming or going after the cell's row leave it alone: a name the
+    // list changed without a word stays.
+    model.blockSignals(true);
+    model.item(1)->setData(QStringLiteral("quiet.jpg"), Qt::UserRole + 1);
+    model.blockSignals(false);
+    model.appendRow(new QStandardItem(QStringLiteral("d")));
+    model.removeRow(3);
+    QCOMPARE(cell.fileName(), QStringLiteral("b.jpg"));
+    model.item(1)->setData(QStringLiteral("b.jpg"), Qt::UserRole + 1);
+
     // The row takes the next photograph when one before it goes.
     model.removeRow(0);
     QCOMPARE(cell.fileName(), QStringLiteral("c.jpg"));

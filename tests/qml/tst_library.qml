@@ -316,8 +316,8 @@ Item {
         }
 
         // A change reaches the tiles in sight at once and those laid out
-        // below the view once the window has taken its next frame.
-        function test_tilesOutOfSightFollowAfterTheFrame() {
+        // below the view once the events already waiting are handled.
+        function test_tilesOutOfSightFollowLater() {
             rows(120);
             for (const name of ["libraryToolbar", "pageColumn"])
                 waitForItemPolished(child(name));
