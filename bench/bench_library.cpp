@@ -36,6 +36,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
@@ -93,12 +94,19 @@ class FrameClock
     explicit FrameClock(QQuickWindow* window) : m_window(window)
     {
         m_clock.start();
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_lastSwapNs = now;
-            ++m_swaps;
-            if (m_onSwap) m_onSwap(now);
-        });
+        // The swap's time is read where it happens: the render thread's
+        // signal reaches this thread only after work posted during the frame.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] { m_swappedNs.store(m_clock.nsecsElapsed()); }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                m_lastSwapNs = m_swappedNs.load();
+                ++m_swaps;
+                if (m_onSwap) m_onSwap(m_lastSwapNs);
+            },
+            Qt::QueuedConnection);
     }
 
     qint64 now() const { return m_clock.nsecsElapsed(); }
@@ -171,6 +179,7 @@ class FrameClock
   private:
     QQuickWindow* m_window;
     QElapsedTimer m_clock;
+    std::atomic<qint64> m_swappedNs = 0;
     qint64 m_lastSwapNs = 0;
     int m_swaps = 0;
     std::function<void(qint64)> m_onSwap;
