@@ -336,7 +336,8 @@ namespace
 // Every position, in the order of its bucket from 0 to buckets - 1 and in
 // project order within one: one pass where a sort of ten thousand keys would
 // cost a good part of a filter change's frame.
-std::vector<int> bucketOrder(size_t n, int buckets, const std::function<int(size_t)>& bucketOf)
+template <typename BucketOf>
+std::vector<int> bucketOrder(size_t n, int buckets, BucketOf bucketOf)
 {
     std::vector<int> bucket(n), starts(size_t(buckets) + 1, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -364,14 +365,18 @@ const std::vector<int>& PhotoListModel::sortOrder() const
         return *kept;
 
     constexpr qint64 kLast = std::numeric_limits<qint64>::max();
-    const qint64 d = m_sortDescending ? -1 : 1;
     const bool down = m_sortDescending;
+    const qint64 d = down ? -1 : 1;
+    const auto projectOrder = [n] {
+        std::vector<int> all(n);
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    };
     std::vector<int> order;
     std::function<qint64(size_t)> key;
     const bool byName = m_sortKey == QLatin1String("name");
     if (m_sortKey == QLatin1String("manual")) {
-        order.resize(n);
-        std::iota(order.begin(), order.end(), 0);
+        order = projectOrder();
         if (down) std::reverse(order.begin(), order.end());
     } else if (byName || m_sortKey == QLatin1String("camera")) {
         const std::vector<int>& ranks = textRanks(byName);
@@ -395,8 +400,7 @@ const std::vector<int>& PhotoListModel::sortOrder() const
             return t.isValid() ? d * t.toMSecsSinceEpoch() : kLast;
         };
     } else {
-        order.resize(n);
-        std::iota(order.begin(), order.end(), 0);
+        order = projectOrder();
     }
     if (key) {
         std::vector<std::pair<qint64, int>> keyed(n);

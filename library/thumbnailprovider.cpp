@@ -1,5 +1,6 @@
 #include "thumbnailprovider.h"
 
+#include "backgroundthreads.h"
 #include "thumbnailcache.h"
 
 #include <QRunnable>
@@ -7,8 +8,6 @@
 
 #include <algorithm>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace brevo
 {
@@ -49,11 +48,7 @@ class ThumbnailResponse : public QQuickImageResponse, public QRunnable
     // waits in the cache for the next request.
     void run() override
     {
-        // The pool's low priority means nothing to Linux's ordinary
-        // scheduler; a higher niceness lets the drawing of frames, which
-        // waits for its slowest thread, go first on a busy machine.
-        static thread_local const bool yielding = ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
-        Q_UNUSED(yielding);
+        yieldToFrames();
         m_image = m_cache->thumbnail(m_path, m_edge, m_recipe);
         emit finished();
     }
@@ -80,7 +75,7 @@ ThumbnailProvider::~ThumbnailProvider()
 
 int ThumbnailProvider::poolThreadsFor(int processorThreads)
 {
-    return processorThreads < 5 ? 2 : processorThreads - 2;
+    return backgroundThreadsFor(processorThreads);
 }
 
 QString ThumbnailProvider::urlFor(const QString& path, const QByteArray& recipe)

@@ -1,5 +1,6 @@
 #include "designpreviewitem.h"
 
+#include "backgroundthreads.h"
 #include "samplepictures.h"
 
 #include <QCache>
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace brevo
 {
@@ -27,7 +26,7 @@ QThreadPool& drawingPool()
 {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 2));
+        made->setMaxThreadCount(backgroundThreadsFor(QThread::idealThreadCount()));
         // Done before the program's own objects go, the sample pictures
         // among them: drawings not started are dropped, the others finish.
         qAddPostRoutine([] {
@@ -158,10 +157,7 @@ void DesignPreviewItem::updatePolish()
     m_drawing.setFuture(QtConcurrent::run(
         &drawingPool(), [sketch = m_sketch, size = size(),
                          ratio = window()->effectiveDevicePixelRatio(), edge = m_edge] {
-            // Frames wait for their slowest thread: let drawing them go first.
-            static thread_local const bool yielding =
-                ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
-            Q_UNUSED(yielding);
+            yieldToFrames();
             return social::drawDesign(sketch, size, ratio, edge, &samples::picture);
         }));
 }

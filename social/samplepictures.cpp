@@ -41,18 +41,6 @@ const QString& pictureName(QStringView key, int slot, bool wide)
     return names(wide).at(int(std::fmod(at, count)));
 }
 
-// 16, 24, 32, 48, … 192: a picture is decoded at the step covering its frame,
-// so that frames of about one size share it; past the last step, which is
-// under every sample's short side, at its own size.
-int step(int pixels)
-{
-    for (int s = 16; s <= 128; s *= 2) {
-        if (pixels <= s) return s;
-        if (pixels <= s * 3 / 2) return s * 3 / 2;
-    }
-    return 0;
-}
-
 } // namespace
 
 namespace samples
@@ -76,6 +64,15 @@ QString path(QStringView key, int slot, bool wide)
 QString url(QStringView key, int slot, bool wide)
 {
     return QStringLiteral("qrc") + path(key, slot, wide);
+}
+
+int step(double pixels)
+{
+    for (int s = 16; s <= 128; s *= 2) {
+        if (pixels <= s) return s;
+        if (pixels <= s * 3 / 2) return s * 3 / 2;
+    }
+    return 0;
 }
 
 QImage picture(const QString& path, QSize cover)

@@ -26,8 +26,14 @@ QString path(QStringView key, int slot, bool wide);
 // The same picture as a URL for an Image.
 QString url(QStringView key, int slot, bool wide);
 
-// The picture at `path`, decoded at about the size that covers `cover` (in
-// pixels) rather than at its own, and kept for the next caller. Safe from any
+// The size a picture covering `pixels` is decoded at: 16, 24, 32, 48, … 192,
+// so that frames of about one size share it, and 0 (the picture's own size)
+// past the last step, which is under every sample's short side, as a larger
+// request would be decoded enlarged.
+int step(double pixels);
+
+// The picture at `path`, decoded at the steps that cover `cover` (in pixels)
+// rather than at its own, and kept for the next caller. Safe from any
 // thread; a null image when the picture cannot be read.
 QImage picture(const QString& path, QSize cover);
 
@@ -49,6 +55,7 @@ class SamplePhotos : public QObject
     Q_INVOKABLE double hash(const QString& key) const { return samples::hash(key); }
     Q_INVOKABLE QString pad(int n, int width) const;
     Q_INVOKABLE QString url(const QString& key, int slot, bool wide) const;
+    Q_INVOKABLE int step(double pixels) const { return samples::step(pixels); }
 };
 
 } // namespace brevo

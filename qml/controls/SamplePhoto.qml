@@ -15,20 +15,8 @@ Item {
     // side rounded up to a step so that resizing reloads only now and then.
     // Past the last step, which is under every sample's short side, the whole
     // picture is used, as a larger request would be decoded enlarged.
-    readonly property size pictureSize: Qt.size(step(width * Screen.devicePixelRatio),
-                                                step(height * Screen.devicePixelRatio))
-
-    // 16, 24, 32, 48, … 192, counted out rather than listed, so that no
-    // list is made on every call.
-    function step(pixels: real): int {
-        for (let s = 16; s <= 128; s *= 2) {
-            if (pixels <= s)
-                return s;
-            if (pixels <= s * 1.5)
-                return s * 1.5;
-        }
-        return 0;
-    }
+    readonly property size pictureSize: Qt.size(SamplePhotos.step(width * Screen.devicePixelRatio),
+                                                SamplePhotos.step(height * Screen.devicePixelRatio))
 
     visible: width >= 3 && height >= 3
     clip: true
