@@ -6,7 +6,9 @@
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_library [tile size, 180]
 // BREVO_FRAME_PARTS=N adds, per scroll, the GUI thread's processor time a
-// frame and the N frames that took it longest, part by part.
+// frame and the N frames that took it longest, part by part. BREVO_STALLS=MS
+// logs each stall of the GUI thread over MS during a scroll, to be matched
+// with QSG_RENDER_TIMING's lines.
 #include "appcontroller.h"
 #include "colorscheme.h"
 #include "machineload.h"
@@ -283,9 +285,12 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     tick.setInterval(1);
     qint64 lastTick = 0;
     double stall = 0;
+    const int logStallsOverMs = qEnvironmentVariableIntValue("BREVO_STALLS");
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = frames.now();
         if (lastTick > 0) stall = std::max(stall, (now - lastTick) / 1e6 - 1.0);
+        if (logStallsOverMs > 0 && lastTick > 0 && (now - lastTick) / 1e6 - 1.0 > logStallsOverMs)
+            qInfo("a stall of %.2f ms", (now - lastTick) / 1e6 - 1.0);
         lastTick = now;
     });
 

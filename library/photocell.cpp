@@ -1,5 +1,8 @@
 #include "photocell.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 #include <algorithm>
 
 namespace brevo
@@ -82,10 +85,27 @@ void PhotoCell::follow(quint32 fields)
     if (m_immediate) {
         refresh(fields);
     } else {
-        if (!m_waiting)
-            QMetaObject::invokeMethod(
-                this, [this] { if (m_waiting) refresh(m_waiting); }, Qt::QueuedConnection);
+        if (!m_waiting) catchUpLater();
         m_waiting |= fields;
+    }
+}
+
+void PhotoCell::catchUpLater()
+{
+    const auto catchUp = [this] {
+        if (m_waiting) refresh(m_waiting);
+    };
+    // After the frame's hand-over rather than after the events already
+    // waiting: the window's request for that frame is one of them, so the
+    // cells out of sight would otherwise still be caught up before it.
+    const auto* item = qobject_cast<const QQuickItem*>(parent());
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (window && window->isExposed()) {
+        connect(window, &QQuickWindow::afterSynchronizing, this, catchUp,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        window->update();
+    } else {
+        QMetaObject::invokeMethod(this, catchUp, Qt::QueuedConnection);
     }
 }
 

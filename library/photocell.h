@@ -21,7 +21,7 @@ class PhotoCell : public QObject
     // A cell set aside by its view follows no change until it is active again.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     // False for a cell out of sight: it follows a change of the list once
-    // the events already waiting are handled, so the change's first frame
+    // the change's first frame is handed to the renderer, so that frame
     // shows what is in sight sooner. Made true, it catches up at once.
     Q_PROPERTY(bool immediate READ immediate WRITE setImmediate NOTIFY immediateChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
@@ -90,6 +90,7 @@ class PhotoCell : public QObject
     // fields: a bit per field that may have changed.
     void follow(quint32 fields = kAllFields);
     void refresh(quint32 fields = kAllFields);
+    void catchUpLater();
     void refreshRows(int first, int last, const QList<int>& roles);
 
     QPointer<QAbstractItemModel> m_model;

@@ -1177,8 +1177,8 @@ void TestLibraryModels::cellFollowsItsRowOnly()
     cell.setActive(true);
     QCOMPARE(cell.stars(), 5);
 
-    // Out of sight, it follows once the waiting events are handled, or at
-    // once when it comes into sight.
+    // Out of sight and in no window, it follows once the waiting events are
+    // handled, or at once when it comes into sight.
     cell.setImmediate(false);
     model.item(1)->setData(2, Qt::UserRole + 2);
     QCOMPARE(cell.stars(), 5);

@@ -316,7 +316,7 @@ Item {
         }
 
         // A change reaches the tiles in sight at once and those laid out
-        // below the view once the events already waiting are handled.
+        // below the view once the frame that shows it is handed over.
         function test_tilesOutOfSightFollowLater() {
             rows(120);
             for (const name of ["libraryToolbar", "pageColumn"])
