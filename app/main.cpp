@@ -4,6 +4,7 @@
 #include "fileopenfilter.h"
 #include "foundation.h"
 #include "paths.h"
+#include "programlook.h"
 #include "selftest.h"
 #include "spreadcanvasitem.h"
 #include "startup.h"
@@ -12,7 +13,6 @@
 #include <QPropertyAnimation>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Brevolinta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVO_VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    useProgramLook();
 
     const QStringList arguments = QCoreApplication::arguments();
     const bool selfTest = arguments.contains(QStringLiteral("--self-test"));

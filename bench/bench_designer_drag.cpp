@@ -20,6 +20,7 @@
 #include "paths.h"
 #include "photoassets.h"
 #include "photocopies.h"
+#include "programlook.h"
 #include "projectsession.h"
 #include "spreadcanvasitem.h"
 #include "thumbnailcache.h"
@@ -30,7 +31,6 @@
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     // Line by line, so that a profiler can be started when the timing starts.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    useProgramLook();
 
     QTemporaryDir work;
     if (!ownProfile(work)) return 1;

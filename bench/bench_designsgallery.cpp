@@ -24,6 +24,7 @@
 #include "incubation.h"
 #include "machineload.h"
 #include "paths.h"
+#include "programlook.h"
 #include "socialcontroller.h"
 #include "windowbench.h"
 
@@ -37,7 +38,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
@@ -467,7 +467,7 @@ int main(int argc, char** argv)
     unthrottledFrames();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    useProgramLook();
     const QStringList arguments = application.arguments();
     const qsizetype shotsAt = arguments.indexOf(QStringLiteral("--shots"));
 

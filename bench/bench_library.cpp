@@ -15,6 +15,7 @@
 #include "mainwindow.h"
 #include "paths.h"
 #include "photolistmodel.h"
+#include "programlook.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
 #include "windowbench.h"
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QSurfaceFormat>
@@ -365,7 +365,7 @@ int main(int argc, char** argv)
     unthrottledFrames();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("bench"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    useProgramLook();
 
     QTemporaryDir work;
     if (!ownProfile(work)) return 1;

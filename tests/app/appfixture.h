@@ -8,10 +8,10 @@
 #include "database.h"
 #include "fakecolorscheme.h"
 #include "paths.h"
+#include "programlook.h"
 #include "projectsession.h"
 
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -165,7 +165,7 @@ class AppFixture
     static void setUpWindowTests()
     {
         QCoreApplication::setApplicationVersion(QStringLiteral("0.2.16"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        useProgramLook();
     }
 
     // The main window app loads into engine; null when it does not load.

@@ -1,11 +1,11 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
+#include "programlook.h"
 
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -22,7 +22,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
     Q_OBJECT
 
   private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void initTestCase() { brevo::useProgramLook(); }
     void init() { setUpProfile(); }
     void cleanup() { tearDownProfile(); }
 

@@ -3,6 +3,7 @@
 #include "iconimageprovider.h"
 #include "liverigs.h"
 #include "printcontroller.h"
+#include "programlook.h"
 #include "shotrig.h"
 
 #include <QQmlEngine>
@@ -63,6 +64,7 @@ class Setup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        brevo::useProgramText();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->addImageProvider(QStringLiteral("icon"), new brevo::IconImageProvider);
         brevo::registerEditorItems();
