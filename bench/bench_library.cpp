@@ -288,9 +288,9 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     const int logStallsOverMs = qEnvironmentVariableIntValue("BREVO_STALLS");
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = frames.now();
-        if (lastTick > 0) stall = std::max(stall, (now - lastTick) / 1e6 - 1.0);
-        if (logStallsOverMs > 0 && lastTick > 0 && (now - lastTick) / 1e6 - 1.0 > logStallsOverMs)
-            qInfo("a stall of %.2f ms", (now - lastTick) / 1e6 - 1.0);
+        const double late = (now - lastTick) / 1e6 - 1.0;
+        if (lastTick > 0) stall = std::max(stall, late);
+        if (logStallsOverMs > 0 && lastTick > 0 && late > logStallsOverMs) qInfo("a stall of %.2f ms", late);
         lastTick = now;
     });
 

@@ -272,6 +272,8 @@ Rectangle {
                 font.pixelSize: 9
                 color: Theme.edText
                 rotation: section.open ? 0 : 90
+                // Turned, which hinted glyphs would draw soft.
+                renderType: Text.QtRendering
 
                 Behavior on rotation {
                     NumberAnimation {
@@ -950,6 +952,8 @@ Rectangle {
                     font.pixelSize: 9
                     color: Theme.edText
                     rotation: panel.histogramOpen ? 0 : 90
+                    // Turned, which hinted glyphs would draw soft.
+                    renderType: Text.QtRendering
                 }
             }
 

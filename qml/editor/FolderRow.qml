@@ -25,6 +25,8 @@ Item {
         font.pixelSize: 8
         color: Theme.edText
         rotation: row.open ? 90 : 0
+        // Turned, which hinted glyphs would draw soft.
+        renderType: Text.QtRendering
     }
 
     Text {

@@ -51,6 +51,8 @@ Column {
             font.pixelSize: 9
             color: Theme.edText
             rotation: section.open ? 0 : -90
+            // Turned, which hinted glyphs would draw soft.
+            renderType: Text.QtRendering
 
             Behavior on rotation {
                 NumberAnimation {

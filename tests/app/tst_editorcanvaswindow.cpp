@@ -1,7 +1,6 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
-#include "programlook.h"
 
 #include <QPainter>
 #include <QQmlApplicationEngine>
@@ -22,7 +21,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
     Q_OBJECT
 
   private slots:
-    void initTestCase() { brevo::useProgramLook(); }
+    void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
     void cleanup() { tearDownProfile(); }
 

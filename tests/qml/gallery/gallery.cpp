@@ -3,6 +3,7 @@
 // writes <out-prefix>-dark.png and <out-prefix>-light.png.
 
 #include "iconimageprovider.h"
+#include "programlook.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -15,6 +16,7 @@
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    brevo::useProgramLook();
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: gallery <out-prefix> [scene.qml]\n");
