@@ -316,30 +316,14 @@ class Watch
             }
             m_lastSwap = now;
         });
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(1);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            // The GUI thread's own work in the stall, which other processes'
-            // turns on the processor do not lengthen.
-            const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-            if (m_lastTick > 0) {
-                const double stall = (now - m_lastTick) / 1e6 - 1.0;
-                m_stall = std::max(m_stall, stall);
-                m_stallCpu = std::max(m_stallCpu, cpu - m_lastTickCpu);
-                // Through Qt's log, so that its time lines the stall up with
-                // the render loop's and the script collector's own lines.
-                if (m_logStalls && stall > kFrameMs)
-                    qInfo("stall %.1f ms ending now, own work %.1f ms", stall,
-                          cpu - m_lastTickCpu);
-            }
-            m_lastTick = now;
-            m_lastTickCpu = cpu;
-        });
     }
 
     double nowMs() const { return m_clock.nsecsElapsed() / 1e6; }
-    void logStalls(bool on) { m_logStalls = on; }
+    void logStalls(bool on)
+    {
+        m_logStalls = on;
+        m_stalls.logOver(on ? kFrameMs : 0);
+    }
 
     // Waits until no frame has been swapped for quietMs.
     void settle(int quietMs = 300)
@@ -354,28 +338,23 @@ class Watch
         if (m_logStalls) qInfo("stretch: %s", what);
         m_intervals.clear();
         m_previous = 0;
-        m_stall = 0;
-        m_stallCpu = 0;
         m_keepDrawing = keepDrawing;
         m_cpuFrom = rasterCpuMs();
-        // From now, so that work done at once, before the first tick, counts,
-        // but not the reading of the rasteriser's time above.
-        m_lastTick = m_clock.nsecsElapsed();
-        m_lastTickCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        // After the reading of the rasteriser's time above.
+        m_stalls.start();
         m_running = true;
-        m_tick.start();
         m_window->update();
     }
 
     void stop()
     {
         m_running = false;
-        m_tick.stop();
+        m_stalls.stop();
         m_cpu = rasterCpuMs() - m_cpuFrom;
     }
 
-    double stallMs() const { return m_stall; }
-    double stallCpuMs() const { return m_stallCpu; }
+    double stallMs() const { return m_stalls.longestMs(); }
+    double stallCpuMs() const { return m_stalls.longestOwnMs(); }
     double p95Ms() const { return percentile(m_intervals, 0.95); }
     double medianMs() const { return percentile(m_intervals, 0.5); }
     double worstMs() const
@@ -388,14 +367,10 @@ class Watch
   private:
     QQuickWindow* m_window;
     QElapsedTimer m_clock;
-    QTimer m_tick;
+    GuiStalls m_stalls;
     std::vector<double> m_intervals;
     qint64 m_previous = 0;
     qint64 m_lastSwap = 0;
-    qint64 m_lastTick = 0;
-    double m_lastTickCpu = 0;
-    double m_stall = 0;
-    double m_stallCpu = 0;
     double m_cpuFrom = 0;
     double m_cpu = 0;
     bool m_running = false;

@@ -280,29 +280,17 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
 
     // A 1 ms timer's lateness is the longest time the GUI thread could not
     // answer.
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    qint64 lastTick = 0;
-    double stall = 0;
-    const int logStallsOverMs = qEnvironmentVariableIntValue("BREVO_STALLS");
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = frames.now();
-        const double late = (now - lastTick) / 1e6 - 1.0;
-        if (lastTick > 0) stall = std::max(stall, late);
-        if (logStallsOverMs > 0 && lastTick > 0 && late > logStallsOverMs) qInfo("a stall of %.2f ms", late);
-        lastTick = now;
-    });
+    GuiStalls stalls(qEnvironmentVariableIntValue("BREVO_STALLS"));
 
     // A mark in the log, so the run's log lines can be placed in the scroll.
     if (parts) qInfo("the scroll starts");
     start = previous = mark = frames.now();
     cpuMark = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double cpuStart = cpuMs();
-    tick.start();
+    stalls.start();
     window->update();
     loop.exec();
-    tick.stop();
+    stalls.stop();
     const double spentMs = cpuMs() - cpuStart;
     QObject::disconnect(placing);
     for (const auto& connection : timing)
@@ -320,7 +308,7 @@ ScrollFigures scroll(QQuickWindow* window, QQuickItem* grid, FrameClock& frames,
     f.worstAtSeconds = std::accumulate(intervals.begin(), worst, 0.0) / 1000.0;
     f.overBudget = int(std::count_if(intervals.begin(), intervals.end(),
                                      [](double ms) { return ms > kFrameMs; }));
-    f.stallMs = stall;
+    f.stallMs = stalls.longestMs();
     return f;
 }
 
@@ -444,20 +432,11 @@ int main(int argc, char** argv)
     setup.restart();
     app.session()->saveInBackground();
     const double takeMs = setup.nsecsElapsed() / 1e6;
-    double autosaveStallMs = 0;
-    {
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1);
-        qint64 lastTick = setup.nsecsElapsed();
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = setup.nsecsElapsed();
-            autosaveStallMs = std::max(autosaveStallMs, (now - lastTick) / 1e6 - 1.0);
-            lastTick = now;
-        });
-        tick.start();
-        spinUntil([&] { return !app.session()->saving(); }, 60'000);
-    }
+    GuiStalls autosaveStalls;
+    autosaveStalls.start();
+    spinUntil([&] { return !app.session()->saving(); }, 60'000);
+    autosaveStalls.stop();
+    const double autosaveStallMs = autosaveStalls.longestMs();
     const double autosaveMs = setup.nsecsElapsed() / 1e6;
     if (app.session()->state() != ProjectSession::SaveState::Saved) {
         std::fprintf(stderr, "The background save failed: %s\n",

@@ -5,6 +5,7 @@
 // percentiles, and the wait from each input event to the next frame the
 // window swaps.
 
+#include "machineload.h"
 #include "paths.h"
 
 #include <QCoreApplication>
@@ -81,6 +82,59 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs, int chec
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
+
+// The GUI thread's longest stall while it runs: a 1 ms timer's lateness, and
+// the thread's own processor time in that stall, which other processes'
+// turns on the processor do not lengthen. With logOverMs above 0, each stall
+// longer than that goes to Qt's log, whose time lines it up with the render
+// loop's lines.
+class GuiStalls
+{
+  public:
+    explicit GuiStalls(double logOverMs = 0) : m_logOverMs(logOverMs)
+    {
+        m_clock.start();
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
+    }
+
+    // From now, so that work done at once, before the first tick, counts.
+    void start()
+    {
+        m_longestMs = m_longestOwnMs = 0;
+        m_lastNs = m_clock.nsecsElapsed();
+        m_lastCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        m_tick.start();
+    }
+    void stop() { m_tick.stop(); }
+    void logOver(double ms) { m_logOverMs = ms; }
+
+    double longestMs() const { return m_longestMs; }
+    double longestOwnMs() const { return m_longestOwnMs; }
+
+  private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double stall = (now - m_lastNs) / 1e6 - 1.0;
+        m_longestMs = std::max(m_longestMs, stall);
+        m_longestOwnMs = std::max(m_longestOwnMs, cpu - m_lastCpuMs);
+        if (m_logOverMs > 0 && stall > m_logOverMs)
+            qInfo("stall %.1f ms ending now, own work %.1f ms", stall, cpu - m_lastCpuMs);
+        m_lastNs = now;
+        m_lastCpuMs = cpu;
+    }
+
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    double m_logOverMs = 0;
+    qint64 m_lastNs = 0;
+    double m_lastCpuMs = 0;
+    double m_longestMs = 0;
+    double m_longestOwnMs = 0;
+};
 
 inline double percentile(std::vector<double> values, double p)
 {

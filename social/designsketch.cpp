@@ -65,6 +65,14 @@ double frameCorner(const DesignSketch::Element& element, QSizeF size)
 namespace
 {
 
+// An element's box in the preview's units, at least one unit on each side.
+QRectF boxRect(const DesignSketch::Element& element, QSizeF size)
+{
+    return QRectF(element.x * size.width(), element.y * size.height(),
+                  std::max(1.0, element.w * size.width()),
+                  std::max(1.0, element.h * size.height()));
+}
+
 void fillFrame(QPainter& painter, const QRectF& rect, double corner, const QBrush& brush)
 {
     if (corner > 0.5) {
@@ -105,18 +113,15 @@ void drawPhoto(QPainter& painter, const DesignSketch& sketch, int index, QSizeF 
 
 void drawWords(QPainter& painter, const DesignSketch::Element& element, QSizeF size)
 {
-    const double boxWidth = std::max(1.0, element.w * size.width());
-    const double boxHeight = std::max(1.0, element.h * size.height());
-    const double width = boxWidth * 0.74;
-    const double height = std::max(1.5, std::min(4.0, boxHeight * 0.34));
+    const QRectF box = boxRect(element, size);
+    const double width = box.width() * 0.74;
+    const double height = std::max(1.5, std::min(4.0, box.height() * 0.34));
     painter.setOpacity(0.85);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     painter.setBrush(element.color);
-    painter.drawRoundedRect(QRectF(element.x * size.width() + (boxWidth - width) / 2,
-                                   element.y * size.height() + (boxHeight - height) / 2, width,
-                                   height),
-                            height / 2, height / 2);
+    const QRectF bar(box.center() - QPointF(width / 2, height / 2), QSizeF(width, height));
+    painter.drawRoundedRect(bar, height / 2, height / 2);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(1);
 }
@@ -152,10 +157,7 @@ QImage drawDesign(const DesignSketch& sketch, QSizeF size, double ratio, const Q
             drawWords(painter, element, size);
             break;
         case DesignSketch::Kind::Shape:
-            painter.fillRect(QRectF(element.x * size.width(), element.y * size.height(),
-                                    std::max(1.0, element.w * size.width()),
-                                    std::max(1.0, element.h * size.height())),
-                             element.color);
+            painter.fillRect(boxRect(element, size), element.color);
             break;
         }
     }
