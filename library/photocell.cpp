@@ -4,6 +4,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace brevo
 {
@@ -83,11 +84,24 @@ void PhotoCell::follow(quint32 fields)
 {
     if (!m_active) return;
     if (m_immediate) {
-        refresh(fields);
+        refresh(fields, true);
     } else {
         if (!m_waiting) catchUpLater();
         m_waiting |= fields;
     }
+}
+
+bool PhotoCell::afterFrame(std::function<void()> work)
+{
+    // After the frame's hand-over rather than after the events already
+    // waiting: the window's request for that frame is one of them.
+    const auto* item = qobject_cast<const QQuickItem*>(parent());
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window || !window->isExposed()) return false;
+    connect(window, &QQuickWindow::afterSynchronizing, this, std::move(work),
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->update();
+    return true;
 }
 
 void PhotoCell::catchUpLater()
@@ -95,18 +109,19 @@ void PhotoCell::catchUpLater()
     const auto catchUp = [this] {
         if (m_waiting) refresh(m_waiting);
     };
-    // After the frame's hand-over rather than after the events already
-    // waiting: the window's request for that frame is one of them, so the
-    // cells out of sight would otherwise still be caught up before it.
-    const auto* item = qobject_cast<const QQuickItem*>(parent());
-    QQuickWindow* window = item ? item->window() : nullptr;
-    if (window && window->isExposed()) {
-        connect(window, &QQuickWindow::afterSynchronizing, this, catchUp,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-        window->update();
-    } else {
-        QMetaObject::invokeMethod(this, catchUp, Qt::QueuedConnection);
-    }
+    // A cell out of sight would otherwise still be caught up before the
+    // frame that shows the change.
+    if (!afterFrame(catchUp)) QMetaObject::invokeMethod(this, catchUp, Qt::QueuedConnection);
+}
+
+void PhotoCell::releaseThumb()
+{
+    if (!m_thumbHeld) return;
+    m_thumbHeld = false;
+    const bool changed = m_heldThumb != m_values[Thumb];
+    m_values[Thumb] = std::exchange(m_heldThumb, QVariant());
+    emit thumbHeldChanged();
+    if (changed) emit thumbChanged();
 }
 
 void PhotoCell::findRoles()
@@ -133,7 +148,7 @@ void PhotoCell::refreshRows(int first, int last, const QList<int>& roles)
     if (fields) follow(fields);
 }
 
-void PhotoCell::refresh(quint32 fields)
+void PhotoCell::refresh(quint32 fields, bool holdThumb)
 {
     m_waiting = 0;
     if (!m_active) return;
@@ -152,9 +167,26 @@ void PhotoCell::refresh(quint32 fields)
     if (valid != m_valid) fields = kAllFields;
     const QModelIndex at = valid ? m_model->index(m_index, 0) : QModelIndex();
     bool changed[FieldCount] = {};
+    bool heldChanged = false;
     for (size_t f = 0; f < FieldCount; ++f) {
         if (!(fields & (1u << f))) continue;
         QVariant next = valid && m_roles[f] >= 0 ? m_model->data(at, m_roles[f]) : QVariant();
+        if (f == Thumb) {
+            // A held thumbnail gives way to a newer one, or to none.
+            const bool hold = holdThumb && next != m_values[f] && !next.toString().isEmpty() &&
+                              (m_thumbHeld || afterFrame([this] { releaseThumb(); }));
+            if (hold) {
+                heldChanged = !m_thumbHeld;
+                m_thumbHeld = true;
+                m_heldThumb = std::move(next);
+                continue;
+            }
+            if (m_thumbHeld) {
+                m_thumbHeld = false;
+                m_heldThumb = QVariant();
+                heldChanged = true;
+            }
+        }
         if (next != m_values[f]) {
             m_values[f] = std::move(next);
             changed[f] = true;
@@ -166,6 +198,7 @@ void PhotoCell::refresh(quint32 fields)
         m_valid = valid;
         emit validChanged();
     }
+    if (heldChanged) emit thumbHeldChanged();
     for (size_t f = 0; f < FieldCount; ++f)
         if (changed[f]) (this->*kChanged[f])();
 }

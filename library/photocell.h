@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 
 namespace brevo
 {
@@ -25,6 +26,12 @@ class PhotoCell : public QObject
     // shows what is in sight sooner. Made true, it catches up at once.
     Q_PROPERTY(bool immediate READ immediate WRITE setImmediate NOTIFY immediateChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
+    // True while a cell in sight holds back the thumbnail of the photograph
+    // a change of the list gave it, until that change's frame is handed to
+    // the renderer: asking for a picture is the costliest part of following
+    // a change, and the picture arrives later anyway. A tile shows no
+    // picture meanwhile.
+    Q_PROPERTY(bool thumbHeld READ thumbHeld NOTIFY thumbHeldChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
     Q_PROPERTY(QString thumb READ thumb NOTIFY thumbChanged)
     Q_PROPERTY(bool isRaw READ isRaw NOTIFY isRawChanged)
@@ -50,6 +57,7 @@ class PhotoCell : public QObject
     void setImmediate(bool immediate);
 
     bool valid() const { return m_valid; }
+    bool thumbHeld() const { return m_thumbHeld; }
     QString fileName() const { return value(FileName).toString(); }
     QString thumb() const { return value(Thumb).toString(); }
     bool isRaw() const { return value(IsRaw).toBool(); }
@@ -68,6 +76,7 @@ class PhotoCell : public QObject
     void activeChanged();
     void immediateChanged();
     void validChanged();
+    void thumbHeldChanged();
     void fileNameChanged();
     void thumbChanged();
     void isRawChanged();
@@ -89,8 +98,13 @@ class PhotoCell : public QObject
 
     // fields: a bit per field that may have changed.
     void follow(quint32 fields = kAllFields);
-    void refresh(quint32 fields = kAllFields);
+    // holdThumb: a new thumbnail waits for the frame hand-over.
+    void refresh(quint32 fields = kAllFields, bool holdThumb = false);
+    // Runs work once the window's next frame is handed to the renderer;
+    // false, running nothing, without an exposed window.
+    bool afterFrame(std::function<void()> work);
     void catchUpLater();
+    void releaseThumb();
     void refreshRows(int first, int last, const QList<int>& roles);
 
     QPointer<QAbstractItemModel> m_model;
@@ -101,6 +115,8 @@ class PhotoCell : public QObject
     // The fields a refresh still waits for, while one is on its way.
     quint32 m_waiting = 0;
     bool m_valid = false;
+    bool m_thumbHeld = false;
+    QVariant m_heldThumb;
     std::array<int, FieldCount> m_roles{};
     // False until the list names its roles: a list may name them only once
     // it has rows, and again after a reset.

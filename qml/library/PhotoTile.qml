@@ -85,7 +85,7 @@ Item {
             width: (sideways ? well.height : well.width) - 8
             height: (sideways ? well.width : well.height) - 8
             rotation: tile.userRotation
-            visible: tile.thumb !== ""
+            visible: tile.thumb !== "" && !cell.thumbHeld
             source: tile.thumb
             sourceSize.width: Math.round(well.width * tile.pixelRatio)
             sourceSize.height: Math.round(well.height * tile.pixelRatio)
@@ -107,7 +107,7 @@ Item {
             objectName: "noPicture"
             anchors.centerIn: parent
             active: visible
-            visible: tile.thumb === "" || picture.status === Image.Error
+            visible: !cell.thumbHeld && (tile.thumb === "" || picture.status === Image.Error)
 
             sourceComponent: Column {
                 spacing: 6

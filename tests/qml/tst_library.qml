@@ -337,6 +337,36 @@ Item {
             tryCompare(hidden, "fileName", "later.jpg");
         }
 
+        // A tile in sight shows a changed photograph's name at once and asks
+        // for its picture after the frame; a photograph without a picture
+        // shows so at once.
+        function test_pictureFollowsAfterTheFrame() {
+            const first = "qrc:/qt/qml/Brevolinta/wedding-l-01.jpg";
+            const second = "qrc:/qt/qml/Brevolinta/wedding-l-02.jpg";
+            rows(2, { thumb: first });
+            const t = tile(0);
+            const picture = findChild(t, "picture");
+            tryCompare(picture, "status", Image.Ready);
+            app.photos.setProperty(0, "thumb", second);
+            app.photos.setProperty(0, "fileName", "next.jpg");
+            compare(t.fileName, "next.jpg");
+            compare(t.thumb, first);
+            verify(!picture.visible);
+            verify(!findChild(t, "noPicture").visible);
+            tryCompare(t, "thumb", second);
+            verify(picture.visible);
+            tryCompare(picture, "status", Image.Ready);
+
+            app.photos.setProperty(1, "thumb", first);
+            app.photos.setProperty(1, "thumb", "");
+            app.photos.setProperty(1, "missing", true);
+            const gone = tile(1);
+            compare(gone.thumb, "");
+            verify(findChild(gone, "noPicture").visible);
+            wait(50);
+            compare(gone.thumb, "");
+        }
+
         function test_badges_data() {
             return [
                 { tag: "raw", row: { isRaw: true, format: "NEF" }, shown: ["formatBadge"] },
