@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace brevo
 {
 
@@ -20,18 +22,23 @@ IconImageProvider::IconImageProvider() : QQuickImageProvider(QQuickImageProvider
 
 QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    const QSize pixels = requestedSize.isValid() ? requestedSize : QSize(kGridUnits, kGridUnits);
+    // A badge knows its own size; an icon is drawn on its grid.
+    const bool badge = id.startsWith(QLatin1String("badge/"));
+    const QSize pixels =
+        requestedSize.isValid() || badge ? requestedSize : QSize(kGridUnits, kGridUnits);
     QImage image = draw(id, pixels);
     if (size) *size = image.size();
     return image;
 }
 
-QImage IconImageProvider::draw(const QString& id, QSize pixels)
+namespace
 {
-    const QStringList parts = id.split(QLatin1Char('/'));
-    if (parts.size() != 4 || pixels.isEmpty() || pixels.width() > kMaxPixels ||
-        pixels.height() > kMaxPixels)
-        return {};
+
+// The SVG document of one icon look from its four id parts, or nothing when
+// they are malformed.
+QByteArray iconSvg(const QStringList& parts)
+{
+    if (parts.size() != 4) return {};
     bool strokeOk = false;
     const double strokeUnits = parts[0].toDouble(&strokeOk);
     const QColor color = QColor::fromString(QLatin1Char('#') + parts[1]);
@@ -45,17 +52,80 @@ QImage IconImageProvider::draw(const QString& id, QSize pixels)
 
     const QString paint = color.name(QColor::HexRgb);
     const QString alpha = QString::number(color.alphaF());
-    const QString svg =
-        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                       "<path d=\"%1\" fill=\"%2\" fill-opacity=\"%3\" fill-rule=\"evenodd\" "
-                       "stroke=\"%4\" stroke-opacity=\"%3\" stroke-width=\"%5\" "
-                       "stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>")
-            .arg(path, filled ? paint : QStringLiteral("none"), alpha, paint,
-                 QString::number(strokeUnits));
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                          "<path d=\"%1\" fill=\"%2\" fill-opacity=\"%3\" fill-rule=\"evenodd\" "
+                          "stroke=\"%4\" stroke-opacity=\"%3\" stroke-width=\"%5\" "
+                          "stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>")
+        .arg(path, filled ? paint : QStringLiteral("none"), alpha, paint,
+             QString::number(strokeUnits))
+        .toUtf8();
+}
+
+// A badge: a rounded shape with its border inside its edge, as a rectangle
+// item draws one, and a row of `count` icons over it. Its id parts are
+// "<w>x<h>/<radius>/<fill>/<border>/<border width>/<count>/<step>/<icon size>/
+// <icon x>/<icon y>" and then the icon's four, every length in px of the
+// badge's own size.
+QImage drawBadge(const QStringList& parts, QSize pixels)
+{
+    constexpr int kBadgeParts = 10;
+    if (parts.size() != kBadgeParts + 4) return {};
+    const QStringList size = parts[0].split(QLatin1Char('x'));
+    bool ok = size.size() == 2;
+    const auto number = [&ok](const QString& text) { return ok ? text.toDouble(&ok) : 0.0; };
+    const double width = ok ? number(size[0]) : 0;
+    const double height = ok ? number(size[1]) : 0;
+    const double radius = number(parts[1]);
+    const double borderWidth = number(parts[4]);
+    const double count = number(parts[5]);
+    const double step = number(parts[6]);
+    const double iconSize = number(parts[7]);
+    const double iconX = number(parts[8]);
+    const double iconY = number(parts[9]);
+    const QColor fill = QColor::fromString(QLatin1Char('#') + parts[2]);
+    const QColor border = QColor::fromString(QLatin1Char('#') + parts[3]);
+    const QByteArray icon = iconSvg(parts.mid(kBadgeParts));
+    if (!ok || width <= 0 || height <= 0 || width > kMaxPixels || height > kMaxPixels ||
+        radius < 0 || borderWidth < 0 || count < 0 || count > 10 || iconSize < 0 ||
+        !fill.isValid() || !border.isValid() || (count > 0 && icon.isEmpty()))
+        return {};
+    if (!pixels.isValid()) pixels = QSizeF(width, height).toSize();
+    if (pixels.isEmpty() || pixels.width() > kMaxPixels || pixels.height() > kMaxPixels) return {};
 
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(svg.toUtf8());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / width, pixels.height() / height);
+    const double inset = border.alpha() > 0 ? borderWidth / 2 : 0;
+    const QRectF shape = QRectF(0, 0, width, height).adjusted(inset, inset, -inset, -inset);
+    const double corner = std::max(0.0, std::min(radius, std::min(width, height) / 2) - inset);
+    painter.setPen(inset > 0 ? QPen(border, borderWidth) : QPen(Qt::NoPen));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(shape, corner, corner);
+    if (count > 0) {
+        QSvgRenderer renderer(icon);
+        if (!renderer.isValid()) return {};
+        for (int k = 0; k < int(count); ++k)
+            renderer.render(&painter, QRectF(iconX + k * step, iconY, iconSize, iconSize));
+    }
+    return image;
+}
+
+} // namespace
+
+QImage IconImageProvider::draw(const QString& id, QSize pixels)
+{
+    QStringList parts = id.split(QLatin1Char('/'));
+    if (!parts.isEmpty() && parts.first() == QLatin1String("badge"))
+        return drawBadge(parts.mid(1), pixels);
+    if (pixels.isEmpty() || pixels.width() > kMaxPixels || pixels.height() > kMaxPixels) return {};
+    const QByteArray svg = iconSvg(parts);
+    if (svg.isEmpty()) return {};
+
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return {};
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

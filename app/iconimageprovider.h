@@ -8,7 +8,9 @@ namespace brevo
 // Draws a line icon once per look, so that every Icon item of that look shares
 // one cached picture (and one texture atlas slot) instead of painting a canvas
 // of its own. The id is "<stroke units>/<rrggbb or aarrggbb>/<0 or 1 filled>/<path>",
-// the path being SVG path data on a 24-unit grid with "_" for spaces.
+// the path being SVG path data on a 24-unit grid with "_" for spaces. An id
+// "badge/…" draws a small rounded badge with a row of icons over it, so that a
+// badge and its marks are one picture (see drawBadge).
 class IconImageProvider : public QQuickImageProvider
 {
   public:
@@ -16,7 +18,8 @@ class IconImageProvider : public QQuickImageProvider
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-    // The picture for one id at `pixels` square, or a null image when the id is malformed.
+    // The picture for one id at `pixels`, or a null image when the id is
+    // malformed; a badge without `pixels` comes at its own size.
     static QImage draw(const QString& id, QSize pixels);
 };
 

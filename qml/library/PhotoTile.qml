@@ -33,21 +33,9 @@ Item {
     signal opened(int index)
     signal contextRequested(int index, real x, real y)
 
-    component BadgeIcon: Image {
-        anchors.centerIn: parent
-        width: 11
-        height: 11
-        sourceSize.width: 11
-        sourceSize.height: 11
-    }
-
-    component Star: Image {
-        y: 4
-        width: 10
-        height: 10
-        sourceSize.width: 10
-        sourceSize.height: 10
-        source: TileIcons.star
+    component Badge: Image {
+        sourceSize.width: width
+        sourceSize.height: height
     }
 
     PhotoCell {
@@ -157,7 +145,11 @@ Item {
             }
         }
 
-        Rectangle {
+        // Each badge is one picture of its shape and marks, shared by every
+        // tile: the badges of all tiles then come from one texture and are
+        // drawn together, and a tile given another photograph only points a
+        // badge at another shared picture.
+        Badge {
             id: flagBadge
 
             objectName: "flagBadge"
@@ -165,97 +157,39 @@ Item {
             y: 6
             width: 20
             height: 20
-            radius: 10
             visible: tile.flag !== 0
-            color: Theme.raised
-            border.width: 1
-            border.color: tile.flag > 0 ? Theme.accent : Theme.danger
-
-            // The badges' icons are bare pictures of shared addresses, not
-            // Icons, which cost several times as much to build; one per flag,
-            // shown or hidden, so a tile given another photograph asks for no
-            // new picture.
-            BadgeIcon {
-                visible: tile.flag > 0
-                source: TileIcons.pick
-            }
-
-            BadgeIcon {
-                visible: tile.flag < 0
-                source: TileIcons.reject
-            }
+            source: tile.flag > 0 ? TileIcons.pick : tile.flag < 0 ? TileIcons.reject : ""
         }
 
-        Rectangle {
+        Badge {
             objectName: "ratingPill"
             x: 6
             y: well.height - height - 6
             // Room for five stars of 10 px, 1 px apart, lit or not.
             width: 5 * 11 - 1 + 10
             height: 18
-            radius: 9
             visible: tile.stars > 0
-            // A see-through colour rather than opacity, which would keep every
-            // pill and its stars out of the batches the other tiles share.
-            color: Theme.raisedVeil
-
-            // Lit stars shown or hidden rather than a RatingStars row, whose
-            // stars take new pictures whenever a tile shows another photograph;
-            // written out, as a Repeater costs a model and a context per star.
-            Star {
-                x: 5
-                visible: tile.stars > 0
-            }
-
-            Star {
-                x: 16
-                visible: tile.stars > 1
-            }
-
-            Star {
-                x: 27
-                visible: tile.stars > 2
-            }
-
-            Star {
-                x: 38
-                visible: tile.stars > 3
-            }
-
-            Star {
-                x: 49
-                visible: tile.stars > 4
-            }
+            source: tile.stars > 0 ? TileIcons.pills[Math.min(tile.stars, 5) - 1] : ""
         }
 
-        Rectangle {
+        Badge {
             objectName: "editedBadge"
             x: well.width - width - (flagBadge.visible ? 30 : 6)
             y: 6
             width: 20
             height: 20
-            radius: 10
             visible: tile.edited
-            color: Theme.raised
-            border.width: 1
-            border.color: Theme.lineStrong
-
-            BadgeIcon {
-                source: TileIcons.edited
-            }
+            source: tile.edited ? TileIcons.edited : ""
         }
 
-        Rectangle {
+        Badge {
             objectName: "labelDot"
             x: well.width - width - 7
             y: well.height - height - 7
             width: 12
             height: 12
-            radius: 6
-            visible: tile.colorLabel !== ""
-            color: visible ? Theme.labelColor(tile.colorLabel) : "transparent"
-            border.width: 1.5
-            border.color: Theme.raised
+            visible: source != ""
+            source: TileIcons.dots[tile.colorLabel] ?? ""
         }
     }
 

@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "iconimageprovider.h"
 #include "incubation.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -52,6 +53,69 @@ class TestAppController : public QObject, protected AppFixture
         QTRY_VERIFY(incubator.isReady());
         std::unique_ptr<QObject> made(incubator.object());
         QCOMPARE(QQmlListReference(made.get(), "parts").count(), 401);
+    }
+
+    // A badge is its shape with the border inside its edge and its icons
+    // over it, at the pixels asked for; a malformed id draws nothing.
+    void badgePictures_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("scale");
+        // Pixels in the badge's own px and the colour each must have.
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<QList<QColor>>("colors");
+        const QString star = QStringLiteral("3.12/e0a040/1/M12_3.5_L14.6_9_L20.5_9.7_L16.2_13.8_L17.3_19."
+                                            "7_L12_16.8_L6.7_19.7_L7.8_13.8_L3.5_9.7_L9.4_9_Z");
+        const QString circle = QStringLiteral("badge/20x20/10/203040/e0a040/1/1/0/11/4.5/4.5/") +
+                               QStringLiteral("3.9/e0a040/1/M5_21_V4_M5_4_H17_L14.5_8.5_L17_13_H5");
+        const QList<QPointF> ring{{10, 0}, {3, 10}, {10, 19}};
+        const QList<QColor> ringColors{QColor(0xe0a040), QColor(0x203040), QColor(0xe0a040)};
+        QTest::newRow("circle") << circle << 1 << ring << ringColors;
+        QTest::newRow("circle at twice the pixels") << circle << 2 << ring << ringColors;
+        // Three lit stars of five: the third's middle is lit, the fourth's is the pill.
+        QTest::newRow("pill") << QStringLiteral("badge/64x18/9/ff203040/00000000/0/3/11/10/5/4/") + star << 1
+                              << QList<QPointF>{{32, 9}, {43, 9}, {2, 9}}
+                              << QList<QColor>{QColor(0xe0a040), QColor(0x203040), QColor(0x203040)};
+        QTest::newRow("dot") << QStringLiteral("badge/12x12/6/5aad6a/203040/1.5/0/0/0/0/0/") + star << 1
+                             << QList<QPointF>{{6, 6}, {6, 0}, {0, 0}}
+                             << QList<QColor>{QColor(0x5aad6a), QColor(0x203040), QColor(Qt::transparent)};
+        for (const char* wrong : {"badge/20x20/10/203040/e0a040/1/1/0/11/4.5/",
+                                  "badge/20y20/10/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21",
+                                  "badge/20x20/ten/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21",
+                                  "badge/20x20/10/203040/e0a040/1/11/0/11/4.5/4.5/3/e0a040/1/M5_21",
+                                  "badge/20x20/10/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21\"/>",
+                                  "badge/5000x20/10/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21"})
+            QTest::newRow(wrong) << QString::fromLatin1(wrong) << 1 << QList<QPointF>() << QList<QColor>();
+    }
+
+    void badgePictures()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, scale);
+        QFETCH(QList<QPointF>, points);
+        QFETCH(QList<QColor>, colors);
+        IconImageProvider provider;
+        QSize size;
+        const QImage own = provider.requestImage(id, &size, QSize());
+        if (points.isEmpty()) {
+            QVERIFY(own.isNull());
+            return;
+        }
+        QVERIFY(!own.isNull());
+        const QImage image = scale == 1 ? own : provider.requestImage(id, &size, own.size() * scale);
+        QCOMPARE(image.size(), own.size() * scale);
+        QCOMPARE(size, image.size());
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QColor got = image.pixelColor((points[i] * scale).toPoint());
+            const QColor want = colors[i];
+            QVERIFY2(std::abs(got.alpha() - want.alpha()) < 40 &&
+                         (want.alpha() == 0 || (std::abs(got.red() - want.red()) < 40 &&
+                                                std::abs(got.green() - want.green()) < 40 &&
+                                                std::abs(got.blue() - want.blue()) < 40)),
+                     qPrintable(QStringLiteral("point %1: %2, not %3")
+                                    .arg(i)
+                                    .arg(got.name(QColor::HexArgb), want.name(QColor::HexArgb))));
+        }
     }
 
     void initializeOpensCatalogAndCreatesItsParts()

@@ -371,12 +371,13 @@ Item {
             return [
                 { tag: "raw", row: { isRaw: true, format: "NEF" }, shown: ["formatBadge"] },
                 { tag: "raster", row: { format: "JPG" }, shown: [] },
-                { tag: "pick", row: { flag: 1 }, shown: ["flagBadge"], border: Theme.accent },
-                { tag: "reject", row: { flag: -1 }, shown: ["flagBadge"], border: Theme.danger },
+                { tag: "pick", row: { flag: 1 }, shown: ["flagBadge"], flag: TileIcons.pick },
+                { tag: "reject", row: { flag: -1 }, shown: ["flagBadge"], flag: TileIcons.reject },
                 { tag: "edited flagged", row: { edited: true, flag: 1 }, shown: ["flagBadge", "editedBadge"], editedIn: 30 },
                 { tag: "edited", row: { edited: true }, shown: ["editedBadge"], editedIn: 6 },
                 { tag: "3 stars", row: { stars: 3 }, shown: ["ratingPill"], pill: 64 },
-                { tag: "purple", row: { colorLabel: "purple" }, shown: ["labelDot"] }
+                { tag: "purple", row: { colorLabel: "purple" }, shown: ["labelDot"] },
+                { tag: "unknown label", row: { colorLabel: "teal" }, shown: [] }
             ];
         }
 
@@ -388,14 +389,20 @@ Item {
             const well = findChild(t, "well");
             if (data.row.isRaw)
                 compare(findChild(t, "formatBadge").children[0].text, "NEF");
-            if (data.border)
-                compare(findChild(t, "flagBadge").border.color, data.border);
+            if (data.flag)
+                compare(findChild(t, "flagBadge").source, data.flag);
             if (data.editedIn) {
                 const badge = findChild(t, "editedBadge");
                 compare(well.width - badge.x - badge.width, data.editedIn);
             }
-            if (data.pill)
-                compare(findChild(t, "ratingPill").width, data.pill);
+            if (data.pill) {
+                const pill = findChild(t, "ratingPill");
+                compare(pill.width, data.pill);
+                compare(pill.source, TileIcons.pills[2]);
+            }
+            for (const name of data.shown)
+                if (name !== "formatBadge")
+                    tryCompare(findChild(t, name), "status", Image.Ready);
         }
 
         function test_rejectDimsOverTime() {
