@@ -6,6 +6,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brevo
 {
@@ -72,12 +73,17 @@ QImage drawBadge(const QStringList& parts, QSize pixels)
     if (parts.size() != kBadgeParts + 4) return {};
     const QStringList size = parts[0].split(QLatin1Char('x'));
     bool ok = size.size() == 2;
-    const auto number = [&ok](const QString& text) { return ok ? text.toDouble(&ok) : 0.0; };
+    // Every length finite and within the largest picture drawn.
+    const auto number = [&ok](const QString& text) {
+        const double value = ok ? text.toDouble(&ok) : 0.0;
+        ok = ok && std::isfinite(value) && std::abs(value) <= kMaxPixels;
+        return value;
+    };
     const double width = ok ? number(size[0]) : 0;
     const double height = ok ? number(size[1]) : 0;
     const double radius = number(parts[1]);
     const double borderWidth = number(parts[4]);
-    const double count = number(parts[5]);
+    const int count = ok ? parts[5].toInt(&ok) : 0;
     const double step = number(parts[6]);
     const double iconSize = number(parts[7]);
     const double iconX = number(parts[8]);
@@ -85,9 +91,9 @@ QImage drawBadge(const QStringList& parts, QSize pixels)
     const QColor fill = QColor::fromString(QLatin1Char('#') + parts[2]);
     const QColor border = QColor::fromString(QLatin1Char('#') + parts[3]);
     const QByteArray icon = iconSvg(parts.mid(kBadgeParts));
-    if (!ok || width <= 0 || height <= 0 || width > kMaxPixels || height > kMaxPixels ||
-        radius < 0 || borderWidth < 0 || count < 0 || count > 10 || iconSize < 0 ||
-        !fill.isValid() || !border.isValid() || (count > 0 && icon.isEmpty()))
+    if (!ok || width <= 0 || height <= 0 || radius < 0 || borderWidth < 0 || count < 0 ||
+        count > 10 || iconSize < 0 || !fill.isValid() || !border.isValid() ||
+        (count > 0 && icon.isEmpty()))
         return {};
     if (!pixels.isValid()) pixels = QSizeF(width, height).toSize();
     if (pixels.isEmpty() || pixels.width() > kMaxPixels || pixels.height() > kMaxPixels) return {};
@@ -106,7 +112,7 @@ QImage drawBadge(const QStringList& parts, QSize pixels)
     if (count > 0) {
         QSvgRenderer renderer(icon);
         if (!renderer.isValid()) return {};
-        for (int k = 0; k < int(count); ++k)
+        for (int k = 0; k < count; ++k)
             renderer.render(&painter, QRectF(iconX + k * step, iconY, iconSize, iconSize));
     }
     return image;

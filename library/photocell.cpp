@@ -116,7 +116,8 @@ void PhotoCell::catchUpLater()
 
 void PhotoCell::releaseThumb()
 {
-    if (!m_thumbHeld) return;
+    // A cell set aside takes its picture when it is active again.
+    if (!m_thumbHeld || !m_active) return;
     m_thumbHeld = false;
     const bool changed = m_heldThumb != m_values[Thumb];
     m_values[Thumb] = std::exchange(m_heldThumb, QVariant());

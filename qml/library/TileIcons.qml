@@ -17,8 +17,9 @@ QtObject {
     readonly property string edited: icons.circle(Theme.raised, Theme.lineStrong, 1, IconPaths.address("sliders", 11, 1.8, Theme.accent, false))
     // The rating pill with 1 to 5 lit stars of 10 px, 1 px apart, 5 px in.
     readonly property var pills: [1, 2, 3, 4, 5].map(n => icons.badge(64, 18, 9, Theme.raisedVeil, "transparent", 0, n, 11, 10, 5, 4, icons.star))
+    // Keyed by label name, without inherited keys a stored label could name.
     readonly property var dots: {
-        const out = {};
+        const out = Object.create(null);
         for (const name of Object.keys(Theme.labelColors))
             out[name] = icons.badge(12, 12, 6, Theme.labelColor(name), Theme.raised, 1.5, 0, 0, 0, 0, 0, icons.star);
         return out;
@@ -33,8 +34,9 @@ QtObject {
         return "image://icon/badge/" + w + "x" + h + "/" + radius + "/" + hex(fill) + "/" + hex(border) + "/" + borderWidth + "/" + count + "/" + step + "/" + size + "/" + x + "/" + y + "/" + icon.slice("image://icon/".length);
     }
 
-    // A circle of 20 px with an 11 px icon in its middle.
+    // A circle of 20 px with an 11 px icon in its middle, on whole pixels as
+    // a centred item is placed.
     function circle(fill, border, borderWidth, icon) {
-        return badge(20, 20, 10, fill, border, borderWidth, 1, 0, 11, 4.5, 4.5, icon);
+        return badge(20, 20, 10, fill, border, borderWidth, 1, 0, 11, 4, 4, icon);
     }
 }

@@ -84,7 +84,9 @@ class TestAppController : public QObject, protected AppFixture
                                   "badge/20x20/ten/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21",
                                   "badge/20x20/10/203040/e0a040/1/11/0/11/4.5/4.5/3/e0a040/1/M5_21",
                                   "badge/20x20/10/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21\"/>",
-                                  "badge/5000x20/10/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21"})
+                                  "badge/5000x20/10/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21",
+                                  "badge/20x20/nan/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21",
+                                  "badge/20x20/10/203040/e0a040/1/2.5/0/11/4/4/3/e0a040/1/M5_21"})
             QTest::newRow(wrong) << QString::fromLatin1(wrong) << 1 << QList<QPointF>() << QList<QColor>();
     }
 

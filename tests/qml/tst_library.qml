@@ -357,7 +357,8 @@ Item {
             verify(picture.visible);
             tryCompare(picture, "status", Image.Ready);
 
-            app.photos.setProperty(1, "thumb", first);
+            app.photos.setProperty(1, "thumb", second);
+            compare(tile(1).thumb, first);
             app.photos.setProperty(1, "thumb", "");
             app.photos.setProperty(1, "missing", true);
             const gone = tile(1);
@@ -365,6 +366,7 @@ Item {
             verify(findChild(gone, "noPicture").visible);
             wait(50);
             compare(gone.thumb, "");
+            verify(findChild(gone, "noPicture").visible);
         }
 
         function test_badges_data() {
