@@ -23,11 +23,7 @@ IconImageProvider::IconImageProvider() : QQuickImageProvider(QQuickImageProvider
 
 QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    // A badge knows its own size; an icon is drawn on its grid.
-    const bool badge = id.startsWith(QLatin1String("badge/"));
-    const QSize pixels =
-        requestedSize.isValid() || badge ? requestedSize : QSize(kGridUnits, kGridUnits);
-    QImage image = draw(id, pixels);
+    QImage image = draw(id, requestedSize);
     if (size) *size = image.size();
     return image;
 }
@@ -122,9 +118,11 @@ QImage drawBadge(const QStringList& parts, QSize pixels)
 
 QImage IconImageProvider::draw(const QString& id, QSize pixels)
 {
-    QStringList parts = id.split(QLatin1Char('/'));
+    const QStringList parts = id.split(QLatin1Char('/'));
     if (!parts.isEmpty() && parts.first() == QLatin1String("badge"))
         return drawBadge(parts.mid(1), pixels);
+    // An icon asked for at no size comes at its grid's.
+    if (!pixels.isValid()) pixels = QSize(kGridUnits, kGridUnits);
     if (pixels.isEmpty() || pixels.width() > kMaxPixels || pixels.height() > kMaxPixels) return {};
     const QByteArray svg = iconSvg(parts);
     if (svg.isEmpty()) return {};

@@ -19,7 +19,8 @@ class IconImageProvider : public QQuickImageProvider
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
     // The picture for one id at `pixels`, or a null image when the id is
-    // malformed; a badge without `pixels` comes at its own size.
+    // malformed; without `pixels`, an icon comes at its 24-unit grid's size
+    // and a badge at its own.
     static QImage draw(const QString& id, QSize pixels);
 };
 

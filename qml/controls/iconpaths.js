@@ -58,12 +58,32 @@ function pathFor(name) {
     return Object.prototype.hasOwnProperty.call(paths, name) ? paths[name] : "";
 }
 
-// The icon provider's address of one look of an icon; empty when it would
-// show nothing. The line width goes in grid units, so that it is `stroke` px
+// A colour as the icon provider's ids spell it: rrggbb, or aarrggbb when
+// see-through.
+function hex(color) {
+    return String(Qt.color(color)).slice(1);
+}
+
+// The icon provider's id of one look of an icon; empty when it would show
+// nothing. The line width goes in grid units, so that it is `stroke` px
 // after scaling.
-function address(name, size, stroke, color, filled) {
+function iconId(name, size, stroke, color, filled) {
     const data = pathFor(name);
-    if (data === "" || size <= 0 || color.a === 0)
+    if (data === "" || size <= 0 || Qt.color(color).a === 0)
         return "";
-    return "image://icon/" + (stroke * 24 / size) + "/" + String(color).slice(1) + "/" + (filled ? 1 : 0) + "/" + data.replace(/ /g, "_");
+    return (stroke * 24 / size) + "/" + hex(color) + "/" + (filled ? 1 : 0) + "/" + data.replace(/ /g, "_");
+}
+
+// The icon provider's address of one look of an icon; empty when it would
+// show nothing.
+function address(name, size, stroke, color, filled) {
+    const id = iconId(name, size, stroke, color, filled);
+    return id === "" ? "" : "image://icon/" + id;
+}
+
+// The icon provider's address of a rounded badge of w × h px with its border
+// inside its edge and `count` icons of `size` px over it, the first at x, y and
+// each next `step` px to the right; `icon` is an icon id.
+function badge(w, h, radius, fill, border, borderWidth, count, step, size, x, y, icon) {
+    return "image://icon/badge/" + w + "x" + h + "/" + radius + "/" + hex(fill) + "/" + hex(border) + "/" + borderWidth + "/" + count + "/" + step + "/" + size + "/" + x + "/" + y + "/" + icon;
 }
