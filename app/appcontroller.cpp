@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickGraphicsConfiguration>
+#include <QQuickWindow>
 
 #include <cstdio>
 
@@ -108,6 +110,18 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     registerAlbumItems();
     // Files in the module's subfolders import the module by name.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The window's scene is drawn in order, without a depth buffer: the
+    // interface is flat, so sorting against depth saves a graphics card
+    // little and costs a software rasteriser a depth test and write for every
+    // pixel of every opaque item. Set here because the window, made visible
+    // while loading, first draws once the event loop runs.
+    connect(engine, &QQmlApplicationEngine::objectCreated, this, [](QObject* root) {
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        if (!window) return;
+        QQuickGraphicsConfiguration config = window->graphicsConfiguration();
+        config.setDepthBufferFor2D(false);
+        window->setGraphicsConfiguration(config);
+    });
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/Main.qml")));
     return !engine->rootObjects().isEmpty();
 }
