@@ -483,7 +483,25 @@ Item {
                     model: GridRows {
                         count: Math.ceil(app.photos.count / grid.columns)
                     }
-                    cacheBuffer: 600
+                    // A scroll keeps rows a buffer's length beyond both edges
+                    // of the view, but a list at rest at its top has rows only
+                    // below it. Until enough rows are alive for a scroll, the
+                    // buffer reaches twice as far, so that the rows are made
+                    // while nothing moves; when it shrinks back, the extra rows
+                    // wait in the list's pool for the scroll to reuse.
+                    readonly property int buffer: 600
+                    readonly property int rowsForScroll: Math.min(model.count, Math.ceil((height + 2 * buffer) / cellHeight) + 2)
+                    property int rowsAlive: 0
+
+                    // Later, not bound: a new buffer makes or sets aside rows
+                    // at once, which changes the count it is chosen by.
+                    function chooseBuffer() {
+                        cacheBuffer = rowsAlive < rowsForScroll ? 2 * buffer + 3 * cellHeight : buffer;
+                    }
+
+                    cacheBuffer: buffer
+                    onRowsAliveChanged: Qt.callLater(chooseBuffer)
+                    onRowsForScrollChanged: Qt.callLater(chooseBuffer)
                     reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
                     onVisibleChanged: reveal()
@@ -508,6 +526,8 @@ Item {
                         height: grid.cellHeight
                         ListView.onPooled: pooled = true
                         ListView.onReused: pooled = false
+                        Component.onCompleted: grid.rowsAlive += 1
+                        Component.onDestruction: grid.rowsAlive -= 1
 
                         Repeater {
                             id: tiles

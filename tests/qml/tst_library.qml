@@ -337,6 +337,23 @@ Item {
             tryCompare(hidden, "fileName", "later.jpg");
         }
 
+        // The rows a scroll needs are made while the list rests at its top,
+        // so that scrolling down reuses rows and makes none.
+        function test_rowsForAScrollAreMadeAtRest() {
+            rows(400);
+            const grid = child("photoGrid");
+            tryVerify(() => grid.rowsAlive >= grid.rowsForScroll && grid.cacheBuffer === grid.buffer);
+            const alive = grid.rowsAlive;
+            for (let y = 0; y <= 3 * grid.buffer; y += grid.cellHeight / 2) {
+                grid.contentY = y;
+                waitForItemPolished(grid);
+                wait(20);
+            }
+            wait(100);
+            compare(grid.rowsAlive, alive);
+            verify(grid.itemAtIndex(Math.floor(3 * grid.buffer / grid.cellHeight)) !== null);
+        }
+
         // A tile in sight shows a changed photograph's name at once and asks
         // for its picture after the frame; a photograph without a picture
         // shows so at once.
