@@ -437,14 +437,14 @@ QFuture<PhotoListModel::TextKeys> PhotoListModel::makeTextKeysAsync() const
     facts.reserve(size_t(assets.size()));
     for (const PhotoAsset& p : assets)
         facts.push_back({p.fileName, p.metadata, p.marks.tags});
-    m_tagsChangedWhileRanking = false;
     return QtConcurrent::run(&PhotoListModel::makeTextKeys, std::move(facts));
 }
 
 void PhotoListModel::startRanking()
 {
-    if (m_session && !m_ranking.isValid() &&
-        m_ranks.names.size() != size_t(m_session->assets().size()))
+    if (!m_session || m_ranking.isValid()) return;
+    const size_t count = size_t(m_session->assets().size());
+    if (m_ranks.names.size() != count || m_searchTexts.size() != count)
         m_ranking = makeTextKeysAsync();
 }
 
@@ -455,7 +455,7 @@ void PhotoListModel::takeTextKeys() const
     TextKeys keys = m_ranking.takeResult();
     m_ranking = {};
     m_ranks = std::move(keys.ranks);
-    if (!m_tagsChangedWhileRanking) m_searchTexts = std::move(keys.searchTexts);
+    m_searchTexts = std::move(keys.searchTexts);
 }
 
 const std::vector<int>& PhotoListModel::textRanks(bool byName) const
@@ -809,8 +809,15 @@ void PhotoListModel::afterAppend()
 // not make every view refresh every delegate.
 void PhotoListModel::afterMarks(const QSet<QString>& ids)
 {
-    // Stars and labels order the photographs; tags are searched.
-    if (m_ranking.isValid()) m_tagsChangedWhileRanking = true;
+    // Stars and labels order the photographs; tags are searched. Keys being
+    // made read the tags before this change, so they are made again, off
+    // this thread too, rather than leaving the first search to make the
+    // searched texts here.
+    if (m_ranking.isValid()) {
+        m_ranking.cancel();
+        m_ranking = {};
+        m_rankTimer.start();
+    }
     m_orders.removeIf([](const auto& order) {
         return order.key().startsWith(u"rating") || order.key().startsWith(u"label");
     });

@@ -265,12 +265,11 @@ class PhotoListModel : public QAbstractListModel
     // The text ranks and searched texts by project position, made off the
     // GUI thread after a load, an import or new capture facts, or by the
     // first sort or search that needs them before: collating ten thousand
-    // names costs most of a frame. Tags given while they are made leave the
-    // searched texts to be made again.
+    // names costs most of a frame. Tags given while they are made have them
+    // made again.
     mutable TextRanks m_ranks;
     mutable std::vector<QString> m_searchTexts;
     mutable QFuture<TextKeys> m_ranking;
-    mutable bool m_tagsChangedWhileRanking = false;
     QTimer m_rankTimer;
     // Every photograph's project position in each sort order used, by key and
     // direction, so that a filter change only walks one.
