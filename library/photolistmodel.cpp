@@ -442,9 +442,8 @@ QFuture<PhotoListModel::TextKeys> PhotoListModel::makeTextKeysAsync() const
 
 void PhotoListModel::startRanking()
 {
-    if (!m_session || m_ranking.isValid()) return;
-    const size_t count = size_t(m_session->assets().size());
-    if (m_ranks.names.size() != count || m_searchTexts.size() != count)
+    if (m_session && !m_ranking.isValid() &&
+        m_ranks.names.size() != size_t(m_session->assets().size()))
         m_ranking = makeTextKeysAsync();
 }
 
@@ -809,10 +808,11 @@ void PhotoListModel::afterAppend()
 // not make every view refresh every delegate.
 void PhotoListModel::afterMarks(const QSet<QString>& ids)
 {
-    // Stars and labels order the photographs; tags are searched. Keys being
-    // made read the tags before this change, so they are made again, off
-    // this thread too, rather than leaving the first search to make the
-    // searched texts here.
+    // Stars and labels order the photographs; tags are searched. Keys made
+    // already are kept and their texts mended below; keys still being made
+    // read the tags before this change, so they are made again, off this
+    // thread too, rather than leaving the first search to make the texts here.
+    if (m_ranking.isValid() && m_ranking.isFinished()) takeTextKeys();
     if (m_ranking.isValid()) {
         m_ranking.cancel();
         m_ranking = {};
