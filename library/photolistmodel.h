@@ -265,8 +265,8 @@ class PhotoListModel : public QAbstractListModel
     // The text ranks and searched texts by project position, made off the
     // GUI thread after a load, an import or new capture facts, or by the
     // first sort or search that needs them before: collating ten thousand
-    // names costs most of a frame. Tags given while they are made have them
-    // made again.
+    // names costs most of a frame. Marks given while they are made have them
+    // made again, as the keys read the tags.
     mutable TextRanks m_ranks;
     mutable std::vector<QString> m_searchTexts;
     mutable QFuture<TextKeys> m_ranking;
