@@ -55,9 +55,15 @@ Item {
             compare(app.album.layer.x, 12.5);
             compare(rig.steps(), before + 1);
             compare(app.undoText, "Undo Move");
-            // Hidden sections take no room: the corners follow the photograph's controls.
+            // Hidden sections take no room: the corners follow the photograph's
+            // controls. The columns place them on a later frame; until then the
+            // old places would pass whatever the gap.
             const remove = findChild(inspector, "removePhotoButton");
             const corners = findChild(inspector, "cornersSection");
+            for (const item of [remove, corners]) {
+                for (let up = item.parent; up && up !== inspector; up = up.parent)
+                    tryVerify(() => !isPolishScheduled(up));
+            }
             verify(corners.mapToItem(inspector, 0, 0).y - remove.mapToItem(inspector, 0, remove.height).y < 30);
         }
 
