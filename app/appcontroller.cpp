@@ -115,10 +115,13 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     // little and costs a software rasteriser a depth test and write for every
     // pixel of every opaque item. Set here because the window, made visible
     // while loading, first draws once the event loop runs.
+    // A fresh configuration, not a copy of the window's: Qt 6.4's copy on
+    // write copies the shared count with the data, so a detached copy is
+    // never freed. The window's own one holds nothing else we set.
     connect(engine, &QQmlApplicationEngine::objectCreated, this, [](QObject* root) {
         auto* window = qobject_cast<QQuickWindow*>(root);
         if (!window) return;
-        QQuickGraphicsConfiguration config = window->graphicsConfiguration();
+        QQuickGraphicsConfiguration config;
         config.setDepthBufferFor2D(false);
         window->setGraphicsConfiguration(config);
     });

@@ -8,6 +8,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
+#include <QQuickGraphicsConfiguration>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
@@ -121,6 +122,18 @@ class TestLibraryWindow : public QObject, protected AppFixture
         m_engine.reset();
         m_app.reset();
         tearDownProfile();
+    }
+
+    // The window draws in order without a depth buffer (a software rasteriser
+    // then skips a depth test and write for every opaque pixel).
+    void windowDrawsWithoutADepthBuffer()
+    {
+        m_app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_window = loadMainWindow(*m_app, *m_engine);
+        QVERIFY(m_window);
+        QVERIFY(!m_window->graphicsConfiguration().isDepthBufferEnabledFor2D());
     }
 
     void tilesShowRealPhotographsAndTheirFailures()

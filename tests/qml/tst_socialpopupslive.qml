@@ -86,7 +86,7 @@ Item {
             tryVerify(() => findChild(flow, "designCard") !== null);
             const card = findChild(flow, "designCard");
             mouseClick(card);
-            verify(findChild(gallery.contentItem, "designWarning").visible);
+            tryVerify(() => findChild(gallery.contentItem, "designWarning").visible);
             mouseClick(findChild(gallery.contentItem, "applyDesign"));
             tryCompare(gallery, "visible", false);
             compare(rig.lastStep(), "Apply Design");
