@@ -740,6 +740,56 @@ class TestPresetPacks : public QObject
         QCOMPARE(packs.installedCount(), update ? 1 : 0);
     }
 
+    void installReplacesLinksInsteadOfWritingThroughThem_data()
+    {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("pack") << ".json";
+        QTest::newRow("signature") << ".json.sig";
+    }
+
+    void installReplacesLinksInsteadOfWritingThroughThem()
+    {
+        QFETCH(QString, linked);
+        FakeSite site;
+        const QByteArray bytes = pack(QStringLiteral("abc"));
+        publishPack(site, bytes);
+        PresetPacks packs(options(site));
+        const QString outside = m_dir->filePath(QStringLiteral("outside.txt"));
+        QVERIFY(test::writeFile(outside, "not a pack"));
+        const QString entry = packs.fileFor(QStringLiteral("abc"), linked);
+        QVERIFY(QDir().mkpath(packs.options().installFolder));
+        QVERIFY(QFile::link(outside, entry));
+
+        packs.install(QStringLiteral("abc"));
+        QTRY_VERIFY(!packs.busy());
+        QCOMPARE(packs.status(), QStringLiteral("Warm is installed: 2 presets."));
+        QCOMPARE(test::readFile(outside), QByteArray("not a pack"));
+        QVERIFY(!QFileInfo(entry).isSymLink());
+        QCOMPARE(test::readFile(packs.fileFor(QStringLiteral("abc"), QStringLiteral(".json"))),
+                 bytes);
+        QCOMPARE(packs.installedCount(), 1);
+    }
+
+    // A failed install puts a link back as it was, not the bytes it led to.
+    void failedCommitPutsALinkBack()
+    {
+        QTemporaryDir folder;
+        const QString first = folder.filePath(QStringLiteral("pack.json"));
+        const QString second = folder.filePath(QStringLiteral("pack.json.sig"));
+        const QString outside = m_dir->filePath(QStringLiteral("outside.txt"));
+        QVERIFY(test::writeFile(outside, "not a pack"));
+        QVERIFY(QFile::link(outside, first));
+        int commits = 0;
+        QVERIFY(!files::replaceTogether(
+            {{first, "new pack"}, {second, "new signature"}},
+            [&](QSaveFile& file) { return ++commits == 1 && file.commit(); }));
+        QCOMPARE(QFileInfo(first).symLinkTarget(), outside);
+        QCOMPARE(test::readFile(outside), QByteArray("not a pack"));
+        QVERIFY(!QFileInfo::exists(second));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("pack.json")});
+    }
+
     void fullDiskKeepsThePair()
     {
         QTemporaryDir folder;
