@@ -110,12 +110,21 @@ CropSettings clamped(const CropSettings& crop)
     CropSettings out = crop;
     for (const CropNumber& n : kCropNumbers)
         out.*n.member = inRange(crop.*n.member, n.min, n.max, neutral.*n.member);
-    const QRectF& r = crop.rect;
-    const double x = inRange(r.x(), 0.0, 1.0, 0.0);
-    const double y = inRange(r.y(), 0.0, 1.0, 0.0);
-    out.rect = QRectF(x, y, inRange(r.width(), 0.0, 1.0 - x, 1.0 - x),
-                      inRange(r.height(), 0.0, 1.0 - y, 1.0 - y));
+    out.rect = usableRect(crop.rect);
     return out;
+}
+
+QRectF usableRect(const QRectF& r)
+{
+    constexpr double kThinnest = 0.001;
+    const QRectF whole(0, 0, 1, 1);
+    const double x = inRange(r.x(), 0.0, 1.0, 0.0);
+    const double w = inRange(r.width(), 0.0, 1.0 - x, 1.0 - x);
+    if (w <= kThinnest) return whole;
+    const double y = inRange(r.y(), 0.0, 1.0, 0.0);
+    const double h = inRange(r.height(), 0.0, 1.0 - y, 1.0 - y);
+    if (h <= kThinnest) return whole;
+    return QRectF(x, y, w, h);
 }
 
 Mapping::Mapping(QSize source, const CropSettings& settings)

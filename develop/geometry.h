@@ -17,6 +17,12 @@ namespace brevo::geometry
 // rectangle inside the unit square.
 CropSettings clamped(const CropSettings& crop);
 
+// The crop rectangle as every path reads it, live or stored: the origin within
+// 0 … 1 (0 when not finite), the size within what remains of the frame (all of
+// it when not finite), and the whole frame when a side is 0.001 or less, as
+// such a crop would show nothing of the picture.
+QRectF usableRect(const QRectF& rect);
+
 // The inverse mapping from the output frame to the source for one source size
 // and one set of (clamped) settings, prepared once, auto-scale search included,
 // for mapping many points.

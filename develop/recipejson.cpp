@@ -2,6 +2,7 @@
 // from neutral), read defensively (never fails on content; every value is
 // validated, clamped and every list cut to a fixed limit).
 #include "developsettings.h"
+#include "geometry.h"
 #include "jsonwrite.h"
 #include "recipelimits.h"
 #include "scalartable.h"
@@ -399,23 +400,13 @@ QJsonObject cropJson(const CropSettings& crop)
     return o;
 }
 
-// Only a usable rectangle inside the unit square replaces the whole frame.
+// Numbers that are missing read as 0; the rest is the rule every path shares.
 QRectF readRect(const QJsonValue& v)
 {
-    const QRectF whole(0, 0, 1, 1);
     const QJsonArray a = v.toArray();
-    if (!v.isArray() || a.size() != 4) return whole;
-    auto number = [](const QJsonValue& e, double notFinite) {
-        const double d = e.isDouble() ? e.toDouble() : 0.0;
-        return std::isfinite(d) ? d : notFinite;
-    };
-    const double x = std::clamp(number(a[0], 0), 0.0, 1.0);
-    const double w = std::clamp(number(a[2], 1), 0.0, 1.0 - x);
-    if (w <= 0.001) return whole;
-    const double y = std::clamp(number(a[1], 0), 0.0, 1.0);
-    const double h = std::clamp(number(a[3], 1), 0.0, 1.0 - y);
-    if (h <= 0.001) return whole;
-    return QRectF(x, y, w, h);
+    if (!v.isArray() || a.size() != 4) return QRectF(0, 0, 1, 1);
+    auto number = [](const QJsonValue& e) { return e.isDouble() ? e.toDouble() : 0.0; };
+    return geometry::usableRect(QRectF(number(a[0]), number(a[1]), number(a[2]), number(a[3])));
 }
 
 CropSettings readCrop(const QJsonObject& o)

@@ -526,8 +526,8 @@ class ColourGeometryTest : public QObject
         QCOMPARE(geometry::outputSize(QSize(4000, 3000), c), QSize(3289, 2466));
         QCOMPARE(geometry::outputSize(QSize(4000, 3000), CropSettings()), QSize(4000, 3000));
         QCOMPARE(geometry::outputSize(QSize(0, 3000), c), QSize(-1, -1));
-        c.rect = QRectF(0.5, 0.5, 0.00001, 0.00001);
-        QCOMPARE(geometry::outputSize(QSize(4000, 3000), c), QSize(1, 1));
+        c.rect = QRectF(0.5, 0.5, 0.0011, 0.0011);
+        QCOMPARE(geometry::outputSize(QSize(400, 300), c), QSize(1, 1));
         const ImageBuffer tiny = geometry::apply(varied(40, 30), c, 0);
         QCOMPARE(tiny.width, 1);
         QCOMPARE(tiny.height, 1);

@@ -199,6 +199,8 @@ class RenderTest : public QObject
     // ---- render
     void defaultRecipeOnlyScales();
     void cropOfRightHalf();
+    void degenerateCropRendersAsStored_data();
+    void degenerateCropRendersAsStored();
     void healingRunsAtTwiceOutput_data();
     void healingRunsAtTwiceOutput();
     void richRecipeIsReproducible();
@@ -1125,6 +1127,34 @@ void RenderTest::cropOfRightHalf()
     const ImageBuffer out = develop::render(ImageBuffer(6000, 4000), recipe, 1000);
     QCOMPARE(out.width, 750);
     QCOMPARE(out.height, 1000);
+}
+
+void RenderTest::degenerateCropRendersAsStored_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("negative size") << QRectF(0.8, 0.8, -0.5, -0.5) << QSize(40, 30);
+    QTest::newRow("no size") << QRectF(0.5, 0.5, 0, 0) << QSize(40, 30);
+    QTest::newRow("beyond the frame") << QRectF(2, 2, 1, 1) << QSize(40, 30);
+    QTest::newRow("a thousandth wide") << QRectF(0.999, 0, 0.001, 1) << QSize(40, 30);
+    QTest::newRow("usable") << QRectF(0.5, 0, 0.5, 1) << QSize(20, 30);
+}
+
+void RenderTest::degenerateCropRendersAsStored()
+{
+    // A rectangle set live renders as the same recipe saved and read back.
+    QFETCH(QRectF, rect);
+    QFETCH(QSize, size);
+    DevelopSettings live;
+    live.crop.rect = rect;
+    bool ok = false;
+    const DevelopSettings stored = DevelopSettings::fromBytes(live.toBytes(), &ok);
+    QVERIFY(ok);
+    const ImageBuffer source = noise(40, 30);
+    const ImageBuffer shown = develop::render(source, live, 0);
+    QCOMPARE(QSize(shown.width, shown.height), size);
+    QVERIFY(same(shown, develop::render(source, stored, 0)));
+    QCOMPARE(geometry::outputSize(QSize(40, 30), live.crop), size);
 }
 
 void RenderTest::healingRunsAtTwiceOutput_data()
