@@ -168,6 +168,13 @@ Result<AlbumTemplate> AlbumTemplate::fromJson(const QJsonObject& o)
         t.spread
             ? QStringList{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("spread")}
             : QStringList{QStringLiteral("page")};
+    // Layers are counted as they are read, so that a template of thousands
+    // stops at the first one over.
+    qsizetype layers = 0;
+    const auto tooMany = [&] {
+        return R::failure(QStringLiteral("\"%1\" has more than %2 layers.")
+                              .arg(name, QString::number(kMaxLayers)));
+    };
     QSet<QString> used;
     for (const QJsonValue& v : o.value(QStringLiteral("blocks")).toArray()) {
         const QJsonObject b = v.toObject();
@@ -188,6 +195,8 @@ Result<AlbumTemplate> AlbumTemplate::fromJson(const QJsonObject& o)
         if (!layout.ok())
             return R::failure(QStringLiteral("\"%1\": %2.").arg(name, layout.status.message));
         block.layout = *layout.value;
+        layers += block.layout.photoCount();
+        if (layers > kMaxLayers) return tooMany();
         t.blocks.append(block);
     }
     if (used.contains(QStringLiteral("spread")) && t.blocks.size() > 1)
@@ -197,6 +206,7 @@ Result<AlbumTemplate> AlbumTemplate::fromJson(const QJsonObject& o)
                   name));
 
     for (const QJsonValue& v : o.value(QStringLiteral("slots")).toArray()) {
+        if (++layers > kMaxLayers) return tooMany();
         const QJsonObject s = v.toObject();
         const QJsonValue type = s.value(QStringLiteral("type"));
         if (type != QJsonValue(QStringLiteral("frame")) &&
@@ -235,12 +245,6 @@ Result<AlbumTemplate> AlbumTemplate::fromJson(const QJsonObject& o)
     if (t.blocks.isEmpty() && t.slotList.isEmpty())
         return R::failure(
             named(QStringLiteral("\"%1\" is empty: it has no blocks and no slots."), name));
-    qsizetype layers = t.slotList.size();
-    for (const TemplateBlock& block : t.blocks)
-        layers += block.layout.photoCount();
-    if (layers > kMaxLayers)
-        return R::failure(QStringLiteral("\"%1\" has more than %2 layers.")
-                              .arg(name, QString::number(kMaxLayers)));
     return R::success(t);
 }
 

@@ -12,6 +12,13 @@ constexpr int kMaxLevel = 9; // a node at this level is nested in nine cuts
 constexpr int kMinParts = 2;
 constexpr int kMaxParts = 12;
 constexpr double kMaxWeight = 1000;
+// Cells and cuts together: room for the most layers a template makes, with
+// empty cells between them, while a text of millions stops early.
+constexpr int kMaxNodes = 256;
+// A refusal quotes the text in full up to this length, else the part around
+// the character it names.
+constexpr qsizetype kMaxQuote = 60;
+constexpr qsizetype kQuoteSide = 24;
 
 // One cursor over the text; the first failure is kept and stops the parse.
 class Parser
@@ -34,8 +41,18 @@ class Parser
     bool fail(const QString& message)
     {
         m_error = QStringLiteral("%1 (at character %2 of \"%3\")")
-                      .arg(message, QString::number(m_pos + 1), m_text);
+                      .arg(message, QString::number(m_pos + 1), quoted());
         return false;
+    }
+
+    QString quoted() const
+    {
+        if (m_text.size() <= kMaxQuote) return m_text;
+        const qsizetype from = std::max<qsizetype>(0, m_pos - kQuoteSide);
+        const qsizetype to = std::min(m_text.size(), m_pos + kQuoteSide);
+        const QChar more(0x2026);
+        return (from > 0 ? QString(more) : QString()) + m_text.mid(from, to - from) +
+               (to < m_text.size() ? QString(more) : QString());
     }
 
     void skipBlanks()
@@ -51,6 +68,8 @@ class Parser
         skipBlanks();
         if (level >= kMaxLevel) return fail(QStringLiteral("The layout is nested too deeply"));
         if (m_pos >= m_text.size()) return fail(QStringLiteral("The layout ends too early"));
+        if (++m_nodes > kMaxNodes)
+            return fail(QStringLiteral("A layout may have at most 256 cells and cuts"));
         const QChar c = current();
         if (c == u'P' || c == u'_') {
             out.kind = c == u'P' ? TemplateNode::Photo : TemplateNode::Empty;
@@ -76,11 +95,12 @@ class Parser
             if (next != u')' && next != u',') return fail(QStringLiteral("Expected , or )"));
             ++m_pos;
             if (next == u')') break;
+            // Refused where the part past the last allowed one begins.
+            if (out.parts.size() == kMaxParts)
+                return fail(QStringLiteral("A cut may have at most twelve parts"));
         }
         if (out.parts.size() < kMinParts)
             return fail(QStringLiteral("A cut needs at least two parts"));
-        if (out.parts.size() > kMaxParts)
-            return fail(QStringLiteral("A cut may have at most twelve parts"));
         return true;
     }
 
@@ -112,6 +132,7 @@ class Parser
 
     const QString& m_text;
     qsizetype m_pos = 0;
+    int m_nodes = 0;
     QString m_error;
 };
 

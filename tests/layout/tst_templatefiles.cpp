@@ -66,6 +66,23 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A template of one spread-wide block with the given layout and slots.
+QByteArray oneBlock(const QByteArray& layout, const QByteArray& free = "[]")
+{
+    return R"({"format": "brevolinta.template", "version": 1, "name": "Big", "canvas": "spread",
+        "blocks": [{"area": "spread", "layout": ")" +
+           layout + R"("}], "slots": )" + free + "}";
+}
+
+// Cuts of twelve empty cells nested levels deep, the first cell a photo.
+QByteArray emptyCells(int levels)
+{
+    QByteArray cell = "_";
+    for (int i = 0; i < levels; ++i)
+        cell = "H(" + QList<QByteArray>(12, cell).join(',') + ")";
+    return cell.replace(cell.indexOf('_'), 1, "P");
+}
+
 // Makes a folder refuse new files, also for root (through the immutable flag).
 bool lockFolder(const QString& folder, bool lock)
 {
@@ -101,6 +118,8 @@ class TemplateFilesTest : public QObject
     void reads();
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
+    void refusesOversizedTemplatesEarly_data();
+    void refusesOversizedTemplatesEarly();
     void writes_data();
     void writes();
     void refusesTakenPaths_data();
@@ -385,6 +404,43 @@ void TemplateFilesTest::refusesWhatIsNoFile()
     const Result<templates::FileContents> read = templates::readFile(path);
     QCOMPARE(read.status.message,
              QString("Cannot open %1: %2.").arg(QFileInfo(path).fileName(), why));
+}
+
+void TemplateFilesTest::refusesOversizedTemplatesEarly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // its beginning, for a layout's
+    const QByteArray parts = "H(" + QList<QByteArray>(1000000, "P").join(',') + ")";
+    QTest::newRow("a million parts in one cut")
+        << oneBlock(parts)
+        << "\"Big\": A cut may have at most twelve parts (at character 27 of \"";
+    QTest::newRow("one photo, a quarter million empty cells")
+        << oneBlock(emptyCells(5))
+        << "\"Big\": A layout may have at most 256 cells and cuts (at character ";
+    // The element after the sixtieth layer is no slot at all: it is never read.
+    const QByteArray frame = R"({"type": "frame", "box": [0, 0, 0.5, 0.5]})";
+    QList<QByteArray> frames(59, frame);
+    frames << "7" << QList<QByteArray>(9940, frame);
+    QTest::newRow("ten thousand slots")
+        << oneBlock("P", "[" + frames.join(',') + "]") << "\"Big\" has more than 60 layers.";
+}
+
+void TemplateFilesTest::refusesOversizedTemplatesEarly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.brevotemplate");
+    QVERIFY(write(path, bytes));
+    const Result<templates::FileContents> read = templates::readFile(path);
+    QVERIFY2(read.status.message.startsWith(error), qPrintable(read.status.message.left(300)));
+    QVERIFY(read.status.message.size() < 200);
+    // A pack names the same problem, as briefly.
+    QVERIFY(write(dir.filePath("big.brevopack"), pack("", {bytes})));
+    const Result<templates::FileContents> packed =
+        templates::readFile(dir.filePath("big.brevopack"));
+    QCOMPARE(packed.status.message,
+             "No template in this pack can be used. First problem: " + read.status.message);
 }
 
 void TemplateFilesTest::writes_data()

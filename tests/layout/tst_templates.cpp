@@ -199,8 +199,9 @@ void TemplatesTest::parseRefusals_data()
     for (const auto& row : rows)
         QTest::newRow(row.text) << QString::fromUtf8(row.text) << QString::fromUtf8(row.message)
                                 << row.at;
+    // Refused where the thirteenth part begins, without reading on.
     QTest::newRow("thirteen parts")
-        << thirteen << QStringLiteral("A cut may have at most twelve parts") << 29;
+        << thirteen << QStringLiteral("A cut may have at most twelve parts") << 27;
     // The innermost P of nine nested cuts stands at level 9.
     const QString nine = nested(9);
     QTest::newRow("nine cuts") << nine << QStringLiteral("The layout is nested too deeply")
