@@ -82,9 +82,13 @@ Item {
             gallery.open();
             tryCompare(gallery, "opened", true);
             const flow = findChild(gallery.contentItem, "designFlow");
-            // The cards are made between frames.
-            tryVerify(() => findChild(flow, "designCard") !== null);
-            const card = findChild(flow, "designCard");
+            // The cards are made between frames: click one once it is whole.
+            tryVerify(() => {
+                const place = findChild(flow, "cardPlace");
+                return place !== null && place.status === Loader.Ready;
+            });
+            const card = findChild(flow, "cardPlace").item;
+            compare(card.objectName, "designCard");
             mouseClick(card);
             tryVerify(() => findChild(gallery.contentItem, "designWarning").visible);
             mouseClick(findChild(gallery.contentItem, "applyDesign"));
