@@ -1,5 +1,6 @@
 #include "appcontroller.h"
 
+#include "filenames.h"
 #include "paths.h"
 #include "projectsession.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 
 namespace brevo
 {
@@ -49,16 +49,7 @@ QString fittedName(const QString& name, qsizetype followingBytes)
 {
     const qsizetype room = kProjectFileNameBytes - followingBytes;
     if (name.toUtf8().size() <= room) return name;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
-    qsizetype end = 0;
-    qsizetype bytes = 0;
-    for (qsizetype next = characters.toNextBoundary(); next > 0;
-         next = characters.toNextBoundary()) {
-        bytes += QStringView(name).sliced(end, next - end).toUtf8().size();
-        if (bytes > room) break;
-        end = next;
-    }
-    return name.left(end).trimmed();
+    return files::leadingWithin(name, room).trimmed();
 }
 
 // "<folder>/<name><addition>.brevobook", numbered " 2", " 3" … while taken.
@@ -72,6 +63,14 @@ QString freeProjectPath(const QString& folder, const QString& name, const QStrin
             QStringLiteral("%1/%2%3").arg(folder, fittedName(base, tail.toUtf8().size()), tail);
         if (!takenPath(candidate)) return candidate;
     }
+}
+
+// What a copy says of managed photographs it could not take along.
+QString missingNotice(int missing)
+{
+    return QStringLiteral("%1 photographs could not be copied, as their files are gone; they are "
+                          "marked missing, to be relinked when the files are back.")
+        .arg(missing);
 }
 
 // Symbolic links and ".." spellings of one file compare equal.
@@ -197,13 +196,18 @@ bool AppController::saveAs(const QString& path)
     // started in; it stops first, so the copy takes what it brought along.
     m_importJob.stop();
     // The session refuses the file it has open, under any spelling of its path.
-    const Status saved = m_session->saveAs(local);
+    int missing = 0;
+    const Status saved = m_session->saveAs(local, &missing);
     if (!saved.ok) {
         emit notify(QStringLiteral("Save As failed: %1").arg(saved.message), true);
         return false;
     }
     recordRecent();
-    emit notify(QStringLiteral("Now working in “%1”").arg(m_session->name()), false);
+    const QString working = QStringLiteral("Now working in “%1”").arg(m_session->name());
+    if (missing > 0)
+        emit notify(working + QStringLiteral(". ") + missingNotice(missing), true);
+    else
+        emit notify(working, false);
     return true;
 }
 
@@ -215,7 +219,8 @@ bool AppController::duplicateProject()
     const QString name = m_session->name() + QStringLiteral(" copy");
     const QString path =
         freeProjectPath(m_session->file().folder(), m_session->name(), QStringLiteral(" copy"));
-    const Status written = m_session->duplicateTo(path, name);
+    int missing = 0;
+    const Status written = m_session->duplicateTo(path, name, &missing);
     if (!written.ok) {
         emit notify(QStringLiteral("Duplicate failed: %1").arg(written.message), true);
         return false;
@@ -245,7 +250,11 @@ bool AppController::duplicateProject()
     copy.value->reset();
     m_catalog.upsertRecent(recent);
     reloadRecents();
-    emit notify(QStringLiteral("Duplicated as “%1”").arg(name), false);
+    const QString duplicated = QStringLiteral("Duplicated as “%1”").arg(name);
+    if (missing > 0)
+        emit notify(duplicated + QStringLiteral(". ") + missingNotice(missing), true);
+    else
+        emit notify(duplicated, false);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "database.h"
 
+#include "longnamevfs.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <atomic>
 
@@ -14,6 +17,35 @@ std::atomic<quint64> g_connectionCounter{0};
 Status statementFailure(const QSqlQuery& q, const QString& sql)
 {
     return Status::failure(QStringLiteral("%1 (%2)").arg(q.lastError().text(), sql));
+}
+
+// Reads the file's application id without ever writing: read-only, and
+// immutable, so that SQLite neither folds a pending log into the file nor
+// removes its log files when the connection closes.
+Result<qint64> readApplicationId(const QString& path)
+{
+    const QString name = QStringLiteral("brevo-%1").arg(++g_connectionCounter);
+    Result<qint64> result = Result<qint64>::failure(QString());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QUrl address = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        address.setQuery(QStringLiteral("immutable=1"));
+        db.setDatabaseName(address.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA application_id")) && q.next())
+                result = Result<qint64>::success(q.value(0).toLongLong());
+            else
+                result = Result<qint64>::failure(statementFailure(q, q.lastQuery()).message);
+        } else {
+            result = Result<qint64>::failure(
+                QStringLiteral("Cannot open database %1: %2").arg(path, db.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 } // namespace
 
@@ -44,11 +76,21 @@ Database::~Database()
 Status Database::open(const QString& path, Journal journal, std::optional<int> applicationId)
 {
     close();
+    sqlite::useLongNameFiles();
     // SQLite would wait forever reading a pipe, and a folder or device is no database.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return Status::failure(
             QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
+    // Another program's file is refused before a connection that may write opens it.
+    if (applicationId) {
+        const Result<qint64> id = readApplicationId(path);
+        if (!id.ok()) return id.status;
+        if (*id.value != *applicationId)
+            return Status::failure(
+                QStringLiteral("Cannot open database %1: it belongs to another program.")
+                    .arg(path));
+    }
     const QString name = QStringLiteral("brevo-%1").arg(++g_connectionCounter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -63,18 +105,6 @@ Status Database::open(const QString& path, Journal journal, std::optional<int> a
     }
     m_connectionName = name;
     m_path = path;
-    // Checked before the journal setting, which rewrites the header of a file
-    // that is in the other journal mode.
-    if (applicationId) {
-        const Result<QVariant> id = scalar(QStringLiteral("PRAGMA application_id"));
-        if (!id.ok() || id.value->toLongLong() != *applicationId) {
-            close();
-            return id.ok() ? Status::failure(QStringLiteral("Cannot open database %1: it belongs "
-                                                            "to another program.")
-                                                 .arg(path))
-                           : id.status;
-        }
-    }
     const bool wal = journal == Journal::Wal;
     const QStringList pragmas{
         QStringLiteral("PRAGMA foreign_keys = ON"),

@@ -19,31 +19,58 @@ QByteArray fileDigest(const QString& path)
     return hash.result();
 }
 
-QString copyIntoFolder(const QString& source, const QString& folder, bool* created)
+namespace
+{
+// "name.ext", then "name-1.ext", "name-2.ext" … for n = 0, 1, 2 …
+QString numberedName(const QFileInfo& file, int n)
+{
+    if (n == 0) return file.fileName();
+    const QString base = file.completeBaseName();
+    const QString suffix = file.suffix();
+    return suffix.isEmpty() ? QStringLiteral("%1-%2").arg(base).arg(n)
+                            : QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(suffix);
+}
+
+// A dangling link still holds the name.
+bool taken(const QFileInfo& path)
+{
+    return path.exists() || path.isSymLink();
+}
+} // namespace
+
+QString freePathInFolder(const QString& fileName, const QString& folder,
+                         const QSet<QString>& promised)
+{
+    const QFileInfo file(fileName);
+    const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
+    for (int n = 0;; ++n) {
+        const QString candidate = dir + numberedName(file, n);
+        if (!promised.contains(candidate) && !taken(QFileInfo(candidate))) return candidate;
+    }
+}
+
+QString copyIntoFolder(const QString& source, const QString& folder, bool* created,
+                       const QSet<QString>& promised)
 {
     if (created) *created = false;
     const QFileInfo from(source);
     // Opening a pipe or a device would wait for a writer that never comes.
     if (!from.isFile()) return {};
-    const QString base = from.completeBaseName();
-    const QString suffix = from.suffix();
     const qint64 size = from.size();
     const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
     std::optional<QByteArray> sourceDigest;
 
-    QString candidate = dir + from.fileName();
-    for (int n = 1;; ++n) {
+    QString candidate;
+    for (int n = 0;; ++n) {
+        candidate = dir + numberedName(from, n);
+        if (promised.contains(candidate)) continue;
         const QFileInfo existing(candidate);
-        // A dangling link still holds the name.
-        if (!existing.exists() && !existing.isSymLink()) break;
+        if (!taken(existing)) break;
         if (existing.isFile() && existing.size() == size) {
             if (!sourceDigest) sourceDigest = fileDigest(source);
             if (!sourceDigest->isEmpty() && fileDigest(candidate) == *sourceDigest)
                 return candidate;
         }
-        candidate =
-            dir + (suffix.isEmpty() ? QStringLiteral("%1-%2").arg(base).arg(n)
-                                    : QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(suffix));
     }
     if (!QFile::copy(source, candidate)) return {};
     if (created) *created = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace brevo::files
@@ -10,7 +11,14 @@ namespace brevo::files
 // and the copy tries "name-1.ext", "name-2.ext" … instead. Returns the path of
 // the copy or of the reused file, or an empty text when the copy failed or
 // the source is not a regular file; *created tells whether a new file was written.
-QString copyIntoFolder(const QString& source, const QString& folder, bool* created = nullptr);
+// Names in promised are passed over.
+QString copyIntoFolder(const QString& source, const QString& folder, bool* created = nullptr,
+                       const QSet<QString>& promised = {});
+
+// Where copyIntoFolder would put a new file of that name: the first of
+// "name.ext", "name-1.ext" … in folder that nothing holds and that is not promised.
+QString freePathInFolder(const QString& fileName, const QString& folder,
+                         const QSet<QString>& promised);
 
 // SHA-1 of the whole file, read in pieces; empty when it cannot be read.
 QByteArray fileDigest(const QString& path);

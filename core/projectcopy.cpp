@@ -1,9 +1,11 @@
 #include "filecopy.h"
+#include "filenames.h"
 #include "projectfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -47,13 +49,17 @@ Status ProjectFile::checkCopyTarget(const QString& target) const
     if (absTarget == openPath || sameFile(absTarget, openPath))
         return Status::failure(
             QStringLiteral("Choose a different location than the open project."));
-    return Status::success();
+    return checkPath(absTarget);
 }
 
 QString ProjectFile::copyTempPath(const QString& target)
 {
-    return QDir::cleanPath(QFileInfo(target).absoluteFilePath()) + QStringLiteral(".tmp-") +
-           newId().left(8);
+    const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
+    // Room for the journal SQLite writes beside the copy while adjusting it.
+    const qsizetype journalBytes = qsizetype(sizeof("-journal")) - 1;
+    return info.absolutePath() + QLatin1Char('/') +
+           files::fitName(info.fileName(), QStringLiteral(".tmp-") + newId().left(8),
+                          files::nameLimit(info.absolutePath()) - journalBytes);
 }
 
 void ProjectFile::discardCopy(const QString& temp)
@@ -62,7 +68,7 @@ void ProjectFile::discardCopy(const QString& temp)
     QFile::remove(temp + QStringLiteral("-journal"));
 }
 
-Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
+Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options, int* missing)
 {
     const Status checked = checkCopyTarget(target);
     if (!checked.ok) return checked;
@@ -78,12 +84,13 @@ Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options)
         discardCopy(temp);
         return Status::failure(QStringLiteral("Could not write the copy: %1").arg(written.message));
     }
-    return placeCopy(temp, target, options);
+    return placeCopy(temp, target, options, missing);
 }
 
 Status ProjectFile::placeCopy(const QString& temp, const QString& target,
-                              const CloneOptions& options) const
+                              const CloneOptions& options, int* missing) const
 {
+    int uncopied = 0;
     const QString absTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     const QString folder = QFileInfo(absTarget).absolutePath();
     const QString managedFolder = assetsDirFor(absTarget);
@@ -140,20 +147,27 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
                 }
             }
             if (!options.copyManagedPhotos) return Status::success();
+            // Names promised to photographs that went away, which have no file to hold them.
+            QSet<QString> promised;
             for (const Managed& photo : std::as_const(managed)) {
                 const QString fileName = QFileInfo(photo.sourcePath).fileName();
-                // A copy without its photographs would lose them with the old project.
                 const QString source = locate(photo.sourcePath, photo.relativePath);
-                if (source.isEmpty())
-                    return Status::failure(
-                        QStringLiteral("Could not find %1 to copy it into the new project.")
-                            .arg(fileName));
-                bool created = false;
-                const QString copied = files::copyIntoFolder(source, managedFolder, &created);
-                if (copied.isEmpty())
-                    return Status::failure(
-                        QStringLiteral("Could not copy %1 into the new project.").arg(fileName));
-                if (created) placed.append(copied);
+                QString copied;
+                if (source.isEmpty()) {
+                    // Gone with its drive: the copy names a free place in its own
+                    // folder, where nothing is, so it shows as missing and can be relinked.
+                    copied = files::freePathInFolder(fileName, managedFolder, promised);
+                    promised.insert(copied);
+                    ++uncopied;
+                } else {
+                    bool created = false;
+                    copied = files::copyIntoFolder(source, managedFolder, &created, promised);
+                    if (copied.isEmpty())
+                        return Status::failure(
+                            QStringLiteral("Could not copy %1 into the new project.")
+                                .arg(fileName));
+                    if (created) placed.append(copied);
+                }
                 const QString name = QFileInfo(copied).fileName();
                 const Status st = copy.exec(
                     QStringLiteral(
@@ -182,6 +196,7 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
     // Makes the rename itself durable; some file systems cannot sync a folder,
     // and the copy is complete either way.
     syncToDisk(folder);
+    if (missing) *missing = uncopied;
     return Status::success();
 }
 

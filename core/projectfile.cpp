@@ -1,5 +1,6 @@
 #include "projectfile.h"
 
+#include "filenames.h"
 #include "schema.h"
 
 #include <QDir>
@@ -31,7 +32,15 @@ bool hasSqliteHeader(const QString& path)
 QString ProjectFile::assetsDirFor(const QString& path)
 {
     const QFileInfo info(path);
-    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".assets");
+    return info.absolutePath() + QLatin1Char('/') +
+           files::fitName(info.completeBaseName(), QStringLiteral(".assets"),
+                          files::nameLimit(info.absolutePath()));
+}
+
+Status ProjectFile::checkPath(const QString& path)
+{
+    // SQLite opens no longer path.
+    return files::checkLengths(path, 512);
 }
 
 FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec)
@@ -98,7 +107,9 @@ FileResult ProjectFile::open(const QString& path)
     const int c = *current.value;
     const int latest = migrations::latestVersion(schema::projectMigrations());
     if (c > 0 && c < latest) {
-        const QString backup = QStringLiteral("%1.bak-v%2").arg(path).arg(c);
+        const QString backup = info.absolutePath() + QLatin1Char('/') +
+                               files::fitName(info.fileName(), QStringLiteral(".bak-v%1").arg(c),
+                                              files::nameLimit(info.absolutePath()));
         if (!QFileInfo::exists(backup) && !QFile::copy(path, backup))
             return FileResult::failure(
                 QStringLiteral("Could not write a backup before upgrading the project format."));
@@ -212,8 +223,9 @@ QString ProjectLock::pathFor(const QString& projectPath)
                info.fileName();
     }
     const QFileInfo canonical(file);
-    return canonical.absolutePath() + QStringLiteral("/.") + canonical.fileName() +
-           QStringLiteral(".lock");
+    return canonical.absolutePath() + QLatin1Char('/') +
+           files::fitName(QLatin1Char('.') + canonical.fileName(), QStringLiteral(".lock"),
+                          files::nameLimit(canonical.absolutePath()));
 }
 
 Result<std::unique_ptr<ProjectLock>> ProjectLock::take(const QString& projectPath)

@@ -27,6 +27,9 @@ public:
     ProjectFile& operator=(const ProjectFile&) = delete;
 
     static QString assetsDirFor(const QString& path);
+    // Refuses, before anything is written, a path no project can have: a
+    // name longer than its disk allows, or a path longer than SQLite opens.
+    static Status checkPath(const QString& path);
     static Result<std::unique_ptr<ProjectFile>> create(const QString& path, const QString& name,
                                                        const AlbumSpec& spec);
     static Result<std::unique_ptr<ProjectFile>> open(const QString& path);
@@ -65,8 +68,9 @@ public:
     Status deleteExport(const QString& id);
 
     // Writes a complete copy to target; the open file stays as it is.
-    // Must run outside any transaction of this file.
-    Status cloneTo(const QString& target, const CloneOptions& options);
+    // Must run outside any transaction of this file. *missing tells how many
+    // managed photographs could not be copied since their files are gone.
+    Status cloneTo(const QString& target, const CloneOptions& options, int* missing = nullptr);
     // Refuses a copy target that is this file under any spelling.
     Status checkCopyTarget(const QString& target) const;
     // Where a copy to target is written before it is moved into place, and
@@ -75,8 +79,11 @@ public:
     static void discardCopy(const QString& temp);
     // Finishes a copy written at copyTempPath(target): adjusts it as options
     // say, its managed photographs found as locate() finds them, and moves it
-    // onto target. On failure nothing it wrote is left, temp included.
-    Status placeCopy(const QString& temp, const QString& target, const CloneOptions& options) const;
+    // onto target. On failure nothing it wrote is left, temp included. A
+    // managed photograph whose file is gone is kept in the copy as missing,
+    // and counted in *missing.
+    Status placeCopy(const QString& temp, const QString& target, const CloneOptions& options,
+                     int* missing = nullptr) const;
 
     Database& database() { return m_database; }
 

@@ -98,13 +98,15 @@ class ProjectSession : public QObject
     bool saving() const { return m_writer != nullptr; }
     // The copies save first; when the project's own file can no longer be
     // written they are made from what is in memory, so the work can still be
-    // kept elsewhere.
-    Status saveAs(const QString& path);
-    Status duplicateTo(const QString& path, const QString& name);
+    // kept elsewhere. Managed photographs whose files are gone go into the
+    // copy as missing, counted in *missing, so the work can go on there.
+    Status saveAs(const QString& path, int* missing = nullptr);
+    Status duplicateTo(const QString& path, const QString& name, int* missing = nullptr);
     Status backupTo(const QString& path);
     // Writes what is in memory into a new project at path, with a new
     // identity, without touching the session's own file.
-    Status writeCopy(const QString& path, const ProjectFile::CloneOptions& options) const;
+    Status writeCopy(const QString& path, const ProjectFile::CloneOptions& options,
+                     int* missing = nullptr) const;
     void setAutosaveIntervalSeconds(int seconds);
 
     // Photographs and relinking.
@@ -177,7 +179,8 @@ class ProjectSession : public QObject
     ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_ptr<ProjectLock> lock);
     static Result<std::unique_ptr<ProjectSession>>
     adopt(Result<std::unique_ptr<ProjectFile>> opened, std::unique_ptr<ProjectLock> lock);
-    Status copyTo(const QString& path, const ProjectFile::CloneOptions& options);
+    Status copyTo(const QString& path, const ProjectFile::CloneOptions& options,
+                  int* missing = nullptr);
     // The lock of a project about to be written, taken before anything is
     // written, so that nothing goes over a project another session has open.
     Result<std::unique_ptr<ProjectLock>> lockTarget(const QString& path) const;

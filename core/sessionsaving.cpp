@@ -1,6 +1,7 @@
 #include "projectsession.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -8,6 +9,8 @@
 #include <climits>
 #include <optional>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace brevo
 {
@@ -48,6 +51,8 @@ SessionResult ProjectSession::adopt(Result<std::unique_ptr<ProjectFile>> opened,
 SessionResult ProjectSession::create(const QString& path, const QString& name,
                                      const AlbumSpec& spec)
 {
+    const Status possible = ProjectFile::checkPath(path);
+    if (!possible.ok) return SessionResult::failure(possible);
     // The lock file goes beside the project, so its folder must be there first.
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto lock = ProjectLock::take(path);
@@ -57,6 +62,15 @@ SessionResult ProjectSession::create(const QString& path, const QString& name,
 
 SessionResult ProjectSession::open(const QString& path)
 {
+    // The lock goes by name, and a second name of the file would take a
+    // second lock.
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_nlink > 1)
+        return SessionResult::failure(
+            QStringLiteral("%1 has another name on this disk (a hard link), so it could be open "
+                           "twice. Copy it to a file of its own and open the copy.")
+                .arg(QFileInfo(path).fileName()));
     auto lock = ProjectLock::take(path);
     if (!lock.ok()) return SessionResult::failure(lock.status);
     return adopt(ProjectFile::open(path), std::move(*lock.value));
@@ -362,14 +376,15 @@ Status ProjectSession::collectWrite()
     return finishBatch(*batch, batch->written);
 }
 
-Status ProjectSession::copyTo(const QString& path, const ProjectFile::CloneOptions& options)
+Status ProjectSession::copyTo(const QString& path, const ProjectFile::CloneOptions& options,
+                              int* missing)
 {
-    if (save().ok) return m_file->cloneTo(path, options);
-    return writeCopy(path, options);
+    if (save().ok) return m_file->cloneTo(path, options, missing);
+    return writeCopy(path, options, missing);
 }
 
-Status ProjectSession::writeCopy(const QString& path,
-                                 const ProjectFile::CloneOptions& options) const
+Status ProjectSession::writeCopy(const QString& path, const ProjectFile::CloneOptions& options,
+                                 int* missing) const
 {
     const Status checked = m_file->checkCopyTarget(path);
     if (!checked.ok) return checked;
@@ -391,7 +406,7 @@ Status ProjectSession::writeCopy(const QString& path,
         ProjectFile::discardCopy(temp);
         return written;
     }
-    return m_file->placeCopy(temp, path, options);
+    return m_file->placeCopy(temp, path, options, missing);
 }
 
 Result<std::unique_ptr<ProjectLock>> ProjectSession::lockTarget(const QString& path) const
@@ -402,7 +417,7 @@ Result<std::unique_ptr<ProjectLock>> ProjectSession::lockTarget(const QString& p
     return ProjectLock::take(path);
 }
 
-Status ProjectSession::saveAs(const QString& path)
+Status ProjectSession::saveAs(const QString& path, int* missing)
 {
     auto lock = lockTarget(path);
     if (!lock.ok()) return lock.status;
@@ -410,7 +425,7 @@ Status ProjectSession::saveAs(const QString& path)
     options.newIdentity = true;
     options.newName = QFileInfo(path).completeBaseName();
     options.copyManagedPhotos = true;
-    const Status s = copyTo(path, options);
+    const Status s = copyTo(path, options, missing);
     if (!s.ok) return s;
     auto copy = ProjectFile::open(path);
     if (!copy.ok()) return copy.status;
@@ -433,7 +448,7 @@ Status ProjectSession::saveAs(const QString& path)
     return Status::success();
 }
 
-Status ProjectSession::duplicateTo(const QString& path, const QString& name)
+Status ProjectSession::duplicateTo(const QString& path, const QString& name, int* missing)
 {
     const auto lock = lockTarget(path);
     if (!lock.ok()) return lock.status;
@@ -441,7 +456,7 @@ Status ProjectSession::duplicateTo(const QString& path, const QString& name)
     options.newIdentity = true;
     options.newName = name;
     options.copyManagedPhotos = true;
-    return copyTo(path, options);
+    return copyTo(path, options, missing);
 }
 
 Status ProjectSession::backupTo(const QString& path)

@@ -646,8 +646,6 @@ class ProjectFileTest : public QObject
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "b.jpg" << false
-                                 << "Could not find b.jpg to copy it into the new project.";
         // Another picture holds the name, and a numbered name would be too long.
         const QString longName = QString(251, QLatin1Char('b')) + QStringLiteral(".jpg");
         QTest::newRow("not copied")

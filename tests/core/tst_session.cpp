@@ -14,6 +14,8 @@
 #include <memory>
 
 using namespace brevo;
+#include <unistd.h>
+
 using State = ProjectSession::SaveState;
 
 namespace
@@ -825,6 +827,136 @@ class TestSession : public QObject
         QString bin;
         Session s = framedProject(p, bin);
         QVERIFY(s);
+    void longFileNamesSaveAndLock_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<int>("bytes");
+        for (int bytes : {230, 236, 247, 248, 250, 255})
+            QTest::addRow("%d bytes", bytes) << QString(bytes - 10, QLatin1Char('n')) << bytes;
+        // Three bytes a character in UTF-8.
+        QTest::newRow("80 CJK characters") << QString(80, QChar(0x5199)) << 250;
+    }
+
+    void longFileNamesSaveAndLock()
+    {
+        QFETCH(QString, stem);
+        QFETCH(int, bytes);
+        const QString name = stem + QStringLiteral(".brevobook");
+        QCOMPARE(name.toUtf8().size(), bytes);
+        Session s = create(QStringLiteral("Short"));
+        const QString photoId = addPhotos(*s, {QStringLiteral("a")}).first();
+        const QString folder = path(QStringLiteral("long-%1").arg(m_projects));
+        const QString target = folder + QLatin1Char('/') + name;
+        Status done = s->saveAs(target);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QVERIFY(!ProjectSession::open(target).ok());
+        s->setStars(ids({photoId}), 4);
+        done = s->save();
+        QVERIFY2(done.ok, qPrintable(done.message));
+        done = s->duplicateTo(folder + QStringLiteral("/Twin.brevobook"), QStringLiteral("Twin"));
+        QVERIFY2(done.ok, qPrintable(done.message));
+
+        Session back = reopen(s);
+        QVERIFY(back);
+        QCOMPARE(back->assets().at(0).marks.stars, 4);
+        back.reset();
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(QSet<QString>(left.begin(), left.end()),
+                 QSet<QString>({QStringLiteral("Twin.brevobook"), name}));
+    }
+
+    // The file system takes no longer name, so nothing is written.
+    void aFileNameTooLongForTheDiskIsRefused()
+    {
+        Session s = create(QStringLiteral("Short"));
+        const QString folder = path(QStringLiteral("too-long"));
+        const QString target = folder + QLatin1Char('/') + QString(247, QLatin1Char('n')) +
+                               QStringLiteral(".brevobook");
+        const QString refusal = QStringLiteral(
+            "The name is too long: it takes 257 bytes, and a file name here can take at most 255.");
+        QCOMPARE(s->saveAs(target).message, refusal);
+        QCOMPARE(s->duplicateTo(target, QStringLiteral("Twin")).message, refusal);
+        QCOMPARE(ProjectSession::create(target, QStringLiteral("New"), AlbumSpec{}).status.message,
+                 refusal);
+        QVERIFY(!QFileInfo::exists(folder) ||
+                QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(s->state(), State::Saved);
+    }
+
+    // Two names of one file would let two sessions write it.
+    void aHardLinkDoesNotOpenTheProjectTwice()
+    {
+        Session s = create(QStringLiteral("Linked"));
+        const QString file = s->file().path();
+        const QString hard = s->file().folder() + QStringLiteral("/hard.brevobook");
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()) ==
+                0);
+        const QString refusal = QStringLiteral(
+            "hard.brevobook has another name on this disk (a hard link), so it could be open "
+            "twice. Copy it to a file of its own and open the copy.");
+        QCOMPARE(ProjectSession::open(hard).status.message, refusal);
+        s.reset();
+        QCOMPARE(ProjectSession::open(hard).status.message, refusal);
+        QVERIFY(QFile::remove(hard));
+        QVERIFY(ProjectSession::open(file).ok());
+    }
+
+    void copiesOfAProjectWhosePhotographsWentAway_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("save as") << true;
+        QTest::newRow("duplicate") << false;
+    }
+
+    void copiesOfAProjectWhosePhotographsWentAway()
+    {
+        QFETCH(bool, saveAs);
+        Session s = create(QStringLiteral("Gone"));
+        const QString assets = ProjectFile::assetsDirFor(s->file().path());
+        QList<PhotoAsset> list;
+        for (const QString& name :
+             {QStringLiteral("kept.jpg"), QStringLiteral("one.jpg"), QStringLiteral("two.jpg")}) {
+            PhotoAsset a = photo(assets + QLatin1Char('/') + name);
+            a.storageMode = StorageMode::Managed;
+            QVERIFY(test::writeFile(a.sourcePath, name.toUtf8()));
+            list.append(a);
+        }
+        QCOMPARE(s->addAssets(list), 3);
+        QVERIFY(s->save().ok);
+        // The drive took the photographs with it; a file of another picture
+        // already holds one of their names in the new project's folder.
+        const QString away = path(QStringLiteral("gone-away-%1").arg(saveAs));
+        QVERIFY(
+            QDir().rename(assets + QStringLiteral("/one.jpg"), away + QStringLiteral("-one.jpg")));
+        QVERIFY(QFile::remove(assets + QStringLiteral("/two.jpg")));
+        const QString target = path(QStringLiteral("gone-%1/New.brevobook").arg(saveAs));
+        const QString newAssets = ProjectFile::assetsDirFor(target);
+        QVERIFY(test::writeFile(newAssets + QStringLiteral("/two.jpg"), "another picture"));
+
+        int uncopied = -1;
+        const Status written = saveAs ? s->saveAs(target, &uncopied)
+                                      : s->duplicateTo(target, QStringLiteral("New"), &uncopied);
+        QVERIFY2(written.ok, qPrintable(written.message));
+        QCOMPARE(uncopied, 2);
+        Session copy = saveAs ? std::move(s) : std::move(*ProjectSession::open(target).value);
+        QCOMPARE(copy->file().path(), target);
+        QCOMPARE(copy->assets().size(), 3);
+        QCOMPARE(test::readFile(copy->resolvePath(copy->assets().at(0))), QByteArray("kept.jpg"));
+        QVERIFY(copy->resolvePath(copy->assets().at(1)).isEmpty());
+        QVERIFY(copy->resolvePath(copy->assets().at(2)).isEmpty());
+        QCOMPARE(test::readFile(newAssets + QStringLiteral("/two.jpg")),
+                 QByteArray("another picture"));
+
+        // Relinking finds them where they turn up again.
+        const QString found = path(QStringLiteral("found-%1").arg(saveAs));
+        QVERIFY(QDir().mkpath(found));
+        QVERIFY(
+            QDir().rename(away + QStringLiteral("-one.jpg"), found + QStringLiteral("/one.jpg")));
+        QVERIFY(test::writeFile(found + QStringLiteral("/two.jpg"), "0123456789"));
+        QCOMPARE(copy->relink(copy->findRelinkCandidates(found)), 2);
+        QCOMPARE(test::readFile(copy->resolvePath(copy->assets().at(1))), QByteArray("one.jpg"));
+    }
+
         const PhotoAsset removed = s->assets().at(0);
         QVERIFY(test::writeFile(removed.sourcePath, "a photo"));
         s->removeAssets(ids({p[0]}));

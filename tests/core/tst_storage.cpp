@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -316,6 +317,42 @@ private slots:
             QStringLiteral("Cannot open database %1: it belongs to another program.").arg(foreign));
         QVERIFY(!db.isOpen());
         QCOMPARE(test::readFile(foreign), before);
+    }
+
+    // A log another program has not yet folded into its database stays as
+    // it is: reading to refuse the file writes nothing.
+    void foreignFileWithAPendingLogIsLeftUnchanged()
+    {
+        const QString folder = path("pending");
+        const QString foreign = folder + QStringLiteral("/other.brevobook");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            Database writer;
+            QVERIFY(writer.open(path("pending-source.db"), Database::Journal::Wal).ok);
+            QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok);
+            QVERIFY(writer.exec(QStringLiteral("CREATE TABLE notes (text)")).ok);
+            QVERIFY(writer.exec(QStringLiteral("INSERT INTO notes VALUES ('keep me')")).ok);
+            // Copied while the writer still holds the log, as after a crash.
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QVERIFY(QFile::copy(path("pending-source.db") + suffix, foreign + suffix));
+        }
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            before.insert(name, test::readFile(folder + QLatin1Char('/') + name));
+        QVERIFY(!before.value(QStringLiteral("other.brevobook-wal")).isEmpty());
+        const auto unchanged = [&] {
+            QMap<QString, QByteArray> now;
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                now.insert(name, test::readFile(folder + QLatin1Char('/') + name));
+            return now == before;
+        };
+
+        QCOMPARE(ProjectFile::open(foreign).status.message,
+                 QStringLiteral("other.brevobook is not a Brevolinta project."));
+        QVERIFY(unchanged());
+        Database db;
+        QVERIFY(!db.open(foreign, Database::Journal::Delete, ProjectFile::kApplicationId).ok);
+        QVERIFY(unchanged());
     }
 
     void unknownNumbersAreStoredAsAbsent_data()

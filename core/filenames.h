@@ -1,0 +1,25 @@
+#pragma once
+
+#include "foundation.h"
+
+#include <QString>
+
+// File names that fit the disk they go on, whatever name the user chose for
+// the file they are named after.
+namespace brevo::files
+{
+
+// The most bytes one name may take in folder (or in the nearest folder of its
+// path that exists).
+qsizetype nameLimit(const QString& folder);
+// The longest start of text, in whole characters, that takes at most bytes in UTF-8.
+QString leadingWithin(const QString& text, qsizetype bytes);
+// stem followed by tail in at most limit bytes. A stem too long for that is
+// cut and marked with a hash of the whole stem, so names of different files
+// stay different and the same file always gets the same name.
+QString fitName(const QString& stem, const QString& tail, qsizetype limit);
+// Refuses, before anything is written, a path whose own name is longer than
+// its disk allows, or whose whole is longer than mostPathBytes.
+Status checkLengths(const QString& path, qsizetype mostPathBytes);
+
+} // namespace brevo::files
