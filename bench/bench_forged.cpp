@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,13 +53,31 @@ QString forgedDng(const QString& path, QSize written, const test::DngShot& shot,
     return change(bytes) && writeBytes(path, bytes) ? path : QString();
 }
 
-QString forgedJpeg(const QString& path, QSize declared)
+// A small JPEG declaring another size, with more scan data before its end
+// when given.
+QString forgedJpeg(const QString& path, QSize declared, const QByteArray& moreScan = {})
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!filled(64, 48, Qt::gray).save(&buffer, "JPG")) return {};
+    bytes.insert(bytes.size() - 2, moreScan);
     return test::setJpegSize(bytes, declared) && writeBytes(path, bytes) ? path : QString();
+}
+
+// A grey PNG of zeros: a legitimate picture, a few hundred kilobytes for
+// hundreds of megabytes of rows.
+QString zerosPng(const QString& path, int side)
+{
+    QByteArray idat = qCompress(QByteArray(qsizetype(side) * (side + 1), '\0'), 9).mid(4);
+    char header[13] = {};
+    qToBigEndian<quint32>(quint32(side), header);
+    qToBigEndian<quint32>(quint32(side), header + 4);
+    header[8] = 8;
+    const QByteArray png = QByteArrayLiteral("\x89PNG\r\n\x1a\n") +
+                           test::pngChunk("IHDR", QByteArray(header, 13)) +
+                           test::pngChunk("IDAT", idat) + test::pngChunk("IEND", {});
+    return writeBytes(path, png) ? path : QString();
 }
 
 struct Case {
@@ -140,6 +159,23 @@ int main(int argc, char** argv)
     const QString jpeg30 = forgedJpeg(at("30000.jpg"), {30000, 30000});
     const QString jpeg20 = forgedJpeg(at("20000.jpg"), {20000, 20000});
     const QString jpeg16 = forgedJpeg(at("16000.jpg"), {16000, 16000});
+    const QString tiff16 =
+        writeBytes(at("16000.tif"), test::stripTiff({16000, 16000}, 3, 8, test::noise(2048)))
+            ? at("16000.tif")
+            : QString();
+    const QString losslessRaw = forgedDng(at("lossless.dng"), {64, 48}, {}, [](QByteArray& bytes) {
+        const QByteArray noise = test::noise(262000);
+        const quint32 end = quint32(bytes.size());
+        bytes += noise;
+        return test::setTiffValue(bytes, 0, 273, end) &&
+               test::setTiffValue(bytes, 0, 279, quint32(noise.size())) &&
+               test::setTiffValue(bytes, 0, 256, 16000) &&
+               test::setTiffValue(bytes, 0, 257, 16000) && test::setTiffValue(bytes, 0, 259, 7);
+    });
+    const QString zeros = zerosPng(at("zeros.png"), 16384);
+    QByteArray scan = test::noise(300000);
+    scan.replace('\xFF', '\x7F');
+    const QString jpegRandom = forgedJpeg(at("random.jpg"), {16000, 16000}, scan);
 
     const auto full = [](const QString& p) { return loaded(photo::load(p, 0)); };
     const auto thumb = [](const QString& p) { return thumbnail(photo::quickPreview(p, 256)); };
@@ -159,11 +195,22 @@ int main(int argc, char** argv)
         {"JPEG declaring 16000 x 16000, 2048 px", jpeg16,
          [](const QString& p) { return loaded(photo::load(p, 2048)); }},
         {"JPEG declaring 16000 x 16000, thumbnail", jpeg16, thumb},
+        {"deflate TIFF of 2 KB declaring 16000 x 16000, full size", tiff16, full},
+        {"deflate TIFF of 2 KB declaring 16000 x 16000, thumbnail", tiff16, thumb},
+        {"lossless-JPEG DNG of 262 KB declaring 16000 x 16000, full size", losslessRaw, full},
+        {"lossless-JPEG DNG of 262 KB declaring 16000 x 16000, thumbnail", losslessRaw, thumb},
+        {"PNG of zeros, 16384 x 16384 in 261 KB, thumbnail", zeros, thumb},
+        {"PNG of zeros, 16384 x 16384 in 261 KB, 2048 px", zeros,
+         [](const QString& p) { return loaded(photo::load(p, 2048)); }},
+        {"JPEG of 302 KB random data declaring 16000 x 16000, full size", jpegRandom, full},
+        {"JPEG of 302 KB random data declaring 16000 x 16000, thumbnail", jpegRandom, thumb},
     };
     std::printf("memory %s, pixel budget %llu, load %s\n",
                 qPrintable(memory::describe(memory::physical())),
                 static_cast<unsigned long long>(formats::pixelBudget()), loadAverage().c_str());
+    // A word on the command line runs only the cases whose names hold it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Case& c : cases)
-        run(c);
+        if (QString::fromLatin1(c.name).contains(only)) run(c);
     return 0;
 }

@@ -1,12 +1,19 @@
 #include "photoload.h"
 
 #include "formats.h"
+#include "librawfile.h"
 #include "rawfile.h"
+#include "rowreading.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
+#include <QPainter>
+#include <QSemaphore>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace brevo::photo
@@ -27,6 +34,52 @@ template <typename Work> Result<ImageBuffer> guarded(Work work)
 }
 
 const QString kUndecodable = QStringLiteral("The image could not be decoded.");
+
+// Thumbnails are made on several threads at once, and the decode of a large
+// picture holds hundreds of megabytes: at most two such decodes run together.
+class LargeDecode
+{
+  public:
+    explicit LargeDecode(bool large) : m_held(large)
+    {
+        if (m_held) openings().acquire();
+    }
+    ~LargeDecode()
+    {
+        if (m_held) openings().release();
+    }
+    LargeDecode(const LargeDecode&) = delete;
+    LargeDecode& operator=(const LargeDecode&) = delete;
+
+  private:
+    static QSemaphore& openings()
+    {
+        static QSemaphore two(2);
+        return two;
+    }
+
+    bool m_held;
+};
+
+bool isLarge(QSize size)
+{
+    return quint64(std::max(0, size.width())) * quint64(std::max(0, size.height())) >
+           kRowReadingFrom;
+}
+
+// Transparent pixels laid over white, as the engine shows them.
+QImage overWhite(const QImage& picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
+    QImage out(picture.size(), QImage::Format_RGB32);
+    if (out.isNull()) return {};
+    out.fill(Qt::white);
+    out.setColorSpace(picture.colorSpace());
+    QPainter painter(&out);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return out;
+}
 
 // Whether a PNG file of this many bytes can hold the rows its header declares:
 // deflate writes at least two bits for every 258 bytes it repeats, so no file
@@ -74,25 +127,42 @@ bool pngHoldsRows(QIODevice* file)
 // The image reader's picture at a reduced size where the format allows it,
 // or why there is none. The size the header declares is held to the pixel
 // budget before anything is decoded.
+// Why the reader's file will not be decoded, judged from its header; empty
+// when nothing speaks against it.
+QString headerRefusal(QImageReader& reader, const QString& path)
+{
+    if (!formats::isPhotoFormat(reader.format())) return kUndecodable;
+    const QSize size = reader.size();
+    if (!formats::withinPixelBudget(size)) return formats::tooLargeMessage(size);
+    // Huffman-coded JPEG spends a bit at least on every 8 × 8 block of each
+    // component, progressive or not: a frame header declaring far more than
+    // the file holds would give a picture of nothing at great cost.
+    if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
+        return kUndecodable;
+    if (reader.format() == "png" && !pngHoldsRows(reader.device())) return kUndecodable;
+    return {};
+}
+
 Result<QImage> readPicture(const QString& path, int side)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    if (!formats::isPhotoFormat(reader.format())) return Result<QImage>::failure(kUndecodable);
+    if (const QString refused = headerRefusal(reader, path); !refused.isEmpty())
+        return Result<QImage>::failure(refused);
     const QSize size = reader.size();
-    if (!formats::withinPixelBudget(size))
-        return Result<QImage>::failure(formats::tooLargeMessage(size));
-    // Huffman-coded JPEG spends a bit at least on every 8 × 8 block: a frame
-    // header declaring far more than the file holds would give a picture of
-    // nothing at great cost.
-    if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size()))
+    // The image reader reserves the whole picture before its first row: a
+    // TIFF's data has to show it holds one first.
+    if (reader.format() == "tiff" && !tiffDataRefusal(path).isEmpty())
         return Result<QImage>::failure(kUndecodable);
-    if (reader.format() == "png" && !pngHoldsRows(reader.device()))
-        return Result<QImage>::failure(kUndecodable);
-    if (side > 0 && size.width() > 0 && size.height() > 0 &&
-        (size.width() > side || size.height() > side))
-        reader.setScaledSize(formats::reducedSize(size, side));
+    const bool reduced = side > 0 && size.width() > 0 && size.height() > 0 &&
+                         (size.width() > side || size.height() > side);
+    const LargeDecode slot(isLarge(size));
+    if (reduced && isLarge(size)) {
+        if (std::optional<Result<QImage>> rows = readInRows(path, reader.format(), side))
+            return std::move(*rows);
+    }
+    if (reduced) reader.setScaledSize(formats::reducedSize(size, side));
     QImage picture = reader.read();
     if (picture.isNull()) return Result<QImage>::failure(kUndecodable);
     // A reader that declared no size is held to the budget after all.
@@ -101,7 +171,50 @@ Result<QImage> readPicture(const QString& path, int side)
     return Result<QImage>::success(std::move(picture));
 }
 
+bool headerReadable(const QString& path)
+{
+    if (filekinds::isRawFile(path)) return librawfile::open(path, nullptr) != nullptr;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!headerRefusal(reader, path).isEmpty()) return false;
+    // A reader that knows sizes yet finds none has a header it cannot read:
+    // a JPEG cut before its frame, say.
+    return !reader.supportsOption(QImageIOHandler::Size) || reader.size().isValid();
+}
+
 } // namespace
+
+FileCheck checkFile(const QString& path)
+{
+    if (path.isEmpty()) return FileCheck::Missing;
+    const QFileInfo info(path);
+    if (!info.exists()) return FileCheck::Missing;
+    if (!info.isFile() || info.size() == 0) return FileCheck::Unreadable;
+
+    // Preflight asks again on every change of an album; a RAW header costs
+    // LibRaw a parse of the file's tags.
+    struct Verdict {
+        qint64 size = 0;
+        QDateTime modified;
+        bool readable = false;
+    };
+    static std::mutex mutex;
+    static QHash<QString, Verdict> verdicts; // guarded by mutex
+    const QDateTime modified = info.lastModified();
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = verdicts.constFind(path);
+        if (found != verdicts.cend() && found->size == info.size() && found->modified == modified)
+            return found->readable ? FileCheck::Readable : FileCheck::Unreadable;
+    }
+    const bool readable = headerReadable(path);
+    {
+        const std::lock_guard lock(mutex);
+        if (verdicts.size() >= 16384) verdicts.clear();
+        verdicts.insert(path, {info.size(), modified, readable});
+    }
+    return readable ? FileCheck::Readable : FileCheck::Unreadable;
+}
 
 QImage readReduced(const QString& path, int side)
 {
@@ -115,6 +228,7 @@ Result<ImageBuffer> load(const QString& path, int maxSide)
         return Result<ImageBuffer>::failure(QStringLiteral("The file was not found."));
     return guarded([&] {
         if (filekinds::isRawFile(path)) {
+            const LargeDecode slot(true);
             Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0);
             if (!decoded.ok() || maxSide <= 0) return decoded;
             return Result<ImageBuffer>::success(decoded.value->scaledToFit(maxSide));
@@ -135,6 +249,7 @@ QImage quickPreview(const QString& path, int size)
         picture = raw::embeddedPreviewReduced(path, size);
         if (picture.isNull() || std::max(picture.width(), picture.height()) < size / 2) {
             const Result<ImageBuffer> decoded = guarded([&] {
+                const LargeDecode slot(true);
                 Result<ImageBuffer> half = raw::decode(path, true);
                 if (half.ok()) *half.value = half.value->scaledToFit(size);
                 return half;
@@ -147,7 +262,7 @@ QImage quickPreview(const QString& path, int size)
     if (!picture.isNull() && (picture.width() > size || picture.height() > size))
         picture = picture.scaled(formats::reducedSize(picture.size(), size), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
-    return picture;
+    return overWhite(picture);
 }
 
 } // namespace brevo::photo

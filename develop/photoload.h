@@ -17,12 +17,22 @@ namespace brevo::photo
 Result<ImageBuffer> load(const QString& path, int maxSide);
 
 // An 8-bit picture of at most size × size for thumbnails, preferring a RAW
-// file's embedded preview; null when nothing can be read.
+// file's embedded preview, transparency laid over white; null when nothing
+// can be read.
 QImage quickPreview(const QString& path, int size);
 
 // The image reader's picture, upright, decoded at a reduced size where the
-// format allows it when either side exceeds the given side (0: full size);
-// null when it cannot be read or is beyond the pixel budget.
+// format allows it when either side exceeds the given side (0: full size),
+// a large PNG or TIFF a few rows at a time; null when it cannot be read or
+// is beyond the pixel budget.
 QImage readReduced(const QString& path, int side);
+
+enum class FileCheck { Missing, Unreadable, Readable };
+
+// Whether the file at path is there and, judged from its header alone, is a
+// photograph load can decode: cheap enough to run over a whole album. A
+// folder, an empty or cut file, or one in no photo format is Unreadable.
+// Verdicts are remembered while the file keeps its size and time.
+FileCheck checkFile(const QString& path);
 
 } // namespace brevo::photo

@@ -200,17 +200,50 @@ void noteDataError(void* damaged, const char*, const int)
     *static_cast<bool*>(damaged) = true;
 }
 
+// The most pixels one byte of the opened file's raw data can hold. A
+// lossless-JPEG stream spends a bit at least on every sample, as stored
+// samples do; no other compression LibRaw reads is denser than deflate's
+// ceiling of about a thousand.
+quint64 mostPixelsPerByte(LibRaw& processor)
+{
+    libraw_decoder_info_t decoder{};
+    if (processor.get_decoder_info(&decoder) != LIBRAW_SUCCESS) return 1024;
+    const QByteArray name(decoder.decoder_name ? decoder.decoder_name : "");
+    if (name.contains("lossless") || name.contains("ljpeg") ||
+        (decoder.decoder_flags & LIBRAW_DECODER_FLATDATA))
+        return 8;
+    return 1024;
+}
+
 // Why the raw data of the opened file is not unpacked, checked before
 // anything is allocated for it; empty when it may be.
-QString unpackRefusal(const LibRaw& processor, const QString& path)
+QString unpackRefusal(LibRaw& processor, const QString& path)
 {
     const libraw_image_sizes_t& s = processor.imgdata.sizes;
     const QSize declared(s.raw_width, s.raw_height);
     if (!formats::withinPixelBudget(declared)) return formats::tooLargeMessage(declared);
-    // No compression LibRaw reads is denser than that rule allows.
-    if (!formats::holdsPixels(declared, QFileInfo(path).size()))
+    if (!formats::holdsPixels(declared, QFileInfo(path).size(), mostPixelsPerByte(processor)))
         return failure("Cannot read RAW data: %1", LIBRAW_DATA_ERROR);
     return {};
+}
+
+// False when the unpacked raw data is zero throughout: LibRaw stops quietly
+// on a broken lossless-JPEG stream and leaves the rest of the data as it
+// found it, and no sensor records nothing at all.
+bool holdsData(const LibRaw& processor)
+{
+    const libraw_rawdata_t& r = processor.imgdata.rawdata;
+    const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    const void* data = r.raw_image      ? static_cast<const void*>(r.raw_image)
+                       : r.color4_image ? static_cast<const void*>(r.color4_image)
+                       : r.color3_image ? static_cast<const void*>(r.color3_image)
+                       : r.float_image  ? static_cast<const void*>(r.float_image)
+                       : r.float3_image ? static_cast<const void*>(r.float3_image)
+                                        : static_cast<const void*>(r.float4_image);
+    if (!data || s.raw_pitch == 0) return true;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const size_t size = size_t(s.raw_pitch) * s.raw_height;
+    return std::any_of(bytes, bytes + size, [](unsigned char b) { return b != 0; });
 }
 
 // A preview that claims more pixels than the RAW data itself, or more than
@@ -294,7 +327,7 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
     const QString refusal = unpackRefusal(*processor, path);
     if (!refusal.isEmpty()) return Result<ImageBuffer>::failure(refusal);
     code = processor->unpack();
-    if (code == LIBRAW_SUCCESS && damaged) code = LIBRAW_DATA_ERROR;
+    if (code == LIBRAW_SUCCESS && (damaged || !holdsData(*processor))) code = LIBRAW_DATA_ERROR;
     if (code != LIBRAW_SUCCESS)
         return Result<ImageBuffer>::failure(failure("Cannot read RAW data: %1", code));
     code = processor->dcraw_process();

@@ -4,6 +4,7 @@
 #include "formats.h"
 #include "imagefacts.h"
 #include "librawfile.h"
+#include "rowreading.h"
 
 #include <QCollator>
 #include <QDir>
@@ -328,6 +329,14 @@ Result<PhotoAsset> probe(const QString& path)
         return Result<PhotoAsset>::failure(
             QStringLiteral("%1: not a readable image (%2)")
                 .arg(name, QStringLiteral("the file ends before the picture does")));
+    // A compressed strip of garbage would pass for a picture until its first
+    // thumbnail spent the whole size it declares.
+    if (format == "tiff") {
+        const QString refusal = photo::tiffDataRefusal(photo.sourcePath);
+        if (!refusal.isEmpty())
+            return Result<PhotoAsset>::failure(
+                QStringLiteral("%1: not a readable image (%2)").arg(name, refusal));
+    }
     photo.width = size.width();
     photo.height = size.height();
     return Result<PhotoAsset>::success(std::move(photo));

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -24,6 +25,14 @@ namespace
 QByteArray sha1Hex(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+// An empty file beside where the entry would be says that the photograph
+// gave no thumbnail: it is not decoded again while it keeps its size and
+// time, which name the entry.
+QString failureMark(const QString& entry)
+{
+    return entry.chopped(4) + QStringLiteral(".failed");
 }
 
 // An empty path is the working folder and "/" or "/home" hold far more than
@@ -92,11 +101,16 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
         const QImage stored = reader.read();
         if (!stored.isNull()) return stored;
     }
+    const QString failed = failureMark(entry);
+    if (QFileInfo::exists(failed)) return {};
 
     const QImage image = render(path, edge, recipe);
-    if (image.isNull()) return image;
-
     QDir().mkpath(QFileInfo(entry).absolutePath());
+    if (image.isNull()) {
+        if (QFile mark(failed); mark.open(QIODevice::WriteOnly)) mark.close();
+        return image;
+    }
+
     QSaveFile file(entry);
     if (file.open(QIODevice::WriteOnly)) {
         QImageWriter writer(&file, "jpeg");

@@ -14,8 +14,10 @@ struct DevelopSettings;
 // Small renderings of photographs kept on disk as JPEG files. An entry is
 // named by the photo file (path, size, modification time), the edge and the
 // recipe, so any change of them makes a new entry and stale ones are simply
-// no longer found. Holds no state beyond its folder and takes no lock:
-// entries are whole files replaced atomically, so several threads may ask at once.
+// no longer found. A photograph that gives no thumbnail is remembered so
+// under the same name until it changes or the cache is cleared. Holds no
+// state beyond its folder and takes no lock: entries are whole files
+// replaced atomically, so several threads may ask at once.
 class ThumbnailCache
 {
   public:

@@ -1,6 +1,7 @@
 #include "dngwriter.h"
 #include "formats.h"
 #include "imagebuffer.h"
+#include "memorylimit.h"
 #include "photofixtures.h"
 #include "photoload.h"
 #include "rawfile.h"
@@ -107,6 +108,35 @@ QByteArray brokenLosslessJpeg(QSize size)
         QByteArrayLiteral("\xFF\xC4\x00\x14\x00\x01") + QByteArray(15, '\0') + QByteArray(1, '\0');
     jpeg += QByteArrayLiteral("\xFF\xDA\x00\x08\x01\x01\x00\x01\x00\x00");
     return jpeg + QByteArrayLiteral("\xFF\xD9") + QByteArray(256, '\x5a');
+}
+
+// Rows of 8-bit RGB that deflate compresses about a hundredfold, with a PNG
+// row's filter byte in front of each when asked.
+QByteArray patternRows(QSize size, bool pngFilters)
+{
+    QByteArray rows;
+    rows.reserve(qsizetype(size.height()) * (size.width() * 3 + 1));
+    for (int y = 0; y < size.height(); ++y) {
+        if (pngFilters) rows.append('\0');
+        for (int x = 0; x < size.width(); ++x)
+            rows.append(char(x & 0xff)).append(char(y & 0xff)).append(char(100));
+    }
+    return rows;
+}
+
+// The mean difference of two pictures' 8-bit channels.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
 }
 
 } // namespace
@@ -576,6 +606,117 @@ class PhotoTest : public QObject
         QVERIFY(!decoded.ok());
         QCOMPARE(decoded.status.message,
                  "Cannot read RAW data: " + QString::fromUtf8(libraw_strerror(LIBRAW_DATA_ERROR)));
+    }
+
+    // Small files whose headers declare far more than their data holds, or
+    // whose data does not decode: each is refused with the loader's message
+    // before the size it declares is reserved, and gives no thumbnail.
+    void forgedPicturesAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        const QString undecodable = QStringLiteral("The image could not be decoded.");
+        const QString noRawData =
+            "Cannot read RAW data: " + QString::fromUtf8(libraw_strerror(LIBRAW_DATA_ERROR));
+        const auto written = [this](const QString& name, const QByteArray& bytes) {
+            return test::writeFile(path(name), bytes) ? path(name) : QString();
+        };
+        QTest::newRow("deflate TIFF of 2 KB declaring 16000 x 16000")
+            << written(QStringLiteral("deflate16000.tif"),
+                       test::stripTiff({16000, 16000}, 3, 8, test::noise(2048)))
+            << undecodable;
+        QTest::newRow("deflate TIFF whose first rows do not inflate")
+            << written(QStringLiteral("deflate600.tif"),
+                       test::stripTiff({600, 400}, 3, 8, test::noise(2048)))
+            << undecodable;
+        QTest::newRow("PackBits TIFF far shorter than its rows")
+            << written(QStringLiteral("packbits.tif"),
+                       test::stripTiff({4000, 3000}, 1, 32773, test::noise(2048)))
+            << undecodable;
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        filled(64, 48, Qt::gray).save(&buffer, "JPG");
+        test::setJpegSize(jpeg, {16000, 16000});
+        QTest::newRow("JPEG of 300 KB declaring 16000 x 16000")
+            << written(QStringLiteral("jpeg16000.jpg"), jpeg + test::noise(300000)) << undecodable;
+        // A lossless-JPEG stream spends a bit at least on every sample.
+        QTest::newRow("lossless-JPEG DNG beyond a few pixels a byte")
+            << forgedDng(QStringLiteral("lossless2000.dng"), filled(64, 48, Qt::gray), {},
+                         [](QByteArray& bytes) {
+                             return setTiffValue(bytes, 0, 256, 2000) &&
+                                    setTiffValue(bytes, 0, 257, 1500) &&
+                                    setTiffValue(bytes, 0, 259, 7);
+                         })
+            << noRawData;
+        // Within that, a stream that is no JPEG at all: LibRaw stops on it
+        // without a word and leaves the picture black.
+        QTest::newRow("lossless-JPEG DNG of garbage")
+            << forgedDng(QStringLiteral("losslessgarbage.dng"), filled(64, 48, Qt::gray), {},
+                         [](QByteArray& bytes) {
+                             const QByteArray noise = test::noise(2200000);
+                             const quint32 end = quint32(bytes.size());
+                             bytes += noise;
+                             return setTiffValue(bytes, 0, 273, end) &&
+                                    setTiffValue(bytes, 0, 256, 4096) &&
+                                    setTiffValue(bytes, 0, 257, 4096) &&
+                                    setTiffValue(bytes, 0, 259, 7) &&
+                                    setTiffValue(bytes, 0, 279, quint32(noise.size()));
+                         })
+            << noRawData;
+    }
+    void forgedPicturesAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QVERIFY(!file.isEmpty());
+        // Held to a small reader allocation: the reader is never asked for
+        // the size the header declares.
+        QImageReader::setAllocationLimit(64);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("allocation limit")));
+        for (const int side : {0, 2048}) {
+            const Result<ImageBuffer> loaded = photo::load(file, side);
+            QVERIFY(!loaded.ok());
+            QCOMPARE(loaded.status.message, message);
+        }
+        const bool previewed = !photo::quickPreview(file, 256).isNull();
+        formats::configureImageIo();
+        QVERIFY(!previewed);
+    }
+
+    // A large picture's thumbnail decodes it a few rows at a time: little
+    // memory beyond the reduced picture, the same picture as a whole decode.
+    void largeThumbnailsTakeLittleMemory_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QSize size(6000, 3000);
+        const QByteArray png =
+            QByteArrayLiteral("\x89PNG\r\n\x1a\n") +
+            pngChunk("IHDR", bigEndian({6000, 3000}) + QByteArray("\x08\x02\x00\x00\x00", 5)) +
+            pngChunk("IDAT", qCompress(patternRows(size, true)).mid(4)) + pngChunk("IEND", {});
+        QVERIFY(test::writeFile(path(QStringLiteral("large.png")), png));
+        QTest::newRow("PNG") << path(QStringLiteral("large.png"));
+        const QByteArray tiff =
+            test::stripTiff(size, 3, 8, qCompress(patternRows(size, false)).mid(4));
+        QVERIFY(test::writeFile(path(QStringLiteral("large.tif")), tiff));
+        QTest::newRow("TIFF of one deflate strip") << path(QStringLiteral("large.tif"));
+    }
+    void largeThumbnailsTakeLittleMemory()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        QFETCH(QString, file);
+        QImage thumbnail;
+        // The whole picture alone would take 72 MB.
+        QVERIFY(finishesInLittleMemory([&] { thumbnail = photo::quickPreview(file, 256); }, 40));
+        QCOMPARE(thumbnail.size(), QSize(256, 128));
+        QVERIFY(!thumbnail.hasAlphaChannel());
+        const QImage whole =
+            QImage(file).scaled(256, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(meanDifference(thumbnail, whole) < 4);
+        // The editor's reduced load reads it in rows too.
+        const Result<ImageBuffer> loaded = photo::load(file, 2048);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+        QCOMPARE(QSize(loaded.value->width, loaded.value->height), QSize(2048, 1024));
     }
 
     void forgedJpegSizesAreRefused_data()

@@ -75,6 +75,24 @@ void photos()
               .save(target("fuzz_photo_png") + QStringLiteral("/grey16.png"), "PNG"),
           "16-bit PNG");
     check(picture.save(target("fuzz_photo_tif") + QStringLiteral("/rgb.tif"), "TIFF"), "TIFF");
+    // One deflate strip: as written, declaring far more than it holds, and a
+    // large flat picture that thumbnails read in rows.
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    const QByteArray deflated = qCompress(rows).mid(4);
+    put("fuzz_photo_tif", "deflate.tif", brevo::test::stripTiff(rgb.size(), 3, 8, deflated));
+    put("fuzz_photo_tif", "deflate-forged.tif",
+        brevo::test::stripTiff({16000, 16000}, 3, 8, deflated));
+    const QSize large(4200, 4200);
+    put("fuzz_photo_tif", "rows.tif",
+        brevo::test::stripTiff(
+            large, 1, 8,
+            qCompress(QByteArray(qsizetype(large.width()) * large.height(), '\0'), 9).mid(4)));
+    QImage flat(large, QImage::Format_Grayscale8);
+    flat.fill(0);
+    check(flat.save(target("fuzz_photo_png") + QStringLiteral("/rows.png"), "PNG"), "large PNG");
     // HEIC through the encoder of libheif's tools, as the camera-photo fetcher makes it.
     const QString source = target("fuzz_photo_heic") + QStringLiteral("/source.png");
     if (picture.save(source, "PNG")) {
@@ -102,6 +120,16 @@ void camera()
                                 shot),
           "DNG with preview");
     QFile::copy(dng, target("fuzz_facts") + QStringLiteral("/shot.dng"));
+    // The shot declared as a large lossless-JPEG picture.
+    QFile written(dng);
+    if (written.open(QIODevice::ReadOnly)) {
+        QByteArray forged = written.readAll();
+        check(brevo::test::setTiffValue(forged, 0, 256, 4096) &&
+                  brevo::test::setTiffValue(forged, 0, 257, 4096) &&
+                  brevo::test::setTiffValue(forged, 0, 259, 7),
+              "lossless-JPEG DNG");
+        put("fuzz_raw", "lossless-forged.dng", forged);
+    }
     const QString jpeg = target("fuzz_facts") + QStringLiteral("/tagged.jpg");
     check(scene(24, 16).save(jpeg, "JPEG", 60) &&
               brevo::test::setExifTags(

@@ -81,30 +81,8 @@ QByteArray jpegWithoutScan(const QByteArray& whole)
 // by hand so that it can declare more than the file holds.
 QByteArray greyTiff(quint32 width, quint32 height, quint32 stripBytes, qsizetype dataBytes)
 {
-    struct Entry {
-        quint16 tag, type;
-        quint32 value;
-    };
-    const QList<Entry> entries{{256, 4, width}, {257, 4, height}, {258, 3, 8},
-                               {259, 3, 1},     {262, 3, 1},      {273, 4, 0},
-                               {277, 3, 1},     {278, 4, height}, {279, 4, stripBytes}};
-    const quint32 dataOffset = quint32(8 + 2 + entries.size() * 12 + 4);
-    QByteArray tiff("II*\0", 4);
-    const auto put = [&tiff](quint32 value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            tiff.append(char((value >> (8 * i)) & 0xff));
-    };
-    put(8, 4);
-    put(quint32(entries.size()), 2);
-    for (const Entry& e : entries) {
-        put(e.tag, 2);
-        put(e.type, 2);
-        put(1, 4);
-        put(e.tag == 273 ? dataOffset : e.value, 4);
-    }
-    put(0, 4);
-    tiff.append(QByteArray(dataBytes, '\x80'));
-    return tiff;
+    return test::stripTiff(QSize(int(width), int(height)), 1, 1, QByteArray(dataBytes, '\x80'),
+                           stripBytes);
 }
 
 // A picture as Qt's TIFF writer stores it, compressed or not.
@@ -483,6 +461,79 @@ class ImportTest : public QObject
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 2048, recipe)));
     }
 
+    // A photograph that gives no thumbnail is not decoded again while it
+    // keeps its size and time: a fault in the file would cost its decode at
+    // every scroll.
+    void failedThumbnailsAreRemembered()
+    {
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        const QString photo = path(QStringLiteral("cache/failing.png"));
+        QVERIFY(test::writeFile(photo, QByteArray(png.size(), 'x')));
+        ThumbnailCache& cache = *m_cache;
+        QVERIFY(cache.thumbnail(photo, 320, {}).isNull());
+        // The same size and time, now with a picture: still remembered.
+        const QDateTime time = QFileInfo(photo).lastModified();
+        QVERIFY(test::writeFile(photo, png));
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(time, QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(cache.thumbnail(photo, 320, {}).isNull());
+        QVERIFY(!QFileInfo::exists(cache.entryPath(photo, 320, {})));
+        // A new time makes it decoded again.
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(time.addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(120, 80));
+    }
+
+    // Transparency lies over white, as the engine shows it, both in the
+    // thumbnail made and in the one read back from the cache.
+    void transparentThumbnailsLieOverWhite_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QImage red(60, 40, QImage::Format_ARGB32);
+        red.fill(QColor(255, 0, 0, 0));
+        QByteArray clear;
+        QBuffer buffer(&clear);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+        QTest::newRow("clear red") << clear;
+        QByteArray rows;
+        for (int y = 0; y < 40; ++y)
+            rows += QByteArray(1, '\0') + QByteArray(60 * 2, '\0');
+        const auto number = [](quint32 v) {
+            char bytes[4];
+            qToBigEndian<quint32>(v, bytes);
+            return QByteArray(bytes, 4);
+        };
+        QTest::newRow("clear grey and alpha")
+            << QByteArrayLiteral("\x89PNG\r\n\x1a\n") +
+                   test::pngChunk("IHDR",
+                                  number(60) + number(40) + QByteArray("\x08\x04\x00\x00\x00", 5)) +
+                   test::pngChunk("IDAT", qCompress(rows).mid(4)) + test::pngChunk("IEND", {});
+    }
+    void transparentThumbnailsLieOverWhite()
+    {
+        QFETCH(QByteArray, png);
+        const QString photo = path(QStringLiteral("cache/%1.png").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeFile(photo, png));
+        ThumbnailCache& cache = *m_cache;
+        const QImage made = cache.thumbnail(photo, 320, {});
+        const QImage stored = cache.thumbnail(photo, 320, {});
+        QVERIFY(QFileInfo::exists(cache.entryPath(photo, 320, {})));
+        for (const QImage& thumbnail : {made, stored}) {
+            QCOMPARE(thumbnail.size(), QSize(60, 40));
+            const QColor centre = thumbnail.pixelColor(30, 20);
+            QVERIFY2(centre.red() >= 250 && centre.green() >= 250 && centre.blue() >= 250 &&
+                         centre.alpha() == 255,
+                     qPrintable(centre.name(QColor::HexArgb)));
+        }
+    }
+
     void missingOrBrokenFilesHaveNoPreview()
     {
         const QString broken = path(QStringLiteral("provider/broken.jpg"));
@@ -701,6 +752,39 @@ class ImportTest : public QObject
                      QStringLiteral("%1: not a readable image (the file ends before the picture "
                                     "does)")
                          .arg(QFileInfo(file).fileName()));
+    }
+
+    // A compressed strip that cannot inflate to what the header declares is
+    // refused at import, its first rows decoded and nothing more.
+    void compressedTiffsMustInflate_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray noise = test::noise(2048);
+        const QString tooShort =
+            QStringLiteral("its compressed data is far too short for its size");
+        const QString undecodable = QStringLiteral("its picture data cannot be decoded");
+        QTest::newRow("deflate, 2 KB for 16000 x 16000")
+            << test::stripTiff({16000, 16000}, 3, 8, noise) << tooShort;
+        QTest::newRow("PackBits, 2 KB for 4000 x 3000")
+            << test::stripTiff({4000, 3000}, 1, 32773, noise) << tooShort;
+        QTest::newRow("deflate of garbage")
+            << test::stripTiff({600, 400}, 3, 8, noise) << undecodable;
+        QByteArray rows(600 * 400 * 3, '\x40');
+        QTest::newRow("deflate of a picture")
+            << test::stripTiff({600, 400}, 3, 8, qCompress(rows).mid(4)) << QString();
+    }
+    void compressedTiffsMustInflate()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString file = path(QStringLiteral("tiff/%1.tif").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeFile(file, bytes));
+        const Result<PhotoAsset> probed = scanner::probe(file);
+        QCOMPARE(probed.ok(), reason.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(probed.status.message, QStringLiteral("%1: not a readable image (%2)")
+                                                .arg(QFileInfo(file).fileName(), reason));
     }
 
     void pipesAreNeitherListedNorOpened()

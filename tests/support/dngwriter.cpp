@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QList>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <tiffio.h>
@@ -229,6 +231,62 @@ QByteArray pngChunk(const char* type, const QByteArray& data)
     char crc[4];
     qToBigEndian<quint32>(pngCrc(body), crc);
     return QByteArray(length, 4) + body + QByteArray(crc, 4);
+}
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(84);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray stripTiff(QSize declared, int samples, quint16 compression, const QByteArray& strip,
+                     quint32 stripBytes)
+{
+    struct Entry {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    const bool rgb = samples == 3;
+    QList<Entry> entries{{256, 4, 1, quint32(declared.width())},
+                         {257, 4, 1, quint32(declared.height())},
+                         {258, 3, quint32(samples), 8},
+                         {259, 3, 1, compression},
+                         {262, 3, 1, rgb ? 2u : 1u},
+                         {273, 4, 1, 0},
+                         {277, 3, 1, quint32(samples)},
+                         {278, 4, 1, quint32(declared.height())},
+                         {279, 4, 1, stripBytes ? stripBytes : quint32(strip.size())}};
+    const quint32 afterDirectory = quint32(8 + 2 + entries.size() * 12 + 4);
+    const quint32 bitsOffset = afterDirectory;
+    const quint32 dataOffset = afterDirectory + (rgb ? 6 : 0);
+    QByteArray tiff("II*\0", 4);
+    const auto put = [&tiff](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            tiff.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(8, 4);
+    put(quint32(entries.size()), 2);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(e.count, 4);
+        if (e.tag == 273)
+            put(dataOffset, 4);
+        else if (e.tag == 258 && rgb)
+            put(bitsOffset, 4);
+        else {
+            put(e.value, e.type == 3 ? 2 : 4);
+            if (e.type == 3) put(0, 2);
+        }
+    }
+    put(0, 4);
+    if (rgb)
+        for (int i = 0; i < 3; ++i)
+            put(8, 2);
+    return tiff + strip;
 }
 
 } // namespace brevo::test

@@ -47,5 +47,12 @@ bool setTiffValue(QByteArray& file, int index, quint16 tag, quint32 value);
 bool setJpegSize(QByteArray& bytes, QSize size);
 // A PNG chunk of the four-letter type: length, type, data and checksum.
 QByteArray pngChunk(const char* type, const QByteArray& data);
+// Bytes no decoder makes sense of, the same in every run.
+QByteArray noise(qsizetype size);
+// A little-endian TIFF of one strip of 8-bit samples (1: grey, 3: RGB)
+// declaring the size and compression (1 none, 8 deflate, 32773 PackBits)
+// and holding the strip as given; its byte count says stripBytes when not 0.
+QByteArray stripTiff(QSize declared, int samples, quint16 compression, const QByteArray& strip,
+                     quint32 stripBytes = 0);
 
 } // namespace brevo::test

@@ -1,0 +1,493 @@
+#include "rowreading.h"
+
+#include "formats.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QTransform>
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace brevo::photo
+{
+
+namespace
+{
+
+const QString kUndecodable = QStringLiteral("The image could not be decoded.");
+
+// The most one buffer of these readers holds: a band of rows, a strip or a tile.
+constexpr quint64 kMostBufferBytes = quint64(64) << 20;
+
+// Source rows, top to bottom, averaged into the reduced picture as they come:
+// besides the result only one row of sums is held.
+class RowReducer
+{
+  public:
+    RowReducer(QSize source, QSize target)
+        : m_source(source), m_picture(target, QImage::Format_RGBA64_Premultiplied),
+          m_sums(size_t(target.width()) * 4, 0.0), m_column(size_t(source.width())),
+          m_columnCount(size_t(target.width()), 0), m_filled(size_t(target.height()), false)
+    {
+        for (int x = 0; x < source.width(); ++x) {
+            m_column[size_t(x)] = int(qint64(x) * target.width() / source.width());
+            ++m_columnCount[size_t(m_column[size_t(x)])];
+        }
+    }
+
+    bool isNull() const { return m_picture.isNull(); }
+
+    // One source row of premultiplied 16-bit RGBA. Rows come in order; rows
+    // left out are filled from their neighbours.
+    void add(int y, const quint16* rgba)
+    {
+        const int row = int(qint64(y) * m_picture.height() / m_source.height());
+        if (row != m_row) flush();
+        m_row = row;
+        ++m_rows;
+        for (int x = 0; x < m_source.width(); ++x, rgba += 4) {
+            double* sum = m_sums.data() + size_t(m_column[size_t(x)]) * 4;
+            for (int c = 0; c < 4; ++c)
+                sum[c] += rgba[c];
+        }
+    }
+
+    // Null when no row came.
+    QImage finish()
+    {
+        flush();
+        const auto first = std::find(m_filled.begin(), m_filled.end(), true);
+        if (first == m_filled.end()) return {};
+        int last = int(first - m_filled.begin());
+        for (int y = 0; y < m_picture.height(); ++y) {
+            if (m_filled[size_t(y)])
+                last = y;
+            else
+                std::copy_n(m_picture.constScanLine(last), m_picture.bytesPerLine(),
+                            m_picture.scanLine(y));
+        }
+        return std::move(m_picture);
+    }
+
+  private:
+    void flush()
+    {
+        if (m_rows == 0) return;
+        auto* line = reinterpret_cast<quint16*>(m_picture.scanLine(m_row));
+        for (size_t x = 0; x < m_columnCount.size(); ++x) {
+            const double n = double(m_columnCount[x]) * m_rows;
+            for (size_t c = 0; c < 4; ++c)
+                line[x * 4 + c] = quint16(m_sums[x * 4 + c] / n + 0.5);
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0.0);
+        m_filled[size_t(m_row)] = true;
+        m_rows = 0;
+    }
+
+    QSize m_source;
+    QImage m_picture;
+    std::vector<double> m_sums;
+    std::vector<int> m_column;
+    std::vector<int> m_columnCount;
+    std::vector<bool> m_filled;
+    int m_row = 0;
+    int m_rows = 0;
+};
+
+quint16 premultiplied(quint32 value, quint32 alpha)
+{
+    return quint16((value * alpha + 32767u) / 65535u);
+}
+
+// The picture turned by the file's orientation tag (TIFF's, as Exif's).
+QImage upright(const QImage& picture, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return picture.mirrored(true, false);
+    case 3:
+        return picture.mirrored(true, true);
+    case 4:
+        return picture.mirrored(false, true);
+    case 5:
+        return picture.transformed(QTransform(0, 1, 1, 0, 0, 0));
+    case 6:
+        return picture.transformed(QTransform().rotate(90));
+    case 7:
+        return picture.transformed(QTransform(0, -1, -1, 0, 0, 0));
+    case 8:
+        return picture.transformed(QTransform().rotate(270));
+    default:
+        return picture;
+    }
+}
+
+// --- PNG -------------------------------------------------------------------
+
+struct PngFacts {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool interlaced = false;
+    QByteArray icc;
+    double gamma = 0;
+    bool srgb = false;
+};
+
+void pngRead(png_structp png, png_bytep data, size_t length)
+{
+    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
+    if (file->read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
+        png_error(png, "the file ends early");
+}
+
+void pngFailed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+// libpng leaves by a long jump on damaged data: the two steps below that call
+// it hold no object of their own that would need destroying.
+bool pngHeader(png_structp png, png_infop info, PngFacts& facts)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    facts.width = png_get_image_width(png, info);
+    facts.height = png_get_image_height(png, info);
+    facts.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+        facts.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+    int intent = 0;
+    facts.srgb = png_get_sRGB(png, info, &intent) != 0;
+    double gamma = 0;
+    if (png_get_gAMA(png, info, &gamma)) facts.gamma = gamma;
+    // Every kind of PNG as 16-bit RGBA in the machine's byte order.
+    png_set_expand(png);
+    png_set_expand_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) png_set_swap(png);
+    png_read_update_info(png, info);
+    return png_get_rowbytes(png, info) == size_t(facts.width) * 8;
+}
+
+// Interlaced rows come pass by pass; only the last pass's rows, every other
+// row at full width, are kept.
+bool pngRows(png_structp png, const PngFacts& facts, RowReducer& reducer, quint16* row)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    const int passes = facts.interlaced ? 7 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const png_uint_32 rows =
+            facts.interlaced ? PNG_PASS_ROWS(facts.height, pass) : facts.height;
+        const png_uint_32 columns =
+            facts.interlaced ? PNG_PASS_COLS(facts.width, pass) : facts.width;
+        if (rows == 0 || columns == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+            if (pass != passes - 1) continue;
+            for (png_uint_32 x = 0; x < facts.width; ++x) {
+                quint16* p = row + size_t(x) * 4;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = premultiplied(p[c], p[3]);
+            }
+            reducer.add(int(facts.interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r), row);
+        }
+    }
+    return true;
+}
+
+struct PngReading {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReading() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+std::optional<Result<QImage>> pngInRows(const QString& path, int side)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    PngReading reading;
+    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    if (!reading.png) return std::nullopt;
+    reading.info = png_create_info_struct(reading.png);
+    if (!reading.info) return std::nullopt;
+    png_set_read_fn(reading.png, &file, pngRead);
+    PngFacts facts;
+    if (!pngHeader(reading.png, reading.info, facts)) return Result<QImage>::failure(kUndecodable);
+    const QSize size(int(facts.width), int(facts.height));
+    if (!size.isValid() || !formats::withinPixelBudget(size) ||
+        (facts.interlaced && facts.height < 2))
+        return std::nullopt;
+    RowReducer reducer(size, formats::reducedSize(size, side));
+    std::vector<quint16> row(size_t(facts.width) * 4);
+    if (reducer.isNull()) return std::nullopt;
+    if (!pngRows(reading.png, facts, reducer, row.data()))
+        return Result<QImage>::failure(kUndecodable);
+    QImage picture = reducer.finish();
+    if (picture.isNull()) return Result<QImage>::failure(kUndecodable);
+    if (!facts.icc.isEmpty())
+        picture.setColorSpace(QColorSpace::fromIccProfile(facts.icc));
+    else if (!facts.srgb && facts.gamma > 0)
+        picture.setColorSpace(QColorSpace(QColorSpace::Primaries::SRgb, float(1.0 / facts.gamma)));
+    return Result<QImage>::success(std::move(picture));
+}
+
+// --- TIFF ------------------------------------------------------------------
+
+int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+struct TiffClose {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using Tiff = std::unique_ptr<TIFF, TiffClose>;
+
+Tiff openTiff(const QString& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return {};
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMostBufferBytes * 4));
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+    Tiff tiff(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options));
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+// How many times its stored size the data of a compression can at most
+// inflate to; 0 when no such ceiling is known. Deflate stops near 1:1032, a
+// PackBits run of two bytes gives at most 128.
+quint64 mostInflation(quint16 compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    default:
+        return 0;
+    }
+}
+
+struct TiffLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samples = 1;
+    uint16_t bits = 1;
+    uint16_t photometric = 0;
+    bool hasPhotometric = false;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint16_t compression = COMPRESSION_NONE;
+    uint32_t rowsPerStrip = 0;
+    uint32_t tileLength = 0;
+    bool tiled = false;
+    uint16_t alpha = EXTRASAMPLE_UNSPECIFIED; // the kind of the first extra sample
+
+    explicit TiffLayout(TIFF* tiff)
+    {
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        hasPhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        tiled = TIFFIsTiled(tiff) != 0;
+        if (tiled) TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+        uint16_t extras = 0;
+        uint16_t* kinds = nullptr;
+        if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) == 1 && extras > 0 && kinds)
+            alpha = kinds[0];
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, std::max<uint32_t>(height, 1));
+    }
+
+    QSize size() const { return QSize(int(width), int(height)); }
+};
+
+// Rows of 8- or 16-bit grey or RGB, with or without alpha, decoded one at a
+// time: the layout photographs come in, even in a single strip of any size.
+bool plainRows(const TiffLayout& l)
+{
+    if (l.tiled || l.planar != PLANARCONFIG_CONTIG || (l.bits != 8 && l.bits != 16) ||
+        !l.hasPhotometric)
+        return false;
+    if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
+        return l.samples == 1 || l.samples == 2;
+    return l.photometric == PHOTOMETRIC_RGB && (l.samples == 3 || l.samples == 4);
+}
+
+bool readPlainRows(TIFF* tiff, const TiffLayout& l, RowReducer& reducer)
+{
+    const tmsize_t lineBytes = TIFFScanlineSize(tiff);
+    if (lineBytes <= 0 || quint64(lineBytes) > kMostBufferBytes) return false;
+    std::vector<unsigned char> line(static_cast<size_t>(lineBytes));
+    std::vector<quint16> row(size_t(l.width) * 4);
+    const bool grey = l.photometric != PHOTOMETRIC_RGB;
+    const bool alpha = (l.samples == 2 || l.samples == 4) && l.alpha != EXTRASAMPLE_UNSPECIFIED;
+    const auto* wide = reinterpret_cast<const quint16*>(line.data());
+    for (uint32_t y = 0; y < l.height; ++y) {
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return false;
+        for (uint32_t x = 0; x < l.width; ++x) {
+            const size_t at = size_t(x) * l.samples;
+            const auto sample = [&](int c) -> quint32 {
+                return l.bits == 8 ? quint32(line[at + size_t(c)]) * 257u : wide[at + size_t(c)];
+            };
+            quint16* p = row.data() + size_t(x) * 4;
+            for (int c = 0; c < 3; ++c) {
+                quint32 v = sample(grey ? 0 : c);
+                if (l.photometric == PHOTOMETRIC_MINISWHITE) v = 65535u - v;
+                p[c] = quint16(v);
+            }
+            p[3] = alpha ? quint16(sample(l.samples - 1)) : 65535;
+            if (alpha && l.alpha == EXTRASAMPLE_UNASSALPHA)
+                for (int c = 0; c < 3; ++c)
+                    p[c] = premultiplied(p[c], p[3]);
+        }
+        reducer.add(int(y), row.data());
+    }
+    return true;
+}
+
+// Any layout libtiff's RGBA reader knows, a band of whole strips or tiles at
+// a time; its pixels come premultiplied.
+std::optional<bool> readRgbaBands(TIFF* tiff, const TiffLayout& l, RowReducer& reducer)
+{
+    char message[1024] = {};
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageOK(tiff, message) || !TIFFRGBAImageBegin(&image, tiff, 0, message))
+        return std::nullopt;
+    // Stored order: the orientation is applied to the reduced picture.
+    image.req_orientation = image.orientation;
+    const quint64 rowBytes = quint64(l.width) * 4;
+    quint64 band = l.tiled ? std::max<uint32_t>(l.tileLength, 1) : l.rowsPerStrip;
+    band = std::min<quint64>(band, std::max<quint64>(1, kMostBufferBytes / rowBytes));
+    if (rowBytes > kMostBufferBytes) {
+        TIFFRGBAImageEnd(&image);
+        return std::nullopt;
+    }
+    std::vector<uint32_t> raster(size_t(band) * l.width);
+    std::vector<quint16> row(size_t(l.width) * 4);
+    bool read = true;
+    for (uint32_t y = 0; read && y < l.height; y += uint32_t(band)) {
+        const uint32_t rows = uint32_t(std::min<quint64>(band, l.height - y));
+        image.row_offset = int(y);
+        image.col_offset = 0;
+        read = TIFFRGBAImageGet(&image, raster.data(), l.width, rows) == 1;
+        for (uint32_t r = 0; read && r < rows; ++r) {
+            const uint32_t* source = raster.data() + size_t(r) * l.width;
+            for (uint32_t x = 0; x < l.width; ++x) {
+                quint16* p = row.data() + size_t(x) * 4;
+                p[0] = quint16(TIFFGetR(source[x]) * 257u);
+                p[1] = quint16(TIFFGetG(source[x]) * 257u);
+                p[2] = quint16(TIFFGetB(source[x]) * 257u);
+                p[3] = quint16(TIFFGetA(source[x]) * 257u);
+            }
+            reducer.add(int(y + r), row.data());
+        }
+    }
+    TIFFRGBAImageEnd(&image);
+    return read;
+}
+
+std::optional<Result<QImage>> tiffInRows(const QString& path, int side)
+{
+    const Tiff tiff = openTiff(path);
+    if (!tiff) return std::nullopt;
+    const TiffLayout layout(tiff.get());
+    const QSize size = layout.size();
+    if (!size.isValid() || !formats::withinPixelBudget(size)) return std::nullopt;
+    RowReducer reducer(size, formats::reducedSize(size, side));
+    if (reducer.isNull()) return std::nullopt;
+    bool read = false;
+    if (plainRows(layout)) {
+        read = readPlainRows(tiff.get(), layout, reducer);
+    } else {
+        const std::optional<bool> banded = readRgbaBands(tiff.get(), layout, reducer);
+        if (!banded) return std::nullopt;
+        read = *banded;
+    }
+    QImage picture = read ? reducer.finish() : QImage();
+    if (picture.isNull()) return Result<QImage>::failure(kUndecodable);
+    uint32_t iccBytes = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &iccBytes, &icc) == 1 && icc)
+        picture.setColorSpace(QColorSpace::fromIccProfile(
+            QByteArray(static_cast<const char*>(icc), qsizetype(iccBytes))));
+    return Result<QImage>::success(upright(picture, layout.orientation));
+}
+
+} // namespace
+
+std::optional<Result<QImage>> readInRows(const QString& path, const QByteArray& format, int side)
+{
+    if (side <= 0) return std::nullopt;
+    try {
+        if (format == "png") return pngInRows(path, side);
+        if (format == "tiff") return tiffInRows(path, side);
+    } catch (const std::bad_alloc&) {
+        return Result<QImage>::failure(
+            QStringLiteral("There is not enough memory to open the photograph."));
+    }
+    return std::nullopt;
+}
+
+QString tiffDataRefusal(const QString& path)
+{
+    const Tiff tiff = openTiff(path);
+    if (!tiff) return {};
+    TIFF* t = tiff.get();
+    const TiffLayout layout(t);
+    if (layout.width == 0 || layout.height == 0) return {};
+    const QString undecodable = QStringLiteral("its picture data cannot be decoded");
+    const quint64 most = mostInflation(layout.compression);
+    if (most > 0) {
+        const uint32_t pieces = layout.tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+        quint64 stored = 0;
+        for (uint32_t i = 0; i < pieces; ++i)
+            stored += TIFFGetStrileByteCount(t, i);
+        const quint64 planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
+        const quint64 declared = layout.tiled
+                                     ? quint64(TIFFTileSize64(t)) * pieces
+                                     : quint64(TIFFVStripSize64(t, layout.height)) * planes;
+        if (stored * most < declared)
+            return QStringLiteral("its compressed data is far too short for its size");
+    }
+    // The first tile, or the first rows of the first strip, must decode: a
+    // strip of garbage fails at once, long before its whole size is reserved.
+    const quint64 bytes =
+        layout.tiled ? quint64(TIFFTileSize64(t))
+                     : quint64(TIFFVStripSize64(t, std::min<uint32_t>(layout.rowsPerStrip, 16)));
+    if (bytes == 0 || bytes > kMostBufferBytes * 4) return undecodable;
+    try {
+        std::vector<unsigned char> buffer(static_cast<size_t>(bytes));
+        const tmsize_t got = layout.tiled
+                                 ? TIFFReadEncodedTile(t, 0, buffer.data(), tmsize_t(bytes))
+                                 : TIFFReadEncodedStrip(t, 0, buffer.data(), tmsize_t(bytes));
+        return got == tmsize_t(bytes) ? QString() : undecodable;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+} // namespace brevo::photo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// Large PNG and TIFF pictures read for a reduced size a few rows at a time:
+// the image reader has no reduced decode for them and would hold the whole
+// picture first.
+namespace brevo::photo
+{
+
+// Pictures of more pixels than this are read in rows when a reduced size is
+// asked for; smaller ones cost the image reader little.
+inline constexpr quint64 kRowReadingFrom = quint64(16) << 20;
+
+// The picture of a PNG or TIFF file (format as the image reader names it)
+// fitted into side × side, upright, with its alpha premultiplied, decoded a
+// few rows at a time; a failure when its data does not decode. Nothing when
+// its layout is not one read here: the image reader reads it then.
+std::optional<Result<QImage>> readInRows(const QString& path, const QByteArray& format, int side);
+
+// Why a TIFF file's picture data cannot be what its header declares, in a
+// few words: compressed data far too short for the size, or first rows that
+// do not decode. Empty when nothing speaks against it or the file is no TIFF.
+QString tiffDataRefusal(const QString& path);
+
+} // namespace brevo::photo
