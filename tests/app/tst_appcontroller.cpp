@@ -618,6 +618,30 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(app->projectPath(), folder + QStringLiteral("/Loud.BREVOBOOK"));
     }
 
+    // The copies are made, and say how many photographs went without their files.
+    void copiesSayHowManyManagedPhotographsAreMissing()
+    {
+        auto app = appWith(QStringLiteral("Gone"));
+        QVERIFY(app);
+        Messages messages(*app);
+        PhotoAsset gone = photoAt(ProjectFile::assetsDirFor(app->projectPath()) +
+                                  QStringLiteral("/gone.jpg"));
+        gone.storageMode = StorageMode::Managed;
+        QCOMPARE(app->session()->addAssets({gone}), 1);
+        const QString missing = QStringLiteral(
+            ". 1 photographs could not be copied, as their files are gone; they are marked "
+            "missing, to be relinked when the files are back.");
+
+        QVERIFY(app->duplicateProject());
+        QCOMPARE(messages.last(), QStringLiteral("Duplicated as “Gone copy”") + missing);
+        QVERIFY(messages.lastIsError());
+        QVERIFY(app->saveAs(m_dir->path() + QStringLiteral("/elsewhere/Moved")));
+        QCOMPARE(messages.last(), QStringLiteral("Now working in “Moved”") + missing);
+        QVERIFY(messages.lastIsError());
+        QCOMPARE(app->session()->assets().size(), 1);
+        QVERIFY(app->session()->resolvePath(app->session()->assets().first()).isEmpty());
+    }
+
     void saveAsRefusesTheOpenFileUnderAnotherSpelling()
     {
         auto app = appWith(QStringLiteral("Wedding"));
