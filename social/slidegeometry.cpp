@@ -2,6 +2,7 @@
 
 #include "albumops.h"
 #include "foundation.h"
+#include "spreadrender.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,11 +13,15 @@ namespace brevo::social
 
 namespace
 {
-int pixels(double mm, int dpi)
+int wholePixels(double px)
 {
-    const double px = mm * dpi / 25.4;
     if (!std::isfinite(px)) return 1;
     return int(roundHalfAway(std::clamp(px, 1.0, double(INT_MAX))));
+}
+
+int slideWidth(const Album& album)
+{
+    return wholePixels(album.pageWidthMm * album.dpi / 25.4);
 }
 
 // floor(x) kept within lo..hi; not a number gives lo.
@@ -27,15 +32,19 @@ int floorWithin(double x, int lo, int hi)
 }
 } // namespace
 
+// The height is the painted canvas' own, at the scale that makes the width
+// whole: 40 mm at 72 dpi is 113.4 px, but 114 at the 2.84 px/mm that makes
+// 50 mm exactly 142 px.
 QSize slidePixels(const Album& album)
 {
-    return {pixels(album.pageWidthMm, album.dpi), pixels(album.pageHeightMm, album.dpi)};
+    return {slideWidth(album),
+            spreadrender::pixelSize(album, pixelsPerMm(album), false).height()};
 }
 
 double pixelsPerMm(const Album& album)
 {
     const double w = album.pageWidthMm;
-    if (w > 0 && std::isfinite(w)) return slidePixels(album).width() / w;
+    if (w > 0 && std::isfinite(w)) return slideWidth(album) / w;
     return album.dpi > 0 ? album.dpi / 25.4 : 1.0;
 }
 

@@ -13,7 +13,8 @@
 namespace brevo::social
 {
 
-// One slide in pixels, each side at least 1.
+// One slide in pixels, each side at least 1: the width at the album's dpi, the
+// height the canvas has at pixelsPerMm, so that the canvas is whole slides.
 QSize slidePixels(const Album& album);
 // The export scale: the whole-pixel slide width over the page width.
 double pixelsPerMm(const Album& album);

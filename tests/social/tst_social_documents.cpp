@@ -273,6 +273,7 @@ void TstSocialDocuments::slidePixels_data()
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QSize>("pixels");
     QTest::newRow("portrait slide") << 108.0 << 135.0 << 254 << QSize(1080, 1350);
+    QTest::newRow("height at the width's scale") << 50.0 << 40.0 << 72 << QSize(142, 114);
     QTest::newRow("no page") << 0.0 << 0.0 << 254 << QSize(1, 1);
     QTest::newRow("not a number") << kNaN << kNaN << 254 << QSize(1, 1);
     QTest::newRow("infinite") << HUGE_VAL << -HUGE_VAL << 254 << QSize(1, 1);
