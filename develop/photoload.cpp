@@ -124,9 +124,6 @@ bool pngHoldsRows(QIODevice* file)
     return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostInflation;
 }
 
-// The image reader's picture at a reduced size where the format allows it,
-// or why there is none. The size the header declares is held to the pixel
-// budget before anything is decoded.
 // Why the reader's file will not be decoded, judged from its header; empty
 // when nothing speaks against it.
 QString headerRefusal(QImageReader& reader, const QString& path)
@@ -143,6 +140,9 @@ QString headerRefusal(QImageReader& reader, const QString& path)
     return {};
 }
 
+// The image reader's picture at a reduced size where the format allows it,
+// or why there is none. The size the header declares is held to the pixel
+// budget before anything is decoded.
 Result<QImage> readPicture(const QString& path, int side)
 {
     QImageReader reader(path);
@@ -157,7 +157,8 @@ Result<QImage> readPicture(const QString& path, int side)
         return Result<QImage>::failure(kUndecodable);
     const bool reduced = side > 0 && size.width() > 0 && size.height() > 0 &&
                          (size.width() > side || size.height() > side);
-    const LargeDecode slot(isLarge(size));
+    // JPEG's DCT scaling decodes a reduced picture at a fraction of the cost.
+    const LargeDecode slot(isLarge(size) && !(reduced && reader.format() == "jpeg"));
     if (reduced && isLarge(size)) {
         if (std::optional<Result<QImage>> rows = readInRows(path, reader.format(), side))
             return std::move(*rows);

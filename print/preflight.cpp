@@ -1,8 +1,8 @@
 #include "preflight.h"
 
 #include "albumops.h"
+#include "photoload.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QJsonObject>
 #include <QSet>
@@ -164,7 +164,17 @@ void checkPhoto(Findings& out, const AlbumLayer& layer, const Album& album,
     const auto it = assets.constFind(layer.asset);
     if (it == assets.constEnd()) return missing(QStringLiteral("a photograph"));
     const AlbumAssetRef& ref = it.value();
-    if (ref.path.isEmpty() || !QFileInfo(ref.path).isFile()) return missing(ref.fileName);
+    switch (photo::checkFile(ref.path)) {
+    case photo::FileCheck::Missing:
+        return missing(ref.fileName);
+    case photo::FileCheck::Unreadable:
+        // As good as missing for the print: the frame would come out blank.
+        return out.add(PreflightIssue::Error, "unreadable-file", layer.id,
+                       QStringLiteral("the file for %1 cannot be read; its frame will print empty.")
+                           .arg(ref.fileName));
+    case photo::FileCheck::Readable:
+        break;
+    }
     if (ref.pixelSize.width() <= 0 || ref.pixelSize.height() <= 0) return;
     const double dpi = albumops::effectiveDpi(ref.pixelSize, layer);
     if (!(dpi > 0)) return;

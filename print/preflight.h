@@ -31,7 +31,8 @@ namespace preflight
 {
 
 // Checks the given spreads (all when empty) in the given order; tests whether
-// each photograph's file exists and reads the installed fonts once.
+// each photograph's file exists and its header can be read, and reads the
+// installed fonts once.
 QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                           const PrintProfile& profile, const QList<int>& spreads);
 

@@ -1,5 +1,6 @@
 #include "albumops.h"
 #include "preflight.h"
+#include "testsupport.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -85,7 +86,14 @@ class TstPreflight : public QObject
     {
         QVERIFY(m_dir.isValid());
         QFile file(m_dir.filePath(QStringLiteral("ok.jpg")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(file.fileName()));
+        for (const char* kind : {"empty", "cut", "text", "folder"}) {
+            const QString path = test::writeUnreadablePhoto(m_dir.path(), QLatin1String(kind));
+            QVERIFY(!path.isEmpty());
+            m_assets.insert(QLatin1String(kind), {path, QFileInfo(path).fileName(), {}, 0, {}});
+        }
         m_assets.insert(QStringLiteral("ok"),
                         {file.fileName(), QStringLiteral("ok.jpg"), {}, 0, {}});
         m_assets.insert(
@@ -196,6 +204,16 @@ class TstPreflight : public QObject
                            QStringLiteral(
                                "the file for lost.jpg is missing; its frame will print empty.")),
                    QStringLiteral("[warning] Spread 1: there are 2 empty frames.")};
+
+        const auto unreadable = [](const char* name) {
+            return spread1("error", QStringLiteral("the file for %1.jpg cannot be read; its frame "
+                                                   "will print empty.")
+                                        .arg(QLatin1String(name)));
+        };
+        for (const char* kind : {"empty", "cut", "text", "folder"})
+            QTest::addRow("unreadable: %s", kind)
+                << album({frame(inside, QLatin1String(kind)), frame(inside)}) << standard
+                << QList<int>() << QStringList{unreadable(kind)};
 
         // 100 mm is 3.937 in: 500 px give 127 dpi, 800 px give 203 dpi.
         QTest::newRow("resolution")

@@ -2,9 +2,11 @@
 
 #include "projectsession.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace brevo::test {
 
@@ -19,6 +21,30 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeUnreadablePhoto(const QString& folder, const QString& kind)
+{
+    const bool png = kind == u"cut-png";
+    const QString path = QDir(folder).filePath(kind + QLatin1String(png ? ".png" : ".jpg"));
+    const auto made = [&path](bool ok) { return ok ? path : QString(); };
+    if (kind == u"folder") return made(QDir().mkpath(path));
+    if (kind == u"empty") return made(writeFile(path, {}));
+    if (kind == u"text") return made(writeFile(path, "These are words, not a photograph.\n"));
+    QImage picture(png ? QSize(40, 30) : QSize(640, 480), QImage::Format_RGB32);
+    // Noise, so that the PNG's data runs well past the cut.
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            quint32 v = (quint32(x) * 73856093u) ^ (quint32(y) * 19349663u);
+            v ^= v >> 13;
+            v *= 0x5bd1e995u;
+            picture.setPixel(x, y, v ^ (v >> 15));
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, png ? "png" : "jpg")) return {};
+    return made(writeFile(path, bytes.left(png ? bytes.size() / 2 : 200)));
 }
 
 QStringList addPhotosOfSizes(ProjectSession& session, const QString& folder,
