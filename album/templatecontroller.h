@@ -97,8 +97,10 @@ class TemplateController : public QObject
     Q_INVOKABLE void matchSpread();
 
     // Applying, saving and exchanging templates.
-    Q_INVOKABLE bool apply(const QString& id);
-    Q_INVOKABLE bool applyLayout(const QString& id) { return apply(id); }
+    // The template window's apply rebuilds the spread from the template; the
+    // layouts strip's lays its photographs out again and keeps the rest.
+    Q_INVOKABLE bool apply(const QString& id) { return place(id, false); }
+    Q_INVOKABLE bool applyLayout(const QString& id) { return place(id, true); }
     Q_INVOKABLE QString saveSpread(const QString& name, const QString& category);
     Q_INVOKABLE bool rename(const QString& id, const QString& name);
     Q_INVOKABLE bool remove(const QString& id);
@@ -146,6 +148,7 @@ class TemplateController : public QObject
         AlbumSpread spread;
         QString templateId;
         QString error;
+        int droppedFrames = 0; // empty frames the layout has no place for
     };
 
     void albumChanged();
@@ -179,12 +182,23 @@ class TemplateController : public QObject
     QString matchesKeyOf(const AlbumSpread& spread) const;
 
     static SplitSpread split(const AlbumSpread& spread);
+    static int emptyFrames(const AlbumSpread& spread);
+    // A photograph's frame keeps its own look (crop, turn, corner, border,
+    // opacity) in the frame a new layout gives it.
+    static void keepLooks(QList<AlbumLayer>& laid, const QList<AlbumLayer>& before);
+    static void copyLook(AlbumLayer& to, const AlbumLayer& from);
     QStringList cleaned(const QStringList& assetIds) const;
     AlbumSpread probe(const AlbumSpread& spread, const QStringList& photos) const;
     LaidSpread layoutSpread(const Album& album, const AlbumSpread& spread,
                             const QStringList& photos, const QList<AlbumLayer>& others) const;
+    bool place(const QString& id, bool relayout);
+    // Commits the album; only a kept change remembers its layouts (spread id →
+    // template id).
+    bool commitAlbum(const Album& album, const QString& label,
+                     const QHash<QString, QString>& layouts);
     bool commitSpread(Album album, int index, AlbumSpread spread, const QString& templateId,
-                      const QString& label);
+                      const QString& label, QHash<QString, QString> layouts = {});
+    void reportDropped(int frames);
     // The project's album when it is an album document, else the failure.
     const Album* editableAlbum(const QString& failure);
 

@@ -58,7 +58,7 @@ void TemplateController::style(AlbumSpread& spread) const
     }
 }
 
-bool TemplateController::apply(const QString& id)
+bool TemplateController::place(const QString& id, bool relayout)
 {
     const AlbumTemplate* t = find(id);
     if (!t) return fail(QStringLiteral("That template no longer exists."));
@@ -69,17 +69,24 @@ bool TemplateController::apply(const QString& id)
     if (index < 0 || index >= album.spreads.size())
         return fail(QStringLiteral("There is no spread to apply the template to."));
 
+    const AlbumSpread& current = album.spreads.at(index);
+    const SplitSpread parts = split(current);
+    const AlbumSpread source = relayout ? probe(current, parts.photos) : current;
     const TemplateOptions o = id == m_selectedId ? options() : lookOptions();
-    const Result<AppliedSpread> applied =
-        templates::apply(*t, album, album.spreads.at(index), o, aspectsOf(album.spreads.at(index)));
+    const Result<AppliedSpread> applied = templates::apply(*t, album, source, o, aspectsOf(source));
     if (!applied.ok()) return fail(applied.status.message);
 
     AlbumSpread spread = applied.value->spread;
+    if (relayout) keepLooks(spread.layers, current.layers);
     style(spread);
-    m_layoutMemory.insert(spread.id, t->id);
+    if (relayout) spread.layers += parts.others;
+    const int dropped = relayout ? emptyFrames(current) : 0;
+    // The reload that setAlbum may cause keeps no pointer valid.
+    const QString templateId = t->id;
+    const QString name = t->name;
     album.spreads[index] = spread;
-    const QString name = t->name; // the reload that setAlbum may cause keeps no pointer valid
-    m_session->setAlbum(album, QStringLiteral("Apply Template"));
+    if (!commitAlbum(album, QStringLiteral("Apply Template"), {{spread.id, templateId}}))
+        return false;
 
     const int r = int(applied.value->leftover.size());
     if (r > 0) {
@@ -91,6 +98,7 @@ bool TemplateController::apply(const QString& id)
                              r == 1 ? QStringLiteral("it") : QStringLiteral("them")),
                     true);
     }
+    reportDropped(dropped);
     return true;
 }
 
@@ -188,8 +196,10 @@ int TemplateController::importFile(const QString& pathOrUrl)
         return 0;
     }
     const QStringList builtinCategories = templates::builtinCategories();
-    int added = 0;
-    int updated = 0;
+    // By id: a pack that holds one id twice stores one template.
+    QSet<QString> added;
+    QSet<QString> updated;
+    QStringList problems = contents.value->problems;
     QString first;
     for (const AlbumTemplate& t : contents.value->templates) {
         AlbumTemplate copy = t;
@@ -198,14 +208,15 @@ int TemplateController::importFile(const QString& pathOrUrl)
         if (!contents.value->name.isEmpty() &&
             (copy.category.isEmpty() || builtinCategories.contains(copy.category)))
             copy.category = contents.value->name;
-        const bool exists = std::any_of(m_userTemplates.cbegin(), m_userTemplates.cend(),
-                                        [&](const AlbumTemplate& u) { return u.id == copy.id; });
+        // One template the library refuses leaves the others to be imported.
         const Status stored = store(copy);
         if (!stored.ok) {
-            emit notify(stored.message, true);
-            break;
+            problems.append(stored.message);
+            continue;
         }
-        ++(exists ? updated : added);
+        const bool exists = std::any_of(m_userTemplates.cbegin(), m_userTemplates.cend(),
+                                        [&](const AlbumTemplate& u) { return u.id == copy.id; });
+        if (!added.contains(copy.id)) (exists ? updated : added).insert(copy.id);
         if (first.isEmpty()) first = copy.id;
     }
     loadUser();
@@ -215,9 +226,8 @@ int TemplateController::importFile(const QString& pathOrUrl)
     if (!first.isEmpty()) select(first);
 
     QStringList parts;
-    if (added > 0) parts << QStringLiteral("%1 added").arg(added);
-    if (updated > 0) parts << QStringLiteral("%1 updated").arg(updated);
-    const QStringList& problems = contents.value->problems;
+    if (!added.isEmpty()) parts << QStringLiteral("%1 added").arg(added.size());
+    if (!updated.isEmpty()) parts << QStringLiteral("%1 updated").arg(updated.size());
     if (!problems.isEmpty())
         parts << QStringLiteral("%1 could not be used (%2)")
                      .arg(problems.size())
@@ -225,7 +235,7 @@ int TemplateController::importFile(const QString& pathOrUrl)
     emit notify(QStringLiteral("Templates from %1: %2.")
                     .arg(QFileInfo(path).fileName(), parts.join(QStringLiteral(", "))),
                 !problems.isEmpty());
-    return added + updated;
+    return int(added.size() + updated.size());
 }
 
 bool TemplateController::exportTemplate(const QString& id, const QString& pathOrUrl)

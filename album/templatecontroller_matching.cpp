@@ -182,7 +182,7 @@ bool TemplateController::stepLayout(int delta)
     for (int i = 0; i < k; ++i)
         if (list.at(i).first == current) c = i;
     const int target = ((c + delta) % k + k) % k;
-    return apply(list.at(target).first);
+    return applyLayout(list.at(target).first);
 }
 
 } // namespace brevo

@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+
 namespace brevo
 {
 
@@ -21,6 +24,70 @@ AlbumSpread placeholder()
     spread.background = QStringLiteral("#ffffff");
     return spread;
 }
+
+// Stands for an empty frame while a spread is laid out; no asset id starts
+// with this mark.
+constexpr char16_t kEmptyMark = 1;
+
+QString emptySlot(int index)
+{
+    return QChar(kEmptyMark) + QString::number(index);
+}
+
+bool isEmptySlot(const QString& asset)
+{
+    return asset.startsWith(QChar(kEmptyMark));
+}
+
+// Which old frame each new frame stands for, nearest centres first, and how
+// far they moved in all: a new page shape must not send photographs to other places.
+struct Placement {
+    QList<int> from; // by new frame: the index of the old frame
+    double distance = 0;
+};
+
+Placement byPlace(const QList<QRectF>& now, const QList<QRectF>& before)
+{
+    struct Pair {
+        double distance;
+        int to;
+        int from;
+    };
+    QList<Pair> pairs;
+    for (int i = 0; i < now.size(); ++i)
+        for (int j = 0; j < before.size(); ++j) {
+            const QPointF d = now.at(i).center() - before.at(j).center();
+            pairs.append({std::hypot(d.x(), d.y()), i, j});
+        }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    Placement placement;
+    placement.from = QList<int>(now.size(), -1);
+    QList<bool> taken(before.size(), false);
+    for (const Pair& p : pairs) {
+        if (placement.from.at(p.to) >= 0 || taken.at(p.from)) continue;
+        placement.from[p.to] = p.from;
+        taken[p.from] = true;
+        placement.distance += p.distance;
+    }
+    return placement;
+}
+
+QList<int> frameIndexes(const AlbumSpread& spread)
+{
+    QList<int> indexes;
+    for (int i = 0; i < spread.layers.size(); ++i)
+        if (spread.layers.at(i).kind == AlbumLayer::Frame) indexes.append(i);
+    return indexes;
+}
+
+QList<QRectF> frameRects(const AlbumSpread& spread)
+{
+    QList<QRectF> rects;
+    for (const int i : frameIndexes(spread))
+        rects.append(spread.layers.at(i).rect);
+    return rects;
+}
 } // namespace
 
 TemplateController::SplitSpread TemplateController::split(const AlbumSpread& spread)
@@ -33,6 +100,47 @@ TemplateController::SplitSpread TemplateController::split(const AlbumSpread& spr
             parts.photos.append(layer.asset);
     }
     return parts;
+}
+
+int TemplateController::emptyFrames(const AlbumSpread& spread)
+{
+    return int(std::count_if(spread.layers.cbegin(), spread.layers.cend(), [](const AlbumLayer& l) {
+        return l.kind == AlbumLayer::Frame && l.asset.isEmpty();
+    }));
+}
+
+void TemplateController::copyLook(AlbumLayer& to, const AlbumLayer& from)
+{
+    to.rotation = from.rotation;
+    to.opacity = from.opacity;
+    to.imageScale = from.imageScale;
+    to.imageOffset = from.imageOffset;
+    to.imageAngle = from.imageAngle;
+    to.cornerRadius = from.cornerRadius;
+    to.borderWidth = from.borderWidth;
+    to.borderColor = from.borderColor;
+}
+
+void TemplateController::keepLooks(QList<AlbumLayer>& laid, const QList<AlbumLayer>& before)
+{
+    for (AlbumLayer& layer : laid) {
+        if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
+        for (const AlbumLayer& old : before)
+            if (old.kind == AlbumLayer::Frame && old.asset == layer.asset) {
+                copyLook(layer, old);
+                break;
+            }
+    }
+}
+
+void TemplateController::reportDropped(int frames)
+{
+    if (frames <= 0) return;
+    emit notify(QStringLiteral("%1 taken off by the new layout. Undo brings %2 back.")
+                    .arg(frames == 1 ? QStringLiteral("1 empty frame was")
+                                     : QStringLiteral("%1 empty frames were").arg(frames),
+                         frames == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+                true);
 }
 
 QStringList TemplateController::cleaned(const QStringList& assetIds) const
@@ -74,6 +182,8 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
     LaidSpread laid;
     laid.spread.id = spread.id;
     laid.spread.background = spread.background;
+    // A layout holds exactly the photographs, so empty frames have no place in it.
+    laid.droppedFrames = emptyFrames(spread);
     if (photos.isEmpty()) {
         laid.ok = true;
         laid.spread.layers = others;
@@ -95,19 +205,30 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
             }
     laid.ok = true;
     laid.spread = choice->spread;
+    keepLooks(laid.spread.layers, spread.layers);
     laid.spread.layers += others;
     laid.templateId = choice->tmpl->id;
     return laid;
 }
 
+bool TemplateController::commitAlbum(const Album& album, const QString& label,
+                                     const QHash<QString, QString>& layouts)
+{
+    const Status stored = m_session->setAlbum(album, label);
+    if (!stored.ok) return fail(stored.message);
+    for (auto it = layouts.cbegin(); it != layouts.cend(); ++it)
+        m_layoutMemory.insert(it.key(), it.value());
+    return true;
+}
+
 bool TemplateController::commitSpread(Album album, int index, AlbumSpread spread,
-                                      const QString& templateId, const QString& label)
+                                      const QString& templateId, const QString& label,
+                                      QHash<QString, QString> layouts)
 {
     style(spread);
-    m_layoutMemory.insert(spread.id, templateId);
+    layouts.insert(spread.id, templateId);
     album.spreads[index] = spread;
-    m_session->setAlbum(album, label);
-    return true;
+    return commitAlbum(album, label, layouts);
 }
 
 bool TemplateController::createSpread(const QStringList& assetIds)
@@ -134,8 +255,9 @@ bool TemplateController::createSpread(const QStringList& assetIds)
         album.spreads.append(placeholder());
         target = int(album.spreads.size()) - 1;
     }
-    commitSpread(album, target, ranked.first().spread, ranked.first().tmpl->id,
-                 QStringLiteral("Add Spread"));
+    if (!commitSpread(album, target, ranked.first().spread, ranked.first().tmpl->id,
+                      QStringLiteral("Add Spread")))
+        return false;
     m_albums->setCurrentSpread(target);
     return true;
 }
@@ -157,8 +279,11 @@ bool TemplateController::addPhotosToSpread(const QStringList& assetIds)
 
     const LaidSpread laid = layoutSpread(album, spread, parts.photos, parts.others);
     if (!laid.ok) return fail(laid.error);
-    return commitSpread(album, index, laid.spread, laid.templateId,
-                        QStringLiteral("Add Photographs"));
+    if (!commitSpread(album, index, laid.spread, laid.templateId,
+                      QStringLiteral("Add Photographs")))
+        return false;
+    reportDropped(laid.droppedFrames);
+    return true;
 }
 
 bool TemplateController::movePhotos(const QStringList& assetIds, int from, int to, bool newSpread)
@@ -187,17 +312,19 @@ bool TemplateController::movePhotos(const QStringList& assetIds, int from, int t
         source = layoutSpread(album, spread, remaining, parts.others);
         if (!source->ok) return fail(source->error);
     }
-    // The source laid out, styled and remembered in place.
+    // The source laid out and styled in place, its layout remembered once committed.
+    QHash<QString, QString> layouts;
     auto putSource = [&] {
         if (!source) return;
         style(source->spread);
-        if (!source->templateId.isEmpty())
-            m_layoutMemory.insert(source->spread.id, source->templateId);
+        if (!source->templateId.isEmpty()) layouts.insert(source->spread.id, source->templateId);
         album.spreads[from] = source->spread;
     };
+    const int dropped = source ? source->droppedFrames : 0;
     if (removal) {
         putSource();
-        m_session->setAlbum(album, QStringLiteral("Remove Photographs"));
+        if (!commitAlbum(album, QStringLiteral("Remove Photographs"), layouts)) return false;
+        reportDropped(dropped);
         return true;
     }
 
@@ -218,8 +345,11 @@ bool TemplateController::movePhotos(const QStringList& assetIds, int from, int t
 
     putSource();
     if (newSpread) album.spreads.insert(to, placeholder());
-    commitSpread(album, to, laid.spread, laid.templateId, QStringLiteral("Move Photographs"));
+    if (!commitSpread(album, to, laid.spread, laid.templateId, QStringLiteral("Move Photographs"),
+                      layouts))
+        return false;
     m_albums->setCurrentSpread(to);
+    reportDropped(dropped + laid.droppedFrames);
     return true;
 }
 
@@ -227,38 +357,73 @@ Album TemplateController::relaidOut(const Album& album, int* count)
 {
     Album result = album;
     int unlaid = 0;
+    int dropped = 0;
     for (AlbumSpread& spread : result.spreads) {
         const SplitSpread parts = split(spread);
         if (parts.photos.isEmpty()) continue;
+        // Every frame as it is, scaled to the new canvas; empty ones stand in
+        // as slots, so a layout that holds them all keeps them.
         AlbumSpread frames;
         frames.id = spread.id;
         frames.background = spread.background;
         for (const AlbumLayer& layer : spread.layers)
-            if (layer.kind == AlbumLayer::Frame && !layer.asset.isEmpty())
+            if (layer.kind == AlbumLayer::Frame) {
                 frames.layers.append(layer);
-        const QList<RankedLayout> ranked = rank(result, frames, aspectsOf(frames), true);
+                if (layer.asset.isEmpty())
+                    frames.layers.last().asset = emptySlot(int(frames.layers.size()));
+            }
+        QList<RankedLayout> ranked = rank(result, frames, aspectsOf(frames), true);
+        const int empties = int(frames.layers.size() - parts.photos.size());
+        int lost = 0;
+        if (ranked.isEmpty() && empties > 0) {
+            frames.layers.removeIf([](const AlbumLayer& l) { return isEmptySlot(l.asset); });
+            ranked = rank(result, frames, aspectsOf(frames), true);
+            lost = empties;
+        }
         if (ranked.isEmpty()) {
             ++unlaid;
             continue;
         }
+        // The remembered layout first, else the one whose frames lie where
+        // the spread's frames lie now.
         const QString remembered = m_layoutMemory.value(spread.id);
+        const QList<QRectF> before = frameRects(frames);
         const RankedLayout* choice = nullptr;
         for (const RankedLayout& r : ranked)
             if (!remembered.isEmpty() && r.tmpl->id == remembered) {
                 choice = &r;
                 break;
             }
-        for (const RankedLayout& r : ranked)
-            if (!choice && r.tmpl->slotList.isEmpty()) choice = &r;
-        if (!choice) choice = &ranked.first();
+        if (!choice) {
+            double nearest = 0;
+            for (const RankedLayout& r : ranked) {
+                const double distance = byPlace(frameRects(r.spread), before).distance;
+                if (!choice || distance < nearest - 1e-9) {
+                    choice = &r;
+                    nearest = distance;
+                }
+            }
+        }
 
         AlbumSpread laid = choice->spread;
+        const QList<int> targets = frameIndexes(laid);
+        const Placement placement = byPlace(frameRects(laid), before);
+        for (int k = 0; k < targets.size(); ++k) {
+            const int from = placement.from.at(k);
+            if (from < 0) continue;
+            const AlbumLayer& old = frames.layers.at(from);
+            AlbumLayer& frame = laid.layers[targets.at(k)];
+            frame.asset = isEmptySlot(old.asset) ? QString() : old.asset;
+            copyLook(frame, old);
+        }
         style(laid);
         laid.layers += parts.others;
         m_layoutMemory.insert(spread.id, choice->tmpl->id);
         spread = laid;
+        dropped += lost;
     }
     if (count) *count = unlaid;
+    reportDropped(dropped);
     return result;
 }
 

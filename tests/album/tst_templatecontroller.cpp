@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "paths.h"
 #include "photolistmodel.h"
+#include "projectfile.h"
 #include "projectsession.h"
 #include "testsupport.h"
 #include "templatecontroller.h"
@@ -147,7 +148,63 @@ struct Desk {
         session->setAlbumSpec(format);
     }
 
+    // Saved, closed and opened again with the album's name changed in the
+    // file, as a file written elsewhere may hold it; the controllers follow.
+    void reopenWithAlbumName(const QString& name)
+    {
+        // The bare photographs of add() lack the file facts a project file
+        // needs; linked to files, they have them.
+        QHash<QString, QString> files;
+        for (const PhotoAsset& photo : session->assets()) {
+            const QString path = dir.filePath(QStringLiteral("linked/") + photo.fileName);
+            QVERIFY(test::writeFile(path, "x"));
+            files.insert(photo.id, path);
+        }
+        QCOMPARE(session->relink(files), files.size());
+        const Status saved = session->save();
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        const QString path = session->file().path();
+        const QString albumId = session->album().id;
+        templates->setContext(nullptr, nullptr);
+        album.setContext(nullptr, nullptr, nullptr);
+        photos.setSession(nullptr);
+        session.reset();
+        {
+            auto file = ProjectFile::open(path);
+            QVERIFY(file.ok());
+            QVERIFY((*file.value)
+                        ->database()
+                        .exec(QStringLiteral("UPDATE albums SET name = ? WHERE id = ?"),
+                              {name, albumId})
+                        .ok);
+        }
+        auto opened = ProjectSession::open(path);
+        QVERIFY(opened.ok());
+        session = std::move(*opened.value);
+        photos.setSession(session.get());
+        album.setContext(session.get(), &photos,
+                         std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/t")));
+        templates->setContext(session.get(), &album);
+    }
+
     const AlbumSpread& spread(int index = 0) const { return session->album().spreads.at(index); }
+    const AlbumLayer* frameOf(const QString& asset, int index = 0) const
+    {
+        for (const AlbumLayer& l : spread(index).layers)
+            if (l.kind == AlbumLayer::Frame && l.asset == asset) return &l;
+        return nullptr;
+    }
+    QStringList layoutIds()
+    {
+        QStringList ids;
+        const int current = album.currentSpread();
+        for (int i = 0; i < session->album().spreads.size(); ++i) {
+            album.setCurrentSpread(i);
+            ids << templates->currentLayoutId();
+        }
+        album.setCurrentSpread(current);
+        return ids;
+    }
     QStringList photosOn(int index) const
     {
         QStringList ids;
@@ -498,6 +555,42 @@ class TestTemplateController : public QObject
         QVERIFY(!desk.templates->find("builtin:x"));
     }
 
+    void packsCountWhatIsStored_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("one id twice")
+            << QStringList{"same", "same", "x"} << QStringList{"Same", "Same again", "X"}
+            << QStringList{"same", "x"} << "Templates from Pack.brevopack: 2 added.";
+        QTest::newRow("name the library refuses")
+            << QStringList{"a", "b", "c"} << QStringList{"A", QString(QChar(0)) + "B", "C"}
+            << QStringList{"a", "c"}
+            << "Templates from Pack.brevopack: 2 added, 1 could not be used";
+    }
+    void packsCountWhatIsStored()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, notice);
+        Desk desk({}, false);
+        QList<AlbumTemplate> pack;
+        for (int i = 0; i < ids.size(); ++i)
+            pack << pageTemplate(ids.at(i), names.at(i), QStringLiteral("P"));
+        const QString file = desk.dir.filePath("Pack.brevopack");
+        QVERIFY(templates::writeFile(file, pack, QStringLiteral("Pack")).ok);
+        QSignalSpy notes(desk.templates.get(), &TemplateController::notify);
+        QCOMPARE(desk.templates->importFile(file), kept.size());
+        QCOMPARE(desk.templates->userCount(), kept.size());
+        for (const QString& id : kept)
+            QVERIFY(desk.templates->find(id));
+        const QString said = notes.last().at(0).toString();
+        QVERIFY2(said.startsWith(notice), qPrintable(said));
+        QCOMPARE(notes.last().at(1).toBool(), notice.contains(QLatin1String("could not")));
+    }
+
     void exportKeepsOneSuffixAndNeverOverwrites()
     {
         Desk desk({pageTemplate("u1", "Own", "P")}, false);
@@ -708,6 +801,167 @@ class TestTemplateController : public QObject
                                     "up to %2.")
                          .arg(onSecond + 1)
                          .arg(onSecond));
+    }
+
+    void refusedCommitsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("layouts strip") << "strip";
+        QTest::newRow("template window") << "apply";
+        QTest::newRow("add photographs") << "add";
+        QTest::newRow("new spread") << "create";
+        QTest::newRow("move") << "move";
+        QTest::newRow("removal") << "remove";
+    }
+    void refusedCommitsChangeNothing()
+    {
+        QFETCH(QString, command);
+        Desk desk({pageTemplate("one", "One", "P"), pageTemplate("cols", "Columns", "H(P,P)"),
+                   pageTemplate("rows", "Rows", "V(P,P)")});
+        const QStringList ids = desk.add(4);
+        desk.design({spreadOf(ids.mid(0, 2)), spreadOf(ids.mid(2, 1))});
+        QVERIFY(desk.templates->applyLayout(QStringLiteral("cols")));
+        desk.album.setCurrentSpread(1);
+        QVERIFY(desk.templates->applyLayout(QStringLiteral("one")));
+        desk.reopenWithAlbumName(QStringLiteral("\t"));
+        desk.album.setCurrentSpread(0);
+        const Album before = desk.session->album();
+        const QStringList layouts = desk.layoutIds();
+        QCOMPARE(layouts, (QStringList{"cols", "one"}));
+
+        QSignalSpy notes(desk.templates.get(), &TemplateController::notify);
+        bool done = true;
+        if (command == "strip") done = desk.templates->applyLayout(QStringLiteral("rows"));
+        if (command == "apply") done = desk.templates->apply(QStringLiteral("rows"));
+        if (command == "add") done = desk.templates->addPhotosToSpread({ids.at(3)});
+        if (command == "create") done = desk.templates->createSpread({ids.at(3)});
+        if (command == "move") done = desk.templates->movePhotos({ids.at(0)}, 0, 1, false);
+        if (command == "remove") done = desk.templates->movePhotos({ids.at(0)}, 0, -1, false);
+        QVERIFY(!done);
+        QCOMPARE(notes.count(), 1);
+        QCOMPARE(notes.first().at(0).toString(), QStringLiteral("A document needs a name."));
+        QVERIFY(notes.first().at(1).toBool());
+        QVERIFY(desk.session->album() == before);
+        QCOMPARE(desk.album.currentSpread(), 0);
+        QCOMPARE(desk.layoutIds(), layouts);
+    }
+
+    // Every way a spread is laid out again keeps the frames' own looks and the
+    // texts and shapes, and says what it takes off.
+    void relayoutsKeepWhatTheSpreadHolds_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("photos");      // on the spread afterwards
+        QTest::addColumn<int>("emptyFrames"); // afterwards, of one
+        QTest::newRow("album size") << "size" << 3 << 1;
+        QTest::newRow("drop on the spread") << "drop" << 4 << 0;
+        QTest::newRow("drag off") << "drag off" << 2 << 0;
+        QTest::newRow("layouts strip") << "strip" << 3 << 0;
+        QTest::newRow("layout keys") << "step" << 3 << 0;
+    }
+    void relayoutsKeepWhatTheSpreadHolds()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, photos);
+        QFETCH(int, emptyFrames);
+        Desk desk({pageTemplate("trio", "Trio", "H(P,P,P)")});
+        const QStringList ids = desk.add(4);
+        AlbumLayer edited = photoFrame(ids.at(0));
+        edited.imageScale = 2;
+        edited.imageOffset = QPointF(0.25, -0.5);
+        edited.imageAngle = 7;
+        edited.rotation = 3;
+        edited.cornerRadius = 4;
+        edited.borderWidth = 1.5;
+        edited.borderColor = QStringLiteral("#123456");
+        edited.opacity = 0.7;
+        AlbumSpread spread = albumops::makeSpread();
+        spread.layers = {edited,
+                         photoFrame(ids.at(1)),
+                         photoFrame(ids.at(2)),
+                         albumops::makeFrame(QRectF(20, 150, 40, 40)),
+                         albumops::makeText(QRectF(20, 220, 100, 12), QStringLiteral("Caption")),
+                         albumops::makeShape(QRectF(200, 200, 20, 20), QStringLiteral("ellipse"))};
+        spread.layers[1].rect.moveLeft(80);
+        spread.layers[2].rect.moveLeft(150);
+        desk.design({spread});
+        const Album before = desk.session->album();
+        Album expected = before;
+        QSignalSpy notes(desk.templates.get(), &TemplateController::notify);
+
+        if (trigger == "size") {
+            expected =
+                albumops::resizedAlbum(before, 2 * before.pageWidthMm, before.pageHeightMm, false);
+            QVERIFY(desk.album.setSpec(expected.pageWidthMm, expected.pageHeightMm, "mm",
+                                       before.dpi, false, before.bleedMm, before.safeMm,
+                                       before.gutterMm));
+        }
+        if (trigger == "drop") QVERIFY(desk.templates->addPhotosToSpread({ids.at(3)}));
+        if (trigger == "drag off") QVERIFY(desk.templates->movePhotos({ids.at(2)}, 0, -1, false));
+        if (trigger == "strip") QVERIFY(desk.templates->applyLayout(QStringLiteral("trio")));
+        if (trigger == "step") QVERIFY(desk.templates->stepLayout(1));
+
+        QCOMPARE(desk.photosOn(0).size(), photos);
+        const AlbumLayer* kept = desk.frameOf(ids.at(0));
+        QVERIFY(kept);
+        const AlbumLayer& look = expected.spreads.first().layers.first();
+        QCOMPARE(kept->imageScale, look.imageScale);
+        QCOMPARE(kept->imageOffset, look.imageOffset);
+        QCOMPARE(kept->imageAngle, look.imageAngle);
+        QCOMPARE(kept->rotation, look.rotation);
+        QCOMPARE(kept->cornerRadius, look.cornerRadius);
+        QCOMPARE(kept->borderWidth, look.borderWidth);
+        QCOMPARE(kept->borderColor, look.borderColor);
+        QCOMPARE(kept->opacity, look.opacity);
+        const QList<AlbumLayer>& now = desk.spread().layers;
+        QCOMPARE(now.at(now.size() - 2), expected.spreads.first().layers.at(4));
+        QCOMPARE(now.last(), expected.spreads.first().layers.at(5));
+        const int empty = int(std::count_if(now.cbegin(), now.cend(), [](const AlbumLayer& l) {
+            return l.kind == AlbumLayer::Frame && l.asset.isEmpty();
+        }));
+        QCOMPARE(empty, emptyFrames);
+        QStringList said;
+        for (const QList<QVariant>& note : notes)
+            said << note.at(0).toString();
+        QCOMPARE(said.contains(QStringLiteral("1 empty frame was taken off by the new layout. "
+                                              "Undo brings it back.")),
+                 emptyFrames == 0);
+        desk.session->undoStack().undo();
+        QVERIFY(desk.session->album() == before);
+    }
+
+    // Photographs laid out side by side stay where they were on a wider page,
+    // though their shapes would fit other frames better.
+    void aResizeKeepsPhotographsInPlace_data()
+    {
+        QTest::addColumn<QSize>("left");
+        QTest::addColumn<QSize>("right");
+        QTest::newRow("upright, then wide") << QSize(2000, 3000) << QSize(3000, 2000);
+        QTest::newRow("wide, then upright") << QSize(3000, 2000) << QSize(2000, 3000);
+    }
+    void aResizeKeepsPhotographsInPlace()
+    {
+        QFETCH(QSize, left);
+        QFETCH(QSize, right);
+        Desk desk;
+        const QStringList ids = desk.add({left, right});
+        desk.design({spreadOf(ids)});
+        Album album = desk.session->album();
+        const double w = album.pageWidthMm;
+        const double h = album.pageHeightMm;
+        album.spreads[0].layers[0].rect = QRectF(0, 0, w / 2, h);
+        album.spreads[0].layers[1].rect = QRectF(w / 2, 0, w / 2, h);
+        QVERIFY(desk.session->setAlbum(album, QStringLiteral("Design")).ok);
+        // A controller that remembers no layout, as after the project is opened again.
+        desk.templates = desk.fresh();
+        QVERIFY(desk.album.setSpec(3 * w, h, "mm", album.dpi, false, album.bleedMm, album.safeMm,
+                                   album.gutterMm));
+        for (int i = 0; i < 2; ++i) {
+            const AlbumLayer* frame = desk.frameOf(ids.at(i));
+            QVERIFY(frame);
+            const QPointF was(3 * (i + 0.5) * w / 2, h / 2);
+            QVERIFY2(frame->rect.contains(was), qPrintable(ids.at(i)));
+        }
     }
 
     void facingPagesRelayTheAlbum()
