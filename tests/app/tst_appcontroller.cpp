@@ -624,8 +624,8 @@ class TestAppController : public QObject, protected AppFixture
         auto app = appWith(QStringLiteral("Gone"));
         QVERIFY(app);
         Messages messages(*app);
-        PhotoAsset gone = photoAt(ProjectFile::assetsDirFor(app->projectPath()) +
-                                  QStringLiteral("/gone.jpg"));
+        PhotoAsset gone =
+            photoAt(ProjectFile::assetsDirFor(app->projectPath()) + QStringLiteral("/gone.jpg"));
         gone.storageMode = StorageMode::Managed;
         QCOMPARE(app->session()->addAssets({gone}), 1);
         const QString missing = QStringLiteral(
