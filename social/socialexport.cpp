@@ -2,7 +2,9 @@
 
 #include "albumexport.h"
 #include "albumops.h"
+#include "developedimages.h"
 #include "exportfiles.h"
+#include "photoload.h"
 #include "savenew.h"
 #include "slidegeometry.h"
 #include "zipwriter.h"
@@ -181,6 +183,7 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets)
     if (document.spreads.isEmpty()) return {};
     int empty = 0;
     QStringList missing;
+    QStringList unreadable;
     QStringList enlarged;
     for (const AlbumLayer& layer : document.spreads.constFirst().layers) {
         if (layer.kind != AlbumLayer::Frame) continue;
@@ -193,8 +196,9 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets)
             missing << layer.asset;
             continue;
         }
-        if (found->path.isEmpty() || !QFileInfo::exists(found->path)) {
-            missing << found->fileName;
+        const photo::FileCheck file = photo::checkFile(found->path);
+        if (file != photo::FileCheck::Readable) {
+            (file == photo::FileCheck::Missing ? missing : unreadable) << found->fileName;
             continue;
         }
         if (found->pixelSize.width() <= 0 || found->pixelSize.height() <= 0) continue;
@@ -211,6 +215,8 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets)
         warnings << QStringLiteral("There are %1 empty frames.").arg(empty);
     for (const QString& name : missing)
         warnings << QStringLiteral("%1 cannot be found; its frame will be empty.").arg(name);
+    for (const QString& name : unreadable)
+        warnings << QStringLiteral("%1 cannot be read; its frame will be empty.").arg(name);
     for (const QString& text : enlarged)
         warnings << QStringLiteral("%1 and may look soft.").arg(text);
     return warnings;
@@ -288,14 +294,18 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
                               .arg(slide.height());
         return summary;
     }
-    SharedSource source([&assets](const QString& assetId, int edge) {
-        const auto found = assets.constFind(assetId);
-        return found == assets.cend() ? QImage() : albumexport::developed(*found, edge);
-    });
+    const albumexport::DevelopedImages developedImages(assets);
+    SharedSource source(developedImages.source());
     const std::vector<Piece> pieces = paintedPieces(
         document, slides, slide,
         [&source](const QString& assetId, int edge) { return source(assetId, edge); }, options,
         cancel);
+    // Told before the files, as the preflight's are, and kept even when the export fails.
+    for (const albumexport::EmptiedFrame& frame : developedImages.emptied(document, {0})) {
+        QString sentence = albumexport::emptiedSentence(frame.fileName);
+        sentence[0] = sentence[0].toUpper();
+        summary.warnings << sentence;
+    }
     if (std::any_of(pieces.cbegin(), pieces.cend(), [](const Piece& p) { return p.blank; })) {
         summary.errors << QStringLiteral("There was not enough memory to paint the canvas.");
         return summary;

@@ -5,6 +5,7 @@
 #include "slidegeometry.h"
 #include "socialexport.h"
 #include "startsprograms.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -528,6 +529,86 @@ class TstSocialExport : public QObject
         QCOMPARE(listing.count(QStringLiteral("Stored")), 3);
         for (const QString& name : summary.names)
             QVERIFY(listing.contains(name));
+    }
+
+    // A slide whose sides are not whole pixels at the document's dpi still exports.
+    void oddSlideSizesExport_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("slides");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("50 x 40 mm at 72 dpi") << 50.0 << 40.0 << 72 << 2 << QSize(142, 114);
+        QTest::newRow("25 x 70 mm at 100 dpi") << 25.0 << 70.0 << 100 << 3 << QSize(98, 274);
+        QTest::newRow("7.3 x 9.1 mm at 200 dpi") << 7.3 << 9.1 << 200 << 5 << QSize(57, 71);
+        QTest::newRow("33.3 x 77.7 mm at 96 dpi") << 33.3 << 77.7 << 96 << 4 << QSize(126, 294);
+        QTest::newRow("61 x 17 mm at 45 dpi") << 61.0 << 17.0 << 45 << 1 << QSize(108, 30);
+    }
+
+    void oddSlideSizesExport()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(int, dpi);
+        QFETCH(int, slides);
+        QFETCH(QSize, pixels);
+        Album album = carousel(slides);
+        album.pageWidthMm = width;
+        album.pageHeightMm = height;
+        album.dpi = dpi;
+        album.spreads[0].layers = {
+            frame(QRectF(width / 3, 1, width * slides / 2, height / 2), QStringLiteral("a"))};
+        QTemporaryDir dir;
+        SocialExportOptions o =
+            options(QStringLiteral("odd"), QStringLiteral("S"), QStringLiteral("png"));
+        o.folder = dir.path();
+        const SocialExportSummary summary = exported(album, o);
+        QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+        QCOMPARE(summary.written, slides);
+        QCOMPARE(summary.slideSize, pixels);
+        QCOMPARE(social::slidePixels(album), pixels);
+        for (const QString& path : summary.files)
+            QCOMPARE(QImage(path).size(), pixels);
+    }
+
+    // A frame whose file is there but gives no picture is a warning of the
+    // export, from preflight or, when only decoding finds it out, from painting.
+    void unreadablePhotographsAreWarned_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("archive");
+        for (const char* kind : {"empty", "cut", "text", "folder", "cut-png"}) {
+            QTest::addRow("%s, pictures", kind) << kind << false;
+            QTest::addRow("%s, ZIP", kind) << kind << true;
+        }
+    }
+
+    void unreadablePhotographsAreWarned()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, archive);
+        QTemporaryDir dir;
+        const QString path = test::writeUnreadablePhoto(dir.path(), kind);
+        QVERIFY(!path.isEmpty());
+        const QString name = QFileInfo(path).fileName();
+        Album album = carousel(2);
+        album.spreads[0].layers = {frame(QRectF(10, 10, 150, 80), QStringLiteral("p"))};
+        const AlbumAssetMap assets{{"p", {path, name, {}, 0, QSize()}}};
+        SocialExportOptions o =
+            options(QStringLiteral("unreadable"), QStringLiteral("S"), QStringLiteral("png"));
+        o.folder = dir.filePath("out");
+        o.archive = archive;
+        std::atomic<bool> cancel{false};
+        const SocialExportSummary summary = socialexport::run(album, assets, o, cancel, {});
+        QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+        QCOMPARE(summary.written, 2);
+        QCOMPARE(summary.files.size(), archive ? 1 : 2);
+        const QString warning =
+            kind == u"cut-png"
+                ? QStringLiteral("The photograph %1 could not be read; its frame was left empty.")
+                : QStringLiteral("%1 cannot be read; its frame will be empty.");
+        QCOMPARE(summary.warnings, QStringList{warning.arg(name)});
     }
 
     void abandonedArchiveLeavesNothing_data()
