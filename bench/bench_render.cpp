@@ -6,7 +6,7 @@
 // mask; and the typical one with a 4000-point brush stroke and a 4000-point
 // clone stroke, against the typical one at full size and alone at 256 px.
 // Last, once each, the most brush strokes and the most clone strokes a stored
-// recipe holds.
+// recipe holds, the clones at full size and at 256 px.
 //
 // With a reference JPEG (one this benchmark wrote before a change to the engine),
 // the new JPEG is compared with it: mean and largest difference per channel.
@@ -165,12 +165,13 @@ DevelopSettings withMostMaskStrokes(DevelopSettings recipe)
 }
 
 // The most a stored recipe holds of retouching: 128 clone strokes of 4000
-// points zigzagging over the picture at the widest radius.
-DevelopSettings withMostCloneStrokes(DevelopSettings recipe)
+// points zigzagging over the picture, at the given radius (the widest covers
+// the picture with every stroke, the finest crosses it with 4000 thin lines).
+DevelopSettings withMostCloneStrokes(DevelopSettings recipe, double radius)
 {
     HealStroke clone;
     clone.clone = true;
-    clone.radius = 0.25;
+    clone.radius = radius;
     clone.offset = QPointF(0.1, 0.05);
     for (int i = 0; i < 4000; ++i)
         clone.points.append(QPointF(i % 2, (i % 97) / 96.0));
@@ -207,8 +208,16 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     const double stroked = renderMilliseconds(*photo.value, withStrokes(typical), 0);
     const double small = renderMilliseconds(*photo.value, withStrokes(typical), 256);
     const double mostMasks = renderMilliseconds(*photo.value, withMostMaskStrokes(typical), 0, 1);
-    const double mostClones = renderMilliseconds(*photo.value, withMostCloneStrokes(typical), 0, 1);
-    if (std::min({plain, perspective, masked, stroked, small, mostMasks, mostClones}) < 0)
+    const double mostClones =
+        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.25), 0, 1);
+    const double mostThinClones =
+        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.002), 0, 1);
+    const double mostClonesSmall =
+        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.25), 256, 1);
+    const double mostThinClonesSmall =
+        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.002), 256, 1);
+    if (std::min({plain, perspective, masked, stroked, small, mostMasks, mostClones,
+                  mostThinClones, mostClonesSmall, mostThinClonesSmall}) < 0)
         return false;
     std::printf("render alone, best of %d: typical recipe %.0f ms\n", kRuns, plain);
     std::printf("vertical 30: with its radial mask %.0f ms, without %.0f ms; ratio %.2f (goal <= "
@@ -218,8 +227,14 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
                 "at 256 px %.0f ms (goal <= 200)\n",
                 stroked, stroked / plain, small);
     std::printf("the most strokes a recipe holds: 16 x 13 brush layers of 256 x 4000 points "
-                "%.0f ms; 128 clone strokes of 4000 points %.0f ms\n",
-                mostMasks, mostClones);
+                "%.0f ms\n",
+                mostMasks);
+    std::printf("128 clone strokes of 4000 points, radius 0.25: %.0f ms, ratio to typical %.2f "
+                "(goal <= 2); at 256 px %.0f ms (goal <= 1000)\n",
+                mostClones, mostClones / plain, mostClonesSmall);
+    std::printf("128 clone strokes of 4000 points, radius 0.002: %.0f ms, ratio to typical %.2f "
+                "(goal <= 2); at 256 px %.0f ms (goal <= 1000)\n",
+                mostThinClones, mostThinClones / plain, mostThinClonesSmall);
     return true;
 }
 

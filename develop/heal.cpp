@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace brevo::heal
 {
@@ -26,6 +27,10 @@ constexpr int kMinFillSide = 8;
 // The dabs of one stroke visit at most this many pictures' worth of pixels; a
 // longer stroke has its dabs spaced further apart.
 constexpr double kStrokeWorkPictures = 16;
+// Each clone stroke rewrites its box. A recipe whose clones together would
+// rewrite more than this many pictures' worth is retouched on the picture
+// reduced until they do not, and brought back to full size.
+constexpr double kCloneWorkPictures = 8;
 
 // The stroke's numbers within the ranges a stored recipe allows; one that is
 // not finite takes its default.
@@ -287,13 +292,98 @@ struct Segment {
 // one piece covers fully measures nothing.
 constexpr double kCore = 0.6;
 constexpr int kTile = 32;
+constexpr int kSubTile = 8;
+// Bounds are loosened by this many pixels against rounding, so that no piece
+// that could be nearest is left out.
+constexpr double kSlack = 1e-6;
+
+float alphaAt(double nearest, double brush, double core2)
+{
+    if (nearest < core2) return 1.0f;
+    if (nearest >= brush * brush) return 0.0f;
+    const float e = (1.0f - static_cast<float>(std::sqrt(nearest) / brush)) /
+                    (1.0f - static_cast<float>(kCore));
+    return e * e * (3.0f - 2.0f * e);
+}
+
+// A piece that may be nearest somewhere in a small square, with the least
+// distance it can have there.
+struct Candidate {
+    double least = 0;
+    const Segment* segment = nullptr;
+};
+
+// The alpha of the pixels [x0, x1) × [y0, y1) of box (rows counted from
+// firstRow in alpha) that the pieces of tile may reach. Each small square
+// keeps only the pieces that can be nearest in it, nearest first, and a pixel
+// stops measuring once no piece left can come closer: a pixel costs the
+// pieces that pass close to it, not every piece of the tile.
+void partialTile(const std::vector<const Segment*>& tile, double brush, const Rect& box,
+                 int firstRow, int bw, int x0, int x1, int y0, int y1, float* alpha,
+                 std::vector<Candidate>& near)
+{
+    const double brush2 = brush * brush, core2 = kCore * kCore * brush2;
+    for (int sy0 = y0; sy0 < y1; sy0 += kSubTile) {
+        const int sy1 = std::min(sy0 + kSubTile, y1);
+        const double top = box.top + sy0 + 0.5, bottom = box.top + sy1 - 0.5;
+        for (int sx0 = x0; sx0 < x1; sx0 += kSubTile) {
+            const int sx1 = std::min(sx0 + kSubTile, x1);
+            const double left = box.left + sx0 + 0.5, right = box.left + sx1 - 0.5;
+            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+            const double half = std::hypot(right - cx, bottom - cy);
+            // Distance to a piece is convex: over the square it is largest at
+            // a corner and at least the centre's less the half diagonal.
+            near.clear();
+            double bound = brush; // no pixel is nearer to its nearest piece than this
+            bool full = false;
+            for (const Segment* s : tile) {
+                const double least = std::sqrt(s->distance2(cx, cy)) - half - kSlack;
+                if (least >= brush) continue;
+                const double most2 =
+                    std::max({s->distance2(left, top), s->distance2(right, top),
+                              s->distance2(left, bottom), s->distance2(right, bottom)});
+                if (most2 < core2) {
+                    full = true;
+                    break;
+                }
+                bound = std::min(bound, std::sqrt(most2) + kSlack);
+                near.push_back({least, s});
+            }
+            if (!full) {
+                std::erase_if(near, [bound](const Candidate& c) { return c.least > bound; });
+                std::sort(near.begin(), near.end(), [](const Candidate& a, const Candidate& b) {
+                    return a.least < b.least;
+                });
+            }
+            for (int y = sy0; y < sy1; ++y) {
+                float* row = alpha + static_cast<size_t>(y - firstRow) * bw;
+                if (full || near.empty()) {
+                    std::fill(row + sx0, row + sx1, full ? 1.0f : 0.0f);
+                    continue;
+                }
+                const double py = box.top + y + 0.5;
+                for (int x = sx0; x < sx1; ++x) {
+                    const double px = box.left + x + 0.5;
+                    double nearest = brush2;
+                    for (const Candidate& c : near) {
+                        if (c.least > 0 && c.least * c.least >= nearest) break;
+                        nearest = std::min(nearest, c.segment->distance2(px, py));
+                        if (nearest < core2) break;
+                    }
+                    row[x] = alphaAt(nearest, brush, core2);
+                }
+            }
+        }
+    }
+}
 
 void cloneAlpha(const std::vector<Segment>& path, double brush, const Rect& box, int firstRow,
                 int endRow, float* alpha)
 {
     const int bw = box.width();
-    const double brush2 = brush * brush, core2 = kCore * kCore * brush2;
+    const double core2 = kCore * kCore * brush * brush;
     std::vector<const Segment*> strip, tile;
+    std::vector<Candidate> near;
     for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
         const int y1 = std::min(y0 + kTile, endRow);
         const double top = box.top + y0 + 0.5, bottom = box.top + y1 - 0.5;
@@ -319,31 +409,14 @@ void cloneAlpha(const std::vector<Segment>& path, double brush, const Rect& box,
                 }
                 tile.push_back(s);
             }
-            for (int y = y0; y < y1; ++y) {
-                float* row = alpha + static_cast<size_t>(y - firstRow) * bw;
-                if (full || tile.empty()) {
-                    std::fill(row + x0, row + x1, full ? 1.0f : 0.0f);
-                    continue;
-                }
-                const double py = box.top + y + 0.5;
-                for (int x = x0; x < x1; ++x) {
-                    const double px = box.left + x + 0.5;
-                    double nearest = brush2;
-                    for (const Segment* s : tile) {
-                        nearest = std::min(nearest, s->distance2(px, py));
-                        if (nearest < core2) break;
-                    }
-                    float a = 0.0f;
-                    if (nearest < core2) {
-                        a = 1.0f;
-                    } else if (nearest < brush2) {
-                        const float e = (1.0f - static_cast<float>(std::sqrt(nearest) / brush)) /
-                                        (1.0f - static_cast<float>(kCore));
-                        a = e * e * (3.0f - 2.0f * e);
-                    }
-                    row[x] = a;
-                }
+            if (!full && !tile.empty()) {
+                partialTile(tile, brush, box, firstRow, bw, x0, x1, y0, y1, alpha, near);
+                continue;
             }
+            for (int y = y0; y < y1; ++y)
+                std::fill(alpha + static_cast<size_t>(y - firstRow) * bw + x0,
+                          alpha + static_cast<size_t>(y - firstRow) * bw + x1,
+                          full ? 1.0f : 0.0f);
         }
     }
 }
@@ -423,6 +496,13 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
     path.reserve(points.size());
     for (size_t i = 0; i + 1 < points.size() || (i == 0 && points.size() == 1); ++i)
         path.emplace_back(points[i], points[std::min(i + 1, points.size() - 1)]);
+    // A piece drawn again over itself measures the same distances: once is enough.
+    const auto key = [](const Segment& s) { return std::tie(s.ax, s.ay, s.dx, s.dy); };
+    std::sort(path.begin(), path.end(),
+              [&](const Segment& a, const Segment& b) { return key(a) < key(b); });
+    path.erase(std::unique(path.begin(), path.end(),
+                           [&](const Segment& a, const Segment& b) { return key(a) == key(b); }),
+               path.end());
     prepareOther(image, box, room);
 
     // The offset is the same for every pixel, so are the weights of the four
@@ -446,24 +526,37 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
                 const float* p = image.pixels.data() + at;
                 float* out = room.other.data() + at;
                 // Columns whose four pixels lie inside the picture are mixed
-                // as one run of floats; the others clamp.
+                // as one run of floats; the others clamp. Columns the brush
+                // leaves alone are copied.
                 const int r = iy + y;
                 const bool rowInside = r >= 0 && r + 1 < h;
                 const int xa = rowInside ? std::clamp(-ix, 0, bw) : bw;
                 const int xb = rowInside ? std::clamp(w - 1 - ix, xa, bw) : bw;
-                if (xa < xb)
-                    mixRows(pixelAt(image, ix + xa, r), pixelAt(image, ix + xa, r + 1),
-                            out + static_cast<ptrdiff_t>(xa) * 3, (xb - xa) * 3, fx, fy);
-                for (int x = 0; x < bw; ++x)
-                    if ((x < xa || x >= xb) && a[x] > 0.0f)
-                        image.sample(box.left + x + dx, box.top + y + dy, out + x * 3);
-                for (int x = 0; x < bw; ++x) {
-                    const float weight = a[x];
-                    if (weight >= 1.0f) continue;
-                    for (int c = 0; c < 3; ++c)
-                        out[x * 3 + c] =
-                            weight > 0.0f ? p[x * 3 + c] + (out[x * 3 + c] - p[x * 3 + c]) * weight
-                                          : p[x * 3 + c];
+                for (int x = 0; x < bw;) {
+                    int end = x;
+                    const bool cloned = a[x] > 0.0f;
+                    while (end < bw && (a[end] > 0.0f) == cloned)
+                        ++end;
+                    const size_t from = static_cast<size_t>(x) * 3;
+                    if (!cloned) {
+                        std::copy_n(p + from, static_cast<size_t>(end - x) * 3, out + from);
+                        x = end;
+                        continue;
+                    }
+                    const int ma = std::clamp(xa, x, end), mb = std::clamp(xb, ma, end);
+                    if (ma < mb)
+                        mixRows(pixelAt(image, ix + ma, r), pixelAt(image, ix + ma, r + 1),
+                                out + static_cast<ptrdiff_t>(ma) * 3, (mb - ma) * 3, fx, fy);
+                    for (int k = x; k < end; ++k)
+                        if (k < ma || k >= mb)
+                            image.sample(box.left + k + dx, box.top + y + dy, out + k * 3);
+                    for (int k = x; k < end; ++k) {
+                        const float weight = a[k];
+                        if (weight >= 1.0f) continue;
+                        for (int c = 0; c < 3; ++c)
+                            out[k * 3 + c] = p[k * 3 + c] + (out[k * 3 + c] - p[k * 3 + c]) * weight;
+                    }
+                    x = end;
                 }
             }
         }
@@ -528,12 +621,87 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     return result;
 }
 
+// How many pictures' worth of pixels the clone strokes rewrite: the sum of
+// their boxes over the picture's area.
+double cloneWork(const QList<HealStroke>& strokes, int width, int height)
+{
+    const double longSide = std::max(width, height);
+    double area = 0;
+    std::vector<QPointF> path;
+    for (const HealStroke& stroke :
+         strokes.first(std::min(strokes.size(), recipe::kMaxHealStrokes))) {
+        if (stroke.redEye || !stroke.clone || stroke.points.isEmpty()) continue;
+        const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
+        dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
+        const Rect box = boxAround(path, brush, width, height);
+        if (!box.empty()) area += static_cast<double>(box.width()) * box.height();
+    }
+    return area / (static_cast<double>(width) * height);
+}
+
+// The picture brought to width × height by bilinear samples, the edge
+// repeated; each column's two sources and weight are worked out once.
+ImageBuffer enlarged(const ImageBuffer& small, int width, int height)
+{
+    struct Tap {
+        int a = 0, b = 0;
+        float t = 0;
+    };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> out(static_cast<size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            const double at = std::clamp(static_cast<double>(from) / to * (i + 0.5) - 0.5, 0.0,
+                                         static_cast<double>(from - 1));
+            const int a = static_cast<int>(at);
+            out[static_cast<size_t>(i)] = {a, std::min(a + 1, from - 1), static_cast<float>(at - a)};
+        }
+        return out;
+    };
+    const std::vector<Tap> columns = taps(small.width, width), rows = taps(small.height, height);
+    // On huge pages, as the result of every other path: far fewer faults.
+    ImageBuffer out;
+    out.width = width;
+    out.height = height;
+    const size_t floats = static_cast<size_t>(width) * height * 3;
+    out.pixels.reserve(floats);
+    memory::adviseHugePages(out.pixels.data(), floats * sizeof(float));
+    out.pixels.resize(floats);
+    parallelRows(height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const Tap& r = rows[static_cast<size_t>(y)];
+            const float* upper = small.pixels.data() + static_cast<size_t>(r.a) * small.width * 3;
+            const float* lower = small.pixels.data() + static_cast<size_t>(r.b) * small.width * 3;
+            float* o = pixelAt(out, 0, y);
+            for (const Tap& c : columns) {
+                for (int k = 0; k < 3; ++k) {
+                    const float top = upper[c.a * 3 + k] + (upper[c.b * 3 + k] - upper[c.a * 3 + k]) * c.t;
+                    const float bottom =
+                        lower[c.a * 3 + k] + (lower[c.b * 3 + k] - lower[c.a * 3 + k]) * c.t;
+                    *o++ = top + (bottom - top) * r.t;
+                }
+            }
+        }
+    });
+    return out;
+}
+
+ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& strokes)
+{
+    if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes);
+    const double work = cloneWork(strokes, source.width, source.height);
+    if (work <= kCloneWorkPictures) return applyStrokes(source, strokes);
+    const double scale = std::sqrt(kCloneWorkPictures / work);
+    const int side = std::max(static_cast<int>(std::max(source.width, source.height) * scale),
+                              kMinFillSide);
+    return enlarged(applyStrokes(source.scaledToFit(side), strokes), source.width, source.height);
+}
+
 } // namespace
 
 ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
 {
     ImageBuffer result;
-    if (!develop::finishedInMemory([&] { result = applyStrokes(source, strokes); })) return {};
+    if (!develop::finishedInMemory([&] { result = applyWithinWork(source, strokes); })) return {};
     return result;
 }
 

@@ -163,6 +163,7 @@ class RenderTest : public QObject
     void strokesFollowOneAnother();
     void cloneFollowsPath_data();
     void cloneFollowsPath();
+    void clonesBeyondTheirWorkStillClone();
 
     // ---- rasterising
     void planeSize_data();
@@ -511,6 +512,29 @@ void RenderTest::cloneFollowsPath()
         }
     }
     QVERIFY2(most <= 1.0f / 255, qPrintable(QString::number(most)));
+}
+
+void RenderTest::clonesBeyondTheirWorkStillClone()
+{
+    // Dark left half, light right half; every stroke covers the picture and
+    // copies from half a width to the right. Far more strokes than the full
+    // picture is retouched with still give the light half everywhere, at the
+    // picture's own size.
+    ImageBuffer picture(60, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 30; x < 60; ++x)
+            std::fill_n(picture.pixels.begin() + (y * 60 + x) * 3, 3, 1.0f);
+    HealStroke clone;
+    clone.clone = true;
+    clone.radius = 0.25;
+    clone.offset = QPointF(0.5, 0);
+    for (int i = 0; i < 20; ++i)
+        clone.points.append(QPointF(i % 2, (i % 5) / 4.0));
+    const ImageBuffer out = heal::apply(picture, QList<HealStroke>(40, clone));
+    QCOMPARE(out.width, 60);
+    QCOMPARE(out.height, 40);
+    for (float v : out.pixels)
+        QVERIFY(v > 0.9f);
 }
 
 void RenderTest::planeSize_data()
