@@ -5,8 +5,10 @@
 #include "catalog.h"
 #include "projectsession.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +82,11 @@ void TemplateController::albumChanged()
 void TemplateController::loadUser()
 {
     ++m_userRevision;
+    // The list points into the templates about to go.
+    m_listed.clear();
+    m_items.clear();
+    m_itemsMade = true;
+    m_described.clear();
     m_userTemplates.clear();
     if (!m_catalog) return;
     const Result<QList<StoredTemplate>> rows = m_catalog->templates();
@@ -151,14 +158,15 @@ void TemplateController::rebuild()
     m_lastSpecKey = specKey();
     m_filterCache.clear();
     m_total = 0;
+    m_listed.clear();
     m_items.clear();
+    m_itemsMade = false;
 
     const Album* album = openAlbum();
     const QString needle = m_search.trimmed();
     QHash<QString, int> counts;
     int mine = 0;
     int favourites = 0;
-    const TemplateOptions own{kUnset, kUnset, true};
 
     auto walk = [&](const AlbumTemplate& t, bool user) {
         if (album && t.spread != album->spread) return;
@@ -183,7 +191,7 @@ void TemplateController::rebuild()
         if (!needle.isEmpty())
             pass = pass && (t.name.contains(needle, Qt::CaseInsensitive) ||
                             t.category.contains(needle, Qt::CaseInsensitive));
-        if (pass) m_items.append(describe(t, own, nullptr));
+        if (pass) m_listed.append(&t);
     };
     for (const AlbumTemplate& t : m_userTemplates)
         walk(t, true);
@@ -203,6 +211,33 @@ void TemplateController::rebuild()
 
     emit itemsChanged();
     emit selectionChanged();
+}
+
+QVariantList TemplateController::items() const
+{
+    if (m_itemsMade) return m_items;
+    m_itemsMade = true;
+    m_items.reserve(m_listed.size());
+    for (const AlbumTemplate* t : m_listed) {
+        QVariantMap map = described(*t);
+        map.insert(QStringLiteral("favourite"), m_favourites.contains(t->id));
+        m_items.append(map);
+    }
+    return m_items;
+}
+
+QVariantMap TemplateController::described(const AlbumTemplate& tmpl) const
+{
+    const QString key = specKey();
+    if (key != m_describedFor) {
+        m_described.clear();
+        m_describedFor = key;
+    }
+    auto found = m_described.constFind(&tmpl);
+    if (found == m_described.cend())
+        found = m_described.insert(&tmpl, describe(tmpl, TemplateOptions{kUnset, kUnset, true},
+                                                   nullptr));
+    return *found;
 }
 
 QVariantMap TemplateController::describe(const AlbumTemplate& tmpl, const TemplateOptions& options,
@@ -360,6 +395,18 @@ void TemplateController::matchSpread()
 {
     const int n = spreadPhotos();
     setPhotoFilter(n < 1 ? -1 : std::min(n, 9));
+}
+
+void TemplateController::startImport(const QString& pathOrUrl)
+{
+    const QString path = toLocalPath(pathOrUrl);
+    using Read = Result<templates::FileContents>;
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        emit imported(importRead(path, watcher->result()));
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return templates::readFile(path); }));
 }
 
 bool TemplateController::fail(const QString& message)

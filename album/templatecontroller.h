@@ -2,6 +2,7 @@
 
 #include "album.h"
 #include "albumtemplate.h"
+#include "templatefiles.h"
 #include "templates.h"
 
 #include <QHash>
@@ -71,7 +72,8 @@ class TemplateController : public QObject
     AlbumController* albums() const;
 
     // Library, filters and selection.
-    QVariantList items() const { return m_items; }
+    // Described when first read after a change of the library or its filters.
+    QVariantList items() const;
     QVariantList categories() const { return m_categories; }
     QString category() const { return m_category; }
     void setCategory(const QString& category);
@@ -106,6 +108,9 @@ class TemplateController : public QObject
     Q_INVOKABLE bool remove(const QString& id);
     Q_INVOKABLE void toggleFavourite(const QString& id);
     Q_INVOKABLE int importFile(const QString& pathOrUrl);
+    // importFile with the file read and checked on a worker, so that a large
+    // pack keeps the interface answering; imported tells the count.
+    Q_INVOKABLE void startImport(const QString& pathOrUrl);
     Q_INVOKABLE bool exportTemplate(const QString& id, const QString& pathOrUrl);
     Q_INVOKABLE bool exportMine(const QString& pathOrUrl);
 
@@ -134,6 +139,7 @@ class TemplateController : public QObject
     void filterChanged();
     void selectionChanged();
     void notify(const QString& message, bool isError);
+    void imported(int count);
 
   private:
     static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
@@ -162,8 +168,13 @@ class TemplateController : public QObject
     Album previewAlbum(bool spread) const;
     QVariantMap describe(const AlbumTemplate& tmpl, const TemplateOptions& options,
                          QString* problem) const;
+    // describe with the template's own margin and spacing, kept until the
+    // page shape or the user's templates change.
+    QVariantMap described(const AlbumTemplate& tmpl) const;
     TemplateOptions options() const;
     bool fail(const QString& message);
+    // Stores what a template file held; the count of templates stored.
+    int importRead(const QString& path, const Result<templates::FileContents>& contents);
     bool passesFilter(const AlbumTemplate& tmpl) const;
 
     TemplateOptions lookOptions() const;
@@ -211,7 +222,13 @@ class TemplateController : public QObject
     QString m_category;
     int m_photoFilter = -1;
     QString m_search;
-    QVariantList m_items;
+    // The templates that pass the filters; their maps are made on reading.
+    QList<const AlbumTemplate*> m_listed;
+    mutable QVariantList m_items;
+    mutable bool m_itemsMade = true;
+    // Each template's own description, for the spec key m_describedFor.
+    mutable QHash<const AlbumTemplate*, QVariantMap> m_described;
+    mutable QString m_describedFor;
     QVariantList m_categories;
     int m_total = 0;
     QString m_lastSpecKey;

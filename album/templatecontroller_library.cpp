@@ -190,7 +190,12 @@ void TemplateController::toggleFavourite(const QString& id)
 int TemplateController::importFile(const QString& pathOrUrl)
 {
     const QString path = toLocalPath(pathOrUrl);
-    const Result<templates::FileContents> contents = templates::readFile(path);
+    return importRead(path, templates::readFile(path));
+}
+
+int TemplateController::importRead(const QString& path,
+                                   const Result<templates::FileContents>& contents)
+{
     if (!contents.ok()) {
         fail(contents.status.message);
         return 0;

@@ -7,6 +7,9 @@
 //    change).
 // Goals: a drop or strip query within 6 frames (100 ms), the relayout within
 // 60 frames (1 s).
+// Then the start of the library (initialize and a first project) with no user
+// templates and with 5000 of 60 cells each, which should cost about the same,
+// and the first read of the browser's items once the 5000 are shown.
 #include "albumcontroller.h"
 #include "albumops.h"
 #include "catalog.h"
@@ -16,6 +19,7 @@
 #include "projectsession.h"
 #include "shapedphotos.h"
 #include "templatecontroller.h"
+#include "templatenode.h"
 #include "thumbnailcache.h"
 
 #include <QCoreApplication>
@@ -63,6 +67,33 @@ template <typename Prepare, typename Run> double median(int runs, Prepare&& prep
     }
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
+}
+
+// A spread template of five rows of twelve photographs.
+AlbumTemplate sixtyCells(int i)
+{
+    const QString row = QStringLiteral("H(P,P,P,P,P,P,P,P,P,P,P,P)");
+    AlbumTemplate t;
+    t.id = QStringLiteral("user-%1").arg(i);
+    t.name = QStringLiteral("Grid %1").arg(i);
+    t.blocks = {{QStringLiteral("spread"),
+                 *TemplateNode::fromText(QStringLiteral("V(%1)").arg(QStringList(5, row).join(u',')))
+                      .value}};
+    return t;
+}
+
+// The median start of a template library on this catalog: initialize, then
+// the first project.
+double startMilliseconds(CatalogStore& catalog, ProjectSession* session, AlbumController* album)
+{
+    return median(
+        5, [](int) {},
+        [&](int) {
+            TemplateController t;
+            t.initialize(&catalog);
+            t.setContext(session, album);
+            t.setContext(nullptr, nullptr);
+        });
 }
 } // namespace
 
@@ -134,6 +165,32 @@ int main(int argc, char** argv)
         3, [](int) {}, [&](int) { templates.relaidOut(wide, &unlaid); });
     report("relaidOut, 60 spreads of 4-8 photographs", relayout, 60);
     std::printf("  unlaid %d; load %s\n", unlaid, loadAverage().c_str());
+
+    // 4. The start of the library, empty and with 5000 user templates.
+    CatalogStore users;
+    users.open(dir.path() + QStringLiteral("/users"));
+    const double empty = startMilliseconds(users, session.get(), &album);
+    for (int i = 0; i < 5000; ++i) {
+        const AlbumTemplate t = sixtyCells(i);
+        if (!users.saveTemplate(t.id, t.name, t.category, t.toBytes()).ok) {
+            std::printf("cannot store user templates\n");
+            return 1;
+        }
+    }
+    const double full = startMilliseconds(users, session.get(), &album);
+    std::printf("library start: no user templates %.1f ms, 5000 of 60 cells %.1f ms (goal: "
+                "about the same)\n",
+                empty, full);
+    TemplateController shown;
+    shown.initialize(&users);
+    shown.setContext(session.get(), &album);
+    shown.setCategory(QStringLiteral("mine"));
+    int described = 0;
+    const double firstRead = median(
+        1, [](int) {}, [&](int) { described = int(shown.items().size()); });
+    std::printf("  first read of %d user items %.1f ms; load %s\n", described, firstRead,
+                loadAverage().c_str());
+    shown.setContext(nullptr, nullptr);
 
     templates.setContext(nullptr, nullptr);
     album.setContext(nullptr, nullptr, nullptr);

@@ -540,7 +540,7 @@ ApplicationWindow {
         title: "Import Templates"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Brevolinta templates (*.brevotemplate *.brevopack)"]
-        onAccepted: app.templates.importFile(selectedFile)
+        onAccepted: app.templates.startImport(selectedFile)
     }
 
     FileDialog {

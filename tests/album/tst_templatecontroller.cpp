@@ -502,6 +502,34 @@ class TestTemplateController : public QObject
         QVERIFY(!t.rename(id, QStringLiteral("BEACH day")));
     }
 
+    void importReadsFilesOffTheInterfaceThread()
+    {
+        Desk desk({}, false);
+        const QString pack = desk.dir.filePath("Trips.brevopack");
+        QVERIFY(templates::writeFile(pack,
+                                     {pageTemplate("t-1", "One", "P"),
+                                      pageTemplate("t-2", "Two", "H(P,P)")},
+                                     QStringLiteral("Trips"))
+                    .ok);
+        TemplateController& t = *desk.templates;
+        QSignalSpy imported(&t, &TemplateController::imported);
+        QSignalSpy notes(&t, &TemplateController::notify);
+        t.startImport(QUrl::fromLocalFile(pack).toString());
+        // Read on a worker: nothing is stored or said before the call returns.
+        QCOMPARE(notes.count(), 0);
+        QCOMPARE(t.userCount(), 0);
+        QVERIFY(imported.wait());
+        QCOMPARE(imported.last().at(0).toInt(), 2);
+        QCOMPARE(t.userCount(), 2);
+        QCOMPARE(notes.last().at(0).toString(),
+                 QStringLiteral("Templates from Trips.brevopack: 2 added."));
+        t.startImport(desk.dir.filePath("missing.brevopack"));
+        QVERIFY(imported.wait());
+        QCOMPARE(imported.last().at(0).toInt(), 0);
+        QCOMPARE(notes.last().at(0).toString(),
+                 QStringLiteral("Cannot open missing.brevopack: No such file or directory."));
+    }
+
     void builtinTemplatesStayBuiltIn_data()
     {
         QTest::addColumn<bool>("deleting");

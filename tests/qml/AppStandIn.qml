@@ -492,6 +492,10 @@ ControllerStandIn {
             return 1;
         }
 
+        function startImport(file) {
+            root.record("templates.startImport(" + file + ")");
+        }
+
         function exportTemplate(id, file) {
             root.record("templates.exportTemplate(" + id + "," + file + ")");
             return true;

@@ -212,7 +212,7 @@ Item {
                 { tag: "export pictures", dialog: "socialExportDialog", folder: true, own: { format: "png", archive: false }, calls: ["social.exportPictures(" + folder + ",png,false)"], page: "settings" },
                 { tag: "export preset", dialog: "exportPresetDialog", own: { presetId: "p2" }, calls: ["editor.exportPreset(p2," + file + ")"], page: "settings" },
                 { tag: "import preset", dialog: "importPresetDialog", calls: ["editor.importPreset(" + file + ")"], page: "settings" },
-                { tag: "import templates", dialog: "importTemplateDialog", calls: ["templates.importFile(" + file + ")"], page: "settings" },
+                { tag: "import templates", dialog: "importTemplateDialog", calls: ["templates.startImport(" + file + ")"], page: "settings" },
                 { tag: "export template", dialog: "exportTemplateDialog", own: { templateId: "t1" }, calls: ["templates.exportTemplate(t1," + file + ")"], page: "settings" },
                 { tag: "export my templates", dialog: "exportTemplatePackDialog", calls: ["templates.exportMine(" + file + ")"], page: "settings" }
             ];
