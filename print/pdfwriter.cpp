@@ -1,30 +1,15 @@
 #include "pdfwriter.h"
 
-#include "filewrites.h"
+#include "newfile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace brevo::pdfwriter
 {
 
 namespace
 {
-
-QByteArray pt(double mm)
-{
-    QByteArray s = QByteArray::number(mm * 72.0 / 25.4, 'f', 3);
-    while (s.endsWith('0'))
-        s.chop(1);
-    if (s.endsWith('.')) s.chop(1);
-    return s;
-}
-
-QByteArray box(const QRectF& r, double sheetHeight)
-{
-    return '[' + pt(r.x()) + ' ' + pt(sheetHeight - (r.y() + r.height())) + ' ' +
-           pt(r.x() + r.width()) + ' ' + pt(sheetHeight - r.y()) + ']';
-}
 
 QByteArray escapedTitle(const QString& title)
 {
@@ -44,79 +29,110 @@ QByteArray num(qint64 n)
     return QByteArray::number(n);
 }
 
-// The document as pieces of text between which the pages' JPEG data stands, so
-// every offset is known before anything is copied and the buffer is reserved once.
-struct Piece {
-    QByteArray text;
-    const QByteArray* data = nullptr; // follows the text
-};
-
 } // namespace
 
-QByteArray document(const QList<PdfPage>& pages, const QString& title, const QDateTime& created)
+QByteArray points(double mm)
 {
-    const qsizetype n = pages.size();
-    const qsizetype objects = 3 + 3 * n;
-    QList<Piece> pieces;
-    pieces.reserve(objects + 2);
-    QList<qint64> offsets;
-    offsets.reserve(objects);
-    qint64 length = 0;
-    const auto append = [&](QByteArray text, const QByteArray* data = nullptr) {
-        length += text.size() + (data ? data->size() : 0);
-        pieces.append({std::move(text), data});
-    };
-    const auto object = [&](qsizetype number, const QByteArray& body,
-                            const QByteArray* data = nullptr, const QByteArray& tail = {}) {
-        offsets.append(length);
-        append(num(number) + " 0 obj\n" + body, data);
-        if (!tail.isEmpty()) append(tail);
-    };
+    QByteArray s = QByteArray::number(mm * 72.0 / 25.4, 'f', 3);
+    while (s.endsWith('0'))
+        s.chop(1);
+    if (s.endsWith('.')) s.chop(1);
+    return s;
+}
 
-    append(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
-    object(1, "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+QByteArray box(const QRectF& r, double sheetHeight)
+{
+    return '[' + points(r.x()) + ' ' + points(sheetHeight - (r.y() + r.height())) + ' ' +
+           points(r.x() + r.width()) + ' ' + points(sheetHeight - r.y()) + ']';
+}
+
+Stream::Stream(QIODevice& out, int pageCount, const QString& title, const QDateTime& created)
+    : m_out(out), m_pageCount(pageCount), m_title(title), m_created(created)
+{
+    m_offsets.reserve(3 + 3 * qsizetype(pageCount));
+}
+
+bool Stream::put(const QByteArray& bytes)
+{
+    if (!m_ok) return false;
+    m_ok = m_out.write(bytes) == bytes.size();
+    m_length += bytes.size();
+    return m_ok;
+}
+
+bool Stream::object(qsizetype number, const QByteArray& body, const QByteArray* data,
+                    const QByteArray& tail)
+{
+    m_offsets.append(m_length);
+    return put(num(number) + " 0 obj\n" + body) && (!data || put(*data)) &&
+           (tail.isEmpty() || put(tail));
+}
+
+bool Stream::head()
+{
+    if (m_started) return m_ok;
+    m_started = true;
+    const qsizetype n = m_pageCount;
     QByteArray kids;
     for (qsizetype i = 0; i < n; ++i)
         kids += (i ? " " : "") + num(3 * i + 4) + " 0 R";
-    object(2, "<< /Type /Pages /Count " + num(n) + " /Kids [" + kids + "] >>\nendobj\n");
-    object(3, "<< /Title (" + escapedTitle(title) +
-                  ") /Creator (Brevolinta) /Producer (Brevolinta) /CreationDate (D:" +
-                  created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-                  "Z) >>\nendobj\n");
-    for (qsizetype i = 0; i < n; ++i) {
-        const PdfPage& p = pages[i];
-        const QByteArray media = box(QRectF(0, 0, p.widthMm, p.heightMm), p.heightMm);
-        object(3 * i + 4, "<< /Type /Page /Parent 2 0 R /MediaBox " + media + " /CropBox " + media +
-                              " /TrimBox " + box(p.trimBox, p.heightMm) + " /BleedBox " +
-                              box(p.bleedBox, p.heightMm) + " /Resources << /XObject << /Im0 " +
-                              num(3 * i + 6) + " 0 R >> >> /Contents " + num(3 * i + 5) +
-                              " 0 R >>\nendobj\n");
-        const QByteArray content =
-            "q " + pt(p.widthMm) + " 0 0 " + pt(p.heightMm) + " 0 0 cm /Im0 Do Q\n";
-        object(3 * i + 5, "<< /Length " + num(content.size()) + " >>\nstream\n" + content +
-                              "endstream\nendobj\n");
-        object(3 * i + 6,
-               "<< /Type /XObject /Subtype /Image /Width " + num(p.pixelWidth) + " /Height " +
-                   num(p.pixelHeight) +
-                   " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
-                   num(p.jpeg.size()) + " >>\nstream\n",
-               &p.jpeg, "\nendstream\nendobj\n");
-    }
+    return put(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n")) &&
+           object(1, "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n") &&
+           object(2, "<< /Type /Pages /Count " + num(n) + " /Kids [" + kids + "] >>\nendobj\n") &&
+           object(3, "<< /Title (" + escapedTitle(m_title) +
+                         ") /Creator (Brevolinta) /Producer (Brevolinta) /CreationDate (D:" +
+                         m_created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+                         "Z) >>\nendobj\n");
+}
 
-    const qint64 xref = length;
+bool Stream::add(const PdfPage& p)
+{
+    if (!head() || m_added >= m_pageCount) return false;
+    const qsizetype i = m_added++;
+    const QByteArray media = box(QRectF(0, 0, p.widthMm, p.heightMm), p.heightMm);
+    const QByteArray content =
+        "q " + points(p.widthMm) + " 0 0 " + points(p.heightMm) + " 0 0 cm /Im0 Do Q\n";
+    return object(3 * i + 4, "<< /Type /Page /Parent 2 0 R /MediaBox " + media + " /CropBox " +
+                                 media + " /TrimBox " + box(p.trimBox, p.heightMm) + " /BleedBox " +
+                                 box(p.bleedBox, p.heightMm) + " /Resources << /XObject << /Im0 " +
+                                 num(3 * i + 6) + " 0 R >> >> /Contents " + num(3 * i + 5) +
+                                 " 0 R >>\nendobj\n") &&
+           object(3 * i + 5, "<< /Length " + num(content.size()) + " >>\nstream\n" + content +
+                                 "endstream\nendobj\n") &&
+           object(3 * i + 6,
+                  "<< /Type /XObject /Subtype /Image /Width " + num(p.pixelWidth) + " /Height " +
+                      num(p.pixelHeight) +
+                      " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                      num(p.jpeg.size()) + " >>\nstream\n",
+                  &p.jpeg, "\nendstream\nendobj\n");
+}
+
+bool Stream::finish()
+{
+    if (!head() || m_added != m_pageCount) return false;
+    const qsizetype objects = m_offsets.size();
+    const qint64 xref = m_length;
     QByteArray tail = "xref\n0 " + num(objects + 1) + "\n0000000000 65535 f \n";
-    for (qint64 offset : offsets)
+    for (qint64 offset : m_offsets)
         tail += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     tail += "trailer\n<< /Size " + num(objects + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
             num(xref) + "\n%%EOF\n";
-    append(tail);
+    return put(tail);
+}
 
+QByteArray document(const QList<PdfPage>& pages, const QString& title, const QDateTime& created)
+{
+    qint64 length = 0;
+    for (const PdfPage& page : pages)
+        length += page.jpeg.size() + 600;
     QByteArray out;
-    out.reserve(length);
-    for (const Piece& piece : pieces) {
-        out += piece.text;
-        if (piece.data) out += *piece.data;
-    }
+    out.reserve(length + 400);
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    Stream stream(buffer, int(pages.size()), title, created);
+    for (const PdfPage& page : pages)
+        stream.add(page);
+    stream.finish();
     return out;
 }
 
@@ -126,11 +142,13 @@ Status write(const QString& path, const QList<PdfPage>& pages, const QString& ti
     const QString name = QFileInfo(path).fileName();
     if (QFileInfo::exists(path))
         return Status::failure(QStringLiteral("%1 already exists.").arg(name));
-    const QByteArray bytes = document(pages, title, QDateTime::currentDateTimeUtc());
-    QSaveFile file(path);
-    // The temporary file is discarded when the save file goes without a commit.
-    if (!file.open(QIODevice::WriteOnly) || !writeFully(file, bytes) || !flushFully(file) ||
-        !file.commit())
+    // Written under a temporary name that goes away unless committed.
+    NewFile file(path);
+    bool ok = file.open();
+    Stream stream(file.device(), int(pages.size()), title, QDateTime::currentDateTimeUtc());
+    for (const PdfPage& page : pages)
+        ok = ok && stream.add(page);
+    if (!ok || !stream.finish() || !file.commit())
         return Status::failure(
             QStringLiteral("Cannot write %1: %2.").arg(name, file.errorString()));
     return Status::success();
