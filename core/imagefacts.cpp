@@ -67,6 +67,18 @@ bool isNumberType(Exiv2::TypeId type)
     }
 }
 
+// A RATIONAL is two unsigned 32-bit numbers; exiv2's toRational hands them
+// back signed, so a denominator above 2^31 would turn the value negative.
+double rationalValue(const Exiv2::Value& value)
+{
+    if (const auto* unsignedValue = dynamic_cast<const Exiv2::URationalValue*>(&value)) {
+        const Exiv2::URational r = unsignedValue->value_.front();
+        return r.second == 0 ? 0 : double(r.first) / double(r.second);
+    }
+    const Exiv2::Rational r = value.toRational(0);
+    return r.second == 0 ? 0 : double(r.first) / double(r.second);
+}
+
 // The first element of a numeric tag; 0 when missing or not a number.
 double number(const Exiv2::ExifData& exif, const char* key)
 {
@@ -74,8 +86,7 @@ double number(const Exiv2::ExifData& exif, const char* key)
     if (it == exif.end() || it->count() == 0 || !isNumberType(it->typeId())) return 0;
     double v = 0;
     if (it->typeId() == Exiv2::unsignedRational || it->typeId() == Exiv2::signedRational) {
-        const Exiv2::Rational r = it->toRational(0);
-        v = r.second == 0 ? 0 : double(r.first) / double(r.second);
+        v = rationalValue(it->value());
     } else if (it->typeId() == Exiv2::tiffFloat || it->typeId() == Exiv2::tiffDouble) {
         v = it->toFloat(0);
     } else {

@@ -121,6 +121,33 @@ class FactsTest : public QObject
         QVERIFY(facts.metadata.isEmpty());
     }
 
+    void unsignedRationals_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("small") << "1/250" << 0.004 << "1/250 s";
+        QTest::newRow("denominator above 2^31")
+            << "8589935/2147483648" << 8589935.0 / 2147483648.0 << "1/250 s";
+        QTest::newRow("both at 2^32-1") << "4294967295/4294967295" << 1.0 << "1 s";
+        QTest::newRow("numerator above 2^31") << "3000000000/1000000000" << 3.0 << "3 s";
+        QTest::newRow("zero denominator") << "1/0" << 0.0 << "";
+    }
+    void unsignedRationals()
+    {
+        QFETCH(QString, value);
+        QFETCH(double, seconds);
+        QFETCH(QString, label);
+        const QString p =
+            taggedJpeg(QStringLiteral("rational-%1.jpg").arg(QTest::currentDataTag()),
+                       {{QStringLiteral("Exif.Photo.ExposureTime"), value}});
+        QVERIFY(!p.isEmpty());
+        const ImageFacts facts = readImageFacts(p);
+        QVERIFY(facts.valid);
+        QCOMPARE(facts.metadata.shutterSeconds, seconds);
+        QCOMPARE(facts.metadata.shutterLabel(), label);
+    }
+
     void everyMemberFromExif()
     {
         const QString p = taggedJpeg(QStringLiteral("full.jpg"),
