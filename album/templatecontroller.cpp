@@ -235,8 +235,8 @@ QVariantMap TemplateController::described(const AlbumTemplate& tmpl) const
     }
     auto found = m_described.constFind(&tmpl);
     if (found == m_described.cend())
-        found = m_described.insert(&tmpl, describe(tmpl, TemplateOptions{kUnset, kUnset, true},
-                                                   nullptr));
+        found = m_described.insert(&tmpl,
+                                   describe(tmpl, TemplateOptions{kUnset, kUnset, true}, nullptr));
     return *found;
 }
 

@@ -216,8 +216,8 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
         renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.25), 256, 1);
     const double mostThinClonesSmall =
         renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.002), 256, 1);
-    if (std::min({plain, perspective, masked, stroked, small, mostMasks, mostClones,
-                  mostThinClones, mostClonesSmall, mostThinClonesSmall}) < 0)
+    if (std::min({plain, perspective, masked, stroked, small, mostMasks, mostClones, mostThinClones,
+                  mostClonesSmall, mostThinClonesSmall}) < 0)
         return false;
     std::printf("render alone, best of %d: typical recipe %.0f ms\n", kRuns, plain);
     std::printf("vertical 30: with its radial mask %.0f ms, without %.0f ms; ratio %.2f (goal <= "

@@ -76,9 +76,10 @@ AlbumTemplate sixtyCells(int i)
     AlbumTemplate t;
     t.id = QStringLiteral("user-%1").arg(i);
     t.name = QStringLiteral("Grid %1").arg(i);
-    t.blocks = {{QStringLiteral("spread"),
-                 *TemplateNode::fromText(QStringLiteral("V(%1)").arg(QStringList(5, row).join(u',')))
-                      .value}};
+    t.blocks = {
+        {QStringLiteral("spread"),
+         *TemplateNode::fromText(QStringLiteral("V(%1)").arg(QStringList(5, row).join(u',')))
+              .value}};
     return t;
 }
 

@@ -351,9 +351,8 @@ void partialTile(const std::vector<const Segment*>& tile, double brush, const Re
             }
             if (!full) {
                 std::erase_if(near, [bound](const Candidate& c) { return c.least > bound; });
-                std::sort(near.begin(), near.end(), [](const Candidate& a, const Candidate& b) {
-                    return a.least < b.least;
-                });
+                std::sort(near.begin(), near.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.least < b.least; });
             }
             for (int y = sy0; y < sy1; ++y) {
                 float* row = alpha + static_cast<size_t>(y - firstRow) * bw;
@@ -415,8 +414,7 @@ void cloneAlpha(const std::vector<Segment>& path, double brush, const Rect& box,
             }
             for (int y = y0; y < y1; ++y)
                 std::fill(alpha + static_cast<size_t>(y - firstRow) * bw + x0,
-                          alpha + static_cast<size_t>(y - firstRow) * bw + x1,
-                          full ? 1.0f : 0.0f);
+                          alpha + static_cast<size_t>(y - firstRow) * bw + x1, full ? 1.0f : 0.0f);
         }
     }
 }
@@ -554,7 +552,8 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
                         const float weight = a[k];
                         if (weight >= 1.0f) continue;
                         for (int c = 0; c < 3; ++c)
-                            out[k * 3 + c] = p[k * 3 + c] + (out[k * 3 + c] - p[k * 3 + c]) * weight;
+                            out[k * 3 + c] =
+                                p[k * 3 + c] + (out[k * 3 + c] - p[k * 3 + c]) * weight;
                     }
                     x = end;
                 }
@@ -653,7 +652,8 @@ ImageBuffer enlarged(const ImageBuffer& small, int width, int height)
             const double at = std::clamp(static_cast<double>(from) / to * (i + 0.5) - 0.5, 0.0,
                                          static_cast<double>(from - 1));
             const int a = static_cast<int>(at);
-            out[static_cast<size_t>(i)] = {a, std::min(a + 1, from - 1), static_cast<float>(at - a)};
+            out[static_cast<size_t>(i)] = {a, std::min(a + 1, from - 1),
+                                           static_cast<float>(at - a)};
         }
         return out;
     };
@@ -674,7 +674,8 @@ ImageBuffer enlarged(const ImageBuffer& small, int width, int height)
             float* o = pixelAt(out, 0, y);
             for (const Tap& c : columns) {
                 for (int k = 0; k < 3; ++k) {
-                    const float top = upper[c.a * 3 + k] + (upper[c.b * 3 + k] - upper[c.a * 3 + k]) * c.t;
+                    const float top =
+                        upper[c.a * 3 + k] + (upper[c.b * 3 + k] - upper[c.a * 3 + k]) * c.t;
                     const float bottom =
                         lower[c.a * 3 + k] + (lower[c.b * 3 + k] - lower[c.a * 3 + k]) * c.t;
                     *o++ = top + (bottom - top) * r.t;
@@ -691,8 +692,8 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     const double work = cloneWork(strokes, source.width, source.height);
     if (work <= kCloneWorkPictures) return applyStrokes(source, strokes);
     const double scale = std::sqrt(kCloneWorkPictures / work);
-    const int side = std::max(static_cast<int>(std::max(source.width, source.height) * scale),
-                              kMinFillSide);
+    const int side =
+        std::max(static_cast<int>(std::max(source.width, source.height) * scale), kMinFillSide);
     return enlarged(applyStrokes(source.scaledToFit(side), strokes), source.width, source.height);
 }
 

@@ -506,10 +506,9 @@ class TestTemplateController : public QObject
     {
         Desk desk({}, false);
         const QString pack = desk.dir.filePath("Trips.brevopack");
-        QVERIFY(templates::writeFile(pack,
-                                     {pageTemplate("t-1", "One", "P"),
-                                      pageTemplate("t-2", "Two", "H(P,P)")},
-                                     QStringLiteral("Trips"))
+        QVERIFY(templates::writeFile(
+                    pack, {pageTemplate("t-1", "One", "P"), pageTemplate("t-2", "Two", "H(P,P)")},
+                    QStringLiteral("Trips"))
                     .ok);
         TemplateController& t = *desk.templates;
         QSignalSpy imported(&t, &TemplateController::imported);

@@ -412,8 +412,7 @@ void TemplateFilesTest::refusesOversizedTemplatesEarly_data()
     QTest::addColumn<QString>("error"); // its beginning, for a layout's
     const QByteArray parts = "H(" + QList<QByteArray>(1000000, "P").join(',') + ")";
     QTest::newRow("a million parts in one cut")
-        << oneBlock(parts)
-        << "\"Big\": A cut may have at most twelve parts (at character 27 of \"";
+        << oneBlock(parts) << "\"Big\": A cut may have at most twelve parts (at character 27 of \"";
     QTest::newRow("one photo, a quarter million empty cells")
         << oneBlock(emptyCells(5))
         << "\"Big\": A layout may have at most 256 cells and cuts (at character ";
