@@ -74,6 +74,10 @@ ComboBox {
         width: ListView.view ? ListView.view.width : implicitWidth
         implicitHeight: control.entryHeight
         leftPadding: control.entryPadding
+        // The style's 12 px above and below leave an elided label of a 24 px
+        // entry no height, and Text then drops its only line.
+        topPadding: 0
+        bottomPadding: 0
         highlighted: control.highlightedIndex === index
         hoverEnabled: control.hoverEnabled
         font: control.font

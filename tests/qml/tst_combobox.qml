@@ -175,6 +175,41 @@ Item {
             combo.popup.close();
         }
 
+        // Every entry of the open list draws its label, whatever form the
+        // list comes in and however short the entries are.
+        function test_entriesShowTheirLabels_data() {
+            const shapes = [
+                { shape: "written in place", model: () => flags },
+                { shape: "one extra entry first", model: () => [{ label: "Custom", value: "" }].concat(flags.slice(1)) },
+                { shape: "mapped from a controller's list", model: () => [{ name: "Classic" }, { name: "Modern" }, { name: "Journal" }].map(s => ({ label: s.name, value: s.name })) },
+                { shape: "a label longer than the list", model: () => [{ label: "Sort by the time each photograph was taken, newest first", value: 1 }, { label: "B", value: 2 }, { label: "C", value: 3 }] }
+            ];
+            const rows = [];
+            for (const control of both())
+                for (const s of shapes)
+                    rows.push({ tag: control.tag + ", " + s.shape, component: control.component, model: s.model });
+            return rows;
+        }
+
+        function test_entriesShowTheirLabels(data) {
+            const model = data.model();
+            const combo = make(data, { model: model });
+            combo.popup.open();
+            tryCompare(combo.popup, "opened", true);
+            const list = combo.popup.contentItem;
+            tryCompare(list, "count", 3);
+            for (let i = 0; i < list.count; ++i) {
+                tryVerify(() => list.itemAtIndex(i) !== null);
+                const label = list.itemAtIndex(i).contentItem;
+                compare(label.text, combo.textAt(i));
+                verify(label.text !== "");
+                compare(label.lineCount, 1, label.text);
+                verify(label.contentWidth > 0, label.text);
+                verify(label.height >= label.contentHeight, label.text);
+            }
+            combo.popup.close();
+        }
+
         function test_geometry_data() {
             return [
                 { tag: "CComboBox", component: comboComponent, w: 150, h: 30, font: 13, left: 10, right: 26, entry: 28, gap: 4, pad: 4, cap: 320, minWidth: 0 },
