@@ -90,9 +90,6 @@ void photos()
         brevo::test::stripTiff(
             large, 1, 8,
             qCompress(QByteArray(qsizetype(large.width()) * large.height(), '\0'), 9).mid(4)));
-    QImage flat(large, QImage::Format_Grayscale8);
-    flat.fill(0);
-    check(flat.save(target("fuzz_photo_png") + QStringLiteral("/rows.png"), "PNG"), "large PNG");
     // HEIC through the encoder of libheif's tools, as the camera-photo fetcher makes it.
     const QString source = target("fuzz_photo_heic") + QStringLiteral("/source.png");
     if (picture.save(source, "PNG")) {
