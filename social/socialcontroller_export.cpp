@@ -49,6 +49,7 @@ ExportRecord recordOf(const SocialExportSummary& summary, const SocialExportOpti
                     : summary.cancelled       ? QStringLiteral("cancelled")
                                               : QStringLiteral("ok");
     record.message = summary.errors.join(QStringLiteral("; "));
+    record.durationMs = summary.elapsedMs;
     return record;
 }
 

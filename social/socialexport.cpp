@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,12 @@ std::function<void(const QString&)>& beforeCommit()
 std::function<Status(const QString&)>& beforeEntry()
 {
     static std::function<Status(const QString&)> hook;
+    return hook;
+}
+
+std::function<void(int)>& beforePaint()
+{
+    static std::function<void(int)> hook;
     return hook;
 }
 
@@ -124,43 +132,92 @@ struct Piece {
     QString error;
 };
 
-// Paints and encodes every slide, on as many threads as there are cores.
-std::vector<Piece> paintedPieces(const Album& document, int slides, QSize size,
-                                 const spreadrender::ImageSource& source,
-                                 const SocialExportOptions& options,
-                                 const std::atomic<bool>& cancel)
+// Paints and encodes the slides on as many threads as there are cores, and
+// hands them over in slide order as each is ready, so the first file is
+// written while later slides are still being painted.
+class SlidePainter
 {
-    std::vector<Piece> pieces(static_cast<size_t>(slides));
-    std::atomic<int> next(0);
-    // A fresh picture costs its pages again; each thread keeps one.
-    const auto work = [&] {
+  public:
+    SlidePainter(const Album& document, int slides, QSize size,
+                 spreadrender::ImageSource source, const SocialExportOptions& options,
+                 const std::atomic<bool>& cancel)
+        : m_document(document), m_size(size), m_source(std::move(source)), m_options(options),
+          m_cancel(cancel), m_pieces(size_t(slides)), m_ready(size_t(slides), false)
+    {
+        const int threads = std::clamp(QThread::idealThreadCount(), 1, slides);
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~SlidePainter() { stop(); }
+    SlidePainter(const SlidePainter&) = delete;
+    SlidePainter& operator=(const SlidePainter&) = delete;
+
+    // Waits until slide i is painted, or left unpainted by a cancel.
+    Piece take(int i)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready[size_t(i)]; });
+        return std::move(m_pieces[size_t(i)]);
+    }
+
+    // Lets the threads finish the slide in hand and paint no more.
+    void stop()
+    {
+        m_stop.store(true);
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+  private:
+    void work()
+    {
+        // A fresh picture costs its pages again; each thread keeps one.
         QImage picture;
-        for (int i = next++; i < slides && !cancel.load(); i = next++) {
-            Piece& piece = pieces[size_t(i)];
-            piece.painted = true;
-            try {
-                if (picture.isNull()) picture = QImage(size, QImage::Format_RGB32);
-                piece.blank = picture.isNull();
-                if (piece.blank) continue;
-                paintSlide(document, i, picture, source);
-                // Set here, on the only reference, so the encoder never copies.
-                picture.setDotsPerMeterX(kDotsPerMeter);
-                picture.setDotsPerMeterY(kDotsPerMeter);
-                piece.bytes = encoded(picture, options.format, options.quality, &piece.error);
-            } catch (const std::bad_alloc&) {
-                piece.blank = true;
+        const int slides = int(m_pieces.size());
+        for (int i = m_next++; i < slides; i = m_next++) {
+            Piece piece;
+            if (!m_cancel.load() && !m_stop.load()) paint(i, picture, piece);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_pieces[size_t(i)] = std::move(piece);
+                m_ready[size_t(i)] = true;
             }
+            m_changed.notify_all();
         }
-    };
-    const int threads = std::clamp(QThread::idealThreadCount(), 1, slides);
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    return pieces;
-}
+    }
+
+    void paint(int i, QImage& picture, Piece& piece)
+    {
+        piece.painted = true;
+        if (beforePaint()) beforePaint()(i);
+        try {
+            if (picture.isNull()) picture = QImage(m_size, QImage::Format_RGB32);
+            piece.blank = picture.isNull();
+            if (piece.blank) return;
+            paintSlide(m_document, i, picture, m_source);
+            // Set here, on the only reference, so the encoder never copies.
+            picture.setDotsPerMeterX(kDotsPerMeter);
+            picture.setDotsPerMeterY(kDotsPerMeter);
+            piece.bytes = encoded(picture, m_options.format, m_options.quality, &piece.error);
+        } catch (const std::bad_alloc&) {
+            piece.blank = true;
+        }
+    }
+
+    const Album& m_document;
+    const QSize m_size;
+    const spreadrender::ImageSource m_source;
+    const SocialExportOptions& m_options;
+    const std::atomic<bool>& m_cancel;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Piece> m_pieces;   // guarded by m_mutex
+    std::vector<bool> m_ready;     // guarded by m_mutex
+    std::vector<std::thread> m_threads;
+};
 
 // Writes bytes under the first free "name.suffix", "name-1.suffix", ...; a name
 // taken between the search and the commit moves on to the next number.
@@ -249,9 +306,12 @@ QString pictureBase(const QString& baseName)
     return base.isEmpty() ? QStringLiteral("Image") : base;
 }
 
-SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
-                        const SocialExportOptions& options, const std::atomic<bool>& cancel,
-                        const Progress& progress)
+namespace
+{
+
+SocialExportSummary exported(const Album& document, const AlbumAssetMap& assets,
+                             const SocialExportOptions& options, const std::atomic<bool>& cancel,
+                             const Progress& progress)
 {
     SocialExportSummary summary;
     if (document.kind == u"album" || document.spreads.isEmpty()) {
@@ -296,22 +356,7 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
     }
     const albumexport::DevelopedImages developedImages(assets);
     SharedSource source(developedImages.source());
-    const std::vector<Piece> pieces = paintedPieces(
-        document, slides, slide,
-        [&source](const QString& assetId, int edge) { return source(assetId, edge); }, options,
-        cancel);
-    // Told before the files, as the preflight's are, and kept even when the export fails.
-    for (const albumexport::EmptiedFrame& frame : developedImages.emptied(document, {0})) {
-        QString sentence = albumexport::emptiedSentence(frame.fileName);
-        sentence[0] = sentence[0].toUpper();
-        summary.warnings << sentence;
-    }
-    if (std::any_of(pieces.cbegin(), pieces.cend(), [](const Piece& p) { return p.blank; })) {
-        summary.errors << QStringLiteral("There was not enough memory to paint the canvas.");
-        return summary;
-    }
     const QString base = pictureBase(options.baseName);
-
     std::optional<ZipWriter> zip;
     QString archivePath;
     if (slides >= 2 && options.archive) {
@@ -323,11 +368,18 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
             return summary;
         }
     }
-    const int total = int(pieces.size());
-    for (int i = 0; i < total; ++i) {
-        const Piece& piece = pieces[size_t(i)];
+    SlidePainter painter(
+        document, slides, slide,
+        [&source](const QString& assetId, int edge) { return source(assetId, edge); }, options,
+        cancel);
+    for (int i = 0; i < slides; ++i) {
+        const Piece piece = painter.take(i);
         if (cancel.load() || !piece.painted) {
             summary.cancelled = true;
+            break;
+        }
+        if (piece.blank) {
+            summary.errors << QStringLiteral("There was not enough memory to paint the canvas.");
             break;
         }
         const QString name = pictureName(base, i, slides, options.format);
@@ -357,7 +409,14 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
             summary.names << QFileInfo(path).fileName();
         }
         ++summary.written;
-        if (progress) progress(i + 1, total);
+        if (progress) progress(i + 1, slides);
+    }
+    painter.stop();
+    // Kept even when the export fails, after the preflight's.
+    for (const albumexport::EmptiedFrame& frame : developedImages.emptied(document, {0})) {
+        QString sentence = albumexport::emptiedSentence(frame.fileName);
+        sentence[0] = sentence[0].toUpper();
+        summary.warnings << sentence;
     }
     if (zip) {
         const auto dropped = [&summary] {
@@ -377,6 +436,19 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
     return summary;
 }
 
+} // namespace
+
+SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
+                        const SocialExportOptions& options, const std::atomic<bool>& cancel,
+                        const Progress& progress)
+{
+    QElapsedTimer clock;
+    clock.start();
+    SocialExportSummary summary = exported(document, assets, options, cancel, progress);
+    summary.elapsedMs = clock.elapsed();
+    return summary;
+}
+
 void setBeforeCommit(std::function<void(const QString& path)> hook)
 {
     beforeCommit() = std::move(hook);
@@ -385,6 +457,11 @@ void setBeforeCommit(std::function<void(const QString& path)> hook)
 void setBeforeEntry(std::function<Status(const QString& name)> hook)
 {
     beforeEntry() = std::move(hook);
+}
+
+void setBeforePaint(std::function<void(int slide)> hook)
+{
+    beforePaint() = std::move(hook);
 }
 
 } // namespace brevo::socialexport

@@ -34,6 +34,7 @@ struct SocialExportSummary {
     QStringList warnings;
     QStringList errors; // at most one: why the export stopped
     bool cancelled = false;
+    qint64 elapsedMs = 0; // the whole run
 };
 
 // Carousel and collage pictures: each slide painted as its strip of the canvas,
@@ -53,7 +54,8 @@ QImage renderCanvas(const Album& document, const spreadrender::ImageSource& load
 // The base of every picture name: trimmed, "/", ":" and "\\" as "-", each run of
 // dots as one dot, so no name leaves the folder; "Image" when blank.
 QString pictureBase(const QString& baseName);
-// Reads cancel before painting and before each picture. Never throws.
+// Reads cancel before painting and before each picture; each picture is
+// written, and progress told, as soon as its slide is painted. Never throws.
 SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
                         const SocialExportOptions& options, const std::atomic<bool>& cancel,
                         const Progress& progress);
@@ -63,6 +65,8 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
 // the export as a failed entry would). Empty functions turn them off.
 void setBeforeCommit(std::function<void(const QString& path)> hook);
 void setBeforeEntry(std::function<Status(const QString& name)> hook);
+// Called on a painting thread before slide (counted from 0) is painted.
+void setBeforePaint(std::function<void(int slide)> hook);
 
 } // namespace socialexport
 } // namespace brevo

@@ -12,10 +12,13 @@
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -593,6 +596,59 @@ class TstSocialController : public QObject
             QJsonDocument::fromJson(record.preflight.toUtf8()).array().first().toObject();
         QCOMPARE(issue.value("code").toString(), QStringLiteral("social"));
         QCOMPARE(issue.value("spread").toInt(), -1);
+    }
+
+    // Each picture is written and counted while later slides are still being
+    // painted, and the history holds how long the run took.
+    void exportCountsEachPictureAsItIsWritten()
+    {
+        QSemaphore lastPainting;
+        QSemaphore paint;
+        socialexport::setBeforePaint([&](int slide) {
+            if (slide != 2) return;
+            lastPainting.release();
+            paint.acquire();
+        });
+        Rig rig;
+        // Lets the last slide go before the rig waits for the export, however the test ends.
+        const auto letGo = qScopeGuard([&] {
+            paint.release();
+            QThreadPool::globalInstance()->waitForDone();
+            socialexport::setBeforePaint({});
+        });
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 3);
+        const QString folder = rig.dir.path() + QStringLiteral("/out");
+        QList<int> reported;
+        QList<qsizetype> onDisk;
+        connect(rig.social.get(), &SocialController::exportChanged, this, [&] {
+            const int done = rig.social->exportDone();
+            if (!rig.social->exporting() || done == (reported.isEmpty() ? 0 : reported.last()))
+                return;
+            reported << done;
+            onDisk << pictures(folder).size();
+        });
+        QElapsedTimer wall;
+        wall.start();
+        rig.social->exportPictures(folder, QStringLiteral("png"), false);
+        QVERIFY(lastPainting.tryAcquire(1, 10000));
+        QElapsedTimer held;
+        held.start();
+        QTRY_COMPARE(rig.social->exportDone(), 2);
+        QCOMPARE(pictures(folder), QStringList({"T-01.png", "T-02.png"}));
+        const qint64 heldMs = held.elapsed();
+        paint.release();
+        QTRY_VERIFY(!rig.social->exporting());
+        const qint64 wallMs = wall.elapsed();
+        QCOMPARE(reported, QList<int>({1, 2, 3}));
+        for (int i = 0; i < reported.size(); ++i)
+            QVERIFY(onDisk[i] >= reported[i]);
+        QCOMPARE(rig.session->exports().size(), 1);
+        const qint64 duration = rig.session->exports().first().durationMs;
+        QVERIFY2(duration > 0 && duration >= heldMs && duration <= wallMs,
+                 qPrintable(QStringLiteral("%1 ms, held %2, wall %3")
+                                .arg(duration)
+                                .arg(heldMs)
+                                .arg(wallMs)));
     }
 
     void aSecondExportWhileOneRunsIsSilent()
