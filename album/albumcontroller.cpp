@@ -132,7 +132,10 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
         connect(session, &ProjectSession::marksChanged, this, &AlbumController::republish);
         connect(session, &ProjectSession::locationsChanged, this, &AlbumController::republish);
         connect(session, &ProjectSession::assetsReset, this, &AlbumController::republish);
-        if (m_active) session->ensureAlbum();
+        if (m_active) {
+            const Status made = session->ensureAlbum();
+            if (!made.ok) emit notify(made.message, true);
+        }
     }
     followSession();
     emit contextChanged();
@@ -147,6 +150,7 @@ void AlbumController::followSession()
 void AlbumController::takeProjectAlbum()
 {
     m_workingAlbum = m_project ? m_project->album() : Album{};
+    m_pendingStep.clear();
     const int upper = std::max(spreadCount(), 1) - 1;
     m_currentSpread = std::clamp(m_currentSpread, 0, upper);
     m_gesturing = false;
@@ -171,7 +175,9 @@ void AlbumController::setActive(bool active)
     if (active == m_active) return;
     m_active = active;
     emit activeChanged();
-    if (active && m_project) m_project->ensureAlbum();
+    if (!active || !m_project) return;
+    const Status made = m_project->ensureAlbum();
+    if (!made.ok) emit notify(made.message, true);
 }
 
 void AlbumController::setCurrentSpread(int index)
@@ -263,6 +269,7 @@ const AlbumLayer* AlbumController::primary() const
 
 void AlbumController::store(const QString& label)
 {
+    m_pendingStep.clear();
     if (!m_project || m_workingAlbum.id.isEmpty()) {
         emit changed();
         return;
@@ -272,6 +279,13 @@ void AlbumController::store(const QString& label)
     // The working copy must not drift from what the project holds.
     emit notify(stored.message, true);
     takeProjectAlbum();
+}
+
+void AlbumController::commitPending()
+{
+    // A copy: storing clears the pending label.
+    const QString step = m_pendingStep;
+    if (!step.isEmpty()) store(step);
 }
 
 void AlbumController::publish()

@@ -111,6 +111,10 @@ class AlbumController : public QObject, public AlbumSource
     // Commits the working copy to the project as one undo step under label.
     void store(const QString& label);
     Q_INVOKABLE void commit(const QString& label) { store(label); }
+    // Commits what setLayerValue changed and the inspector has not committed
+    // yet, as the step the inspector would have made. Saving, copying and
+    // closing the project call it first, so that nothing typed is left out.
+    void commitPending();
     // Copies the working album and its asset map for other threads.
     void publish();
     // Publications so far; part of every spread picture's address.
@@ -262,6 +266,9 @@ class AlbumController : public QObject, public AlbumSource
     Album m_workingAlbum;
     int m_currentSpread = 0;
     QStringList m_selection;
+    // The undo label of the inspector's changes not committed yet; empty when
+    // the working copy holds none.
+    QString m_pendingStep;
 
     // Pointer gestures: the album when the gesture began and the snap
     // positions it found.

@@ -45,60 +45,66 @@ using LayerSetter = void (*)(AlbumLayer& layer, double v, const QVariant& value)
 
 struct LayerProperty {
     const char* word;
+    // The undo label of a change left uncommitted when the project is saved.
+    const char* step;
     bool numeric;
     bool geometry; // changes the rectangle, so upright layers are kept inside
     LayerSetter set;
 };
 
 const LayerProperty kLayerProperties[] = {
-    {"x", true, true, [](AlbumLayer& l, double v, const QVariant&) { l.rect.moveLeft(v); }},
-    {"y", true, true, [](AlbumLayer& l, double v, const QVariant&) { l.rect.moveTop(v); }},
-    {"width", true, true,
-     [](AlbumLayer& l, double v, const QVariant&) { l.rect.setWidth(std::max(v, 1.0)); }},
-    {"height", true, true,
-     [](AlbumLayer& l, double v, const QVariant&) { l.rect.setHeight(std::max(v, 1.0)); }},
-    {"rotation", true, false,
+    {"x", "Move", true, true, [](AlbumLayer& l, double v, const QVariant&) { l.rect.moveLeft(v); }},
+    {"y", "Move", true, true, [](AlbumLayer& l, double v, const QVariant&) { l.rect.moveTop(v); }},
+    {"width", "Resize", true, true,
+     [](AlbumLayer& l, double v, const QVariant&) {
+         l.rect.setWidth(std::max(v, AlbumLayer::kMinSideMm));
+     }},
+    {"height", "Resize", true, true,
+     [](AlbumLayer& l, double v, const QVariant&) {
+         l.rect.setHeight(std::max(v, AlbumLayer::kMinSideMm));
+     }},
+    {"rotation", "Rotate", true, false,
      [](AlbumLayer& l, double v, const QVariant&) { l.rotation = std::fmod(v, 360.0); }},
-    {"opacity", true, false,
+    {"opacity", "Opacity", true, false,
      [](AlbumLayer& l, double v, const QVariant&) { l.opacity = std::clamp(v / 100, 0.0, 1.0); }},
-    {"imageScale", true, false,
+    {"imageScale", "Scale Photograph", true, false,
      [](AlbumLayer& l, double v, const QVariant&) { l.imageScale = std::clamp(v, 1.0, 10.0); }},
-    {"imageOffsetX", true, false,
+    {"imageOffsetX", "Reposition Photograph", true, false,
      [](AlbumLayer& l, double v, const QVariant&) {
          l.imageOffset.setX(std::clamp(v, -1.0, 1.0));
      }},
-    {"imageOffsetY", true, false,
+    {"imageOffsetY", "Reposition Photograph", true, false,
      [](AlbumLayer& l, double v, const QVariant&) {
          l.imageOffset.setY(std::clamp(v, -1.0, 1.0));
      }},
-    {"imageAngle", true, false,
+    {"imageAngle", "Turn Photograph", true, false,
      [](AlbumLayer& l, double v, const QVariant&) { l.imageAngle = std::clamp(v, -45.0, 45.0); }},
-    {"cornerRadius", true, false,
+    {"cornerRadius", "Corner Radius", true, false,
      [](AlbumLayer& l, double v, const QVariant&) { l.cornerRadius = std::max(v, 0.0); }},
-    {"borderWidth", true, false,
+    {"borderWidth", "Border", true, false,
      [](AlbumLayer& l, double v, const QVariant&) { l.borderWidth = std::max(v, 0.0); }},
-    {"borderColor", false, false,
+    {"borderColor", "Border Colour", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.borderColor = value.toString(); }},
-    {"text", false, false,
+    {"text", "Edit Text", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.text = value.toString(); }},
-    {"fontFamily", false, false,
+    {"fontFamily", "Font", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.font = value.toString(); }},
-    {"fontSize", true, false,
+    {"fontSize", "Text Size", true, false,
      [](AlbumLayer& l, double v, const QVariant&) { l.fontSize = std::clamp(v, 1.0, 2000.0); }},
-    {"color", false, false,
+    {"color", "Text Colour", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.color = value.toString(); }},
-    {"align", false, false,
+    {"align", "Text Alignment", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.align = value.toString(); }},
-    {"bold", false, false,
+    {"bold", "Bold", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.bold = value.toBool(); }},
-    {"italic", false, false,
+    {"italic", "Italic", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.italic = value.toBool(); }},
-    {"shape", false, false,
+    {"shape", "Shape", false, false,
      [](AlbumLayer& l, double, const QVariant& value) {
          l.shape = value.toString() == QLatin1String("ellipse") ? QStringLiteral("ellipse")
                                                                 : QStringLiteral("rect");
      }},
-    {"fillColor", false, false,
+    {"fillColor", "Fill Colour", false, false,
      [](AlbumLayer& l, double, const QVariant& value) { l.fill = value.toString(); }},
 };
 // The row of a word table whose word is exactly word; null for any other.
@@ -358,6 +364,7 @@ void AlbumController::setLayerValue(const QString& name, const QVariant& value)
         if (property->geometry && layer.rotation == 0)
             layer.rect = albumops::keptInside(layer.rect, bounds);
     }
+    m_pendingStep = QString::fromLatin1(property->step);
     emit changed();
 }
 

@@ -50,8 +50,11 @@ void AlbumController::dropPhoto(const QString& assetId, double xMm, double yMm)
                                                            : kDefaultAspect;
     const double w = m_workingAlbum.pageWidthMm;
     const double h = m_workingAlbum.pageHeightMm;
+    // A side below the floor of every layer grows to it here, so the frame
+    // stays centred on the drop.
     const QSizeF box =
-        a * 0.5 * h > 0.9 * w ? QSizeF(0.9 * w, 0.9 * w / a) : QSizeF(a * 0.5 * h, 0.5 * h);
+        (a * 0.5 * h > 0.9 * w ? QSizeF(0.9 * w, 0.9 * w / a) : QSizeF(a * 0.5 * h, 0.5 * h))
+            .expandedTo(QSizeF(AlbumLayer::kMinSideMm, AlbumLayer::kMinSideMm));
     const QRectF rect(xMm - box.width() / 2, yMm - box.height() / 2, box.width(), box.height());
     AlbumLayer frame = albumops::makeFrame(albumops::keptInside(rect, canvasBounds()));
     putPhoto(frame, assetId);

@@ -195,6 +195,7 @@ bool AppController::closeSession(OnFailedSave onFailure)
     m_importJob.stop();
     m_metadataJob.cancel();
     m_editor.commit(QStringLiteral("Adjust"));
+    commitDesigners();
     handOut(nullptr);
     const Status saved = m_session->save();
     if (!saved.ok) {
@@ -213,6 +214,13 @@ bool AppController::closeSession(OnFailedSave onFailure)
     m_session.reset();
     emitProjectSignals();
     return true;
+}
+
+void AppController::commitDesigners()
+{
+    // The social designer's commands store as they go; its inspector edits
+    // are the album controller's working copy.
+    m_album.commitPending();
 }
 
 void AppController::rescue()

@@ -228,6 +228,9 @@ class AppController : public QObject
     // Gives every controller the session, or takes the project away with null.
     void handOut(ProjectSession* session);
     bool closeSession(OnFailedSave onFailure);
+    // What the designers changed without committing yet becomes an undo
+    // step, so that saves and copies hold what the canvas shows.
+    void commitDesigners();
     void rescue();
     void emitProjectSignals();
     void metadataArrived(const MetadataById& metadata);

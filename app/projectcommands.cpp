@@ -166,6 +166,7 @@ bool AppController::openProject(const QString& path)
         return false;
     }
     if (!adoptSession(std::move(*opened.value))) return false;
+    if (!m_session->loadNotice().isEmpty()) emit notify(m_session->loadNotice(), true);
     if (m_photos.missingCount() > 0)
         emit notify(QStringLiteral("%1 photographs could not be found at their saved location")
                         .arg(m_photos.missingCount()),
@@ -181,6 +182,7 @@ bool AppController::closeProject()
 bool AppController::save()
 {
     if (!m_session) return false;
+    commitDesigners();
     const Status saved = m_session->save();
     if (!saved.ok) emit notify(QStringLiteral("Save failed: %1").arg(saved.message), true);
     return saved.ok;
@@ -189,6 +191,7 @@ bool AppController::save()
 bool AppController::saveAs(const QString& path)
 {
     if (!m_session) return false;
+    commitDesigners();
     QString local = toLocalPath(path);
     if (!local.endsWith(QLatin1Char('.') + extension(), Qt::CaseInsensitive))
         local += QLatin1Char('.') + extension();
@@ -214,6 +217,7 @@ bool AppController::saveAs(const QString& path)
 bool AppController::duplicateProject()
 {
     if (!m_session) return false;
+    commitDesigners();
     // The copy takes every photograph the running import brought along.
     m_importJob.stop();
     const QString name = m_session->name() + QStringLiteral(" copy");
@@ -261,6 +265,7 @@ bool AppController::duplicateProject()
 bool AppController::backupProject()
 {
     if (!m_session) return false;
+    commitDesigners();
     const QString path = timedBackupPath(QString());
     const Status written = m_session->backupTo(path);
     if (!written.ok) {

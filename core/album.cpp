@@ -112,8 +112,9 @@ AlbumLayer AlbumLayer::fromJson(const QJsonObject& o)
     const QJsonValue rectValue = o.value(QStringLiteral("rect"));
     const QJsonArray r = rectValue.toArray();
     if (rectValue.isArray() && r.size() == 4) {
-        l.rect = QRectF(finiteOr(r[0], 0), finiteOr(r[1], 0), std::max(1.0, finiteOr(r[2], 1)),
-                        std::max(1.0, finiteOr(r[3], 1)));
+        l.rect = QRectF(finiteOr(r[0], 0), finiteOr(r[1], 0),
+                        std::max(kMinSideMm, finiteOr(r[2], kMinSideMm)),
+                        std::max(kMinSideMm, finiteOr(r[3], kMinSideMm)));
     } else {
         l.rect = QRectF(0, 0, 50, 50);
     }
@@ -244,7 +245,8 @@ bool Album::operator==(const Album& o) const
 bool AlbumSpec::isValid() const
 {
     // Written so that a NaN fails both size tests.
-    return widthMm > 0 && heightMm > 0 && dpi >= 30 && dpi <= 2400;
+    return widthMm > 0 && heightMm > 0 && std::isfinite(widthMm) && std::isfinite(heightMm)
+        && dpi >= kMinDpi && dpi <= kMaxDpi;
 }
 
 QList<std::pair<QString, QString>> AlbumSpec::toSettings() const
@@ -263,7 +265,7 @@ QList<std::pair<QString, QString>> AlbumSpec::toSettings() const
     };
 }
 
-AlbumSpec AlbumSpec::fromSettings(const QHash<QString, QString>& settings)
+AlbumSpec AlbumSpec::fromSettings(const QHash<QString, QString>& settings, QStringList* replaced)
 {
     const AlbumSpec defaults;
     AlbumSpec spec;
@@ -278,8 +280,23 @@ AlbumSpec AlbumSpec::fromSettings(const QHash<QString, QString>& settings)
         const double v = it->toDouble(&ok);
         return ok ? v : 0.0;
     };
+    const auto replace = [&](const QString& what) {
+        if (replaced)
+            replaced->append(what);
+    };
+
+    // The album size dialog's limits: a page size or resolution outside them
+    // would make every later save of the album fail, or lay it out on an
+    // endless page.
     spec.widthMm = number("album.width_mm", defaults.widthMm);
     spec.heightMm = number("album.height_mm", defaults.heightMm);
+    const auto usable = [](double side) { return std::isfinite(side) && side > 0; };
+    if (!usable(spec.widthMm) || !usable(spec.heightMm)) {
+        spec.widthMm = defaults.widthMm;
+        spec.heightMm = defaults.heightMm;
+        replace(QStringLiteral("page size (now %1 × %2 mm)")
+                    .arg(generalNumber(defaults.widthMm), generalNumber(defaults.heightMm)));
+    }
     spec.unit = text("album.unit", defaults.unit);
     {
         const auto it = settings.constFind(QStringLiteral("album.dpi"));
@@ -288,6 +305,10 @@ AlbumSpec AlbumSpec::fromSettings(const QHash<QString, QString>& settings)
             const int v = it->toInt(&ok);
             spec.dpi = ok ? v : 0;
         }
+        if (spec.dpi < kMinDpi || spec.dpi > kMaxDpi) {
+            spec.dpi = defaults.dpi;
+            replace(QStringLiteral("resolution (now %1 dpi)").arg(defaults.dpi));
+        }
     }
     {
         const auto it = settings.constFind(QStringLiteral("album.spread"));
@@ -295,8 +316,16 @@ AlbumSpec AlbumSpec::fromSettings(const QHash<QString, QString>& settings)
             spec.spread = *it == QLatin1String("1");
     }
     spec.gapMm = number("album.gap_mm", defaults.gapMm);
+    if (!std::isfinite(spec.gapMm)) {
+        spec.gapMm = defaults.gapMm;
+        replace(QStringLiteral("spacing (now each layout's own)"));
+    }
     const double border = number("album.border_mm", defaults.borderMm);
     spec.borderMm = border > 0 ? border : 0;
+    if (!std::isfinite(spec.borderMm)) {
+        spec.borderMm = defaults.borderMm;
+        replace(QStringLiteral("border (now none)"));
+    }
     spec.borderColor = text("album.border_color", defaults.borderColor);
     const QString filter = text("album.layout_filter", defaults.layoutFilter);
     spec.layoutFilter = (filter == QLatin1String("no-square") || filter == QLatin1String("ratio-3-2"))

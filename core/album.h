@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -38,6 +39,10 @@ struct AlbumLayer {
     bool italic = false;
     QString shape = QStringLiteral("rect");
     QString fill = QStringLiteral("#d8d4cc");
+
+    // The smallest side a layer has, when it is made and when it is read
+    // back, so that a saved layer reopens as it was.
+    static constexpr double kMinSideMm = 1.0;
 
     QJsonObject toJson() const;
     static AlbumLayer fromJson(const QJsonObject& o);
@@ -87,11 +92,17 @@ struct AlbumSpec {
     QString layoutFilter = QStringLiteral("all");
     QString background = QStringLiteral("#ffffff");
 
+    static constexpr int kMinDpi = 30;
+    static constexpr int kMaxDpi = 2400;
+
     bool isValid() const;
     // The ten (key, text) settings in their stored order.
     QList<std::pair<QString, QString>> toSettings() const;
-    // Reads the settings; absent keys take their defaults.
-    static AlbumSpec fromSettings(const QHash<QString, QString>& settings);
+    // Reads the settings; absent keys take their defaults, and so do values
+    // outside the album size dialog's limits, each of which adds a phrase
+    // saying what was replaced to replaced.
+    static AlbumSpec fromSettings(const QHash<QString, QString>& settings,
+                                  QStringList* replaced = nullptr);
 };
 
 } // namespace brevo

@@ -180,12 +180,12 @@ Result<QHash<QString, QString>> ProjectFile::readSettings()
     return R::success(settings);
 }
 
-Result<AlbumSpec> ProjectFile::readAlbumSpec()
+Result<AlbumSpec> ProjectFile::readAlbumSpec(QStringList* replaced)
 {
     const auto settings = readSettings();
     if (!settings.ok())
         return Result<AlbumSpec>::failure(settings.status);
-    return Result<AlbumSpec>::success(AlbumSpec::fromSettings(*settings.value));
+    return Result<AlbumSpec>::success(AlbumSpec::fromSettings(*settings.value, replaced));
 }
 
 Status ProjectFile::setSetting(const QString& key, const QString& value)

@@ -43,7 +43,8 @@ public:
     Result<QString> projectId();
     Result<ProjectInfo> readInfo();
     Result<QHash<QString, QString>> readSettings();
-    Result<AlbumSpec> readAlbumSpec();
+    // Values it had to replace are described in replaced (AlbumSpec::fromSettings).
+    Result<AlbumSpec> readAlbumSpec(QStringList* replaced = nullptr);
     Status setSetting(const QString& key, const QString& value);
     Status setAlbumSpec(const AlbumSpec& spec);
 

@@ -81,6 +81,8 @@ class ProjectSession : public QObject
     SaveState state() const { return m_state; }
     QString stateMessage() const { return m_stateMessage; }
     int autosaveSeconds() const { return m_autosaveSeconds; }
+    // What the last load had to replace to open the project; empty when nothing.
+    QString loadNotice() const { return m_loadNotice; }
     UndoStack& undoStack() { return m_undoStack; }
     const UndoStack& undoStack() const { return m_undoStack; }
     QList<Album> allDocuments() const;
@@ -116,8 +118,9 @@ class ProjectSession : public QObject
     QHash<QString, QString> findRelinkCandidates(const QString& folder) const;
     int relink(const QHash<QString, QString>& proposals);
 
-    // Albums, documents and export history.
-    void ensureAlbum();
+    // Albums, documents and export history. ensureAlbum refuses, making
+    // nothing, a main album the file would refuse.
+    Status ensureAlbum();
     Status setAlbum(const Album& album, const QString& label);
     QList<DocumentInfo> documents() const;
     bool hasDocument(const QString& id) const;
@@ -228,6 +231,7 @@ class ProjectSession : public QObject
     int m_nextSortIndex = 0;
     UndoStack m_undoStack;
     QString m_lastRefusal;
+    QString m_loadNotice;
     QSet<QString> m_storedIds;
     // Photographs were added, removed or put back since the last save, so the
     // photo list may differ from m_storedIds; otherwise a save skips that walk.

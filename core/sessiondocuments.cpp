@@ -2,6 +2,8 @@
 
 #include <QtDebug>
 
+#include <cmath>
+
 namespace brevo
 {
 
@@ -49,12 +51,13 @@ Status checkDocument(const Album& d)
             QStringLiteral("The document has no id, so the change cannot be kept."));
     if (d.name.trimmed().isEmpty())
         return Status::failure(QStringLiteral("A document needs a name."));
-    // Written so that a NaN fails too.
-    if (!(d.pageWidthMm > 0) || !(d.pageHeightMm > 0))
+    // Written so that a NaN fails too; an endless page cannot be laid out.
+    if (!(d.pageWidthMm > 0) || !(d.pageHeightMm > 0) || !std::isfinite(d.pageWidthMm) ||
+        !std::isfinite(d.pageHeightMm))
         return Status::failure(
             QStringLiteral("The page width and height of \"%1\" must be greater than zero.")
                 .arg(d.name.trimmed()));
-    if (d.dpi < 30 || d.dpi > 2400)
+    if (d.dpi < AlbumSpec::kMinDpi || d.dpi > AlbumSpec::kMaxDpi)
         return Status::failure(
             QStringLiteral("The resolution of \"%1\" must be between 30 and 2400 dpi.")
                 .arg(d.name.trimmed()));
@@ -139,11 +142,12 @@ Status ProjectSession::setAlbum(const Album& album, const QString& label)
     return Status::success();
 }
 
-void ProjectSession::ensureAlbum()
+Status ProjectSession::ensureAlbum()
 {
     const auto isMain = [](const Album& a) { return a.kind == QLatin1String("album"); };
-    if (!m_album.id.isEmpty() && isMain(m_album)) return;
-    if (std::any_of(m_otherDocuments.cbegin(), m_otherDocuments.cend(), isMain)) return;
+    if (!m_album.id.isEmpty() && isMain(m_album)) return Status::success();
+    if (std::any_of(m_otherDocuments.cbegin(), m_otherDocuments.cend(), isMain))
+        return Status::success();
 
     Album main;
     main.id = newId();
@@ -156,6 +160,10 @@ void ProjectSession::ensureAlbum()
     first.id = newId();
     first.background = m_spec.background;
     main.spreads.append(first);
+    // The same check as every stored change: an album the file refuses would
+    // make every later save fail.
+    const Status checked = checkDocument(main);
+    if (!checked.ok) return checked;
     m_documentOrder.prepend(main.id);
 
     if (!m_album.id.isEmpty()) {
@@ -163,11 +171,12 @@ void ProjectSession::ensureAlbum()
         m_albumsDirty = true;
         emit documentsChanged();
         markDirty();
-        return;
+        return Status::success();
     }
     m_album = main;
     applyAlbum(main);
     emit documentsChanged();
+    return Status::success();
 }
 
 QList<DocumentInfo> ProjectSession::documents() const

@@ -80,7 +80,8 @@ Status ProjectSession::load()
 {
     auto info = m_file->readInfo();
     if (!info.ok()) return info.status;
-    auto spec = m_file->readAlbumSpec();
+    QStringList replaced;
+    auto spec = m_file->readAlbumSpec(&replaced);
     if (!spec.ok()) return spec.status;
     auto assets = m_file->readAssets();
     if (!assets.ok()) return assets.status;
@@ -137,7 +138,17 @@ Status ProjectSession::load()
     m_dirtyMetadata.clear();
     m_dirtyEdits.clear();
     m_dirtyLocations.clear();
-    m_undoStack.clear();
+    // The history stays: a new session starts without one, and Save As goes
+    // on working with it in the copy.
+    m_loadNotice.clear();
+    if (!replaced.isEmpty()) {
+        m_loadNotice = QStringLiteral("Some album settings of this project could not be read "
+                                      "and were replaced: %1.")
+                           .arg(replaced.join(QStringLiteral(", ")));
+        // The replacements are written with the next save.
+        m_specDirty = true;
+        markDirty();
+    }
     return Status::success();
 }
 
@@ -430,10 +441,13 @@ Status ProjectSession::saveAs(const QString& path, int* missing)
     auto copy = ProjectFile::open(path);
     if (!copy.ok()) return copy.status;
 
+    // Work goes on where it was: in the same document, with the same history.
+    const QString active = m_album.id;
     emit assetsAboutToBeReset();
     m_file = std::move(*copy.value);
     m_lock = std::move(*lock.value);
     const Status loaded = load();
+    if (loaded.ok && active != m_album.id) activateDocument(active);
     emit assetsReset();
     emit binsChanged();
     emit albumChanged();

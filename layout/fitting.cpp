@@ -197,8 +197,9 @@ Album resizedAlbum(const Album& album, double widthMm, double heightMm, bool fac
     for (AlbumSpread& spread : out.spreads) {
         for (AlbumLayer& layer : spread.layers) {
             const QRectF r = layer.rect;
-            layer.rect = QRectF(r.left() * sx, r.top() * sy, std::max(r.width() * sx, 1.0),
-                                std::max(r.height() * sy, 1.0));
+            layer.rect = QRectF(r.left() * sx, r.top() * sy,
+                                std::max(r.width() * sx, AlbumLayer::kMinSideMm),
+                                std::max(r.height() * sy, AlbumLayer::kMinSideMm));
             if (layer.kind == AlbumLayer::Text)
                 layer.fontSize = std::clamp(layer.fontSize * sy, 1.0, 2000.0);
             layer.cornerRadius *= sm;

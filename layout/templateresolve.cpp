@@ -44,8 +44,8 @@ void layOut(const TemplateNode& node, const QRectF& r, double s, QList<QRectF>& 
 AlbumLayer slotLayer(const TemplateSlot& slot, double canvasWidth, double pageHeight)
 {
     const QRectF rect(slot.box.x() * canvasWidth, slot.box.y() * pageHeight,
-                      std::max(slot.box.width() * canvasWidth, 1.0),
-                      std::max(slot.box.height() * pageHeight, 1.0));
+                      std::max(slot.box.width() * canvasWidth, AlbumLayer::kMinSideMm),
+                      std::max(slot.box.height() * pageHeight, AlbumLayer::kMinSideMm));
     const AlbumLayer& style = slot.layer;
     AlbumLayer layer;
     if (style.kind == AlbumLayer::Text) {

@@ -358,6 +358,44 @@ class TestAlbumEditing : public QObject
         QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Place Photograph"));
     }
 
+    // A frame made for a sliver of a photograph keeps every side it was made
+    // with through a save and a reopen.
+    void droppedFramesReopenAsPlaced_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::newRow("6000 × 20") << QSize(6000, 20);
+        QTest::newRow("20 × 6000") << QSize(20, 6000);
+        QTest::newRow("3:2") << QSize(3000, 2000);
+    }
+
+    void droppedFramesReopenAsPlaced()
+    {
+        QFETCH(QSize, photo);
+        Desk desk;
+        desk.design({spreadOf()});
+        PhotoAsset stored;
+        stored.fileName = QStringLiteral("sliver.jpg");
+        stored.sourcePath = desk.dir.filePath(stored.fileName);
+        stored.format = QStringLiteral("jpg");
+        stored.width = photo.width();
+        stored.height = photo.height();
+        stored.importedAt = stored.fileMtime = nowUtc();
+        QCOMPARE(desk.session->addAssets({stored}), 1);
+        const QString id = desk.session->assets().last().id;
+        desk.album.dropPhoto(id, 127, 127);
+        const QRectF placed = desk.layer(0).rect;
+        QCOMPARE(placed.center(), QPointF(127, 127));
+        const Status saved = desk.session->save();
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+
+        const QString file = desk.session->file().path();
+        desk.album.setContext(nullptr, nullptr, nullptr);
+        desk.session.reset();
+        auto opened = ProjectSession::open(file);
+        QVERIFY(opened.ok());
+        QCOMPARE((*opened.value)->album().spreads.first().layers.first().rect, placed);
+    }
+
     void dropOnATextOverAFrameAddsAFrame()
     {
         Desk desk;

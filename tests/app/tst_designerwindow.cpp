@@ -478,6 +478,98 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(page->property("draggingInTimeline").toBool(), false);
         QCOMPARE(page->property("dragPointerX").toReal(), -1.0);
     }
+
+    // A caption typed into the inspector, the box still holding the keyboard,
+    // is in every file the project is then written to, as one step.
+    void aCaptionStillBeingTypedIsWrittenWithTheProject_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how :
+             {"Ctrl+S", "save as", "duplicate", "back up", "close", "open another"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void aCaptionStillBeingTypedIsWrittenWithTheProject()
+    {
+        QFETCH(QString, how);
+        auto app = appWithSmallAlbum(QStringLiteral("Captions"));
+        QVERIFY(app);
+        const QString original = app->projectPath();
+        const QString other = m_dir->path() + QStringLiteral("/Other.brevobook");
+        QVERIFY(ProjectSession::create(other, QStringLiteral("Other"), AlbumSpec{}).ok());
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        QQuickItem* page = showPage(window, "album", "albumPage");
+        QVERIFY(page);
+        page->setProperty("freeEdit", true);
+        page->setProperty("panelOpen", true);
+        app->album()->addText();
+        // The inspector's own text box, which its text section hands it.
+        QQuickItem* box = nullptr;
+        QQuickItem* panel = part(page, "albumPanel");
+        QVERIFY(panel);
+        QTRY_VERIFY((box = panel->property("textBox").value<QQuickItem*>()) && box->isVisible());
+        box->forceActiveFocus();
+        QTRY_VERIFY(box->hasActiveFocus());
+        const UndoStack& undo = app->session()->undoStack();
+        const int steps = undo.count();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArrayLiteral("Hello caption"))
+            QTest::keyClick(window, key);
+        QCOMPARE(box->property("text").toString(), QStringLiteral("Hello caption"));
+        QVERIFY(box->hasActiveFocus());
+
+        QString written = original;
+        if (how == QLatin1String("Ctrl+S")) {
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        } else if (how == QLatin1String("save as")) {
+            written = m_dir->path() + QStringLiteral("/Elsewhere.brevobook");
+            QVERIFY(app->saveAs(written));
+        } else if (how == QLatin1String("duplicate")) {
+            written =
+                QFileInfo(original).absolutePath() + QStringLiteral("/Captions copy.brevobook");
+            QVERIFY(app->duplicateProject());
+        } else if (how == QLatin1String("back up")) {
+            QVERIFY(app->backupProject());
+            const QFileInfoList backups =
+                QDir(paths::backupsDir()).entryInfoList({QStringLiteral("*.brevobook")});
+            QCOMPARE(backups.size(), 1);
+            written = backups.first().absoluteFilePath();
+        } else if (how == QLatin1String("close")) {
+            QVERIFY(app->closeProject());
+        } else {
+            QVERIFY(app->openProject(other));
+        }
+        QCOMPARE(captionsIn(written), QStringList{QStringLiteral("Hello caption")});
+        if (!app->hasProject() || app->projectPath() == other) return;
+
+        // The box letting go of the keyboard adds no second step.
+        QCOMPARE(undo.count(), steps + 1);
+        QCOMPARE(undo.undoLabel(), QStringLiteral("Edit Text"));
+        QQuickItem* canvas = part(page, "canvas");
+        QVERIFY(canvas);
+        canvas->forceActiveFocus();
+        QTRY_VERIFY(!box->hasActiveFocus());
+        QCOMPARE(undo.count(), steps + 1);
+    }
+
+  private:
+    // The words of every text layer the project file holds.
+    static QStringList captionsIn(const QString& file)
+    {
+        QStringList texts;
+        auto opened = ProjectFile::open(file);
+        const auto documents = opened.ok() ? (*opened.value)->readAlbums()
+                                           : Result<QList<Album>>::failure(opened.status);
+        if (!documents.ok()) return {documents.status.message};
+        for (const Album& document : *documents.value)
+            for (const AlbumSpread& spread : document.spreads)
+                for (const AlbumLayer& layer : spread.layers)
+                    if (layer.kind == AlbumLayer::Text) texts << layer.text;
+        return texts;
+    }
 };
 
 QTEST_MAIN(TestDesignerWindow)

@@ -10,12 +10,13 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
-using namespace brevo;
 #include <unistd.h>
 
+using namespace brevo;
 using State = ProjectSession::SaveState;
 
 namespace
@@ -593,6 +594,7 @@ class TestSession : public QObject
         QCOMPARE(s->assets().at(0).relativePath, QStringLiteral("Home.assets/m.jpg"));
         s->setStars(ids({s->assets().at(0).id}), 2);
         const QString oldId = s->projectId();
+        const int steps = s->undoStack().count();
 
         QStringList order;
         int n = 0;
@@ -609,7 +611,7 @@ class TestSession : public QObject
                  QFileInfo(target).absoluteFilePath());
         QVERIFY(s->projectId() != oldId);
         QCOMPARE(s->name(), QStringLiteral("Away"));
-        QVERIFY(!s->undoStack().canUndo());
+        QCOMPARE(s->undoStack().count(), steps);
         QCOMPARE(s->state(), State::Saved);
         const QString copied = ProjectFile::assetsDirFor(target) + QStringLiteral("/m.jpg");
         QCOMPARE(test::readFile(copied), QByteArray("managed bytes"));
@@ -631,6 +633,112 @@ class TestSession : public QObject
         QVERIFY(backup.ok());
         QCOMPARE((*backup.value)->projectId(), s->projectId());
         QCOMPARE((*backup.value)->name(), QStringLiteral("Away"));
+    }
+
+    // Save As goes on in the document that was open, with its history, and
+    // the history then changes the copy.
+    void saveAsKeepsTheActiveDocumentAndTheHistory()
+    {
+        Session s = create(QStringLiteral("Home"));
+        QVERIFY(s->ensureAlbum().ok);
+        const QString carousel = QStringLiteral("c1");
+        QCOMPARE(s->addDocument(document(carousel, QStringLiteral("carousel")),
+                                QStringLiteral("New Carousel")),
+                 carousel);
+        QVERIFY(s->activateDocument(carousel));
+        Album longer = s->album();
+        longer.slides = 5;
+        QVERIFY(s->setAlbum(longer, QStringLiteral("Slides")).ok);
+        const int steps = s->undoStack().count();
+        QCOMPARE(steps, 2);
+
+        QVERIFY(s->saveAs(path(QStringLiteral("away/Away.brevobook"))).ok);
+        QCOMPARE(s->album().id, carousel);
+        QCOMPARE(s->undoStack().count(), steps);
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Slides"));
+        s->undoStack().undo();
+        QCOMPARE(s->album().slides, 3);
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QVERIFY(back);
+        const QList<Album> documents = back->allDocuments();
+        const auto stored = std::find_if(documents.cbegin(), documents.cend(),
+                                         [&](const Album& d) { return d.id == carousel; });
+        QVERIFY(stored != documents.cend());
+        QCOMPARE(stored->slides, 3);
+    }
+
+    // Album settings a project file holds outside the album size dialog's
+    // limits open as the defaults, with a notice, and never stop a save.
+    void unreadableAlbumSettingsOpenAsTheDefaults_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("replaced");
+        const QString width = QStringLiteral("album.width_mm");
+        const QString height = QStringLiteral("album.height_mm");
+        const QString dpi = QStringLiteral("album.dpi");
+        const QSizeF made(200, 300);
+        const QSizeF fallback(254, 254);
+        QTest::newRow("width abc") << width << "abc" << fallback << 240 << true;
+        QTest::newRow("width 0") << width << "0" << fallback << 240 << true;
+        QTest::newRow("width -10") << width << "-10" << fallback << 240 << true;
+        QTest::newRow("width inf") << width << "inf" << fallback << 240 << true;
+        QTest::newRow("width nan") << width << "nan" << fallback << 240 << true;
+        QTest::newRow("height 1e400") << height << "1e400" << fallback << 240 << true;
+        QTest::newRow("dpi 5") << dpi << "5" << made << 300 << true;
+        QTest::newRow("dpi 99999") << dpi << "99999" << made << 300 << true;
+        QTest::newRow("dpi abc") << dpi << "abc" << made << 300 << true;
+        QTest::newRow("dpi 2400 is kept") << dpi << "2400" << made << 2400 << false;
+        QTest::newRow("width 0.5 is kept") << width << "0.5" << QSizeF(0.5, 300) << 240 << false;
+    }
+
+    void unreadableAlbumSettingsOpenAsTheDefaults()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QSizeF, size);
+        QFETCH(int, dpi);
+        QFETCH(bool, replaced);
+        const QString file = path(QStringLiteral("settings-%1.brevobook").arg(++m_projects));
+        AlbumSpec spec;
+        spec.widthMm = 200;
+        spec.heightMm = 300;
+        spec.dpi = 240;
+        QVERIFY(ProjectSession::create(file, QStringLiteral("Odd"), spec).ok());
+        {
+            Database db;
+            QVERIFY(db.open(file, Database::Journal::Delete).ok);
+            QVERIFY(db.exec(QStringLiteral("UPDATE project_settings SET value = ? WHERE key = ?"),
+                            {value, key})
+                        .ok);
+        }
+
+        auto opened = ProjectSession::open(file);
+        QVERIFY(opened.ok());
+        Session s = std::move(*opened.value);
+        QCOMPARE(QSizeF(s->spec().widthMm, s->spec().heightMm), size);
+        QCOMPARE(s->spec().dpi, dpi);
+        QCOMPARE(s->loadNotice().isEmpty(), !replaced);
+        if (replaced)
+            QVERIFY2(s->loadNotice().contains(key == QLatin1String("album.dpi")
+                                                  ? QStringLiteral("resolution (now 300 dpi)")
+                                                  : QStringLiteral("page size (now 254 × 254 mm)")),
+                     qPrintable(s->loadNotice()));
+
+        const Status made = s->ensureAlbum();
+        QVERIFY2(made.ok, qPrintable(made.message));
+        QCOMPARE(QSizeF(s->album().pageWidthMm, s->album().pageHeightMm), size);
+        QCOMPARE(s->album().dpi, dpi);
+        const Status saved = s->save();
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        Session back = reopen(s);
+        QVERIFY(back);
+        QVERIFY(back->loadNotice().isEmpty());
+        QCOMPARE(QSizeF(back->spec().widthMm, back->spec().heightMm), size);
+        QCOMPARE(back->album().dpi, dpi);
     }
 
     // The way out when the project's own file can no longer be written.
@@ -719,114 +827,6 @@ class TestSession : public QObject
                  QStringList{QStringLiteral("Moved.brevobook")});
     }
 
-    void aLockLeftByAProgramThatEndedIsTakenOver()
-    {
-        Session s = create(QStringLiteral("Crashed"));
-        const QString file = s->file().path();
-        const QString lock = ProjectLock::pathFor(file);
-        QByteArray content = test::readFile(lock);
-        QVERIFY(!content.isEmpty());
-        s.reset();
-        QVERIFY(!QFileInfo::exists(lock));
-
-        // The kernel gives out process ids below pid_max only, so no program
-        // runs under that one (and none is started: ThreadSanitizer's runtime
-        // cannot follow the clone Qt starts programs with).
-        const QByteArray pidMax =
-            test::readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed();
-        QVERIFY(pidMax.toLongLong() > 0);
-        content.replace(0, content.indexOf('\n'), pidMax);
-        QVERIFY(test::writeFile(lock, content));
-        auto opened = ProjectSession::open(file);
-        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
-    }
-
-    // Photographs and relinking
-
-    void addAssetsTakesEachFileOnce()
-    {
-        Session s = create(QStringLiteral("Adding"));
-        QSignalSpy about(s.get(), &ProjectSession::assetsAboutToBeAppended);
-        QSignalSpy appended(s.get(), &ProjectSession::assetsAppended);
-        QCOMPARE(s->addAssets({}), 0);
-        QCOMPARE(s->addAssets({PhotoAsset{}}), 0);
-        QCOMPARE(about.count() + appended.count(), 0);
-        QCOMPARE(s->state(), State::Saved);
-
-        QStringList letters;
-        for (char c = 'a'; c < 'a' + 10; ++c)
-            letters.append(QString(QLatin1Char(c)));
-        const QStringList first = addPhotos(*s, letters);
-        QCOMPARE(first.size(), 10);
-        PhotoAsset reused = photo(inProject(*s, QStringLiteral("photos/x.jpg")));
-        reused.id = first[0];
-        const PhotoAsset twice = photo(inProject(*s, QStringLiteral("photos/y.jpg")));
-        const PhotoAsset other = photo(path(QStringLiteral("elsewhere/z.jpg")));
-        const PhotoAsset again = photo(inProject(*s, QStringLiteral("photos/a.jpg")));
-        QCOMPARE(s->addAssets({reused, twice, twice, other, again}), 3);
-        QCOMPARE(about.last(), QVariantList({10, 12}));
-        QCOMPARE(s->assets().size(), 13);
-        QVERIFY(s->assets().at(10).id != first[0]);
-        QCOMPARE(s->assets().at(12).sortIndex, 12);
-        QCOMPARE(s->index().value(s->assets().at(11).id), 11);
-        QCOMPARE(s->assets().at(10).relativePath, QStringLiteral("photos/x.jpg"));
-        QVERIFY(s->assets().at(12).relativePath.isEmpty());
-    }
-
-    void removalEmptiesFramesAndBinsUndoably()
-    {
-        QStringList p;
-        QString bin;
-        Session s = framedProject(p, bin);
-        QVERIFY(s);
-        QSignalSpy album(s.get(), &ProjectSession::albumChanged);
-        QSignalSpy bins(s.get(), &ProjectSession::binsChanged);
-        s->removeAssets(ids({QStringLiteral("nobody")}));
-        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Add Frame"));
-
-        s->removeAssets(ids({p[0], QStringLiteral("nobody")}));
-        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Remove Photograph"));
-        QCOMPARE(s->assets().size(), 2);
-        QCOMPARE(s->album().spreads[0].layers.size(), 1);
-        QVERIFY(s->album().spreads[0].layers[0].asset.isEmpty());
-        QCOMPARE(s->bins()[0].assetIds, ids({p[1]}));
-        QCOMPARE(album.count(), 1);
-        QCOMPARE(bins.count(), 1);
-
-        s->undoStack().undo();
-        QCOMPARE(s->assets().size(), 3);
-        QCOMPARE(s->assets().at(0).id, p[0]);
-        QCOMPARE(s->album().spreads[0].layers[0].asset, p[0]);
-        QCOMPARE(s->bins()[0].assetIds, ids({p[0], p[1]}));
-        QCOMPARE(s->state(), State::Modified);
-
-        s->undoStack().redo();
-        QVERIFY(s->album().spreads[0].layers[0].asset.isEmpty());
-        QCOMPARE(s->bins()[0].assetIds, ids({p[1]}));
-
-        s->removeAssets(ids({p[1], p[2]}));
-        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Remove Photographs"));
-        QVERIFY(s->save().ok);
-        Session back = reopen(s);
-        QVERIFY(back->assets().isEmpty());
-        QVERIFY(back->bins()[0].assetIds.isEmpty());
-    }
-
-    void undoingARemovalAfterTheFileCameBackStillSaves_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("re-imported") << QStringLiteral("import");
-        QTest::newRow("re-imported with the old id") << QStringLiteral("same id");
-        QTest::newRow("relinked") << QStringLiteral("relink");
-    }
-
-    void undoingARemovalAfterTheFileCameBackStillSaves()
-    {
-        QFETCH(QString, how);
-        QStringList p;
-        QString bin;
-        Session s = framedProject(p, bin);
-        QVERIFY(s);
     void longFileNamesSaveAndLock_data()
     {
         QTest::addColumn<QString>("stem");
@@ -957,6 +957,114 @@ class TestSession : public QObject
         QCOMPARE(test::readFile(copy->resolvePath(copy->assets().at(1))), QByteArray("one.jpg"));
     }
 
+    void aLockLeftByAProgramThatEndedIsTakenOver()
+    {
+        Session s = create(QStringLiteral("Crashed"));
+        const QString file = s->file().path();
+        const QString lock = ProjectLock::pathFor(file);
+        QByteArray content = test::readFile(lock);
+        QVERIFY(!content.isEmpty());
+        s.reset();
+        QVERIFY(!QFileInfo::exists(lock));
+
+        // The kernel gives out process ids below pid_max only, so no program
+        // runs under that one (and none is started: ThreadSanitizer's runtime
+        // cannot follow the clone Qt starts programs with).
+        const QByteArray pidMax =
+            test::readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed();
+        QVERIFY(pidMax.toLongLong() > 0);
+        content.replace(0, content.indexOf('\n'), pidMax);
+        QVERIFY(test::writeFile(lock, content));
+        auto opened = ProjectSession::open(file);
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+    }
+
+    // Photographs and relinking
+
+    void addAssetsTakesEachFileOnce()
+    {
+        Session s = create(QStringLiteral("Adding"));
+        QSignalSpy about(s.get(), &ProjectSession::assetsAboutToBeAppended);
+        QSignalSpy appended(s.get(), &ProjectSession::assetsAppended);
+        QCOMPARE(s->addAssets({}), 0);
+        QCOMPARE(s->addAssets({PhotoAsset{}}), 0);
+        QCOMPARE(about.count() + appended.count(), 0);
+        QCOMPARE(s->state(), State::Saved);
+
+        QStringList letters;
+        for (char c = 'a'; c < 'a' + 10; ++c)
+            letters.append(QString(QLatin1Char(c)));
+        const QStringList first = addPhotos(*s, letters);
+        QCOMPARE(first.size(), 10);
+        PhotoAsset reused = photo(inProject(*s, QStringLiteral("photos/x.jpg")));
+        reused.id = first[0];
+        const PhotoAsset twice = photo(inProject(*s, QStringLiteral("photos/y.jpg")));
+        const PhotoAsset other = photo(path(QStringLiteral("elsewhere/z.jpg")));
+        const PhotoAsset again = photo(inProject(*s, QStringLiteral("photos/a.jpg")));
+        QCOMPARE(s->addAssets({reused, twice, twice, other, again}), 3);
+        QCOMPARE(about.last(), QVariantList({10, 12}));
+        QCOMPARE(s->assets().size(), 13);
+        QVERIFY(s->assets().at(10).id != first[0]);
+        QCOMPARE(s->assets().at(12).sortIndex, 12);
+        QCOMPARE(s->index().value(s->assets().at(11).id), 11);
+        QCOMPARE(s->assets().at(10).relativePath, QStringLiteral("photos/x.jpg"));
+        QVERIFY(s->assets().at(12).relativePath.isEmpty());
+    }
+
+    void removalEmptiesFramesAndBinsUndoably()
+    {
+        QStringList p;
+        QString bin;
+        Session s = framedProject(p, bin);
+        QVERIFY(s);
+        QSignalSpy album(s.get(), &ProjectSession::albumChanged);
+        QSignalSpy bins(s.get(), &ProjectSession::binsChanged);
+        s->removeAssets(ids({QStringLiteral("nobody")}));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Add Frame"));
+
+        s->removeAssets(ids({p[0], QStringLiteral("nobody")}));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Remove Photograph"));
+        QCOMPARE(s->assets().size(), 2);
+        QCOMPARE(s->album().spreads[0].layers.size(), 1);
+        QVERIFY(s->album().spreads[0].layers[0].asset.isEmpty());
+        QCOMPARE(s->bins()[0].assetIds, ids({p[1]}));
+        QCOMPARE(album.count(), 1);
+        QCOMPARE(bins.count(), 1);
+
+        s->undoStack().undo();
+        QCOMPARE(s->assets().size(), 3);
+        QCOMPARE(s->assets().at(0).id, p[0]);
+        QCOMPARE(s->album().spreads[0].layers[0].asset, p[0]);
+        QCOMPARE(s->bins()[0].assetIds, ids({p[0], p[1]}));
+        QCOMPARE(s->state(), State::Modified);
+
+        s->undoStack().redo();
+        QVERIFY(s->album().spreads[0].layers[0].asset.isEmpty());
+        QCOMPARE(s->bins()[0].assetIds, ids({p[1]}));
+
+        s->removeAssets(ids({p[1], p[2]}));
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Remove Photographs"));
+        QVERIFY(s->save().ok);
+        Session back = reopen(s);
+        QVERIFY(back->assets().isEmpty());
+        QVERIFY(back->bins()[0].assetIds.isEmpty());
+    }
+
+    void undoingARemovalAfterTheFileCameBackStillSaves_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("re-imported") << QStringLiteral("import");
+        QTest::newRow("re-imported with the old id") << QStringLiteral("same id");
+        QTest::newRow("relinked") << QStringLiteral("relink");
+    }
+
+    void undoingARemovalAfterTheFileCameBackStillSaves()
+    {
+        QFETCH(QString, how);
+        QStringList p;
+        QString bin;
+        Session s = framedProject(p, bin);
+        QVERIFY(s);
         const PhotoAsset removed = s->assets().at(0);
         QVERIFY(test::writeFile(removed.sourcePath, "a photo"));
         s->removeAssets(ids({p[0]}));

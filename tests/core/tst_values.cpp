@@ -456,9 +456,11 @@ private slots:
         });
         QCOMPARE(odd.layoutFilter, QStringLiteral("all"));
         QVERIFY(!odd.spread);
-        QCOMPARE(odd.dpi, 0);
-        QCOMPARE(odd.widthMm, 0.0);
+        // Unreadable sizes and resolutions open as the defaults, never as 0.
+        QCOMPARE(odd.dpi, 300);
+        QCOMPARE(odd.widthMm, 254.0);
         QCOMPARE(odd.borderMm, 0.0);
+        QVERIFY(odd.isValid());
 
         AlbumSpec s;
         s.widthMm = 215.9;
