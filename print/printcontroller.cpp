@@ -186,6 +186,8 @@ QVariantList PrintController::sizes() const
                                 {QStringLiteral("group"), size.group},
                                 {QStringLiteral("widthMm"), size.widthMm},
                                 {QStringLiteral("heightMm"), size.heightMm},
+                                {QStringLiteral("unit"), print::nominalUnit(size)},
+                                {QStringLiteral("landscape"), print::opensLandscape(size)},
                                 {QStringLiteral("builtin"), size.builtin}});
     return list;
 }

@@ -120,6 +120,22 @@ PrintProfile defaultProfile()
     return builtinProfiles().constFirst();
 }
 
+QString nominalUnit(const PrintSize& size)
+{
+    for (const SizeRow& r : kSizes) {
+        if (!size.builtin || size.id != text(r.id)) continue;
+        return r.mmPerUnit == kInch ? QStringLiteral("in")
+               : r.mmPerUnit == kCm ? QStringLiteral("cm")
+                                    : QStringLiteral("mm");
+    }
+    return QStringLiteral("mm");
+}
+
+bool opensLandscape(const PrintSize& size)
+{
+    return size.builtin && size.label.startsWith(QLatin1String("Landscape "));
+}
+
 Album withSize(const Album& album, const PrintSize& size, bool landscape, bool spread)
 {
     const double shortSide = std::min(size.widthMm, size.heightMm);

@@ -48,6 +48,12 @@ QList<PrintSize> builtinSizes();
 QList<PrintProfile> builtinProfiles();
 PrintProfile defaultProfile();
 
+// The unit a size is named in ("in", "cm" or "mm"; a user's own size is kept
+// in millimetres), and whether it opens with the long side across, as a
+// "Landscape" album row does.
+QString nominalUnit(const PrintSize& size);
+bool opensLandscape(const PrintSize& size);
+
 Album withSize(const Album& album, const PrintSize& size, bool landscape, bool spread);
 Album withProfile(const Album& album, const PrintProfile& profile);
 

@@ -35,8 +35,32 @@ Popup {
         const size = app.print.sizeIn(sizeId, unit, Math.round(num(dpiField.text)));
         if (size.width === undefined)
             return;
-        widthField.text = String(landscape ? size.height : size.width);
-        heightField.text = String(landscape ? size.width : size.height);
+        widthField.text = Numbers.length(landscape ? size.height : size.width, unit);
+        heightField.text = Numbers.length(landscape ? size.width : size.height, unit);
+    }
+
+    // A standard size comes in its own unit (pixels stay pixels) and its own
+    // orientation, so "Landscape 30 × 20 cm" gives 30 × 20 cm.
+    function pickSize(id) {
+        sizeId = id;
+        const size = app.print.sizes.find(entry => entry.value === id);
+        if (size && size.unit && unit !== "px")
+            unit = size.unit;
+        fillSize(size !== undefined && size.landscape === true);
+    }
+
+    // The standard size of a page, one in its own orientation first, then one
+    // turned; empty for none.
+    function sizeMatching(widthMm: real, heightMm: real): string {
+        const near = (a, b) => Math.abs(a - b) < 0.05;
+        const fits = (entry, turned) => {
+            const across = entry.landscape === true !== turned ? entry.heightMm : entry.widthMm;
+            const down = entry.landscape === true !== turned ? entry.widthMm : entry.heightMm;
+            return near(across, widthMm) && near(down, heightMm);
+        };
+        const sizes = app.print.sizes;
+        const size = sizes.find(entry => fits(entry, false)) || sizes.find(entry => fits(entry, true));
+        return size ? size.value : "";
     }
 
     function pickProfile(id) {
@@ -76,13 +100,13 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     onAboutToShow: {
-        sizeId = "";
         const format = app.album.spec;
         unit = format.unit;
         spread = format.spread;
-        widthField.text = String(format.width);
-        heightField.text = String(format.height);
         dpiField.text = String(format.dpi);
+        sizeId = sizeMatching(mmOf(String(format.width)), mmOf(String(format.height)));
+        widthField.text = Numbers.length(format.width, unit);
+        heightField.text = Numbers.length(format.height, unit);
         bleedField.text = String(format.bleed);
         safeField.text = String(format.safe);
         gutterField.text = String(format.gutter);
@@ -174,10 +198,7 @@ Popup {
                     Layout.fillWidth: true
                     model: [{ label: "Custom", value: "" }].concat(app.print.sizes)
                     selectedValue: dialog.sizeId
-                    onActivated: index => {
-                        dialog.sizeId = valueAt(index);
-                        dialog.fillSize(false);
-                    }
+                    onActivated: index => dialog.pickSize(valueAt(index))
                 }
 
                 CButton {

@@ -60,8 +60,7 @@ Column {
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignRight
-            // String() gives the shortest decimal that reads back as the number.
-            text: app.album.hasAlbum ? String(root.spec.width) + " × " + String(root.spec.height) + " " + root.spec.unit : ""
+            text: app.album.hasAlbum ? Numbers.length(root.spec.width, root.spec.unit) + " × " + Numbers.length(root.spec.height, root.spec.unit) + " " + root.spec.unit : ""
             textFormat: Text.PlainText
             elide: Text.ElideLeft
             color: Theme.textMuted

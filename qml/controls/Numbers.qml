@@ -9,6 +9,15 @@ QtObject {
         return value.toFixed(Math.max(0, decimals));
     }
 
+    // A length in its unit to the step worth showing (0.1 mm, 0.01 cm and in,
+    // whole pixels), without trailing zeros: 12, 7.87, 29.7.
+    function length(value: real, unit: string): string {
+        const decimals = unit === "mm" ? 1 : unit === "px" ? 0 : 2;
+        const fixed = value.toFixed(decimals);
+        const text = fixed.includes(".") ? fixed.replace(/\.?0+$/, "") : fixed;
+        return text === "-0" ? "0" : text;
+    }
+
     // The typed text as a number (the first comma read as a point), or NaN.
     function parse(text: string): real {
         return Number(text.replace(",", "."));

@@ -113,6 +113,12 @@ class TstPrintController : public QObject
         QCOMPARE(listed.value("widthMm").toDouble(), 200.0);
         QCOMPARE(listed.value("heightMm").toDouble(), 300.0);
         QCOMPARE(listed.value("group").toString(), QStringLiteral("My sizes"));
+        QCOMPARE(listed.value("unit").toString(), QStringLiteral("mm"));
+        for (const QVariant& entry : rig.print.sizes())
+            if (entry.toMap().value("id") == QLatin1String("album-30x20")) {
+                QCOMPARE(entry.toMap().value("unit").toString(), QStringLiteral("cm"));
+                QVERIFY(entry.toMap().value("landscape").toBool());
+            }
 
         const QString profile = rig.print.saveProfile(QStringLiteral("Lab"), 300, 3, 6, 10, 240, 150);
         QVERIFY(!profile.isEmpty());

@@ -85,6 +85,35 @@ class TstSizes : public QObject
         QCOMPARE(out.spreads[0].layers[0].rect.size(), page); // the full-canvas frame follows it
     }
 
+    void namedUnitAndOrientation_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("landscape album in cm") << QStringLiteral("album-30x20") << "cm" << true;
+        QTest::newRow("square album in cm") << QStringLiteral("album-30x30") << "cm" << false;
+        QTest::newRow("portrait album in in") << QStringLiteral("album-8x10") << "in" << false;
+        QTest::newRow("R size in in") << QStringLiteral("r4") << "in" << false;
+        QTest::newRow("ISO in mm") << QStringLiteral("a4") << "mm" << false;
+    }
+
+    void namedUnitAndOrientation()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, unit);
+        QFETCH(bool, landscape);
+        QCOMPARE(print::nominalUnit(sizeWithId(id)), unit);
+        QCOMPARE(print::opensLandscape(sizeWithId(id)), landscape);
+    }
+
+    void ownSizeIsNamedInMillimetres()
+    {
+        const PrintSize own{QStringLiteral("mine"), QStringLiteral("Landscape panorama"),
+                            QStringLiteral("My sizes"), 100, 300, false};
+        QCOMPARE(print::nominalUnit(own), QStringLiteral("mm"));
+        QVERIFY(!print::opensLandscape(own));
+    }
+
     void profileSetsOnlyItsFields()
     {
         Album album;

@@ -32,7 +32,11 @@ Item {
             property var calls: []
             property string saved: "new-id"
             property string profileId: ""
-            property var sizes: [{ label: "20 \u00d7 30 cm", value: "s-2030", widthMm: 200, heightMm: 300 }]
+            // More entries than the list shows at once, so it has to scroll.
+            property var sizes: [{ label: "20 \u00d7 30 cm", value: "s-2030", widthMm: 200, heightMm: 300 },
+                                 { label: "Landscape 30 \u00d7 20 cm", value: "s-3020", widthMm: 200, heightMm: 300, unit: "cm", landscape: true },
+                                 { label: "Square 12 \u00d7 12 in", value: "s-12", widthMm: 12 * 25.4, heightMm: 12 * 25.4, unit: "in", landscape: false }]
+                .concat(Array.from({ length: 12 }, (_, i) => ({ label: "Filler " + i, value: "f" + i, widthMm: 50 + i, heightMm: 70 + i, unit: "mm" })))
             property var profiles: [{ label: "Lab One", value: "p-lab", id: "p-lab", dpi: 254, bleed: 2.5, safe: 6, gutter: 12 }]
 
             signal libraryChanged
@@ -201,11 +205,49 @@ Item {
             compare([field("widthField"), field("heightField")], [data.height, data.width]);
         }
 
+        function test_standardSizeInItsOwnUnitAndOrientation_data() {
+            return [
+                { tag: "landscape cm from in", from: "in", id: "s-3020", unit: "cm", width: "30", height: "20" },
+                { tag: "landscape cm from mm", from: "mm", id: "s-3020", unit: "cm", width: "30", height: "20" },
+                { tag: "inches from cm", from: "cm", id: "s-12", unit: "in", width: "12", height: "12" },
+                { tag: "pixels stay pixels", from: "px", id: "s-3020", unit: "px", width: "3543", height: "2362" }
+            ];
+        }
+
+        function test_standardSizeInItsOwnUnitAndOrientation(data) {
+            dialog.unit = data.from;
+            pick("sizeList", data.id);
+            compare(dialog.unit, data.unit);
+            compare([field("widthField"), field("heightField")], [data.width, data.height]);
+            mouseClick(part("applyButton"));
+            compare(app.album.calls.length, 1);
+            compare(app.album.calls[0].slice(0, 3), [Number(data.width), Number(data.height), data.unit]);
+        }
+
+        function test_openingNamesTheSizeInUse_data() {
+            return [
+                { tag: "landscape cm", spec: { width: 30, height: 20, unit: "cm" }, id: "s-3020", width: "30", height: "20" },
+                { tag: "cm size in inches", spec: { width: 7.874, height: 11.811, unit: "in" }, id: "s-2030", width: "7.87", height: "11.81" },
+                { tag: "inch size in mm", spec: { width: 304.8, height: 304.8, unit: "mm" }, id: "s-12", width: "304.8", height: "304.8" },
+                { tag: "none", spec: { width: 8.123, height: 10, unit: "in" }, id: "", width: "8.12", height: "10" }
+            ];
+        }
+
+        function test_openingNamesTheSizeInUse(data) {
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            app.album.spec = Object.assign({ dpi: 300, spread: true, bleed: 3, safe: 5, gutter: 10 }, data.spec);
+            open();
+            compare(dialog.sizeId, data.id);
+            compare(part("sizeList").currentValue, data.id);
+            compare([field("widthField"), field("heightField")], [data.width, data.height]);
+        }
+
         function test_customAndRotate() {
             pick("sizeList", "s-2030");
             pick("sizeList", "");
             compare(dialog.sizeId, "");
-            compare([field("widthField"), field("heightField")], [String(200 / 25.4), String(300 / 25.4)]);
+            compare([field("widthField"), field("heightField")], ["7.87", "11.81"]);
             setField("widthField", "8");
             setField("heightField", "10");
             mouseClick(part("rotateButton"));

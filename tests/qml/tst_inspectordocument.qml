@@ -99,7 +99,10 @@ Item {
         function test_pageSize_data() {
             return [
                 { tag: "inches", spec: { width: 10, height: 10, unit: "in" }, text: "10 × 10 in" },
-                { tag: "shortest decimals", spec: { width: 25.4, height: 8.268, unit: "cm" }, text: "25.4 × 8.268 cm" }
+                { tag: "cm to 0.1 mm", spec: { width: 25.4, height: 8.268, unit: "cm" }, text: "25.4 × 8.27 cm" },
+                { tag: "in to 0.01 in", spec: { width: 7.874, height: 11.811, unit: "in" }, text: "7.87 × 11.81 in" },
+                { tag: "mm to 0.1 mm", spec: { width: 203.2, height: 254.04, unit: "mm" }, text: "203.2 × 254 mm" },
+                { tag: "whole pixels", spec: { width: 2400.4, height: 3000, unit: "px" }, text: "2400 × 3000 px" }
             ];
         }
 
