@@ -576,6 +576,30 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(app->projectPath(), path);
     }
 
+    // A project whose album settings are out of range opens with the defaults,
+    // says so, and its album can be made, saved and closed.
+    void openProjectReportsReplacedAlbumSettings()
+    {
+        auto app = appWith(QStringLiteral("Odd"));
+        QVERIFY(app);
+        const QString path = app->projectPath();
+        QVERIFY(app->closeProject());
+        execOn(path, {QStringLiteral("UPDATE project_settings SET value = 'abc' "
+                                     "WHERE key = 'album.width_mm'")});
+        Messages messages(*app);
+
+        QVERIFY(app->openProject(path));
+        QCOMPARE(messages.texts,
+                 QStringList{QStringLiteral("Some album settings of this project could not be "
+                                            "read and were replaced: page size (now 254 × 254 "
+                                            "mm).")});
+        QVERIFY(messages.lastIsError());
+        app->album()->setActive(true);
+        QVERIFY(app->album()->hasAlbum());
+        QVERIFY(app->save());
+        QVERIFY(app->closeProject());
+    }
+
     void openProjectReportsMissingPhotographsAndReadsCaptureFacts()
     {
         auto app = appWith(QStringLiteral("Trip"));
