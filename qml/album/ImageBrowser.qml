@@ -272,7 +272,8 @@ Rectangle {
         objectName: "emptyText"
         anchors.centerIn: photoStrip
         visible: app.photos.count === 0
-        text: app.photos.totalCount === 0 ? "Import photographs in the Library to place them here." : "No photographs match the Library's current filters."
+        // Says whose filter leaves nothing: this browser's "Unused images" or the Library's.
+        text: app.photos.totalCount === 0 ? "Import photographs in the Library to place them here." : !app.photos.unusedOnly ? "No photographs match the Library's current filters." : app.photos.usedCount >= app.photos.totalCount ? "Every photograph is placed. Choose \"All images\" to see them." : "No unused photographs match the Library's current filters."
         color: Theme.text
         font.pixelSize: Theme.fontBody
     }

@@ -31,27 +31,36 @@ Item {
         showCurrent();
     }
 
-    // Scrolls by the least amount that shows the spread in view whole.
+    // Scrolls by the least amount that shows the spread in view whole. The
+    // list only guesses where a tile it has not made yet lies, so once the
+    // tile is made (and whenever it moves or grows) it is looked at again.
     function showCurrent() {
         const current = app.album.currentSpread;
         if (dragging || current < 0 || current >= spreadStrip.count)
             return;
         const tile = spreadStrip.itemAtIndex(current);
-        if (!tile || tile.x < spreadStrip.contentX || tile.x + tile.width > spreadStrip.contentX + spreadStrip.width)
+        if (!tile || tile.x < spreadStrip.contentX || tile.x + tile.width > spreadStrip.contentX + spreadStrip.width) {
             spreadStrip.positionViewAtIndex(current, ListView.Contain);
+            if (!tile)
+                Qt.callLater(showCurrent);
+        }
+    }
+
+    // Moves the list to x, kept between its two ends.
+    function scrollTo(x) {
+        const start = -spreadStrip.leftMargin;
+        const end = Math.max(start, spreadStrip.contentWidth - spreadStrip.width + spreadStrip.rightMargin);
+        spreadStrip.contentX = Math.min(end, Math.max(start, x));
     }
 
     // One step of the scrolling while a drag is near either end of the list.
     function scrollStep() {
         const zone = 70;
         const x = host.mapToItem(spreadStrip, host.dragPointerX, 0).x;
-        const start = -spreadStrip.leftMargin;
-        if (x < zone) {
-            spreadStrip.contentX = Math.max(start, spreadStrip.contentX - (zone - x) / 3);
-        } else if (x > spreadStrip.width - zone) {
-            const end = Math.max(start, spreadStrip.contentWidth - spreadStrip.width + spreadStrip.rightMargin);
-            spreadStrip.contentX = Math.min(end, spreadStrip.contentX + (x - (spreadStrip.width - zone)) / 3);
-        }
+        if (x < zone)
+            scrollTo(spreadStrip.contentX - (zone - x) / 3);
+        else if (x > spreadStrip.width - zone)
+            scrollTo(spreadStrip.contentX + (x - (spreadStrip.width - zone)) / 3);
     }
 
     // Called by a carrier when its drag starts or stops.
@@ -131,6 +140,16 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.horizontal: ScrollBar {}
 
+        // A mouse wheel turns only up and down; over this list it runs along it.
+        WheelHandler {
+            objectName: "timelineWheel"
+            orientation: Qt.Vertical
+            onWheel: event => {
+                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 2;
+                timeline.scrollTo(spreadStrip.contentX - step);
+            }
+        }
+
         delegate: Item {
             id: tile
 
@@ -141,6 +160,9 @@ Item {
 
             objectName: "tile" + spread
             width: Math.max(110, group.width + 36)
+            // Pictures arriving before it move and widen the spread in view.
+            onXChanged: if (current) Qt.callLater(timeline.showCurrent)
+            onWidthChanged: if (current) Qt.callLater(timeline.showCurrent)
             height: ListView.view.height
             opacity: 0
             transform: Translate {

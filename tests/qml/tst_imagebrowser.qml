@@ -21,6 +21,7 @@ Item {
 
             property int totalCount: count
             property bool unusedOnly: false
+            property int usedCount: 0
             property string binFilter: ""
             property string sortKey: "manual"
 
@@ -158,6 +159,7 @@ Item {
         function init() {
             app.log = [];
             photoList.unusedOnly = false;
+            photoList.usedCount = 0;
             photoList.binFilter = "";
             photoList.sortKey = "manual";
             photos(6);
@@ -370,6 +372,9 @@ Item {
             return [
                 { tag: "no photographs", rows: 0, total: 0, text: "Import photographs in the Library to place them here." },
                 { tag: "all filtered out", rows: 0, total: 5, text: "No photographs match the Library's current filters." },
+                { tag: "every one placed, unused chosen", rows: 0, total: 5, used: 5, unused: true, text: "Every photograph is placed. Choose \"All images\" to see them." },
+                { tag: "unused ones filtered out", rows: 0, total: 5, used: 2, unused: true, text: "No unused photographs match the Library's current filters." },
+                { tag: "every one placed, all chosen", rows: 0, total: 5, used: 5, text: "No photographs match the Library's current filters." },
                 { tag: "photographs", rows: 2, total: 5, text: "" }
             ];
         }
@@ -377,6 +382,13 @@ Item {
         function test_empty(data) {
             photos(data.rows);
             photoList.totalCount = data.total;
+            photoList.usedCount = data.used ?? 0;
+            if (data.unused) {
+                // Chosen in the browser's own drop-down, as the user does.
+                findChild(browser, "usedChoice").forceActiveFocus();
+                keyClick(Qt.Key_Down);
+                compare(photoList.unusedOnly, true);
+            }
             const empty = findChild(browser, "emptyText");
             compare(empty.visible, data.text !== "");
             if (data.text !== "")

@@ -266,6 +266,48 @@ Item {
             page.draggingInTimeline = false;
         }
 
+        // Tiles of many widths, their pictures arriving after the jump: the
+        // list cannot know where a tile it has not made yet will be.
+        function test_jumpShowsTheSpread_data() {
+            return [
+                { tag: "far ahead", to: 18 },
+                { tag: "the last", to: 39 },
+                { tag: "back to the first", from: 30, to: 0 }
+            ];
+        }
+
+        function test_jumpShowsTheSpread(data) {
+            const counts = Array.from({ length: 40 }, (_, i) => Array(1 + i % 4).fill("a"));
+            open(counts, data.from ?? 0, picture(3, 2));
+            app.album.currentSpread = data.to;
+            app.album.changed();
+            tryVerify(() => visibleWhole(data.to));
+            // It stays in view once every picture in sight has come.
+            tryVerify(() => {
+                const t = findChild(list, "tile" + data.to);
+                const pics = t ? findChild(t, "card") : null;
+                return pics && findChild(pics, "pic").status === Image.Ready;
+            });
+            tryVerify(() => visibleWhole(data.to));
+        }
+
+        function test_verticalWheelScrollsSideways_data() {
+            return [
+                { tag: "down goes on", dy: -120, dx: 0, on: true },
+                { tag: "up goes back", start: 400, dy: 120, dx: 0, on: false },
+                { tag: "sideways stays sideways", dy: 0, dx: -120, on: true }
+            ];
+        }
+
+        function test_verticalWheelScrollsSideways(data) {
+            open(Array(40).fill(["a"]), 0);
+            list.contentX = data.start ?? list.contentX;
+            const before = list.contentX;
+            mouseWheel(list, list.width / 2, list.height / 2, data.dx, data.dy);
+            tryVerify(() => data.on ? list.contentX > before : list.contentX < before);
+            compare(list.contentY, 0);
+        }
+
         function test_scrollAtTheEnds_data() {
             return [
                 { tag: "10 px inside the left edge", x: 10, start: 100, end: 80 },
