@@ -458,7 +458,7 @@ ApplicationWindow {
         }
     }
 
-    FolderDialog {
+    CFolderDialog {
         id: importFolderDialog
 
         objectName: "importFolderDialog"
@@ -469,7 +469,7 @@ ApplicationWindow {
         }
     }
 
-    FolderDialog {
+    CFolderDialog {
         id: relinkFolderDialog
 
         objectName: "relinkFolderDialog"
@@ -489,7 +489,7 @@ ApplicationWindow {
         onAccepted: app.relinkPhoto(row, selectedFile)
     }
 
-    FolderDialog {
+    CFolderDialog {
         id: exportFolderDialog
 
         property string format: "jpg"
@@ -499,7 +499,7 @@ ApplicationWindow {
         onAccepted: app.editor.exportSelection(selectedFolder, format)
     }
 
-    FolderDialog {
+    CFolderDialog {
         id: socialExportDialog
 
         property string format: "jpg"
@@ -567,7 +567,7 @@ ApplicationWindow {
         onAccepted: app.templates.exportMine(selectedFile)
     }
 
-    FolderDialog {
+    CFolderDialog {
         id: projectsDirDialog
 
         objectName: "projectsDirDialog"
@@ -576,7 +576,7 @@ ApplicationWindow {
         onAccepted: app.projectsDir = selectedFolder
     }
 
-    FolderDialog {
+    CFolderDialog {
         id: newProjectFolderDialog
 
         objectName: "newProjectFolderDialog"

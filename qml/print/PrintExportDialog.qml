@@ -110,7 +110,7 @@ Popup {
         font.pixelSize: Theme.fontSmall
     }
 
-    FolderDialog {
+    CFolderDialog {
         id: chooser
 
         objectName: "exportToChooser"

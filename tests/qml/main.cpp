@@ -6,7 +6,10 @@
 #include "programlook.h"
 #include "shotrig.h"
 
+#include <QDir>
 #include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtQuickTest>
 
 // QML cannot declare a property named "print" (a global function of its
@@ -56,6 +59,25 @@ private:
     QVariantList m_sizes = brevo::PrintController().sizes();
 };
 
+// A temporary folder for a test's files, removed with the object.
+class ScratchFolder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // An empty folder of that name inside the temporary one.
+    Q_INVOKABLE QUrl makeFolder(const QString& name) const
+    {
+        if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath(name)) return {};
+        return QUrl::fromLocalFile(m_dir.filePath(name));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // Runs Qt Quick Test files against the Brevolinta module linked into this runner.
 class Setup : public QObject
 {
@@ -70,6 +92,7 @@ public slots:
         brevo::registerEditorItems();
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
         qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");
+        qmlRegisterType<ScratchFolder>("BrevoTest", 1, 0, "ScratchFolder");
         registerAlbumRig();
         registerLiveRigs();
         registerShotRig();

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -24,6 +25,10 @@ Item {
 
         Main {
         }
+    }
+
+    ScratchFolder {
+        id: scratch
     }
 
     // A drag from inside the application, which carries its own keys.
@@ -234,6 +239,43 @@ Item {
             dialog.accepted();
             compare(app.log, data.calls);
             compare(win.page, data.page);
+        }
+
+        function buttonNamed(item, text) {
+            if (item.text === text && item.clicked !== undefined && item.visible)
+                return item;
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = buttonNamed(item.children[i], text);
+                if (found)
+                    return found;
+            }
+            return null;
+        }
+
+        // The folder shown can be chosen, also when it holds no folder.
+        function test_emptyFolderCanBeChosen_data() {
+            return [
+                { tag: "empty", inside: [] },
+                { tag: "with a folder inside", inside: ["Day 1"] }
+            ];
+        }
+
+        function test_emptyFolderCanBeChosen(data) {
+            makeWindow();
+            const folder = scratch.makeFolder("shoot-" + data.tag.replace(/ /g, "-"));
+            for (const name of data.inside)
+                scratch.makeFolder("shoot-" + data.tag.replace(/ /g, "-") + "/" + name);
+            const dialog = part("relinkFolderDialog");
+            dialog.currentFolder = folder;
+            dialog.open();
+            let open = null;
+            tryVerify(() => (open = buttonNamed(win.Overlay.overlay, "Open")) !== null);
+            tryVerify(() => open.enabled, 5000, "Open is enabled");
+            app.log = [];
+            mouseClick(open);
+            tryCompare(dialog, "visible", false);
+            const chosen = data.inside.length === 0 ? folder : Qt.resolvedUrl(folder + "/" + data.inside[0]);
+            compare(app.log, ["relinkFromFolder(" + chosen + ")"]);
         }
 
         function test_acceptedFolders() {
