@@ -125,6 +125,7 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
     m_imageOrigins.clear();
     m_crops.clear();
     m_currentSpread = 0;
+    m_spreadShown.clear();
     m_selection.clear();
     if (session) {
         connect(session, &ProjectSession::albumChanged, this, &AlbumController::followSession);
@@ -149,7 +150,12 @@ void AlbumController::followSession()
 
 void AlbumController::takeProjectAlbum()
 {
+    const QString shown = m_workingAlbum.id;
     m_workingAlbum = m_project ? m_project->album() : Album{};
+    if (m_workingAlbum.id != shown) {
+        if (!shown.isEmpty()) m_spreadShown.insert(shown, m_currentSpread);
+        m_currentSpread = m_spreadShown.value(m_workingAlbum.id, m_currentSpread);
+    }
     m_pendingStep.clear();
     const int upper = std::max(spreadCount(), 1) - 1;
     m_currentSpread = std::clamp(m_currentSpread, 0, upper);

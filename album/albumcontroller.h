@@ -265,6 +265,8 @@ class AlbumController : public QObject, public AlbumSource
     bool m_active = false;
     Album m_workingAlbum;
     int m_currentSpread = 0;
+    // The spread each document of the project showed when another took its place.
+    QHash<QString, int> m_spreadShown;
     QStringList m_selection;
     // The undo label of the inspector's changes not committed yet; empty when
     // the working copy holds none.

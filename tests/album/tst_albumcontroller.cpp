@@ -239,6 +239,37 @@ class TestAlbumController : public QObject
         if (changes == 0) QCOMPARE(rig.album.selection(), selected);
     }
 
+    // The album keeps the spread it showed while a carousel was open.
+    void spreadInViewSurvivesAnotherDocument_data()
+    {
+        QTest::addColumn<int>("albumSpread");
+        QTest::newRow("second") << 1;
+        QTest::newRow("last") << 3;
+    }
+
+    void spreadInViewSurvivesAnotherDocument()
+    {
+        QFETCH(int, albumSpread);
+        Rig rig;
+        rig.attach();
+        rig.design({spreadOf({}), spreadOf({}), spreadOf({}), spreadOf({})});
+        Album carousel;
+        carousel.id = newId();
+        carousel.kind = QStringLiteral("carousel");
+        carousel.slides = 3;
+        carousel.spreads = {spreadOf({})};
+        const QString carouselId = rig.session->addDocument(carousel, QStringLiteral("New"));
+        QVERIFY(!carouselId.isEmpty());
+
+        rig.album.setCurrentSpread(albumSpread);
+        for (int visit = 0; visit < 2; ++visit) {
+            QVERIFY(rig.session->activateDocument(carouselId));
+            QCOMPARE(rig.album.currentSpread(), 0);
+            rig.session->activateAlbum();
+            QCOMPARE(rig.album.currentSpread(), albumSpread);
+        }
+    }
+
     void commitsAndUndoComeBackThroughTheProject()
     {
         Rig rig;
