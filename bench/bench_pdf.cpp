@@ -2,10 +2,13 @@
 // facing pages, 3 mm bleed and crop marks, 300 dpi: 4937 × 2575 px) saved as JPEG at
 // quality 95, read back into pages (sizes from the header, nothing decoded) and
 // written by pdfwriter::write, against img2pdf on the same files in the same run.
-// Usage: bench_pdf [folder of JPEG photographs] [pages]
+// First, the peak memory of the print export's "pdf-print" run of 12 x 12 in facing
+// pages (7413 x 3813 px sheets with bleed and marks), against one sheet's pixels.
+// Usage: bench_pdf [folder of JPEG photographs] [pages] [spreads of the export run]
 #include "albumops.h"
 #include "machineload.h"
 #include "pdfwriter.h"
+#include "printexport.h"
 #include "printsheets.h"
 
 #include <QBuffer>
@@ -17,12 +20,14 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <numeric>
 
 using namespace brevo;
@@ -151,6 +156,78 @@ int passedThrough(const QStringList& files, const QString& pdf, const QString& f
     return same;
 }
 
+// The largest resident size since the last reset, in MB.
+double peakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// Lets the peak count again from what is resident now.
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The print export's picture PDF of 12 x 12 in facing pages, two photographs a
+// spread; the photographs carry grain so that pages weigh what real ones do.
+void exportPeak(const QList<QImage>& photos, int spreads, const QString& folder)
+{
+    AlbumAssetMap assets;
+    for (int i = 0; i < 4; ++i) {
+        QImage photo = picture(photos, i).scaled(3600, 2400);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                const int grain = int(QRandomGenerator::global()->bounded(40)) - 20;
+                const QRgb c = row[x];
+                row[x] =
+                    qRgb(std::clamp(qRed(c) + grain, 0, 255), std::clamp(qGreen(c) + grain, 0, 255),
+                         std::clamp(qBlue(c) + grain, 0, 255));
+            }
+        }
+        const QString path = folder + QStringLiteral("/photo-%1.jpg").arg(i);
+        photo.save(path, "JPEG", 95);
+        assets.insert(QString::number(i), {path, QFileInfo(path).fileName(), {}, 0, photo.size()});
+    }
+    Album album = sheetAlbum(spreads);
+    album.pageWidthMm = album.pageHeightMm = 304.8;
+    for (int s = 0; s < spreads; ++s) {
+        AlbumLayer left = albumops::makeFrame(QRectF(-3, -3, 307.8, 310.8));
+        left.asset = QString::number((2 * s) % 4);
+        AlbumLayer right = albumops::makeFrame(QRectF(304.8, -3, 307.8, 310.8));
+        right.asset = QString::number((2 * s + 1) % 4);
+        album.spreads[s].layers = {left, right};
+    }
+    PrintExportOptions options;
+    options.format = QStringLiteral("pdf-print");
+    options.folder = folder + QStringLiteral("/export");
+    options.includeBleed = true;
+    options.cropMarks = true;
+    options.report = false;
+    std::atomic<bool> cancel{false};
+    const double before = peakResidentMb();
+    resetPeakResident();
+    QElapsedTimer timer;
+    timer.start();
+    const PrintExportSummary summary = printexport::run(album, assets, options, cancel, {});
+    const double peak = peakResidentMb();
+    if (!summary.errors.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(summary.errors.join(QLatin1Char('\n'))));
+    const double sheetMb = 4.0 * summary.pixelSize.width() * summary.pixelSize.height() / 1e6;
+    std::printf("pdf-print export: %d spreads of %d x %d px, %.1f MB PDF in %.1f s\n",
+                summary.written, summary.pixelSize.width(), summary.pixelSize.height(),
+                summary.files.isEmpty() ? 0.0 : summary.files.first().bytes / 1e6,
+                timer.elapsed() / 1e3);
+    std::printf("peak resident %.0f MB (%.0f MB before the run); one sheet's pixels %.0f MB\n",
+                peak, before, sheetMb);
+    for (const PrintExportFile& file : summary.files)
+        QFile::remove(file.path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,17 +235,19 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QString photoFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int pages = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
-    if (exe.isEmpty()) {
-        std::fprintf(stderr, "img2pdf is not installed\n");
-        return 1;
-    }
+    const int exportSpreads = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
     QTemporaryDir dir;
     QList<QImage> photos;
     if (!photoFolder.isEmpty())
         for (const QFileInfo& f : QDir(photoFolder).entryInfoList({"*.jpg", "*.jpeg"}, QDir::Files))
             photos.append(QImage(f.absoluteFilePath()).convertToFormat(QImage::Format_RGB32));
+    exportPeak(photos, exportSpreads, dir.path());
 
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
+    if (exe.isEmpty()) {
+        std::fprintf(stderr, "img2pdf is not installed\n");
+        return 1;
+    }
     QElapsedTimer timer;
     timer.start();
     const QStringList files = writeSheets(dir.path(), photos, pages);

@@ -1,13 +1,15 @@
 #include "albumexport.h"
 
 #include "albumops.h"
+#include "developedimages.h"
 #include "exportfiles.h"
+#include "newfile.h"
 #include "photoload.h"
 #include "render.h"
 #include "spreadrender.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QThread>
@@ -69,8 +71,15 @@ QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QLi
                 warnings << missing.arg(number, QStringLiteral("a photograph"));
                 continue;
             }
-            if (found->path.isEmpty()) {
+            const photo::FileCheck file = photo::checkFile(found->path);
+            if (file == photo::FileCheck::Missing) {
                 warnings << missing.arg(number, found->fileName);
+                continue;
+            }
+            if (file == photo::FileCheck::Unreadable) {
+                warnings << QStringLiteral("Spread %1: the file for %2 cannot be read; its frame "
+                                           "will print empty.")
+                                .arg(number, found->fileName);
                 continue;
             }
             const double dpi = albumops::effectiveDpi(found->pixelSize, layer);
@@ -109,9 +118,14 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
     summary.warnings = preflight(album, assets, spreads);
 
     const double p = album.dpi / 25.4;
-    const spreadrender::ImageSource images = [&assets](const QString& assetId, int edge) {
-        const auto found = assets.constFind(assetId);
-        return found == assets.cend() ? QImage() : developed(*found, edge);
+    const DevelopedImages developedImages(assets);
+    const spreadrender::ImageSource images = developedImages.source();
+    // Frames that came out empty while painting are told as the preflight's are.
+    const auto tellEmptied = [&] {
+        for (const EmptiedFrame& frame : developedImages.emptied(album, spreads))
+            summary.warnings << QStringLiteral("Spread %1: %2")
+                                    .arg(QString::number(frame.spread + 1),
+                                         emptiedSentence(frame.fileName));
     };
     const QString base = exportfiles::baseName(options.baseName);
     const int total = int(spreads.size());
@@ -122,7 +136,9 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
             album.pageWidthMm * albumops::pagesAcross(album);
         const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
         const exportfiles::VectorPdfResult result = exportfiles::writeVectorPdf(
-            {path, QSizeF(trimWidth + 2 * b, album.pageHeightMm + 2 * b), album.dpi, album.name},
+            {path, QSizeF(trimWidth + 2 * b, album.pageHeightMm + 2 * b), album.dpi, album.name,
+             QRectF(b, b, trimWidth, album.pageHeightMm),
+             QRectF(0, 0, trimWidth + 2 * b, album.pageHeightMm + 2 * b)},
             spreads,
             [&](QPainter& painter, int spread) {
                 painter.translate(b, b);
@@ -135,6 +151,7 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
             summary.errors << result.status.message;
         else if (!result.cancelled)
             summary.files << path;
+        tellEmptied();
         return summary;
     }
 
@@ -153,19 +170,26 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
         } else {
             picture.setDotsPerMeterX(exportfiles::dotsPerMeter(album.dpi));
             picture.setDotsPerMeterY(exportfiles::dotsPerMeter(album.dpi));
-            QImageWriter writer(path, "jpg");
+            // A new file, never one already there, and whole or not at all.
+            NewFile file(path);
+            QImageWriter writer(&file.device(), "jpg");
             writer.setQuality(std::clamp(options.quality, 1, 100));
-            if (!writer.write(picture)) error = writer.errorString();
+            const bool opened = file.open();
+            if (opened && !writer.write(picture) && !file.failed())
+                error = writer.errorString();
+            else if (!opened || !file.commit())
+                error = QStringLiteral("Cannot write %1: %2.")
+                            .arg(QFileInfo(path).fileName(), file.errorString());
         }
         if (error.isEmpty()) {
             summary.files << path;
             ++summary.written;
         } else {
-            QFile::remove(path);
             summary.errors << QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error);
         }
         if (progress) progress(i + 1, total);
     }
+    tellEmptied();
     return summary;
 }
 

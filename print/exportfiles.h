@@ -4,6 +4,7 @@
 #include "foundation.h"
 
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -27,24 +28,29 @@ using Progress = std::function<void(int done, int total)>;
 QList<int> chosenSpreads(const Album& album, const QList<int>& indexes);
 // "name.ext" in the folder, or "name-1.ext", "name-2.ext", ... while taken.
 QString uniquePath(const QString& folder, const QString& name, const QString& extension);
-// The trimmed base name, "Album" when nothing is left.
+// The trimmed base name with control characters turned into "-" (a NUL would
+// cut the name the system sees), "Album" when nothing is left.
 QString baseName(const QString& name);
-// A file base name from an album's name: trimmed, with "/", ":" and "\\"
-// turned into "-"; "Album" when nothing is left.
+// A file base name from an album's name: trimmed, with "/", ":", "\\" and
+// control characters turned into "-"; "Album" when nothing is left.
 QString fromAlbumName(const QString& albumName);
 // "base-spread-07": the spread number with 2 digits, 3 from 100 exported spreads on.
 QString spreadName(const QString& base, int spreadIndex, int exported);
 // Resolution as image files store it.
 int dotsPerMeter(int dpi);
 
-// One vector PDF page per spread, painted in millimetres. The file appears
-// only when every byte was written and the run was not cancelled; otherwise
-// nothing is left behind and a failure says "Could not write <path>.".
+// One vector PDF page per spread, painted in millimetres, with the page the
+// sheet's exact size and its TrimBox and BleedBox. The file appears only when
+// every byte reached the disk and reads back, and the run was not cancelled;
+// otherwise nothing is left behind and a failure says "Could not write <path>:
+// <the system's reason>.". An existing file is never replaced.
 struct VectorPdf {
     QString path;
     QSizeF pageMm;
     int dpi = 300;
     QString title;
+    QRectF trimBox; // on the page, from its top-left corner, in mm
+    QRectF bleedBox;
 };
 struct VectorPdfResult {
     int written = 0;

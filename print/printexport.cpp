@@ -1,9 +1,11 @@
 #include "printexport.h"
 
 #include "albumexport.h"
+#include "developedimages.h"
 #include "exportfiles.h"
 #include "filewrites.h"
 #include "foundation.h"
+#include "newfile.h"
 #include "pdfwriter.h"
 #include "printsheets.h"
 
@@ -40,21 +42,29 @@ QImage sheetPicture(const Album& album, int spread, const spreadrender::ImageSou
     return picture;
 }
 
-// Reads a written PDF back to record its size and digest. A file that cannot
-// be read back is not a finished export: it is removed and the run fails.
+// Reads a written PDF back to record its size and digest, a block at a time.
+// A file that cannot be read back is not a finished export: it is removed and the run fails.
 bool recordFile(PrintExportSummary& summary, const QString& path, const QSize& pixelSize)
 {
     QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    if (bytes.isEmpty() || file.error() != QFileDevice::NoError) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const bool read = file.open(QIODevice::ReadOnly) && hash.addData(&file);
+    if (!read || file.size() == 0 || file.error() != QFileDevice::NoError) {
         file.close();
         QFile::remove(path);
         summary.errors.append(QStringLiteral("Could not write %1.").arg(path));
         return false;
     }
-    summary.files.append({path, pixelSize, bytes.size(), sha256Hex(bytes)});
+    summary.files.append(
+        {path, pixelSize, file.size(), QString::fromLatin1(hash.result().toHex())});
     return true;
+}
+
+// The trim box on the sheet: the bleed box without the bleed, when it is in the file.
+QRectF trimBoxOf(const Album& album, const PrintExportOptions& options, const Sheet& sheet)
+{
+    const double b = options.includeBleed ? album.bleedMm : 0;
+    return sheet.bleedBox.adjusted(b, b, -b, -b);
 }
 
 void writePictures(const Album& album, const PrintExportOptions& options,
@@ -95,8 +105,11 @@ void writeVector(const Album& album, const PrintExportOptions& options, const QL
 {
     const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
     const double pixelsPerMm = album.dpi / 25.4;
+    const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
     const exportfiles::VectorPdfResult result = exportfiles::writeVectorPdf(
-        {path, summary.sheetSizeMm, album.dpi, album.name}, spreads,
+        {path, sheet.sizeMm, album.dpi, album.name, trimBoxOf(album, options, sheet),
+         sheet.bleedBox},
+        spreads,
         [&](QPainter& painter, int spread) {
             paintSheet(painter, album, spread, images, options.includeBleed, options.cropMarks,
                        pixelsPerMm);
@@ -117,41 +130,50 @@ void writePicturePdf(const Album& album, const PrintExportOptions& options,
                      const Progress& progress, PrintExportSummary& summary)
 {
     const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
-    const double b = options.includeBleed ? album.bleedMm : 0;
-    const QRectF trimBox = sheet.bleedBox.adjusted(b, b, -b, -b);
-    QList<PdfPage> pages;
+    const QRectF trimBox = trimBoxOf(album, options, sheet);
     const int total = int(spreads.size());
-    for (int i = 0; i < total; ++i) {
+    const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
+    // Each page goes to the file as soon as it is made, so that one sheet and its
+    // JPEG are all the memory a page takes; the file gets its name only when whole.
+    NewFile file(path);
+    pdfwriter::Stream pdf(file.device(), total, album.name, QDateTime::currentDateTimeUtc());
+    const auto cannotWrite = [&] {
+        summary.errors.append(QStringLiteral("Cannot write %1: %2.")
+                                  .arg(QFileInfo(path).fileName(), file.errorString()));
+    };
+    if (!file.open()) cannotWrite();
+    for (int i = 0; i < total && summary.errors.isEmpty(); ++i) {
         const int s = spreads[i];
         if (cancel.load()) {
             summary.cancelled = true;
             break;
         }
-        const QImage picture = sheetPicture(album, s, images, options, summary);
+        QImage picture = sheetPicture(album, s, images, options, summary);
         if (picture.isNull()) break;
         QString error;
         const QByteArray jpeg =
             encodeImage(picture, QStringLiteral("jpg"), options.quality, album.dpi, &error);
         if (jpeg.isEmpty()) {
-            summary.errors.append(QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error));
+            summary.errors.append(
+                QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error));
             break;
         }
-        pages.append({jpeg, picture.width(), picture.height(), sheet.sizeMm.width(),
-                      sheet.sizeMm.height(), trimBox, sheet.bleedBox});
+        const QSize size = picture.size();
+        picture = QImage();
+        if (!pdf.add({jpeg, size.width(), size.height(), sheet.sizeMm.width(),
+                      sheet.sizeMm.height(), trimBox, sheet.bleedBox})) {
+            cannotWrite();
+            break;
+        }
         ++summary.written;
         if (progress) progress(i + 1, total);
     }
-    if (!summary.errors.isEmpty() || summary.cancelled) {
+    if (summary.errors.isEmpty() && !summary.cancelled && (!pdf.finish() || !file.commit()))
+        cannotWrite();
+    // Pages count as written only in a file that was.
+    if (!summary.errors.isEmpty() || summary.cancelled ||
+        !recordFile(summary, path, summary.pixelSize))
         summary.written = 0;
-        return;
-    }
-    const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
-    const Status written = pdfwriter::write(path, pages, album.name);
-    if (!written.ok) {
-        summary.errors.append(written.message);
-        return;
-    }
-    recordFile(summary, path, summary.pixelSize);
 }
 
 QString twoDecimals(double v)
@@ -261,10 +283,8 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
         return summary;
     }
 
-    const spreadrender::ImageSource images = [&assets](const QString& assetId, int edge) {
-        const auto found = assets.constFind(assetId);
-        return found == assets.cend() ? QImage() : albumexport::developed(*found, edge);
-    };
+    const albumexport::DevelopedImages developedImages(assets);
+    const spreadrender::ImageSource images = developedImages.source();
     const QString base = exportfiles::baseName(options.baseName);
 
     if (options.format == u"pdf")
@@ -273,6 +293,14 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
         writePicturePdf(album, options, spreads, base, images, cancel, progress, summary);
     else
         writePictures(album, options, spreads, base, images, cancel, progress, summary);
+    // A photograph that passed the checks yet could not be read is an error
+    // of the print, as a missing file is.
+    for (const albumexport::EmptiedFrame& frame : developedImages.emptied(album, spreads))
+        summary.issues.append({PreflightIssue::Error, QStringLiteral("unreadable-file"),
+                               frame.spread, frame.layerId,
+                               QStringLiteral("Spread %1: %2")
+                                   .arg(QString::number(frame.spread + 1),
+                                        albumexport::emptiedSentence(frame.fileName))});
     // A vector PDF that could not be written reports no time.
     if (options.format != u"pdf" || summary.errors.isEmpty()) summary.elapsedMs = timer.elapsed();
 

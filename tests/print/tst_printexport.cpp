@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "foundation.h"
 #include "printexport.h"
+#include "printsheets.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 
@@ -51,6 +52,75 @@ QString tool(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(30000)) return {};
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+// The four numbers "pdfinfo -box" gives for a box of the first page, in points.
+QList<double> pdfBox(const QString& boxes, const QString& name)
+{
+    QList<double> values;
+    for (const QString& line : boxes.split('\n'))
+        if (line.startsWith(name + ':'))
+            for (const QString& part : line.section(':', 1).split(' ', Qt::SkipEmptyParts))
+                values << part.toDouble();
+    return values;
+}
+
+// Whether a box in points is the rectangle x0, y0, x1, y1 in millimetres from the
+// page's bottom-left corner.
+bool nearMm(const QList<double>& got, const QList<double>& mm, double tolerance = 0.02)
+{
+    if (got.size() != 4) return false;
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(got[i] - mm[i] * 72 / 25.4) > tolerance) return false;
+    return true;
+}
+
+// Everything in a folder, hidden files included.
+QStringList allFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A frame over each spread holding a photograph of noise, which no encoder can
+// shrink, so that each PDF page carries a large picture.
+AlbumAssetMap withNoisePhotograph(Album& a, const QString& folder)
+{
+    QImage noise(1200, 450, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    const QString path = QDir(folder).filePath(QStringLiteral("noise.png"));
+    noise.save(path);
+    for (AlbumSpread& spread : a.spreads) {
+        AlbumLayer frame = albumops::makeFrame(QRectF(0, 0, a.pageWidthMm * 2, a.pageHeightMm));
+        frame.asset = QStringLiteral("noise");
+        spread.layers = {frame};
+    }
+    return {{QStringLiteral("noise"), {path, "noise.png", {}, 0, noise.size()}}};
+}
+
+// Runs the print export, or the designer's with "album " before its format, and
+// tells "written|errors".
+QString exportReport(const Album& a, const AlbumAssetMap& assets, const QString& folder,
+                     const QString& format, const printexport::Progress& progress = {},
+                     const QString& baseName = QStringLiteral("Summer"))
+{
+    std::atomic<bool> cancel{false};
+    if (!format.startsWith(u"album ")) {
+        PrintExportOptions o = options(folder, format);
+        o.baseName = baseName;
+        const PrintExportSummary s = printexport::run(a, assets, o, cancel, progress);
+        return QString::number(s.written) + '|' + s.errors.join('|');
+    }
+    AlbumExportOptions o;
+    o.folder = folder;
+    o.format = format.mid(6);
+    o.baseName = baseName;
+    const AlbumExportSummary s = albumexport::run(a, assets, o, cancel, progress);
+    return QString::number(s.written) + '|' + s.errors.join('|');
 }
 
 // Sets the cancel flag once the given number of spreads is done.
@@ -200,26 +270,113 @@ class TstPrintExport : public QObject
         REQUIRE_STARTING_PROGRAMS();
         QVERIFY(tool(QStringLiteral("qpdf"), {"--check", path}).contains("No syntax or stream"));
         const QString boxes = tool(QStringLiteral("pdfinfo"), {"-box", path});
-        // The four numbers pdfinfo gives for a box, in points.
-        const auto box = [&](const QString& name) {
-            QList<double> values;
-            for (const QString& line : boxes.split('\n'))
-                if (line.startsWith(name + ':'))
-                    for (const QString& part : line.section(':', 1).split(' ', Qt::SkipEmptyParts))
-                        values << part.toDouble();
-            return values;
-        };
-        const auto near = [](const QList<double>& got, const QList<double>& mm) {
-            if (got.size() != 4) return false;
-            for (int i = 0; i < 4; ++i)
-                if (std::abs(got[i] - mm[i] * 72 / 25.4) > 0.02) return false;
-            return true;
-        };
         // From the sheet's bottom-left corner: a marks margin of 9 mm, a bleed of 3 mm.
         const double m = 3 + 1 + 4 + 1;
         const double b = bleed ? 3 : 0;
-        QVERIFY2(near(box("TrimBox"), {m, m, m + 80, m + 30}), qPrintable(boxes));
-        QVERIFY2(near(box("BleedBox"), {m - b, m - b, m + 80 + b, m + 30 + b}), qPrintable(boxes));
+        QVERIFY2(nearMm(pdfBox(boxes, "TrimBox"), {m, m, m + 80, m + 30}), qPrintable(boxes));
+        QVERIFY2(nearMm(pdfBox(boxes, "BleedBox"), {m - b, m - b, m + 80 + b, m + 30 + b}),
+                 qPrintable(boxes));
+    }
+
+    // The vector PDF's page is the sheet to a tenth of a point, not the nearest
+    // standard size or whole point, with the boxes a print shop reads.
+    void vectorPdfPageIsTheSheet_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSizeF>("pageMm");
+        QTest::addColumn<bool>("facing");
+        QTest::addColumn<bool>("bleed");
+        QTest::addColumn<bool>("marks");
+        QTest::newRow("8x8 page with marks")
+            << "pdf" << QSizeF(203.2, 203.2) << false << true << true;
+        QTest::newRow("A7") << "pdf" << QSizeF(74, 105) << false << false << false;
+        QTest::newRow("A6 with bleed") << "pdf" << QSizeF(105, 148) << false << true << false;
+        QTest::newRow("facing with marks") << "pdf" << QSizeF(40, 30) << true << false << true;
+        QTest::newRow("album, A7") << "album pdf" << QSizeF(74, 105) << false << false << false;
+        QTest::newRow("album, facing with bleed")
+            << "album pdf" << QSizeF(40, 30) << true << true << false;
+    }
+
+    void vectorPdfPageIsTheSheet()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSizeF, pageMm);
+        QFETCH(bool, facing);
+        QFETCH(bool, bleed);
+        QFETCH(bool, marks);
+        QTemporaryDir dir;
+        Album a = album(2);
+        a.pageWidthMm = pageMm.width();
+        a.pageHeightMm = pageMm.height();
+        a.spread = facing;
+        a.bleedMm = 3;
+        a.dpi = 300;
+        std::atomic<bool> cancel{false};
+        QString path;
+        if (format == u"pdf") {
+            PrintExportOptions o = options(dir.path(), format);
+            o.includeBleed = bleed;
+            o.cropMarks = marks;
+            const PrintExportSummary s = printexport::run(a, {}, o, cancel, {});
+            QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors.join('\n')));
+            path = s.files.value(0).path;
+        } else {
+            AlbumExportOptions o;
+            o.folder = dir.path();
+            o.format = QStringLiteral("pdf");
+            o.includeBleed = bleed;
+            const AlbumExportSummary s = albumexport::run(a, {}, o, cancel, {});
+            QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors.join('\n')));
+            path = s.files.value(0);
+        }
+        // The sheet from its bottom-left corner, in mm.
+        const printexport::Sheet sheet = printexport::sheetFor(a, bleed, marks && format == u"pdf");
+        const double h = sheet.sizeMm.height();
+        const QPointF trim = sheet.trimOrigin;
+        const QSizeF trimSize(a.pageWidthMm * (facing ? 2 : 1), a.pageHeightMm);
+        const QRectF bleedBox = sheet.bleedBox;
+        REQUIRE_STARTING_PROGRAMS();
+        for (const char* program : {"qpdf", "pdfinfo"})
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(program)));
+        QVERIFY(tool(QStringLiteral("qpdf"), {"--check", path}).contains("No syntax or stream"));
+        for (const QString& page : {QStringLiteral("1"), QStringLiteral("2")}) {
+            const QString boxes =
+                tool(QStringLiteral("pdfinfo"), {"-box", "-f", page, "-l", page, path});
+            const QString prefix = QStringLiteral("Page %1 ").arg(page, 4);
+            const auto box = [&](const QString& name) { return pdfBox(boxes, prefix + name); };
+            QVERIFY2(nearMm(box("MediaBox"), {0, 0, sheet.sizeMm.width(), h}, 0.1),
+                     qPrintable(boxes));
+            QVERIFY2(nearMm(box("CropBox"), {0, 0, sheet.sizeMm.width(), h}, 0.1),
+                     qPrintable(boxes));
+            QVERIFY2(nearMm(box("TrimBox"), {trim.x(), h - trim.y() - trimSize.height(),
+                                             trim.x() + trimSize.width(), h - trim.y()}),
+                     qPrintable(boxes));
+            QVERIFY2(nearMm(box("BleedBox"), {bleedBox.left(), h - bleedBox.bottom(),
+                                              bleedBox.right(), h - bleedBox.top()}),
+                     qPrintable(boxes));
+        }
+        // The drawing fills the page to its edges: the spread's colour in the corners.
+        if (!marks) {
+            const QString png = dir.filePath(QStringLiteral("page"));
+            // Four pixels a point, so that a drawing off by less than a point shows.
+            tool(QStringLiteral("pdftoppm"),
+                 {"-r", "288", "-f", "1", "-l", "1", "-singlefile", "-png", path, png});
+            const QImage picture(png + QStringLiteral(".png"));
+            QVERIFY(!picture.isNull());
+            const QColor expected(a.spreads[0].background);
+            // The last whole pixels: the picture's last row and column may lie partly off the page.
+            const QPoint last(int(sheet.sizeMm.width() / 25.4 * 288) - 1,
+                              int(sheet.sizeMm.height() / 25.4 * 288) - 1);
+            for (const QPoint corner : {QPoint(0, 0), last}) {
+                const QColor got = picture.pixelColor(corner);
+                QVERIFY2(std::abs(got.red() - expected.red()) +
+                                 std::abs(got.green() - expected.green()) +
+                                 std::abs(got.blue() - expected.blue()) <
+                             12,
+                         qPrintable(got.name() + " at " + QString::number(corner.y())));
+            }
+        }
     }
 
     void cancelKeepsWhatTheFormatAllows_data()
@@ -276,28 +433,105 @@ class TstPrintExport : public QObject
         QFETCH(QString, format);
         QTemporaryDir dir;
         const QString folder = dir.path();
-        const QString report = withFileSizeLimit(2000, [&] {
-            std::atomic<bool> cancel{false};
-            QStringList errors;
-            int written = 0;
-            if (format == u"pdf") {
-                const PrintExportSummary s =
-                    printexport::run(album(3), {}, options(folder, format), cancel, {});
-                errors = s.errors;
-                written = s.written;
-            } else {
-                AlbumExportOptions o;
-                o.folder = folder;
-                o.format = QStringLiteral("pdf");
-                o.baseName = QStringLiteral("Summer");
-                const AlbumExportSummary s = albumexport::run(album(3), {}, o, cancel, {});
-                errors = s.errors;
-                written = s.written;
-            }
-            return QString::number(written) + '|' + errors.join('|');
-        });
-        QCOMPARE(report, QStringLiteral("0|Could not write %1.").arg(dir.filePath("Summer.pdf")));
-        QVERIFY(filesIn(folder).isEmpty());
+        const QString report =
+            withFileSizeLimit(2000, [&] { return exportReport(album(3), {}, folder, format); });
+        QCOMPARE(report, QStringLiteral("0|Could not write %1: File too large.")
+                             .arg(dir.filePath("Summer.pdf")));
+        QVERIFY(allFilesIn(folder).isEmpty());
+    }
+
+    // A PDF the disk does not take whole, or whose folder goes while it is made,
+    // fails with the system's reason, counts no page and leaves nothing behind.
+    // Qt's PDF engine stops at the first short write without a word; a limit
+    // inside a page's picture gives one.
+    void aPdfNotWrittenWholeCountsNothing_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error");
+        for (const char* format : {"pdf", "album pdf", "pdf-print"}) {
+            const QString error = QString::fromLatin1(format) == u"pdf-print"
+                                      ? "Cannot write Summer.pdf: %1."
+                                      : "Could not write <folder>/Summer.pdf: %1.";
+            QTest::addRow("%s, disk full in a picture", format)
+                << format << "limit" << error.arg("File too large");
+            QTest::addRow("%s, folder removed", format)
+                << format << "folder" << error.arg("No such file or directory");
+        }
+    }
+
+    void aPdfNotWrittenWholeCountsNothing()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        Album a = album(3);
+        a.dpi = 300;
+        const AlbumAssetMap assets = withNoisePhotograph(a, dir.path());
+        QString report;
+        if (failure == u"limit") {
+            report = withFileSizeLimitInProcess(
+                200000, [&] { return exportReport(a, assets, folder, format); });
+        } else {
+            const auto removeFolder = [&](int done, int) {
+                if (done == 1) QDir(folder).removeRecursively();
+            };
+            report = exportReport(a, assets, folder, format, removeFolder);
+        }
+        QCOMPARE(report, "0|" + QString(error).replace("<folder>", folder));
+        QVERIFY(allFilesIn(folder).isEmpty());
+    }
+
+    // A control character in the name, a NUL above all, would cut the name the
+    // system sees and send every file to the same existing one.
+    void namesLoseControlCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("NUL") << QStringLiteral("keep.txt") + QChar(0) + "x"
+                             << "keep.txt-x";
+        QTest::newRow("line break") << "Summer\n2024"
+                                    << "Summer-2024";
+        QTest::newRow("escape and delete") << "a\x1b[1m\x7f"
+                                           << "a-[1m-";
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << "a-b";
+        QTest::newRow("only a NUL") << QString(QChar(0)) << "-";
+        QTest::newRow("blank ends") << " \tTrip\t "
+                                    << "Trip";
+    }
+
+    void namesLoseControlCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, base);
+        QCOMPARE(exportfiles::fromAlbumName(name), base);
+        QCOMPARE(exportfiles::baseName(name), base);
+    }
+
+    void anExportNeverWritesIntoAnotherFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char* format : {"album jpg", "album pdf", "jpg", "pdf", "pdf-print"})
+            QTest::newRow(format) << format;
+    }
+
+    void anExportNeverWritesIntoAnotherFile()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString keep = dir.filePath(QStringLiteral("keep.txt"));
+        QFile file(keep);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+        file.close();
+        const QString name = QStringLiteral("keep.txt") + QChar(0);
+        QCOMPARE(exportReport(album(2), {}, dir.path(), format, {}, name), QStringLiteral("2|"));
+        QCOMPARE(test::readFile(keep), QByteArray("keep"));
+        for (const QString& made : allFilesIn(dir.path()))
+            QVERIFY2(made == u"keep.txt" || made.startsWith(u"keep.txt-"), qPrintable(made));
     }
 
     void report_data()
@@ -445,14 +679,89 @@ class TstPrintExport : public QObject
         AlbumLayer empty = albumops::makeFrame(QRectF(0, 0, 9, 9));
         a.spreads[3].layers = {empty, empty, empty};
         a.spreads[2].layers = {empty};
+        QTemporaryDir dir;
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(dir.filePath("p.jpg")));
+        const QString unreadable = test::writeUnreadablePhoto(dir.path(), "text");
+        AlbumLayer text = low;
+        text.asset = QStringLiteral("text");
+        a.spreads[1].layers = {text};
         AlbumAssetMap assets;
-        assets.insert("low", {"/p/low.jpg", "low.jpg", {}, 0, QSize(120, 120)});
-        assets.insert("fair", {"/p/fair.jpg", "fair.jpg", {}, 0, QSize(150, 150)});
+        assets.insert("low", {dir.filePath("p.jpg"), "low.jpg", {}, 0, QSize(120, 120)});
+        assets.insert("fair", {dir.filePath("p.jpg"), "fair.jpg", {}, 0, QSize(150, 150)});
         assets.insert("gone", {"", "gone.jpg", {}, 0, QSize(900, 900)});
-        QCOMPARE(albumexport::preflight(a, assets, {}),
-                 QStringList({"Spread 1: low.jpg prints at only 120 dpi (enlarged 250%).",
-                              "Spread 1: the file for gone.jpg is missing; its frame will print empty.",
-                              "Spread 3 has an empty frame.", "Spread 4 has 3 empty frames."}));
+        assets.insert("text", {unreadable, "text.jpg", {}, 0, QSize(900, 900)});
+        QCOMPARE(
+            albumexport::preflight(a, assets, {}),
+            QStringList({"Spread 1: low.jpg prints at only 120 dpi (enlarged 250%).",
+                         "Spread 1: the file for gone.jpg is missing; its frame will print empty.",
+                         "Spread 2: the file for text.jpg cannot be read; its frame will print "
+                         "empty.",
+                         "Spread 3 has an empty frame.", "Spread 4 has 3 empty frames."}));
+    }
+
+    // Every export names a frame its photograph could not fill: print preflight
+    // as an error, the export after painting when only decoding finds it out.
+    void unreadablePhotographsAreReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("exporter");
+        QTest::addColumn<QString>("format");
+        for (const char* kind : {"empty", "cut", "text", "folder", "cut-png"}) {
+            for (const char* format : {"jpg", "pdf", "pdf-print"})
+                QTest::addRow("%s, print %s", kind, format) << kind << "print" << format;
+            for (const char* format : {"jpg", "pdf"})
+                QTest::addRow("%s, album %s", kind, format) << kind << "album" << format;
+        }
+    }
+
+    void unreadablePhotographsAreReported()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, exporter);
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString path = test::writeUnreadablePhoto(dir.path(), kind);
+        QVERIFY(!path.isEmpty());
+        const QString name = QFileInfo(path).fileName();
+        Album a = album(1);
+        AlbumLayer layer = albumops::makeFrame(QRectF(5, 5, 30, 20));
+        layer.asset = QStringLiteral("p");
+        a.spreads[0].layers = {layer};
+        const AlbumAssetMap assets{{"p", {path, name, {}, 0, QSize()}}};
+        const bool decoding = kind == u"cut-png"; // its header reads as a picture's
+        const QString empty = decoding ? "Spread 1: the photograph %1 could not be read; its "
+                                         "frame was left empty."
+                                       : "Spread 1: the file for %1 cannot be read; its frame "
+                                         "will print empty.";
+        const QString out = dir.filePath("out");
+        std::atomic<bool> cancel{false};
+        if (exporter == u"album") {
+            AlbumExportOptions o;
+            o.folder = out;
+            o.format = format;
+            const AlbumExportSummary summary = albumexport::run(a, assets, o, cancel, {});
+            QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+            QCOMPARE(summary.written, 1);
+            QCOMPARE(summary.warnings, QStringList{empty.arg(name)});
+            return;
+        }
+        const PrintExportSummary summary =
+            printexport::run(a, assets, options(out, format), cancel, {});
+        QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+        QCOMPARE(summary.written, 1);
+        QCOMPARE(preflight::count(summary.issues, PreflightIssue::Error), 1);
+        const auto error = std::find_if(
+            summary.issues.cbegin(), summary.issues.cend(),
+            [](const PreflightIssue& issue) { return issue.severity == PreflightIssue::Error; });
+        QCOMPARE(error->code, QStringLiteral("unreadable-file"));
+        QCOMPARE(error->layer, layer.id);
+        QCOMPARE(error->message, empty.arg(name));
+        QVERIFY(test::readFile(summary.reportPath).contains(empty.arg(name).toUtf8()));
+        const QList<PreflightIssue> checked =
+            preflight::run(a, assets, print::defaultProfile(), {});
+        QCOMPARE(preflight::count(checked, PreflightIssue::Error), decoding ? 0 : 1);
     }
 
     void jobStartsOnceAndWaitsWhenDeleted()

@@ -45,3 +45,19 @@ inline QString withFileSizeLimit(qint64 limitBytes, const std::function<QString(
     waitpid(pid, &status, 0);
     return QString::fromUtf8(report);
 }
+
+// The same in this process, for work that needs the process's threads (a fork
+// keeps none of them): regular files may not grow past limitBytes until work
+// returns. Other threads must not write files meanwhile.
+inline QString withFileSizeLimitInProcess(qint64 limitBytes, const std::function<QString()>& work)
+{
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit limit{rlim_t(limitBytes), before.rlim_max};
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const QString report = work();
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+    return report;
+}
