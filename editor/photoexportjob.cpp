@@ -178,7 +178,9 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
         this, m_thread, [this, items, options, exporter = m_exporter]() -> std::function<void()> {
             ExportSummary summary;
             const int total = int(items.size());
-            int done = 0;
+            // Counted where each file is finished: the writes run beside the loop.
+            std::atomic_int done = 0;
+            const auto report = [this, &done, total] { emit progress(++done, total); };
             const auto record = [&](const ExportOutcome& outcome) {
                 if (outcome.path) {
                     ++summary.exported;
@@ -187,7 +189,6 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
                     ++summary.failed;
                     summary.errors << outcome.error;
                 }
-                emit progress(++done, total);
             };
             // LibRaw decodes and the image writer encodes on one thread: the next
             // photograph is read and the one before written while the current one
@@ -210,14 +211,18 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
                 }
                 if (exporter) {
                     record(exporter(items.at(i), options));
+                    report();
                     continue;
                 }
                 Result<ImageBuffer> source = next.valid() ? next.get() : Result<ImageBuffer>{};
                 if (!m_cancel) readAhead(i + 1);
                 Developed developed = developPhoto(items.at(i), options, std::move(source));
                 written();
-                writing = later([item = items.at(i), options, developed = std::move(developed)] {
-                    return writePhoto(item, options, developed);
+                writing = later([item = items.at(i), options, developed = std::move(developed),
+                                 report] {
+                    ExportOutcome outcome = writePhoto(item, options, developed);
+                    report();
+                    return outcome;
                 });
             }
             written();

@@ -103,7 +103,7 @@ class PhotoExportJob : public QObject
     static QString outputPath(const QString& name, const ExportOptions& options);
 
   signals:
-    // Emitted on the worker thread after each photograph.
+    // Emitted from a worker thread as each photograph's file is finished.
     void progress(int done, int total);
     void finished(const brevo::ExportSummary& summary);
 

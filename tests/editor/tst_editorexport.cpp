@@ -6,14 +6,18 @@
 #include "projectsession.h"
 #include "startsprograms.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
+
+#include <fcntl.h>
 
 using namespace brevo;
 
@@ -416,6 +420,41 @@ class TestEditorExport : public QObject
         }
         QCOMPARE(progress.size(), 4);
         QCOMPARE(progress.last(), (QVariantList{4, 4}));
+    }
+
+    void theCountFollowsEachFileWritten()
+    {
+        REQUIRE_STARTING_PROGRAMS();
+        QTemporaryDir dir;
+        // The second photograph cannot be read until the test feeds its pipe:
+        // the first one's count has to come without waiting for it.
+        const QString first = writePhoto(dir.filePath(QStringLiteral("first.png")), {30, 20});
+        const QString pipe = dir.filePath(QStringLiteral("second.png"));
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {pipe}), 0);
+        PhotoExportJob job;
+        QSignalSpy finished(&job, &PhotoExportJob::finished);
+        QSignalSpy progress(&job, &PhotoExportJob::progress);
+        job.start({{first, QStringLiteral("first"), {}, 0}, {pipe, QStringLiteral("second"), {}, 0}},
+                  optionsFor(dir.filePath(QStringLiteral("out"))));
+        const bool counted = progress.wait(10000);
+        // The reader may open the pipe more than once: each opening is fed.
+        QBuffer picture;
+        picture.open(QIODevice::WriteOnly);
+        scene({40, 20}).save(&picture, "PNG");
+        QTimer feeder;
+        QObject::connect(&feeder, &QTimer::timeout, [&] {
+            const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (end < 0) return;
+            QFile feed;
+            if (feed.open(end, QIODevice::WriteOnly, QFile::AutoCloseHandle))
+                feed.write(picture.data());
+        });
+        feeder.start(10);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(counted);
+        QCOMPARE(progress.first(), (QVariantList{1, 2}));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("out/first.jpg"))));
+        QCOMPARE(progress.last(), (QVariantList{2, 2}));
     }
 
     void aCancelDuringTheLastPhotographStillWritesIt()
