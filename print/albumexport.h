@@ -48,7 +48,7 @@ using Progress = std::function<void(int done, int total)>;
 QImage developed(const AlbumAssetRef& reference, int longEdge);
 // The long edge to load so that the recipe's crop still has longEdge pixels.
 int loadSize(const DevelopSettings& recipe, int longEdge);
-// Missing files, low resolution and empty frames of the given spreads.
+// Missing and unreadable files, low resolution and empty frames of the given spreads.
 QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads);
 // Reads cancel at the start of each spread. Never throws.
 AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
