@@ -117,7 +117,8 @@ void EditorController::matchExposures()
             emit busyChanged();
             // The project was closed meanwhile: there is nothing left to change.
             if (!m_session || m_session->file().path() != projectPath) return;
-            if (!outcome.referenceRead) {
+            // No target read: there is nothing matched to speak of.
+            if (!outcome.referenceRead || (outcome.exposures.isEmpty() && outcome.unread > 0)) {
                 emit notify(QStringLiteral("Could not read the photographs to match them."), true);
                 return;
             }

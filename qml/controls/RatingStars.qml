@@ -19,9 +19,10 @@ Row {
 
     signal chosen(int stars)
 
-    // The star under a point of the row; a gap belongs to the star before it.
+    // The star under a point of the row, or -1 over a gap between stars.
     function starAt(x) {
-        return Math.max(0, Math.min(4, Math.floor(x / (size + spacing))));
+        const star = Math.floor(x / (size + spacing));
+        return star >= 0 && star < 5 && x - star * (size + spacing) < size ? star : -1;
     }
 
     spacing: 1
@@ -67,6 +68,8 @@ Row {
         enabled: control.interactive
         onTapped: eventPoint => {
             const star = control.starAt(eventPoint.position.x);
+            if (star < 0)
+                return;
             control.chosen(control.value === star + 1 ? 0 : star + 1);
         }
     }

@@ -38,9 +38,17 @@ Rectangle {
     // Below the hover buttons, so a press on one of them never reaches it.
     MouseArea {
         objectName: "cardArea"
+
+        property point pressedAt
+
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: mouse => pressedAt = Qt.point(mouse.x, mouse.y)
         onClicked: mouse => {
+            // A press that moved away is a drag, not a choice.
+            const drag = Application.styleHints.startDragDistance;
+            if (Math.abs(mouse.x - pressedAt.x) > drag || Math.abs(mouse.y - pressedAt.y) > drag)
+                return;
             if (mouse.button === Qt.RightButton)
                 menu.popup(mouse.x, mouse.y);
             else

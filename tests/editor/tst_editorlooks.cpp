@@ -839,13 +839,23 @@ class TestEditorLooks : public QObject
         QCOMPARE(rig.stored(missing), DevelopSettings());
     }
 
-    void blackReferenceCannotBeMatched()
+    void nothingCanBeMatched_data()
     {
+        QTest::addColumn<QColor>("reference");
+        QTest::addColumn<bool>("targetRead");
+        QTest::newRow("black reference") << QColor(Qt::black) << true;
+        QTest::newRow("no target read") << QColor(Qt::gray) << false;
+    }
+    void nothingCanBeMatched()
+    {
+        QFETCH(QColor, reference);
+        QFETCH(bool, targetRead);
         Rig rig;
-        const QString black = rig.add("black.png", flat(QSize(32, 32), Qt::black));
-        const QString grey = rig.add("grey.png", flat(QSize(32, 32), Qt::gray));
+        const QString chosen = rig.add("reference.png", flat(QSize(32, 32), reference));
+        const QString other =
+            rig.add("other.png", targetRead ? flat(QSize(32, 32), Qt::gray) : QImage());
         rig.open();
-        rig.select({grey, black});
+        rig.select({other, chosen});
         rig.editor.matchExposures();
         QTRY_VERIFY(!rig.editor.matching());
         QCOMPARE(rig.messages.last(),

@@ -95,6 +95,25 @@ Item {
             compare(litStars(stars), [0, 1, 2, 3, 4]);
         }
 
+        function test_starGaps_data() {
+            return [
+                { tag: "after the first", x: 16 },
+                { tag: "after the fourth", x: 67 }
+            ];
+        }
+
+        function test_starGaps(data) {
+            const stars = createTemporaryObject(starsComponent, root, { value: 3, size: 16 });
+            mouseMove(star(stars, 4));
+            tryCompare(stars, "hoverIndex", 4);
+            mouseMove(stars, data.x, 8);
+            tryCompare(stars, "hoverIndex", -1);
+            compare(stars.shown, 3);
+            compare(litStars(stars), [0, 1, 2]);
+            mouseClick(stars, data.x, 8);
+            compare(stars.reports, []);
+        }
+
         function test_colourBoundByHost() {
             compare(star(boundStars, 1).children[0].color, Qt.color("#00ff00"));
             compare(star(boundStars, 2).children[0].color, Theme.textFaint);

@@ -264,6 +264,24 @@ Item {
             compare(spy.count, data.opened);
         }
 
+        function test_dragDoesNotOpen_data() {
+            return [
+                { tag: "across", dx: 130, dy: 0 },
+                { tag: "down", dx: 0, dy: 130 }
+            ];
+        }
+
+        function test_dragDoesNotOpen(data) {
+            const card = makeCard({});
+            const spy = signalSpy.createObject(card, { target: card, signalName: "opened" });
+            mousePress(card, 40, 60);
+            mouseMove(card, 40 + data.dx / 2, 60 + data.dy / 2, -1, Qt.LeftButton);
+            mouseMove(card, 40 + data.dx, 60 + data.dy, -1, Qt.LeftButton);
+            mouseRelease(card, 40 + data.dx, 60 + data.dy);
+            compare(app.calls, []);
+            compare(spy.count, 0);
+        }
+
         function test_hoverButtons_data() {
             return [
                 { tag: "reveal", exists: true, button: "revealButton", calls: ["reveal /p/Wedding.brevobook"] },
