@@ -138,9 +138,8 @@ class FactsTest : public QObject
         QFETCH(QString, value);
         QFETCH(double, seconds);
         QFETCH(QString, label);
-        const QString p =
-            taggedJpeg(QStringLiteral("rational-%1.jpg").arg(QTest::currentDataTag()),
-                       {{QStringLiteral("Exif.Photo.ExposureTime"), value}});
+        const QString p = taggedJpeg(QStringLiteral("rational-%1.jpg").arg(QTest::currentDataTag()),
+                                     {{QStringLiteral("Exif.Photo.ExposureTime"), value}});
         QVERIFY(!p.isEmpty());
         const ImageFacts facts = readImageFacts(p);
         QVERIFY(facts.valid);
