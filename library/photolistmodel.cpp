@@ -668,6 +668,20 @@ void PhotoListModel::rebuildOptions()
     m_days = std::move(d);
     m_cameras = std::move(c);
     emit optionsChanged();
+    // A filter on a value no photograph has any longer would hide them all,
+    // with no choice left to undo it.
+    QList<Notice> cleared;
+    const auto drop = [&cleared](QString& filter, const QStringList& options, Notice notice) {
+        if (filter.isEmpty() || options.contains(filter)) return;
+        filter.clear();
+        cleared.append(notice);
+    };
+    drop(m_folderFilter, m_folders, &PhotoListModel::folderFilterChanged);
+    drop(m_dayFilter, m_days, &PhotoListModel::dayFilterChanged);
+    drop(m_cameraFilter, m_cameras, &PhotoListModel::cameraFilterChanged);
+    if (cleared.isEmpty()) return;
+    announce(cleared);
+    refilter();
 }
 
 void PhotoListModel::refreshMissing()

@@ -194,6 +194,22 @@ MenuBar {
                 onTriggered: app.closeProject()
             }
         }
+
+        CMenuSeparator {
+        }
+
+        // The window's own closing runs, so quitting commits, saves and keeps
+        // the rescue copy exactly as closing it does.
+        CMenuItem {
+            objectName: "quitItem"
+            hint: "Ctrl+Q"
+
+            action: Action {
+                text: "Quit"
+                shortcut: "Ctrl+Q"
+                onTriggered: bar.window.close()
+            }
+        }
     }
 
     // While a text input has the keyboard, the keyed items step aside so that

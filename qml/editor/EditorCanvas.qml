@@ -16,6 +16,15 @@ Rectangle {
 
     color: Theme.edCanvas
 
+    // A press on the picture takes the keyboard back from a text field.
+    TapHandler {
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressedChanged: {
+            if (pressed)
+                canvas.forceActiveFocus();
+        }
+    }
+
     PreviewItem {
         id: preview
 

@@ -29,7 +29,9 @@ Item {
 
     // One mode left per press, innermost first.
     function stepBack() {
-        if (panel.picking)
+        if (page.typing)
+            page.forceActiveFocus();
+        else if (panel.picking)
             panel.picking = false;
         else if (panel.maskPicking)
             panel.maskPicking = false;

@@ -115,7 +115,7 @@ Flow {
     CComboBox {
         objectName: "folderBox"
         width: 150
-        visible: app.photos.folders.length > 1
+        visible: app.photos.folders.length > 1 || app.photos.folderFilter !== ""
         model: bar.options("All folders", app.photos.folders, bar.folderName)
         selectedValue: app.photos.folderFilter
         onActivated: app.photos.folderFilter = currentValue
@@ -124,7 +124,7 @@ Flow {
     CComboBox {
         objectName: "dayBox"
         width: 138
-        visible: app.photos.days.length > 1
+        visible: app.photos.days.length > 1 || app.photos.dayFilter !== ""
         model: bar.options("Any date", app.photos.days, bar.dayLabel)
         selectedValue: app.photos.dayFilter
         onActivated: app.photos.dayFilter = currentValue
@@ -133,7 +133,7 @@ Flow {
     CComboBox {
         objectName: "cameraBox"
         width: 160
-        visible: app.photos.cameras.length > 1
+        visible: app.photos.cameras.length > 1 || app.photos.cameraFilter !== ""
         model: bar.options("All cameras", app.photos.cameras)
         selectedValue: app.photos.cameraFilter
         onActivated: app.photos.cameraFilter = currentValue

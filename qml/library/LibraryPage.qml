@@ -97,7 +97,9 @@ Item {
         context: Qt.WindowShortcut
         enabled: page.active
         onActivated: {
-            if (page.loupe)
+            if (page.typing)
+                centre.forceActiveFocus();
+            else if (page.loupe)
                 page.loupe = false;
             else
                 app.photos.clearSelection();
@@ -447,6 +449,16 @@ Item {
                 objectName: "centreArea"
                 SplitView.fillWidth: true
                 SplitView.minimumWidth: 300
+
+                // A press on the grid, a tile or the loupe takes the keyboard
+                // back from a text field, so the culling keys reach the photographs.
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onPressedChanged: {
+                        if (pressed)
+                            centre.forceActiveFocus();
+                    }
+                }
 
                 // Rows of tiles rather than a grid of them: a list hands the
                 // rows that scroll out, tiles and all, to the rows that come

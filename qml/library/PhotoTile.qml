@@ -235,6 +235,8 @@ Item {
         drag.target: pressedButtons & Qt.RightButton ? null : carrier
         drag.threshold: 10
         onPressed: mouse => {
+            // The keyboard leaves any text field for the culling keys.
+            area.forceActiveFocus();
             selectedOnPress = false;
             if (mouse.button === Qt.RightButton) {
                 if (!tile.selected)

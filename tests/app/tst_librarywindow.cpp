@@ -5,6 +5,7 @@
 #include "photofixtures.h"
 #include "photolistmodel.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
@@ -63,6 +64,12 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QVERIFY(m_app);
         QCOMPARE(m_app->session()->addAssets(list), list.size());
         m_app->refreshMissing();
+        showLibrary();
+    }
+
+    // The open project's library in the real window, active.
+    void showLibrary()
+    {
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_window = loadMainWindow(*m_app, *m_engine);
         QVERIFY(m_window);
@@ -71,6 +78,37 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
         QVERIFY(page() && page()->property("active").toBool());
+    }
+
+    // A project of small pictures made here, at these paths below the
+    // photographs' folder, in the real window.
+    void openPictures(const QStringList& names)
+    {
+        m_photos = m_dir->path() + QStringLiteral("/photos");
+        QList<PhotoAsset> list;
+        for (const QString& name : names) {
+            writePicture(m_photos + QLatin1Char('/') + name);
+            if (QTest::currentTestFailed()) return;
+            list << photoAt(m_photos + QLatin1Char('/') + name);
+        }
+        m_app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        QCOMPARE(m_app->session()->addAssets(list), list.size());
+        showLibrary();
+    }
+
+    QQuickItem* item(const char* name) const
+    {
+        return m_window->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+
+    void click(QQuickItem* target, QPointF at = {})
+    {
+        QVERIFY(target);
+        if (at.isNull()) at = QPointF(target->width() / 2, target->height() / 2);
+        // The pointer comes to the place first, as a hand's would.
+        QTest::mouseMove(m_window, target->mapToScene(at).toPoint());
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
     }
 
     QQuickItem* page() const
@@ -420,6 +458,86 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(m_app->undoText(),
                  QStringLiteral("Undo Preset: %1")
                      .arg(shown.first().toMap().value(QStringLiteral("name")).toString()));
+    }
+
+    // A click on a tile takes the keyboard back from the search field, and
+    // Escape lets go of it, so the culling keys reach the photographs.
+    void clickOrEscapeGivesTheKeysBackToTheGrid()
+    {
+        openPictures({QStringLiteral("leuven.jpg"), QStringLiteral("storm.jpg"),
+                      QStringLiteral("grace.jpg")});
+        if (QTest::currentTestFailed()) return;
+        auto* search = page()->findChild<QQuickItem*>(QStringLiteral("searchField"));
+        click(search, QPointF(20, 15));
+        QTRY_VERIFY(search->hasActiveFocus());
+        for (const char key : QByteArrayLiteral("storm"))
+            QTest::keyClick(m_window, key);
+        QTRY_COMPARE(photos()->count(), 1);
+        QTRY_VERIFY(tile(0));
+        click(tile(0));
+        QTest::keyClick(m_window, Qt::Key_3);
+        QCOMPARE(asset(1).marks.stars, 3);
+        QCOMPARE(search->property("text").toString(), QStringLiteral("storm"));
+        QCOMPARE(photos()->count(), 1);
+
+        click(search, QPointF(20, 15));
+        QTRY_VERIFY(search->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!search->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_P);
+        QCOMPARE(asset(1).marks.flag, 1);
+        QCOMPARE(search->property("text").toString(), QStringLiteral("storm"));
+        QCOMPARE(photos()->selectedCount(), 1);
+    }
+
+    // Ctrl+Q closes the window, which saves the changes and closes the project.
+    void quitKeyClosesAsTheWindowDoes()
+    {
+        openPictures({QStringLiteral("a.jpg")});
+        if (QTest::currentTestFailed()) return;
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        auto* file = m_window->findChild<QObject*>(QStringLiteral("fileMenu"));
+        QVERIFY(file);
+        const int count = file->property("count").toInt();
+        const auto entry = [file](int index) {
+            QQuickItem* at = nullptr;
+            QMetaObject::invokeMethod(file, "itemAt", Q_RETURN_ARG(QQuickItem*, at),
+                                      Q_ARG(int, index));
+            return at;
+        };
+        QCOMPARE(entry(count - 1)->objectName(), QStringLiteral("quitItem"));
+        QCOMPARE(entry(count - 1)->property("text").toString(), QStringLiteral("Quit"));
+        QCOMPARE(entry(count - 1)->property("hint").toString(), QStringLiteral("Ctrl+Q"));
+        QVERIFY(QByteArray(entry(count - 2)->metaObject()->className()).contains("Separator"));
+
+        const QString path = m_app->projectPath();
+        m_app->setProjectName(QStringLiteral("Wedding day"));
+        QCOMPARE(m_app->saveState(), QStringLiteral("dirty"));
+        QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(!m_app->hasProject());
+        QCOMPARE(projectNameIn(path), QStringLiteral("Wedding day"));
+    }
+
+    // Removing every photograph of the folder chosen in the folder filter
+    // turns the filter off, so the others show.
+    void filterOnAFolderNoLongerThereIsCleared()
+    {
+        openPictures({QStringLiteral("day/one.jpg"), QStringLiteral("day/two.jpg"),
+                      QStringLiteral("night/three.jpg")});
+        if (QTest::currentTestFailed()) return;
+        QQuickItem* folders = item("folderBox");
+        QTRY_VERIFY(folders->isVisible());
+        photos()->setFolderFilter(PhotoListModel::folderKey(asset(2)));
+        QTRY_COMPARE(photos()->count(), 1);
+        click(tile(0));
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Delete);
+        QCOMPARE(m_app->session()->assets().size(), 2);
+        QCOMPARE(photos()->folderFilter(), QString());
+        QVERIFY(!photos()->filtersActive());
+        QCOMPARE(photos()->count(), 2);
+        QTRY_VERIFY(!folders->isVisible());
     }
 };
 
