@@ -5,6 +5,7 @@
 #include "projectsession.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 namespace brevo
@@ -254,7 +255,13 @@ bool AppController::relinkPhoto(int row, const QString& file)
 
 void AppController::revealInFinder(const QString& path)
 {
-    if (!paths::revealInFinder(brevo::toLocalPath(path)))
+    const QPointer<AppController> self(this);
+    const auto unreachable = [self, path] {
+        if (self)
+            emit self->notify(
+                QStringLiteral("The file manager could not be reached to show %1").arg(path), true);
+    };
+    if (!paths::revealInFinder(brevo::toLocalPath(path), unreachable))
         emit notify(QStringLiteral("That file is no longer at %1").arg(path), true);
 }
 

@@ -94,11 +94,11 @@ void migrateLegacyLocations()
     }
 }
 
-bool revealInFinder(const QString& path)
+bool revealInFinder(const QString& path, std::function<void()> unreachable)
 {
     const QFileInfo info(path);
     if (!info.exists()) return false;
-    return filemanager::showItem(info.absoluteFilePath());
+    return filemanager::showItem(info.absoluteFilePath(), std::move(unreachable));
 }
 
 } // namespace brevo::paths

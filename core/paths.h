@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Where the application keeps its own data. A root override sends every
 // folder under one root (a throwaway profile, or a test's temporary folder).
 namespace brevo::paths
@@ -15,6 +17,7 @@ QString defaultProjectsDir();
 bool migrateDirectory(const QString& from, const QString& to);
 // Moves the data of the older one-level-deeper layout to the current folders.
 void migrateLegacyLocations();
-// False when nothing exists at path or the file manager cannot be asked.
-bool revealInFinder(const QString& path);
+// False when nothing exists at path or the file manager cannot be asked;
+// `unreachable` runs later when the file manager turns out not to be reachable.
+bool revealInFinder(const QString& path, std::function<void()> unreachable = {});
 } // namespace brevo::paths

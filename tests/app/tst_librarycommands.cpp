@@ -1,6 +1,8 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
+#include "filemanager.h"
 #include "photofixtures.h"
+#include "startsprograms.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -453,6 +455,28 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(messages.last(), QStringLiteral("That file is no longer at %1").arg(gone));
         QVERIFY(messages.lastIsError());
         QCOMPARE(app->toLocalPath(gone), m_dir->path() + QStringLiteral("/gone.jpg"));
+    }
+
+    void revealInFinderReportsAnUnreachableFileManager_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("opener fails") << QStringLiteral("false");
+        QTest::newRow("opener cannot start") << QStringLiteral("/nonexistent/no-such-program");
+    }
+    void revealInFinderReportsAnUnreachableFileManager()
+    {
+        REQUIRE_STARTING_PROGRAMS();
+        QFETCH(QString, opener);
+        auto app = startedApp();
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString here = m_dir->path();
+        filemanager::setFolderOpener(opener);
+        app->revealInFinder(here);
+        QTRY_COMPARE(messages.last(),
+                     QStringLiteral("The file manager could not be reached to show %1").arg(here));
+        filemanager::setFolderOpener({});
+        QVERIFY(messages.lastIsError());
     }
 
     void withoutAProjectNothingHappens()
