@@ -182,7 +182,7 @@ Item {
             const section = named(sectionName);
             section.open = true;
             tryVerify(() => !section.gliding);
-            waitForRendering(section);
+            waitForItemPolished(section);
             return section;
         }
 
@@ -220,7 +220,7 @@ Item {
             app.editor.start({});
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            waitForItemPolished(panel);
         }
 
         function test_pressOnEmptySpotAddsAndDrags() {
