@@ -13,7 +13,7 @@
 #include <QFutureWatcher>
 #include <QThread>
 #include <QTransform>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>

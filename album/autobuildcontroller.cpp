@@ -11,7 +11,8 @@
 
 #include <QCryptographicHash>
 #include <QLocale>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
+#include <QtConcurrentMap>
 
 namespace brevo
 {

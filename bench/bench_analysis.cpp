@@ -6,7 +6,7 @@
 
 #include <QGuiApplication>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentMap>
 
 #include <algorithm>
 #include <chrono>

@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentMap>
 
 #include <chrono>
 #include <cstdio>

@@ -37,7 +37,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentMap>
 
 #include <cmath>
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace brevo
 {
@@ -12,6 +13,11 @@ namespace brevo
 inline double inRange(double v, double lo, double hi, double fallback)
 {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
+inline bool allFinite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 } // namespace brevo

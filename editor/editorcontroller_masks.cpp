@@ -3,6 +3,7 @@
 #include "editorcontroller.h"
 
 #include "geometry.h"
+#include "inrange.h"
 #include "people.h"
 #include "recipelimits.h"
 #include "subject.h"
@@ -68,11 +69,6 @@ QString partLabel(const QString& key)
     return key;
 }
 
-bool finite(std::initializer_list<double> values)
-{
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 // The interface's point list without the entries that are not pairs of finite numbers.
 QList<QPointF> finitePairs(const QVariantList& points)
 {
@@ -82,7 +78,7 @@ QList<QPointF> finitePairs(const QVariantList& points)
         if (pair.size() != 2) continue;
         bool okX = false, okY = false;
         const double x = pair[0].toDouble(&okX), y = pair[1].toDouble(&okY);
-        if (okX && okY && finite({x, y})) pairs.append(QPointF(x, y));
+        if (okX && okY && allFinite({x, y})) pairs.append(QPointF(x, y));
     }
     return pairs;
 }
@@ -389,7 +385,7 @@ void EditorController::paintMask(const QVariantList& points, double radius, doub
 {
     showTint();
     if (!activeMaskValid() || !m_sourceBuffer || m_cropMode || points.isEmpty()) return;
-    if (!finite({radius, feather, flow, density, smoothing})) return;
+    if (!allFinite({radius, feather, flow, density, smoothing})) return;
     // Smoothing reads neighbours, so entries that are no point go first.
     const QList<QPointF> path = smoothed(finitePairs(points), smoothing);
     if (path.isEmpty()) return;
@@ -436,7 +432,7 @@ void EditorController::paintMask(const QVariantList& points, double radius, doub
 void EditorController::setMaskLine(double x0, double y0, double x1, double y1)
 {
     showTint();
-    if (!finite({x0, y0, x1, y1}) || !activeMaskValid() || m_cropMode) return;
+    if (!allFinite({x0, y0, x1, y1}) || !activeMaskValid() || m_cropMode) return;
     MaskLayer* layer = activeLayerOfKind(QStringLiteral("linear"));
     if (!layer) return;
     layer->start = toSource(QPointF(x0, y0));
@@ -447,7 +443,7 @@ void EditorController::setMaskLine(double x0, double y0, double x1, double y1)
 void EditorController::setMaskEllipse(double cx, double cy, double rx, double ry, double feather)
 {
     showTint();
-    if (!finite({cx, cy, rx, ry, feather}) || !activeMaskValid() || !m_sourceBuffer || m_cropMode)
+    if (!allFinite({cx, cy, rx, ry, feather}) || !activeMaskValid() || !m_sourceBuffer || m_cropMode)
         return;
     MaskLayer* layer = activeLayerOfKind(QStringLiteral("radial"));
     if (!layer) return;
@@ -513,7 +509,7 @@ void EditorController::setMaskTarget(int index, const QString& name, double valu
 void EditorController::pickMaskColor(double x, double y)
 {
     showTint();
-    if (!finite({x, y}) || !activeMaskValid() || !m_sourceBuffer || m_cropMode) return;
+    if (!allFinite({x, y}) || !activeMaskValid() || !m_sourceBuffer || m_cropMode) return;
     MaskLayer* layer = activeLayerOfKind(QStringLiteral("color"));
     if (!layer) return;
     const QPointF at = toSource(QPointF(x, y));
@@ -540,7 +536,7 @@ void EditorController::pickMaskColor(double x, double y)
 void EditorController::addMaskPart(const QString& kind, const QString& op, double x, double y)
 {
     showTint();
-    if (!hasPhoto() || m_cropMode || !activeMaskValid() || !finite({x, y})) return;
+    if (!hasPhoto() || m_cropMode || !activeMaskValid() || !allFinite({x, y})) return;
     const int mask = m_activeMask;
     const bool subtract = op == QLatin1String("subtract");
     MaskLayer part;
@@ -683,7 +679,7 @@ void EditorController::applyPeopleMask(int index, const QList<int>& persons,
 void EditorController::selectSubject(bool background, double x, double y)
 {
     showTint();
-    if (!hasPhoto() || m_cropMode || !finite({x, y})) return;
+    if (!hasPhoto() || m_cropMode || !allFinite({x, y})) return;
     std::optional<QPointF> point;
     if (x >= 0 && y >= 0) point = toSource(QPointF(x, y));
     ensureSubject(

@@ -3,6 +3,7 @@
 #include "editorcontroller.h"
 
 #include "geometry.h"
+#include "inrange.h"
 #include "masks.h"
 #include "recipelimits.h"
 
@@ -30,11 +31,6 @@ double coordinate(const QVariant& value)
     bool ok = false;
     const double v = value.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
-}
-
-bool finite(std::initializer_list<double> values)
-{
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 QPointF cloneShift(const QString& side, double distance, double aspect)
@@ -180,7 +176,7 @@ void EditorController::addCloneStroke(const QVariantList& points, double radius,
 
 void EditorController::fixRedEye(double x, double y, double size)
 {
-    if (!canRetouch() || !finite({x, y, size})) return;
+    if (!canRetouch() || !allFinite({x, y, size})) return;
     if (healListFull()) {
         emit notify(QStringLiteral("That is as many corrections as one photograph can hold."),
                     true);

@@ -5,7 +5,7 @@
 #include "thumbnailprovider.h"
 
 #include <QCollator>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <functional>

@@ -13,7 +13,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include "albumops.h"
 #include "foundation.h"
+#include "slidegeometry.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ namespace brevo::social
 namespace
 {
 constexpr qsizetype kMaxName = 120;
-constexpr int kMaxSlides = 20;
 
 struct Row {
     const char* value;

@@ -2,6 +2,7 @@
 
 #include "albumops.h"
 #include "carouseldesigntext.h"
+#include "slidegeometry.h"
 #include "slidelayouts.h"
 #include "templates.h"
 
@@ -16,7 +17,6 @@ constexpr double kDesignWidth = 1080; // px: the slide the design's lengths are 
 constexpr double kTypeFactor = 1.25;
 constexpr double kMinFontSize = 4;
 constexpr double kMaxFontSize = 2000;
-constexpr int kMaxSlides = 20;
 
 QString resolved(const QString& colour, const CarouselDesign& design)
 {

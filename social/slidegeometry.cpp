@@ -71,7 +71,12 @@ int slideOf(const Album& album, const AlbumLayer& layer)
     const double w = album.pageWidthMm;
     const int last = album.spread ? 1 : album.slides > 1 ? album.slides - 1 : 0;
     if (!(w > 0)) return 0;
-    return floorWithin((layer.rect.x() + layer.rect.width() / 2) / w, 0, last);
+    return floorWithin(centreX(layer) / w, 0, last);
+}
+
+double centreX(const AlbumLayer& layer)
+{
+    return layer.rect.x() + layer.rect.width() / 2;
 }
 
 double cropShare(double photoAspect, double frameAspect)

@@ -13,6 +13,9 @@
 namespace brevo::social
 {
 
+// A carousel holds at most this many slides.
+inline constexpr int kMaxSlides = 20;
+
 // One slide in pixels, each side at least 1: the width at the album's dpi, the
 // height the canvas has at pixelsPerMm, so that the canvas is whole slides.
 QSize slidePixels(const Album& album);
@@ -23,6 +26,8 @@ QRectF slideRect(const Album& album, int slide);
 std::pair<int, int> slidesTouched(const Album& album, const AlbumLayer& layer);
 // The slide holding the layer's centre, kept on the canvas.
 int slideOf(const Album& album, const AlbumLayer& layer);
+// The horizontal centre of the layer's box on the canvas.
+double centreX(const AlbumLayer& layer);
 // The share of a photograph cut away when it covers a frame (aspects are
 // width ÷ height); 0 when either aspect is unknown.
 double cropShare(double photoAspect, double frameAspect);

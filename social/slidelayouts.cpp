@@ -15,11 +15,6 @@ namespace
 // slow to do for each layout of the library.
 constexpr int kMatchBelow = 7;
 
-double centreX(const AlbumLayer& layer)
-{
-    return layer.rect.x() + layer.rect.width() / 2;
-}
-
 // A span of slides that lies on the carousel's canvas.
 bool validSpan(const Album& album, int slide, int span)
 {

@@ -13,7 +13,6 @@ namespace brevo::social
 namespace
 {
 constexpr int kMinSlides = 1;
-constexpr int kMaxSlides = 20;
 constexpr int kMinSide = 64; // px
 constexpr int kMaxSide = 8000;
 
@@ -21,11 +20,6 @@ QString notCarousel(const Album& album)
 {
     return album.kind == QLatin1String("carousel") ? QString()
                                                    : QStringLiteral("Only a carousel has slides.");
-}
-
-double centreX(const AlbumLayer& layer)
-{
-    return layer.rect.x() + layer.rect.width() / 2;
 }
 
 // Moves each layer by the slide widths `shift` gives it; nullopt removes it.

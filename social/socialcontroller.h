@@ -4,6 +4,7 @@
 #include "collage.h"
 #include "exportprogress.h"
 #include "layoutphoto.h"
+#include "slidegeometry.h"
 #include "slidelayouts.h"
 #include "socialexport.h"
 #include "templates.h"
@@ -61,7 +62,7 @@ class SocialController : public QObject
     Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
 
   public:
-    static constexpr int kMaxSlides = 20;
+    static constexpr int kMaxSlides = social::kMaxSlides;
     static constexpr int kMaxCollagePhotos = 12;
 
     explicit SocialController(QObject* parent = nullptr);

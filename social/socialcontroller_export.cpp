@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace brevo
 {

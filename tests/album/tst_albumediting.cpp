@@ -6,7 +6,22 @@
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
-#include <QtTest>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSignalSpy>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <cmath>
 #include <functional>

@@ -10,11 +10,34 @@
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QLocale>
+#include <QObject>
 #include <QPainter>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <QSemaphore>
+#include <QSet>
+#include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
-#include <QtTest>
+#include <QTime>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 

@@ -11,7 +11,20 @@
 #include "templatefiles.h"
 #include "thumbnailcache.h"
 
-#include <QtTest>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSignalSpy>
+#include <QSize>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
 
 #include <cmath>
 #include <memory>

@@ -11,9 +11,20 @@
 #include "programlook.h"
 #include "projectsession.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QObject>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace brevo::apptest
 {

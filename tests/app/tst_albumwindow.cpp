@@ -2,10 +2,22 @@
 #include "socialcontroller.h"
 #include "templatecontroller.h"
 
+#include <QDir>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPair>
+#include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
 
 using namespace brevo;
 using namespace brevo::apptest;

@@ -4,13 +4,36 @@
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileInfoList>
+#include <QGuiApplication>
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPalette>
+#include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQmlIncubator>
 #include <QQmlListReference>
-#include <QtTest>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 
 using namespace brevo;
 using namespace brevo::apptest;

@@ -1,12 +1,27 @@
 #include "albumcontroller.h"
 #include "appfixture.h"
 
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
+#include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTime>
+#include <QVariant>
 #include <QWheelEvent>
-#include <QtTest>
 
 #include <algorithm>
 #include <functional>

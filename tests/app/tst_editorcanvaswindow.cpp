@@ -2,12 +2,28 @@
 #include "editorcontroller.h"
 #include "photofixtures.h"
 
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
 #include <QPainter>
+#include <QPoint>
+#include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+#include <QVariant>
+#include <QWheelEvent>
 #include <QtQuickTest/quicktest.h>
-#include <QtTest>
 
 #include <cmath>
 

@@ -5,15 +5,30 @@
 #include "photofixtures.h"
 #include "photolistmodel.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QIODevice>
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickGraphicsConfiguration>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QVariant>
+#include <QVariantList>
 #include <QtQuickTest/quicktest.h>
-#include <QtTest>
 
 #include <functional>
 

@@ -1,9 +1,17 @@
 #include "appfixture.h"
 
+#include <QDir>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+#include <QVariant>
 
 using namespace brevo;
 using namespace brevo::apptest;

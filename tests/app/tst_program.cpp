@@ -5,11 +5,25 @@
 #include "startup.h"
 #include "testsupport.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QEvent>
+#include <QFile>
+#include <QFileDevice>
 #include <QFileOpenEvent>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
-#include <QtTest>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+#include <QVariantList>
 
 #include <cstdio>
 

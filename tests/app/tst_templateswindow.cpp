@@ -1,11 +1,20 @@
 #include "appfixture.h"
 #include "templatecontroller.h"
 
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
 
 using namespace brevo;
 using namespace brevo::apptest;

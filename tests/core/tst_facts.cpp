@@ -6,14 +6,27 @@
 #include "startsprograms.h"
 #include "testsupport.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
+#include <QList>
+#include <QObject>
+#include <QPair>
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtConcurrent>
+#include <QTest>
+#include <QThreadPool>
+#include <QTime>
+#include <QtConcurrentMap>
 #include <QtEndian>
-#include <QtTest>
 
 #include <cmath>
 #include <ctime>

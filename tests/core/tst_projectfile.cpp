@@ -1,13 +1,25 @@
 #include "projectfile.h"
 #include "testsupport.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
 #include <QSqlQuery>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
 #include <QTimeZone>
-#include <QtTest>
+#include <QVariant>
 
 #include <memory>
 

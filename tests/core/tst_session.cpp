@@ -3,12 +3,26 @@
 #include "testsupport.h"
 #include "undostack.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
 #include <QSignalSpy>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
 #include <QTimeZone>
-#include <QtTest>
+#include <QVariantList>
 
 #include <algorithm>
 #include <cmath>

@@ -3,12 +3,20 @@
 #include "schema.h"
 #include "testsupport.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QMap>
+#include <QObject>
 #include <QSqlQuery>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QVariant>
 
 #include <cmath>
 #include <limits>

@@ -4,11 +4,21 @@
 #include "jsonwrite.h"
 #include "records.h"
 
-#include <QJsonArray>
+#include <QByteArray>
+#include <QHash>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPointF>
+#include <QRectF>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QVariant>
 
 #include <cmath>
 #include <ctime>

@@ -4,7 +4,15 @@
 #include "geometry.h"
 #include "imagebuffer.h"
 
-#include <QtTest>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>

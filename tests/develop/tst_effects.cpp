@@ -7,7 +7,10 @@
 #include "planeblur.h"
 #include "scalartable.h"
 
-#include <QtTest>
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>

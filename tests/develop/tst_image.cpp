@@ -4,7 +4,15 @@
 #include "tonecurve.h"
 
 #include <QColorSpace>
-#include <QtTest>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointF>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>

@@ -3,12 +3,18 @@
 #include "lookpacks.h"
 #include "looks.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointF>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include <QString>
+#include <QStringList>
+#include <QTest>
 
 #include <cmath>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "parallel.h"
 
-#include <QtTest>
+#include <QObject>
+#include <QTest>
 
 #include <atomic>
 #include <cstdlib>

@@ -6,11 +6,28 @@
 #include "testsupport.h"
 #include "vision.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QMap>
+#include <QObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPair>
+#include <QPoint>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtConcurrent>
-#include <QtTest>
+#include <QTest>
+#include <QThreadPool>
+#include <QtConcurrentRun>
 
 #include <cmath>
 

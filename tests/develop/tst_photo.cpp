@@ -9,12 +9,25 @@
 #include "whitebalance.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRegularExpression>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtConcurrent>
+#include <QTest>
+#include <QThreadPool>
+#include <QtConcurrentMap>
 #include <QtEndian>
-#include <QtTest>
 
 #include <libraw.h>
 

@@ -3,10 +3,14 @@
 #include "storedpicture.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QSize>
+#include <QString>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

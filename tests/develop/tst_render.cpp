@@ -10,8 +10,22 @@
 #include "render.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QIODevice>
+#include <QImage>
+#include <QLinearGradient>
+#include <QList>
+#include <QObject>
 #include <QPainter>
-#include <QtTest>
+#include <QPen>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,14 @@
 #include "tonecurve.h"
 #include "whitebalance.h"
 
-#include <QtTest>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

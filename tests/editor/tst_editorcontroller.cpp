@@ -10,10 +10,32 @@
 #include "projectsession.h"
 #include "testsupport.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QObject>
 #include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QRgb>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
-#include <QtTest>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <cmath>

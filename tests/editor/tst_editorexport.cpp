@@ -7,13 +7,35 @@
 #include "startsprograms.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QImage>
 #include <QImageReader>
+#include <QList>
+#include <QObject>
 #include <QPainter>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QRgb>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtTest>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
 
 #include <memory>
 

@@ -4,11 +4,29 @@
 #include "photofixtures.h"
 #include "render.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
 #include <QJsonDocument>
+#include <QList>
+#include <QObject>
 #include <QPainter>
+#include <QPair>
+#include <QPointF>
 #include <QRandomGenerator>
+#include <QRectF>
+#include <QRgb>
+#include <QSignalSpy>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
-#include <QtTest>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <cmath>
 #include <functional>

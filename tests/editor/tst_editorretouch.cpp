@@ -6,11 +6,24 @@
 #include "projectsession.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QList>
+#include <QObject>
 #include <QPainter>
+#include <QPointF>
 #include <QRandomGenerator>
+#include <QRectF>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTest>
 #include <QThreadPool>
-#include <QtTest>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <cmath>
 #include <limits>

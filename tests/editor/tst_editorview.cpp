@@ -7,14 +7,31 @@
 #include "projectsession.h"
 #include "strokepreview.h"
 
+#include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QList>
+#include <QObject>
 #include <QPainter>
+#include <QPoint>
+#include <QPointF>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
+#include <QSignalSpy>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
+#include <QUrl>
 #include <QtQuickTest/quicktest.h>
-#include <QtTest>
 
 #include <memory>
 

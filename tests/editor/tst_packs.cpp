@@ -8,13 +8,30 @@
 #include "testsupport.h"
 #include "webhost.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QSaveFile>
+#include <QSignalSpy>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 

@@ -5,10 +5,25 @@
 #include "photofixtures.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QIODevice>
+#include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QList>
+#include <QObject>
 #include <QPainter>
-#include <QtTest>
+#include <QPair>
+#include <QRandomGenerator>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTime>
 
 #include <thread>
 

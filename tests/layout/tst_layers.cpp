@@ -1,15 +1,35 @@
 #include "albumops.h"
 #include "spreadrender.h"
 
+#include <QColor>
 #include <QFont>
+#include <QFuture>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QObject>
+#include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPaintEngineState>
 #include <QPainter>
-#include <QtConcurrent>
+#include <QPen>
+#include <QPixmap>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QRgb>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QThreadPool>
+#include <QTransform>
+#include <QtConcurrentRun>
 
 #include <QRandomGenerator>
 #include <QSet>
-#include <QtTest>
 
 #include <cmath>
 

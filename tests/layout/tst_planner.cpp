@@ -3,7 +3,16 @@
 #include "layoutstyles.h"
 #include "planner.h"
 
-#include <QtTest>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTime>
 
 using namespace brevo;
 

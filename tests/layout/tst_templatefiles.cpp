@@ -3,13 +3,22 @@
 #include "templatefiles.h"
 #include "templates.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QList>
+#include <QObject>
+#include <QRectF>
 #include <QSet>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <linux/fs.h>

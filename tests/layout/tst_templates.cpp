@@ -1,10 +1,19 @@
 #include "albumops.h"
 #include "templates.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

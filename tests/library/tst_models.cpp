@@ -7,12 +7,32 @@
 #include "testsupport.h"
 #include "thumbnailprovider.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QRectF>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStandardItem>
 #include <QStandardItemModel>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
 #include <QTimeZone>
-#include <QtTest>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <ctime>
 #include <memory>

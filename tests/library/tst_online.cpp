@@ -6,12 +6,19 @@
 #include "updatechecker.h"
 #include "webhost.h"
 
+#include <QByteArray>
 #include <QDesktopServices>
+#include <QList>
+#include <QMetaObject>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QtTest>
+#include <QUrl>
 
 #include <memory>
 

@@ -3,14 +3,25 @@
 #include "startsprograms.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
+#include <QList>
+#include <QObject>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTime>
 
 using namespace brevo;
 

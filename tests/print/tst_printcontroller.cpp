@@ -6,7 +6,26 @@
 #include "printdesktop.h"
 #include "projectsession.h"
 
-#include <QtTest>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QList>
+#include <QLocale>
+#include <QObject>
+#include <QRectF>
+#include <QSignalSpy>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 
 using namespace brevo;
 

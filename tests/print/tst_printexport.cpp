@@ -8,7 +8,27 @@
 #include "startsprograms.h"
 #include "testsupport.h"
 
-#include <QtTest>
+#include <QByteArray>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QRectF>
+#include <QSignalSpy>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
 
 using namespace brevo;
 

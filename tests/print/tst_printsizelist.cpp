@@ -1,7 +1,14 @@
 #include "catalog.h"
 #include "printcontroller.h"
 
-#include <QtTest>
+#include <QList>
+#include <QObject>
+#include <QSignalSpy>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantList>
+#include <QVariantMap>
 
 using namespace brevo;
 

@@ -1,7 +1,15 @@
 #include "albumops.h"
 #include "printsheets.h"
 
-#include <QtTest>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QRgb>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QTest>
 
 #include <cmath>
 

@@ -1,7 +1,13 @@
 #include "albumops.h"
 #include "printsizes.h"
 
-#include <QtTest>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QTest>
 
 using namespace brevo;
 

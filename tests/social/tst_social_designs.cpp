@@ -6,7 +6,25 @@
 #include "samplepictures.h"
 #include "templatenode.h"
 
-#include <QtTest>
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIODevice>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QRectF>
+#include <QSet>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <cmath>
 #include <latch>

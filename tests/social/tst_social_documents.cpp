@@ -5,7 +5,14 @@
 #include "slidelayouts.h"
 #include "slides.h"
 
-#include <QtTest>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTest>
 
 #include <climits>
 #include <cmath>

@@ -7,7 +7,23 @@
 #include "startsprograms.h"
 #include "testsupport.h"
 
-#include <QtTest>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPainter>
+#include <QPair>
+#include <QProcess>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <limits>

@@ -1,12 +1,22 @@
 #include "filesizelimit.h"
 #include "zipwriter.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTime>
+#include <QTimeZone>
 
 #include <zlib.h>
 
