@@ -5,6 +5,7 @@
 #include "rawfile.h"
 #include "rowreading.h"
 
+#include <QColorSpace>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QSize>
 #include <QSizeF>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
