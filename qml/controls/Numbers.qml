@@ -11,7 +11,10 @@ QtObject {
 
     // A length in its unit to the step worth showing (0.1 mm, 0.01 cm and in,
     // whole pixels), without trailing zeros: 12, 7.87, 29.7.
+    // Nothing for a length not known yet (an album still loading).
     function length(value: real, unit: string): string {
+        if (typeof value !== "number" || !isFinite(value))
+            return "";
         const decimals = unit === "mm" ? 1 : unit === "px" ? 0 : 2;
         const fixed = value.toFixed(decimals);
         const text = fixed.includes(".") ? fixed.replace(/\.?0+$/, "") : fixed;

@@ -97,9 +97,10 @@ Item {
         context: Qt.WindowShortcut
         enabled: page.active
         onActivated: {
+            // A field being typed in gives the keyboard back as well.
             if (page.typing)
                 centre.forceActiveFocus();
-            else if (page.loupe)
+            if (page.loupe)
                 page.loupe = false;
             else
                 app.photos.clearSelection();

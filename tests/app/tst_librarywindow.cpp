@@ -495,10 +495,15 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(search->property("text").toString(), QStringLiteral("storm"));
         QCOMPARE(photos()->count(), 1);
 
+        // Escape while typing gives the keyboard back and still takes its
+        // step: the large preview closes, the selection stays.
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY(page()->property("loupe").toBool());
         click(search, QPointF(20, 15));
         QTRY_VERIFY(search->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_Escape);
         QVERIFY(!search->hasActiveFocus());
+        QVERIFY(!page()->property("loupe").toBool());
         QTest::keyClick(m_window, Qt::Key_P);
         QCOMPARE(asset(1).marks.flag, 1);
         QCOMPARE(search->property("text").toString(), QStringLiteral("storm"));

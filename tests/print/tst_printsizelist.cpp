@@ -55,6 +55,8 @@ class TstPrintSizeList : public QObject
              {QStringLiteral("group"), QStringLiteral("My sizes")},
              {QStringLiteral("widthMm"), 50.0},
              {QStringLiteral("heightMm"), 150.0},
+             {QStringLiteral("unit"), QStringLiteral("mm")},
+             {QStringLiteral("landscape"), false},
              {QStringLiteral("builtin"), false}},
             {{QStringLiteral("id"), QStringLiteral("u1")},
              {QStringLiteral("label"), QStringLiteral("panorama")},
@@ -62,6 +64,8 @@ class TstPrintSizeList : public QObject
              {QStringLiteral("group"), QStringLiteral("My sizes")},
              {QStringLiteral("widthMm"), 100.0},
              {QStringLiteral("heightMm"), 300.0},
+             {QStringLiteral("unit"), QStringLiteral("mm")},
+             {QStringLiteral("landscape"), false},
              {QStringLiteral("builtin"), false}},
         };
         QCOMPARE(sizes[builtin.size()].toMap(), expected[0]);

@@ -118,7 +118,7 @@ Item {
                 {
                     tag: "File",
                     menu: "File",
-                    rows: ["New Project…|Ctrl+N", "Open Project…|Ctrl+O", "-", "Save|Ctrl+S", "Save As…|Ctrl+Shift+S", "Duplicate Project", "Back Up Now", "-", "Import Photographs…|Ctrl+I", "Import Folder…|Ctrl+Shift+I", "Export Photographs…|Ctrl+E", "Find Missing Photographs…", "-", "Close Project|Ctrl+Shift+W"]
+                    rows: ["New Project…|Ctrl+N", "Open Project…|Ctrl+O", "-", "Save|Ctrl+S", "Save As…|Ctrl+Shift+S", "Duplicate Project", "Back Up Now", "-", "Import Photographs…|Ctrl+I", "Import Folder…|Ctrl+Shift+I", "Export Photographs…|Ctrl+E", "Find Missing Photographs…", "-", "Close Project|Ctrl+Shift+W", "-", "Quit|Ctrl+Q"]
                 },
                 {
                     tag: "Edit",
