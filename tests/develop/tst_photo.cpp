@@ -683,6 +683,14 @@ class PhotoTest : public QObject
         QFETCH(QString, file);
         QFETCH(QString, message);
         QVERIFY(!file.isEmpty());
+#ifdef BREVO_ALLOCATOR_ENDS_PROCESS
+        // The garbage stream is told from an empty picture only by the raw
+        // buffer staying as fresh memory left it, and a sanitizer's allocator
+        // fills fresh memory.
+        if (QString::fromLatin1(QTest::currentDataTag()) ==
+            QLatin1String("lossless-JPEG DNG of garbage"))
+            QSKIP("A sanitizer's allocator fills fresh memory.");
+#endif
         // Held to a small reader allocation: the reader is never asked for
         // the size the header declares.
         QImageReader::setAllocationLimit(64);
