@@ -155,7 +155,9 @@ const AlbumTemplate* TemplateController::find(const QString& id) const
 
 void TemplateController::rebuild()
 {
-    m_lastSpecKey = specKey();
+    const QString key = specKey();
+    if (key != m_lastSpecKey) m_described.clear();
+    m_lastSpecKey = key;
     m_filterCache.clear();
     m_total = 0;
     m_listed.clear();
@@ -228,11 +230,6 @@ QVariantList TemplateController::items() const
 
 QVariantMap TemplateController::described(const AlbumTemplate& tmpl) const
 {
-    const QString key = specKey();
-    if (key != m_describedFor) {
-        m_described.clear();
-        m_describedFor = key;
-    }
     auto found = m_described.constFind(&tmpl);
     if (found == m_described.cend())
         found = m_described.insert(&tmpl,

@@ -226,9 +226,8 @@ class TemplateController : public QObject
     QList<const AlbumTemplate*> m_listed;
     mutable QVariantList m_items;
     mutable bool m_itemsMade = true;
-    // Each template's own description, for the spec key m_describedFor.
+    // Each template's own description at the page shape m_lastSpecKey names.
     mutable QHash<const AlbumTemplate*, QVariantMap> m_described;
-    mutable QString m_describedFor;
     QVariantList m_categories;
     int m_total = 0;
     QString m_lastSpecKey;

@@ -34,8 +34,6 @@ template <typename Work> Result<ImageBuffer> guarded(Work work)
     }
 }
 
-const QString kUndecodable = QStringLiteral("The image could not be decoded.");
-
 // Thumbnails are made on several threads at once, and the decode of a large
 // picture holds hundreds of megabytes: at most two such decodes run together.
 class LargeDecode
@@ -120,9 +118,8 @@ bool pngHoldsRows(QIODevice* file)
     default:
         return true;
     }
-    constexpr quint64 kMostInflation = 1032;
     const quint64 row = 1 + (width * channels * depth + 7) / 8;
-    return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostInflation;
+    return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostDeflateInflation;
 }
 
 // Why the reader's file will not be decoded, judged from its header; empty

@@ -21,8 +21,6 @@ namespace brevo::photo
 namespace
 {
 
-const QString kUndecodable = QStringLiteral("The image could not be decoded.");
-
 // The most one buffer of these readers holds: a band of rows, a strip or a tile.
 constexpr quint64 kMostBufferBytes = quint64(64) << 20;
 
@@ -281,7 +279,7 @@ quint64 mostInflation(quint16 compression)
         return 64;
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
-        return 1032;
+        return kMostDeflateInflation;
     default:
         return 0;
     }

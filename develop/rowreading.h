@@ -14,6 +14,12 @@
 namespace brevo::photo
 {
 
+// What the readers say of a picture whose data does not decode.
+inline const QString kUndecodable = QStringLiteral("The image could not be decoded.");
+// Deflate stops near 1032 bytes out for each byte in: the most a deflated
+// picture can hold for its size.
+inline constexpr quint64 kMostDeflateInflation = 1032;
+
 // Pictures of more pixels than this are read in rows when a reduced size is
 // asked for; smaller ones cost the image reader little.
 inline constexpr quint64 kRowReadingFrom = quint64(16) << 20;

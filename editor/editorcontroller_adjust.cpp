@@ -6,6 +6,7 @@
 
 #include "colorstage.h"
 #include "geometry.h"
+#include "inrange.h"
 #include "projectsession.h"
 #include "scalartable.h"
 
@@ -34,10 +35,6 @@ bool isUnitRect(const QRectF& rect)
     return rect.x() == 0 && rect.y() == 0 && rect.width() == 1 && rect.height() == 1;
 }
 
-bool allFinite(std::initializer_list<double> values)
-{
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
 } // namespace
 
 QVariantMap EditorController::values() const

@@ -39,11 +39,8 @@ Item {
         if (dragging || current < 0 || current >= spreadStrip.count)
             return;
         const tile = spreadStrip.itemAtIndex(current);
-        if (!tile || tile.x < spreadStrip.contentX || tile.x + tile.width > spreadStrip.contentX + spreadStrip.width) {
+        if (!tile || tile.x < spreadStrip.contentX || tile.x + tile.width > spreadStrip.contentX + spreadStrip.width)
             spreadStrip.positionViewAtIndex(current, ListView.Contain);
-            if (!tile)
-                Qt.callLater(showCurrent);
-        }
     }
 
     // Moves the list to x, kept between its two ends.
@@ -160,7 +157,9 @@ Item {
 
             objectName: "tile" + spread
             width: Math.max(110, group.width + 36)
-            // Pictures arriving before it move and widen the spread in view.
+            // Made, moved or widened by pictures arriving before it, the
+            // spread in view is looked at again.
+            Component.onCompleted: if (current) Qt.callLater(timeline.showCurrent)
             onXChanged: if (current) Qt.callLater(timeline.showCurrent)
             onWidthChanged: if (current) Qt.callLater(timeline.showCurrent)
             height: ListView.view.height
