@@ -8,6 +8,7 @@
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSizeF>
 #include <QtConcurrentRun>
 
 #include <algorithm>
@@ -26,6 +27,14 @@ const QString kMineLabel = QStringLiteral("My Templates");
 QString number(double value)
 {
     return QString::number(value, 'g', -1);
+}
+
+// The preview's width and height in millimetres: a spread shows two pages, a
+// carousel its slides side by side.
+QSizeF templatePreviewSize(const Album& preview)
+{
+    const int across = preview.spread ? 2 : std::max(1, preview.slides);
+    return {preview.pageWidthMm * across, preview.pageHeightMm};
 }
 } // namespace
 
@@ -217,23 +226,24 @@ void TemplateController::rebuild()
 
 QVariantList TemplateController::items() const
 {
+    // Only what a card's caption and shape need: the frames of a card are
+    // resolved when the grid makes that card (framesOf), so showing thousands
+    // of templates costs no more than the few in view.
     if (m_itemsMade) return m_items;
     m_itemsMade = true;
     m_items.reserve(m_listed.size());
-    for (const AlbumTemplate* t : m_listed) {
-        QVariantMap map = described(*t);
-        map.insert(QStringLiteral("favourite"), m_favourites.contains(t->id));
-        m_items.append(map);
-    }
+    for (const AlbumTemplate* t : m_listed) m_items.append(summary(*t, previewAlbum(t->spread)));
     return m_items;
 }
 
-QVariantMap TemplateController::described(const AlbumTemplate& tmpl) const
+QVariantList TemplateController::framesOf(const QString& id) const
 {
-    auto found = m_described.constFind(&tmpl);
+    const AlbumTemplate* t = find(id);
+    if (!t) return {};
+    auto found = m_described.constFind(t);
     if (found == m_described.cend())
-        found = m_described.insert(&tmpl,
-                                   describe(tmpl, TemplateOptions{kUnset, kUnset, true}, nullptr));
+        found = m_described.insert(
+            t, frames(*t, previewAlbum(t->spread), TemplateOptions{kUnset, kUnset, true}, nullptr));
     return *found;
 }
 
@@ -241,30 +251,14 @@ QVariantMap TemplateController::describe(const AlbumTemplate& tmpl, const Templa
                                          QString* problem) const
 {
     const Album preview = previewAlbum(tmpl.spread);
-    const int across = preview.spread ? 2 : std::max(1, preview.slides);
-    const double width = preview.pageWidthMm * across;
-    const double height = preview.pageHeightMm;
+    QVariantMap map = summary(tmpl, preview);
+    map.insert(QStringLiteral("frames"), frames(tmpl, preview, options, problem));
+    return map;
+}
 
-    QVariantList frames;
-    const Result<QList<AlbumLayer>> resolved = templates::resolve(tmpl, preview, options);
-    if (resolved.ok()) {
-        for (const AlbumLayer& layer : *resolved.value) {
-            const QString kind = layer.kind == AlbumLayer::Frame  ? QStringLiteral("photo")
-                                 : layer.kind == AlbumLayer::Text ? QStringLiteral("text")
-                                                                  : QStringLiteral("shape");
-            frames.append(QVariantMap{
-                {QStringLiteral("x"), layer.rect.x() / width},
-                {QStringLiteral("y"), layer.rect.y() / height},
-                {QStringLiteral("w"), layer.rect.width() / width},
-                {QStringLiteral("h"), layer.rect.height() / height},
-                {QStringLiteral("rotation"), layer.rotation},
-                {QStringLiteral("kind"), kind},
-                {QStringLiteral("round"),
-                 layer.kind == AlbumLayer::Shape && layer.shape == QLatin1String("ellipse")}});
-        }
-    } else if (problem) {
-        *problem = resolved.status.message;
-    }
+QVariantMap TemplateController::summary(const AlbumTemplate& tmpl, const Album& preview) const
+{
+    const QSizeF size = templatePreviewSize(preview);
     return QVariantMap{{QStringLiteral("id"), tmpl.id},
                        {QStringLiteral("name"), tmpl.name},
                        {QStringLiteral("category"),
@@ -274,9 +268,35 @@ QVariantMap TemplateController::describe(const AlbumTemplate& tmpl, const Templa
                        {QStringLiteral("builtin"), tmpl.builtin},
                        {QStringLiteral("spread"), tmpl.spread},
                        {QStringLiteral("favourite"), m_favourites.contains(tmpl.id)},
-                       {QStringLiteral("aspect"), width / height},
-                       {QStringLiteral("background"), tmpl.background},
-                       {QStringLiteral("frames"), frames}};
+                       {QStringLiteral("aspect"), size.width() / size.height()},
+                       {QStringLiteral("background"), tmpl.background}};
+}
+
+QVariantList TemplateController::frames(const AlbumTemplate& tmpl, const Album& preview,
+                                        const TemplateOptions& options, QString* problem) const
+{
+    const QSizeF size = templatePreviewSize(preview);
+    QVariantList frames;
+    const Result<QList<AlbumLayer>> resolved = templates::resolve(tmpl, preview, options);
+    if (resolved.ok()) {
+        for (const AlbumLayer& layer : *resolved.value) {
+            const QString kind = layer.kind == AlbumLayer::Frame  ? QStringLiteral("photo")
+                                 : layer.kind == AlbumLayer::Text ? QStringLiteral("text")
+                                                                  : QStringLiteral("shape");
+            frames.append(QVariantMap{
+                {QStringLiteral("x"), layer.rect.x() / size.width()},
+                {QStringLiteral("y"), layer.rect.y() / size.height()},
+                {QStringLiteral("w"), layer.rect.width() / size.width()},
+                {QStringLiteral("h"), layer.rect.height() / size.height()},
+                {QStringLiteral("rotation"), layer.rotation},
+                {QStringLiteral("kind"), kind},
+                {QStringLiteral("round"),
+                 layer.kind == AlbumLayer::Shape && layer.shape == QLatin1String("ellipse")}});
+        }
+    } else if (problem) {
+        *problem = resolved.status.message;
+    }
+    return frames;
 }
 
 void TemplateController::setCategory(const QString& category)

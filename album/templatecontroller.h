@@ -119,6 +119,8 @@ class TemplateController : public QObject
     QString currentLayoutId() const;
     QString layoutPosition() const;
     Q_INVOKABLE QVariantList spreadMatches() const;
+    // A card's frames, each as fractions of the preview: x, y, w, h, rotation, kind, round.
+    Q_INVOKABLE QVariantList framesOf(const QString& id) const;
     Q_INVOKABLE bool stepLayout(int delta);
 
     // Photographs onto, between and off spreads, each laid out again.
@@ -168,9 +170,9 @@ class TemplateController : public QObject
     Album previewAlbum(bool spread) const;
     QVariantMap describe(const AlbumTemplate& tmpl, const TemplateOptions& options,
                          QString* problem) const;
-    // describe with the template's own margin and spacing, kept until the
-    // page shape or the user's templates change.
-    QVariantMap described(const AlbumTemplate& tmpl) const;
+    QVariantMap summary(const AlbumTemplate& tmpl, const Album& preview) const;
+    QVariantList frames(const AlbumTemplate& tmpl, const Album& preview,
+                        const TemplateOptions& options, QString* problem) const;
     TemplateOptions options() const;
     bool fail(const QString& message);
     // Stores what a template file held; the count of templates stored.
@@ -226,8 +228,9 @@ class TemplateController : public QObject
     QList<const AlbumTemplate*> m_listed;
     mutable QVariantList m_items;
     mutable bool m_itemsMade = true;
-    // Each template's own description at the page shape m_lastSpecKey names.
-    mutable QHash<const AlbumTemplate*, QVariantMap> m_described;
+    // Frames resolved with each template's own margin and spacing at the page
+    // shape m_lastSpecKey names, kept until it or the user's templates change.
+    mutable QHash<const AlbumTemplate*, QVariantList> m_described;
     QVariantList m_categories;
     int m_total = 0;
     QString m_lastSpecKey;

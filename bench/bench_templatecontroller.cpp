@@ -9,7 +9,8 @@
 // 60 frames (1 s).
 // Then the start of the library (initialize and a first project) with no user
 // templates and with 5000 of 60 cells each, which should cost about the same,
-// and the first read of the browser's items once the 5000 are shown.
+// and the first read of the browser's items once the 5000 are shown, with
+// the frames of the cards a full grid makes.
 #include "albumcontroller.h"
 #include "albumops.h"
 #include "catalog.h"
@@ -189,8 +190,15 @@ int main(int argc, char** argv)
     int described = 0;
     const double firstRead = median(
         1, [](int) {}, [&](int) { described = int(shown.items().size()); });
-    std::printf("  first read of %d user items %.1f ms; load %s\n", described, firstRead,
-                loadAverage().c_str());
+    // The cards of a full grid at 1920 x 1080 resolve their frames as made.
+    const double firstCards = median(1, [](int) {}, [&](int) {
+        const QVariantList items = shown.items();
+        for (int i = 0; i < 40 && i < items.size(); ++i)
+            shown.framesOf(items[i].toMap().value(QStringLiteral("id")).toString());
+    });
+    std::printf("  first read of %d user items %.1f ms, with the frames of the first 40 cards "
+                "%.1f ms; load %s\n",
+                described, firstRead, firstRead + firstCards, loadAverage().c_str());
     shown.setContext(nullptr, nullptr);
 
     templates.setContext(nullptr, nullptr);

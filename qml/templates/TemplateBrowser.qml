@@ -306,7 +306,7 @@ Item {
                                 anchors.rightMargin: 8
                                 anchors.bottomMargin: 38
                                 key: String(cell.modelData.id)
-                                frames: cell.modelData.frames
+                                frames: browser.lib.framesOf(cell.modelData.id)
                                 aspect: cell.modelData.aspect
                                 spread: cell.modelData.spread
                                 background: cell.modelData.background

@@ -319,6 +319,24 @@ class TestTemplateController : public QObject
         }
     }
 
+    // The grid's cards carry no frames; each card asks for its own when made,
+    // and gets what the chosen template's description shows.
+    void cardsAskForTheirFrames()
+    {
+        Desk desk({pageTemplate("u1", "Two", "H(P,P)"), pageTemplate("u2", "One", "P")}, false);
+        TemplateController& t = *desk.templates;
+        t.setCategory(QStringLiteral("mine"));
+        const QVariantList cards = t.items();
+        QCOMPARE(cards.size(), 2);
+        for (const QVariant& card : cards) QVERIFY(!card.toMap().contains(QStringLiteral("frames")));
+        t.select(QStringLiteral("u1"));
+        const QVariantList frames = t.framesOf(QStringLiteral("u1"));
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(frames, t.selected().value(QStringLiteral("frames")).toList());
+        QCOMPARE(t.framesOf(QStringLiteral("u2")).size(), 1);
+        QVERIFY(t.framesOf(QStringLiteral("nobody")).isEmpty());
+    }
+
     void searchIsTrimmedAndCaseBlind_data()
     {
         QTest::addColumn<QString>("text");

@@ -57,6 +57,11 @@ Item {
                 return true;
             }
 
+            function framesOf(id) {
+                const t = items.find(x => x.id === id);
+                return t ? t.frames : [];
+            }
+
             function resetOptions() {
                 log.push("resetOptions()");
             }
