@@ -1,6 +1,6 @@
 #include "albumcontroller.h"
 #include "albumops.h"
-#include "paths.h"
+#include "projectrig.h"
 #include "projectsession.h"
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
@@ -86,30 +86,10 @@ QByteArray pictureBytes(const QImage& image)
 
 // A project in a temporary folder with the shared thumbnail cache and the
 // controller, as the application wires them.
-struct Rig {
-    QTemporaryDir dir;
-    std::shared_ptr<ThumbnailCache> thumbnails;
-    std::unique_ptr<ProjectSession> session;
+struct Rig : test::ProjectRig {
     AlbumController album;
 
-    Rig()
-    {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbs"));
-        session = newSession(QStringLiteral("Trip"));
-    }
-    ~Rig()
-    {
-        album.setContext(nullptr, nullptr, thumbnails);
-        paths::setRootOverride(QString());
-    }
-
-    std::unique_ptr<ProjectSession> newSession(const QString& name, AlbumSpec spec = {})
-    {
-        auto made = ProjectSession::create(
-            dir.path() + QLatin1Char('/') + name + QStringLiteral(".brevobook"), name, spec);
-        return made.ok() ? std::move(*made.value) : nullptr;
-    }
+    ~Rig() { album.setContext(nullptr, nullptr, thumbnails); }
 
     void attach(ProjectSession* project = nullptr)
     {
@@ -121,20 +101,11 @@ struct Rig {
     QString add(const QString& name, QSize stored, const QImage& picture = {}, int rotation = 0,
                 ProjectSession* into = nullptr)
     {
-        const QString path = dir.path() + QStringLiteral("/photos/") + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!picture.isNull() && !picture.save(path)) return {};
-        PhotoAsset photo;
-        photo.sourcePath = path;
-        photo.fileName = name;
-        photo.format = QFileInfo(path).suffix();
+        PhotoAsset photo = photoAt(name);
         photo.width = stored.width();
         photo.height = stored.height();
         photo.marks.rotation = rotation;
-        photo.importedAt = nowUtc();
-        ProjectSession* target = into ? into : session.get();
-        if (target->addAssets({photo}) != 1) return {};
-        return target->assets().last().id;
+        return addPhoto(photo, picture, into);
     }
 
     // The project's album, with these spreads, committed as one step.

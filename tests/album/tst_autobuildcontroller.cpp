@@ -3,9 +3,9 @@
 #include "autobuildcontroller.h"
 #include "developsettings.h"
 #include "layoutstyles.h"
-#include "paths.h"
 #include "photolistmodel.h"
 #include "planner.h"
+#include "projectrig.h"
 #include "projectsession.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -61,20 +61,13 @@ QImage picture(int pattern)
 
 // A project in a temporary folder with the Library's list and the album
 // controller, wired as the application wires them.
-struct Rig {
-    QTemporaryDir dir;
-    std::shared_ptr<ThumbnailCache> thumbnails;
-    std::unique_ptr<ProjectSession> session;
-    PhotoListModel photos;
+struct Rig : test::ProjectRig {
     AlbumController album;
     std::unique_ptr<AutoBuildController> builder = std::make_unique<AutoBuildController>();
     QList<std::pair<QString, bool>> notices;
 
     Rig()
     {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbs"));
-        session = newSession(QStringLiteral("Trip"));
         QObject::connect(builder.get(), &AutoBuildController::notify, builder.get(),
                          [this](const QString& text, bool error) {
                              notices.append({text, error});
@@ -87,14 +80,6 @@ struct Rig {
         QThreadPool::globalInstance()->waitForDone();
         album.setContext(nullptr, nullptr, thumbnails);
         photos.setSession(nullptr);
-        paths::setRootOverride(QString());
-    }
-
-    std::unique_ptr<ProjectSession> newSession(const QString& name)
-    {
-        auto made = ProjectSession::create(
-            dir.path() + QLatin1Char('/') + name + QStringLiteral(".brevobook"), name, {});
-        return made.ok() ? std::move(*made.value) : nullptr;
     }
 
     void attach(ProjectSession* project)
@@ -112,14 +97,10 @@ struct Rig {
         ProjectSession* target = into ? into : session.get();
         QList<PhotoAsset> list;
         for (int i = 0; i < count; ++i) {
-            PhotoAsset photo;
-            photo.fileName =
-                QStringLiteral("p%1_%2.png").arg(target->assets().size() + i).arg(pattern);
-            photo.sourcePath = dir.path() + QStringLiteral("/photos/") + photo.fileName;
-            photo.format = QStringLiteral("png");
+            PhotoAsset photo = photoAt(
+                QStringLiteral("p%1_%2.png").arg(target->assets().size() + i).arg(pattern));
             photo.width = 3000;
             photo.height = 2000;
-            photo.importedAt = nowUtc();
             if (start.isValid()) {
                 photo.metadata.capturedAt = start.addSecs(60 * i);
                 photo.hasMetadata = true;
@@ -171,7 +152,6 @@ struct Rig {
         session->setAlbum(value, QStringLiteral("Design"));
     }
 
-    int undoCount() const { return session->undoStack().count(); }
     QString lastNotice() const { return notices.isEmpty() ? QString() : notices.last().first; }
 };
 
@@ -371,12 +351,12 @@ void TestAutoBuildController::buildRefusals()
     } else if (setup == "rejected") {
         rig.session->setFlag(QSet<QString>(ids.cbegin(), ids.cend()), -1);
     }
-    const int undo = rig.undoCount();
+    const int undo = rig.steps();
     QSignalSpy built(rig.builder.get(), &AutoBuildController::built);
     rig.builder->build();
     QCOMPARE(rig.notices.size(), 1);
     QCOMPARE(rig.notices.first(), std::make_pair(message, true));
-    QCOMPARE(rig.undoCount(), undo);
+    QCOMPARE(rig.steps(), undo);
     QCOMPARE(built.count(), 0);
 }
 
@@ -411,7 +391,7 @@ void TestAutoBuildController::cancelDuringAnalysisChangesNothing()
     rig.builder->cancel();
     QCOMPARE(changed.count(), 0);
 
-    const int undo = rig.undoCount();
+    const int undo = rig.steps();
     rig.builder->build();
     QVERIFY(rig.builder->running());
     rig.builder->build(); // ignored while running
@@ -420,7 +400,7 @@ void TestAutoBuildController::cancelDuringAnalysisChangesNothing()
     QCOMPARE(
         rig.notices.last(),
         std::make_pair(QStringLiteral("Auto Build cancelled. The album was not changed."), false));
-    QCOMPARE(rig.undoCount(), undo);
+    QCOMPARE(rig.steps(), undo);
     QCOMPARE(rig.builder->phase(), QStringLiteral("looking"));
     // Nothing entered the analysis cache.
     QCOMPARE(rig.build().analysed, 8);
@@ -488,7 +468,7 @@ void TestAutoBuildController::largeAlbumsAreLaidOutInTheBackground()
     auto next = rig.newSession(QStringLiteral("Next"));
     next->ensureAlbum();
     const Album nextAlbum = next->album();
-    const int undo = rig.undoCount();
+    const int undo = rig.steps();
     QSignalSpy built(rig.builder.get(), &AutoBuildController::built);
 
     bool background = false;
@@ -506,7 +486,7 @@ void TestAutoBuildController::largeAlbumsAreLaidOutInTheBackground()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.builder->running(), 60000);
 
     QCOMPARE(built.count(), applied ? 1 : 0);
-    QCOMPARE(rig.undoCount(), applied ? undo + 1 : undo);
+    QCOMPARE(rig.steps(), applied ? undo + 1 : undo);
     QVERIFY(next->album() == nextAlbum);
     if (!applied)
         QCOMPARE(rig.lastNotice(),
@@ -578,7 +558,7 @@ void TestAutoBuildController::shuffleWalksThroughCandidates()
         photos, album, layoutstyles::named(QStringLiteral("Classic")), history, 1 * 7919 + 1, 8);
     QVERIFY(candidates.size() >= 3);
 
-    const int undo = rig.undoCount();
+    const int undo = rig.steps();
     for (int step = 1; step <= candidates.size() + 1; ++step) {
         QVERIFY(rig.builder->shuffleSpread());
         const AlbumSpread& shown = rig.session->album().spreads.at(1);
@@ -592,7 +572,7 @@ void TestAutoBuildController::shuffleWalksThroughCandidates()
         }
         QCOMPARE(shown.layers.at(3).rect, QRectF(0, 0, 10, 10));
     }
-    QCOMPARE(rig.undoCount(), undo + candidates.size() + 1);
+    QCOMPARE(rig.steps(), undo + candidates.size() + 1);
     QCOMPARE(rig.session->undoStack().undoLabel(), QStringLiteral("Shuffle Layout"));
     rig.session->undoStack().undo();
     QCOMPARE(rig.session->album().spreads.at(1).layers.at(0).rect,
@@ -606,7 +586,7 @@ void TestAutoBuildController::shuffleRefusals()
     Album album = rig.session->album();
     album.spreads[0].layers.append(albumops::makeFrame(QRectF(10, 10, 50, 50)));
     rig.session->setAlbum(album, QStringLiteral("Design"));
-    const int undo = rig.undoCount();
+    const int undo = rig.steps();
     QVERIFY(!rig.builder->shuffleSpread());
     QCOMPARE(rig.notices.last(),
              std::make_pair(QStringLiteral("This spread has no photographs to rearrange."), true));
@@ -625,7 +605,7 @@ void TestAutoBuildController::shuffleRefusals()
             QStringLiteral("There is only one way to lay out this spread in the Classic style."),
             false));
     QVERIFY(rig.session->album() == placed);
-    QCOMPARE(rig.undoCount(), undo + 1);
+    QCOMPARE(rig.steps(), undo + 1);
 }
 
 void TestAutoBuildController::destroyedMidBuild()

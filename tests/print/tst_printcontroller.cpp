@@ -1,9 +1,9 @@
 #include "albumops.h"
 #include "albumsource.h"
 #include "catalog.h"
-#include "paths.h"
 #include "printcontroller.h"
 #include "printdesktop.h"
+#include "projectrig.h"
 #include "projectsession.h"
 
 #include <QDate>
@@ -20,7 +20,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
 #include <QUrl>
@@ -57,19 +56,16 @@ class FakeDesktop : public PrintDesktop
     QStringList opened;
 };
 
-struct Rig {
-    QTemporaryDir dir;
+struct Rig : test::ProjectRig {
     CatalogStore catalog;
-    std::unique_ptr<ProjectSession> session;
     FakeAlbums albums;
     FakeDesktop desktop;
     PrintController print;
     QStringList messages;
     QList<bool> errors;
 
-    Rig()
+    Rig() : ProjectRig(QStringLiteral("P"))
     {
-        paths::setRootOverride(dir.filePath(QStringLiteral("root")));
         catalog.open(dir.filePath(QStringLiteral("catalog")));
         print.initialize(&catalog);
         print.setDesktop(&desktop);
@@ -78,13 +74,9 @@ struct Rig {
                              messages << text;
                              errors << isError;
                          });
-        session = std::move(*ProjectSession::create(dir.filePath(QStringLiteral("p.brevobook")),
-                                                    QStringLiteral("P"), {})
-                                 .value);
         session->ensureAlbum();
         print.setContext(session.get(), &albums);
     }
-    ~Rig() { paths::setRootOverride(QString()); }
 
     // The project's album as 12 single 254 mm pages: sheets of 3071 px with the bleed.
     void album(int spreads = 12)

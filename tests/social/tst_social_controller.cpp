@@ -3,13 +3,12 @@
 #include "builtintemplates.h"
 #include "canvaspresets.h"
 #include "carouseldesign.h"
-#include "paths.h"
 #include "photolistmodel.h"
+#include "projectrig.h"
 #include "projectsession.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
 #include "socialcontroller.h"
-#include "testsupport.h"
 #include "thumbnailcache.h"
 
 #include <QDir>
@@ -45,23 +44,13 @@ namespace
 
 // A project in a temporary folder with the library's photo list, the album
 // controller and the social controller wired as the application wires them.
-struct Rig {
-    QTemporaryDir dir;
-    std::shared_ptr<ThumbnailCache> thumbnails;
-    std::unique_ptr<ProjectSession> session;
-    PhotoListModel photos;
+struct Rig : test::ProjectRig {
     AlbumController albums;
     std::unique_ptr<SocialController> social = std::make_unique<SocialController>();
     QSignalSpy notices{social.get(), &SocialController::notify};
 
     Rig()
     {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbs"));
-        auto made = ProjectSession::create(dir.path() + QStringLiteral("/Trip.brevobook"),
-                                           QStringLiteral("Trip"), {});
-        if (made.ok()) session = std::move(*made.value);
-        photos.setSession(session.get());
         albums.setContext(session.get(), &photos, thumbnails);
         social->setContext(session.get(), &photos, &albums);
         session->ensureAlbum();
@@ -71,14 +60,9 @@ struct Rig {
         social.reset();
         albums.setContext(nullptr, nullptr, thumbnails);
         photos.setSession(nullptr);
-        paths::setRootOverride(QString());
     }
 
-    QStringList add(int count, QSize size = QSize(3000, 2000))
-    {
-        return test::addPhotosOfSizes(*session, dir.path() + QStringLiteral("/photos"),
-                                      QList<QSize>(count, size));
-    }
+    QStringList add(int count, QSize size = QSize(3000, 2000)) { return addPhotos(count, size); }
     void select(const QStringList& ids)
     {
         photos.clearSelection();
@@ -90,7 +74,6 @@ struct Rig {
         return notices.isEmpty() ? QString() : notices.constLast().at(0).toString();
     }
     const QList<AlbumLayer>& layers() const { return session->album().spreads.constFirst().layers; }
-    int steps() const { return session->undoStack().count(); }
     // The active carousel with these frames on its canvas, committed as one step.
     void design(const QList<AlbumLayer>& frames)
     {

@@ -1,6 +1,6 @@
 #include "editorrig.h"
 
-#include "paths.h"
+#include "foundation.h"
 
 #include <QPainter>
 #include <QTest>
@@ -23,13 +23,6 @@ vision::SoftMask boxMask(const QRect& box)
             mask.bytes[size_t(y) * mask.width + x] = 255;
     return mask;
 }
-
-std::unique_ptr<ProjectSession> newProject(const QString& folder, const QString& name)
-{
-    auto made = ProjectSession::create(
-        folder + QLatin1Char('/') + name + QStringLiteral(".brevobook"), name, AlbumSpec{});
-    return made.ok() ? std::move(*made.value) : nullptr;
-}
 } // namespace
 
 QImage twoBoxScene()
@@ -51,11 +44,8 @@ vision::Instances twoBoxObjects()
     return objects;
 }
 
-EditorRig::EditorRig(const QString& projectName)
+EditorRig::EditorRig(const QString& projectName) : ProjectRig(projectName)
 {
-    paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-    session = newProject(dir.path(), projectName);
-    photos.setSession(session.get());
     editor.setVisionBackend(vision);
     QObject::connect(&editor, &EditorController::notify, &editor,
                      [this](const QString& text, bool) { messages << text; });
@@ -64,21 +54,15 @@ EditorRig::EditorRig(const QString& projectName)
 EditorRig::~EditorRig()
 {
     editor.setContext(nullptr, nullptr, nullptr);
-    paths::setRootOverride(QString());
 }
 
 QString EditorRig::add(const QString& fileName, const QImage& picture)
 {
-    const QString path = dir.path() + QLatin1Char('/') + fileName;
-    picture.save(path);
-    PhotoAsset photo;
-    photo.sourcePath = path;
-    photo.fileName = fileName;
+    PhotoAsset photo = photoAt(fileName);
+    photo.sourcePath = dir.filePath(fileName);
     photo.format = QStringLiteral("png");
-    photo.importedAt = nowUtc();
     photo.fileMtime = nowUtc();
-    session->addAssets({photo});
-    return session->assets().last().id;
+    return addPhoto(photo, picture);
 }
 
 void EditorRig::show(const QString& id)
@@ -102,7 +86,7 @@ void EditorRig::openAnother(const QString& projectName)
 {
     editor.setContext(nullptr, nullptr, nullptr);
     photos.setSession(nullptr);
-    session = newProject(dir.path(), projectName);
+    session = newSession(projectName);
     photos.setSession(session.get());
     editor.setContext(session.get(), &photos, nullptr);
 }
@@ -111,11 +95,6 @@ QString EditorRig::lastLabel() const
 {
     const UndoStack& undo = session->undoStack();
     return undo.count() ? undo.label(undo.count() - 1) : QString();
-}
-
-int EditorRig::steps() const
-{
-    return session->undoStack().count();
 }
 
 } // namespace brevo::test

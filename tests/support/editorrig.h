@@ -2,14 +2,10 @@
 
 #include "editorcontroller.h"
 #include "fakevision.h"
-#include "photolistmodel.h"
-#include "projectsession.h"
+#include "projectrig.h"
 
 #include <QImage>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace brevo::test
 {
@@ -22,13 +18,10 @@ vision::Instances twoBoxObjects();
 
 // A project in a temporary folder with its photo list and an editor that
 // follows it, asking a fake vision service; the editor's messages are kept.
-struct EditorRig {
+struct EditorRig : ProjectRig {
     // Detection and its mask refinement are slow on a busy machine.
     static constexpr int kWaitMs = 60000;
 
-    QTemporaryDir dir;
-    std::unique_ptr<ProjectSession> session;
-    PhotoListModel photos;
     FakeVision vision;
     EditorController editor;
     QStringList messages;
@@ -46,7 +39,6 @@ struct EditorRig {
     void openAnother(const QString& projectName);
 
     QString lastLabel() const;
-    int steps() const;
 };
 
 } // namespace brevo::test
