@@ -1,6 +1,6 @@
 #include "albumcontroller.h"
 #include "albumops.h"
-#include "paths.h"
+#include "projectrig.h"
 #include "projectsession.h"
 #include "spreadcanvasitem.h"
 #include "thumbnailcache.h"
@@ -81,21 +81,13 @@ bool near(const QColor& a, const QColor& b, int tolerance = 6)
 
 // A project in a temporary folder, its controller and a canvas on it in an
 // offscreen window of a fixed size.
-struct Rig {
-    QTemporaryDir dir;
-    std::shared_ptr<ThumbnailCache> thumbnails;
-    std::unique_ptr<ProjectSession> session;
+struct Rig : test::ProjectRig {
     AlbumController album;
     QQuickWindow window;
     SpreadCanvasItem canvas;
 
     Rig()
     {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbs"));
-        auto made = ProjectSession::create(dir.path() + QStringLiteral("/Trip.brevobook"),
-                                           QStringLiteral("Trip"), AlbumSpec{});
-        if (made.ok()) session = std::move(*made.value);
         window.resize(kItemSize);
         canvas.setParentItem(window.contentItem());
         canvas.setSize(kItemSize);
@@ -105,7 +97,6 @@ struct Rig {
         canvas.setController(nullptr);
         album.setContext(nullptr, nullptr, thumbnails);
         QThreadPool::globalInstance()->waitForDone();
-        paths::setRootOverride(QString());
     }
 
     // The project's album with these spreads, shown on the canvas.
@@ -123,20 +114,13 @@ struct Rig {
     // A photograph whose file holds a picture of one colour.
     QString photo(const QString& name, const QColor& colour = QColor(40, 120, 200))
     {
-        const QString path = dir.path() + QStringLiteral("/photos/") + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
         QImage picture(320, 240, QImage::Format_RGB32);
         picture.fill(colour);
-        if (!picture.save(path)) return {};
-        PhotoAsset asset;
-        asset.sourcePath = path;
-        asset.fileName = name;
+        PhotoAsset asset = photoAt(name);
         asset.format = QStringLiteral("png");
         asset.width = picture.width();
         asset.height = picture.height();
-        asset.importedAt = nowUtc();
-        if (session->addAssets({asset}) != 1) return {};
-        return session->assets().last().id;
+        return addPhoto(asset, picture);
     }
 
     // Two overlapping photographs, blue under orange, with a turned shape
@@ -203,8 +187,6 @@ struct Rig {
         QCoreApplication::sendEvent(&window, &event);
         return event.isAccepted();
     }
-    int steps() const { return session->undoStack().count(); }
-    QString lastStep() const { return session->undoStack().undoLabel(); }
 };
 
 // Catches what the canvas above it leaves unaccepted.

@@ -4,9 +4,9 @@
 #include "editorcontroller.h"
 #include "fakevision.h"
 #include "memorylimit.h"
-#include "paths.h"
 #include "photolistmodel.h"
 #include "photoload.h"
+#include "projectrig.h"
 #include "projectsession.h"
 #include "testsupport.h"
 
@@ -98,57 +98,30 @@ DevelopSettings withExposure(double stops)
 
 // A project in a temporary folder with its photo list, the catalog and the
 // editor, as the application wires them.
-struct Rig {
+struct Rig : test::ProjectRig {
     // Loading and rendering take seconds on a busy or instrumented build.
     static constexpr int kSettleMs = 60000;
 
-    QTemporaryDir dir;
     CatalogStore catalog;
-    std::unique_ptr<ProjectSession> session;
-    PhotoListModel photos;
     EditorController editor;
     QStringList ids;
 
-    Rig()
-    {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        catalog.open(dir.path() + QStringLiteral("/catalog"));
-        session = newSession(QStringLiteral("Trip"));
-        photos.setSession(session.get());
-    }
-    ~Rig()
-    {
-        editor.setContext(nullptr, nullptr, &catalog);
-        paths::setRootOverride(QString());
-    }
-
-    std::unique_ptr<ProjectSession> newSession(const QString& name)
-    {
-        auto made = ProjectSession::create(
-            dir.path() + QLatin1Char('/') + name + QStringLiteral(".brevobook"), name, AlbumSpec{});
-        return made.ok() ? std::move(*made.value) : nullptr;
-    }
+    Rig() { catalog.open(dir.filePath(QStringLiteral("catalog"))); }
+    ~Rig() { editor.setContext(nullptr, nullptr, &catalog); }
 
     QString add(const QString& name, const QImage& picture, ProjectSession* into = nullptr)
     {
-        const QString path = dir.path() + QStringLiteral("/photos/") + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!picture.isNull() && !picture.save(path)) return {};
-        return addFile(path, into);
+        return addFile(photoAt(name).sourcePath, into, picture);
     }
 
-    QString addFile(const QString& path, ProjectSession* into = nullptr)
+    // The photograph at path, with the picture saved there first when there is one.
+    QString addFile(const QString& path, ProjectSession* into = nullptr, const QImage& picture = {})
     {
-        ProjectSession* target = into ? into : session.get();
-        PhotoAsset photo;
+        PhotoAsset photo = photoAt(QFileInfo(path).fileName());
         photo.sourcePath = path;
-        photo.fileName = QFileInfo(path).fileName();
-        photo.format = QFileInfo(path).suffix().toLower();
-        photo.importedAt = nowUtc();
         photo.fileMtime = nowUtc();
-        if (target->addAssets({photo}) != 1) return {};
-        const QString id = target->assets().last().id;
-        if (!into) ids << id;
+        const QString id = addPhoto(photo, picture, into);
+        if (!into && !id.isEmpty()) ids << id;
         return id;
     }
 
@@ -174,13 +147,6 @@ struct Rig {
         editor.setContext(session.get(), &photos, &catalog);
         editor.setActive(true);
         if (!id.isEmpty()) select(id);
-    }
-
-    int rowOf(const QString& id) const
-    {
-        for (int row = 0; row < photos.count(); ++row)
-            if (photos.assetAt(row).id == id) return row;
-        return -1;
     }
 
     void select(const QString& id, bool toggle = false) { photos.select(rowOf(id), toggle, false); }

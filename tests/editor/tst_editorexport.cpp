@@ -1,8 +1,8 @@
 #include "catalog.h"
 #include "editorcontroller.h"
-#include "paths.h"
 #include "photoexportjob.h"
 #include "photolistmodel.h"
+#include "projectrig.h"
 #include "projectsession.h"
 #include "startsprograms.h"
 
@@ -113,11 +113,8 @@ QRect changedPixels(const QImage& before, const QImage& after)
 
 // A project in a temporary folder with its photo list, the catalog and the
 // editor, as the application wires them.
-struct Rig {
-    QTemporaryDir dir;
+struct Rig : test::ProjectRig {
     CatalogStore catalog;
-    std::unique_ptr<ProjectSession> session;
-    PhotoListModel photos;
     std::unique_ptr<EditorController> editor = std::make_unique<EditorController>();
     QStringList ids;
     QStringList texts;
@@ -125,12 +122,7 @@ struct Rig {
 
     Rig()
     {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        catalog.open(dir.path() + QStringLiteral("/catalog"));
-        auto made = ProjectSession::create(dir.path() + QStringLiteral("/Trip.brevobook"),
-                                           QStringLiteral("Trip"), AlbumSpec{});
-        if (made.ok()) session = std::move(*made.value);
-        photos.setSession(session.get());
+        catalog.open(dir.filePath(QStringLiteral("catalog")));
         QObject::connect(editor.get(), &EditorController::notify,
                          [this](const QString& text, bool isError) {
                              texts << text;
@@ -141,21 +133,18 @@ struct Rig {
     {
         if (editor) editor->setContext(nullptr, nullptr, &catalog);
         editor.reset();
-        paths::setRootOverride(QString());
     }
 
     QString add(const QString& name, QSize size = QSize(60, 40))
     {
-        const QString path = writePhoto(dir.path() + QStringLiteral("/photos/") + name, size);
-        PhotoAsset photo;
-        photo.sourcePath = path;
-        photo.fileName = name;
-        photo.format = QFileInfo(path).suffix().toLower();
-        photo.importedAt = nowUtc();
+        PhotoAsset photo = photoAt(name);
+        photo.sourcePath = writePhoto(photo.sourcePath, size);
+        photo.format = QFileInfo(photo.sourcePath).suffix().toLower();
         photo.fileMtime = nowUtc();
-        if (session->addAssets({photo}) != 1) return {};
-        ids << session->assets().last().id;
-        return ids.last();
+        const QString id = addPhoto(photo);
+        if (id.isEmpty()) return {};
+        ids << id;
+        return id;
     }
 
     void open()
@@ -164,12 +153,6 @@ struct Rig {
         editor->setActive(true);
     }
 
-    int rowOf(const QString& id) const
-    {
-        for (int row = 0; row < photos.count(); ++row)
-            if (photos.assetAt(row).id == id) return row;
-        return -1;
-    }
     void select(const QString& id, bool toggle = false) { photos.select(rowOf(id), toggle, false); }
 
     QString out() const { return dir.path() + QStringLiteral("/out"); }

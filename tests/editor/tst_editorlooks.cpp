@@ -1,10 +1,10 @@
 #include "catalog.h"
 #include "editorcontroller.h"
 #include "looks.h"
-#include "paths.h"
 #include "photolistmodel.h"
 #include "photoload.h"
 #include "presetpacks.h"
+#include "projectrig.h"
 #include "projectsession.h"
 #include "render.h"
 #include "signature.h"
@@ -87,21 +87,15 @@ DevelopSettings framed(double exposure, double straighten, double x)
 
 // A project in a temporary folder with its photo list, the catalog and the
 // editor, as the application wires them.
-struct Rig {
-    QTemporaryDir dir;
+struct Rig : test::ProjectRig {
     CatalogStore catalog;
-    std::unique_ptr<ProjectSession> session;
-    PhotoListModel photos;
     EditorController editor;
     QStringList messages;
     QList<bool> errors;
 
     Rig()
     {
-        paths::setRootOverride(dir.path() + QStringLiteral("/root"));
-        catalog.open(dir.path() + QStringLiteral("/catalog"));
-        session = newSession(QStringLiteral("Trip"));
-        photos.setSession(session.get());
+        catalog.open(dir.filePath(QStringLiteral("catalog")));
         QObject::connect(&editor, &EditorController::notify, &editor,
                          [this](const QString& text, bool isError) {
                              messages << text;
@@ -112,35 +106,19 @@ struct Rig {
     {
         QThreadPool::globalInstance()->waitForDone();
         editor.setContext(nullptr, nullptr, &catalog);
-        paths::setRootOverride(QString());
-    }
-
-    std::unique_ptr<ProjectSession> newSession(const QString& name)
-    {
-        auto made = ProjectSession::create(
-            dir.path() + QLatin1Char('/') + name + QStringLiteral(".brevobook"), name, AlbumSpec{});
-        return made.ok() ? std::move(*made.value) : nullptr;
     }
 
     // A photograph of the picture (none on disk when it is null) with a stored recipe.
     QString add(const QString& name, const QImage& picture, const DevelopSettings& recipe = {},
                 QSize size = QSize(4000, 6000), int rotation = 0)
     {
-        const QString path = dir.path() + QStringLiteral("/photos/") + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!picture.isNull() && !picture.save(path)) return {};
-        PhotoAsset photo;
-        photo.sourcePath = path;
-        photo.fileName = name;
-        photo.format = QFileInfo(path).suffix().toLower();
-        photo.importedAt = nowUtc();
+        PhotoAsset photo = photoAt(name);
         photo.fileMtime = nowUtc();
         photo.width = size.width();
         photo.height = size.height();
         photo.marks.rotation = rotation;
         photo.recipe = recipe.toBytes();
-        if (session->addAssets({photo}) != 1) return {};
-        return session->assets().last().id;
+        return addPhoto(photo, picture);
     }
 
     void open()
@@ -149,12 +127,6 @@ struct Rig {
         editor.setActive(true);
     }
 
-    int rowOf(const QString& id) const
-    {
-        for (int row = 0; row < photos.count(); ++row)
-            if (photos.assetAt(row).id == id) return row;
-        return -1;
-    }
     // Selects the photographs in order; the last becomes the current one.
     void select(const QStringList& ids)
     {
@@ -175,7 +147,6 @@ struct Rig {
     {
         return session->assets().at(session->index().value(id)).history;
     }
-    QString lastStep() const { return session->undoStack().undoLabel(); }
     // Commits the working recipe as an adjustment would.
     void adjust(const DevelopSettings& recipe, const QString& label)
     {
