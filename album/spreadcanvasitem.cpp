@@ -830,6 +830,7 @@ void SpreadCanvasItem::capture()
     if (!c) {
         s.album = Album();
         s.images.clear();
+        m_placeholders = 0;
         return;
     }
     s.view = view();
@@ -848,6 +849,10 @@ void SpreadCanvasItem::capture()
                 images.insert(layer.asset, c->imageFor(layer.asset));
     }
     s.images = std::move(images);
+    m_placeholders = 0;
+    if (s.spread >= 0 && s.spread < s.album.spreads.size())
+        for (const AlbumLayer& layer : s.album.spreads.at(s.spread).layers)
+            m_placeholders += hasPhoto(layer) && s.images.value(layer.asset).isNull();
 }
 
 void SpreadCanvasItem::paint(QPainter* painter)

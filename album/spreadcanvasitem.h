@@ -87,6 +87,9 @@ class SpreadCanvasItem : public QQuickItem
     const QVariantAnimation* glideAnimation() const { return m_glide; }
     Mode mode() const { return m_mode; }
     QString dropTarget() const { return m_dropTarget; }
+    // Photographs of the spread in view that the last paint had no picture
+    // for and showed as placeholders.
+    int placeholders() const { return m_placeholders; }
 
     Q_INVOKABLE QPointF toSpread(double x, double y) const;
     Q_INVOKABLE QPointF fromSpread(double xMm, double yMm) const;
@@ -196,6 +199,7 @@ class SpreadCanvasItem : public QQuickItem
     bool m_marqueeAdd = false;
     QString m_swapSource;
     QString m_dropTarget;
+    int m_placeholders = 0;
 
     std::unique_ptr<Scene> m_scene;
     std::unique_ptr<Still> m_still;

@@ -6,9 +6,14 @@
 // With --shots <folder> it writes instead pictures of the canvas for a person
 // to look at: dark and white workspace, a selection with snap lines, a group
 // with a marquee, and the middle of a glide to the next spread.
-// Usage: bench_spreadcanvas [--shots folder] [folder of photographs]
+// With --page-down it steps instead through a 60-spread album of 24 MP
+// photographs, three to six a spread, resting 3 s on each, and gives per step
+// the time from Page Down to the first frame that shows every photograph of
+// the new spread, against 100 ms. Run under Xvfb.
+// Usage: bench_spreadcanvas [--shots folder | --page-down] [folder of photographs]
 #include "albumcontroller.h"
 #include "albumops.h"
+#include "largephotos.h"
 #include "machineload.h"
 #include "paths.h"
 #include "photoassets.h"
@@ -20,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -53,22 +59,44 @@ struct Bench {
     SpreadCanvasItem canvas;
     QStringList ids;
 
-    bool open(int argc, char** argv, int skip)
+    // A project of these photographs; false when there are none or it cannot be made.
+    bool open(const QStringList& files)
     {
         paths::setRootOverride(dir.path() + QStringLiteral("/root"));
         thumbnails = std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbs"));
         auto made = ProjectSession::create(dir.path() + QStringLiteral("/Bench.brevobook"),
                                            QStringLiteral("Bench"), AlbumSpec{});
-        if (!made.ok()) return false;
+        if (files.isEmpty() || !made.ok()) return false;
         session = std::move(*made.value);
-        const QStringList files =
-            benchPhotographs(argc - skip, argv + skip, dir.path() + QStringLiteral("/photos"), 12);
-        if (files.isEmpty()) return false;
         const QList<PhotoAsset> assets = photoAssets(files);
         if (session->addAssets(assets) != assets.size()) return false;
         for (const PhotoAsset& a : session->assets())
             ids << a.id;
         return true;
+    }
+
+    QString photoFolder() const { return dir.path() + QStringLiteral("/photos"); }
+
+    // count photographs of their own, links to a few 24 MP JPEGs made from
+    // the photographs in from, so that each has pictures of its own to load.
+    QStringList largeLinks(const QString& from, int count)
+    {
+        QDir().mkpath(photoFolder());
+        const QStringList large = largePhotographs(from, photoFolder(), 8);
+        if (large.isEmpty()) {
+            std::fprintf(stderr, "No JPEG photographs in %s\n", qPrintable(from));
+            return {};
+        }
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            const QString link =
+                photoFolder() + QStringLiteral("/photo-%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+            if (!QFile::link(large.at(i % large.size()), link)) return {};
+            files << link;
+        }
+        std::printf("%d photographs, links to %lld JPEGs of %d x %d px\n", count,
+                    qint64(large.size()), kLargeWidth, kLargeHeight);
+        return files;
     }
 
     void design(const QList<AlbumSpread>& spreads)
@@ -163,6 +191,83 @@ int measure(Bench& b)
     return 0;
 }
 
+// Spread index of a 60-spread album: three to six photographs in a row or
+// two over the facing pages, each photograph on one spread only.
+QList<AlbumSpread> stepAlbum(const QStringList& ids, int spreads)
+{
+    QList<AlbumSpread> made;
+    int next = 0;
+    for (int s = 0; s < spreads; ++s) {
+        AlbumSpread spread = albumops::makeSpread();
+        spread.background = QStringLiteral("#f4efe6");
+        const int count = 3 + s % 4;
+        const int rows = count > 3 ? 2 : 1;
+        const int columns = (count + rows - 1) / rows;
+        const double w = 484.0 / columns;
+        const double h = 230.0 / rows;
+        for (int i = 0; i < count; ++i) {
+            AlbumLayer frame = albumops::makeFrame(
+                QRectF(12 + (i % columns) * w, 12 + (i / columns) * h, w - 8, h - 8));
+            frame.asset = ids.at(next++ % ids.size());
+            spread.layers << frame;
+        }
+        made << spread;
+    }
+    return made;
+}
+
+int pageDown(Bench& b)
+{
+    constexpr int kSpreads = 60;
+    constexpr int kFirst = 20;
+    constexpr int kSteps = 10;
+    constexpr int kRestMs = 3000;
+    b.design(stepAlbum(b.ids, kSpreads));
+    b.window.show();
+    b.album.setCurrentSpread(kFirst);
+    const auto settled = [&] { return b.canvas.placeholders() == 0 && b.canvas.transition() >= 1; };
+    if (!spinUntil(settled, 60000)) {
+        std::fprintf(stderr, "Spread %d never showed its photographs\n", kFirst + 1);
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<double> waits;
+    for (int step = 0; step < kSteps; ++step) {
+        spinUntil([] { return false; }, kRestMs);
+        const int target = b.album.currentSpread() + 1;
+        qint64 shown = -1;
+        const QMetaObject::Connection watch = QObject::connect(
+            &b.window, &QQuickWindow::frameSwapped, &b.window,
+            [&] {
+                if (shown < 0 && b.canvas.shownSpread() == target && b.canvas.placeholders() == 0)
+                    shown = clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
+        const qint64 at = clock.nsecsElapsed();
+        b.album.setCurrentSpread(target);
+        const bool seen = spinUntil([&] { return shown >= 0; }, 60000, 1);
+        QObject::disconnect(watch);
+        if (!seen) {
+            std::fprintf(stderr, "Spread %d never showed its photographs\n", target + 1);
+            return 1;
+        }
+        waits.push_back((shown - at) / 1e6);
+        std::printf("  spread %d, %lld photographs: %.1f ms\n", target + 1,
+                    qint64(b.album.spread()->layers.size()), waits.back());
+        spinUntil(settled, 60000);
+    }
+    std::printf("render loop %s, %d cores, load %s\n",
+                qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))),
+                QThread::idealThreadCount(), loadAverage().c_str());
+    const double median = percentile(waits, 0.5);
+    const double worst = *std::max_element(waits.begin(), waits.end());
+    std::printf("Page Down to every photograph drawn, %d steps after %d s on each spread: median "
+                "%.1f ms, worst %.1f ms (goal <= 100 ms)  %s\n",
+                kSteps, kRestMs / 1000, median, worst, worst <= 100 ? "met" : "MISSED");
+    return 0;
+}
+
 int shots(Bench& b, const QString& folder)
 {
     QDir().mkpath(folder);
@@ -244,11 +349,21 @@ int shots(Bench& b, const QString& folder)
 
 int main(int argc, char** argv)
 {
+    const bool stepping = argc > 1 && QByteArray(argv[1]) == "--page-down";
+    if (stepping) unthrottledFrames();
     QGuiApplication app(argc, argv);
     const bool takeShots = argc > 2 && QByteArray(argv[1]) == "--shots";
+    const int skip = stepping ? 1 : takeShots ? 2 : 0;
     Bench b;
-    if (!b.open(argc, argv, takeShots ? 2 : 0)) return 1;
-    const int result = takeShots ? shots(b, QString::fromLocal8Bit(argv[2])) : measure(b);
+    const QStringList files = stepping
+                                  ? b.largeLinks(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                                          : QStringLiteral(BREVO_TEST_PHOTOS),
+                                                 300)
+                                  : benchPhotographs(argc - skip, argv + skip, b.photoFolder(), 12);
+    if (!b.open(files)) return 1;
+    const int result = stepping    ? pageDown(b)
+                       : takeShots ? shots(b, QString::fromLocal8Bit(argv[2]))
+                                   : measure(b);
     b.canvas.setController(nullptr);
     b.album.setContext(nullptr, nullptr, b.thumbnails);
     paths::setRootOverride(QString());

@@ -3,6 +3,7 @@
 // each photograph shown once per frame at full size with Qt's JPEG reader.
 // Usage: bench_spreads [folder of JPEG photographs] [spreads]
 #include "albumops.h"
+#include "largephotos.h"
 #include "spreadrender.h"
 
 #include <QDir>
@@ -18,29 +19,6 @@ using namespace brevo;
 
 namespace
 {
-
-constexpr int kPhotoWidth = 6000;
-constexpr int kPhotoHeight = 4000;
-
-// 24-megapixel JPEGs cut and enlarged from the photographs in the folder.
-QStringList largePhotographs(const QString& from, const QString& to, int count)
-{
-    QStringList made;
-    const QFileInfoList files =
-        QDir(from).entryInfoList({"*.jpg", "*.jpeg"}, QDir::Files, QDir::Name);
-    for (const QFileInfo& file : files) {
-        if (made.size() == count) break;
-        const QImage image(file.absoluteFilePath());
-        if (image.isNull()) continue;
-        const QImage large = image
-                                 .scaled(kPhotoWidth, kPhotoHeight, Qt::KeepAspectRatioByExpanding,
-                                         Qt::SmoothTransformation)
-                                 .copy(0, 0, kPhotoWidth, kPhotoHeight);
-        const QString path = to + QString("/large-%1.jpg").arg(made.size());
-        if (large.save(path, "JPEG", 90)) made.append(path);
-    }
-    return made;
-}
 
 // Four frames (one rounded with a border, one turned photograph), a text and a shape.
 AlbumSpread spreadOf(const QStringList& ids, int index)
@@ -96,7 +74,7 @@ int main(int argc, char** argv)
     const double pixelsPerMm = album.dpi / 25.4;
     const QSize size = spreadrender::pixelSize(album, pixelsPerMm, true);
     std::printf("%d spreads of %d x %d px, %lld photographs of %d x %d px\n", spreads, size.width(),
-                size.height(), qint64(paths.size()), kPhotoWidth, kPhotoHeight);
+                size.height(), qint64(paths.size()), kLargeWidth, kLargeHeight);
 
     int frames = 0;
     const spreadrender::ImageSource source = [&](const QString& id, int) {
