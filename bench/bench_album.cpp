@@ -16,6 +16,7 @@
 #include "projectsession.h"
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
+#include "timing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -113,12 +114,6 @@ bool build(Project& p)
         album.spreads << spread;
     }
     return p.session->setAlbum(album, "Design").ok;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 void timeEdits(AlbumController& album)

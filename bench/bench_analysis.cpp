@@ -3,13 +3,13 @@
 // Usage: bench_analysis [photo folder]
 #include "photoanalysis.h"
 #include "thumbnailbytes.h"
+#include "timing.h"
 
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QtConcurrentMap>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <numeric>
 
@@ -26,17 +26,14 @@ template <typename Work> double best(int count, bool threaded, Work work)
 {
     std::vector<int> indices(count);
     std::iota(indices.begin(), indices.end(), 0);
-    double fastest = 1e9;
-    for (int run = 0; run < Runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        if (threaded)
-            QtConcurrent::blockingMap(indices, [&work](int i) { work(i); });
-        else
-            std::for_each(indices.begin(), indices.end(), work);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        fastest = std::min(fastest, took.count());
-    }
-    return fastest;
+    return bestMs(Runs,
+                  [&] {
+                      if (threaded)
+                          QtConcurrent::blockingMap(indices, [&work](int i) { work(i); });
+                      else
+                          std::for_each(indices.begin(), indices.end(), work);
+                  }) /
+           1e3;
 }
 
 } // namespace

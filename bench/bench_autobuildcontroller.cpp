@@ -14,6 +14,7 @@
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
+#include "timing.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -80,12 +81,6 @@ PhotoAsset asset(const QString& path, QSize size, const QDateTime& taken)
     photo.metadata.capturedAt = taken;
     photo.hasMetadata = true;
     return photo;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 void timeRefresh(const QString& folder)

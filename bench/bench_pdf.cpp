@@ -10,6 +10,7 @@
 #include "pdfwriter.h"
 #include "printexport.h"
 #include "printsheets.h"
+#include "timing.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -266,13 +267,11 @@ int main(int argc, char** argv)
         a.append(ours(files, sheet, mine));
         b.append(img2pdf(exe, files, theirs));
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    const double am = a[kRuns / 2], bm = b[kRuns / 2];
+    const double am = median(a), bm = median(b);
     std::printf("pdfwriter::write (read + write): median %.0f ms, best %.0f ms, %.1f MB\n", am,
-                a.first(), QFileInfo(mine).size() / 1e6);
+                percentile(a, 0), QFileInfo(mine).size() / 1e6);
     std::printf("img2pdf:                         median %.0f ms, best %.0f ms, %.1f MB\n", bm,
-                b.first(), QFileInfo(theirs).size() / 1e6);
+                percentile(b, 0), QFileInfo(theirs).size() / 1e6);
     std::printf("ratio (ours / img2pdf, medians): %.2fx   goal <= 1.0x\n", am / bm);
     std::printf("JPEGs passed through unchanged: %d of %d\n",
                 passedThrough(files, mine, dir.path()), pages);

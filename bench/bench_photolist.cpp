@@ -3,6 +3,7 @@
 // frame or two.
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,21 +61,6 @@ QList<PhotoAsset> photographs()
     return list;
 }
 
-// The best time of a change that is undone between runs, so each run really
-// changes the rows.
-double bestMs(const std::function<void()>& change, const std::function<void()>& undo)
-{
-    double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        change();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-        undo();
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,7 +86,14 @@ int main(int argc, char** argv)
     };
     const auto filter = [&](const char* what, const std::function<void()>& change,
                             const std::function<void()>& undo) {
-        const double ms = bestMs(change, undo);
+        // Undone between runs, so that each run really changes the rows.
+        const double ms = bestMs(
+            kRuns,
+            [&](int i) {
+                if (i > 0) undo();
+            },
+            change);
+        undo();
         change();
         report(what, ms);
         undo();

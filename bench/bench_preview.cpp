@@ -23,6 +23,7 @@
 #include "previewitem.h"
 #include "projectsession.h"
 #include "ripplefield.h"
+#include "timing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,14 +119,6 @@ Window {
     }
 }
 )";
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5));
-    return values[at];
-}
 
 bool waitUntil(const std::function<bool()>& done, int ms)
 {

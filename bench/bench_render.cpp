@@ -24,6 +24,7 @@
 #include "machineload.h"
 #include "photoload.h"
 #include "render.h"
+#include "timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -184,15 +185,14 @@ DevelopSettings withMostCloneStrokes(DevelopSettings recipe, double radius)
 double renderMilliseconds(const ImageBuffer& photo, const DevelopSettings& recipe, int largestSide,
                           int runs = kRuns)
 {
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const ImageBuffer out = develop::render(photo, recipe, largestSide);
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (out.width < 1) return -1;
-    }
-    return best;
+    // The last picture is let go before the next run, out of its time.
+    ImageBuffer out;
+    return bestMs(
+        runs, [&] { out = ImageBuffer(); },
+        [&] {
+            out = develop::render(photo, recipe, largestSide);
+            return out.width >= 1;
+        });
 }
 
 // Times the two harder recipes; false when a render fails.

@@ -1,6 +1,7 @@
 // Times opening a generated 10,000-photo project against a bare SQLite read of
 // the same rows, and saving one edit in projects of 100 and 10,000 photographs.
 #include "projectsession.h"
+#include "timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,18 +76,6 @@ QString generate(const QString& folder, int photos)
     return s.save().ok ? path : QString();
 }
 
-template <typename F> double bestMs(int runs, F&& run)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run()) return -1;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 // Steps through every row and reads every column, building nothing.
 bool readRows(sqlite3* db, const char* sql)
 {
@@ -145,16 +134,8 @@ double saveOneEditMs(const QString& path)
     if (!opened.ok()) return -1;
     ProjectSession& s = **opened.value;
     const QString id = s.assets().at(s.assets().size() / 2).id;
-    std::vector<double> times;
-    for (int i = 0; i < kSaveRuns; ++i) {
-        s.setStars({id}, 1 + i % 5);
-        QElapsedTimer timer;
-        timer.start();
-        if (!s.save().ok) return -1;
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return medianMs(
+        kSaveRuns, [&](int i) { s.setStars({id}, 1 + i % 5); }, [&] { return s.save().ok; });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "shapedphotos.h"
 #include "socialcontroller.h"
 #include "thumbnailcache.h"
+#include "timing.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -35,18 +36,6 @@ void report(const char* what, double ms, double goalFrames)
                 frames <= goalFrames ? "" : " MISSED");
 }
 
-template <typename Run> double median(int runs, Run&& run)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,7 +66,7 @@ int main(int argc, char** argv)
         social.setContext(session.get(), &photos, &album);
         int placed = 0;
         const double build =
-            median(5, [&] { placed = social.autoBuild(QStringLiteral("portrait"), 0, 0); });
+            medianMs(5, [&] { placed = social.autoBuild(QStringLiteral("portrait"), 0, 0); });
         report("autoBuild, 100 photographs", build, 6);
         const QString built = session->album().id;
         const auto laid = std::count_if(social.slideLayoutMemory().keyBegin(),
@@ -89,12 +78,12 @@ int main(int argc, char** argv)
 
     // The program's very first listing also builds the design list, once.
     int listed = 0;
-    const double firstEver = median(1, [&] {
+    const double firstEver = medianMs(1, [&] {
         SocialController social;
         listed = int(social.designs(QString(), QString()).size());
     });
     report("first designs(\"\", \"\") of the program", firstEver, 30);
-    const double first = median(3, [&] {
+    const double first = medianMs(3, [&] {
         SocialController social;
         listed = int(social.designs(QString(), QString()).size());
     });
@@ -103,7 +92,7 @@ int main(int argc, char** argv)
 
     SocialController social;
     social.designs(QString(), QString());
-    const double again = median(7, [&] { social.designs(QString(), QString()); });
+    const double again = medianMs(7, [&] { social.designs(QString(), QString()); });
     report("repeated designs(\"\", \"\")", again, 1);
     std::printf("  load %s\n", loadAverage().c_str());
 

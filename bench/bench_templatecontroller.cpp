@@ -22,6 +22,7 @@
 #include "templatecontroller.h"
 #include "templatenode.h"
 #include "thumbnailcache.h"
+#include "timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,21 +56,6 @@ void report(const char* what, double ms, double goalFrames)
                 frames <= goalFrames ? "" : " MISSED");
 }
 
-// The median of runs of a step; each run starts from a fresh state.
-template <typename Prepare, typename Run> double median(int runs, Prepare&& prepare, Run&& run)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare(i);
-        QElapsedTimer timer;
-        timer.start();
-        run(i);
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
 // A spread template of five rows of twelve photographs.
 AlbumTemplate sixtyCells(int i)
 {
@@ -88,7 +74,7 @@ AlbumTemplate sixtyCells(int i)
 // the first project.
 double startMilliseconds(CatalogStore& catalog, ProjectSession* session, AlbumController* album)
 {
-    return median(
+    return medianMs(
         5, [](int) {},
         [&](int) {
             TemplateController t;
@@ -139,14 +125,14 @@ int main(int argc, char** argv)
 
     const int runs = 7;
     // 1. A drop of one photograph onto a spread of seven.
-    const double drop = median(
+    const double drop = medianMs(
         runs, [&](int i) { design({spreadOf(ids.mid(i * 8, 7))}); },
         [&](int i) { templates.addPhotosToSpread({ids.at(i * 8 + 7)}); });
     report("addPhotosToSpread, 7 -> 8 photographs on facing pages", drop, 6);
 
     // 2. The layout strip's first query for a spread of eight it has not seen.
     int listed = 0;
-    const double strip = median(
+    const double strip = medianMs(
         runs, [&](int i) { design({spreadOf(ids.mid(100 + i * 8, 8))}); },
         [&](int) { listed = int(templates.spreadMatches().size()); });
     report("first spreadMatches, 8 photographs", strip, 6);
@@ -163,7 +149,7 @@ int main(int argc, char** argv)
     Album wide = session->album();
     wide.pageWidthMm *= 1.4;
     int unlaid = 0;
-    const double relayout = median(
+    const double relayout = medianMs(
         3, [](int) {}, [&](int) { templates.relaidOut(wide, &unlaid); });
     report("relaidOut, 60 spreads of 4-8 photographs", relayout, 60);
     std::printf("  unlaid %d; load %s\n", unlaid, loadAverage().c_str());
@@ -188,10 +174,10 @@ int main(int argc, char** argv)
     shown.setContext(session.get(), &album);
     shown.setCategory(QStringLiteral("mine"));
     int described = 0;
-    const double firstRead = median(
+    const double firstRead = medianMs(
         1, [](int) {}, [&](int) { described = int(shown.items().size()); });
     // The cards of a full grid at 1920 x 1080 resolve their frames as made.
-    const double firstCards = median(1, [](int) {}, [&](int) {
+    const double firstCards = medianMs(1, [](int) {}, [&](int) {
         const QVariantList items = shown.items();
         for (int i = 0; i < 40 && i < items.size(); ++i)
             shown.framesOf(items[i].toMap().value(QStringLiteral("id")).toString());

@@ -3,6 +3,7 @@
 // Usage: bench_vision [photo folder] [overlay folder]
 #include "people.h"
 #include "subject.h"
+#include "timing.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -29,20 +30,6 @@ struct Photo {
 // The editor hands over working copies of up to 2048 pixels on the long side.
 const Photo kPhotos[] = {{"astronaut.png", 0}, {"grace_hopper.jpg", 0}, {"messi5.jpg", 0},
                          {"leuvenA.jpg", 0},   {"Storm.jpg", 0},        {"astronaut.png", 2048}};
-
-template <typename Work> double medianMs(Work work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void tint(QImage& picture, const QImage& mask, QColor colour)
 {
@@ -115,9 +102,9 @@ int main(int argc, char** argv)
         const double megapixels = photo.width() * photo.height() / 1e6;
         subject::Result subjects;
         people::Result persons;
-        const double subjectMs = medianMs([&] { subjects = subject::detect(photo); });
+        const double subjectMs = medianMs(kRuns, [&] { subjects = subject::detect(photo); });
         const double peopleMs =
-            medianMs([&] { persons = people::build(people::detect(photo), QSize(-1, -1)); });
+            medianMs(kRuns, [&] { persons = people::build(people::detect(photo), QSize(-1, -1)); });
         std::printf("%-18s %5dx%-5d %8lld %8lld %6.0f ms %5.0f ms/MP %6.0f ms %5.0f ms/MP\n", file,
                     photo.width(), photo.height(),
                     static_cast<long long>(subjects.instances.size()),

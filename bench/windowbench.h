@@ -7,6 +7,7 @@
 
 #include "machineload.h"
 #include "paths.h"
+#include "timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,13 +136,6 @@ class GuiStalls
     double m_longestMs = 0;
     double m_longestOwnMs = 0;
 };
-
-inline double percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 // The moment of every frame a window swaps, from whichever thread renders it,
 // and of every input event sent; per event, the wait for the next frame.
