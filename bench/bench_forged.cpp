@@ -163,15 +163,21 @@ int main(int argc, char** argv)
         writeBytes(at("16000.tif"), test::stripTiff({16000, 16000}, 3, 8, test::noise(2048)))
             ? at("16000.tif")
             : QString();
-    const QString losslessRaw = forgedDng(at("lossless.dng"), {64, 48}, {}, [](QByteArray& bytes) {
-        const QByteArray noise = test::noise(262000);
-        const quint32 end = quint32(bytes.size());
-        bytes += noise;
-        return test::setTiffValue(bytes, 0, 273, end) &&
-               test::setTiffValue(bytes, 0, 279, quint32(noise.size())) &&
-               test::setTiffValue(bytes, 0, 256, 16000) &&
-               test::setTiffValue(bytes, 0, 257, 16000) && test::setTiffValue(bytes, 0, 259, 7);
-    });
+    // A lossless-JPEG DNG of noise declaring side × side.
+    const auto losslessNoise = [](const QString& path, qsizetype bytes, quint32 side) {
+        return forgedDng(path, {64, 48}, {}, [bytes, side](QByteArray& file) {
+            const QByteArray noise = test::noise(bytes);
+            const quint32 end = quint32(file.size());
+            file += noise;
+            return test::setTiffValue(file, 0, 273, end) &&
+                   test::setTiffValue(file, 0, 279, quint32(noise.size())) &&
+                   test::setTiffValue(file, 0, 256, side) &&
+                   test::setTiffValue(file, 0, 257, side) && test::setTiffValue(file, 0, 259, 7);
+        });
+    };
+    const QString losslessRaw = losslessNoise(at("lossless.dng"), 262000, 16000);
+    // Within a few pixels a byte, but no JPEG at all.
+    const QString losslessGarbage = losslessNoise(at("losslessgarbage.dng"), 2200000, 4096);
     const QString zeros = zerosPng(at("zeros.png"), 16384);
     QByteArray scan = test::noise(300000);
     scan.replace('\xFF', '\x7F');
@@ -199,6 +205,10 @@ int main(int argc, char** argv)
         {"deflate TIFF of 2 KB declaring 16000 x 16000, thumbnail", tiff16, thumb},
         {"lossless-JPEG DNG of 262 KB declaring 16000 x 16000, full size", losslessRaw, full},
         {"lossless-JPEG DNG of 262 KB declaring 16000 x 16000, thumbnail", losslessRaw, thumb},
+        {"lossless-JPEG DNG of 2.2 MB garbage declaring 4096 x 4096, full size", losslessGarbage,
+         full},
+        {"lossless-JPEG DNG of 2.2 MB garbage declaring 4096 x 4096, thumbnail", losslessGarbage,
+         thumb},
         {"PNG of zeros, 16384 x 16384 in 261 KB, thumbnail", zeros, thumb},
         {"PNG of zeros, 16384 x 16384 in 261 KB, 2048 px", zeros,
          [](const QString& p) { return loaded(photo::load(p, 2048)); }},

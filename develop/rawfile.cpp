@@ -3,21 +3,26 @@
 #include "formats.h"
 #include "librawfile.h"
 #include "parallel.h"
+#include "rowreading.h"
 #include "whitebalance.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
 #include <QTransform>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -77,7 +82,8 @@ class Developer : public LibRaw
     void scale_colors_loop(float scale_mul[4]) override
     {
         const libraw_colordata_t& c = imgdata.color;
-        if (c.cblack[0] || c.cblack[1] || c.cblack[2] || c.cblack[3] || (c.cblack[4] && c.cblack[5])) {
+        if (c.cblack[0] || c.cblack[1] || c.cblack[2] || c.cblack[3] ||
+            (c.cblack[4] && c.cblack[5])) {
             LibRaw::scale_colors_loop(scale_mul);
             return;
         }
@@ -112,7 +118,8 @@ class Developer : public LibRaw
         auto total = std::make_unique<Histogram>();
         parallelRows(rows, [&](int first, int end) {
             auto counts = std::make_unique<Histogram>();
-            for (ushort(*px)[4] = image + size_t(first) * width, (*last)[4] = image + size_t(end) * width;
+            for (ushort(*px)[4] = image + size_t(first) * width,
+                (*last)[4] = image + size_t(end) * width;
                  px < last; ++px) {
                 ushort* v = *px;
                 const float r = v[0], g = v[1], b = v[2];
@@ -215,6 +222,123 @@ quint64 mostPixelsPerByte(LibRaw& processor)
     return 1024;
 }
 
+// The frame of a lossless-JPEG stream as LibRaw's reader finds it.
+struct LosslessFrame {
+    int bits = 0;
+    int high = 0;
+    int wide = 0;
+    int components = 0;
+};
+
+// The frame of the lossless-JPEG stream at offset, walked as LibRaw walks it:
+// start of image, then marker segments each with its length, a Huffman table
+// 0 and a lossless frame (SOF3) before the start of scan. Nothing when the
+// stream is no such JPEG: LibRaw would stop on it without a word and leave
+// the picture as the memory it was given held it.
+std::optional<LosslessFrame> losslessFrame(QFile& file, qint64 offset)
+{
+    if (offset <= 0 || offset >= file.size() || !file.seek(offset) ||
+        file.read(2) != QByteArrayLiteral("\xFF\xD8"))
+        return std::nullopt;
+    std::optional<LosslessFrame> frame;
+    bool table = false;
+    for (int segment = 0; segment < 1024; ++segment) {
+        const QByteArray head = file.read(4);
+        if (head.size() != 4) return std::nullopt;
+        const int tag = (uchar(head[0]) << 8) | uchar(head[1]);
+        const int length = ((uchar(head[2]) << 8) | uchar(head[3])) - 2;
+        if (tag <= 0xFF00 || length < 0) return std::nullopt;
+        const QByteArray data = file.read(length);
+        if (data.size() != length) return std::nullopt;
+        const auto byte = [&data](int at) { return int(uchar(data[at])); };
+        if (tag == 0xFFC3) {
+            if (length < 8) return std::nullopt;
+            // Sampling other than 1 × 1 adds components, as LibRaw counts them.
+            const int extra = ((byte(7) >> 4) * (byte(7) & 15) - 1) & 3;
+            frame = LosslessFrame{byte(0), (byte(1) << 8) | byte(2), (byte(3) << 8) | byte(4),
+                                  byte(5) + extra};
+        } else if (tag >= 0xFFC0 && tag <= 0xFFCF && tag != 0xFFC4 && tag != 0xFFC8 &&
+                   tag != 0xFFCC) {
+            return std::nullopt; // a frame of another process
+        } else if (tag == 0xFFC4) {
+            table = table || (length > 17 && byte(0) == 0);
+        } else if (tag == 0xFFDA) {
+            if (!frame || !table || length < 1 || length < 4 + byte(0) * 2) return std::nullopt;
+            frame->bits -= byte(3 + byte(0) * 2) & 15;
+            if (frame->bits < 1 || frame->bits > 16 || frame->high < 1 || frame->wide < 1 ||
+                frame->components < 1 || frame->components > 6)
+                return std::nullopt;
+            return frame;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether every tile of a lossless-JPEG DNG, or its one stream, begins with a
+// frame that fills it as LibRaw lays its samples out: LibRaw stops at the
+// first that does not, and what it leaves is whatever the memory held.
+bool losslessTilesFill(LibRaw& processor, QFile& file)
+{
+    const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
+    const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    const quint64 width = s.raw_width, height = s.raw_height;
+    if (width == 0 || height == 0 || u.tile_width == 0 || u.tile_length == 0) return false;
+    const bool tiled = u.tile_length < INT_MAX;
+    const quint64 across = (width + u.tile_width - 1) / u.tile_width;
+    const quint64 down = tiled ? (height + u.tile_length - 1) / u.tile_length : 1;
+    // Far more tiles than any camera writes: each is read below.
+    constexpr quint64 kMostTiles = 65536;
+    if ((!tiled && across != 1) || across * down > kMostTiles) return false;
+    const quint64 tileArea =
+        std::min<quint64>(u.tile_width, width) * std::min<quint64>(u.tile_length, height);
+    const bool little = u.order == 0x4949;
+    QByteArray offsets;
+    if (tiled) {
+        if (!file.seek(u.data_offset)) return false;
+        offsets = file.read(qint64(across * down * 4));
+        if (offsets.size() != qsizetype(across * down * 4)) return false;
+    }
+    const unsigned filters = processor.imgdata.idata.filters;
+    for (quint64 i = 0; i < across * down; ++i) {
+        const char* at = offsets.constData() + i * 4;
+        const qint64 offset = !tiled   ? qint64(u.data_offset)
+                              : little ? qint64(qFromLittleEndian<quint32>(at))
+                                       : qint64(qFromBigEndian<quint32>(at));
+        const std::optional<LosslessFrame> frame = losslessFrame(file, offset);
+        if (!frame) return false;
+        // The samples LibRaw takes from each row of the frame.
+        quint64 row = quint64(frame->wide) * (filters ? quint64(frame->components) : 1);
+        if (filters && u.tiff_samples == 2) row /= 2;
+        if (u.tiff_samples == 1 && frame->components > 1 && row * frame->components == width)
+            row *= quint64(frame->components);
+        if (row * quint64(frame->high) < tileArea) return false;
+    }
+    return true;
+}
+
+// What speaks against the opened file's raw data, judged before anything is
+// allocated for it: data far too short for the pixels it declares, or a
+// lossless-JPEG stream that is none or would leave part of the picture
+// unwritten. Empty when nothing does.
+QString dataProblem(LibRaw& processor, const QString& path)
+{
+    const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    const QSize declared(s.raw_width, s.raw_height);
+    if (!formats::holdsPixels(declared, QFileInfo(path).size(), mostPixelsPerByte(processor)))
+        return photo::kDataTooShort;
+    libraw_decoder_info_t decoder{};
+    if (processor.get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name) return {};
+    const QByteArray name(decoder.decoder_name);
+    const bool dng = name.startsWith("lossless_dng_load_raw");
+    if (!dng && !name.startsWith("lossless_jpeg_load_raw")) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
+    const bool sound = dng ? losslessTilesFill(processor, file)
+                           : losslessFrame(file, qint64(u.data_offset)).has_value();
+    return sound ? QString() : photo::kDataUndecodable;
+}
+
 // Why the raw data of the opened file is not unpacked, checked before
 // anything is allocated for it; empty when it may be.
 QString unpackRefusal(LibRaw& processor, const QString& path)
@@ -222,14 +346,14 @@ QString unpackRefusal(LibRaw& processor, const QString& path)
     const libraw_image_sizes_t& s = processor.imgdata.sizes;
     const QSize declared(s.raw_width, s.raw_height);
     if (!formats::withinPixelBudget(declared)) return formats::tooLargeMessage(declared);
-    if (!formats::holdsPixels(declared, QFileInfo(path).size(), mostPixelsPerByte(processor)))
+    if (!dataProblem(processor, path).isEmpty())
         return failure("Cannot read RAW data: %1", LIBRAW_DATA_ERROR);
     return {};
 }
 
-// False when the unpacked raw data is zero throughout: LibRaw stops quietly
-// on a broken lossless-JPEG stream and leaves the rest of the data as it
-// found it, and no sensor records nothing at all.
+// False when the unpacked raw data is zero throughout: no sensor records
+// nothing at all, and a decoder that stops early on damaged data may leave
+// it so. Streams LibRaw would leave unwritten are refused before this.
 bool holdsData(const LibRaw& processor)
 {
     const libraw_rawdata_t& r = processor.imgdata.rawdata;
@@ -353,6 +477,17 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
         return Result<ImageBuffer>::failure(
             failure("Cannot develop RAW data: %1", LIBRAW_UNSUFFICIENT_MEMORY));
     }
+}
+
+QString dataRefusal(const QString& path)
+{
+    int code = LIBRAW_SUCCESS;
+    const auto processor = librawfile::open(path, &code);
+    if (!processor) return librawfile::errorText(code);
+    const libraw_image_sizes_t& s = processor->imgdata.sizes;
+    const QSize declared(s.raw_width, s.raw_height);
+    if (!formats::withinPixelBudget(declared)) return formats::tooLargeReason(declared);
+    return dataProblem(*processor, path);
 }
 
 RawInfo inspect(const QString& path)

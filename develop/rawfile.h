@@ -37,9 +37,17 @@ void setDecodeParameters(LibRaw& processor, bool halfSize);
 
 // The developed picture in linear light (sRGB primaries, the camera's white
 // balance), at half resolution when asked. Not rotated here. Raw data beyond
-// the pixel budget or out of all proportion to the file's size is refused
-// before it is unpacked; data LibRaw finds damaged is a failure.
+// the pixel budget, out of all proportion to the file's size or in a
+// lossless-JPEG stream that would not fill the picture is refused before it
+// is unpacked; data LibRaw finds damaged is a failure.
 Result<ImageBuffer> decode(const QString& path, bool halfSize);
+
+// Why the file's raw data will not be decoded, in a few words, judged as
+// decode judges it before unpacking: LibRaw's own words when it cannot open
+// the file, a size beyond the pixel budget, data far too short for its size,
+// or a lossless-JPEG stream that is none or does not fill its picture. Empty
+// when nothing speaks against it.
+QString dataRefusal(const QString& path);
 
 // Facts read from the file's header only; isRaw false when LibRaw cannot open it.
 RawInfo inspect(const QString& path);

@@ -457,7 +457,6 @@ QString tiffDataRefusal(const QString& path)
     TIFF* t = tiff.get();
     const TiffLayout layout(t);
     if (layout.width == 0 || layout.height == 0) return {};
-    const QString undecodable = QStringLiteral("its picture data cannot be decoded");
     const quint64 most = mostInflation(layout.compression);
     if (most > 0) {
         const uint32_t pieces = layout.tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
@@ -468,21 +467,20 @@ QString tiffDataRefusal(const QString& path)
         const quint64 declared = layout.tiled
                                      ? quint64(TIFFTileSize64(t)) * pieces
                                      : quint64(TIFFVStripSize64(t, layout.height)) * planes;
-        if (stored * most < declared)
-            return QStringLiteral("its compressed data is far too short for its size");
+        if (stored * most < declared) return kDataTooShort;
     }
     // The first tile, or the first rows of the first strip, must decode: a
     // strip of garbage fails at once, long before its whole size is reserved.
     const quint64 bytes =
         layout.tiled ? quint64(TIFFTileSize64(t))
                      : quint64(TIFFVStripSize64(t, std::min<uint32_t>(layout.rowsPerStrip, 16)));
-    if (bytes == 0 || bytes > kMostBufferBytes * 4) return undecodable;
+    if (bytes == 0 || bytes > kMostBufferBytes * 4) return kDataUndecodable;
     try {
         std::vector<unsigned char> buffer(static_cast<size_t>(bytes));
         const tmsize_t got = layout.tiled
                                  ? TIFFReadEncodedTile(t, 0, buffer.data(), tmsize_t(bytes))
                                  : TIFFReadEncodedStrip(t, 0, buffer.data(), tmsize_t(bytes));
-        return got == tmsize_t(bytes) ? QString() : undecodable;
+        return got == tmsize_t(bytes) ? QString() : kDataUndecodable;
     } catch (const std::bad_alloc&) {
         return {};
     }

@@ -16,6 +16,11 @@ namespace brevo::photo
 
 // What the readers say of a picture whose data does not decode.
 inline const QString kUndecodable = QStringLiteral("The image could not be decoded.");
+// Why a file's picture data is refused, in the few words an import adds to
+// its name.
+inline const QString kDataTooShort =
+    QStringLiteral("its compressed data is far too short for its size");
+inline const QString kDataUndecodable = QStringLiteral("its picture data cannot be decoded");
 // Deflate stops near 1032 bytes out for each byte in: the most a deflated
 // picture can hold for its size.
 inline constexpr quint64 kMostDeflateInflation = 1032;

@@ -30,6 +30,7 @@
 #include <QtEndian>
 
 #include <libraw.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <functional>
@@ -151,6 +152,25 @@ double meanDifference(const QImage& a, const QImage& b)
         }
     return sum / (3.0 * x.width() * x.height());
 }
+
+// While it lives, the C allocator hands out memory holding leftovers rather
+// than zeros, as a long-running program's reused memory does: every buffer
+// up to 256 MB comes from the heap, new ones filled with a pattern. Only
+// glibc's allocator takes the request; a sanitizer's fills memory its own way.
+struct LeftoverMemory {
+#if defined(__GLIBC__) && !defined(BREVO_ALLOCATOR_ENDS_PROCESS)
+    LeftoverMemory()
+    {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_PERTURB, 0x5a);
+    }
+    ~LeftoverMemory()
+    {
+        mallopt(M_PERTURB, 0);
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    }
+#endif
+};
 
 } // namespace
 
@@ -604,6 +624,33 @@ class PhotoTest : public QObject
         QVERIFY(photo::quickPreview(p, 256).isNull());
     }
 
+    // Lossless-JPEG DNGs as cameras and converters write them decode to the
+    // same picture as the uncompressed mosaic.
+    void losslessJpegDngsDecode_data()
+    {
+        QTest::addColumn<int>("tileSide");
+        QTest::newRow("one stream") << 0;
+        QTest::newRow("tiles of 32") << 32;
+    }
+    void losslessJpegDngsDecode()
+    {
+        QFETCH(int, tileSide);
+        QImage scene(64, 48, QImage::Format_RGB888);
+        for (int y = 0; y < scene.height(); ++y)
+            for (int x = 0; x < scene.width(); ++x)
+                scene.setPixelColor(x, y, QColor(100 + x, 80 + y, 120 + (x ^ y) % 16));
+        test::DngShot shot;
+        const QString plain = dng(QStringLiteral("plain-mosaic.dng"), scene, shot);
+        shot.losslessJpeg = true;
+        shot.tileSide = tileSide;
+        const QString lossless = dng(QStringLiteral("lossless-%1.dng").arg(tileSide), scene, shot);
+        QVERIFY(!plain.isEmpty() && !lossless.isEmpty());
+        const Result<ImageBuffer> expected = raw::decode(plain, false);
+        const Result<ImageBuffer> decoded = raw::decode(lossless, false);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.status.message));
+        QCOMPARE(decoded.value->pixels, expected.value->pixels);
+    }
+
     void damagedRawDataFails()
     {
         const QString p = forgedDng(QStringLiteral("damaged.dng"), filled(64, 48, Qt::gray), {},
@@ -677,20 +724,35 @@ class PhotoTest : public QObject
                                     setTiffValue(bytes, 0, 279, quint32(noise.size()));
                          })
             << noRawData;
+        // Sound streams that leave part of the picture unwritten.
+        test::DngShot lossless;
+        lossless.losslessJpeg = true;
+        QTest::newRow("lossless-JPEG DNG whose frame fills half its picture")
+            << forgedDng(QStringLiteral("losslesshalf.dng"), filled(64, 48, Qt::gray), lossless,
+                         [](QByteArray& bytes) { return setTiffValue(bytes, 0, 257, 96); })
+            << noRawData;
+        lossless.tileSide = 32;
+        QTest::newRow("tiled lossless-JPEG DNG whose second tile is garbage")
+            << forgedDng(QStringLiteral("losslesstile.dng"), filled(64, 48, Qt::gray), lossless,
+                         [](QByteArray& bytes) {
+                             const quint32 offsets = tiffValue(bytes, 0, 324);
+                             if (offsets == 0) return false;
+                             const quint32 second =
+                                 qFromLittleEndian<quint32>(bytes.constData() + offsets + 4);
+                             bytes.replace(second, 64, test::noise(64));
+                             return true;
+                         })
+            << noRawData;
     }
     void forgedPicturesAreRefused()
     {
         QFETCH(QString, file);
         QFETCH(QString, message);
         QVERIFY(!file.isEmpty());
-#ifdef BREVO_ALLOCATOR_ENDS_PROCESS
-        // The garbage stream is told from an empty picture only by the raw
-        // buffer staying as fresh memory left it, and a sanitizer's allocator
-        // fills fresh memory.
-        if (QString::fromLatin1(QTest::currentDataTag()) ==
-            QLatin1String("lossless-JPEG DNG of garbage"))
-            QSKIP("A sanitizer's allocator fills fresh memory.");
-#endif
+        QVERIFY(QFileInfo(file).size() < 2500000);
+        // Memory handed out again holds what it held before, never zeros:
+        // no refusal may lean on what a new buffer holds.
+        const LeftoverMemory leftovers;
         // Held to a small reader allocation: the reader is never asked for
         // the size the header declares.
         QImageReader::setAllocationLimit(64);

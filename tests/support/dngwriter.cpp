@@ -9,6 +9,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -73,10 +74,17 @@ bool writeMosaic(TIFF* tif, const QImage& scene, const DngShot& shot, uint64_t e
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, shot.losslessJpeg ? COMPRESSION_JPEG : COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    const int tile = shot.losslessJpeg ? shot.tileSide : 0;
+    if (tile > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(tile));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(tile));
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                     shot.losslessJpeg ? uint32_t(h) : TIFFDefaultStripSize(tif, 0));
+    }
     TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(shot.orientation));
     TIFFSetField(tif, TIFFTAG_MAKE, make.constData());
     TIFFSetField(tif, TIFFTAG_MODEL, model.constData());
@@ -96,17 +104,50 @@ bool writeMosaic(TIFF* tif, const QImage& scene, const DngShot& shot, uint64_t e
     for (int i = 0; i < 256; ++i)
         decode[i] = srgbToLinear(i);
     const QImage rgb = scene.convertToFormat(QImage::Format_RGB888);
-    std::vector<uint16_t> row(static_cast<size_t>(w));
+    QList<quint16> mosaic(qsizetype(w) * h);
     for (int y = 0; y < h; ++y) {
         const uchar* src = rgb.constScanLine(y);
         for (int x = 0; x < w; ++x) {
             // RGGB: red on even rows and columns, blue on odd rows and columns.
             const int c = (y & 1) + (x & 1);
             const float v = decode[src[x * 3 + c]] * neutral[c];
-            row[size_t(x)] = uint16_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
+            mosaic[qsizetype(y) * w + x] =
+                uint16_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
         }
-        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) return false;
     }
+    if (!shot.losslessJpeg) {
+        for (int y = 0; y < h; ++y)
+            if (TIFFWriteScanline(tif, mosaic.data() + qsizetype(y) * w, uint32_t(y), 0) < 0)
+                return false;
+        return TIFFWriteDirectory(tif) != 0;
+    }
+    if (tile <= 0) {
+        QByteArray stream = losslessJpeg(mosaic, w, h);
+        if (stream.isEmpty() ||
+            TIFFWriteRawStrip(tif, 0, stream.data(), tmsize_t(stream.size())) < 0)
+            return false;
+        return TIFFWriteDirectory(tif) != 0;
+    }
+    // Tiles past the picture's edge repeat its last row and column.
+    const int across = (w + tile - 1) / tile, down = (h + tile - 1) / tile;
+    QList<quint16> piece(qsizetype(tile) * tile);
+    for (int ty = 0; ty < down; ++ty)
+        for (int tx = 0; tx < across; ++tx) {
+            for (int y = 0; y < tile; ++y)
+                for (int x = 0; x < tile; ++x) {
+                    // Two short of the edge keeps the mosaic's colour order.
+                    int sx = tx * tile + x, sy = ty * tile + y;
+                    while (sx >= w)
+                        sx -= 2;
+                    while (sy >= h)
+                        sy -= 2;
+                    piece[qsizetype(y) * tile + x] = mosaic[qsizetype(sy) * w + sx];
+                }
+            QByteArray stream = losslessJpeg(piece, tile * 2, tile / 2);
+            if (stream.isEmpty() || TIFFWriteRawTile(tif, uint32_t(ty * across + tx), stream.data(),
+                                                     tmsize_t(stream.size())) < 0)
+                return false;
+        }
     return TIFFWriteDirectory(tif) != 0;
 }
 
@@ -240,6 +281,64 @@ QByteArray noise(qsizetype size)
     for (char& b : bytes)
         b = char(random.bounded(256));
     return bytes;
+}
+
+QByteArray losslessJpeg(const QList<quint16>& samples, int width, int height)
+{
+    const int pairs = width / 2;
+    if (width % 2 != 0 || height <= 0 || samples.size() != qsizetype(width) * height) return {};
+    QByteArray out = QByteArrayLiteral("\xFF\xD8");
+    const auto put16 = [&out](int v) { out.append(char((v >> 8) & 0xff)).append(char(v & 0xff)); };
+    // Frame: 16-bit precision, two components sampled 1 × 1.
+    out += QByteArrayLiteral("\xFF\xC3");
+    put16(14);
+    out.append(char(16));
+    put16(height);
+    put16(pairs);
+    out += QByteArrayLiteral("\x02\x01\x11\x00\x02\x11\x00");
+    // One table: the seventeen difference sizes 0 … 16 as five-bit codes.
+    out += QByteArrayLiteral("\xFF\xC4");
+    put16(2 + 1 + 16 + 17);
+    out.append(char(0));
+    for (int length = 1; length <= 16; ++length)
+        out.append(char(length == 5 ? 17 : 0));
+    for (int size = 0; size <= 16; ++size)
+        out.append(char(size));
+    // Scan: both components on table 0, the first predictor (left), no transform.
+    out += QByteArrayLiteral("\xFF\xDA");
+    put16(10);
+    out += QByteArrayLiteral("\x02\x01\x00\x02\x00\x01\x00\x00");
+    quint32 bits = 0;
+    int pending = 0;
+    const auto putBits = [&](quint32 value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            bits = (bits << 1) | ((value >> i) & 1u);
+            if (++pending == 8) {
+                out.append(char(bits & 0xff));
+                if ((bits & 0xff) == 0xff) out.append(char(0));
+                bits = 0;
+                pending = 0;
+            }
+        }
+    };
+    std::array<int, 2> above{32768, 32768};
+    for (int y = 0; y < height; ++y) {
+        const quint16* row = samples.constData() + qsizetype(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int c = x & 1;
+            const int predicted = x < 2 ? above[size_t(c)] : row[x - 2];
+            if (x < 2) above[size_t(c)] = row[x];
+            const int diff = row[x] - predicted;
+            if (std::abs(diff) > 32767) return {};
+            int size = 0;
+            while ((std::abs(diff) >> size) != 0)
+                ++size;
+            putBits(quint32(size), 5);
+            if (size > 0) putBits(quint32(diff > 0 ? diff : diff + (1 << size) - 1), size);
+        }
+    }
+    if (pending > 0) putBits(0xffu, 8 - pending);
+    return out + QByteArrayLiteral("\xFF\xD9");
 }
 
 QByteArray stripTiff(QSize declared, int samples, quint16 compression, const QByteArray& strip,

@@ -31,10 +31,16 @@ struct DngShot {
     QString captureTime; // "yyyy:MM:dd HH:mm:ss"
     QString lensModel;
     QImage preview; // embedded as a JPEG when not null
+    // The mosaic as lossless-JPEG data (compression 7), as cameras and
+    // converters store it: one stream for the whole picture, or one for each
+    // square tile of this side (a multiple of 16) when above 0.
+    bool losslessJpeg = false;
+    int tileSide = 0;
 };
 
-// Writes scene (read as sRGB) as a 16-bit RGGB mosaic DNG, as the test camera
-// would record it under the shot's light. False when the file cannot be written.
+// Writes scene (read as sRGB, of even sides) as a 16-bit RGGB mosaic DNG, as
+// the test camera would record it under the shot's light. False when the file
+// cannot be written.
 bool writeDng(const QString& path, const QImage& scene, const DngShot& shot = {});
 
 // Forgeries of a written file, as damaged or hostile files hold them.
@@ -54,5 +60,9 @@ QByteArray noise(qsizetype size);
 // and holding the strip as given; its byte count says stripBytes when not 0.
 QByteArray stripTiff(QSize declared, int samples, quint16 compression, const QByteArray& strip,
                      quint32 stripBytes = 0);
+// A lossless-JPEG stream (SOF3, first predictor) of 16-bit samples, width × height
+// of them row by row, coded as two interleaved components as DNG writers code
+// a mosaic; empty when a step between neighbours of one colour passes 32767.
+QByteArray losslessJpeg(const QList<quint16>& samples, int width, int height);
 
 } // namespace brevo::test
