@@ -8,10 +8,10 @@
 // on an inserted slide, and the first slide moved to the end.
 // Usage: album_demo [folder of photographs] [output folder] [template or layout]...
 #include "albumops.h"
-#include "canvaspresets.h"
+#include "detail/canvaspresets.h"
+#include "detail/slides.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
-#include "slides.h"
 #include "spreadrender.h"
 #include "templates.h"
 

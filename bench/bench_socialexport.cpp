@@ -8,7 +8,7 @@
 
 #include "albumexport.h"
 #include "albumops.h"
-#include "canvaspresets.h"
+#include "detail/canvaspresets.h"
 #include "machineload.h"
 #include "slidegeometry.h"
 #include "socialexport.h"

@@ -5,10 +5,10 @@
 // and how many texts kept their smallest tried size without fitting.
 // Usage: design_sheet [output folder] [folder of photographs] [pixels per mm]
 // Without a folder of photographs it draws its own landscapes.
-#include "canvaspresets.h"
-#include "carouseldesign.h"
-#include "carouseldesignapply.h"
-#include "carouseldesigntext.h"
+#include "detail/canvaspresets.h"
+#include "detail/carouseldesign.h"
+#include "detail/carouseldesignapply.h"
+#include "detail/carouseldesigntext.h"
 #include "machineload.h"
 #include "spreadrender.h"
 

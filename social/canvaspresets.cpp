@@ -1,4 +1,4 @@
-#include "canvaspresets.h"
+#include "detail/canvaspresets.h"
 
 #include "albumops.h"
 #include "foundation.h"

@@ -1,4 +1,4 @@
-#include "carouseldesign.h"
+#include "detail/carouseldesign.h"
 
 #include "templatenode.h"
 

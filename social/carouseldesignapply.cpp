@@ -1,7 +1,7 @@
-#include "carouseldesignapply.h"
+#include "detail/carouseldesignapply.h"
 
 #include "albumops.h"
-#include "carouseldesigntext.h"
+#include "detail/carouseldesigntext.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
 #include "templates.h"

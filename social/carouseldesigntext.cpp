@@ -1,4 +1,4 @@
-#include "carouseldesigntext.h"
+#include "detail/carouseldesigntext.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "slides.h"
+#include "detail/slides.h"
 
 #include "albumops.h"
 #include "slidegeometry.h"

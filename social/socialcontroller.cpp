@@ -2,7 +2,7 @@
 
 #include "albumcontroller.h"
 #include "albumops.h"
-#include "canvaspresets.h"
+#include "detail/canvaspresets.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "slidegeometry.h"

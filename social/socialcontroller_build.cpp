@@ -4,11 +4,11 @@
 
 #include "albumcontroller.h"
 #include "albumops.h"
+#include "detail/slides.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
-#include "slides.h"
 
 #include <QRandomGenerator>
 

@@ -1,9 +1,9 @@
 // The gallery of built-in carousel designs: listing, previews and applying one.
 #include "socialcontroller.h"
 
-#include "canvaspresets.h"
-#include "carouseldesign.h"
-#include "carouseldesignapply.h"
+#include "detail/canvaspresets.h"
+#include "detail/carouseldesign.h"
+#include "detail/carouseldesignapply.h"
 #include "projectsession.h"
 #include "slidegeometry.h"
 

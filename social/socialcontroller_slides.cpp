@@ -3,11 +3,11 @@
 #include "socialcontroller.h"
 
 #include "albumops.h"
-#include "canvaspresets.h"
+#include "detail/canvaspresets.h"
+#include "detail/slides.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "slidegeometry.h"
-#include "slides.h"
 
 #include <QSet>
 

@@ -2,12 +2,12 @@
 
 #include "albumexport.h"
 #include "albumops.h"
+#include "detail/zipwriter.h"
 #include "developedimages.h"
 #include "exportfiles.h"
 #include "photoload.h"
 #include "savenew.h"
 #include "slidegeometry.h"
-#include "zipwriter.h"
 
 #include <QBuffer>
 #include <QDir>

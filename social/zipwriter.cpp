@@ -1,4 +1,4 @@
-#include "zipwriter.h"
+#include "detail/zipwriter.h"
 
 #include "filewrites.h"
 

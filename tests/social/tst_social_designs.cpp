@@ -1,8 +1,8 @@
-#include "canvaspresets.h"
-#include "carouseldesign.h"
-#include "carouseldesignapply.h"
-#include "carouseldesigntext.h"
 #include "designsketch.h"
+#include "detail/canvaspresets.h"
+#include "detail/carouseldesign.h"
+#include "detail/carouseldesignapply.h"
+#include "detail/carouseldesigntext.h"
 #include "samplepictures.h"
 #include "templatenode.h"
 

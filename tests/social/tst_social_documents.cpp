@@ -1,9 +1,9 @@
 #include "albumops.h"
 #include "builtintemplates.h"
-#include "canvaspresets.h"
+#include "detail/canvaspresets.h"
+#include "detail/slides.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
-#include "slides.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "albumexport.h"
 #include "albumops.h"
-#include "canvaspresets.h"
 #include "collage.h"
+#include "detail/canvaspresets.h"
 #include "slidegeometry.h"
 #include "socialexport.h"
 #include "startsprograms.h"

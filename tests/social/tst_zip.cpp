@@ -1,5 +1,5 @@
+#include "detail/zipwriter.h"
 #include "filesizelimit.h"
-#include "zipwriter.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "album.h"
-#include "carouseldesign.h"
+#include "detail/carouseldesign.h"
 #include "foundation.h"
 
 #include <QStringList>
