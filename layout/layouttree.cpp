@@ -1,4 +1,4 @@
-#include "layouttree.h"
+#include "detail/layouttree.h"
 
 #include <QSet>
 

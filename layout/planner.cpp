@@ -1,7 +1,7 @@
 #include "planner.h"
 
 #include "albumops.h"
-#include "layouttree.h"
+#include "detail/layouttree.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
+#include "detail/layouttree.h"
 #include "grouping.h"
 #include "layoutstyles.h"
-#include "layouttree.h"
 #include "photoanalysis.h"
 #include "photofixtures.h"
 
