@@ -6,10 +6,10 @@
 // pages (7413 x 3813 px sheets with bleed and marks), against one sheet's pixels.
 // Usage: bench_pdf [folder of JPEG photographs] [pages] [spreads of the export run]
 #include "albumops.h"
+#include "detail/pdfwriter.h"
+#include "detail/printsheets.h"
 #include "machineload.h"
-#include "pdfwriter.h"
 #include "printexport.h"
-#include "printsheets.h"
 #include "timing.h"
 
 #include <QBuffer>

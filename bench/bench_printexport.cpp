@@ -6,10 +6,10 @@
 // bench_printexport [photo folder] [spreads]   (a spread count alone: one run, for the parent)
 
 #include "albumops.h"
+#include "detail/printsheets.h"
 #include "machineload.h"
 #include "photoload.h"
 #include "printexport.h"
-#include "printsheets.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "albumexport.h"
 
 #include "albumops.h"
+#include "detail/newfile.h"
 #include "developedimages.h"
 #include "exportfiles.h"
-#include "newfile.h"
 #include "photoload.h"
 #include "render.h"
 #include "spreadrender.h"

@@ -1,7 +1,7 @@
 #include "exportfiles.h"
 
-#include "newfile.h"
-#include "pdfwriter.h"
+#include "detail/newfile.h"
+#include "detail/pdfwriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "newfile.h"
+#include "detail/newfile.h"
 
 #include "filewrites.h"
 

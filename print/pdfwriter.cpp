@@ -1,6 +1,6 @@
-#include "pdfwriter.h"
+#include "detail/pdfwriter.h"
 
-#include "newfile.h"
+#include "detail/newfile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

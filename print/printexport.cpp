@@ -1,13 +1,13 @@
 #include "printexport.h"
 
 #include "albumexport.h"
+#include "detail/newfile.h"
+#include "detail/pdfwriter.h"
+#include "detail/printsheets.h"
 #include "developedimages.h"
 #include "exportfiles.h"
 #include "filewrites.h"
 #include "foundation.h"
-#include "newfile.h"
-#include "pdfwriter.h"
-#include "printsheets.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "printsheets.h"
+#include "detail/printsheets.h"
 
 #include "albumops.h"
 #include "foundation.h"

@@ -1,5 +1,5 @@
+#include "detail/pdfwriter.h"
 #include "filesizelimit.h"
-#include "pdfwriter.h"
 #include "startsprograms.h"
 
 #include <QBuffer>

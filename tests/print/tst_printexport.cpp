@@ -1,10 +1,10 @@
 #include "albumexport.h"
 #include "albumops.h"
+#include "detail/printsheets.h"
 #include "exportfiles.h"
 #include "filesizelimit.h"
 #include "foundation.h"
 #include "printexport.h"
-#include "printsheets.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 

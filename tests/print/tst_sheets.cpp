@@ -1,5 +1,5 @@
 #include "albumops.h"
-#include "printsheets.h"
+#include "detail/printsheets.h"
 
 #include <QImage>
 #include <QObject>
