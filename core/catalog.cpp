@@ -1,6 +1,6 @@
 #include "catalog.h"
 
-#include "schema.h"
+#include "detail/schema.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "database.h"
 
-#include "longnamevfs.h"
+#include "detail/longnamevfs.h"
 
 #include <QFileInfo>
 #include <QSqlError>

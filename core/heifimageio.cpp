@@ -2,7 +2,7 @@
 // every QImageReader of the application reads these files.
 #define QT_STATICPLUGIN
 
-#include "heifreader.h"
+#include "detail/heifreader.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>

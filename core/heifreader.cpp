@@ -1,4 +1,4 @@
-#include "heifreader.h"
+#include "detail/heifreader.h"
 
 #include "formats.h"
 

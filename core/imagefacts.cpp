@@ -1,8 +1,8 @@
 #include "imagefacts.h"
 
+#include "detail/heifreader.h"
 #include "formats.h"
 #include "foundation.h"
-#include "heifreader.h"
 #include "librawfile.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "longnamevfs.h"
+#include "detail/longnamevfs.h"
 
 #include "filenames.h"
 

@@ -1,7 +1,7 @@
 #include "projectfile.h"
 
+#include "detail/schema.h"
 #include "filenames.h"
-#include "schema.h"
 
 #include <QDir>
 #include <QFile>

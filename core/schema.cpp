@@ -1,4 +1,4 @@
-#include "schema.h"
+#include "detail/schema.h"
 
 namespace brevo::schema {
 

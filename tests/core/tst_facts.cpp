@@ -1,5 +1,5 @@
+#include "detail/heifreader.h"
 #include "dngwriter.h"
-#include "heifreader.h"
 #include "imagefacts.h"
 #include "photofixtures.h"
 #include "records.h"

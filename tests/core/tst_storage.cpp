@@ -1,6 +1,6 @@
 #include "database.h"
+#include "detail/schema.h"
 #include "projectfile.h"
-#include "schema.h"
 #include "testsupport.h"
 
 #include <QByteArray>
