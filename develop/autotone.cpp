@@ -1,7 +1,7 @@
 #include "autotone.h"
 
+#include "detail/gridsample.h"
 #include "foundation.h"
-#include "gridsample.h"
 
 #include <algorithm>
 #include <array>

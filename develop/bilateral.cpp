@@ -1,6 +1,6 @@
-#include "bilateral.h"
+#include "detail/bilateral.h"
 
-#include "x86vectors.h"
+#include "detail/x86vectors.h"
 
 #include <algorithm>
 #include <cmath>

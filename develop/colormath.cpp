@@ -1,6 +1,6 @@
-#include "colormath.h"
+#include "detail/colormath.h"
 
-#include "x86vectors.h"
+#include "detail/x86vectors.h"
 
 #include <bit>
 #include <cstdint>

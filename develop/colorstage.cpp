@@ -1,10 +1,10 @@
 #include "colorstage.h"
 
-#include "colormath.h"
+#include "detail/colormath.h"
+#include "detail/vectorclones.h"
+#include "detail/x86vectors.h"
 #include "development.h"
 #include "parallel.h"
-#include "vectorclones.h"
-#include "x86vectors.h"
 
 #include <algorithm>
 #include <array>

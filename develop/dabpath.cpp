@@ -1,4 +1,4 @@
-#include "dabpath.h"
+#include "detail/dabpath.h"
 
 #include "inrange.h"
 #include "recipelimits.h"

@@ -1,9 +1,9 @@
 #include "development.h"
 
 #include "colorstage.h"
+#include "detail/outofmemory.h"
 #include "effects.h"
 #include "inrange.h"
-#include "outofmemory.h"
 #include "scalartable.h"
 
 #include <thread>

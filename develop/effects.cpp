@@ -1,14 +1,14 @@
 #include "effects.h"
 
-#include "bilateral.h"
-#include "colormath.h"
 #include "colorstage.h"
+#include "detail/bilateral.h"
+#include "detail/colormath.h"
+#include "detail/effectswork.h"
+#include "detail/outofmemory.h"
+#include "detail/planeblur.h"
+#include "detail/vectorclones.h"
+#include "detail/x86vectors.h"
 #include "development.h"
-#include "effectswork.h"
-#include "outofmemory.h"
-#include "planeblur.h"
-#include "vectorclones.h"
-#include "x86vectors.h"
 
 #include <algorithm>
 #include <array>

@@ -5,11 +5,11 @@
 // AVX2 as well, that keep each pixel's operations in the order of a plain loop,
 // never fused into one rounding: the result is the same on every processor and
 // for any split into rows.
-#include "colormath.h"
-#include "effectswork.h"
-#include "planeblur.h"
-#include "vectorclones.h"
-#include "x86vectors.h"
+#include "detail/colormath.h"
+#include "detail/effectswork.h"
+#include "detail/planeblur.h"
+#include "detail/vectorclones.h"
+#include "detail/x86vectors.h"
 
 #include <algorithm>
 #include <atomic>

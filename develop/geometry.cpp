@@ -1,8 +1,8 @@
 #include "geometry.h"
 
+#include "detail/outofmemory.h"
 #include "foundation.h"
 #include "inrange.h"
-#include "outofmemory.h"
 #include "parallel.h"
 
 #include <algorithm>

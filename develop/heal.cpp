@@ -3,14 +3,14 @@
 // not grow with the photograph.
 #include "heal.h"
 
-#include "dabpath.h"
+#include "detail/dabpath.h"
+#include "detail/outofmemory.h"
+#include "detail/storedpicture.h"
+#include "detail/vectorclones.h"
 #include "foundation.h"
 #include "inrange.h"
-#include "outofmemory.h"
 #include "parallel.h"
 #include "recipelimits.h"
-#include "storedpicture.h"
-#include "vectorclones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // compared in sRGB-encoded values, where differences match what the eye sees.
 #include "heal.h"
 
-#include "colormath.h"
+#include "detail/colormath.h"
 
 #include <algorithm>
 #include <limits>

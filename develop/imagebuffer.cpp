@@ -1,6 +1,6 @@
 #include "imagebuffer.h"
 
-#include "colormath.h"
+#include "detail/colormath.h"
 #include "foundation.h"
 #include "parallel.h"
 

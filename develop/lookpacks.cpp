@@ -1,4 +1,4 @@
-#include "lookpacks.h"
+#include "detail/lookpacks.h"
 
 #include "jsonwrite.h"
 #include "looks.h"

@@ -1,11 +1,11 @@
 // Local adjustments: each mask layer develops a copy of the picture with its
 // own settings, relative to neutral, and mixes it in where its alpha selects.
 #include "colorstage.h"
+#include "detail/maskwork.h"
+#include "detail/outofmemory.h"
 #include "development.h"
 #include "inrange.h"
 #include "masks.h"
-#include "maskwork.h"
-#include "outofmemory.h"
 #include "parallel.h"
 #include "recipelimits.h"
 

@@ -1,16 +1,16 @@
 // Mask rasterising: a layer and its parts become one alpha plane in the frame
 // of the source photograph, at a reduced size, and are looked up for every
 // output pixel through the geometry mapping.
-#include "colormath.h"
-#include "dabpath.h"
+#include "detail/colormath.h"
+#include "detail/dabpath.h"
+#include "detail/maskwork.h"
+#include "detail/storedpicture.h"
 #include "foundation.h"
 #include "geometry.h"
 #include "inrange.h"
 #include "masks.h"
-#include "maskwork.h"
 #include "parallel.h"
 #include "recipelimits.h"
-#include "storedpicture.h"
 
 #include <QBuffer>
 

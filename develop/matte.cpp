@@ -1,9 +1,9 @@
 // Matte refinement: two passes of a colour-guided filter pull a coarse
 // detection matte onto the photograph's colour edges; a hardening step between
 // them keeps the transition narrow.
-#include "colormath.h"
+#include "detail/colormath.h"
+#include "detail/maskwork.h"
 #include "masks.h"
-#include "maskwork.h"
 #include "parallel.h"
 
 #include <algorithm>

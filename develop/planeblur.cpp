@@ -1,9 +1,9 @@
-#include "planeblur.h"
+#include "detail/planeblur.h"
 
+#include "detail/vectorclones.h"
+#include "detail/x86vectors.h"
 #include "foundation.h"
 #include "parallel.h"
-#include "vectorclones.h"
-#include "x86vectors.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,11 +2,11 @@
 // geometry makes the output-sized picture that every later stage touches.
 #include "render.h"
 
+#include "detail/outofmemory.h"
 #include "development.h"
 #include "geometry.h"
 #include "heal.h"
 #include "masks.h"
-#include "outofmemory.h"
 
 #include <QSize>
 

@@ -1,4 +1,4 @@
-#include "storedpicture.h"
+#include "detail/storedpicture.h"
 
 #include <QBuffer>
 #include <QImageReader>

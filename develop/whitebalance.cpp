@@ -1,7 +1,7 @@
 #include "whitebalance.h"
 
 #include "colorstage.h"
-#include "gridsample.h"
+#include "detail/gridsample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "colormath.h"
 #include "colorstage.h"
+#include "detail/colormath.h"
 #include "developsettings.h"
 #include "geometry.h"
 #include "imagebuffer.h"

@@ -1,10 +1,10 @@
-#include "bilateral.h"
-#include "colormath.h"
 #include "colorstage.h"
+#include "detail/bilateral.h"
+#include "detail/colormath.h"
+#include "detail/planeblur.h"
 #include "development.h"
 #include "effects.h"
 #include "imagebuffer.h"
-#include "planeblur.h"
 #include "scalartable.h"
 
 #include <QObject>

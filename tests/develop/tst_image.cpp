@@ -1,4 +1,4 @@
-#include "colormath.h"
+#include "detail/colormath.h"
 #include "imagebuffer.h"
 #include "parallel.h"
 #include "tonecurve.h"

@@ -1,6 +1,6 @@
+#include "detail/lookpacks.h"
 #include "developsettings.h"
 #include "jsonwrite.h"
-#include "lookpacks.h"
 #include "looks.h"
 
 #include <QByteArray>

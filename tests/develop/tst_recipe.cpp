@@ -1,6 +1,6 @@
+#include "detail/storedpicture.h"
 #include "developsettings.h"
 #include "scalartable.h"
-#include "storedpicture.h"
 
 #include <QBuffer>
 #include <QByteArray>

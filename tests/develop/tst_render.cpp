@@ -1,11 +1,11 @@
-#include "colormath.h"
+#include "detail/colormath.h"
+#include "detail/maskwork.h"
 #include "development.h"
 #include "effects.h"
 #include "geometry.h"
 #include "heal.h"
 #include "imagebuffer.h"
 #include "masks.h"
-#include "maskwork.h"
 #include "memorylimit.h"
 #include "render.h"
 

@@ -2,9 +2,9 @@
 // writers and the test fixtures: brevo_fuzz_seeds <folder>.
 #include "album.h"
 #include "builtintemplates.h"
+#include "detail/lookpacks.h"
 #include "developsettings.h"
 #include "dngwriter.h"
-#include "lookpacks.h"
 #include "photofixtures.h"
 #include "projectsession.h"
 #include "templatefiles.h"
