@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-
 namespace brevo
 {
 
@@ -27,9 +26,9 @@ class ThumbnailResponse : public QQuickImageResponse, public QRunnable
 {
   public:
     ThumbnailResponse(std::shared_ptr<ThumbnailCache> cache, QString path, QByteArray recipe,
-                      int edge)
+                      int edge, const std::atomic<bool>* stopping)
         : m_cache(std::move(cache)), m_path(std::move(path)), m_recipe(std::move(recipe)),
-          m_edge(edge)
+          m_edge(edge), m_stopping(stopping)
     {
         setAutoDelete(false);
     }
@@ -45,11 +44,14 @@ class ThumbnailResponse : public QQuickImageResponse, public QRunnable
     }
 
     // Runs to the end even when the engine has cancelled: the thumbnail then
-    // waits in the cache for the next request.
+    // waits in the cache for the next request. Once the provider goes, the
+    // requests still waiting only answer, so that quitting waits for none.
     void run() override
     {
-        yieldToFrames();
-        m_image = m_cache->thumbnail(m_path, m_edge, m_recipe);
+        if (!m_stopping->load()) {
+            yieldToFrames();
+            m_image = m_cache->thumbnail(m_path, m_edge, m_recipe);
+        }
         emit finished();
     }
 
@@ -58,6 +60,7 @@ class ThumbnailResponse : public QQuickImageResponse, public QRunnable
     QString m_path;
     QByteArray m_recipe;
     int m_edge;
+    const std::atomic<bool>* m_stopping;
     QImage m_image;
 };
 
@@ -70,6 +73,7 @@ ThumbnailProvider::ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache)
 
 ThumbnailProvider::~ThumbnailProvider()
 {
+    m_stopping.store(true);
     m_pool.waitForDone();
 }
 
@@ -102,7 +106,8 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
     const QList<QStringView> parts = QStringView(id).split(QLatin1Char('/'));
     const QString path = QString::fromUtf8(decodePart(parts.value(0)));
     const QByteArray recipe = parts.size() > 1 ? decodePart(parts.at(1)) : QByteArray();
-    auto* response = new ThumbnailResponse(m_cache, path, recipe, edgeFor(requestedSize));
+    auto* response =
+        new ThumbnailResponse(m_cache, path, recipe, edgeFor(requestedSize), &m_stopping);
     m_pool.start(response);
     return response;
 }

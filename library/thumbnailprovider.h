@@ -3,6 +3,7 @@
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 namespace brevo
@@ -33,6 +34,8 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
 
   private:
     std::shared_ptr<ThumbnailCache> m_cache;
+    // Set as the provider goes; read by the requests on the pool.
+    std::atomic<bool> m_stopping{false};
     QThreadPool m_pool;
 };
 

@@ -5,6 +5,7 @@
 #include "projectsession.h"
 #include "recentprojectsmodel.h"
 #include "testsupport.h"
+#include "thumbnailcache.h"
 #include "thumbnailprovider.h"
 
 #include <QAbstractItemModel>
@@ -15,11 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QQuickImageResponse>
 #include <QRectF>
 #include <QSet>
 #include <QSignalSpy>
@@ -148,6 +151,7 @@ class TestLibraryModels : public QObject
     void cellFollowsItsRowOnly();
     void gridRowsChangeAtTheEnd_data();
     void gridRowsChangeAtTheEnd();
+    void thumbnailsWaitingWhenTheProviderGoesAreNotMade();
 
     void sizeLabel_data();
     void sizeLabel();
@@ -1257,6 +1261,33 @@ void TestLibraryModels::gridRowsChangeAtTheEnd()
     // A count below none is none.
     grid.setCount(-1);
     QCOMPARE(grid.rowCount(), 0);
+}
+
+// The provider goes as the program quits: the requests still waiting answer
+// without a picture, so quitting waits only for the thumbnails being made.
+void TestLibraryModels::thumbnailsWaitingWhenTheProviderGoesAreNotMade()
+{
+    QTemporaryDir dir;
+    QImage picture(1024, 768, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    constexpr int requests = 40;
+    QStringList ids;
+    for (int i = 0; i < requests; ++i) {
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        QVERIFY(picture.save(path, "JPEG"));
+        ids << ThumbnailProvider::urlFor(path, {}).section(QLatin1Char('/'), 3);
+    }
+    auto provider = std::make_unique<ThumbnailProvider>(
+        std::make_shared<ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
+    std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+    for (const QString& id : std::as_const(ids))
+        responses.emplace_back(provider->requestImageResponse(id, QSize(200, 150)));
+    provider.reset();
+
+    int made = 0;
+    for (const auto& response : responses)
+        made += response->errorString().isEmpty() ? 1 : 0;
+    QVERIFY2(made < requests, qPrintable(QStringLiteral("%1 of %2 made").arg(made).arg(requests)));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryModels)
