@@ -1,7 +1,6 @@
 #include "photoload.h"
 
 #include "formats.h"
-#include "librawfile.h"
 #include "rawfile.h"
 #include "rowreading.h"
 
@@ -172,10 +171,11 @@ Result<QImage> readPicture(const QString& path, int side)
 
 bool headerReadable(const QString& path)
 {
-    if (filekinds::isRawFile(path)) return librawfile::open(path, nullptr) != nullptr;
+    if (filekinds::isRawFile(path)) return raw::dataRefusal(path).isEmpty();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!headerRefusal(reader, path).isEmpty()) return false;
+    if (reader.format() == "tiff" && !tiffDataRefusal(path).isEmpty()) return false;
     // A reader that knows sizes yet finds none has a header it cannot read:
     // a JPEG cut before its frame, say.
     return !reader.supportsOption(QImageIOHandler::Size) || reader.size().isValid();

@@ -29,9 +29,11 @@ QImage readReduced(const QString& path, int side);
 
 enum class FileCheck { Missing, Unreadable, Readable };
 
-// Whether the file at path is there and, judged from its header alone, is a
-// photograph load can decode: cheap enough to run over a whole album. A
-// folder, an empty or cut file, or one in no photo format is Unreadable.
+// Whether the file at path is there and, judged from its header and the
+// first rows or stream header of its data, is a photograph load can decode:
+// cheap enough to run over a whole album. A folder, an empty or cut file, one
+// in no photo format or one whose data cannot be what its header declares is
+// Unreadable.
 // Verdicts are remembered while the file keeps its size and time.
 FileCheck checkFile(const QString& path);
 

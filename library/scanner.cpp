@@ -4,6 +4,7 @@
 #include "formats.h"
 #include "imagefacts.h"
 #include "librawfile.h"
+#include "rawfile.h"
 #include "rowreading.h"
 
 #include <QCollator>
@@ -302,6 +303,11 @@ Result<PhotoAsset> probe(const QString& path)
                                                    .arg(name, librawfile::errorText(code)));
         }
         if (!formats::withinPixelBudget(factsSize)) return tooLarge(name, factsSize);
+        // As for a TIFF below: data that cannot be what the header declares
+        // would pass until its first thumbnail or load.
+        if (const QString refusal = raw::dataRefusal(photo.sourcePath); !refusal.isEmpty())
+            return Result<PhotoAsset>::failure(
+                QStringLiteral("%1: not a readable image (%2)").arg(name, refusal));
         photo.width = std::max(0, factsSize.width());
         photo.height = std::max(0, factsSize.height());
         return Result<PhotoAsset>::success(std::move(photo));

@@ -763,8 +763,10 @@ class PhotoTest : public QObject
             QCOMPARE(loaded.status.message, message);
         }
         const bool previewed = !photo::quickPreview(file, 256).isNull();
+        const photo::FileCheck checked = photo::checkFile(file);
         formats::configureImageIo();
         QVERIFY(!previewed);
+        QCOMPARE(checked, photo::FileCheck::Unreadable);
     }
 
     // A large picture's thumbnail decodes it a few rows at a time: little

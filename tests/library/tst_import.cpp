@@ -116,6 +116,14 @@ QByteArray writtenTiff(int compression)
     return bytes;
 }
 
+// The bytes of a small DNG of the test camera, written as the shot says.
+QByteArray dngBytes(const test::DngShot& shot)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shot.dng"));
+    return test::writeDng(file, drawnPicture(64, 48), shot) ? test::readFile(file) : QByteArray();
+}
+
 QByteArray recipeBytes(double exposure, QRectF crop = QRectF(0, 0, 1, 1))
 {
     DevelopSettings settings;
@@ -342,13 +350,13 @@ class ImportTest : public QObject
         const ThumbnailCache unwritable(blocked);
         QCOMPARE(unwritable.thumbnail(photo, 320, {}).size(), QSize(320, 240));
 
-        // A cache entry cut off by a full disk is not kept: it would read back as a broken thumbnail.
+        // A cache entry cut off by a full disk is not kept: it would read back as a broken
+        // thumbnail.
         const QString full = withFileSizeLimit(1000, [&] {
             const QImage handed = cache.thumbnail(photo, 160, {});
-            return QStringLiteral("%1 %2").arg(handed.isNull() ? "null" : "image",
-                                                QFileInfo::exists(cache.entryPath(photo, 160, {}))
-                                                    ? "stored"
-                                                    : "none");
+            return QStringLiteral("%1 %2").arg(
+                handed.isNull() ? "null" : "image",
+                QFileInfo::exists(cache.entryPath(photo, 160, {})) ? "stored" : "none");
         });
         QCOMPARE(full, QStringLiteral("image none"));
 
@@ -773,37 +781,58 @@ class ImportTest : public QObject
                          .arg(QFileInfo(file).fileName()));
     }
 
-    // A compressed strip that cannot inflate to what the header declares is
-    // refused at import, its first rows decoded and nothing more.
-    void compressedTiffsMustInflate_data()
+    // A compressed strip that cannot inflate to what the header declares, or
+    // RAW data that cannot be what its header declares, is refused at import,
+    // the first rows or the stream's header read and nothing more.
+    void compressedDataMustDecode_data()
     {
+        QTest::addColumn<QString>("suffix");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
         const QByteArray noise = test::noise(2048);
         const QString tooShort =
             QStringLiteral("its compressed data is far too short for its size");
         const QString undecodable = QStringLiteral("its picture data cannot be decoded");
+        const QString tif = QStringLiteral("tif");
         QTest::newRow("deflate, 2 KB for 16000 x 16000")
-            << test::stripTiff({16000, 16000}, 3, 8, noise) << tooShort;
+            << tif << test::stripTiff({16000, 16000}, 3, 8, noise) << tooShort;
         QTest::newRow("PackBits, 2 KB for 4000 x 3000")
-            << test::stripTiff({4000, 3000}, 1, 32773, noise) << tooShort;
+            << tif << test::stripTiff({4000, 3000}, 1, 32773, noise) << tooShort;
         QTest::newRow("deflate of garbage")
-            << test::stripTiff({600, 400}, 3, 8, noise) << undecodable;
+            << tif << test::stripTiff({600, 400}, 3, 8, noise) << undecodable;
         QByteArray rows(600 * 400 * 3, '\x40');
         QTest::newRow("deflate of a picture")
-            << test::stripTiff({600, 400}, 3, 8, qCompress(rows).mid(4)) << QString();
+            << tif << test::stripTiff({600, 400}, 3, 8, qCompress(rows).mid(4)) << QString();
+        const QString dng = QStringLiteral("dng");
+        test::DngShot lossless;
+        lossless.losslessJpeg = true;
+        const QByteArray sound = dngBytes(lossless);
+        QTest::newRow("lossless-JPEG DNG") << dng << sound << QString();
+        QByteArray dense = sound;
+        QVERIFY(test::setTiffValue(dense, 0, 256, 6000) && test::setTiffValue(dense, 0, 257, 4000));
+        QTest::newRow("lossless-JPEG DNG of 6 KB for 6000 x 4000") << dng << dense << tooShort;
+        QByteArray garbage = sound;
+        const quint32 stream = test::tiffValue(garbage, 0, 273);
+        garbage.replace(stream, 64, test::noise(64));
+        QTest::newRow("lossless-JPEG DNG of garbage") << dng << garbage << undecodable;
+        QByteArray half = sound;
+        QVERIFY(test::setTiffValue(half, 0, 257, 96));
+        QTest::newRow("lossless-JPEG DNG filling half its picture") << dng << half << undecodable;
     }
-    void compressedTiffsMustInflate()
+    void compressedDataMustDecode()
     {
+        QFETCH(QString, suffix);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        const QString file = path(QStringLiteral("tiff/%1.tif").arg(QTest::currentDataTag()));
+        const QString file =
+            path(QStringLiteral("compressed/%1.%2").arg(QTest::currentDataTag(), suffix));
         QVERIFY(test::writeFile(file, bytes));
         const Result<PhotoAsset> probed = scanner::probe(file);
+        QCOMPARE(probed.status.message, reason.isEmpty()
+                                            ? QString()
+                                            : QStringLiteral("%1: not a readable image (%2)")
+                                                  .arg(QFileInfo(file).fileName(), reason));
         QCOMPARE(probed.ok(), reason.isEmpty());
-        if (!reason.isEmpty())
-            QCOMPARE(probed.status.message, QStringLiteral("%1: not a readable image (%2)")
-                                                .arg(QFileInfo(file).fileName(), reason));
     }
 
     void pipesAreNeitherListedNorOpened()

@@ -328,13 +328,14 @@ QByteArray losslessJpeg(const QList<quint16>& samples, int width, int height)
             const int c = x & 1;
             const int predicted = x < 2 ? above[size_t(c)] : row[x - 2];
             if (x < 2) above[size_t(c)] = row[x];
-            const int diff = row[x] - predicted;
-            if (std::abs(diff) > 32767) return {};
+            // Differences count modulo 2^16; -32768 is size 16 with no bits.
+            const int diff = int(qint16(quint16(row[x] - predicted)));
             int size = 0;
             while ((std::abs(diff) >> size) != 0)
                 ++size;
             putBits(quint32(size), 5);
-            if (size > 0) putBits(quint32(diff > 0 ? diff : diff + (1 << size) - 1), size);
+            if (size > 0 && size < 16)
+                putBits(quint32(diff > 0 ? diff : diff + (1 << size) - 1), size);
         }
     }
     if (pending > 0) putBits(0xffu, 8 - pending);

@@ -62,7 +62,7 @@ QByteArray stripTiff(QSize declared, int samples, quint16 compression, const QBy
                      quint32 stripBytes = 0);
 // A lossless-JPEG stream (SOF3, first predictor) of 16-bit samples, width × height
 // of them row by row, coded as two interleaved components as DNG writers code
-// a mosaic; empty when a step between neighbours of one colour passes 32767.
+// a mosaic; empty when the width is odd or the samples are not so many.
 QByteArray losslessJpeg(const QList<quint16>& samples, int width, int height);
 
 } // namespace brevo::test
