@@ -1,6 +1,6 @@
 #include "importjob.h"
 
-#include "scanner.h"
+#include "detail/scanner.h"
 #include "workerthread.h"
 
 #include <QCoreApplication>

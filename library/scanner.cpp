@@ -1,4 +1,4 @@
-#include "scanner.h"
+#include "detail/scanner.h"
 
 #include "filecopy.h"
 #include "formats.h"

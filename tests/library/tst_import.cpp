@@ -1,3 +1,4 @@
+#include "detail/scanner.h"
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "filesizelimit.h"
@@ -6,7 +7,6 @@
 #include "metadatajob.h"
 #include "paths.h"
 #include "photofixtures.h"
-#include "scanner.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"

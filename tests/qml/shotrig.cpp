@@ -1,9 +1,9 @@
 #include "shotrig.h"
 
+#include "detail/scanner.h"
 #include "dngwriter.h"
 #include "editorrig.h"
 #include "photofixtures.h"
-#include "scanner.h"
 #include "whitebalance.h"
 
 #include <QQmlEngine>
