@@ -50,6 +50,9 @@ Rectangle {
     property bool brushAuto: false
     property real brushSmooth: 0.2
     property string pickKind: "object"
+    // The adjustment sections open when a tool was taken up, opened again
+    // when it is put down; null while no tool is in hand.
+    property var openBeforeTool: null
 
     // Mirrors of the editor controller.
     readonly property var v: app.editor.values ?? ({})
@@ -81,6 +84,41 @@ Rectangle {
         picking = false;
         app.editor.tool = "mask";
         app.editor.addMask(kind);
+        showToolSection();
+    }
+
+    // Every folding section of the column, shown or hidden.
+    function foldingSections() {
+        const found = [];
+        for (let i = 0; i < column.children.length; ++i) {
+            const item = column.children[i];
+            if (item.open !== undefined && item.title !== undefined && item.title !== "")
+                found.push(item);
+        }
+        return found;
+    }
+
+    function showToolSection() {
+        const section = ({ crop: cropSection, remove: removeSection, mask: maskSection })[tool];
+        if (!section)
+            return;
+        section.open = true;
+        scrollTimer.show(section, false);
+    }
+
+    // A tool taken up shows its section; put down, it gives back the
+    // adjustment sections a solo click or a panel key in it may have folded.
+    function followTool() {
+        if (tool === "none") {
+            for (const section of openBeforeTool ?? [])
+                section.open = true;
+            openBeforeTool = null;
+            return;
+        }
+        const tools = [cropSection, removeSection, maskSection];
+        if (openBeforeTool === null)
+            openBeforeTool = foldingSections().filter(s => s.open && !tools.includes(s));
+        showToolSection();
     }
 
     function nudgeSelect(direction) {
@@ -122,12 +160,7 @@ Rectangle {
     }
 
     function goToPanel(direction) {
-        const shown = [];
-        for (let i = 0; i < column.children.length; ++i) {
-            const item = column.children[i];
-            if (item.visible && item.open !== undefined && item.title !== undefined && item.title !== "")
-                shown.push(item);
-        }
+        const shown = foldingSections().filter(s => s.visible);
         const count = shown.length;
         if (count === 0)
             return;
@@ -138,8 +171,7 @@ Rectangle {
         for (let i = 0; i < count; ++i)
             shown[i].open = i === next;
         panelTitle = shown[next].title;
-        scrollTimer.target = shown[next];
-        scrollTimer.restart();
+        scrollTimer.show(shown[next], true);
     }
 
     function nextCropGuide() {
@@ -168,6 +200,7 @@ Rectangle {
             tat = "";
         if (tool !== "crop")
             angleTool = false;
+        followTool();
     }
 
     color: Theme.edPanel
@@ -1055,6 +1088,8 @@ Rectangle {
             }
 
             Section {
+                id: cropSection
+
                 objectName: "cropSection"
                 title: "Crop & Straighten"
                 visible: panel.tool === "crop"
@@ -1066,6 +1101,8 @@ Rectangle {
             }
 
             Section {
+                id: removeSection
+
                 objectName: "removeSection"
                 title: "Remove"
                 visible: panel.tool === "remove"
@@ -1077,6 +1114,8 @@ Rectangle {
             }
 
             Section {
+                id: maskSection
+
                 objectName: "maskSection"
                 title: "Masking"
                 visible: panel.tool === "mask"
@@ -1780,11 +1819,22 @@ Rectangle {
         id: scrollTimer
 
         property Item target: null
+        // Puts the target at the top; otherwise scrolls no further than it takes.
+        property bool toTop: true
+
+        function show(section, top) {
+            target = section;
+            toTop = top;
+            restart();
+        }
 
         interval: 200
         onTriggered: {
-            if (target)
-                flick.contentY = Math.max(0, Math.min(target.y, flick.contentHeight - flick.height));
+            if (!target)
+                return;
+            const bottom = target.y + Math.min(target.height, flick.height);
+            const y = toTop ? target.y : Math.max(Math.min(flick.contentY, target.y), bottom - flick.height);
+            flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height));
         }
     }
 

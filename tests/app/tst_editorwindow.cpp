@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeySequence>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -46,6 +47,31 @@ class TestEditorWindow : public QObject, protected AppFixture
         if (!QTest::qWaitForWindowActive(window)) return nullptr;
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         return window;
+    }
+
+    // The editor page on one small photograph, loaded; null when it does not come up.
+    QQuickWindow* editorOnShore(AppController& app, QQmlApplicationEngine& engine)
+    {
+        const QString photoPath = m_dir->path() + QStringLiteral("/photos/shore.png");
+        writePicture(photoPath);
+        if (app.session()->addAssets({photoAt(photoPath)}) != 1) return nullptr;
+        auto* window = editorWindow(app, engine);
+        const EditorController* editor = app.editor();
+        if (!window ||
+            !QTest::qWaitFor([editor] { return editor->hasPhoto() && !editor->loading(); }))
+            return nullptr;
+        return window;
+    }
+
+    // A click in the middle of target once the window has laid it out.
+    static void clickOn(QQuickWindow* window, QQuickItem* target,
+                        Qt::KeyboardModifiers modifiers = {})
+    {
+        QVERIFY(target);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseClick(
+            window, Qt::LeftButton, modifiers,
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
 
   private slots:
@@ -356,14 +382,10 @@ class TestEditorWindow : public QObject, protected AppFixture
     {
         auto app = appWith(QStringLiteral("Wedding"));
         QVERIFY(app);
-        const QString photoPath = m_dir->path() + QStringLiteral("/photos/shore.png");
-        writePicture(photoPath);
-        QCOMPARE(app->session()->addAssets({photoAt(photoPath)}), 1);
         QQmlApplicationEngine engine;
-        auto* window = editorWindow(*app, engine);
+        auto* window = editorOnShore(*app, engine);
         QVERIFY(window);
         EditorController* editor = app->editor();
-        QTRY_VERIFY(editor->hasPhoto() && !editor->loading());
         // The sheets' items hang under the window's overlay, and a repeater's rows
         // under no object of the page: search the items' tree.
         const auto item = [window](const QString& name) {
@@ -375,13 +397,7 @@ class TestEditorWindow : public QObject, protected AppFixture
             };
             return find(window->contentItem());
         };
-        const auto click = [window](QQuickItem* target) {
-            QVERIFY(target);
-            QVERIFY(QQuickTest::qWaitForPolish(window));
-            QTest::mouseClick(
-                window, Qt::LeftButton, {},
-                target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        };
+        const auto click = [window](QQuickItem* target) { clickOn(window, target); };
         const auto type = [window](const QString& text) {
             for (const QChar c : text)
                 QTest::keyClick(window, c.toLatin1());
@@ -448,6 +464,103 @@ class TestEditorWindow : public QObject, protected AppFixture
                  QStringLiteral("Proofs"));
         again->editor()->applyExportPreset(QStringLiteral("Proofs"));
         QCOMPARE(again->editor()->exportMaxEdge(), 1600);
+    }
+
+    void toolUnfoldsItsSectionAndLeavingKeepsTheOthers_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("R") << QStringLiteral("R") << QString() << QStringLiteral("crop");
+        QTest::newRow("Q") << QStringLiteral("Q") << QString() << QStringLiteral("remove");
+        QTest::newRow("Shift+M") << QStringLiteral("Shift+M") << QString()
+                                 << QStringLiteral("mask");
+        QTest::newRow("K") << QStringLiteral("K") << QString() << QStringLiteral("mask");
+        QTest::newRow("crop strip")
+            << QString() << QStringLiteral("cropToolButton") << QStringLiteral("crop");
+        QTest::newRow("remove strip")
+            << QString() << QStringLiteral("removeToolButton") << QStringLiteral("remove");
+        QTest::newRow("mask strip")
+            << QString() << QStringLiteral("maskToolButton") << QStringLiteral("mask");
+    }
+
+    // A tool chosen by its key or on the strip unfolds its section, even one a
+    // solo click folded while hidden, and brings it into view; leaving the
+    // tool gives back the adjustment sections that were open before it.
+    void toolUnfoldsItsSectionAndLeavingKeepsTheOthers()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        auto app = appWith(QStringLiteral("Tools"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        auto* window = editorOnShore(*app, engine);
+        QVERIFY(window);
+        EditorController* editor = app->editor();
+        const auto find = [window](const QString& name) {
+            return window->findChild<QQuickItem*>(name);
+        };
+        const auto click = [window](QQuickItem* target, Qt::KeyboardModifiers modifiers = {}) {
+            clickOn(window, target, modifiers);
+        };
+        const auto bar = [](QQuickItem* section) {
+            return section ? section->findChild<QQuickItem*>(QStringLiteral("sectionBar"))
+                           : nullptr;
+        };
+        auto* scroll = find(QStringLiteral("panelScroll"));
+        auto* basic = find(QStringLiteral("basicSection"));
+        auto* calibration = find(QStringLiteral("calibrationSection"));
+        auto* section = find(tool + QStringLiteral("Section"));
+        QVERIFY(scroll && basic && calibration && section);
+        const auto scrollToEnd = [scroll] {
+            scroll->setProperty("contentY", qMax(0.0, scroll->property("contentHeight").toReal() -
+                                                          scroll->height()));
+        };
+        // The section's top, and as much of it as the view can hold, is in view.
+        const auto inView = [scroll](QQuickItem* item) {
+            const qreal y = item->mapToItem(scroll, QPointF()).y();
+            return y >= -0.5 &&
+                   y + qMin(item->height(), scroll->height()) <= scroll->height() + 0.5;
+        };
+
+        // A solo click on Basic folds the hidden tool sections too; then
+        // Calibration opens at the foot of the scrolled column.
+        click(bar(basic), Qt::AltModifier);
+        QTRY_VERIFY(!section->property("open").toBool());
+        scrollToEnd();
+        click(bar(calibration));
+        QTRY_VERIFY(calibration->property("open").toBool());
+        QVERIFY(basic->property("open").toBool());
+        QTRY_VERIFY(!calibration->property("gliding").toBool());
+        scrollToEnd();
+        // Past the top of the column, where the tool sections sit.
+        QVERIFY(scroll->property("contentY").toReal() > scroll->height() / 2);
+
+        if (key.isEmpty()) {
+            // The strip scrolls with the column.
+            scroll->setProperty("contentY", 0);
+            click(find(button));
+        } else {
+            QTest::keySequence(window, QKeySequence(key));
+        }
+        QCOMPARE(editor->tool(), tool);
+        QTRY_VERIFY(section->isVisible() && section->property("open").toBool());
+        QTRY_VERIFY(!section->property("gliding").toBool());
+        QTRY_VERIFY(inView(section));
+
+        // Working in the tool alone folds Basic and Calibration; leaving it
+        // opens them again.
+        click(bar(section), Qt::AltModifier);
+        QTRY_VERIFY(!basic->property("open").toBool() && !calibration->property("open").toBool());
+        scroll->setProperty("contentY", 0);
+        if (tool == QLatin1String("crop"))
+            click(find(QStringLiteral("cropDone")));
+        else
+            QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(editor->tool(), QStringLiteral("none"));
+        QTRY_VERIFY(basic->property("open").toBool() && calibration->property("open").toBool());
+        QVERIFY(!section->isVisible());
     }
 };
 
