@@ -93,7 +93,7 @@ Column {
         width: options.width
         spacing: 6
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "angleToolButton"
             text: "Level"
             enabled: options.panel.on
@@ -104,14 +104,14 @@ Column {
             onClicked: options.panel.angleTool = !options.panel.angleTool
         }
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "cropRotate"
             text: "Rotate"
             enabled: options.panel.on
             onClicked: app.rotateSelection(90)
         }
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "cropFlipHorizontal"
             text: "Flip ↔"
             enabled: options.panel.on
@@ -119,7 +119,7 @@ Column {
             onClicked: app.editor.flip(true)
         }
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "cropFlipVertical"
             text: "Flip ↕"
             enabled: options.panel.on
@@ -127,7 +127,7 @@ Column {
             onClicked: app.editor.flip(false)
         }
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "cropReset"
             text: "Reset"
             enabled: options.panel.on && options.crop.changed === true
@@ -139,7 +139,7 @@ Column {
         }
     }
 
-    EditorPanel.Group {
+    Group {
         text: "Guide"
     }
 
@@ -151,7 +151,7 @@ Column {
         Repeater {
             model: options.panel.cropGuides
 
-            EditorPanel.Pill {
+            Pill {
                 required property var modelData
 
                 objectName: "cropGuide_" + modelData.id
@@ -172,7 +172,7 @@ Column {
         font.pixelSize: 11
     }
 
-    EditorPanel.Chip {
+    Chip {
         objectName: "cropDone"
         text: "Done"
         primary: true

@@ -205,183 +205,6 @@ Rectangle {
 
     color: Theme.edPanel
 
-    // A folding block of the column. Its reset mark returns its setting
-    // groups to their defaults; an Alt-click keeps it the only one open.
-    component Section: Column {
-        id: section
-
-        property string title
-        property bool open: true
-        property var resetGroups: []
-        readonly property bool changed: {
-            panel.v;
-            return panel.on && resetGroups.length > 0 && app.editor.groupsEdited(resetGroups);
-        }
-        default property alias content: body.data
-        property bool gliding: false
-        // Follows `open` only after `gliding` is set, so a fold always glides.
-        property bool unfolded: true
-
-        function solo() {
-            const siblings = parent ? parent.children : [];
-            for (let i = 0; i < siblings.length; ++i) {
-                const other = siblings[i];
-                if (other !== section && other.open !== undefined && other.title !== undefined)
-                    other.open = false;
-            }
-            open = true;
-        }
-
-        width: parent ? parent.width : 0
-        onOpenChanged: {
-            gliding = true;
-            glideTimer.restart();
-            unfolded = open;
-        }
-        Component.onCompleted: unfolded = open
-
-        Timer {
-            id: glideTimer
-
-            interval: 240
-            onTriggered: section.gliding = false
-        }
-
-        Rectangle {
-            width: section.width
-            height: 27
-            color: Theme.edHeader
-
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: Theme.edLine
-            }
-
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.edLineSoft
-            }
-
-            MouseArea {
-                id: barArea
-
-                objectName: "sectionBar"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: mouse => {
-                    const mods = mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier);
-                    if (mods === Qt.NoModifier)
-                        section.open = !section.open;
-                    else if (mods === Qt.AltModifier)
-                        section.solo();
-                }
-            }
-
-            Text {
-                anchors.right: parent.right
-                anchors.rightMargin: 26
-                anchors.verticalCenter: parent.verticalCenter
-                text: section.title
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                color: barArea.containsMouse ? "white" : Theme.edTextBright
-
-                Behavior on color {
-                    ColorAnimation {
-                        duration: 120
-                    }
-                }
-            }
-
-            Text {
-                anchors.right: parent.right
-                anchors.rightMargin: 9
-                anchors.verticalCenter: parent.verticalCenter
-                text: "▼"
-                font.pixelSize: 9
-                color: Theme.edText
-                rotation: section.open ? 0 : 90
-                // Turned, which hinted glyphs would draw soft.
-                renderType: Text.QtRendering
-
-                Behavior on rotation {
-                    NumberAnimation {
-                        duration: 160
-                        easing.type: Easing.OutCubic
-                    }
-                }
-            }
-
-            // Above the bar's own area, so a click here resets and never folds.
-            Item {
-                readonly property string tip: "Reset " + section.title
-
-                objectName: "panelReset"
-                x: 6
-                anchors.verticalCenter: parent.verticalCenter
-                width: 22
-                height: 22
-                visible: section.changed
-                ToolTip.visible: resetArea.containsMouse
-                ToolTip.delay: 400
-                ToolTip.text: tip
-
-                Icon {
-                    anchors.centerIn: parent
-                    name: "undo"
-                    size: 13
-                    color: resetArea.containsMouse ? Theme.edAccent : Theme.edText
-                }
-
-                MouseArea {
-                    id: resetArea
-
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: app.editor.resetGroups(section.resetGroups, "Reset " + section.title)
-                }
-            }
-        }
-
-        Item {
-            objectName: "sectionBody"
-            width: section.width
-            height: section.unfolded ? body.implicitHeight + 8 : 0
-            opacity: section.unfolded ? 1 : 0
-            clip: true
-
-            // Only a fold glides: a row whose text grows mid-drag must not
-            // make the sections below sway.
-            Behavior on height {
-                enabled: section.gliding
-
-                NumberAnimation {
-                    duration: 180
-                    easing.type: Easing.OutCubic
-                }
-            }
-
-            Behavior on opacity {
-                NumberAnimation {
-                    duration: 140
-                }
-            }
-
-            Column {
-                id: body
-
-                x: 8
-                width: section.width - 16
-                spacing: 4
-            }
-        }
-    }
-
     // The slider row of one develop value.
     component Basic: CSlider {
         id: basicRow
@@ -413,515 +236,6 @@ Rectangle {
             NumberAnimation {
                 duration: 120
             }
-        }
-    }
-
-    // The slider row of a lens or transform value, kept with the crop.
-    component Slide: CSlider {
-        id: slideRow
-
-        property string name
-        property string title
-        property string commitLabel
-
-        label: title
-        width: parent ? parent.width : 0
-        editorRow: true
-        enabled: panel.on
-        accent: Theme.edAccent
-        value: (app.editor.crop ?? {})[name] ?? defaultValue
-        onMoved: next => app.editor.setTransform(slideRow.name, next)
-        onCommitted: app.editor.commit(slideRow.commitLabel)
-    }
-
-    component Group: Item {
-        property string text
-
-        width: parent ? parent.width : 0
-        height: text !== "" ? 27 : 8
-
-        Rectangle {
-            y: 2
-            width: parent.width
-            height: 1
-            color: Theme.edLine
-        }
-
-        Rectangle {
-            y: 3
-            width: parent.width
-            height: 1
-            color: Theme.edLineSoft
-        }
-
-        Text {
-            x: 0.29 * parent.width
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: 3
-            text: parent.text
-            textFormat: Text.PlainText
-            color: Theme.edText
-            font.pixelSize: 11
-        }
-    }
-
-    component EdTabs: Item {
-        id: tabs
-
-        property var options: []
-        property var value
-
-        signal chosen(var v)
-
-        width: parent ? parent.width : 0
-        height: 26
-
-        Row {
-            anchors.centerIn: parent
-
-            Repeater {
-                model: tabs.options
-
-                Row {
-                    id: entry
-
-                    required property var modelData
-                    required property int index
-
-                    height: 26
-
-                    Text {
-                        visible: entry.index > 0
-                        leftPadding: 7
-                        rightPadding: 7
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "|"
-                        color: Theme.edLineSoft
-                        font.pixelSize: 12
-                    }
-
-                    Text {
-                        objectName: "tab_" + entry.modelData.value
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: entry.modelData.label
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: tabs.value === entry.modelData.value ? "white" : tabArea.containsMouse ? Theme.edTextBright : Theme.edText
-
-                        MouseArea {
-                            id: tabArea
-
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: tabs.chosen(entry.modelData.value)
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    component EdButton: AbstractButton {
-        id: edButton
-
-        property bool on: false
-
-        implicitHeight: 21
-        implicitWidth: Math.max(46, edButtonText.implicitWidth + 28)
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.45
-
-        contentItem: Text {
-            id: edButtonText
-
-            text: edButton.text
-            textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: edButton.on ? "white" : Theme.edTextBright
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-
-        background: Rectangle {
-            radius: height / 2
-            border.width: 1
-            border.color: "#6e6e6e"
-            color: edButton.on ? "#7a7a7a" : edButton.down ? "#4c4c4c" : edButton.hovered ? "#686868" : "#5c5c5c"
-        }
-    }
-
-    component EdWideButton: AbstractButton {
-        id: wideButton
-
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.45
-
-        contentItem: Text {
-            text: wideButton.text
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: Theme.edTextBright
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-
-        background: Rectangle {
-            radius: 3
-            border.width: 1
-            border.color: "#6a6a6a"
-            color: wideButton.down ? "#444444" : wideButton.hovered ? "#5a5a5a" : "#4f4f4f"
-        }
-    }
-
-    component EdIconButton: AbstractButton {
-        id: iconButton
-
-        property string iconName
-        property bool on: false
-
-        implicitWidth: 28
-        implicitHeight: 28
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.45
-
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: iconButton.iconName
-                size: 20
-                color: iconButton.on ? Theme.edAccent : iconButton.hovered ? "white" : Theme.edTextBright
-            }
-        }
-
-        background: Rectangle {
-            radius: 6
-            color: iconButton.on ? Theme.edAccentSoft : "transparent"
-        }
-    }
-
-    // One icon of the tool strip, lit while its tool is in hand.
-    component ToolButton: AbstractButton {
-        id: toolButton
-
-        property string iconName
-        property bool on: false
-        property string tip
-
-        implicitWidth: 34
-        implicitHeight: 36
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.35
-        ToolTip.visible: hovered && tip !== ""
-        ToolTip.delay: 500
-        ToolTip.text: tip
-
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: toolButton.iconName
-                size: 20
-                color: toolButton.on ? "white" : toolButton.hovered ? Theme.edTextBright : Theme.edText
-            }
-
-            Rectangle {
-                objectName: "toolDot"
-                visible: toolButton.on
-                x: (parent.width - width) / 2
-                y: parent.height - 5
-                width: 3
-                height: 3
-                radius: 1.5
-                color: "white"
-            }
-        }
-
-        background: Item {
-        }
-    }
-
-    component Chip: AbstractButton {
-        id: chip
-
-        property bool on: false
-        property bool primary: false
-        property string iconName
-        property bool menuArrow: false
-
-        implicitHeight: 30
-        leftPadding: 10
-        rightPadding: 10
-        implicitWidth: chipRow.implicitWidth + 20
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.4
-
-        contentItem: Item {
-            Row {
-                id: chipRow
-
-                anchors.centerIn: parent
-                spacing: 6
-
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: chip.iconName !== ""
-                    name: chip.iconName
-                    size: 14
-                    color: chip.primary ? Theme.edOnAccent : chip.on ? Theme.edAccent : Theme.edText
-                }
-
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: chip.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    font.weight: chip.primary ? Font.DemiBold : Font.Normal
-                    color: chip.primary ? Theme.edOnAccent : chip.on ? Theme.edAccent : Theme.edTextBright
-                }
-
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: chip.menuArrow
-                    name: "sortDesc"
-                    size: 10
-                    color: Theme.edText
-                }
-            }
-        }
-
-        background: Rectangle {
-            radius: 8
-            border.width: chip.on && !chip.primary ? 1 : 0
-            border.color: Theme.edAccentLine
-            color: chip.primary ? (chip.hovered ? Theme.edAccentHover : Theme.edAccent)
-                 : chip.on ? (chip.hovered ? Theme.edAccentSoftHover : Theme.edAccentSoft)
-                 : chip.down ? Theme.edLineSoft : chip.hovered ? Theme.edChipHover : Theme.edChip
-
-            Behavior on color {
-                ColorAnimation {
-                    duration: 120
-                }
-            }
-        }
-    }
-
-    component Pill: AbstractButton {
-        id: pill
-
-        property bool on: false
-
-        implicitHeight: 26
-        leftPadding: 10
-        rightPadding: 10
-        implicitWidth: implicitContentWidth + 20
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.4
-
-        contentItem: Text {
-            text: pill.text
-            textFormat: Text.PlainText
-            font.pixelSize: 11
-            wrapMode: Text.NoWrap
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            color: pill.on ? Theme.edAccent : Theme.edTextBright
-        }
-
-        background: Rectangle {
-            radius: 7
-            border.width: pill.on ? 1 : 0
-            border.color: Theme.edAccentLine
-            color: pill.on ? (pill.hovered ? Theme.edAccentSoftHover : Theme.edAccentSoft)
-                           : (pill.hovered ? Theme.edChipHover : Theme.edChip)
-
-            Behavior on color {
-                ColorAnimation {
-                    duration: 120
-                }
-            }
-        }
-    }
-
-    component PersonButton: AbstractButton {
-        id: person
-
-        property string thumb
-        property string caption
-        property bool selected: false
-        property int edge: 44
-
-        implicitWidth: Math.max(edge + 8, captionText.implicitWidth + 4)
-        implicitHeight: caption !== "" ? edge + 20 : edge + 4
-        hoverEnabled: true
-
-        contentItem: Item {
-            Rectangle {
-                id: ring
-
-                objectName: "personRing"
-                x: (person.width - width) / 2
-                width: person.edge + 4
-                height: width
-                radius: width / 2
-                color: person.thumb === "" ? Theme.edChip : "transparent"
-                border.width: person.selected ? 2 : 1
-                border.color: person.selected ? Theme.edAccent : person.hovered ? Theme.edTextBright : Theme.edLineSoft
-
-                Behavior on border.color {
-                    ColorAnimation {
-                        duration: 120
-                    }
-                }
-
-                Image {
-                    anchors.centerIn: parent
-                    width: person.edge - 2
-                    height: width
-                    visible: person.thumb !== ""
-                    source: person.thumb
-                    sourceSize: Qt.size(2 * width, 2 * height)
-                    smooth: true
-                    opacity: person.selected || person.hovered ? 1 : 0.88
-                }
-
-                Icon {
-                    anchors.centerIn: parent
-                    visible: person.thumb === ""
-                    name: "person"
-                    size: person.edge * 0.42
-                    color: person.selected ? Theme.edAccent : Theme.edText
-                }
-            }
-
-            Text {
-                id: captionText
-
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: person.edge + 7
-                visible: person.caption !== ""
-                text: person.caption
-                textFormat: Text.PlainText
-                font.pixelSize: 10
-                color: person.selected ? Theme.edAccent : Theme.edText
-            }
-        }
-
-        background: null
-    }
-
-    // One zone of colour grading on the develop values "cg" + zone + "Hue", "Sat", "Lum".
-    component GradeWheel: GradeZone {
-        values: panel.v
-        on: panel.on
-    }
-
-    component TickRow: AbstractButton {
-        id: tick
-
-        property bool on: false
-
-        implicitHeight: 24
-        implicitWidth: tickRow.implicitWidth
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.4
-
-        contentItem: Item {
-            Row {
-                id: tickRow
-
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 9
-
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 15
-                    height: 15
-                    radius: 4
-                    border.width: 1.5
-                    border.color: tick.on ? Theme.edAccent : tick.hovered ? Theme.edTextBright : Theme.edText
-                    color: tick.on ? Theme.edAccent : "transparent"
-
-                    Icon {
-                        anchors.centerIn: parent
-                        visible: tick.on
-                        name: "check"
-                        size: 10
-                        color: Theme.edOnAccent
-                    }
-                }
-
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: tick.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: tick.on ? Theme.edTextBright : Theme.edText
-                }
-            }
-        }
-
-        background: null
-    }
-
-    // The current choice of a menu, which opens on a click.
-    component MenuChip: Text {
-        id: menuChip
-
-        property string choice
-
-        signal clicked
-
-        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        text: choice + " \u21d5"
-        textFormat: Text.PlainText
-        color: Theme.edTextBright
-        font.pixelSize: 11
-        opacity: panel.on ? 1 : 0.4
-
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -6
-            enabled: panel.on
-            cursorShape: Qt.PointingHandCursor
-            onClicked: menuChip.clicked()
-        }
-    }
-
-    // A corner warning of the histogram, lit while pixels clip at that end;
-    // a click shows or hides the clipped pixels on the picture.
-    component ClipTriangle: Canvas {
-        id: triangle
-
-        property bool atRight: false
-        property bool lit: false
-        property color tint: "white"
-        property string name
-        readonly property string tip: name + (app.editor.showClipping ? ": showing on the picture (J)" : ": click to show on the picture (J)")
-
-        width: 14
-        height: 12
-        onLitChanged: requestPaint()
-        onTintChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d");
-            ctx.reset();
-            ctx.fillStyle = lit ? tint : "#555a63";
-            ctx.beginPath();
-            ctx.moveTo(0, 0);
-            ctx.lineTo(14, 0);
-            ctx.lineTo(atRight ? 14 : 0, 12);
-            ctx.closePath();
-            ctx.fill();
-        }
-
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            ToolTip.visible: containsMouse
-            ToolTip.delay: 500
-            ToolTip.text: triangle.tip
-            onClicked: app.editor.showClipping = !app.editor.showClipping
         }
     }
 
@@ -1039,7 +353,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 12
 
-                    ToolButton {
+                    StripButton {
                         objectName: "editTool"
                         iconName: "sliders"
                         on: panel.tool === "none" && !panel.picking
@@ -1052,7 +366,7 @@ Rectangle {
                     }
 
                     // The white-balance picker stays armed: it works again once the crop is left.
-                    ToolButton {
+                    StripButton {
                         objectName: "cropToolButton"
                         iconName: "cropTool"
                         on: panel.tool === "crop"
@@ -1061,7 +375,7 @@ Rectangle {
                         onClicked: app.editor.tool = panel.tool === "crop" ? "none" : "crop"
                     }
 
-                    ToolButton {
+                    StripButton {
                         objectName: "removeToolButton"
                         iconName: "healTool"
                         on: panel.tool === "remove"
@@ -1073,7 +387,7 @@ Rectangle {
                         }
                     }
 
-                    ToolButton {
+                    StripButton {
                         objectName: "maskToolButton"
                         iconName: "maskTool"
                         on: panel.tool === "mask"
@@ -1087,7 +401,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 id: cropSection
 
                 objectName: "cropSection"
@@ -1100,7 +414,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 id: removeSection
 
                 objectName: "removeSection"
@@ -1113,7 +427,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 id: maskSection
 
                 objectName: "maskSection"
@@ -1126,7 +440,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "basicSection"
                 title: "Basic"
                 resetGroups: ["whiteBalance", "tone", "presence", "profile"]
@@ -1374,7 +688,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "toneCurveSection"
                 title: "Tone Curve"
                 open: false
@@ -1467,7 +781,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "colorMixerSection"
                 title: "Color Mixer"
                 open: false
@@ -1514,7 +828,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "colorGradingSection"
                 title: "Color Grading"
                 open: false
@@ -1569,7 +883,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "detailSection"
                 title: "Detail"
                 open: false
@@ -1614,7 +928,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "lensSection"
                 title: "Lens Corrections"
                 open: false
@@ -1670,7 +984,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "transformSection"
                 title: "Transform"
                 open: false
@@ -1711,7 +1025,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "effectsSection"
                 title: "Effects"
                 open: false
@@ -1765,7 +1079,7 @@ Rectangle {
                 }
             }
 
-            Section {
+            PanelSection {
                 objectName: "calibrationSection"
                 title: "Calibration"
                 open: false

@@ -217,7 +217,7 @@ Rectangle {
             Row {
                 spacing: 6
 
-                EditorPanel.Chip {
+                Chip {
                     objectName: "maskAdd"
                     text: "+ Add"
                     menuArrow: true
@@ -234,7 +234,7 @@ Rectangle {
                     }
                 }
 
-                EditorPanel.Chip {
+                Chip {
                     objectName: "maskSubtract"
                     text: "− Subtract"
                     menuArrow: true

@@ -46,7 +46,7 @@ Column {
         columnSpacing: 6
         rowSpacing: 6
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "subjectChip"
             width: ways.cell
             text: "Subject"
@@ -55,7 +55,7 @@ Column {
             onClicked: app.editor.selectSubject(false)
         }
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "backgroundChip"
             width: ways.cell
             text: "Background"
@@ -64,7 +64,7 @@ Column {
             onClicked: app.editor.selectSubject(true)
         }
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "brushChip"
             width: ways.cell
             text: "Brush"
@@ -72,7 +72,7 @@ Column {
             onClicked: app.editor.addMask("brush")
         }
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "gradientChip"
             width: ways.cell
             text: "Gradient"
@@ -98,7 +98,7 @@ Column {
             }
         }
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "rangeChip"
             width: ways.cell
             text: "Range"
@@ -166,7 +166,7 @@ Column {
             font.pixelSize: 11
         }
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "pickCancel"
             anchors.right: parent.right
             anchors.rightMargin: 4
@@ -182,7 +182,7 @@ Column {
         spacing: 6
         visible: ["finding", "ready", "none"].indexOf(options.peopleState) >= 0
 
-        EditorPanel.Group {
+        Group {
             text: "People"
         }
 
@@ -218,7 +218,7 @@ Column {
             spacing: 4
             visible: options.peopleState === "ready"
 
-            EditorPanel.PersonButton {
+            PersonButton {
                 objectName: "personAll"
                 caption: "Everyone"
                 onClicked: app.editor.addPeopleMask([], ["person"])
@@ -227,7 +227,7 @@ Column {
             Repeater {
                 model: options.people.length
 
-                EditorPanel.PersonButton {
+                PersonButton {
                     required property int index
                     readonly property var person: options.people[index] ?? ({})
 
@@ -254,7 +254,7 @@ Column {
     Row {
         spacing: 6
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "cutOutChip"
             text: "Cut out subject"
             iconName: "photo"
@@ -265,7 +265,7 @@ Column {
             onClicked: app.editor.cutOutSubject()
         }
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "maskDone"
             text: "Done"
             primary: true

@@ -69,7 +69,7 @@ Column {
     width: parent ? parent.width : 0
     spacing: 6
 
-    EditorPanel.Group {
+    Group {
         text: "Who"
     }
 
@@ -77,7 +77,7 @@ Column {
         width: options.width
         spacing: 2
 
-        EditorPanel.PersonButton {
+        PersonButton {
             objectName: "optionEveryone"
             edge: 32
             caption: "All"
@@ -88,7 +88,7 @@ Column {
         Repeater {
             model: options.people.length
 
-            EditorPanel.PersonButton {
+            PersonButton {
                 required property int index
                 readonly property int person: options.people[index]?.index ?? index
 
@@ -102,14 +102,14 @@ Column {
         }
     }
 
-    EditorPanel.Group {
+    Group {
         text: "Parts"
     }
 
     Repeater {
         model: options.partKeys
 
-        EditorPanel.TickRow {
+        TickRow {
             required property var modelData
 
             objectName: "part_" + modelData.key

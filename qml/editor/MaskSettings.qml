@@ -129,7 +129,7 @@ Column {
             defaultValue: 20
         }
 
-        EditorPanel.Chip {
+        Chip {
             objectName: "autoMaskChip"
             text: "Auto Mask"
             on: settings.panel.brushAuto
@@ -196,7 +196,7 @@ Column {
                     border.color: Theme.edLineSoft
                 }
 
-                EditorPanel.Chip {
+                Chip {
                     objectName: "pickColorChip"
                     text: "Pick color"
                     iconName: "dropper"
@@ -242,7 +242,7 @@ Column {
         objectName: "overlayControls"
         spacing: 4
 
-        EditorPanel.Group {
+        Group {
             width: overlayChoice.width
             text: "Overlay"
         }
@@ -261,7 +261,7 @@ Column {
             onChosen: next => app.editor.overlayMode = next
         }
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "autoHideTint"
             text: "Auto Show Overlay"
             on: app.editor.autoHideTint === true
@@ -295,7 +295,7 @@ Column {
         }
     }
 
-    EditorPanel.Pill {
+    Pill {
         objectName: "moreMaskSliders"
         text: settings.panel.moreMaskSliders ? "Fewer adjustments" : "More adjustments"
         onClicked: settings.panel.moreMaskSliders = !settings.panel.moreMaskSliders

@@ -94,7 +94,7 @@ Column {
         Repeater {
             model: options.sides
 
-            EditorPanel.Pill {
+            Pill {
                 required property var modelData
 
                 objectName: "cloneSide_" + modelData.id
@@ -144,7 +144,7 @@ Column {
             Repeater {
                 model: options.people.length
 
-                EditorPanel.PersonButton {
+                PersonButton {
                     required property int index
                     readonly property var person: options.people[index] ?? ({})
 
@@ -161,14 +161,14 @@ Column {
     Row {
         spacing: 6
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "undoHeal"
             text: "Undo last"
             enabled: options.heals > 0
             onClicked: app.editor.undoHeal()
         }
 
-        EditorPanel.Pill {
+        Pill {
             objectName: "clearHeals"
             text: options.heals > 0 ? "Restore all (" + options.heals + ")" : "Restore all"
             enabled: options.heals > 0
@@ -185,7 +185,7 @@ Column {
         font.pixelSize: 11
     }
 
-    EditorPanel.Chip {
+    Chip {
         objectName: "removeDone"
         text: "Done"
         primary: true

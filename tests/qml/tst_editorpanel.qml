@@ -134,28 +134,28 @@ Item {
     Component {
         id: chipComponent
 
-        EditorPanel.Chip {
+        Chip {
         }
     }
 
     Component {
         id: pillComponent
 
-        EditorPanel.Pill {
+        Pill {
         }
     }
 
     Component {
         id: personComponent
 
-        EditorPanel.PersonButton {
+        PersonButton {
         }
     }
 
     Component {
         id: tickComponent
 
-        EditorPanel.TickRow {
+        TickRow {
         }
     }
 

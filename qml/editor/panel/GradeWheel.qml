@@ -1,0 +1,9 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevolinta
+
+// One zone of colour grading on the develop values "cg" + zone + "Hue", "Sat", "Lum".
+GradeZone {
+    values: app.editor.values ?? ({})
+    on: app.editor.hasPhoto === true
+}
