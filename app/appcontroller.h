@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 
 #include <memory>
@@ -202,6 +203,12 @@ class AppController : public QObject
     void setImportMode(const QString& mode);
     bool sidebarCollapsed() const { return m_sidebarCollapsed; }
     void setSidebarCollapsed(bool collapsed);
+    // Where a file or folder dialog of a kind ("photos", "export", "project",
+    // "preset", "template") opens: the folder of the last choice of that kind,
+    // else the open project's folder, else Pictures.
+    Q_INVOKABLE QUrl dialogFolder(const QString& kind);
+    // Keeps the folder of a chosen file, or a chosen folder itself.
+    Q_INVOKABLE void rememberDialogFolder(const QString& kind, const QString& chosen);
     QString thumbnailCacheSize() const;
     Q_INVOKABLE void clearThumbnailCache();
     Q_INVOKABLE void refreshCacheSize();

@@ -5,6 +5,9 @@
 #include "projectsession.h"
 #include "thumbnailcache.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace brevo
 {
 
@@ -15,6 +18,11 @@ const QString kAutosave = QStringLiteral("autosave.seconds");
 const QString kProjectsDir = QStringLiteral("projects.dir");
 const QString kImportMode = QStringLiteral("import.mode");
 const QString kSidebar = QStringLiteral("sidebar.collapsed");
+
+QString dialogKey(const QString& kind)
+{
+    return QStringLiteral("dialog.%1.folder").arg(kind);
+}
 } // namespace
 
 // Stored values are taken as they are; only the setters apply their rules.
@@ -77,6 +85,24 @@ void AppController::setSidebarCollapsed(bool collapsed)
     m_sidebarCollapsed = collapsed;
     m_catalog.setSetting(kSidebar, collapsed ? QStringLiteral("1") : QStringLiteral("0"));
     emit settingsChanged();
+}
+
+QUrl AppController::dialogFolder(const QString& kind)
+{
+    // A remembered folder that has since gone is passed over.
+    const QString last = m_catalog.setting(dialogKey(kind), QString());
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return QUrl::fromLocalFile(last);
+    if (m_session) return QUrl::fromLocalFile(QFileInfo(projectPath()).absolutePath());
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+}
+
+void AppController::rememberDialogFolder(const QString& kind, const QString& chosen)
+{
+    const QFileInfo info(toLocalPath(chosen));
+    if (info.filePath().isEmpty()) return;
+    // A file to be saved does not exist yet; its folder does.
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    m_catalog.setSetting(dialogKey(kind), folder);
 }
 
 QString AppController::thumbnailCacheSize() const

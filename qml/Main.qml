@@ -45,6 +45,30 @@ ApplicationWindow {
         }
     }
 
+    // A dialog opened with start() shows the folder of the last choice of
+    // its kind, and an accepted choice becomes that folder.
+    component KindFileDialog: FileDialog {
+        property string kind
+
+        function start() {
+            currentFolder = app.dialogFolder(kind);
+            open();
+        }
+
+        onAccepted: app.rememberDialogFolder(kind, selectedFile)
+    }
+
+    component KindFolderDialog: CFolderDialog {
+        property string kind
+
+        function start() {
+            currentFolder = app.dialogFolder(kind);
+            open();
+        }
+
+        onAccepted: app.rememberDialogFolder(kind, selectedFolder)
+    }
+
     // Stack order; "social" and "collage" are further names of "carousel".
     readonly property var pageNames: ["home", "library", "editor", "album", "carousel", "templates", "history", "projects", "settings"]
     readonly property var projectPages: ["library", "editor", "album", "carousel", "history"]
@@ -75,9 +99,9 @@ ApplicationWindow {
             return;
         }
         if (kind === "folder")
-            importFolderDialog.open();
+            importFolderDialog.start();
         else
-            importFilesDialog.open();
+            importFilesDialog.start();
     }
 
     // Both designers open a photograph of the document in the editor.
@@ -88,7 +112,7 @@ ApplicationWindow {
 
     function exportTemplate(id) {
         exportTemplateDialog.templateId = id;
-        exportTemplateDialog.open();
+        exportTemplateDialog.start();
     }
 
     // What a drop of files and folders from another application does.
@@ -137,13 +161,13 @@ ApplicationWindow {
         window: window
         visible: !window.focusEditor
         onNewProjectRequested: newProjectDialog.open()
-        onOpenRequested: openDialog.open()
-        onSaveAsRequested: saveAsDialog.open()
+        onOpenRequested: openDialog.start()
+        onSaveAsRequested: saveAsDialog.start()
         onExportPhotosRequested: {
             exportFolderDialog.format = app.editor.exportFormat;
-            exportFolderDialog.open();
+            exportFolderDialog.start();
         }
-        onRelinkFolderRequested: relinkFolderDialog.open()
+        onRelinkFolderRequested: relinkFolderDialog.start()
     }
 
     // The album designer and the editor are always dark.
@@ -258,7 +282,7 @@ ApplicationWindow {
                 DashboardPage {
                     objectName: "homePage"
                     onNewProjectRequested: newProjectDialog.open()
-                    onOpenRequested: openDialog.open()
+                    onOpenRequested: openDialog.start()
                     onImportRequested: window.startImport("files")
                     onProjectOpened: window.go("library")
                 }
@@ -275,10 +299,10 @@ ApplicationWindow {
                         onImportFilesRequested: window.startImport("files")
                         onImportFolderRequested: window.startImport("folder")
                         onEditRequested: window.go("editor")
-                        onRelinkFolderRequested: relinkFolderDialog.open()
+                        onRelinkFolderRequested: relinkFolderDialog.start()
                         onLocateFileRequested: row => {
                             locateFileDialog.row = row;
-                            locateFileDialog.open();
+                            locateFileDialog.start();
                         }
                         Component.onCompleted: loupe = window.libraryLoupe
                     }
@@ -297,13 +321,13 @@ ApplicationWindow {
                         onLibraryRequested: window.go("library")
                         onExportRequested: format => {
                             exportFolderDialog.format = format;
-                            exportFolderDialog.open();
+                            exportFolderDialog.start();
                         }
                         onExportPresetRequested: presetId => {
                             exportPresetDialog.presetId = presetId;
-                            exportPresetDialog.open();
+                            exportPresetDialog.start();
                         }
-                        onImportPresetRequested: importPresetDialog.open()
+                        onImportPresetRequested: importPresetDialog.start()
                     }
                 }
 
@@ -321,9 +345,9 @@ ApplicationWindow {
                         onNavigationRequested: window.navigationShown = !window.navigationShown
                         onEditPhotoRequested: assetId => window.editPhoto(assetId)
                         onLibraryRequested: window.go("library")
-                        onTemplateImportRequested: importTemplateDialog.open()
+                        onTemplateImportRequested: importTemplateDialog.start()
                         onTemplateExportRequested: templateId => window.exportTemplate(templateId)
-                        onTemplateExportMineRequested: exportTemplatePackDialog.open()
+                        onTemplateExportMineRequested: exportTemplatePackDialog.start()
                     }
                 }
 
@@ -341,7 +365,7 @@ ApplicationWindow {
                         onSocialExportRequested: (format, archive) => {
                             socialExportDialog.format = format;
                             socialExportDialog.archive = archive;
-                            socialExportDialog.open();
+                            socialExportDialog.start();
                         }
                     }
                 }
@@ -352,9 +376,9 @@ ApplicationWindow {
 
                     sourceComponent: TemplatesPage {
                         objectName: "templatesPage"
-                        onImportRequested: importTemplateDialog.open()
+                        onImportRequested: importTemplateDialog.start()
                         onExportRequested: templateId => window.exportTemplate(templateId)
-                        onExportMineRequested: exportTemplatePackDialog.open()
+                        onExportMineRequested: exportTemplatePackDialog.start()
                         onApplied: window.go("album")
                     }
                 }
@@ -373,8 +397,8 @@ ApplicationWindow {
                     sourceComponent: ProjectsPage {
                         objectName: "projectsPage"
                         onNewProjectRequested: newProjectDialog.open()
-                        onOpenRequested: openDialog.open()
-                        onSaveAsRequested: saveAsDialog.open()
+                        onOpenRequested: openDialog.start()
+                        onSaveAsRequested: saveAsDialog.start()
                         onProjectOpened: window.go("library")
                     }
                 }
@@ -385,7 +409,7 @@ ApplicationWindow {
 
                     sourceComponent: SettingsPage {
                         objectName: "settingsPage"
-                        onChooseProjectsDirRequested: projectsDirDialog.open()
+                        onChooseProjectsDirRequested: projectsDirDialog.start()
                     }
                 }
             }
@@ -417,14 +441,15 @@ ApplicationWindow {
         id: newProjectDialog
 
         objectName: "newProjectDialog"
-        onChooseFolderRequested: newProjectFolderDialog.open()
+        onChooseFolderRequested: newProjectFolderDialog.start()
         onCreated: window.go("library")
     }
 
-    FileDialog {
+    KindFileDialog {
         id: openDialog
 
         objectName: "openDialog"
+        kind: "project"
         title: "Open Project"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Brevolinta projects (*.brevobook)"]
@@ -434,10 +459,11 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    KindFileDialog {
         id: saveAsDialog
 
         objectName: "saveAsDialog"
+        kind: "project"
         title: "Save Project As"
         fileMode: FileDialog.SaveFile
         nameFilters: ["Brevolinta projects (*.brevobook)"]
@@ -445,10 +471,11 @@ ApplicationWindow {
         onAccepted: app.saveAs(selectedFile)
     }
 
-    FileDialog {
+    KindFileDialog {
         id: importFilesDialog
 
         objectName: "importFilesDialog"
+        kind: "photos"
         title: "Import Photographs"
         fileMode: FileDialog.OpenFiles
         nameFilters: app.photoNameFilters
@@ -458,10 +485,11 @@ ApplicationWindow {
         }
     }
 
-    CFolderDialog {
+    KindFolderDialog {
         id: importFolderDialog
 
         objectName: "importFolderDialog"
+        kind: "photos"
         title: "Import a Folder of Photographs"
         onAccepted: {
             app.importPaths([selectedFolder.toString()]);
@@ -469,53 +497,58 @@ ApplicationWindow {
         }
     }
 
-    CFolderDialog {
+    KindFolderDialog {
         id: relinkFolderDialog
 
         objectName: "relinkFolderDialog"
+        kind: "photos"
         title: "Search This Folder for Missing Photographs"
         onAccepted: app.relinkFromFolder(selectedFolder)
     }
 
-    FileDialog {
+    KindFileDialog {
         id: locateFileDialog
 
         property int row: -1
 
         objectName: "locateFileDialog"
+        kind: "photos"
         title: "Locate Photograph"
         fileMode: FileDialog.OpenFile
         nameFilters: app.photoNameFilters
         onAccepted: app.relinkPhoto(row, selectedFile)
     }
 
-    CFolderDialog {
+    KindFolderDialog {
         id: exportFolderDialog
 
         property string format: "jpg"
 
         objectName: "exportFolderDialog"
+        kind: "export"
         title: "Export Photographs To"
         onAccepted: app.editor.exportSelection(selectedFolder, format)
     }
 
-    CFolderDialog {
+    KindFolderDialog {
         id: socialExportDialog
 
         property string format: "jpg"
         property bool archive: true
 
         objectName: "socialExportDialog"
+        kind: "export"
         title: "Export Pictures To"
         onAccepted: app.social.exportPictures(selectedFolder, format, archive)
     }
 
-    FileDialog {
+    KindFileDialog {
         id: exportPresetDialog
 
         property string presetId
 
         objectName: "exportPresetDialog"
+        kind: "preset"
         title: "Export Preset"
         fileMode: FileDialog.SaveFile
         nameFilters: ["Brevolinta presets (*.brevopreset)"]
@@ -523,32 +556,35 @@ ApplicationWindow {
         onAccepted: app.editor.exportPreset(presetId, selectedFile)
     }
 
-    FileDialog {
+    KindFileDialog {
         id: importPresetDialog
 
         objectName: "importPresetDialog"
+        kind: "preset"
         title: "Import Preset"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Brevolinta presets (*.brevopreset)"]
         onAccepted: app.editor.importPreset(selectedFile)
     }
 
-    FileDialog {
+    KindFileDialog {
         id: importTemplateDialog
 
         objectName: "importTemplateDialog"
+        kind: "template"
         title: "Import Templates"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Brevolinta templates (*.brevotemplate *.brevopack)"]
         onAccepted: app.templates.startImport(selectedFile)
     }
 
-    FileDialog {
+    KindFileDialog {
         id: exportTemplateDialog
 
         property string templateId
 
         objectName: "exportTemplateDialog"
+        kind: "template"
         title: "Export Template"
         fileMode: FileDialog.SaveFile
         nameFilters: ["Brevolinta template (*.brevotemplate)"]
@@ -556,10 +592,11 @@ ApplicationWindow {
         onAccepted: app.templates.exportTemplate(templateId, selectedFile)
     }
 
-    FileDialog {
+    KindFileDialog {
         id: exportTemplatePackDialog
 
         objectName: "exportTemplatePackDialog"
+        kind: "template"
         title: "Export My Templates"
         fileMode: FileDialog.SaveFile
         nameFilters: ["Brevolinta template pack (*.brevopack)"]
@@ -567,19 +604,21 @@ ApplicationWindow {
         onAccepted: app.templates.exportMine(selectedFile)
     }
 
-    CFolderDialog {
+    KindFolderDialog {
         id: projectsDirDialog
 
         objectName: "projectsDirDialog"
+        kind: "project"
         title: "Default Project Location"
         // The controller stores it as a local path.
         onAccepted: app.projectsDir = selectedFolder
     }
 
-    CFolderDialog {
+    KindFolderDialog {
         id: newProjectFolderDialog
 
         objectName: "newProjectFolderDialog"
+        kind: "project"
         title: "Project Location"
         onAccepted: newProjectDialog.folder = app.toLocalPath(selectedFolder)
     }

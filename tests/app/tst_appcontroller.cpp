@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSize>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -991,6 +992,51 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(again->importMode(), QStringLiteral("managed"));
         QCOMPARE(again->projectsDir(), chosen);
         QCOMPARE(again->sidebarCollapsed(), true);
+    }
+
+    // A dialog opens in the folder of the last choice of its kind, kept over
+    // a restart; else in the open project's folder; else in Pictures.
+    void dialogsStartWhereTheirKindLastChose_data()
+    {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first time") << false << "" << "" << "<pictures>";
+        QTest::newRow("first time in a project") << true << "" << "" << "<project>";
+        QTest::newRow("a file chosen") << true << "photos" << "shoot/a.jpg" << "shoot";
+        QTest::newRow("a folder chosen") << false << "photos" << "shoot" << "shoot";
+        QTest::newRow("a file to be written") << false << "photos" << "shoot/new.jpg" << "shoot";
+        QTest::newRow("another kind's choice") << true << "export" << "shoot" << "<project>";
+        QTest::newRow("a folder since removed") << true << "photos" << "gone/a.jpg" << "<project>";
+    }
+
+    void dialogsStartWhereTheirKindLastChose()
+    {
+        QFETCH(bool, project);
+        QFETCH(QString, kind);
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        const QString base = m_dir->path() + QLatin1Char('/');
+        for (const char* file : {"shoot/a.jpg", "gone/a.jpg"})
+            QVERIFY(test::writeFile(base + QLatin1String(file), "x"));
+        auto app = project ? appWith(QStringLiteral("Trip")) : startedApp();
+        QVERIFY(app);
+        const QString projectPath = app->projectPath();
+        if (!kind.isEmpty())
+            app->rememberDialogFolder(kind, QUrl::fromLocalFile(base + chosen).toString());
+        QVERIFY(QDir(base + QStringLiteral("gone")).removeRecursively());
+
+        app.reset();
+        app = startedApp();
+        QVERIFY(app);
+        if (project) QVERIFY(app->openProject(projectPath));
+        const QString want =
+            expected == QLatin1String("<pictures>")
+                ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+            : expected == QLatin1String("<project>") ? QFileInfo(projectPath).absolutePath()
+                                                     : base + expected;
+        QCOMPARE(app->dialogFolder(QStringLiteral("photos")), QUrl::fromLocalFile(want));
     }
 
     void storedSettingsAreTakenAsTheyAre()

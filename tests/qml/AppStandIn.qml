@@ -34,6 +34,8 @@ ControllerStandIn {
     property string thumbnailCacheSize: "0 bytes"
     property string version: "0.2.0"
     property string webHost: "updates.example.org"
+    // The folder kept for each kind of dialog, apart from the log.
+    property var dialogFolders: ({})
 
     property ListModel recents: ListModel {
         property int totalCount: count
@@ -594,6 +596,14 @@ ControllerStandIn {
         log.push(entry);
     }
 
+    function dialogFolder(kind) {
+        return dialogFolders[kind] || "";
+    }
+
+    function rememberDialogFolder(kind, chosen) {
+        dialogFolders[kind] = chosen.toString();
+    }
+
     // Back to a closed project with nothing recorded.
     function reset() {
         hasProject = false;
@@ -607,6 +617,7 @@ ControllerStandIn {
         undoText = "Undo";
         redoText = "Redo";
         projectsDir = "/home/user/Projects";
+        dialogFolders = {};
         openResult = true;
         startupNotice = "";
         photos.count = 0;

@@ -206,20 +206,20 @@ Item {
             const file = root.someFile.toString();
             const folder = root.someFolder.toString();
             return [
-                { tag: "open project", dialog: "openDialog", calls: ["openProject(" + file + ")"], page: "library" },
-                { tag: "open project fails", dialog: "openDialog", fails: true, calls: ["openProject(" + file + ")"], page: "settings" },
-                { tag: "save as", dialog: "saveAsDialog", calls: ["saveAs(" + file + ")"], page: "settings" },
-                { tag: "import files", dialog: "importFilesDialog", calls: ["importPaths(" + file + ")"], page: "library" },
-                { tag: "import folder", dialog: "importFolderDialog", folder: true, calls: ["importPaths(" + folder + ")"], page: "library" },
-                { tag: "find missing", dialog: "relinkFolderDialog", folder: true, calls: ["relinkFromFolder(" + folder + ")"], page: "settings" },
-                { tag: "locate", dialog: "locateFileDialog", own: { row: 6 }, calls: ["relinkPhoto(6," + file + ")"], page: "settings" },
-                { tag: "export photographs", dialog: "exportFolderDialog", folder: true, own: { format: "png" }, calls: ["editor.exportSelection(" + folder + ",png)"], page: "settings" },
-                { tag: "export pictures", dialog: "socialExportDialog", folder: true, own: { format: "png", archive: false }, calls: ["social.exportPictures(" + folder + ",png,false)"], page: "settings" },
-                { tag: "export preset", dialog: "exportPresetDialog", own: { presetId: "p2" }, calls: ["editor.exportPreset(p2," + file + ")"], page: "settings" },
-                { tag: "import preset", dialog: "importPresetDialog", calls: ["editor.importPreset(" + file + ")"], page: "settings" },
-                { tag: "import templates", dialog: "importTemplateDialog", calls: ["templates.startImport(" + file + ")"], page: "settings" },
-                { tag: "export template", dialog: "exportTemplateDialog", own: { templateId: "t1" }, calls: ["templates.exportTemplate(t1," + file + ")"], page: "settings" },
-                { tag: "export my templates", dialog: "exportTemplatePackDialog", calls: ["templates.exportMine(" + file + ")"], page: "settings" }
+                { tag: "open project", dialog: "openDialog", kind: "project", calls: ["openProject(" + file + ")"], page: "library" },
+                { tag: "open project fails", dialog: "openDialog", kind: "project", fails: true, calls: ["openProject(" + file + ")"], page: "settings" },
+                { tag: "save as", dialog: "saveAsDialog", kind: "project", calls: ["saveAs(" + file + ")"], page: "settings" },
+                { tag: "import files", dialog: "importFilesDialog", kind: "photos", calls: ["importPaths(" + file + ")"], page: "library" },
+                { tag: "import folder", dialog: "importFolderDialog", kind: "photos", folder: true, calls: ["importPaths(" + folder + ")"], page: "library" },
+                { tag: "find missing", dialog: "relinkFolderDialog", kind: "photos", folder: true, calls: ["relinkFromFolder(" + folder + ")"], page: "settings" },
+                { tag: "locate", dialog: "locateFileDialog", kind: "photos", own: { row: 6 }, calls: ["relinkPhoto(6," + file + ")"], page: "settings" },
+                { tag: "export photographs", dialog: "exportFolderDialog", kind: "export", folder: true, own: { format: "png" }, calls: ["editor.exportSelection(" + folder + ",png)"], page: "settings" },
+                { tag: "export pictures", dialog: "socialExportDialog", kind: "export", folder: true, own: { format: "png", archive: false }, calls: ["social.exportPictures(" + folder + ",png,false)"], page: "settings" },
+                { tag: "export preset", dialog: "exportPresetDialog", kind: "preset", own: { presetId: "p2" }, calls: ["editor.exportPreset(p2," + file + ")"], page: "settings" },
+                { tag: "import preset", dialog: "importPresetDialog", kind: "preset", calls: ["editor.importPreset(" + file + ")"], page: "settings" },
+                { tag: "import templates", dialog: "importTemplateDialog", kind: "template", calls: ["templates.startImport(" + file + ")"], page: "settings" },
+                { tag: "export template", dialog: "exportTemplateDialog", kind: "template", own: { templateId: "t1" }, calls: ["templates.exportTemplate(t1," + file + ")"], page: "settings" },
+                { tag: "export my templates", dialog: "exportTemplatePackDialog", kind: "template", calls: ["templates.exportMine(" + file + ")"], page: "settings" }
             ];
         }
 
@@ -239,6 +239,19 @@ Item {
             dialog.accepted();
             compare(app.log, data.calls);
             compare(win.page, data.page);
+            // The choice is where the next dialog of its kind opens.
+            const chosen = (data.folder ? root.someFolder : root.someFile).toString();
+            compare(app.dialogFolders[data.kind], chosen);
+        }
+
+        function test_startsWhereItsKindLastChose() {
+            app.dialogFolders = { photos: root.someFolder.toString() };
+            makeWindow();
+            win.startImport("folder");
+            compare(part("importFolderDialog").currentFolder, root.someFolder);
+            part("importFolderDialog").reject();
+            win.startImport("files");
+            compare(part("importFilesDialog").currentFolder, root.someFolder);
         }
 
         function buttonNamed(item, text) {
