@@ -22,6 +22,13 @@ ComboBox {
     property real popupPadding: 4
     property real popupMaxHeight: 320
     property int popupRadius: Theme.radius
+    // What the longest entry needs, so that a narrow box lists whole names.
+    readonly property real entriesWidth: {
+        let widest = 0;
+        for (const entry of Array.isArray(model) ? model : [])
+            widest = Math.max(widest, entryMetrics.advanceWidth(String(entry?.[textRole] ?? "")));
+        return Math.ceil(widest) + 2 * entryPadding + 2 * popupPadding;
+    }
 
     function sync() {
         const i = indexOfValue(selectedValue);
@@ -74,6 +81,7 @@ ComboBox {
         width: ListView.view ? ListView.view.width : implicitWidth
         implicitHeight: control.entryHeight
         leftPadding: control.entryPadding
+        rightPadding: control.entryPadding
         // The style's 12 px above and below leave an elided label of a 24 px
         // entry no height, and Text then drops its only line.
         topPadding: 0
@@ -104,8 +112,13 @@ ComboBox {
     }
 
     popup: Popup {
+        // Within the window; pushed in from its right edge when need be.
+        readonly property real room: control.Window.width > 0 ? control.Window.width - leftMargin - rightMargin : Infinity
+
         y: control.height + control.popupGap
-        width: control.popupWidth
+        width: Math.min(Math.max(control.popupWidth, control.entriesWidth), room)
+        leftMargin: 8
+        rightMargin: 8
         height: Math.min(contentItem.implicitHeight + 2 * control.popupPadding, control.popupMaxHeight)
         padding: control.popupPadding
 
@@ -126,5 +139,11 @@ ComboBox {
             border.width: 1
             border.color: Theme.lineStrong
         }
+    }
+
+    FontMetrics {
+        id: entryMetrics
+
+        font: control.font
     }
 }

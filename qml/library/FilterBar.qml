@@ -29,11 +29,31 @@ Flow {
         return new Date(year, month - 1, date, 12).toLocaleDateString(Qt.locale("C"), "d MMM yyyy");
     }
 
+    // Below the width the row asks for, the search field and the filter boxes
+    // narrow together, to three quarters at most, before the row wraps.
+    readonly property real fit: {
+        let fixed = -spacing;
+        let wanted = 0;
+        for (let i = 0; i < children.length; ++i) {
+            const item = children[i];
+            if (!item.visible)
+                continue;
+            fixed += spacing;
+            if (item.wantedWidth !== undefined)
+                wanted += item.wantedWidth;
+            else
+                fixed += item.width;
+        }
+        return wanted > 0 ? Math.max(0.75, Math.min(1, (width - fixed) / wanted)) : 1;
+    }
+
     spacing: 8
 
     CTextField {
+        readonly property real wantedWidth: 190
+
         objectName: "searchField"
-        width: 190
+        width: Math.floor(wantedWidth * bar.fit)
         iconName: "search"
         placeholderText: "Name, tag or camera"
         text: app.photos.filterText
@@ -100,8 +120,10 @@ Flow {
     }
 
     CComboBox {
+        readonly property real wantedWidth: 124
+
         objectName: "flagBox"
-        width: 124
+        width: Math.floor(wantedWidth * bar.fit)
         model: [
             { label: "Any flag", value: "any" },
             { label: "Picks", value: "pick" },
@@ -113,8 +135,10 @@ Flow {
     }
 
     CComboBox {
+        readonly property real wantedWidth: 150
+
         objectName: "folderBox"
-        width: 150
+        width: Math.floor(wantedWidth * bar.fit)
         visible: app.photos.folders.length > 1 || app.photos.folderFilter !== ""
         model: bar.options("All folders", app.photos.folders, bar.folderName)
         selectedValue: app.photos.folderFilter
@@ -122,8 +146,10 @@ Flow {
     }
 
     CComboBox {
+        readonly property real wantedWidth: 138
+
         objectName: "dayBox"
-        width: 138
+        width: Math.floor(wantedWidth * bar.fit)
         visible: app.photos.days.length > 1 || app.photos.dayFilter !== ""
         model: bar.options("Any date", app.photos.days, bar.dayLabel)
         selectedValue: app.photos.dayFilter
@@ -131,8 +157,10 @@ Flow {
     }
 
     CComboBox {
+        readonly property real wantedWidth: 160
+
         objectName: "cameraBox"
-        width: 160
+        width: Math.floor(wantedWidth * bar.fit)
         visible: app.photos.cameras.length > 1 || app.photos.cameraFilter !== ""
         model: bar.options("All cameras", app.photos.cameras)
         selectedValue: app.photos.cameraFilter
@@ -154,25 +182,30 @@ Flow {
         color: "transparent"
     }
 
-    CComboBox {
-        objectName: "sortBox"
-        width: 150
-        model: [
-            { label: "Import order", value: "manual" },
-            { label: "File name", value: "name" },
-            { label: "Capture time", value: "captured" },
-            { label: "Rating", value: "rating" },
-            { label: "Colour label", value: "label" },
-            { label: "Camera", value: "camera" }
-        ]
-        selectedValue: app.photos.sortKey
-        onActivated: app.photos.sortKey = currentValue
-    }
+    // The order and its direction stay together.
+    Row {
+        spacing: 4
 
-    CIconButton {
-        objectName: "directionButton"
-        iconName: app.photos.sortDescending ? "sortDesc" : "sortAsc"
-        tip: app.photos.sortDescending ? "Descending — click for ascending" : "Ascending — click for descending"
-        onClicked: app.photos.sortDescending = !app.photos.sortDescending
+        CComboBox {
+            objectName: "sortBox"
+            width: 136
+            model: [
+                { label: "Import order", value: "manual" },
+                { label: "File name", value: "name" },
+                { label: "Capture time", value: "captured" },
+                { label: "Rating", value: "rating" },
+                { label: "Colour label", value: "label" },
+                { label: "Camera", value: "camera" }
+            ]
+            selectedValue: app.photos.sortKey
+            onActivated: app.photos.sortKey = currentValue
+        }
+
+        CIconButton {
+            objectName: "directionButton"
+            iconName: app.photos.sortDescending ? "sortDesc" : "sortAsc"
+            tip: app.photos.sortDescending ? "Descending — click for ascending" : "Ascending — click for descending"
+            onClicked: app.photos.sortDescending = !app.photos.sortDescending
+        }
     }
 }

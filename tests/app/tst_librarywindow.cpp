@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -26,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTime>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQuickTest/quicktest.h>
@@ -558,6 +561,50 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QVERIFY(!photos()->filtersActive());
         QCOMPARE(photos()->count(), 2);
         QTRY_VERIFY(!folders->isVisible());
+    }
+
+    // At the window's first size the filters, the order and its direction
+    // share one row, also with a folder box among them.
+    void sortDirectionStaysOnTheFilterRow_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("one folder")
+            << QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
+        QTest::newRow("two folders")
+            << QStringList{QStringLiteral("day/a.jpg"), QStringLiteral("night/b.jpg")};
+    }
+
+    void sortDirectionStaysOnTheFilterRow()
+    {
+        QFETCH(QStringList, names);
+        m_photos = m_dir->path() + QStringLiteral("/photos");
+        QList<PhotoAsset> list;
+        for (const QString& name : names) {
+            writePicture(m_photos + QLatin1Char('/') + name);
+            PhotoAsset photo = photoAt(m_photos + QLatin1Char('/') + name);
+            photo.metadata.cameraMake = QStringLiteral("Canon");
+            photo.metadata.cameraModel = list.isEmpty()
+                                             ? QStringLiteral("Canon EOS DIGITAL REBEL XTi")
+                                             : QStringLiteral("Canon EOS 5D Mark IV");
+            photo.metadata.capturedAt =
+                QDateTime(QDate(2024, 6, 1 + list.size()), QTime(10, 0), Qt::UTC);
+            photo.hasMetadata = true;
+            list << photo;
+        }
+        m_app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        QCOMPARE(m_app->session()->addAssets(list), list.size());
+        showLibrary();
+        m_window->resize(1320, 820);
+        QQuickItem* row = item("filterRow");
+        const auto in = [row](const char* name) {
+            return row->findChild<QQuickItem*>(QString::fromLatin1(name));
+        };
+        QTRY_VERIFY(in("cameraBox")->isVisible() && in("dayBox")->isVisible());
+        QTRY_VERIFY(row->mapToScene({row->width(), 0}).x() <= 1320);
+        const auto top = [&in](const char* name) { return in(name)->mapToScene({0, 0}).y(); };
+        QTRY_COMPARE(top("directionButton"), top("searchField"));
+        QCOMPARE(top("sortBox"), top("searchField"));
     }
 };
 

@@ -242,6 +242,29 @@ Item {
             compare(list.model, null);
         }
 
+        // A narrow box lists whole names, as wide as the window allows.
+        function test_popupFitsItsLongestEntry_data() {
+            return both();
+        }
+
+        function test_popupFitsItsLongestEntry(data) {
+            const combo = make(data, { model: [{ label: "All cameras", value: "" }, { label: "Canon EOS DIGITAL REBEL XTi", value: "c" }], width: 100 });
+            combo.popup.open();
+            tryCompare(combo.popup, "opened", true);
+            const list = combo.popup.contentItem;
+            tryVerify(() => list.itemAtIndex(1) !== null);
+            verify(!list.itemAtIndex(1).contentItem.truncated);
+            combo.popup.close();
+            tryCompare(combo.popup, "visible", false);
+            combo.model = [{ label: "Canon ".repeat(80), value: "c" }];
+            combo.popup.open();
+            tryCompare(combo.popup, "opened", true);
+            compare(combo.popup.width, combo.Window.width - 16);
+            const left = combo.mapToItem(null, combo.popup.x, 0).x;
+            verify(left >= 0 && left + combo.popup.width <= combo.Window.width, "inside the window");
+            combo.popup.close();
+        }
+
         function test_saComboOpensWide() {
             const combo = make({ component: saComboComponent }, { model: flags, implicitWidth: 112 });
             combo.popup.open();
