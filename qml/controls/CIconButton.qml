@@ -12,15 +12,25 @@ AbstractButton {
     property color iconColor: Theme.textMuted
     property bool active: false
     property color activeColor: Theme.accent
+    // Changes only when the tip comes or goes: every time the tip's
+    // visibility is set it shows again, with the text it holds then.
+    readonly property bool tipShown: tip !== "" && hovered
 
     implicitWidth: 30
     implicitHeight: 30
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     opacity: enabled ? 1 : 0.35
-    ToolTip.visible: tip !== "" && hovered
+    ToolTip.visible: tipShown
     ToolTip.delay: 500
     ToolTip.text: tip
+    // The shared tip takes a new text only while it shows; one still waiting
+    // out its delay, as after a click that changes the tip, would come up
+    // with the old text.
+    onTipChanged: {
+        if (tipShown)
+            ToolTip.show(tip);
+    }
 
     contentItem: Item {
         Icon {

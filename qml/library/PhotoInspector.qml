@@ -18,6 +18,18 @@ Rectangle {
     signal locateRequested
     signal findInFolderRequested
 
+    // A long name breaks after its separators, never inside its extension;
+    // zero-width spaces mark where it may. The extension stays with a short
+    // last part ("0001.jpg") and goes alone after a long one, which may itself
+    // have to break anywhere.
+    function breakable(name) {
+        const dot = name.lastIndexOf(".");
+        const stem = dot > 0 ? name.slice(0, dot) : name;
+        const tail = stem.split(/[_\-. ]/).pop();
+        const before = dot > 0 && tail.length > 12 ? "\u200b" : "";
+        return stem.replace(/[_\-. ]/g, "$&\u200b") + (dot > 0 ? before + name.slice(dot) : "");
+    }
+
     component Heading: Text {
         topPadding: 6
         color: Theme.textFaint
@@ -130,9 +142,9 @@ Rectangle {
                 objectName: "fileNameText"
                 visible: inspector.has
                 width: parent.width
-                text: inspector.has ? inspector.info.fileName || "" : ""
+                text: inspector.has ? inspector.breakable(inspector.info.fileName || "") : ""
                 textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: Theme.text
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

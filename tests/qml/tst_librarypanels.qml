@@ -72,6 +72,12 @@ Item {
         id: spy
     }
 
+    TextMetrics {
+        id: extension
+
+        text: ".jpg"
+    }
+
     TestCase {
         name: "LibraryPanels"
         when: windowShown
@@ -188,10 +194,14 @@ Item {
             const bar = make(barComponent);
             const button = findChild(bar, "directionButton");
             compare(button.tip, "Ascending — click for descending");
+            mouseMove(button);
             mouseClick(button);
             verify(app.photos.sortDescending);
             compare(button.iconName, "sortDesc");
-            compare(button.tip, "Descending — click for ascending");
+            // The tip that shows after the click names the new direction.
+            const tip = button.ToolTip.toolTip;
+            tryVerify(() => tip.opened);
+            compare(tip.text, "Descending — click for ascending");
         }
 
         // ---- Bins panel
@@ -479,6 +489,21 @@ Item {
             const field = findChild(inspector, data.field);
             verify(field.visible);
             compare(findChild(field, "fieldValue").text, data.value);
+        }
+
+        // However the name falls on the lines, its extension stays whole.
+        function test_fileNameKeepsItsExtension() {
+            const inspector = make(inspectorComponent, { info: described() });
+            const name = findChild(inspector, "fileNameText");
+            const widths = [];
+            name.lineLaidOut.connect(line => widths[line.number] = line.implicitWidth);
+            extension.font = name.font;
+            for (let k = 4; k < 40; ++k) {
+                for (const fileName of ["DSC_" + "0".repeat(k) + ".jpg", "ab_".repeat(k) + "0001.jpg"]) {
+                    inspector.info = described({ fileName: fileName });
+                    verify(widths[name.lineCount - 1] >= extension.advanceWidth - 0.5, fileName);
+                }
+            }
         }
 
         function test_plainTexts() {
