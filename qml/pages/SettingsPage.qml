@@ -97,9 +97,34 @@ Item {
                       + ", checked against a signature built into the app. Nothing about you or your photographs is sent."
 
                 Switch {
+                    id: updatesSwitch
+
                     objectName: "updatesSwitch"
                     checked: app.updates.enabled
                     onToggled: app.updates.enabled = checked
+
+                    // Filled while on; off, the track and its handle still stand out from the page.
+                    indicator: Rectangle {
+                        objectName: "switchTrack"
+                        x: updatesSwitch.leftPadding
+                        y: (updatesSwitch.height - height) / 2
+                        implicitWidth: 38
+                        implicitHeight: 22
+                        radius: height / 2
+                        color: updatesSwitch.checked ? Theme.accent : Theme.pressed
+                        border.width: 1
+                        border.color: updatesSwitch.checked ? Theme.accent : Theme.lineStrong
+
+                        Rectangle {
+                            objectName: "switchHandle"
+                            x: updatesSwitch.checked ? parent.width - width - 3 : 3
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            radius: 8
+                            color: updatesSwitch.checked ? Theme.textOnAccent : Theme.textMuted
+                        }
+                    }
                 }
             }
 

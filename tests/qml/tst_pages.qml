@@ -236,6 +236,28 @@ Item {
             compare(part(page, "cacheSizeText").text, "0 bytes");
         }
 
+        // On and off read apart, and the switch stands out from the page, in both themes.
+        function test_settingsSwitchReads_data() {
+            return [{ tag: "dark", dark: true }, { tag: "light", dark: false }];
+        }
+
+        function test_settingsSwitchReads(data) {
+            const lightness = c => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+            const apart = (a, b) => Math.abs(lightness(a) - lightness(b));
+            Theme.dark = data.dark;
+            const page = createTemporaryObject(settingsComponent, root, { width: 1200 });
+            const track = part(page, "updatesSwitch").indicator;
+            const looks = [];
+            for (const on of [false, true]) {
+                app.updates.enabled = on;
+                const edge = track.border.width > 0 ? track.border.color : track.color;
+                verify(apart(edge, Theme.window) > 0.12, "the track's edge on the page, on " + on);
+                looks.push(lightness(track.color));
+            }
+            verify(Math.abs(looks[0] - looks[1]) > 0.2, "on and off");
+            Theme.dark = true;
+        }
+
         function test_settingsColumnWidth_data() {
             return [
                 { tag: "wide", width: 1400, column: 760 },
