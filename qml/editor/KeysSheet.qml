@@ -87,7 +87,18 @@ EditorSheet {
         return Math.max(118, widest);
     }
 
-    implicitWidth: 760
+    // The widest description, so that none is cut where the page has room.
+    readonly property real textWidth: {
+        let widest = 0;
+        for (const group of groups) {
+            for (const row of group.rows)
+                widest = Math.max(widest, Math.ceil(textMetrics.advanceWidth(row[1])) + 2);
+        }
+        return widest;
+    }
+
+    // Two columns of chip and description, the column gap and the scroll bar's room.
+    implicitWidth: leftPadding + rightPadding + 2 * (chipWidth + 10 + textWidth) + 36 + 12
     implicitHeight: title.implicitHeight + 10 + grid.implicitHeight + topPadding + bottomPadding
     height: Math.min(implicitHeight, (page ? page.height : parent.height) - 40)
 
@@ -220,5 +231,11 @@ EditorSheet {
 
         font.pixelSize: 11
         font.weight: Font.Medium
+    }
+
+    FontMetrics {
+        id: textMetrics
+
+        font.pixelSize: 12
     }
 }

@@ -149,7 +149,7 @@ Item {
             return [
                 { tag: "700", page: 700, width: 660 },
                 { tag: "800", page: 800, width: 760 },
-                { tag: "900", page: 900, width: 760 }
+                { tag: "900", page: 900, width: 860 }
             ];
         }
 
@@ -182,6 +182,17 @@ Item {
             compare(findChild(part(keysSheet, "keysRow_Z"), "keysChip").width, chip.width);
             const reference = part(keysSheet, "keysRow_Shift+R");
             verify(findChild(reference, "keysText").truncated);
+        }
+
+        // Where the page has room, no description is cut.
+        function test_keysWholeWithRoom() {
+            page.width = 1280;
+            openSheet(keysSheet);
+            verify(keysSheet.width < 1240);
+            for (const group of keysSheet.groups) {
+                for (const row of group.rows)
+                    verify(!findChild(part(keysSheet, "keysRow_" + row[0]), "keysText").truncated, row[1]);
+            }
         }
 
         function test_keysEscape() {
