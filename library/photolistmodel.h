@@ -212,6 +212,8 @@ class PhotoListModel : public QAbstractListModel
     void startRanking();
     const std::vector<int>& textRanks(bool byName) const;
     const std::vector<QString>& searchTexts() const;
+    // Marks of these photographs changed: their tags are searched anew.
+    void refreshSearchTexts(const QSet<QString>& ids);
     void forgetSortKeys();
     void refilter();
     // Takes a new row list with a model reset; false when it equals the
