@@ -67,6 +67,7 @@ Status AppController::initialize()
     m_print.initialize(&m_catalog);
     m_thumbnails =
         std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
+    m_editor.setThumbnailCache(m_thumbnails);
 
     // Tests and the self-test run offscreen: nothing there goes to the network.
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");

@@ -1,18 +1,24 @@
 // Times the editor as a slider drags over a 24-megapixel RAW: each change to
 // the frame that shows it, the quick frames while the drag goes on, and the
 // full-quality frame after the release, next to develop::render of the same
-// decoded source at 2048 px (the anchor) in the same run and threads.
+// decoded source at 2048 px (the anchor) in the same run and threads. Then
+// the opening of an edited 6-megapixel JPEG and of the RAW, whose library
+// thumbnails are cached: the time to the first picture and to the developed
+// preview, next to a plain decode of the same file plus a render of it at
+// preview size.
 //
-//   bench_editor [folder to keep the DNG in]
+//   bench_editor [folder to keep the photographs in]
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "editorcontroller.h"
 #include "machineload.h"
 #include "photolistmodel.h"
+#include "photoload.h"
 #include "projectsession.h"
 #include "render.h"
 #include "ripplefield.h"
+#include "thumbnailcache.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +49,11 @@ constexpr int kChangeMs = 1000 / 60;
 constexpr double kBaseExposure = 0.3;
 constexpr double kStep = 0.01;
 constexpr int kAnchorRuns = 3;
+constexpr int kJpegWidth = 3000;
+constexpr int kJpegHeight = 2000;
+constexpr int kOpenings = 6;
+// The edges the library's grid and filmstrip leave in the thumbnail cache.
+constexpr int kThumbnailEdges[] = {320, 640};
 
 // Exposure, contrast, highlights, shadows, vibrance, sharpening, noise
 // reduction, a curve and one radial mask.
@@ -79,6 +90,75 @@ double percentile(std::vector<double> values, double share)
     return values[std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5))];
 }
 
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+int rowOf(const PhotoListModel& photos, const QString& id)
+{
+    for (int row = 0; row < photos.count(); ++row)
+        if (photos.assetAt(row).id == id) return row;
+    return -1;
+}
+
+// One opening of a photograph in the editor, from the selection on.
+struct Opening {
+    double firstPicture = 0;
+    double developed = 0;
+};
+
+// What the editor takes to open the photograph of that id; false when it did
+// not settle.
+bool openIn(EditorController& editor, PhotoListModel& photos, const QString& id, Opening& times)
+{
+    QElapsedTimer clock;
+    times = Opening();
+    const QMetaObject::Connection watch =
+        QObject::connect(&editor, &EditorController::previewChanged, &editor, [&] {
+            if (editor.previewImage().isNull()) return;
+            if (times.firstPicture == 0) times.firstPicture = msSince(clock);
+            if (times.developed == 0 && !editor.loading()) times.developed = msSince(clock);
+        });
+    clock.start();
+    photos.select(rowOf(photos, id), false, false);
+    const bool settled = waitUntil(
+        [&editor] {
+            return !editor.loading() && !editor.rendering() && !editor.settling() &&
+                   !editor.previewImage().isNull();
+        },
+        300000);
+    QObject::disconnect(watch);
+    return settled && times.developed > 0;
+}
+
+// A plain decode of the file at the editor's source size and a render of it
+// at preview size, in ms.
+struct Anchor {
+    double decode = 0;
+    double render = 0;
+};
+
+Anchor plainDecodeAndRender(const QString& path, const DevelopSettings& recipe, unsigned threads)
+{
+    Anchor anchor;
+    QElapsedTimer timer;
+    timer.start();
+    const Result<ImageBuffer> decoded = photo::load(path, EditorController::kSourceSide);
+    anchor.decode = msSince(timer);
+    if (!decoded.ok()) return {};
+    timer.restart();
+    const ImageBuffer out =
+        develop::render(*decoded.value, recipe, EditorController::kSourceSide, threads);
+    anchor.render = msSince(timer);
+    return out.width > 0 ? anchor : Anchor();
+}
+
+double median(std::vector<double> values)
+{
+    return percentile(std::move(values), 0.5);
+}
+
 // What the render task was asked, in the order renders start; one render runs
 // at a time, so frames arrive in the same order.
 struct Asked {
@@ -95,9 +175,17 @@ int main(int argc, char** argv)
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const QString dng = QDir(folder).filePath(QStringLiteral("editor.dng"));
-    if (!QDir().mkpath(folder) || !test::writeDng(dng, rippleField(kWidth, kHeight))) {
-        std::fprintf(stderr, "cannot write the DNG in %s\n", qPrintable(folder));
-        return 1;
+    const QString jpeg = QDir(folder).filePath(QStringLiteral("editor.jpg"));
+    {
+        // Cameras embed a preview of the whole frame.
+        const QImage scene = rippleField(kWidth, kHeight);
+        test::DngShot shot;
+        shot.preview = scene;
+        if (!QDir().mkpath(folder) || !test::writeDng(dng, scene, shot) ||
+            !rippleField(kJpegWidth, kJpegHeight).save(jpeg, "JPEG", 90)) {
+            std::fprintf(stderr, "cannot write the photographs in %s\n", qPrintable(folder));
+            return 1;
+        }
     }
     auto made = ProjectSession::create(QDir(folder).filePath(QStringLiteral("bench.brevobook")),
                                        QStringLiteral("Bench"), AlbumSpec{});
@@ -113,9 +201,18 @@ int main(int argc, char** argv)
     photo.kind = PhotoKind::Raw;
     photo.importedAt = nowUtc();
     photo.fileMtime = nowUtc();
-    session.addAssets({photo});
+    PhotoAsset still = photo;
+    still.sourcePath = jpeg;
+    still.fileName = QStringLiteral("editor.jpg");
+    still.format = QStringLiteral("jpg");
+    still.kind = PhotoKind::Raster;
+    session.addAssets({photo, still});
     const QString id = session.assets().first().id;
-    session.setEdits({{id, recipeWithExposure(kBaseExposure).toBytes()}}, QStringLiteral("Look"));
+    const QString jpegId = session.assets().last().id;
+    const QByteArray look = recipeWithExposure(kBaseExposure).toBytes();
+    session.setEdits({{id, look}, {jpegId, look}}, QStringLiteral("Look"));
+    auto thumbnails =
+        std::make_shared<ThumbnailCache>(QDir(folder).filePath(QStringLiteral("thumbnails")));
 
     std::atomic<int> decodes{0};
     QMutex askedLock;
@@ -138,6 +235,7 @@ int main(int argc, char** argv)
     photos.setSession(&session);
     EditorController editor;
     editor.setWorkers(workers);
+    editor.setThumbnailCache(thumbnails);
     editor.setContext(&session, &photos, nullptr);
     editor.setActive(true);
     const auto settled = [&editor] {
@@ -147,7 +245,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
-    photos.select(0, false, false);
+    photos.select(rowOf(photos, id), false, false);
     if (!waitUntil(settled, 300000) || !editor.sourceBuffer()) {
         std::fprintf(stderr, "the photograph did not load: %s\n", qPrintable(editor.error()));
         return 1;
@@ -254,5 +352,64 @@ int main(int argc, char** argv)
                 fullAfterCommit, fullAfterLastChange, last.width, fullAfterCommit / anchor);
     std::printf("last frame shows the last value: %s\n",
                 last.change == kChanges && !last.quick ? "yes" : "no");
+
+    // Openings, each file in turn so that every one is a switch from the
+    // other, next to a plain decode and render of the same file.
+    struct Opened {
+        const char* name;
+        QString id;
+        QString path;
+        std::vector<double> first, developed, decode, render;
+    };
+    Opened opened[] = {{"6 MP JPEG", jpegId, jpeg, {}, {}, {}, {}},
+                       {"24 MP DNG", id, dng, {}, {}, {}, {}}};
+    const auto recipeOf = [&session](const QString& assetId) {
+        return session.assets().at(session.index().value(assetId)).recipe;
+    };
+    // The thumbnails the library has made of them as they are edited.
+    for (const Opened& o : opened)
+        for (int edge : kThumbnailEdges)
+            if (thumbnails->thumbnail(o.path, edge, recipeOf(o.id)).isNull()) {
+                std::fprintf(stderr, "no thumbnail of %s\n", o.name);
+                return 1;
+            }
+    const std::string openLoadBefore = loadAverage();
+    for (int round = 0; round < kOpenings; ++round) {
+        for (Opened& o : opened) {
+            // Every other round the plain decode goes first, so that neither
+            // side always finds the other's memory freed just before.
+            Anchor plain;
+            const auto decodePlainly = [&] {
+                plain = plainDecodeAndRender(o.path, DevelopSettings::fromBytes(recipeOf(o.id)),
+                                             threads);
+            };
+            if (round % 2 == 1) decodePlainly();
+            Opening times;
+            if (!openIn(editor, photos, o.id, times)) {
+                std::fprintf(stderr, "%s did not open\n", o.name);
+                return 1;
+            }
+            if (round % 2 == 0) decodePlainly();
+            if (plain.decode <= 0) {
+                std::fprintf(stderr, "%s did not decode\n", o.name);
+                return 1;
+            }
+            o.first.push_back(times.firstPicture);
+            o.developed.push_back(times.developed);
+            o.decode.push_back(plain.decode);
+            o.render.push_back(plain.render);
+        }
+    }
+    std::printf("opening, median of %d, load %s to %s:\n", kOpenings, openLoadBefore.c_str(),
+                loadAverage().c_str());
+    for (const Opened& o : opened) {
+        const double plain = median(o.decode) + median(o.render);
+        std::printf("  %s: first picture %.0f ms (goal <= 150), developed preview %.0f ms; plain "
+                    "decode %.0f ms + render at %d px %.0f ms = %.0f ms; ratio %.2f (goal <= "
+                    "1.3)\n",
+                    o.name, median(o.first), median(o.developed), median(o.decode),
+                    EditorController::kSourceSide, median(o.render), plain,
+                    median(o.developed) / plain);
+    }
     return 0;
 }

@@ -10,11 +10,27 @@
 #include "presetpacks.h"
 #include "projectsession.h"
 #include "subject.h"
+#include "thumbnailcache.h"
 
 #include <exception>
 
 namespace brevo
 {
+
+namespace
+{
+// The edges the library's thumbnails are made at, largest first.
+constexpr int kThumbnailEdges[] = {2048, 640, 320};
+
+// The largest thumbnail the library has made of the photograph as its recipe
+// develops it; null when there is none.
+QImage cachedThumbnail(const ThumbnailCache& cache, const QString& path, const QByteArray& recipe)
+{
+    for (int edge : kThumbnailEdges)
+        if (QImage picture = cache.stored(path, edge, recipe); !picture.isNull()) return picture;
+    return {};
+}
+} // namespace
 
 EditorController::EditorController(QObject* parent) : QObject(parent), m_workers(defaultWorkers())
 {
@@ -49,6 +65,11 @@ EditorController::Workers EditorController::defaultWorkers()
     return {&EditorController::loadPhoto,
             [](const QString& path) { return raw::embeddedPreviewReduced(path, kSourceSide); },
             &EditorController::renderPreview};
+}
+
+void EditorController::setThumbnailCache(std::shared_ptr<const ThumbnailCache> cache)
+{
+    m_thumbnails = std::move(cache);
 }
 
 void EditorController::setWorkers(Workers workers)
@@ -176,7 +197,11 @@ void EditorController::syncToCurrentPhoto()
         emit viewChanged();
     }
 
+    // The working picture's memory serves the next photograph too: fresh
+    // memory costs its first render a page fault per 4 KB.
+    std::shared_ptr<ImageBuffer> spare = id.isEmpty() ? nullptr : std::move(m_spareBuffer);
     dropRenderState();
+    m_spareBuffer = std::move(spare);
     const bool hadError = !m_error.isEmpty();
     m_error.clear();
     m_fileName.clear();
@@ -282,13 +307,27 @@ void EditorController::loadSource()
     m_loading = true;
     emit loadingChanged();
     const quint64 token = m_generation;
+    // What is at hand shows while the photograph is developed: the library's
+    // thumbnail, else a RAW file's own preview. Asked first, so that it does
+    // not queue behind the decode.
+    const bool raw = filekinds::isRawFile(path);
+    if (m_thumbnails || raw)
+        runInBackground<QImage>(
+            this,
+            [cache = m_thumbnails, read = m_workers.embeddedPreview, path, raw,
+             recipe = photo->recipe]() {
+                QImage picture = cache ? cachedThumbnail(*cache, path, recipe) : QImage();
+                if (picture.isNull() && raw) picture = read(path);
+                if (picture.width() > kSourceSide || picture.height() > kSourceSide)
+                    picture = picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation);
+                // As the canvas draws it, converted here rather than at every paint.
+                return picture.convertToFormat(QImage::Format_RGB32);
+            },
+            [this, token](const QImage& picture) { firstPictureArrived(picture, token); });
     runInBackground<LoadResult>(
         this, [load = m_workers.load, path]() { return load(path); },
         [this, token](const LoadResult& result) { sourceLoaded(result, token); });
-    if (filekinds::isRawFile(path))
-        runInBackground<QImage>(
-            this, [read = m_workers.embeddedPreview, path]() { return read(path); },
-            [this, token](const QImage& picture) { embeddedPreviewArrived(picture, token); });
 }
 
 void EditorController::setShowClipping(bool on)

@@ -31,6 +31,7 @@ struct PhotoAsset;
 class PhotoListModel;
 class PresetPacks;
 class ProjectSession;
+class ThumbnailCache;
 namespace subject
 {
 struct Result;
@@ -201,6 +202,9 @@ class EditorController : public QObject
     // catalog stays for the life of the program.
     void setContext(ProjectSession* session, PhotoListModel* photos, CatalogStore* catalog);
     void setPresetPacks(PresetPacks* packs);
+    // The library's thumbnails, from which an opened photograph shows a
+    // first picture while it is developed.
+    void setThumbnailCache(std::shared_ptr<const ThumbnailCache> cache);
     void setWorkers(Workers workers);
 
     // Stores the working recipe as one undo step under label when it changed.
@@ -557,7 +561,7 @@ class EditorController : public QObject
   private:
     // Completions and reactions on the GUI thread.
     void sourceLoaded(const LoadResult& result, quint64 token);
-    void embeddedPreviewArrived(QImage picture, quint64 token);
+    void firstPictureArrived(QImage picture, quint64 token);
     void recipesChanged(const QSet<QString>& ids);
     void marksChanged(const QSet<QString>& ids);
     void settleEnded();
@@ -573,6 +577,7 @@ class EditorController : public QObject
     QPointer<ProjectSession> m_session;
     QPointer<PhotoListModel> m_photos;
     CatalogStore* m_catalog = nullptr;
+    std::shared_ptr<const ThumbnailCache> m_thumbnails;
     bool m_active = false;
     Workers m_workers;
 

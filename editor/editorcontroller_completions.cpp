@@ -16,19 +16,24 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     m_error = result.error;
     m_geometryCache.reset();
     m_rawInfo = result.rawInfo;
+    // A first picture of a file that cannot be decoded would hide why.
+    const bool dropFirst = !m_sourceBuffer && !m_previewImage.isNull();
+    if (dropFirst) {
+        m_previewImage = QImage();
+        m_beforeImage = QImage();
+    }
     emit rawInfoChanged();
     emit settingsChanged();
     emit loadingChanged();
+    if (dropFirst) emit previewChanged();
     requestRender();
 }
 
-void EditorController::embeddedPreviewArrived(QImage picture, quint64 token)
+void EditorController::firstPictureArrived(QImage picture, quint64 token)
 {
-    // Once the decode is in, the renders show the photograph itself.
-    if (token != m_generation || !m_loading || picture.isNull()) return;
-    if (picture.width() > kSourceSide || picture.height() > kSourceSide)
-        picture =
-            picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Once the developed picture is in, or the file turned out unreadable, it stays so.
+    if (token != m_generation || picture.isNull() || !m_previewImage.isNull() || !m_error.isEmpty())
+        return;
     picture = turned(picture, quarterTurns());
     m_previewImage = picture;
     m_beforeImage = picture;

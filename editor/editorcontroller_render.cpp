@@ -7,7 +7,9 @@
 #include "geometry.h"
 #include "heal.h"
 #include "masks.h"
+#include "parallel.h"
 
+#include <QColorSpace>
 #include <QTransform>
 
 #include <algorithm>
@@ -64,6 +66,42 @@ QImage clippingOverlay(const QImage& picture)
         }
     }
     return overlay;
+}
+
+// The stage copied into the working picture, whose memory, when fresh, is
+// asked for on huge pages: a picture's worth costs a page fault per 4 KB
+// otherwise, as much as developing it on a photograph's first render.
+void copyStage(const ImageBuffer& stage, ImageBuffer& working)
+{
+    if (working.pixels.capacity() < stage.pixels.size()) {
+        working.pixels = std::vector<float>();
+        working.pixels.reserve(stage.pixels.size());
+        memory::adviseHugePages(working.pixels.data(), stage.pixels.size() * sizeof(float));
+    }
+    // Assigning keeps the memory when it is large enough.
+    working = stage;
+}
+
+// The developed picture as the canvas draws it. Converted on every processor:
+// called on a pool thread, Qt's own conversion runs on that one alone.
+QImage canvasPicture(const QImage& rgb)
+{
+    if (rgb.format() != QImage::Format_RGB888) return rgb.convertToFormat(QImage::Format_RGB32);
+    QImage out(rgb.size(), QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    out.setColorSpace(rgb.colorSpace());
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const int width = rgb.width();
+    parallelRows(rgb.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const uchar* in = rgb.constScanLine(y);
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = 0; x < width; ++x)
+                line[x] = qRgb(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+        }
+    });
+    return out;
 }
 
 QVariantList countsOf(const std::array<int, 256>& bins)
@@ -165,9 +203,8 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
         if (request.quick && std::max(stage.width, stage.height) > kQuickAbove) {
             working = stage.scaledToFit(kQuickSide);
         } else {
-            // Assigning keeps the spare's memory when it is large enough.
             if (request.spare) working = std::move(*request.spare);
-            working = stage;
+            copyStage(stage, working);
             result.spare.reset();
         }
         // A stage that runs out of memory leaves no picture, which would show as blank.
@@ -178,8 +215,7 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
         // Converted here, off the interface's thread, once for the histogram,
         // the clipping overlay and every paint of the canvas, which draws
         // RGB32 without converting it again.
-        result.image = turned(working.toImage(false), request.quarterTurns)
-                           .convertToFormat(QImage::Format_RGB32);
+        result.image = turned(canvasPicture(working.toImage(false)), request.quarterTurns);
         const QImage& counted = result.image;
         result.histogram = histogramOf(counted);
 
@@ -251,7 +287,8 @@ void EditorController::finishRender(const RenderResult& result)
     m_renderInFlight = false;
     emit busyChanged();
     const bool current = result.generation == m_generation;
-    if (current) m_spareBuffer = result.spare;
+    // A render of the photograph shown before hands its memory on as well.
+    if (current || (!m_spareBuffer && !m_currentAssetId.isEmpty())) m_spareBuffer = result.spare;
     if (current && !result.failed) {
         if (result.healedFresh) {
             m_healedCache = result.healed;

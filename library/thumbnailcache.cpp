@@ -90,17 +90,26 @@ QImage ThumbnailCache::render(const QString& path, int edge, const QByteArray& r
     }
 }
 
+QImage ThumbnailCache::readEntry(const QString& entry)
+{
+    if (!QFileInfo::exists(entry)) return {};
+    QImageReader reader(entry);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+QImage ThumbnailCache::stored(const QString& path, int edge, const QByteArray& recipe) const
+{
+    const QFileInfo info(path);
+    return info.isFile() ? readEntry(entryFor(info, edge, recipe)) : QImage();
+}
+
 QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray& recipe) const
 {
     const QFileInfo info(path);
     if (!info.isFile()) return {};
     const QString entry = entryFor(info, edge, recipe);
-    if (QFileInfo::exists(entry)) {
-        QImageReader reader(entry);
-        reader.setDecideFormatFromContent(true);
-        const QImage stored = reader.read();
-        if (!stored.isNull()) return stored;
-    }
+    if (const QImage stored = readEntry(entry); !stored.isNull()) return stored;
     const QString failed = failureMark(entry);
     if (QFileInfo::exists(failed)) return {};
 

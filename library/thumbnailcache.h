@@ -32,11 +32,14 @@ class ThumbnailCache
     // still fills the edge.
     static int loadSide(int edge, const DevelopSettings& settings);
     QImage thumbnail(const QString& path, int edge, const QByteArray& recipe) const;
+    // The thumbnail already made, without rendering one; null when there is none.
+    QImage stored(const QString& path, int edge, const QByteArray& recipe) const;
     qint64 diskUsageBytes() const;
     void clear() const;
 
   private:
     QString entryFor(const QFileInfo& file, int edge, const QByteArray& recipe) const;
+    static QImage readEntry(const QString& entry);
 
     QString m_root;
 };

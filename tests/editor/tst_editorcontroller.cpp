@@ -9,6 +9,7 @@
 #include "projectrig.h"
 #include "projectsession.h"
 #include "testsupport.h"
+#include "thumbnailcache.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -139,6 +140,27 @@ struct Rig : test::ProjectRig {
         workers.render = gate.hold(workers.render);
         editor.setWorkers(workers);
         gate.arm();
+    }
+
+    // Opens the photograph with its decode held at the gate; true once a
+    // first picture shows while it is still loading.
+    bool openHeldBack(const QString& id, Gate& decode)
+    {
+        holdNextLoad(decode);
+        open(id);
+        return QTest::qWaitFor([this] { return !editor.previewImage().isNull(); }) &&
+               editor.loading();
+    }
+
+    // The editor finds picture as the library's thumbnail of the file at that edge.
+    bool cacheThumbnail(const QString& path, int edge, const QByteArray& recipe,
+                        const QImage& picture)
+    {
+        const auto cache =
+            std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/thumbnails"));
+        const QString entry = cache->entryPath(path, edge, recipe);
+        editor.setThumbnailCache(cache);
+        return QDir().mkpath(QFileInfo(entry).absolutePath()) && picture.save(entry, "JPEG");
     }
 
     // The editor page is shown, on the photograph of that id when one is given.
@@ -404,10 +426,7 @@ class TestEditorController : public QObject
         rig.session->rotate({id}, rotation);
 
         Gate decode;
-        rig.holdNextLoad(decode);
-        rig.open(id);
-        QTRY_VERIFY(!rig.editor.previewImage().isNull());
-        QVERIFY(rig.editor.loading());
+        QVERIFY(rig.openHeldBack(id, decode));
         QCOMPARE(rig.editor.previewImage().size(), shown);
         QCOMPARE(rig.editor.beforeImage().size(), shown);
 
@@ -448,6 +467,62 @@ class TestEditorController : public QObject
         QCoreApplication::sendPostedEvents();
         QCOMPARE(shownAgain.count(), 0);
         QCOMPARE(rig.editor.previewImage(), developed);
+    }
+
+    // The library's thumbnail shows while the photograph is decoded and developed.
+    void firstPictureIsTheLibraryThumbnail_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("as shot") << false << 0 << QSize(320, 240);
+        QTest::newRow("edited") << true << 0 << QSize(320, 240);
+        QTest::newRow("one quarter turn") << false << 90 << QSize(240, 320);
+    }
+
+    void firstPictureIsTheLibraryThumbnail()
+    {
+        QFETCH(bool, edited);
+        QFETCH(int, rotation);
+        QFETCH(QSize, shown);
+        Rig rig;
+        const QString id = rig.add(QStringLiteral("a.png"), flat({400, 300}, Qt::darkBlue));
+        if (edited)
+            rig.session->setEdits({{id, withExposure(0.5).toBytes()}}, QStringLiteral("Exposure"));
+        if (rotation) rig.session->rotate({id}, rotation);
+        // Unlike the photograph, so that the picture tells where it came from.
+        QVERIFY(rig.cacheThumbnail(rig.session->resolvePath(rig.stored(id)), 320,
+                                   rig.stored(id).recipe, flat({320, 240}, Qt::yellow)));
+
+        Gate decode;
+        QVERIFY(rig.openHeldBack(id, decode));
+        QCOMPARE(rig.editor.previewImage().size(), shown);
+        const QColor first = rig.editor.previewImage().pixelColor(10, 10);
+        QVERIFY2(first.red() > 200 && first.blue() < 80, qPrintable(first.name()));
+
+        decode.open();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        QCOMPARE(rig.editor.previewImage().size(), rotation ? QSize(300, 400) : QSize(400, 300));
+        QVERIFY(rig.editor.previewImage().pixelColor(10, 10).red() < 100);
+    }
+
+    void firstPictureGivesWayToTheDecodeError()
+    {
+        Rig rig;
+        const QString path = rig.dir.path() + QStringLiteral("/broken.jpg");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test::noise(4096));
+        file.close();
+        const QString id = rig.addFile(path);
+        QVERIFY(rig.cacheThumbnail(path, 640, {}, flat({64, 48}, Qt::yellow)));
+
+        Gate decode;
+        QVERIFY(rig.openHeldBack(id, decode));
+        decode.open();
+        QTRY_VERIFY(!rig.editor.error().isEmpty());
+        QVERIFY(rig.editor.previewImage().isNull());
+        QVERIFY(rig.editor.beforeImage().isNull());
     }
 
     void quickRendersWhileSettling_data()
