@@ -8,7 +8,7 @@ import Brevolinta
 Column {
     id: options
 
-    property Item panel
+    required property PanelState panel
     readonly property var crop: app.editor.crop ?? ({})
     // Print sizes are given in landscape; several entries share a value.
     readonly property var shapes: [

@@ -9,75 +9,69 @@ import Brevolinta
 Rectangle {
     id: panel
 
-    // View state shared by the sections, the page and its picture layers.
-    property bool picking: false
-    readonly property var nudgeOrder: ["temperature", "tint", "exposure", "contrast", "highlights", "shadows", "whites", "blacks", "texture", "clarity", "dehaze", "vibrance", "saturation"]
-    property string nudgeName: ""
-    // Filled by the rows themselves; read only by the slider keys, so it
-    // never announces a change.
-    property var sliders: ({})
-    property string tat: ""
-    property bool histogramOpen: true
-    property string histogramMode: "rgb"
-    property var readout: ({})
-    property string panelTitle: ""
-    property bool angleTool: false
-    property real cropAspect: 0
-    property string cropGuide: "thirds"
-    property int cropGuideFlip: 0
-    readonly property var cropGuides: [
-        { id: "thirds", label: "Thirds" },
-        { id: "grid", label: "Grid" },
-        { id: "diagonal", label: "Diagonal" },
-        { id: "triangle", label: "Triangle" },
-        { id: "golden", label: "Golden" },
-        { id: "spiral", label: "Spiral" },
-        { id: "centre", label: "Centre" },
-        { id: "none", label: "None" }
-    ]
-    property real brushSize: 0.05
-    property real brushFeather: 0.5
-    property bool maskErase: false
-    property string removeMode: "ai"
-    property string cloneSide: "right"
-    property bool maskPicking: false
-    property string pickOp: "add"
-    property bool moreMaskSliders: false
-    readonly property bool brushInHand: (tool === "remove" && !maskPicking)
-        || (tool === "mask" && !maskPicking && activeMaskData !== null && activeMaskData.editKind === "brush")
-    property real brushFlow: 1.0
-    property real brushDensity: 1.0
-    property bool brushAuto: false
-    property real brushSmooth: 0.2
-    property string pickKind: "object"
+    // The view state, as the page, its keys and its picture layers reach it.
+    property alias picking: panelState.picking
+    readonly property alias nudgeOrder: panelState.nudgeOrder
+    property alias nudgeName: panelState.nudgeName
+    property alias sliders: panelState.sliders
+    property alias tat: panelState.tat
+    property alias histogramOpen: panelState.histogramOpen
+    property alias histogramMode: panelState.histogramMode
+    property alias readout: panelState.readout
+    property alias panelTitle: panelState.panelTitle
+    property alias angleTool: panelState.angleTool
+    property alias cropAspect: panelState.cropAspect
+    property alias cropGuide: panelState.cropGuide
+    property alias cropGuideFlip: panelState.cropGuideFlip
+    readonly property alias cropGuides: panelState.cropGuides
+    property alias brushSize: panelState.brushSize
+    property alias brushFeather: panelState.brushFeather
+    property alias maskErase: panelState.maskErase
+    property alias removeMode: panelState.removeMode
+    property alias cloneSide: panelState.cloneSide
+    property alias maskPicking: panelState.maskPicking
+    property alias pickOp: panelState.pickOp
+    property alias moreMaskSliders: panelState.moreMaskSliders
+    readonly property alias brushInHand: panelState.brushInHand
+    property alias brushFlow: panelState.brushFlow
+    property alias brushDensity: panelState.brushDensity
+    property alias brushAuto: panelState.brushAuto
+    property alias brushSmooth: panelState.brushSmooth
+    property alias pickKind: panelState.pickKind
+    readonly property alias v: panelState.v
+    readonly property alias on: panelState.on
+    readonly property alias tool: panelState.tool
+    readonly property alias maskList: panelState.maskList
+    readonly property alias activeMaskData: panelState.activeMaskData
     // The adjustment sections open when a tool was taken up, opened again
     // when it is put down; null while no tool is in hand.
     property var openBeforeTool: null
-
-    // Mirrors of the editor controller.
-    readonly property var v: app.editor.values ?? ({})
-    readonly property bool on: app.editor.hasPhoto === true
-    readonly property string tool: app.editor.tool ?? "none"
-    readonly property var maskList: app.editor.masks ?? []
-    readonly property var activeMaskData: {
-        const index = app.editor.activeMask ?? -1;
-        return index >= 0 && index < maskList.length ? maskList[index] : null;
-    }
 
     signal copyRequested
     signal syncRequested
 
     function swapCropOrientation() {
-        if (!on || !(cropAspect > 0))
-            return;
-        cropAspect = 1 / cropAspect;
-        app.editor.setCropAspect(cropAspect);
-        app.editor.commit("Crop");
+        panelState.swapCropOrientation();
     }
 
     function toggleWhiteBalancePicker() {
-        app.editor.tool = "none";
-        picking = !picking;
+        panelState.toggleWhiteBalancePicker();
+    }
+
+    function nudgeSelect(direction) {
+        panelState.nudgeSelect(direction);
+    }
+
+    function nudgeValue(direction, big) {
+        panelState.nudgeValue(direction, big);
+    }
+
+    function toggleTat(target) {
+        panelState.toggleTat(target);
+    }
+
+    function nextCropGuide() {
+        panelState.nextCropGuide();
     }
 
     function startMask(kind) {
@@ -121,44 +115,6 @@ Rectangle {
         showToolSection();
     }
 
-    function nudgeSelect(direction) {
-        if (!on)
-            return;
-        const count = nudgeOrder.length;
-        const index = nudgeOrder.indexOf(nudgeName);
-        if (index < 0)
-            nudgeName = direction > 0 ? nudgeOrder[0] : nudgeOrder[count - 1];
-        else
-            nudgeName = nudgeOrder[(index + direction + count) % count];
-    }
-
-    function nudgeValue(direction, big) {
-        if (!on)
-            return;
-        if (nudgeName === "")
-            nudgeSelect(1);
-        const row = sliders[nudgeName];
-        if (!row)
-            return;
-        const step = row.step * (big ? 5 : 1);
-        const next = Math.max(row.from, Math.min(row.to, row.value + direction * step));
-        // One decimal more than the row shows keeps float noise out of the value.
-        const scale = Math.pow(10, row.decimals + 1);
-        app.editor.setValue(nudgeName, Math.floor(next * scale + 0.5) / scale);
-        app.editor.commit(row.title);
-    }
-
-    function toggleTat(target) {
-        if (tat === target) {
-            tat = "";
-            return;
-        }
-        app.editor.tool = "none";
-        picking = false;
-        maskPicking = false;
-        tat = target;
-    }
-
     function goToPanel(direction) {
         const shown = foldingSections().filter(s => s.visible);
         const count = shown.length;
@@ -174,27 +130,6 @@ Rectangle {
         scrollTimer.show(shown[next], true);
     }
 
-    function nextCropGuide() {
-        const index = cropGuides.findIndex(g => g.id === cropGuide);
-        cropGuide = index < 0 ? cropGuides[0].id : cropGuides[(index + 1) % cropGuides.length].id;
-    }
-
-    // The neutral value of a develop setting, as the recipe holds it.
-    function neutralOf(name) {
-        switch (name) {
-        case "sharpenRadius":
-            return 1;
-        case "vignetteMidpoint":
-        case "vignetteFeather":
-        case "cgBlending":
-        case "grainRoughness":
-            return 50;
-        case "grainSize":
-            return 25;
-        }
-        return 0;
-    }
-
     onToolChanged: {
         if (tool !== "none")
             tat = "";
@@ -205,38 +140,8 @@ Rectangle {
 
     color: Theme.edPanel
 
-    // The slider row of one develop value.
-    component Basic: CSlider {
-        id: basicRow
-
-        property string name
-        property string title
-        property string needs
-        readonly property bool nudged: panel.nudgeName === name
-        readonly property bool idle: needs !== "" && !(Math.abs(panel.v[needs] ?? 0) > 0)
-
-        label: title
-        width: parent ? parent.width : 0
-        editorRow: true
-        enabled: panel.on
-        signed: true
-        accent: Theme.edAccent
-        rowLabelColor: nudged ? Theme.edAccent : "transparent"
-        opacity: idle && !nudged ? 0.5 : 1
-        defaultValue: panel.neutralOf(name)
-        value: panel.v[name] ?? defaultValue
-        onMoved: next => {
-            panel.nudgeName = basicRow.name;
-            app.editor.setValue(basicRow.name, next);
-        }
-        onCommitted: app.editor.commit(basicRow.title)
-        Component.onCompleted: panel.sliders[name] = basicRow
-
-        Behavior on opacity {
-            NumberAnimation {
-                duration: 120
-            }
-        }
+    PanelState {
+        id: panelState
     }
 
     Flickable {
@@ -308,7 +213,7 @@ Rectangle {
                 id: histogramBlock
 
                 width: column.width
-                panel: panel
+                panel: panelState
                 corners: [
                     ClipTriangle {
                         objectName: "clipShadows"
@@ -408,9 +313,8 @@ Rectangle {
                 title: "Crop & Straighten"
                 visible: panel.tool === "crop"
 
-                PanelPart {
-                    file: "CropOptions.qml"
-                    host: panel
+                CropOptions {
+                    panel: panelState
                 }
             }
 
@@ -421,9 +325,8 @@ Rectangle {
                 title: "Remove"
                 visible: panel.tool === "remove"
 
-                PanelPart {
-                    file: "RemoveOptions.qml"
-                    host: panel
+                RemoveOptions {
+                    panel: panelState
                 }
             }
 
@@ -434,9 +337,8 @@ Rectangle {
                 title: "Masking"
                 visible: panel.tool === "mask"
 
-                PanelPart {
-                    file: "MaskOptions.qml"
-                    host: panel
+                MaskOptions {
+                    panel: panelState
                 }
             }
 
@@ -607,6 +509,7 @@ Rectangle {
                 Basic {
                     readonly property bool raw: app.editor.rawInfo?.isRaw === true
 
+                    panel: panelState
                     name: "temperature"
                     title: raw ? "Temp (K)" : "Temp"
                     trackColors: ["#3e6fcf", "#e0b43a"]
@@ -615,6 +518,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "tint"
                     title: "Tint"
                     trackColors: ["#4aa860", "#c050b0"]
@@ -625,6 +529,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "exposure"
                     title: "Exposure"
                     from: -5
@@ -634,26 +539,31 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "contrast"
                     title: "Contrast"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "highlights"
                     title: "Highlights"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "shadows"
                     title: "Shadows"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "whites"
                     title: "Whites"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "blacks"
                     title: "Blacks"
                 }
@@ -663,26 +573,31 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "texture"
                     title: "Texture"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "clarity"
                     title: "Clarity"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "dehaze"
                     title: "Dehaze"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "vibrance"
                     title: "Vibrance"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "saturation"
                     title: "Saturation"
                 }
@@ -761,21 +676,25 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "paraHighlights"
                     title: "Highlights"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "paraLights"
                     title: "Lights"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "paraDarks"
                     title: "Darks"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "paraShadows"
                     title: "Shadows"
                 }
@@ -872,12 +791,14 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "cgBlending"
                     title: "Blending"
                     from: 0
                 }
 
                 Basic {
+                    panel: panelState
                     name: "cgBalance"
                     title: "Balance"
                 }
@@ -894,6 +815,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "sharpening"
                     title: "Amount"
                     from: 0
@@ -901,6 +823,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "sharpenRadius"
                     title: "Radius"
                     needs: "sharpening"
@@ -915,12 +838,14 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "noiseLuminance"
                     title: "Luminance"
                     from: 0
                 }
 
                 Basic {
+                    panel: panelState
                     name: "noiseColor"
                     title: "Color"
                     needs: "noiseLuminance"
@@ -950,6 +875,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "defringePurple"
                     title: "Purple Amount"
                     from: 0
@@ -958,6 +884,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "defringeGreen"
                     title: "Green Amount"
                     from: 0
@@ -1036,11 +963,13 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "vignette"
                     title: "Amount"
                 }
 
                 Basic {
+                    panel: panelState
                     name: "vignetteMidpoint"
                     title: "Midpoint"
                     needs: "vignette"
@@ -1048,6 +977,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "vignetteFeather"
                     title: "Feather"
                     needs: "vignette"
@@ -1059,12 +989,14 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "grain"
                     title: "Amount"
                     from: 0
                 }
 
                 Basic {
+                    panel: panelState
                     name: "grainSize"
                     title: "Size"
                     needs: "grain"
@@ -1072,6 +1004,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "grainRoughness"
                     title: "Roughness"
                     needs: "grain"
@@ -1090,6 +1023,7 @@ Rectangle {
                 }
 
                 Basic {
+                    panel: panelState
                     name: "calShadowTint"
                     title: "Tint"
                     trackColors: ["#4aa860", "#c050b0"]
@@ -1112,12 +1046,14 @@ Rectangle {
                         }
 
                         Basic {
+                            panel: panelState
                             name: "cal" + parent.modelData.primary + "Hue"
                             title: "Hue"
                             trackColors: parent.modelData.hue
                         }
 
                         Basic {
+                            panel: panelState
                             name: "cal" + parent.modelData.primary + "Sat"
                             title: "Saturation"
                             trackColors: parent.modelData.saturation

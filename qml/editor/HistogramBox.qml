@@ -9,7 +9,7 @@ import Brevolinta
 Column {
     id: block
 
-    required property Item panel
+    required property PanelState panel
     readonly property var histogram: app.editor.histogram ?? ({})
     // The clipping warnings, laid over the box's top corners.
     property alias corners: box.data

@@ -9,7 +9,7 @@ Rectangle {
     id: card
 
     required property int index
-    property Item panel
+    property PanelState panel
     readonly property var md: panel.maskList[index] ?? {
         index: index,
         invert: false,

@@ -8,7 +8,7 @@ import Brevolinta
 Column {
     id: options
 
-    property Item panel
+    required property PanelState panel
     readonly property string busyText: app.editor.busyText ?? ""
     readonly property bool subjectReady: app.editor.subjectAvailable === true && busyText === ""
     readonly property string peopleState: app.editor.peopleState ?? "idle"

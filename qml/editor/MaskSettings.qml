@@ -9,7 +9,7 @@ import Brevolinta
 Column {
     id: settings
 
-    property Item panel
+    property PanelState panel
     property var md: ({})
     readonly property var target: md.target ? md.target : ({})
     readonly property string editKind: md.editKind ?? ""

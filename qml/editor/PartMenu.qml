@@ -5,7 +5,7 @@ import Brevolinta
 CMenu {
     id: menu
 
-    property Item panel
+    property PanelState panel
     property string op: "add"
     readonly property bool subjectReady: app.editor.subjectAvailable === true && (app.editor.busyText ?? "") === ""
 

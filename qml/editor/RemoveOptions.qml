@@ -8,7 +8,7 @@ import Brevolinta
 Column {
     id: options
 
-    property Item panel
+    required property PanelState panel
     readonly property int heals: app.editor.healCount ?? 0
     readonly property string peopleState: app.editor.peopleState ?? "idle"
     readonly property var people: app.editor.people ?? []
