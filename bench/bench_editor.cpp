@@ -19,6 +19,7 @@
 #include "render.h"
 #include "ripplefield.h"
 #include "thumbnailcache.h"
+#include "timing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,13 +84,6 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds)
     return true;
 }
 
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5))];
-}
-
 double msSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -152,11 +146,6 @@ Anchor plainDecodeAndRender(const QString& path, const DevelopSettings& recipe, 
         develop::render(*decoded.value, recipe, EditorController::kSourceSide, threads);
     anchor.render = msSince(timer);
     return out.width > 0 ? anchor : Anchor();
-}
-
-double median(std::vector<double> values)
-{
-    return percentile(std::move(values), 0.5);
 }
 
 // What the render task was asked, in the order renders start; one render runs
