@@ -13,7 +13,7 @@
 #include <QFutureWatcher>
 #include <QThread>
 #include <QTransform>
-#include <QtConcurrentRun>
+#include <qtconcurrenttask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +42,12 @@ int canvasEdge(int photographs)
     if (photographs < 13) return 2048;
     if (photographs < 41) return 1280;
     return 768;
+}
+
+int placedOn(const AlbumSpread& spread)
+{
+    return int(std::count_if(spread.layers.cbegin(), spread.layers.cend(),
+                             [](const AlbumLayer& l) { return !l.asset.isEmpty(); }));
 }
 
 QString kindName(int kind)
@@ -107,7 +113,11 @@ AlbumController::AlbumController(QObject* parent) : QObject(parent)
             });
 }
 
-AlbumController::~AlbumController() = default;
+AlbumController::~AlbumController()
+{
+    // The loader then waits only for the loads under way.
+    dropLoads();
+}
 
 void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos,
                                  std::shared_ptr<ThumbnailCache> thumbnails)
@@ -121,7 +131,7 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
     }
     m_imageCache.clear();
     m_imageOrder.clear();
-    m_pendingImages.clear();
+    dropLoads();
     m_imageOrigins.clear();
     m_crops.clear();
     m_currentSpread = 0;
@@ -191,6 +201,7 @@ void AlbumController::setCurrentSpread(int index)
     index = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
     if (index == m_currentSpread) return;
     m_currentSpread = index;
+    dropLoadsAhead();
     m_selection.clear();
     emit changed();
 }
@@ -517,7 +528,8 @@ SpreadGuides AlbumController::guides() const
     return SpreadGuides{m_showBleed, m_showSafeArea, m_showGutter, m_showGrid, 10};
 }
 
-AlbumController::ImageRequest AlbumController::imageRequest(const QString& assetId) const
+AlbumController::ImageRequest AlbumController::imageRequest(const QString& assetId,
+                                                            int spreadIndex) const
 {
     if (!m_thumbnails) return {};
     const PhotoAsset* photo = asset(assetId);
@@ -538,12 +550,9 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
     ImageRequest request;
     request.assetId = assetId;
     request.path = origin.path;
-    int placed = 0;
-    if (const AlbumSpread* current = spread())
-        placed = int(std::count_if(current->layers.cbegin(), current->layers.cend(),
-                                   [](const AlbumLayer& l) { return !l.asset.isEmpty(); }));
-    request.edge = canvasEdge(placed);
-    request.limit = std::max(32, placed) + 8;
+    const int index = spreadIndex < 0 ? m_currentSpread : spreadIndex;
+    request.edge =
+        canvasEdge(index < spreadCount() ? placedOn(m_workingAlbum.spreads.at(index)) : 0);
     request.recipe = photo->recipe;
     request.rotation = photo->marks.rotation;
     request.key = QStringLiteral("%1|%2|%3|%4")
@@ -571,37 +580,123 @@ void AlbumController::exportAlbum(const QString& folder, const QString& format,
     emit exportChanged();
 }
 
-QImage AlbumController::imageFor(const QString& assetId)
+QImage AlbumController::imageFor(const QString& assetId, int spreadIndex)
 {
     // The cache and its loads belong to the GUI thread; anywhere else the
     // request is handed to it.
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this, [this, assetId] { imageFor(assetId); }, Qt::QueuedConnection);
+            this, [this, assetId, spreadIndex] { imageFor(assetId, spreadIndex); },
+            Qt::QueuedConnection);
         return {};
     }
-    const ImageRequest request = imageRequest(assetId);
+    const ImageRequest request = imageRequest(assetId, spreadIndex);
     if (request.key.isEmpty()) return {};
     const auto cached = m_imageCache.constFind(request.key);
     if (cached != m_imageCache.cend()) return *cached;
-    if (m_pendingImages.contains(request.key)) return {};
+    const auto pending = m_pendingImages.find(request.key);
+    if (pending != m_pendingImages.end()) {
+        if (!pending->ahead || pending->begun->load()) return {};
+        // Wanted now: ahead of the loads ahead.
+        pending->future.cancel();
+        m_pendingImages.erase(pending);
+    }
+    startLoad(request, false);
+    return {};
+}
 
-    m_pendingImages.insert(request.key);
+bool AlbumController::imageReady(const QString& assetId, int spreadIndex) const
+{
+    const ImageRequest request = imageRequest(assetId, spreadIndex);
+    return !request.key.isEmpty() && m_imageCache.contains(request.key);
+}
+
+QList<AlbumController::ImageRequest> AlbumController::spreadImages(int index) const
+{
+    QList<ImageRequest> requests;
+    if (index < 0 || index >= spreadCount()) return requests;
+    for (const AlbumLayer& layer : m_workingAlbum.spreads.at(index).layers) {
+        if (layer.asset.isEmpty()) continue;
+        ImageRequest request = imageRequest(layer.asset, index);
+        if (!request.key.isEmpty()) requests << std::move(request);
+    }
+    return requests;
+}
+
+int AlbumController::imageRoom() const
+{
+    const AlbumSpread* current = spread();
+    return std::max(32, current ? placedOn(*current) : 0) + 8;
+}
+
+void AlbumController::loadAhead()
+{
+    // The pictures asked for at once come first.
+    for (const ImageLoad& load : std::as_const(m_pendingImages))
+        if (!load.ahead) return;
+    int room = imageRoom() - int(spreadImages(m_currentSpread).size());
+    QSet<QString> keys;
+    for (const int index : {m_currentSpread + 1, m_currentSpread - 1}) {
+        const QList<ImageRequest> requests = spreadImages(index);
+        if (requests.size() > room) break;
+        room -= int(requests.size());
+        for (const ImageRequest& request : requests) {
+            keys.insert(request.key);
+            if (!m_imageCache.contains(request.key) && !m_pendingImages.contains(request.key))
+                startLoad(request, true);
+        }
+    }
+    m_aheadKeys = std::move(keys);
+}
+
+void AlbumController::startLoad(const ImageRequest& request, bool ahead)
+{
+    // Loads ahead wait behind every load asked for at once.
+    constexpr int kAheadPriority = -1;
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request] {
         watcher->deleteLater();
-        imageArrived(request, watcher->result());
+        // A dropped load hands over no picture, even one it had begun.
+        if (!watcher->future().isCanceled()) imageArrived(request, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([cache = m_thumbnails, request] {
-        return turned(cache->thumbnail(request.path, request.edge, request.recipe),
-                      request.rotation);
-    }));
-    return {};
+    auto begun = std::make_shared<std::atomic<bool>>(false);
+    QFuture<QImage> future =
+        QtConcurrent::task([cache = m_thumbnails, request, begun] {
+            begun->store(true);
+            return turned(cache->thumbnail(request.path, request.edge, request.recipe),
+                          request.rotation);
+        })
+            .onThreadPool(m_imageLoader)
+            .withPriority(ahead ? kAheadPriority : 0)
+            .spawn();
+    watcher->setFuture(future);
+    m_pendingImages.insert(request.key, {std::move(future), std::move(begun), ahead});
+}
+
+void AlbumController::dropLoads()
+{
+    for (ImageLoad& load : m_pendingImages)
+        load.future.cancel();
+    m_pendingImages.clear();
+    m_aheadKeys.clear();
+}
+
+void AlbumController::dropLoadsAhead()
+{
+    m_aheadKeys.clear();
+    for (auto it = m_pendingImages.begin(); it != m_pendingImages.end();) {
+        if (it->ahead && !it->begun->load()) {
+            it->future.cancel();
+            it = m_pendingImages.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QImage AlbumController::cachedImage(const QString& assetId)
 {
-    const ImageRequest request = imageRequest(assetId);
+    const ImageRequest request = imageRequest(assetId, -1);
     if (request.key.isEmpty()) return {};
     const auto cached = m_imageCache.constFind(request.key);
     if (cached != m_imageCache.cend()) return *cached;
@@ -621,8 +716,22 @@ void AlbumController::imageArrived(const ImageRequest& request, const QImage& im
     m_imageCache.insert(request.key, image);
     m_imageOrder.removeOne(request.key);
     m_imageOrder.append(request.key);
-    while (m_imageOrder.size() > request.limit)
-        m_imageCache.remove(m_imageOrder.takeFirst());
+    // The oldest pictures go first, those of the current spread and those
+    // loaded ahead last.
+    const int room = imageRoom();
+    if (m_imageOrder.size() > room) {
+        QSet<QString> kept = m_aheadKeys;
+        for (const ImageRequest& shown : spreadImages(m_currentSpread))
+            kept.insert(shown.key);
+        for (int i = 0; i < m_imageOrder.size() && m_imageOrder.size() > room;) {
+            if (kept.contains(m_imageOrder.at(i)))
+                ++i;
+            else
+                m_imageCache.remove(m_imageOrder.takeAt(i));
+        }
+        while (m_imageOrder.size() > room)
+            m_imageCache.remove(m_imageOrder.takeFirst());
+    }
     emit imagesChanged();
 }
 

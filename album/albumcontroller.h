@@ -8,6 +8,7 @@
 #include "cropsettings.h"
 #include "spreadrender.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -15,9 +16,11 @@
 #include <QSet>
 #include <QSize>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -197,9 +200,20 @@ class AlbumController : public QObject, public AlbumSource
     // The lines the last gesture step snapped to.
     const albumops::SnapLines& snapGuides() const { return m_snapGuides; }
 
-    // The photograph's picture for the canvas; null while it loads (then
-    // imagesChanged follows) or when it cannot be had. GUI thread only.
-    QImage imageFor(const QString& assetId);
+    // The photograph's picture for the canvas, at the size spread index (the
+    // current one when -1) shows it; null while it loads (then imagesChanged
+    // follows) or when it cannot be had. GUI thread only.
+    QImage imageFor(const QString& assetId, int spreadIndex = -1);
+    // Whether that picture is loaded, without asking for it. GUI thread only.
+    bool imageReady(const QString& assetId, int spreadIndex) const;
+    // Once the current spread's pictures are in, loads those of the spreads
+    // beside it (the next first) that fit in the cache with them, behind
+    // every load asked for at once, so that stepping shows photographs at
+    // once. GUI thread only.
+    void loadAhead();
+    // The threads that load canvas pictures: a pool of their own, since Qt's
+    // image scaling waits for threads of the global pool while it paints.
+    QThreadPool* imageLoader() { return &m_imageLoader; }
     // The same lookup for the canvas' render thread while the GUI thread is
     // blocked in the scene-graph sync: it only reads the cache and hands a
     // miss to the GUI thread to load.
@@ -240,7 +254,13 @@ class AlbumController : public QObject, public AlbumSource
         QByteArray recipe;
         int rotation = 0;
         int edge = 0;
-        int limit = 0;
+    };
+    // A picture being loaded; a load ahead that has not begun is dropped when
+    // the view moves on or its picture is wanted at once.
+    struct ImageLoad {
+        QFuture<QImage> future;
+        std::shared_ptr<std::atomic<bool>> begun;
+        bool ahead = false;
     };
 
     const PhotoAsset* asset(const QString& assetId) const;
@@ -248,9 +268,17 @@ class AlbumController : public QObject, public AlbumSource
     void takeProjectAlbum();
     void republish();
     bool setSwitch(bool& value, bool on);
-    // Key, file and sizes of the picture the canvas should show; no key when
-    // it cannot be had.
-    ImageRequest imageRequest(const QString& assetId) const;
+    // Key, file and size of the picture the canvas shows on spread index (the
+    // current one when -1); no key when it cannot be had.
+    ImageRequest imageRequest(const QString& assetId, int spreadIndex) const;
+    // The requests of the photographs on spread index.
+    QList<ImageRequest> spreadImages(int index) const;
+    // How many pictures the cache holds at most.
+    int imageRoom() const;
+    void startLoad(const ImageRequest& request, bool ahead);
+    void dropLoadsAhead();
+    // Drops every load, begun or not: no picture of it will arrive.
+    void dropLoads();
     void imageArrived(const ImageRequest& request, const QImage& image);
     // The selected layers of the current spread that have a snapshot, with it.
     QList<std::pair<AlbumLayer*, const AlbumLayer*>> gestureLayers();
@@ -284,10 +312,14 @@ class AlbumController : public QObject, public AlbumSource
     bool m_showGrid = false;
     bool m_snapping = true;
 
-    // Loaded canvas pictures by key, oldest key first, and keys being loaded.
+    // Loaded canvas pictures by key, oldest key first, the loads under way,
+    // and the keys loaded ahead, which the cache keeps as it keeps the
+    // current spread's.
     QHash<QString, QImage> m_imageCache;
     QStringList m_imageOrder;
-    QSet<QString> m_pendingImages;
+    QHash<QString, ImageLoad> m_pendingImages;
+    QSet<QString> m_aheadKeys;
+    QThreadPool m_imageLoader;
 
     // Guards the published album, its asset map and revision, and the cache
     // reference, which the spread thumbnail provider reads on its own thread.

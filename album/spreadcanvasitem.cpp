@@ -846,13 +846,15 @@ void SpreadCanvasItem::capture()
         if (index < 0 || index >= s.album.spreads.size()) continue;
         for (const AlbumLayer& layer : s.album.spreads.at(index).layers)
             if (!layer.asset.isEmpty() && !images.contains(layer.asset))
-                images.insert(layer.asset, c->imageFor(layer.asset));
+                images.insert(layer.asset, c->imageFor(layer.asset, index));
     }
     s.images = std::move(images);
     m_placeholders = 0;
     if (s.spread >= 0 && s.spread < s.album.spreads.size())
         for (const AlbumLayer& layer : s.album.spreads.at(s.spread).layers)
             m_placeholders += hasPhoto(layer) && s.images.value(layer.asset).isNull();
+    // A gesture's steps leave the spreads beside alone.
+    if (!s.gesture) c->loadAhead();
 }
 
 void SpreadCanvasItem::paint(QPainter* painter)

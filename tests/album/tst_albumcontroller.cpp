@@ -131,9 +131,9 @@ struct Rig : test::ProjectRig {
 };
 
 // Lets every load task finish and hands its result over.
-void settleLoads()
+void settleLoads(AlbumController& album)
 {
-    QThreadPool::globalInstance()->waitForDone();
+    album.imageLoader()->waitForDone();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
@@ -554,7 +554,7 @@ class TestAlbumController : public QObject
         QCOMPARE(cached, kept);
         QVERIFY(rig.album.cachedImage(ids.first()).isNull());
         QVERIFY(!rig.album.cachedImage(ids.at(1)).isNull());
-        settleLoads();
+        settleLoads(rig.album);
     }
 
     void repeatedRequestsShareOneLoad()
@@ -566,7 +566,7 @@ class TestAlbumController : public QObject
         QVERIFY(rig.album.imageFor(photo).isNull());
         QVERIFY(rig.album.imageFor(photo).isNull());
         QTRY_COMPARE(arrived.count(), 1);
-        settleLoads();
+        settleLoads(rig.album);
         QCOMPARE(arrived.count(), 1);
         QVERIFY(!rig.album.imageFor(photo).isNull());
     }
@@ -595,7 +595,7 @@ class TestAlbumController : public QObject
         rig.attach();
         QSignalSpy arrived(&rig.album, &AlbumController::imagesChanged);
         QVERIFY(rig.album.imageFor(photo).isNull());
-        settleLoads();
+        settleLoads(rig.album);
         QCOMPARE(arrived.count(), 0);
 
         QVERIFY(gradient({60, 40}).save(path, "PNG"));

@@ -25,6 +25,8 @@
 #include <QRectF>
 #include <QRegularExpression>
 #include <QSGRendererInterface>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSize>
 #include <QSizeF>
@@ -188,6 +190,39 @@ struct Rig : test::ProjectRig {
         return event.isAccepted();
     }
 };
+
+// Six spreads of two photographs each, every photograph on one spread only.
+QList<AlbumSpread> sixSpreads(Rig& rig)
+{
+    QList<AlbumSpread> spreads;
+    for (int s = 0; s < 6; ++s) {
+        QList<AlbumLayer> frames;
+        for (int i = 0; i < 2; ++i)
+            frames << layer(AlbumLayer::Frame, QRectF(20 + 120 * i, 20, 100, 80),
+                            rig.photo(QStringLiteral("s%1-%2.png").arg(s).arg(i),
+                                      QColor::fromHsv(s * 50, 200, 120 + 60 * i)));
+        spreads << spreadOf(frames);
+    }
+    return spreads;
+}
+
+// Whether every photograph of spread index has its canvas picture loaded.
+bool spreadReady(const Rig& rig, int index)
+{
+    for (const AlbumLayer& frame : rig.album.album().spreads.at(index).layers)
+        if (!rig.album.imageReady(frame.asset, index)) return false;
+    return true;
+}
+
+// The canvas shown on spread index of six, once the spreads beside it are in.
+bool restOn(Rig& rig, int index)
+{
+    rig.design(sixSpreads(rig));
+    rig.album.setCurrentSpread(index);
+    return rig.show() && QTest::qWaitFor([&] {
+               return spreadReady(rig, index - 1) && spreadReady(rig, index + 1);
+           });
+}
 
 // Catches what the canvas above it leaves unaccepted.
 class Underlay : public QQuickItem
@@ -648,6 +683,49 @@ class TestSpreadCanvas : public QObject
         QVERIFY(!near(centre(), QColor(40, 120, 200)));
         QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
         QTRY_VERIFY(near(centre(), QColor(40, 120, 200)));
+    }
+
+    // Once a spread's photographs are in, those of the spreads beside it load
+    // ahead, so that a step shows photographs in its first frame.
+    void spreadsBesideLoadAhead()
+    {
+        Rig rig;
+        QVERIFY(restOn(rig, 2));
+        QVERIFY(!spreadReady(rig, 0) && !spreadReady(rig, 4));
+
+        QSignalSpy swapped(&rig.window, &QQuickWindow::frameSwapped);
+        rig.album.setCurrentSpread(3);
+        QVERIFY(swapped.wait());
+        QCOMPARE(rig.canvas.placeholders(), 0);
+    }
+
+    // A jump drops the loads ahead that have not begun; the spreads beside
+    // the new one load ahead instead.
+    void jumpDropsTheLoadsAhead()
+    {
+        Rig rig;
+        QVERIFY(restOn(rig, 1));
+        // One loader, held, so that the loads ahead of spread 3 wait.
+        QThreadPool* pool = rig.album.imageLoader();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore gate;
+        const auto restore = qScopeGuard([&] {
+            gate.release();
+            pool->waitForDone();
+            pool->setMaxThreadCount(threads);
+        });
+        pool->start([&gate] { gate.acquire(); });
+        QSignalSpy swapped(&rig.window, &QQuickWindow::frameSwapped);
+        rig.album.setCurrentSpread(2);
+        QVERIFY(swapped.wait());
+        QCOMPARE(rig.canvas.placeholders(), 0);
+
+        rig.album.setCurrentSpread(5);
+        QTRY_COMPARE(rig.canvas.placeholders(), 2);
+        gate.release();
+        QTRY_VERIFY(spreadReady(rig, 5) && spreadReady(rig, 4));
+        QVERIFY(!spreadReady(rig, 3));
     }
 
     void marqueeIsTranslucentAccent()
