@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The window's seven menus and the window-wide shortcuts. Drawn inside the
 // window on every platform, so the shortcuts work wherever the window runs.
@@ -17,6 +18,11 @@ MenuBar {
     readonly property int spreadCount: app.album.spreadCount || 0
     readonly property int currentSpread: app.album.currentSpread || 0
 
+    // True during the handling of a press on the window while a menu is
+    // open: such a press, on a title among others, closes the menu itself.
+    property bool pressing: false
+    readonly property Item overlay: T.Overlay.overlay
+
     signal newProjectRequested
     signal openRequested
     signal saveAsRequested
@@ -31,14 +37,17 @@ MenuBar {
     delegate: MenuBarItem {
         id: entry
 
+        // Set for the moment its menu closes by a key; see below.
+        property bool lettingGo: false
+
         objectName: "menuBarItem"
         implicitHeight: 26
         leftPadding: 10
         rightPadding: 10
         topPadding: 0
         bottomPadding: 0
-        enabled: menu !== null && menu.enabled
-        opacity: enabled ? 1 : 0.4
+        enabled: !lettingGo && menu !== null && menu.enabled
+        opacity: menu !== null && menu.enabled ? 1 : 0.4
 
         contentItem: Text {
             text: entry.text
@@ -50,6 +59,31 @@ MenuBar {
         background: Rectangle {
             radius: 4
             color: entry.down || entry.highlighted ? Theme.hover : "transparent"
+        }
+
+        // Escape closes a menu with the pointer still on its title: Qt 6.4's
+        // bar then keeps that title lit and its menus open on hover, so that
+        // the next click on another title closes the menu the hover opened.
+        // A title that reads as disabled as its menu closes lets the bar
+        // leave that state; a press on the title keeps closing the menu.
+        Connections {
+            target: entry.menu
+
+            function onAboutToHide() {
+                if (bar.pressing)
+                    return;
+                entry.lettingGo = true;
+                Qt.callLater(() => entry.lettingGo = false);
+            }
+        }
+    }
+
+    Connections {
+        target: bar.overlay
+
+        function onPressed() {
+            bar.pressing = true;
+            Qt.callLater(() => bar.pressing = false);
         }
     }
 

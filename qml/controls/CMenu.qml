@@ -11,6 +11,8 @@ Menu {
 
     y: parent ? parent.height + 4 : 0
     width: 230
+    // A menu opened near the window's edge is pushed in, clear of the edge.
+    margins: Theme.gap
     padding: 4
     topPadding: 4
     bottomPadding: 4

@@ -21,7 +21,10 @@
 #include <QTest>
 #include <QTime>
 #include <QVariant>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QWheelEvent>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <functional>
@@ -316,6 +319,57 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(dialog->property("opened").toBool());
     }
 
+    // Escape closes a menu of the window's bar with the pointer still on its
+    // title, and leaves the bar ready: the title is no longer lit, a click on
+    // another title opens that menu, and a click on its title closes it.
+    void escapeClosesABarMenuAndLeavesTheBarReady()
+    {
+        // As on a desktop: the offscreen platform turns hover off, and the
+        // fault needs the pointer resting on the title.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const bool hovers = hints->useHoverEffects();
+        const auto restore = qScopeGuard([&] { hints->setUseHoverEffects(hovers); });
+        hints->setUseHoverEffects(true);
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 2);
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1320, 820);
+        QVERIFY(showPage(window, "album", "albumPage"));
+        window->setProperty("navigationShown", true);
+        const auto title = [&](const QString& text) -> QQuickItem* {
+            for (QQuickItem* item : window->findChildren<QQuickItem*>(QStringLiteral("menuBarItem")))
+                if (item->property("text").toString() == text) return item;
+            return nullptr;
+        };
+        QQuickItem* frameTitle = title(QStringLiteral("Frame"));
+        QQuickItem* albumTitle = title(QStringLiteral("Album"));
+        QObject* frameMenu = window->findChild<QObject*>(QStringLiteral("frameMenu"));
+        QObject* albumMenu = window->findChild<QObject*>(QStringLiteral("albumMenu"));
+        QVERIFY(frameTitle && albumTitle && frameMenu && albumMenu);
+        QTRY_VERIFY(frameTitle->isVisible() && frameTitle->isEnabled() && albumTitle->isEnabled());
+        const auto middle = [](QQuickItem* item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        const auto click = [&](QQuickItem* item) {
+            QTest::mouseMove(window, middle(item));
+            QTest::mouseClick(window, Qt::LeftButton, {}, middle(item));
+        };
+
+        click(frameTitle);
+        QTRY_VERIFY(frameMenu->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!frameMenu->property("visible").toBool());
+        QTRY_VERIFY(!frameTitle->property("highlighted").toBool());
+
+        click(albumTitle);
+        QTRY_VERIFY(albumMenu->property("opened").toBool());
+        QVERIFY(!frameMenu->property("visible").toBool());
+        click(albumTitle);
+        QTRY_VERIFY(!albumMenu->property("visible").toBool());
+    }
+
     void newCarouselMakesACarousel()
     {
         const Trip trip = showTrip("carousel", "carouselPage");
@@ -350,6 +404,44 @@ class TestDesignerWindow : public QObject, protected AppFixture
         view.clear();
         emit app->social()->slideRequested(2, 1);
         QVERIFY(view.count() > 0);
+    }
+
+    // The carousel bars' menus at the window's usual size: each opens whole,
+    // clear of the window's edges, the More menu of the right end too.
+    void carouselBarMenusStayInsideTheWindow_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("document ⋯") << QStringLiteral("documentMenu");
+        QTest::newRow("View") << QStringLiteral("viewMenu");
+        QTest::newRow("More") << QStringLiteral("moreMenu");
+    }
+
+    void carouselBarMenusStayInsideTheWindow()
+    {
+        QFETCH(QString, menu);
+        const Trip trip = showTrip("carousel", "carouselPage");
+        QVERIFY(trip.page);
+        trip.window->resize(1320, 820);
+        trip.app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
+        QTRY_VERIFY(trip.page->property("hasDocument").toBool());
+        QObject* popup = trip.page->findChild<QObject*>(menu);
+        QVERIFY(popup);
+        auto* button = qobject_cast<QQuickItem*>(popup->parent());
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible() && button->width() > 0);
+        QVERIFY(QQuickTest::qWaitForPolish(trip.window));
+        click(trip.window, button);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* sheet = popup->property("background").value<QQuickItem*>();
+        QVERIFY(sheet);
+        const QRectF drawn = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        QVERIFY2(drawn.left() > 0 && drawn.top() > 0 && drawn.right() < trip.window->width() &&
+                     drawn.bottom() < trip.window->height(),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4")
+                                .arg(drawn.x())
+                                .arg(drawn.y())
+                                .arg(drawn.width())
+                                .arg(drawn.height())));
     }
 
   private:
