@@ -14,6 +14,10 @@ Popup {
     property bool spread: true
     // The standard size picked in the list; empty is Custom.
     property string sizeId
+    // Qt 6.4 gives a modal pop-up's wheel events to nothing outside it, the
+    // list of a drop-down in it among them: while a list is open, the list
+    // is the modal one and the dialog only dims the window.
+    readonly property bool listOpen: sizeList.popup.visible || profileList.popup.visible || unitList.popup.visible
 
     // A field's number, the first comma read as a point; -1 when unreadable.
     function num(t): real {
@@ -96,7 +100,8 @@ Popup {
     anchors.centerIn: parent
     width: 520
     padding: 24
-    modal: true
+    modal: !listOpen
+    dim: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     onAboutToShow: {
@@ -124,6 +129,10 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
+        color: Theme.dark ? "#99000000" : "#66000000"
+    }
+
+    T.Overlay.modeless: Rectangle {
         color: Theme.dark ? "#99000000" : "#66000000"
     }
 
@@ -196,6 +205,8 @@ Popup {
 
                     objectName: "sizeList"
                     Layout.fillWidth: true
+                    popup.modal: true
+                    popup.dim: false
                     model: [{ label: "Custom", value: "" }].concat(app.print.sizes)
                     selectedValue: dialog.sizeId
                     onActivated: index => dialog.pickSize(valueAt(index))
@@ -236,6 +247,8 @@ Popup {
 
                 objectName: "profileList"
                 Layout.fillWidth: true
+                popup.modal: true
+                popup.dim: false
                 model: [{ label: "Keep the numbers below", value: "" }].concat(app.print.profiles)
                 selectedValue: ""
                 onActivated: index => dialog.pickProfile(valueAt(index))
@@ -275,8 +288,12 @@ Popup {
                 }
 
                 CComboBox {
+                    id: unitList
+
                     objectName: "unitList"
                     Layout.preferredWidth: 120
+                    popup.modal: true
+                    popup.dim: false
                     model: [{ label: "inches", value: "in" }, { label: "centimetres", value: "cm" }, { label: "millimetres", value: "mm" }, { label: "pixels", value: "px" }]
                     selectedValue: dialog.unit
                     onActivated: index => dialog.unit = valueAt(index)

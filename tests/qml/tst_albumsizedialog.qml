@@ -360,6 +360,21 @@ Item {
             compare(printer.calls, []);
         }
 
+        // The standard sizes are more than the list shows: a turn of the
+        // wheel over the open list scrolls it, in this modal dialog too.
+        function test_sizeListScrollsByWheel() {
+            const combo = part("sizeList");
+            mouseClick(combo);
+            tryCompare(combo.popup, "opened", true);
+            const list = combo.popup.contentItem;
+            tryVerify(() => list.contentHeight > list.height);
+            compare(list.contentY, 0);
+            mouseWheel(list, list.width / 2, list.height / 2, 0, -120);
+            tryVerify(() => list.contentY > 0);
+            combo.popup.close();
+            tryCompare(combo.popup, "visible", false);
+        }
+
         function test_outsideClickKeepsItOpen() {
             mouseClick(root, 5, 5);
             verify(dialog.opened);
