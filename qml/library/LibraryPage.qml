@@ -570,6 +570,16 @@ Item {
                             }
                         }
                     }
+
+                    // The list keeps a press on its empty places from the
+                    // area's handler, so it gives the keyboard back itself.
+                    TapHandler {
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onPressedChanged: {
+                            if (pressed)
+                                centre.forceActiveFocus();
+                        }
+                    }
                 }
 
                 // Made only while shown, so that its filmstrip never builds

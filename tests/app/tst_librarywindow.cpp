@@ -511,6 +511,15 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(asset(1).marks.flag, 1);
         QCOMPARE(search->property("text").toString(), QStringLiteral("storm"));
         QCOMPARE(photos()->selectedCount(), 1);
+
+        // A press where the grid has no tile takes the keyboard back too.
+        click(search, QPointF(20, 15));
+        QTRY_VERIFY(search->hasActiveFocus());
+        auto* grid = m_window->findChild<QQuickItem*>(QStringLiteral("photoGrid"));
+        click(grid, QPointF(grid->width() - 60, grid->height() - 60));
+        QVERIFY(!search->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_4);
+        QCOMPARE(search->property("text").toString(), QStringLiteral("storm"));
     }
 
     // Ctrl+Q closes the window, which saves the changes and closes the project.
