@@ -2,17 +2,21 @@
 // damaged or hostile files do, and prints for each what the loader answered,
 // how long it took and the most memory it held. Each case runs in a process
 // of its own, so that one case's peak does not hide the next one's.
+#include "developsettings.h"
 #include "dngwriter.h"
 #include "formats.h"
 #include "foundation.h"
 #include "machineload.h"
 #include "photoload.h"
 #include "rawfile.h"
+#include "render.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -78,6 +82,30 @@ QString zerosPng(const QString& path, int side)
                            test::pngChunk("IHDR", QByteArray(header, 13)) +
                            test::pngChunk("IDAT", idat) + test::pngChunk("IEND", {});
     return writeBytes(path, png) ? path : QString();
+}
+
+// A legitimate large photograph: a gradient with a few shapes, as a JPEG or
+// PNG of side × side.
+// Drawn and written in a process of its own: Qt's painting may start threads,
+// which the cases' processes, forked from this one, must not inherit.
+QString largePicture(const QString& path, int side)
+{
+    const pid_t child = ::fork();
+    if (child != 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : QString();
+    }
+    QImage picture(side, side, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, side, side);
+    sky.setColorAt(0, QColor(90, 140, 210));
+    sky.setColorAt(1, QColor(240, 200, 150));
+    painter.fillRect(picture.rect(), sky);
+    painter.setBrush(QColor(40, 110, 60));
+    painter.drawEllipse(QRect(side / 4, side / 2, side / 2, side / 3));
+    painter.end();
+    ::_exit(picture.save(path, nullptr, 90) ? 0 : 1);
 }
 
 struct Case {
@@ -179,12 +207,34 @@ int main(int argc, char** argv)
     // Within a few pixels a byte, but no JPEG at all.
     const QString losslessGarbage = losslessNoise(at("losslessgarbage.dng"), 2200000, 4096);
     const QString zeros = zerosPng(at("zeros.png"), 16384);
+    const QString largeJpeg = largePicture(at("large.jpg"), 12000);
+    const QString largePng = largePicture(at("large.png"), 8000);
     QByteArray scan = test::noise(300000);
     scan.replace('\xFF', '\x7F');
     const QString jpegRandom = forgedJpeg(at("random.jpg"), {16000, 16000}, scan);
 
     const auto full = [](const QString& p) { return loaded(photo::load(p, 0)); };
     const auto thumb = [](const QString& p) { return thumbnail(photo::quickPreview(p, 256)); };
+    // An edited thumbnail at the largest edge the library asks for, its crop
+    // half the frame: loaded at the side the crop needs (4096, as the
+    // thumbnail cache asks), holding at most mostPixels, then developed.
+    const auto edited = [](quint64 mostPixels) {
+        return [mostPixels](const QString& p) {
+            DevelopSettings settings;
+            settings.exposure = 0.5;
+            settings.crop.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+            const Result<ImageBuffer> source = photo::load(p, 4096, mostPixels);
+            if (!source.ok()) return source.status.message;
+            const ImageBuffer out = develop::render(*source.value, settings, 2048);
+            return QStringLiteral("%1 x %2 source, %3 x %4 thumbnail")
+                .arg(source.value->width)
+                .arg(source.value->height)
+                .arg(out.width)
+                .arg(out.height);
+        };
+    };
+    const auto whole = edited(0);
+    const auto share = edited(photo::kMostThumbnailSourcePixels);
     const Case cases[] = {
         {"nothing opened (the process's own memory)", {}, {}},
         {"DNG declaring 30000 x 20000, full size", bigRaw, full},
@@ -212,6 +262,12 @@ int main(int argc, char** argv)
         {"PNG of zeros, 16384 x 16384 in 261 KB, thumbnail", zeros, thumb},
         {"PNG of zeros, 16384 x 16384 in 261 KB, 2048 px", zeros,
          [](const QString& p) { return loaded(photo::load(p, 2048)); }},
+        {"edited thumbnail of a 12000 x 12000 JPEG, half cropped, 2048 px, source whole", largeJpeg,
+         whole},
+        {"edited thumbnail of a 12000 x 12000 JPEG, half cropped, 2048 px", largeJpeg, share},
+        {"edited thumbnail of an 8000 x 8000 PNG, half cropped, 2048 px, source whole", largePng,
+         whole},
+        {"edited thumbnail of an 8000 x 8000 PNG, half cropped, 2048 px", largePng, share},
         {"JPEG of 302 KB random data declaring 16000 x 16000, full size", jpegRandom, full},
         {"JPEG of 302 KB random data declaring 16000 x 16000, thumbnail", jpegRandom, thumb},
     };

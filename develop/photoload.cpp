@@ -13,6 +13,7 @@
 #include <QSemaphore>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -58,6 +59,25 @@ class LargeDecode
 
     bool m_held;
 };
+
+// The long side, at most side (0: any), at which a picture of this size
+// holds no more than mostPixels (0: any number).
+int sideWithin(QSize size, int side, quint64 mostPixels)
+{
+    if (mostPixels == 0 || size.width() <= 0 || size.height() <= 0) return side;
+    const double longSide = std::max(size.width(), size.height());
+    const double shortSide = std::min(size.width(), size.height());
+    const int most = std::max(1, int(std::sqrt(double(mostPixels) * longSide / shortSide)));
+    return side > 0 ? std::min(side, most) : most;
+}
+
+// The buffer reduced to fit into maxSide (0: kept whole). One that fits
+// already is kept as it is: a copy would hold the picture twice.
+void fitInto(ImageBuffer& buffer, int maxSide)
+{
+    if (maxSide > 0 && std::max(buffer.width, buffer.height) > maxSide)
+        buffer = buffer.scaledToFit(maxSide);
+}
 
 bool isLarge(QSize size)
 {
@@ -140,7 +160,7 @@ QString headerRefusal(QImageReader& reader, const QString& path)
 // The image reader's picture at a reduced size where the format allows it,
 // or why there is none. The size the header declares is held to the pixel
 // budget before anything is decoded.
-Result<QImage> readPicture(const QString& path, int side)
+Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels = 0)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -148,6 +168,7 @@ Result<QImage> readPicture(const QString& path, int side)
     if (const QString refused = headerRefusal(reader, path); !refused.isEmpty())
         return Result<QImage>::failure(refused);
     const QSize size = reader.size();
+    side = sideWithin(size, side, mostPixels);
     // The image reader reserves the whole picture before its first row: a
     // TIFF's data has to show it holds one first.
     if (reader.format() == "tiff" && !tiffDataRefusal(path).isEmpty())
@@ -223,20 +244,28 @@ QImage readReduced(const QString& path, int side)
 
 Result<ImageBuffer> load(const QString& path, int maxSide)
 {
+    return load(path, maxSide, 0);
+}
+
+Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
+{
     if (!QFileInfo::exists(path))
         return Result<ImageBuffer>::failure(QStringLiteral("The file was not found."));
     return guarded([&] {
         if (filekinds::isRawFile(path)) {
             const LargeDecode slot(true);
-            Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0);
-            if (!decoded.ok() || maxSide <= 0) return decoded;
-            return Result<ImageBuffer>::success(decoded.value->scaledToFit(maxSide));
+            Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0 || mostPixels > 0);
+            if (decoded.ok())
+                fitInto(*decoded.value,
+                        sideWithin(QSize(decoded.value->width, decoded.value->height), maxSide,
+                                   mostPixels));
+            return decoded;
         }
-        Result<QImage> picture = readPicture(path, maxSide);
+        Result<QImage> picture = readPicture(path, maxSide, mostPixels);
         if (!picture.ok()) return Result<ImageBuffer>::failure(picture.status);
         ImageBuffer buffer = ImageBuffer::fromImage(*picture.value);
         picture.value.reset();
-        if (maxSide > 0) buffer = buffer.scaledToFit(maxSide);
+        fitInto(buffer, sideWithin(QSize(buffer.width, buffer.height), maxSide, mostPixels));
         return Result<ImageBuffer>::success(std::move(buffer));
     });
 }
@@ -250,7 +279,7 @@ QImage quickPreview(const QString& path, int size)
             const Result<ImageBuffer> decoded = guarded([&] {
                 const LargeDecode slot(true);
                 Result<ImageBuffer> half = raw::decode(path, true);
-                if (half.ok()) *half.value = half.value->scaledToFit(size);
+                if (half.ok()) fitInto(*half.value, size);
                 return half;
             });
             if (decoded.ok()) picture = decoded.value->toImage(false);

@@ -16,6 +16,15 @@ namespace brevo::photo
 // before it is decoded, and running out of memory is a failure too.
 Result<ImageBuffer> load(const QString& path, int maxSide);
 
+// The most pixels of a picture loaded to develop a thumbnail from: with the
+// decoder's own picture, the engine's float copy and its stages at the
+// thumbnail's size, one thumbnail stays well under 300 MB.
+inline constexpr quint64 kMostThumbnailSourcePixels = quint64(8) << 20;
+
+// load, reduced further where the picture would hold more than mostPixels
+// (0: any number).
+Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels);
+
 // An 8-bit picture of at most size × size for thumbnails, preferring a RAW
 // file's embedded preview, transparency laid over white; null when nothing
 // can be read.

@@ -80,7 +80,10 @@ QImage ThumbnailCache::render(const QString& path, int edge, const QByteArray& r
     bool ok = false;
     const DevelopSettings settings = DevelopSettings::fromBytes(recipe, &ok);
     if (!ok || settings.isDefault()) return photo::quickPreview(path, edge);
-    const Result<ImageBuffer> source = photo::load(path, loadSide(edge, settings));
+    // A tight crop of a large picture would ask for a source of 4096 × 4096:
+    // its pixels are held to what keeps one thumbnail well under 300 MB.
+    const Result<ImageBuffer> source =
+        photo::load(path, loadSide(edge, settings), photo::kMostThumbnailSourcePixels);
     if (!source.ok()) return {};
     try {
         return develop::render(*source.value, settings, edge).toImage(false);

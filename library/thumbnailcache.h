@@ -29,7 +29,8 @@ class ThumbnailCache
     // unedited photograph, the developed photograph otherwise; null on failure.
     static QImage render(const QString& path, int edge, const QByteArray& recipe);
     // The long side at which an edited photograph is loaded so that its crop
-    // still fills the edge.
+    // still fills the edge, unless that would take more pixels than a
+    // thumbnail's development may hold.
     static int loadSide(int edge, const DevelopSettings& settings);
     QImage thumbnail(const QString& path, int edge, const QByteArray& recipe) const;
     // The thumbnail already made, without rendering one; null when there is none.

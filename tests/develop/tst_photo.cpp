@@ -138,6 +138,15 @@ QByteArray patternRows(QSize size, bool pngFilters)
     return rows;
 }
 
+// An 8-bit RGB PNG of those rows.
+QByteArray patternPng(QSize size)
+{
+    const QByteArray header = bigEndian({quint32(size.width()), quint32(size.height())}) +
+                              QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + pngChunk("IHDR", header) +
+           pngChunk("IDAT", qCompress(patternRows(size, true)).mid(4)) + pngChunk("IEND", {});
+}
+
 // The mean difference of two pictures' 8-bit channels.
 double meanDifference(const QImage& a, const QImage& b)
 {
@@ -775,11 +784,7 @@ class PhotoTest : public QObject
     {
         QTest::addColumn<QString>("file");
         const QSize size(6000, 3000);
-        const QByteArray png =
-            QByteArrayLiteral("\x89PNG\r\n\x1a\n") +
-            pngChunk("IHDR", bigEndian({6000, 3000}) + QByteArray("\x08\x02\x00\x00\x00", 5)) +
-            pngChunk("IDAT", qCompress(patternRows(size, true)).mid(4)) + pngChunk("IEND", {});
-        QVERIFY(test::writeFile(path(QStringLiteral("large.png")), png));
+        QVERIFY(test::writeFile(path(QStringLiteral("large.png")), patternPng(size)));
         QTest::newRow("PNG") << path(QStringLiteral("large.png"));
         const QByteArray tiff =
             test::stripTiff(size, 3, 8, qCompress(patternRows(size, false)).mid(4));
@@ -802,6 +807,39 @@ class PhotoTest : public QObject
         const Result<ImageBuffer> loaded = photo::load(file, 2048);
         QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
         QCOMPARE(QSize(loaded.value->width, loaded.value->height), QSize(2048, 1024));
+    }
+
+    // A picture loaded to develop a thumbnail from holds no more pixels than
+    // its share however large the side asked for, and takes little memory.
+    void thumbnailSourcesStaySmall_data()
+    {
+        QTest::addColumn<QString>("file");
+        QVERIFY(test::writeFile(path(QStringLiteral("square.png")), patternPng({6000, 6000})));
+        QTest::newRow("PNG read in rows") << path(QStringLiteral("square.png"));
+        QVERIFY(filled(6000, 6000, QColor(90, 140, 210)).save(path(QStringLiteral("square.jpg"))));
+        QTest::newRow("JPEG") << path(QStringLiteral("square.jpg"));
+    }
+    void thumbnailSourcesStaySmall()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        QFETCH(QString, file);
+        Result<ImageBuffer> loaded;
+#ifdef __GLIBC__
+        // Threads share one heap: a heap of its own reserves 64 MB of
+        // addresses for each, which the limit would count as memory.
+        mallopt(M_ARENA_MAX, 1);
+#endif
+        // At the side asked for, 4096 × 4096, the floats alone would take 201 MB.
+        QVERIFY(finishesInLittleMemory(
+            [&] { loaded = photo::load(file, 4096, photo::kMostThumbnailSourcePixels); }, 200));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+        QCOMPARE(QSize(loaded.value->width, loaded.value->height), QSize(2896, 2896));
+        QVERIFY(quint64(loaded.value->width) * quint64(loaded.value->height) <=
+                photo::kMostThumbnailSourcePixels);
+        // Small enough pictures keep the side asked for.
+        const Result<ImageBuffer> smaller =
+            photo::load(file, 2048, photo::kMostThumbnailSourcePixels);
+        QCOMPARE(QSize(smaller.value->width, smaller.value->height), QSize(2048, 2048));
     }
 
     void forgedJpegSizesAreRefused_data()

@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "formats.h"
 #include "importjob.h"
+#include "memorylimit.h"
 #include "metadatajob.h"
 #include "paths.h"
 #include "photofixtures.h"
@@ -49,6 +50,7 @@
 #include <QtEndian>
 
 #include <linux/capability.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -414,6 +416,26 @@ class ImportTest : public QObject
         QVERIFY(
             ThumbnailCache::render(path(QStringLiteral("cache/none.jpg")), 320, recipeBytes(1.0))
                 .isNull());
+    }
+
+    // However tight the crop and large the picture, developing one thumbnail
+    // holds no more than its share of the source's pixels.
+    void editedThumbnailsTakeLittleMemory()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        const QString photo = path(QStringLiteral("cache/square.jpg"));
+        QVERIFY(writeJpeg(photo, 6000, 6000));
+        const QByteArray recipe = recipeBytes(0.5, QRectF(0.25, 0.25, 0.5, 0.5));
+#ifdef __GLIBC__
+        // Threads share one heap: a heap of its own reserves 64 MB of
+        // addresses for each, which the limit would count as memory.
+        mallopt(M_ARENA_MAX, 1);
+#endif
+        QImage thumbnail;
+        // The 4096 × 4096 source the crop asks for would take 201 MB in floats alone.
+        QVERIFY(finishesInLittleMemory(
+            [&] { thumbnail = ThumbnailCache::render(photo, 2048, recipe); }, 200));
+        QCOMPARE(thumbnail.size(), QSize(1448, 1448));
     }
 
     void clearStaysInsideTheCache()
