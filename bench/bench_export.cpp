@@ -139,11 +139,11 @@ int main(int argc, char** argv)
     editor.setContext(&session, &list, &catalog);
 
     const QString ours = temporary.filePath(QStringLiteral("ours"));
-    QSignalSpy finished(&editor.exportJob(), &PhotoExportJob::finished);
+    QSignalSpy finished(&editor.photoExport()->exportJob(), &PhotoExportJob::finished);
     resetPeakResident();
     QElapsedTimer clock;
     clock.start();
-    editor.exportSelection(ours, QStringLiteral("jpg"));
+    editor.photoExport()->exportSelection(ours, QStringLiteral("jpg"));
     if (!finished.wait(3600 * 1000)) return 1;
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const double peak = peakResidentMiB();

@@ -37,7 +37,6 @@ EditorController::EditorController(QObject* parent) : QObject(parent), m_workers
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(kSettleMs);
     connect(&m_settleTimer, &QTimer::timeout, this, &EditorController::settleEnded);
-    connectExportJob();
 }
 
 // Work still running on the pool reads what the controller's owner lent it, such
@@ -117,7 +116,7 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
         emit referenceChanged();
     }
 
-    loadExportOptions();
+    m_photoExport.loadExportOptions();
 
     m_currentAssetId.clear();
     m_fileName.clear();

@@ -4,7 +4,7 @@
 #include "developsettings.h"
 #include "healstroke.h"
 #include "imagebuffer.h"
-#include "photoexportjob.h"
+#include "photoexportcontroller.h"
 #include "preset.h"
 #include "rawfile.h"
 
@@ -63,28 +63,8 @@ class EditorController : public QObject
     Q_PROPERTY(bool showClipping READ showClipping WRITE setShowClipping NOTIFY clippingChanged)
     Q_PROPERTY(int editRevision READ editRevision NOTIFY editRevisionChanged)
     Q_PROPERTY(bool autoSync READ autoSync WRITE setAutoSync NOTIFY autoSyncChanged)
-    Q_PROPERTY(
-        QString exportFormat READ exportFormat WRITE setExportFormat NOTIFY exportOptionsChanged)
-    // Photo export options and progress.
-    Q_PROPERTY(int exportMaxEdge READ exportMaxEdge WRITE setExportMaxEdge NOTIFY
-                   exportOptionsChanged)
-    Q_PROPERTY(int exportQuality READ exportQuality WRITE setExportQuality NOTIFY
-                   exportOptionsChanged)
-    Q_PROPERTY(QString exportSharpen READ exportSharpen WRITE setExportSharpen NOTIFY
-                   exportOptionsChanged)
-    Q_PROPERTY(QString exportSuffix READ exportSuffix WRITE setExportSuffix NOTIFY
-                   exportOptionsChanged)
-    Q_PROPERTY(QString exportWatermark READ exportWatermark WRITE setExportWatermark NOTIFY
-                   exportOptionsChanged)
-    Q_PROPERTY(QString exportWatermarkPosition READ exportWatermarkPosition WRITE
-                   setExportWatermarkPosition NOTIFY exportOptionsChanged)
-    Q_PROPERTY(int exportWatermarkSize READ exportWatermarkSize WRITE setExportWatermarkSize
-                   NOTIFY exportOptionsChanged)
-    Q_PROPERTY(int exportWatermarkOpacity READ exportWatermarkOpacity WRITE
-                   setExportWatermarkOpacity NOTIFY exportOptionsChanged)
-    Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
-    Q_PROPERTY(int exportDone READ exportDone NOTIFY exportChanged)
-    Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
+    // Photo export, as a group of its own.
+    Q_PROPERTY(brevo::PhotoExportController* photoExport READ photoExport CONSTANT)
     // Looks, the settings clipboard, history and snapshots.
     Q_PROPERTY(QVariantList presets READ presets NOTIFY presetsChanged)
     Q_PROPERTY(double presetAmount READ presetAmount NOTIFY settingsChanged)
@@ -227,36 +207,7 @@ class EditorController : public QObject
     int editRevision() const { return m_editRevision; }
     bool autoSync() const { return m_autoSync; }
     void setAutoSync(bool on);
-    // Photo export: the options of the next export, each stored in the catalog
-    // as it changes, export presets and the run of the export job.
-    QString exportFormat() const { return m_exportOptions.format; }
-    int exportMaxEdge() const { return m_exportOptions.maxEdge; }
-    int exportQuality() const { return m_exportOptions.quality; }
-    QString exportSharpen() const { return m_exportOptions.sharpen; }
-    QString exportSuffix() const { return m_exportOptions.suffix; }
-    QString exportWatermark() const { return m_exportOptions.watermark; }
-    QString exportWatermarkPosition() const { return m_exportOptions.watermarkPosition; }
-    int exportWatermarkSize() const { return m_exportOptions.watermarkSize; }
-    int exportWatermarkOpacity() const { return m_exportOptions.watermarkOpacity; }
-    void setExportFormat(const QString& format);
-    void setExportMaxEdge(int pixels);
-    void setExportQuality(int quality);
-    void setExportSharpen(const QString& sharpen);
-    void setExportSuffix(const QString& suffix);
-    void setExportWatermark(const QString& text);
-    void setExportWatermarkPosition(const QString& position);
-    void setExportWatermarkSize(int percent);
-    void setExportWatermarkOpacity(int percent);
-    bool exporting() const { return m_exportJob.running(); }
-    int exportDone() const { return m_exportDone; }
-    int exportTotal() const { return m_exportTotal; }
-    Q_INVOKABLE QVariantList exportPresets() const;
-    Q_INVOKABLE bool applyExportPreset(const QString& name);
-    Q_INVOKABLE bool saveExportPreset(const QString& name);
-    Q_INVOKABLE bool deleteExportPreset(const QString& name);
-    Q_INVOKABLE void exportSelection(const QString& folder, const QString& format);
-    Q_INVOKABLE void cancelExport();
-    PhotoExportJob& exportJob() { return m_exportJob; }
+    PhotoExportController* photoExport() { return &m_photoExport; }
 
     // Follows the photo list's current photograph.
     void syncToCurrentPhoto();
@@ -549,12 +500,9 @@ class EditorController : public QObject
     void clipboardChanged();
     void editRevisionChanged();
     void autoSyncChanged();
-    void exportOptionsChanged();
-    void exportPresetsChanged();
     void referenceChanged();
     void presetHoverChanged();
     void previewChanged();
-    void exportChanged();
     void notify(const QString& message, bool isError);
     void historyChanged();
 
@@ -609,17 +557,6 @@ class EditorController : public QObject
     quint64 m_generation = 0;
     bool m_renderInFlight = false;
     bool m_rerun = false;
-
-    // Photo export: the held options (their folder stays empty) and progress.
-    ExportOptions m_exportOptions;
-    int m_exportDone = 0;
-    int m_exportTotal = 0;
-    void connectExportJob();
-    void loadExportOptions();
-    void saveExportOption(const QString& name, const QString& value);
-    template <typename T>
-    void changeExportOption(T ExportOptions::*option, const QString& name, const T& value);
-    void exportFinished(const ExportSummary& summary);
 
     // Reference photograph.
     QString m_referenceId;
@@ -708,7 +645,7 @@ class EditorController : public QObject
     void appendSnappedStroke(HealStroke stroke, quint64 token, const QImage& mask);
 
     // Photo export: last, so that a run ends before anything else goes.
-    PhotoExportJob m_exportJob;
+    PhotoExportController m_photoExport{*this};
 };
 
 } // namespace brevo

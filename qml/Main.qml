@@ -164,7 +164,7 @@ ApplicationWindow {
         onOpenRequested: openDialog.start()
         onSaveAsRequested: saveAsDialog.start()
         onExportPhotosRequested: {
-            exportFolderDialog.format = app.editor.exportFormat;
+            exportFolderDialog.format = app.editor.photoExport.exportFormat;
             exportFolderDialog.start();
         }
         onRelinkFolderRequested: relinkFolderDialog.start()
@@ -527,7 +527,7 @@ ApplicationWindow {
         objectName: "exportFolderDialog"
         kind: "export"
         title: "Export Photographs To"
-        onAccepted: app.editor.exportSelection(selectedFolder, format)
+        onAccepted: app.editor.photoExport.exportSelection(selectedFolder, format)
     }
 
     KindFolderDialog {

@@ -19,7 +19,7 @@ Item {
     }
     // The gate of the single-key commands.
     readonly property bool keys: active && !typing
-    readonly property string exportFormat: app.editor.exportFormat
+    readonly property string exportFormat: app.editor.photoExport.exportFormat
     readonly property bool narrow: width < 1180
     property string viewTool: "none"
     readonly property string effectiveViewTool: {

@@ -236,7 +236,7 @@ Rectangle {
                 { label: "TIFF 16-bit", value: "tif16" }
             ]
             selectedValue: bar.page.exportFormat
-            onActivated: bar.editor.exportFormat = currentValue
+            onActivated: bar.editor.photoExport.exportFormat = currentValue
         }
 
         BarButton {
@@ -249,7 +249,7 @@ Rectangle {
 
         BarButton {
             objectName: "exportButton"
-            enabled: bar.hasPhoto && !bar.editor.exporting
+            enabled: bar.hasPhoto && !bar.editor.photoExport.exporting
             primary: true
             iconName: "reveal"
             text: app.photos.selectedCount > 1 ? "Export " + app.photos.selectedCount + "…" : "Export…"

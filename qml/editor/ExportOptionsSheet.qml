@@ -9,17 +9,17 @@ EditorSheet {
     id: sheet
 
     property var presetList: []
-    readonly property bool jpeg: app.editor.exportFormat === "jpg"
-    readonly property bool marked: app.editor.exportWatermark !== ""
+    readonly property bool jpeg: app.editor.photoExport.exportFormat === "jpg"
+    readonly property bool marked: app.editor.photoExport.exportWatermark !== ""
 
     function reloadPresets() {
-        presetList = app.editor.exportPresets();
+        presetList = app.editor.photoExport.exportPresets();
     }
 
     function savePreset() {
         if (presetName.text.trim() === "")
             return;
-        if (app.editor.saveExportPreset(presetName.text)) {
+        if (app.editor.photoExport.saveExportPreset(presetName.text)) {
             presetName.text = "";
             presetName.focus = false;
             body.forceActiveFocus();
@@ -111,7 +111,7 @@ EditorSheet {
 
                             anchors.fill: parent
                             hoverEnabled: true
-                            onClicked: app.editor.applyExportPreset(chip.modelData.name)
+                            onClicked: app.editor.photoExport.applyExportPreset(chip.modelData.name)
                         }
 
                         Row {
@@ -148,7 +148,7 @@ EditorSheet {
                                     anchors.fill: parent
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: app.editor.deleteExportPreset(chip.modelData.name)
+                                    onClicked: app.editor.photoExport.deleteExportPreset(chip.modelData.name)
                                 }
                             }
                         }
@@ -202,7 +202,7 @@ EditorSheet {
                         id: sizeChip
 
                         required property var modelData
-                        readonly property bool lit: app.editor.exportMaxEdge === modelData.value
+                        readonly property bool lit: app.editor.photoExport.exportMaxEdge === modelData.value
 
                         objectName: "exportSize_" + modelData.value
                         implicitHeight: 26
@@ -211,7 +211,7 @@ EditorSheet {
                         implicitWidth: sizeLabel.implicitWidth + leftPadding + rightPadding
                         hoverEnabled: true
                         focusPolicy: Qt.NoFocus
-                        onClicked: app.editor.exportMaxEdge = modelData.value
+                        onClicked: app.editor.photoExport.exportMaxEdge = modelData.value
 
                         contentItem: Text {
                             id: sizeLabel
@@ -240,8 +240,8 @@ EditorSheet {
                 minimum: 0
                 maximum: 30000
                 fieldWidth: 70
-                value: app.editor.exportMaxEdge
-                onEdited: typed => app.editor.exportMaxEdge = Math.round(typed)
+                value: app.editor.photoExport.exportMaxEdge
+                onEdited: typed => app.editor.photoExport.exportMaxEdge = Math.round(typed)
             }
 
             SheetCaption {
@@ -259,8 +259,8 @@ EditorSheet {
                 to: 100
                 step: 1
                 defaultValue: 92
-                value: app.editor.exportQuality
-                onMoved: v => app.editor.exportQuality = Math.round(v)
+                value: app.editor.photoExport.exportQuality
+                onMoved: v => app.editor.photoExport.exportQuality = Math.round(v)
             }
 
             SheetCaption {
@@ -278,8 +278,8 @@ EditorSheet {
                     { label: "Standard", value: "standard" },
                     { label: "High", value: "high" }
                 ]
-                value: app.editor.exportSharpen
-                onChosen: v => app.editor.exportSharpen = v
+                value: app.editor.photoExport.exportSharpen
+                onChosen: v => app.editor.photoExport.exportSharpen = v
             }
 
             SheetCaption {
@@ -303,8 +303,8 @@ EditorSheet {
                     objectName: "exportSuffix"
                     width: parent.width - suffixWords.width - parent.spacing
                     placeholderText: "-web"
-                    text: app.editor.exportSuffix
-                    onTextEdited: app.editor.exportSuffix = text
+                    text: app.editor.photoExport.exportSuffix
+                    onTextEdited: app.editor.photoExport.exportSuffix = text
                 }
             }
 
@@ -329,8 +329,8 @@ EditorSheet {
                     objectName: "exportWatermark"
                     width: parent.width - markWords.width - parent.spacing
                     placeholderText: "Your name or studio (empty: none)"
-                    text: app.editor.exportWatermark
-                    onTextEdited: app.editor.exportWatermark = text
+                    text: app.editor.photoExport.exportWatermark
+                    onTextEdited: app.editor.photoExport.exportWatermark = text
                 }
             }
 
@@ -348,8 +348,8 @@ EditorSheet {
                     { label: "↙", value: "bottomLeft" },
                     { label: "↘", value: "bottomRight" }
                 ]
-                value: app.editor.exportWatermarkPosition
-                onChosen: v => app.editor.exportWatermarkPosition = v
+                value: app.editor.photoExport.exportWatermarkPosition
+                onChosen: v => app.editor.photoExport.exportWatermarkPosition = v
             }
 
             CSlider {
@@ -363,8 +363,8 @@ EditorSheet {
                 to: 20
                 step: 1
                 defaultValue: 4
-                value: app.editor.exportWatermarkSize
-                onMoved: v => app.editor.exportWatermarkSize = Math.round(v)
+                value: app.editor.photoExport.exportWatermarkSize
+                onMoved: v => app.editor.photoExport.exportWatermarkSize = Math.round(v)
             }
 
             CSlider {
@@ -379,8 +379,8 @@ EditorSheet {
                 to: 100
                 step: 1
                 defaultValue: 60
-                value: app.editor.exportWatermarkOpacity
-                onMoved: v => app.editor.exportWatermarkOpacity = Math.round(v)
+                value: app.editor.photoExport.exportWatermarkOpacity
+                onMoved: v => app.editor.photoExport.exportWatermarkOpacity = Math.round(v)
             }
 
             Row {
@@ -404,7 +404,7 @@ EditorSheet {
     }
 
     Connections {
-        target: app.editor
+        target: app.editor.photoExport
         ignoreUnknownSignals: true
 
         function onExportPresetsChanged() {

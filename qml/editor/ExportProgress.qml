@@ -7,11 +7,11 @@ import Brevolinta
 Rectangle {
     id: strip
 
-    readonly property int done: app.editor.exportDone
-    readonly property int total: app.editor.exportTotal
+    readonly property int done: app.editor.photoExport.exportDone
+    readonly property int total: app.editor.photoExport.exportTotal
 
     height: 34
-    visible: app.editor.exporting
+    visible: app.editor.photoExport.exporting
     color: Theme.edPanel
 
     RowLayout {
@@ -48,7 +48,7 @@ Rectangle {
         BarButton {
             objectName: "exportCancel"
             text: "Cancel"
-            onClicked: app.editor.cancelExport()
+            onClicked: app.editor.photoExport.cancelExport()
         }
     }
 }

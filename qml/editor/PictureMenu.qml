@@ -148,7 +148,7 @@ CMenu {
     CMenuItem {
         text: "Export…"
         hint: "Ctrl+E"
-        enabled: !menu.editor.exporting
+        enabled: !menu.editor.photoExport.exporting
         onTriggered: menu.page.exportRequested(menu.page.exportFormat)
     }
 }

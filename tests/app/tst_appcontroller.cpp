@@ -1191,10 +1191,10 @@ class TestAppController : public QObject, protected AppFixture
         editor->setActive(false);
         QCOMPARE(editorActive.count(), 2);
 
-        QCOMPARE(editor->exportFormat(), QStringLiteral("jpg"));
-        editor->setExportFormat(QStringLiteral("gif"));
-        QCOMPARE(editor->exportFormat(), QStringLiteral("jpg"));
-        editor->setExportFormat(QStringLiteral("tif16"));
+        QCOMPARE(editor->photoExport()->exportFormat(), QStringLiteral("jpg"));
+        editor->photoExport()->setExportFormat(QStringLiteral("gif"));
+        QCOMPARE(editor->photoExport()->exportFormat(), QStringLiteral("jpg"));
+        editor->photoExport()->setExportFormat(QStringLiteral("tif16"));
         QCOMPARE(app->catalog().setting(QStringLiteral("export.format"), {}),
                  QStringLiteral("tif16"));
 
@@ -1226,7 +1226,7 @@ class TestAppController : public QObject, protected AppFixture
         app.reset();
         auto again = startedApp();
         QVERIFY(again);
-        QCOMPARE(again->editor()->exportFormat(), QStringLiteral("tif16"));
+        QCOMPARE(again->editor()->photoExport()->exportFormat(), QStringLiteral("tif16"));
     }
 
     void teardownKeepsAnUnsavableProjectInARescueCopy()

@@ -364,7 +364,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         QObject* dialog = window->findChild<QObject*>(QStringLiteral("exportFolderDialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("format").toString(), app->editor()->exportFormat());
+        QCOMPARE(dialog->property("format").toString(),
+                 app->editor()->photoExport()->exportFormat());
         const QString folder = m_dir->path() + QStringLiteral("/Exported");
         QVERIFY(QDir().mkpath(folder));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
@@ -459,11 +460,11 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(exportOptions->property("opened").toBool());
         auto again = startedApp();
         QVERIFY(again);
-        const QVariantList kept = again->editor()->exportPresets();
+        const QVariantList kept = again->editor()->photoExport()->exportPresets();
         QCOMPARE(kept.last().toMap().value(QStringLiteral("name")).toString(),
                  QStringLiteral("Proofs"));
-        again->editor()->applyExportPreset(QStringLiteral("Proofs"));
-        QCOMPARE(again->editor()->exportMaxEdge(), 1600);
+        again->editor()->photoExport()->applyExportPreset(QStringLiteral("Proofs"));
+        QCOMPARE(again->editor()->photoExport()->exportMaxEdge(), 1600);
     }
 
     void toolUnfoldsItsSectionAndLeavingKeepsTheOthers_data()

@@ -212,26 +212,24 @@ class TestEditorController : public QObject
         QCOMPARE(editor.settleTimer().interval(), 160);
         QVERIFY(editor.settleTimer().isSingleShot());
 
-        const QStringList expected{"activeChanged",        "photoChanged",
-                                   "loadingChanged",       "settingsChanged",
-                                   "cropModeChanged",      "toolChanged",
-                                   "busyChanged",          "peopleChanged",
-                                   "activeMaskChanged",    "clippingChanged",
-                                   "viewChanged",          "zoomRequested",
-                                   "rawInfoChanged",       "photoCreated",
-                                   "compareModeChanged",   "presetsChanged",
-                                   "clipboardChanged",     "editRevisionChanged",
-                                   "autoSyncChanged",      "exportOptionsChanged",
-                                   "exportPresetsChanged", "referenceChanged",
-                                   "presetHoverChanged",   "previewChanged",
-                                   "exportChanged",        "notify",
-                                   "historyChanged"};
-        QStringList signalNames;
-        const QMetaObject& meta = EditorController::staticMetaObject;
-        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
-            if (meta.method(i).methodType() == QMetaMethod::Signal)
-                signalNames << QString::fromLatin1(meta.method(i).name());
-        QCOMPARE(signalNames, expected);
+        const QStringList expected{"activeChanged",   "photoChanged",     "loadingChanged",
+                                   "settingsChanged", "cropModeChanged",  "toolChanged",
+                                   "busyChanged",     "peopleChanged",    "activeMaskChanged",
+                                   "clippingChanged", "viewChanged",      "zoomRequested",
+                                   "rawInfoChanged",  "photoCreated",     "compareModeChanged",
+                                   "presetsChanged",  "clipboardChanged", "editRevisionChanged",
+                                   "autoSyncChanged", "referenceChanged", "presetHoverChanged",
+                                   "previewChanged",  "notify",           "historyChanged"};
+        const auto signalsOf = [](const QMetaObject& meta) {
+            QStringList names;
+            for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+                if (meta.method(i).methodType() == QMetaMethod::Signal)
+                    names << QString::fromLatin1(meta.method(i).name());
+            return names;
+        };
+        QCOMPARE(signalsOf(EditorController::staticMetaObject), expected);
+        QCOMPARE(signalsOf(PhotoExportController::staticMetaObject),
+                 QStringList({"exportOptionsChanged", "exportPresetsChanged", "exportChanged"}));
     }
 
     void followsTheCurrentPhotograph()

@@ -161,9 +161,9 @@ struct Rig : test::ProjectRig {
     // Exports and waits for the run's end.
     bool exportAndWait(const QString& format = QStringLiteral("jpg"))
     {
-        QSignalSpy finished(&editor->exportJob(), &PhotoExportJob::finished);
-        editor->exportSelection(QUrl::fromLocalFile(out()).toString(), format);
-        return editor->exporting() && finished.wait(20000);
+        QSignalSpy finished(&editor->photoExport()->exportJob(), &PhotoExportJob::finished);
+        editor->photoExport()->exportSelection(QUrl::fromLocalFile(out()).toString(), format);
+        return editor->photoExport()->exporting() && finished.wait(20000);
     }
 };
 
@@ -516,22 +516,22 @@ class TestEditorExport : public QObject
         rig.open();
         rig.photos.selectAll();
         HeldExporter held;
-        rig.editor->exportJob().setExporter(held.exporter());
-        QSignalSpy changes(rig.editor.get(), &EditorController::exportChanged);
-        QSignalSpy finished(&rig.editor->exportJob(), &PhotoExportJob::finished);
-        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
-        QVERIFY(rig.editor->exporting());
-        QCOMPARE(rig.editor->exportDone(), 0);
-        QCOMPARE(rig.editor->exportTotal(), names.size());
+        rig.editor->photoExport()->exportJob().setExporter(held.exporter());
+        QSignalSpy changes(rig.editor->photoExport(), &PhotoExportController::exportChanged);
+        QSignalSpy finished(&rig.editor->photoExport()->exportJob(), &PhotoExportJob::finished);
+        rig.editor->photoExport()->exportSelection(rig.out(), QStringLiteral("jpg"));
+        QVERIFY(rig.editor->photoExport()->exporting());
+        QCOMPARE(rig.editor->photoExport()->exportDone(), 0);
+        QCOMPARE(rig.editor->photoExport()->exportTotal(), names.size());
         QCOMPARE(changes.size(), 1);
         if (cancelAfterFirst) {
             QVERIFY(held.entered->tryAcquire(1, 10000));
-            rig.editor->cancelExport();
+            rig.editor->photoExport()->cancelExport();
         }
         held.go->release(names.size());
         QVERIFY(finished.wait(10000));
-        QVERIFY(!rig.editor->exporting());
-        QCOMPARE(rig.editor->exportDone(), cancelAfterFirst ? 1 : names.size());
+        QVERIFY(!rig.editor->photoExport()->exporting());
+        QCOMPARE(rig.editor->photoExport()->exportDone(), cancelAfterFirst ? 1 : names.size());
         QCOMPARE(rig.texts, QStringList{message});
         QCOMPARE(rig.errors, QList<bool>{isError});
     }
@@ -579,20 +579,20 @@ class TestEditorExport : public QObject
         QFETCH(QString, stored);
         Rig rig;
         rig.open();
-        QSignalSpy changed(rig.editor.get(), &EditorController::exportOptionsChanged);
-        QVERIFY(rig.editor->setProperty(property.constData(), value));
-        QCOMPARE(rig.editor->property(property.constData()), held);
+        QSignalSpy changed(rig.editor->photoExport(), &PhotoExportController::exportOptionsChanged);
+        QVERIFY(rig.editor->photoExport()->setProperty(property.constData(), value));
+        QCOMPARE(rig.editor->photoExport()->property(property.constData()), held);
         const QString key = QStringLiteral("export.") +
                             QString::fromLatin1(property.mid(6, 1).toLower() + property.mid(7));
         QCOMPARE(rig.catalog.setting(key, QString()), stored);
         QCOMPARE(changed.size(), stored.isEmpty() ? 0 : 1);
         // The same value again writes and signals nothing.
-        QVERIFY(rig.editor->setProperty(property.constData(), value));
+        QVERIFY(rig.editor->photoExport()->setProperty(property.constData(), value));
         QCOMPARE(changed.size(), stored.isEmpty() ? 0 : 1);
 
         EditorController next;
         next.setContext(nullptr, nullptr, &rig.catalog);
-        QCOMPARE(next.property(property.constData()), held);
+        QCOMPARE(next.photoExport()->property(property.constData()), held);
     }
 
     void storedOptionsAreNormalisedWhenRead_data()
@@ -623,7 +623,7 @@ class TestEditorExport : public QObject
         Rig rig;
         QVERIFY(rig.catalog.setSetting(key, stored).ok);
         rig.open();
-        QCOMPARE(rig.editor->property(property.constData()), loaded);
+        QCOMPARE(rig.editor->photoExport()->property(property.constData()), loaded);
         // Reading writes nothing back.
         QCOMPARE(rig.catalog.setting(key, QString()), stored);
     }
@@ -632,7 +632,7 @@ class TestEditorExport : public QObject
     {
         Rig rig;
         rig.open();
-        QSignalSpy changed(rig.editor.get(), &EditorController::exportOptionsChanged);
+        QSignalSpy changed(rig.editor->photoExport(), &PhotoExportController::exportOptionsChanged);
         rig.open();
         QCOMPARE(changed.size(), 0);
     }
@@ -643,11 +643,11 @@ class TestEditorExport : public QObject
         rig.open();
         const auto names = [&rig] {
             QStringList list;
-            for (const QVariant& p : rig.editor->exportPresets())
+            for (const QVariant& p : rig.editor->photoExport()->exportPresets())
                 list << p.toMap().value(QStringLiteral("name")).toString();
             return list;
         };
-        const QVariantList builtins = rig.editor->exportPresets();
+        const QVariantList builtins = rig.editor->photoExport()->exportPresets();
         QCOMPARE(names(), (QStringList{"Full size", "Web", "Instagram"}));
         QCOMPARE(builtins.at(0).toMap().value("summary").toString(),
                  QStringLiteral("JPEG, full size, quality 95"));
@@ -655,40 +655,41 @@ class TestEditorExport : public QObject
                  QStringLiteral("JPEG, 2048 px, quality 85, sharpened (standard), “-web”"));
         QVERIFY(builtins.at(2).toMap().value("builtin").toBool());
 
-        QSignalSpy presetsChanged(rig.editor.get(), &EditorController::exportPresetsChanged);
-        QVERIFY(!rig.editor->saveExportPreset(QStringLiteral(" web ")));
+        QSignalSpy presetsChanged(rig.editor->photoExport(),
+                                  &PhotoExportController::exportPresetsChanged);
+        QVERIFY(!rig.editor->photoExport()->saveExportPreset(QStringLiteral(" web ")));
         QCOMPARE(rig.texts.last(),
                  QStringLiteral("“web” is a built-in preset. Choose another name."));
         QVERIFY(rig.errors.last());
-        QVERIFY(!rig.editor->saveExportPreset(QStringLiteral("   ")));
+        QVERIFY(!rig.editor->photoExport()->saveExportPreset(QStringLiteral("   ")));
         QCOMPARE(rig.texts.size(), 1);
 
-        rig.editor->setExportQuality(70);
-        QVERIFY(rig.editor->saveExportPreset(QStringLiteral("portrait")));
-        QVERIFY(rig.editor->saveExportPreset(QStringLiteral("Print")));
-        rig.editor->setExportQuality(80);
-        QVERIFY(rig.editor->saveExportPreset(QStringLiteral("  Portrait  ")));
+        rig.editor->photoExport()->setExportQuality(70);
+        QVERIFY(rig.editor->photoExport()->saveExportPreset(QStringLiteral("portrait")));
+        QVERIFY(rig.editor->photoExport()->saveExportPreset(QStringLiteral("Print")));
+        rig.editor->photoExport()->setExportQuality(80);
+        QVERIFY(rig.editor->photoExport()->saveExportPreset(QStringLiteral("  Portrait  ")));
         QCOMPARE(rig.texts.last(), QStringLiteral("Export preset “Portrait” saved"));
         QVERIFY(!rig.errors.last());
-        QVERIFY(rig.editor->saveExportPreset(QString(60, QLatin1Char('n'))));
+        QVERIFY(rig.editor->photoExport()->saveExportPreset(QString(60, QLatin1Char('n'))));
         QCOMPARE(names(), (QStringList{"Full size", "Web", "Instagram", "Print", "Portrait",
                                        QString(40, QLatin1Char('n'))}));
         QCOMPARE(presetsChanged.size(), 4);
 
-        rig.editor->setExportQuality(50);
-        QVERIFY(rig.editor->applyExportPreset(QStringLiteral("Portrait")));
-        QCOMPARE(rig.editor->exportQuality(), 80);
-        QVERIFY(!rig.editor->applyExportPreset(QStringLiteral("portrait")));
-        QVERIFY(rig.editor->applyExportPreset(QStringLiteral("Web")));
-        QCOMPARE(rig.editor->exportSuffix(), QStringLiteral("-web"));
+        rig.editor->photoExport()->setExportQuality(50);
+        QVERIFY(rig.editor->photoExport()->applyExportPreset(QStringLiteral("Portrait")));
+        QCOMPARE(rig.editor->photoExport()->exportQuality(), 80);
+        QVERIFY(!rig.editor->photoExport()->applyExportPreset(QStringLiteral("portrait")));
+        QVERIFY(rig.editor->photoExport()->applyExportPreset(QStringLiteral("Web")));
+        QCOMPARE(rig.editor->photoExport()->exportSuffix(), QStringLiteral("-web"));
         QCOMPARE(rig.catalog.setting(QStringLiteral("export.maxEdge"), {}), QStringLiteral("2048"));
 
-        QVERIFY(!rig.editor->deleteExportPreset(QStringLiteral("Web")));
-        QVERIFY(rig.editor->deleteExportPreset(QStringLiteral(" print ")));
-        QVERIFY(rig.editor->deleteExportPreset(QStringLiteral("PORTRAIT")));
-        QVERIFY(rig.editor->deleteExportPreset(QString(40, QLatin1Char('n'))));
+        QVERIFY(!rig.editor->photoExport()->deleteExportPreset(QStringLiteral("Web")));
+        QVERIFY(rig.editor->photoExport()->deleteExportPreset(QStringLiteral(" print ")));
+        QVERIFY(rig.editor->photoExport()->deleteExportPreset(QStringLiteral("PORTRAIT")));
+        QVERIFY(rig.editor->photoExport()->deleteExportPreset(QString(40, QLatin1Char('n'))));
         QCOMPARE(rig.catalog.setting(QStringLiteral("export.presets"), {}), QStringLiteral("[]"));
-        QVERIFY(!rig.editor->deleteExportPreset(QStringLiteral("Print")));
+        QVERIFY(!rig.editor->photoExport()->deleteExportPreset(QStringLiteral("Print")));
         QCOMPARE(presetsChanged.size(), 7);
     }
 
@@ -703,16 +704,16 @@ class TestEditorExport : public QObject
                                        R"("maxEdge":99999,"watermark":"W","sharpen":"low"}}])"))
                     .ok);
         rig.open();
-        rig.editor->setExportFormat(QStringLiteral("png"));
-        const QVariantList presets = rig.editor->exportPresets();
+        rig.editor->photoExport()->setExportFormat(QStringLiteral("png"));
+        const QVariantList presets = rig.editor->photoExport()->exportPresets();
         QCOMPARE(presets.size(), 4);
         QCOMPARE(
             presets.last().toMap().value("summary").toString(),
             QStringLiteral("current format, 30000 px, quality 92, sharpened (low), watermark"));
-        QVERIFY(rig.editor->applyExportPreset(QStringLiteral("Odd")));
-        QCOMPARE(rig.editor->exportFormat(), QStringLiteral("png"));
-        QCOMPARE(rig.editor->exportMaxEdge(), 30000);
-        QCOMPARE(rig.editor->exportWatermark(), QStringLiteral("W"));
+        QVERIFY(rig.editor->photoExport()->applyExportPreset(QStringLiteral("Odd")));
+        QCOMPARE(rig.editor->photoExport()->exportFormat(), QStringLiteral("png"));
+        QCOMPARE(rig.editor->photoExport()->exportMaxEdge(), 30000);
+        QCOMPARE(rig.editor->photoExport()->exportWatermark(), QStringLiteral("W"));
     }
 
     void exportSelectionChoosesWhatCanBeExported_data()
@@ -757,9 +758,9 @@ class TestEditorExport : public QObject
         }
         for (const QString& name : selected)
             rig.select(idOf.value(name), name != selected.first());
-        QSignalSpy finished(&rig.editor->exportJob(), &PhotoExportJob::finished);
-        rig.editor->exportSelection(QUrl::fromLocalFile(rig.out()).toString(),
-                                    QStringLiteral("jpg"));
+        QSignalSpy finished(&rig.editor->photoExport()->exportJob(), &PhotoExportJob::finished);
+        rig.editor->photoExport()->exportSelection(QUrl::fromLocalFile(rig.out()).toString(),
+                                                   QStringLiteral("jpg"));
         if (!written.isEmpty()) QVERIFY(finished.wait(20000));
         QCOMPARE(rig.written(), written);
         QCOMPARE(rig.texts, messages);
@@ -769,10 +770,10 @@ class TestEditorExport : public QObject
     {
         Rig rig;
         rig.open();
-        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        rig.editor->photoExport()->exportSelection(rig.out(), QStringLiteral("jpg"));
         QCOMPARE(rig.texts, QStringList{QStringLiteral("Select photographs to export.")});
         QVERIFY(rig.errors.first());
-        QVERIFY(!rig.editor->exporting());
+        QVERIFY(!rig.editor->photoExport()->exporting());
     }
 
     // The pending change goes into the project, and the export, first; a
@@ -788,9 +789,9 @@ class TestEditorExport : public QObject
         brighter.setValue(QStringLiteral("exposure"), 1);
         rig.editor->setWorkingSettingsForTest(brighter);
         HeldExporter held;
-        rig.editor->exportJob().setExporter(held.exporter());
-        QSignalSpy finished(&rig.editor->exportJob(), &PhotoExportJob::finished);
-        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        rig.editor->photoExport()->exportJob().setExporter(held.exporter());
+        QSignalSpy finished(&rig.editor->photoExport()->exportJob(), &PhotoExportJob::finished);
+        rig.editor->photoExport()->exportSelection(rig.out(), QStringLiteral("jpg"));
         const PhotoAsset& stored = rig.session->assets().first();
         QCOMPARE(stored.recipe, brighter.toBytes());
         QCOMPARE(stored.history.last().label, QStringLiteral("Adjust"));
@@ -798,8 +799,8 @@ class TestEditorExport : public QObject
         DevelopSettings darker;
         darker.setValue(QStringLiteral("exposure"), -1);
         rig.editor->setWorkingSettingsForTest(darker);
-        QSignalSpy changes(rig.editor.get(), &EditorController::exportChanged);
-        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        QSignalSpy changes(rig.editor->photoExport(), &PhotoExportController::exportChanged);
+        rig.editor->photoExport()->exportSelection(rig.out(), QStringLiteral("jpg"));
         QCOMPARE(rig.session->assets().first().recipe, brighter.toBytes());
         QCOMPARE(changes.size(), 0);
         held.go->release();
@@ -815,8 +816,8 @@ class TestEditorExport : public QObject
         rig.open();
         rig.photos.selectAll();
         HeldExporter held;
-        rig.editor->exportJob().setExporter(held.exporter());
-        rig.editor->exportSelection(rig.out(), QStringLiteral("jpg"));
+        rig.editor->photoExport()->exportJob().setExporter(held.exporter());
+        rig.editor->photoExport()->exportSelection(rig.out(), QStringLiteral("jpg"));
         QVERIFY(held.entered->tryAcquire(1, 10000));
         held.go->release(2);
         rig.editor.reset();
@@ -831,14 +832,14 @@ class TestEditorExport : public QObject
         rig.add(QStringLiteral("IMG_1.png"), QSize(300, 200));
         rig.open();
         rig.photos.selectAll();
-        rig.editor->setExportSuffix(QStringLiteral("-web"));
-        rig.editor->setExportMaxEdge(150);
+        rig.editor->photoExport()->setExportSuffix(QStringLiteral("-web"));
+        rig.editor->photoExport()->setExportMaxEdge(150);
         QVERIFY(rig.exportAndWait(QStringLiteral("png")));
         QVERIFY(rig.exportAndWait(QStringLiteral("png")));
         QCOMPARE(rig.written(), (QStringList{"IMG_1-web-1.png", "IMG_1-web.png"}));
         QCOMPARE(QImage(rig.out() + QStringLiteral("/IMG_1-web.png")).size(), QSize(150, 100));
-        QCOMPARE(rig.editor->exportDone(), 1);
-        QCOMPARE(rig.editor->exportTotal(), 1);
+        QCOMPARE(rig.editor->photoExport()->exportDone(), 1);
+        QCOMPARE(rig.editor->photoExport()->exportTotal(), 1);
     }
 };
 

@@ -81,10 +81,12 @@ ControllerStandIn {
 
     property QtObject editor: QtObject {
         property bool active: false
-        property string exportFormat: "jpg"
+        property QtObject photoExport: QtObject {
+            property string exportFormat: "jpg"
 
-        function exportSelection(folder, format) {
-            root.record("editor.exportSelection(" + folder + "," + format + ")");
+            function exportSelection(folder, format) {
+                root.record("editor.photoExport.exportSelection(" + folder + "," + format + ")");
+            }
         }
 
         function exportPreset(presetId, file) {
@@ -626,7 +628,7 @@ ControllerStandIn {
         photos.missingCount = 0;
         photos.selectByIdResult = true;
         editor.active = false;
-        editor.exportFormat = "jpg";
+        editor.photoExport.exportFormat = "jpg";
         album.active = false;
         album.hasAlbum = true;
         album.spreadCount = 3;

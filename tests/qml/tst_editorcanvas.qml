@@ -39,10 +39,14 @@ Item {
             property string busyText: ""
             property real zoom: 1
             property real zoomPercent: 0
-            property string exportFormat: "jpg"
-            property bool exporting: false
-            property int exportDone: 0
-            property int exportTotal: 0
+            property QtObject photoExport: QtObject {
+                property string exportFormat: "jpg"
+                property bool exporting: false
+                property int exportDone: 0
+                property int exportTotal: 0
+
+                    function cancelExport() { app.editor.call("cancelExport", arguments); }
+            }
             property string tool: "none"
             readonly property bool cropMode: tool === "crop"
             property string compareMode: "after"
@@ -60,8 +64,6 @@ Item {
             }
 
             function requestZoom(action, value) { call("requestZoom", arguments); }
-            function exportPresets() { return []; }
-            function cancelExport() { call("cancelExport", arguments); }
             function toggleReference() { call("toggleReference", arguments); }
             function matchExposures() { call("matchExposures", arguments); }
             function pasteSettings() { call("pasteSettings", arguments); }
@@ -102,8 +104,9 @@ Item {
 
         function reset() {
             log = [];
-            Object.assign(editor, { hasPhoto: true, fileName: "shore.jpg", loading: false, error: "", edited: false, busy: false, busyText: "", zoom: 1, zoomPercent: 0, exportFormat: "jpg", exporting: false, exportDone: 0, exportTotal: 0, tool: "none", compareMode: "after", canPaste: false, history: [], masks: [], activeMask: -1, tatResult: true });
+            Object.assign(editor, { hasPhoto: true, fileName: "shore.jpg", loading: false, error: "", edited: false, busy: false, busyText: "", zoom: 1, zoomPercent: 0, tool: "none", compareMode: "after", canPaste: false, history: [], masks: [], activeMask: -1, tatResult: true });
             editor.crop = { straighten: 10 };
+            Object.assign(editor.photoExport, { exportFormat: "jpg", exporting: false, exportDone: 0, exportTotal: 0 });
             Object.assign(photos, { selectedCount: 1, currentStars: 0, currentFlag: 0, currentLabel: "" });
         }
     }
@@ -202,7 +205,7 @@ Item {
             tryVerify(() => box.popup.opened);
             const entry = box.popup.contentItem.itemAtIndex(3);
             mouseClick(entry);
-            compare(app.editor.exportFormat, "tif16");
+            compare(app.editor.photoExport.exportFormat, "tif16");
             compare(box.displayText, "TIFF 16-bit");
         }
 
@@ -281,8 +284,8 @@ Item {
             const strip = child("exportProgress");
             verify(!strip.visible);
             page.lightsOut = 2;
-            app.editor.exportTotal = 3;
-            app.editor.exporting = true;
+            app.editor.photoExport.exportTotal = 3;
+            app.editor.photoExport.exporting = true;
             verify(strip.visible);
             compare(strip.opacity, 1);
             const count = child("exportCount");
@@ -291,14 +294,14 @@ Item {
             tryVerify(() => track.width > 0);
             const steps = [[0, "Exporting 1 of 3", 0], [1, "Exporting 2 of 3", 1 / 3], [2, "Exporting 3 of 3", 2 / 3], [3, "Exporting 3 of 3", 1]];
             for (const s of steps) {
-                app.editor.exportDone = s[0];
+                app.editor.photoExport.exportDone = s[0];
                 compare(count.text, s[1]);
                 fuzzyCompare(fill.width, track.width * s[2], 0.01);
             }
             verify(!child("exportButton").enabled);
             mouseClick(child("exportCancel"));
             compare(app.log, ["cancelExport()"]);
-            app.editor.exporting = false;
+            app.editor.photoExport.exporting = false;
             verify(!strip.visible);
         }
 
@@ -310,7 +313,7 @@ Item {
         }
 
         function test_exportRequested() {
-            app.editor.exportFormat = "png";
+            app.editor.photoExport.exportFormat = "png";
             const spy = createTemporaryObject(spyComponent, root, { target: page, signalName: "exportRequested" });
             mouseClick(child("exportButton"));
             compare(spy.count, 1);
@@ -518,7 +521,7 @@ Item {
             app.photos.selectedCount = 2;
             app.editor.canPaste = true;
             app.editor.edited = true;
-            app.editor.exporting = true;
+            app.editor.photoExport.exporting = true;
             compare(rows.map(r => r.enabled ? 1 : 0), [0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0]);
             verify(rows[3].checked);
             app.editor.busy = true;

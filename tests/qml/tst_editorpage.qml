@@ -26,6 +26,16 @@ Item {
         property QtObject editor: QtObject {
             property bool hasPhoto: true
             property string fileName: "shore.jpg"
+            property QtObject photoExport: QtObject {
+                property string exportFormat: "jpg"
+                property bool exporting: false
+                property int exportDone: 0
+                property int exportTotal: 0
+
+                function exportPresets() {
+                    return [];
+                }
+            }
             property bool loading: false
             property string error: ""
             property bool edited: false
@@ -33,9 +43,6 @@ Item {
             property string busyText: ""
             property real zoom: 1
             property real zoomPercent: 0
-            property bool exporting: false
-            property int exportDone: 0
-            property int exportTotal: 0
             property string referenceName: ""
             property size outputPixels: Qt.size(-1, -1)
             property var history: []
@@ -44,7 +51,6 @@ Item {
             property string tool: "none"
             readonly property bool cropMode: tool === "crop"
             property string compareMode: "after"
-            property string exportFormat: "jpg"
             property bool canPaste: false
 
             signal settingsChanged
@@ -71,10 +77,6 @@ Item {
 
             function groupsEdited(groups) {
                 return false;
-            }
-
-            function exportPresets() {
-                return [];
             }
 
             function defaultCopyGroups() {

@@ -15,41 +15,43 @@ Item {
 
         property var log: []
         property QtObject editor: QtObject {
-            property string exportFormat: "jpg"
-            property int exportMaxEdge: 0
-            property int exportQuality: 92
-            property string exportSharpen: "none"
-            property string exportSuffix: ""
-            property string exportWatermark: ""
-            property string exportWatermarkPosition: "bottomRight"
-            property int exportWatermarkSize: 4
-            property int exportWatermarkOpacity: 60
-            property var userPresets: []
-            property bool saveResult: true
             property var stored: ["whiteBalance", "tone", "presence", "toneCurve", "colorMixer", "colorGrading", "detail", "effects", "calibration", "profile"]
+            property QtObject photoExport: QtObject {
+                property string exportFormat: "jpg"
+                property int exportMaxEdge: 0
+                property int exportQuality: 92
+                property string exportSharpen: "none"
+                property string exportSuffix: ""
+                property string exportWatermark: ""
+                property string exportWatermarkPosition: "bottomRight"
+                property int exportWatermarkSize: 4
+                property int exportWatermarkOpacity: 60
+                property var userPresets: []
+                property bool saveResult: true
 
-            signal exportPresetsChanged
+                signal exportPresetsChanged
 
-            function exportPresets() {
-                const list = [{ name: "Full size", builtin: true, summary: "" }, { name: "Web", builtin: true, summary: "JPEG" }];
-                return list.concat(userPresets.map(name => ({ name: name, builtin: false, summary: "JPEG, “<b>" + name + "</b>”" })));
-            }
-
-            function applyExportPreset(name) {
-                app.log.push("applyExportPreset(" + name + ")");
-            }
-
-            function saveExportPreset(name) {
-                app.log.push("saveExportPreset(" + name + ")");
-                if (saveResult) {
-                    userPresets = userPresets.concat([name]);
-                    exportPresetsChanged();
+                function exportPresets() {
+                    const list = [{ name: "Full size", builtin: true, summary: "" }, { name: "Web", builtin: true, summary: "JPEG" }];
+                    return list.concat(userPresets.map(name => ({ name: name, builtin: false, summary: "JPEG, “<b>" + name + "</b>”" })));
                 }
-                return saveResult;
-            }
 
-            function deleteExportPreset(name) {
-                app.log.push("deleteExportPreset(" + name + ")");
+                function applyExportPreset(name) {
+                    app.log.push("applyExportPreset(" + name + ")");
+                }
+
+                function saveExportPreset(name) {
+                    app.log.push("saveExportPreset(" + name + ")");
+                    if (saveResult) {
+                        userPresets = userPresets.concat([name]);
+                        exportPresetsChanged();
+                    }
+                    return saveResult;
+                }
+
+                function deleteExportPreset(name) {
+                    app.log.push("deleteExportPreset(" + name + ")");
+                }
             }
 
             function defaultCopyGroups() {
@@ -129,12 +131,12 @@ Item {
             app.log = [];
             page.width = root.width;
             page.height = root.height;
-            app.editor.exportFormat = "jpg";
-            app.editor.exportMaxEdge = 0;
-            app.editor.exportWatermark = "";
-            app.editor.exportSuffix = "";
-            app.editor.userPresets = [];
-            app.editor.saveResult = true;
+            app.editor.photoExport.exportFormat = "jpg";
+            app.editor.photoExport.exportMaxEdge = 0;
+            app.editor.photoExport.exportWatermark = "";
+            app.editor.photoExport.exportSuffix = "";
+            app.editor.photoExport.userPresets = [];
+            app.editor.photoExport.saveResult = true;
             app.editor.stored = app.editor.lookCopyGroups();
         }
 
@@ -212,14 +214,14 @@ Item {
         }
 
         function test_maxEdgeTyped(data) {
-            app.editor.exportMaxEdge = 1080;
+            app.editor.photoExport.exportMaxEdge = 1080;
             openSheet(exportOptions);
             const input = findChild(part(exportOptions, "exportMaxEdge"), "numberInput");
             input.forceActiveFocus();
             input.selectAll();
             typeText(data.typed);
             keyClick(Qt.Key_Return);
-            compare(app.editor.exportMaxEdge, data.stored);
+            compare(app.editor.photoExport.exportMaxEdge, data.stored);
             compare(input.text, String(data.stored));
             for (const size of [0, 4096, 2560, 2048, 1600, 1080])
                 compare(part(exportOptions, "exportSize_" + size).lit, "exportSize_" + size === data.lit, size);
@@ -234,7 +236,7 @@ Item {
         }
 
         function test_qualityJpegOnly(data) {
-            app.editor.exportFormat = data.format;
+            app.editor.photoExport.exportFormat = data.format;
             openSheet(exportOptions);
             const slider = part(exportOptions, "exportQuality");
             compare(slider.enabled, data.enabled);
@@ -248,7 +250,7 @@ Item {
                 verify(!part(exportOptions, name).enabled, name);
             part(exportOptions, "exportWatermark").forceActiveFocus();
             keyClick("A");
-            compare(app.editor.exportWatermark, "A");
+            compare(app.editor.photoExport.exportWatermark, "A");
             for (const name of names)
                 verify(part(exportOptions, name).enabled, name);
             keyClick(Qt.Key_Backspace);
@@ -258,8 +260,8 @@ Item {
 
         function test_appliedPresetLightsChips() {
             openSheet(exportOptions);
-            app.editor.exportMaxEdge = 2048;
-            app.editor.exportSharpen = "standard";
+            app.editor.photoExport.exportMaxEdge = 2048;
+            app.editor.photoExport.exportSharpen = "standard";
             verify(part(exportOptions, "exportSize_2048").lit);
             verify(findChild(part(exportOptions, "exportSharpen"), "segment_Standard").current);
         }
@@ -272,7 +274,7 @@ Item {
         }
 
         function test_savePreset(data) {
-            app.editor.saveResult = data.result;
+            app.editor.photoExport.saveResult = data.result;
             openSheet(exportOptions);
             const field = part(exportOptions, "exportPresetName");
             field.text = "";
@@ -297,7 +299,7 @@ Item {
         }
 
         function test_deleteMarkOnlyOnOwn() {
-            app.editor.userPresets = ["Mine"];
+            app.editor.photoExport.userPresets = ["Mine"];
             openSheet(exportOptions);
             verify(!findChild(part(exportOptions, "exportPreset_Web"), "exportPresetDelete").visible);
             const mark = findChild(part(exportOptions, "exportPreset_Mine"), "exportPresetDelete");
@@ -307,7 +309,7 @@ Item {
         }
 
         function test_presetTipShowsTheSummaryAsTyped() {
-            app.editor.userPresets = ["Mine"];
+            app.editor.photoExport.userPresets = ["Mine"];
             openSheet(exportOptions);
             const chip = part(exportOptions, "exportPreset_Mine");
             const tip = findChild(chip, "exportPresetTip");
@@ -322,7 +324,7 @@ Item {
             part(exportOptions, "exportSuffix").forceActiveFocus();
             typeText("-w");
             keyClick(Qt.Key_Return);
-            compare(app.editor.exportSuffix, "-w");
+            compare(app.editor.photoExport.exportSuffix, "-w");
             tryCompare(exportOptions, "opened", false);
         }
 

@@ -213,7 +213,7 @@ Item {
                 { tag: "import folder", dialog: "importFolderDialog", kind: "photos", folder: true, calls: ["importPaths(" + folder + ")"], page: "library" },
                 { tag: "find missing", dialog: "relinkFolderDialog", kind: "photos", folder: true, calls: ["relinkFromFolder(" + folder + ")"], page: "settings" },
                 { tag: "locate", dialog: "locateFileDialog", kind: "photos", own: { row: 6 }, calls: ["relinkPhoto(6," + file + ")"], page: "settings" },
-                { tag: "export photographs", dialog: "exportFolderDialog", kind: "export", folder: true, own: { format: "png" }, calls: ["editor.exportSelection(" + folder + ",png)"], page: "settings" },
+                { tag: "export photographs", dialog: "exportFolderDialog", kind: "export", folder: true, own: { format: "png" }, calls: ["editor.photoExport.exportSelection(" + folder + ",png)"], page: "settings" },
                 { tag: "export pictures", dialog: "socialExportDialog", kind: "export", folder: true, own: { format: "png", archive: false }, calls: ["social.exportPictures(" + folder + ",png,false)"], page: "settings" },
                 { tag: "export preset", dialog: "exportPresetDialog", kind: "preset", own: { presetId: "p2" }, calls: ["editor.exportPreset(p2," + file + ")"], page: "settings" },
                 { tag: "import preset", dialog: "importPresetDialog", kind: "preset", calls: ["editor.importPreset(" + file + ")"], page: "settings" },

@@ -120,7 +120,22 @@ Item {
         // What the editor page reads, as the controller gives it without a photograph.
         property QtObject editor: QtObject {
             property bool active: false
-            property string exportFormat: "jpg"
+            property QtObject photoExport: QtObject {
+                property string exportFormat: "jpg"
+                property bool exporting: false
+                property int exportDone: 0
+                property int exportTotal: 0
+                property real exportMaxEdge: 0
+                property real exportQuality: 92
+                property string exportSuffix: ""
+                property string exportWatermark: ""
+                property real exportWatermarkSize: 0.04
+                property real exportWatermarkOpacity: 0.6
+
+                function exportPresets() {
+                    return [];
+                }
+            }
             property bool hasPhoto: false
             property string fileName: ""
             property bool loading: false
@@ -130,15 +145,6 @@ Item {
             property string busyText: ""
             property real zoom: 1
             property real zoomPercent: 0
-            property bool exporting: false
-            property int exportDone: 0
-            property int exportTotal: 0
-            property real exportMaxEdge: 0
-            property real exportQuality: 92
-            property string exportSuffix: ""
-            property string exportWatermark: ""
-            property real exportWatermarkSize: 0.04
-            property real exportWatermarkOpacity: 0.6
             property string referenceName: ""
             property size outputPixels: Qt.size(-1, -1)
             property var history: []
@@ -174,10 +180,6 @@ Item {
             }
 
             function lightSources() {
-                return [];
-            }
-
-            function exportPresets() {
                 return [];
             }
 

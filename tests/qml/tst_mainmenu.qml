@@ -180,7 +180,7 @@ Item {
                 { tag: "Ctrl+I", dialog: "importFilesDialog" },
                 { tag: "Ctrl+I without project", keys: "Ctrl+I", project: false, calls: [] },
                 { tag: "Ctrl+Shift+I", dialog: "importFolderDialog" },
-                { tag: "Ctrl+E", setup: () => { app.photos.selectedCount = 2; app.editor.exportFormat = "tif16"; }, dialog: "exportFolderDialog", format: "tif16" },
+                { tag: "Ctrl+E", setup: () => { app.photos.selectedCount = 2; app.editor.photoExport.exportFormat = "tif16"; }, dialog: "exportFolderDialog", format: "tif16" },
                 { tag: "Ctrl+E with nothing selected", keys: "Ctrl+E", calls: [] },
                 { tag: "Ctrl+Shift+W", from: "library", calls: ["closeProject()"], page: "home" },
                 { tag: "Ctrl+Z", setup: () => app.canUndo = true, calls: ["undo()"] },

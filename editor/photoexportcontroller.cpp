@@ -1,8 +1,9 @@
 // The editor's photo export: options kept in the catalog, export presets, and
 // the start, progress and result of the export job.
-#include "editorcontroller.h"
+#include "photoexportcontroller.h"
 
 #include "catalog.h"
+#include "editorcontroller.h"
 #include "foundation.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
@@ -185,33 +186,35 @@ QString presetSummary(const ExportOptions& options)
 
 } // namespace
 
-void EditorController::connectExportJob()
+PhotoExportController::PhotoExportController(EditorController& editor)
+    : QObject(&editor), m_editor(editor)
 {
-    connect(&m_exportJob, &PhotoExportJob::progress, this, [this](int done, int total) {
-        m_exportDone = done;
-        m_exportTotal = total;
+    connect(&m_job, &PhotoExportJob::progress, this, [this](int done, int total) {
+        m_done = done;
+        m_total = total;
         emit exportChanged();
     });
-    connect(&m_exportJob, &PhotoExportJob::finished, this, &EditorController::exportFinished);
+    connect(&m_job, &PhotoExportJob::finished, this, &PhotoExportController::exportFinished);
 }
 
-void EditorController::saveExportOption(const QString& name, const QString& value)
+void PhotoExportController::saveExportOption(const QString& name, const QString& value)
 {
-    if (m_catalog) m_catalog->setSetting(QStringLiteral("export.") + name, value);
+    if (CatalogStore* catalog = m_editor.catalog())
+        catalog->setSetting(QStringLiteral("export.") + name, value);
 }
 
 // Numbers are clamped to their range first.
 template <typename T>
-void EditorController::changeExportOption(T ExportOptions::*option, const QString& name,
-                                          const T& value)
+void PhotoExportController::changeExportOption(T ExportOptions::*option, const QString& name,
+                                               const T& value)
 {
     T kept = value;
     if constexpr (std::is_same_v<T, int>) {
         const Limit& l = limitOf(option);
         kept = std::clamp(value, l.low, l.high);
     }
-    if (m_exportOptions.*option == kept) return;
-    m_exportOptions.*option = kept;
+    if (m_options.*option == kept) return;
+    m_options.*option = kept;
     if constexpr (std::is_same_v<T, int>)
         saveExportOption(name, QString::number(kept));
     else
@@ -219,53 +222,53 @@ void EditorController::changeExportOption(T ExportOptions::*option, const QStrin
     emit exportOptionsChanged();
 }
 
-void EditorController::setExportFormat(const QString& format)
+void PhotoExportController::setExportFormat(const QString& format)
 {
     if (oneOf(format, kFormats))
         changeExportOption(&ExportOptions::format, QStringLiteral("format"), format);
 }
 
-void EditorController::setExportMaxEdge(int pixels)
+void PhotoExportController::setExportMaxEdge(int pixels)
 {
     changeExportOption(&ExportOptions::maxEdge, QStringLiteral("maxEdge"), pixels);
 }
 
-void EditorController::setExportQuality(int quality)
+void PhotoExportController::setExportQuality(int quality)
 {
     changeExportOption(&ExportOptions::quality, QStringLiteral("quality"), quality);
 }
 
-void EditorController::setExportSharpen(const QString& sharpen)
+void PhotoExportController::setExportSharpen(const QString& sharpen)
 {
     if (oneOf(sharpen, kSharpenings))
         changeExportOption(&ExportOptions::sharpen, QStringLiteral("sharpen"), sharpen);
 }
 
-void EditorController::setExportSuffix(const QString& suffix)
+void PhotoExportController::setExportSuffix(const QString& suffix)
 {
     changeExportOption(&ExportOptions::suffix, QStringLiteral("suffix"),
                        suffix.left(kSuffixLength));
 }
 
-void EditorController::setExportWatermark(const QString& text)
+void PhotoExportController::setExportWatermark(const QString& text)
 {
     changeExportOption(&ExportOptions::watermark, QStringLiteral("watermark"),
                        text.left(kWatermarkLength));
 }
 
-void EditorController::setExportWatermarkPosition(const QString& position)
+void PhotoExportController::setExportWatermarkPosition(const QString& position)
 {
     if (oneOf(position, kPositions))
         changeExportOption(&ExportOptions::watermarkPosition, QStringLiteral("watermarkPosition"),
                            position);
 }
 
-void EditorController::setExportWatermarkSize(int percent)
+void PhotoExportController::setExportWatermarkSize(int percent)
 {
     changeExportOption(&ExportOptions::watermarkSize, QStringLiteral("watermarkSize"), percent);
 }
 
-void EditorController::setExportWatermarkOpacity(int percent)
+void PhotoExportController::setExportWatermarkOpacity(int percent)
 {
     changeExportOption(&ExportOptions::watermarkOpacity, QStringLiteral("watermarkOpacity"),
                        percent);
@@ -273,11 +276,12 @@ void EditorController::setExportWatermarkOpacity(int percent)
 
 // Reads the options back without writing anything: a stored value that is
 // no longer allowed is only replaced when the user changes it.
-void EditorController::loadExportOptions()
+void PhotoExportController::loadExportOptions()
 {
-    if (!m_catalog) return;
-    const auto text = [this](const char* name) -> std::optional<QString> {
-        return m_catalog->setting(QStringLiteral("export.") + QLatin1String(name), QString());
+    CatalogStore* catalog = m_editor.catalog();
+    if (!catalog) return;
+    const auto text = [catalog](const char* name) -> std::optional<QString> {
+        return catalog->setting(QStringLiteral("export.") + QLatin1String(name), QString());
     };
     const auto number = [&](const char* name) -> std::optional<int> {
         bool ok = false;
@@ -285,24 +289,26 @@ void EditorController::loadExportOptions()
         return ok ? std::optional(value) : std::nullopt;
     };
     const ExportOptions loaded = normalisedOptions(number, text, QStringLiteral("jpg"));
-    if (loaded == m_exportOptions) return;
-    m_exportOptions = loaded;
+    if (loaded == m_options) return;
+    m_options = loaded;
     emit exportOptionsChanged();
 }
 
-QVariantList EditorController::exportPresets() const
+QVariantList PhotoExportController::exportPresets() const
 {
     QVariantList list;
-    for (const ExportPreset& preset : builtinExportPresets() + loadUserExportPresets(m_catalog))
+    for (const ExportPreset& preset :
+         builtinExportPresets() + loadUserExportPresets(m_editor.catalog()))
         list.append(QVariantMap{{QStringLiteral("name"), preset.name},
                                 {QStringLiteral("builtin"), preset.builtin},
                                 {QStringLiteral("summary"), presetSummary(preset.options)}});
     return list;
 }
 
-bool EditorController::applyExportPreset(const QString& name)
+bool PhotoExportController::applyExportPreset(const QString& name)
 {
-    const QList<ExportPreset> presets = builtinExportPresets() + loadUserExportPresets(m_catalog);
+    const QList<ExportPreset> presets =
+        builtinExportPresets() + loadUserExportPresets(m_editor.catalog());
     const auto found = std::find_if(presets.cbegin(), presets.cend(),
                                     [&](const ExportPreset& p) { return p.name == name; });
     if (found == presets.cend()) return false;
@@ -319,53 +325,58 @@ bool EditorController::applyExportPreset(const QString& name)
     return true;
 }
 
-bool EditorController::saveExportPreset(const QString& name)
+bool PhotoExportController::saveExportPreset(const QString& name)
 {
     const QString simple = name.simplified().left(kPresetNameLength);
-    if (!m_catalog || simple.isEmpty()) return false;
+    CatalogStore* catalog = m_editor.catalog();
+    if (!catalog || simple.isEmpty()) return false;
     for (const ExportPreset& builtin : builtinExportPresets()) {
         if (builtin.name.compare(simple, Qt::CaseInsensitive) == 0) {
-            emit notify(
+            emit m_editor.notify(
                 QStringLiteral("“%1” is a built-in preset. Choose another name.").arg(simple),
                 true);
             return false;
         }
     }
-    QList<ExportPreset> kept = loadUserExportPresets(m_catalog);
+    QList<ExportPreset> kept = loadUserExportPresets(catalog);
     kept.removeIf(
         [&](const ExportPreset& p) { return p.name.compare(simple, Qt::CaseInsensitive) == 0; });
-    kept.append({simple, false, m_exportOptions});
-    storeUserExportPresets(m_catalog, kept);
+    kept.append({simple, false, m_options});
+    storeUserExportPresets(catalog, kept);
     emit exportPresetsChanged();
-    emit notify(QStringLiteral("Export preset “%1” saved").arg(simple), false);
+    emit m_editor.notify(QStringLiteral("Export preset “%1” saved").arg(simple), false);
     return true;
 }
 
-bool EditorController::deleteExportPreset(const QString& name)
+bool PhotoExportController::deleteExportPreset(const QString& name)
 {
-    if (!m_catalog) return false;
+    CatalogStore* catalog = m_editor.catalog();
+    if (!catalog) return false;
     const QString simple = name.simplified();
-    QList<ExportPreset> kept = loadUserExportPresets(m_catalog);
+    QList<ExportPreset> kept = loadUserExportPresets(catalog);
     const auto dropped = kept.removeIf(
         [&](const ExportPreset& p) { return p.name.compare(simple, Qt::CaseInsensitive) == 0; });
     if (dropped == 0) return false;
-    storeUserExportPresets(m_catalog, kept);
+    storeUserExportPresets(catalog, kept);
     emit exportPresetsChanged();
     return true;
 }
 
-void EditorController::exportSelection(const QString& folder, const QString& format)
+void PhotoExportController::exportSelection(const QString& folder, const QString& format)
 {
-    if (!m_session || !m_photos || m_exportJob.running()) return;
-    commit(QStringLiteral("Adjust"));
+    ProjectSession* session = m_editor.session();
+    PhotoListModel* photos = m_editor.photos();
+    if (!session || !photos || m_job.running()) return;
+    m_editor.commit(QStringLiteral("Adjust"));
 
-    QSet<QString> chosen = m_photos->selectedIds();
-    if (chosen.isEmpty() && !m_currentAssetId.isEmpty()) chosen.insert(m_currentAssetId);
+    QSet<QString> chosen = photos->selectedIds();
+    const QString& current = m_editor.currentAssetId();
+    if (chosen.isEmpty() && !current.isEmpty()) chosen.insert(current);
     QList<ExportItem> items;
     int missing = 0;
-    for (const PhotoAsset& photo : m_session->assets()) {
+    for (const PhotoAsset& photo : session->assets()) {
         if (!chosen.contains(photo.id)) continue;
-        const QString path = m_session->resolvePath(photo);
+        const QString path = session->resolvePath(photo);
         if (path.isEmpty()) {
             ++missing;
             continue;
@@ -374,28 +385,28 @@ void EditorController::exportSelection(const QString& folder, const QString& for
                       photo.marks.rotation});
     }
     if (items.isEmpty()) {
-        emit notify(missing > 0
-                        ? QStringLiteral("The selected files are missing and cannot be exported.")
+        emit m_editor.notify(
+            missing > 0 ? QStringLiteral("The selected files are missing and cannot be exported.")
                         : QStringLiteral("Select photographs to export."),
-                    true);
+            true);
         return;
     }
 
-    ExportOptions options = m_exportOptions;
+    ExportOptions options = m_options;
     options.folder = toLocalPath(folder);
     options.format = format;
-    m_exportDone = 0;
-    m_exportTotal = int(items.size());
-    m_exportJob.start(items, options);
+    m_done = 0;
+    m_total = int(items.size());
+    m_job.start(items, options);
     emit exportChanged();
 }
 
-void EditorController::cancelExport()
+void PhotoExportController::cancelExport()
 {
-    m_exportJob.cancel();
+    m_job.cancel();
 }
 
-void EditorController::exportFinished(const ExportSummary& summary)
+void PhotoExportController::exportFinished(const ExportSummary& summary)
 {
     emit exportChanged();
     QStringList parts{summary.exported == 1
@@ -405,7 +416,7 @@ void EditorController::exportFinished(const ExportSummary& summary)
         parts << QStringLiteral("%1 failed (%2)")
                      .arg(QString::number(summary.failed), summary.errors.value(0));
     if (summary.cancelled) parts << QStringLiteral("cancelled");
-    emit notify(parts.join(QStringLiteral(" · ")), summary.failed > 0);
+    emit m_editor.notify(parts.join(QStringLiteral(" · ")), summary.failed > 0);
 }
 
 } // namespace brevo
