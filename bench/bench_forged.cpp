@@ -207,6 +207,15 @@ int main(int argc, char** argv)
     // Within a few pixels a byte, but no JPEG at all.
     const QString losslessGarbage = losslessNoise(at("losslessgarbage.dng"), 2200000, 4096);
     const QString zeros = zerosPng(at("zeros.png"), 16384);
+    const QString bmp =
+        writeBytes(at("16000.bmp"), test::bmpFile({16000, 16000}, 24, 0, test::noise(4096)))
+            ? at("16000.bmp")
+            : QString();
+    // RLE8 that ends the picture at once.
+    const QString rleBmp =
+        writeBytes(at("rle.bmp"), test::bmpFile({16000, 16000}, 8, 1, QByteArray("\x00\x01", 2)))
+            ? at("rle.bmp")
+            : QString();
     const QString largeJpeg = largePicture(at("large.jpg"), 12000);
     const QString largePng = largePicture(at("large.png"), 8000);
     QByteArray scan = test::noise(300000);
@@ -262,6 +271,10 @@ int main(int argc, char** argv)
         {"PNG of zeros, 16384 x 16384 in 261 KB, thumbnail", zeros, thumb},
         {"PNG of zeros, 16384 x 16384 in 261 KB, 2048 px", zeros,
          [](const QString& p) { return loaded(photo::load(p, 2048)); }},
+        {"BMP of 4 KB declaring 16000 x 16000, full size", bmp, full},
+        {"BMP of 4 KB declaring 16000 x 16000, thumbnail", bmp, thumb},
+        {"RLE BMP of 2 bytes declaring 16000 x 16000, full size", rleBmp, full},
+        {"RLE BMP of 2 bytes declaring 16000 x 16000, thumbnail", rleBmp, thumb},
         {"edited thumbnail of a 12000 x 12000 JPEG, half cropped, 2048 px, source whole", largeJpeg,
          whole},
         {"edited thumbnail of a 12000 x 12000 JPEG, half cropped, 2048 px", largeJpeg, share},

@@ -154,6 +154,7 @@ QString headerRefusal(QImageReader& reader, const QString& path)
     if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
         return kUndecodable;
     if (reader.format() == "png" && !pngHoldsRows(reader.device())) return kUndecodable;
+    if (reader.format() == "bmp" && !bmpDataRefusal(path).isEmpty()) return kUndecodable;
     return {};
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -482,6 +483,40 @@ QString tiffDataRefusal(const QString& path)
                                  : TIFFReadEncodedStrip(t, 0, buffer.data(), tmsize_t(bytes));
         return got == tmsize_t(bytes) ? QString() : kDataUndecodable;
     } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+QString bmpDataRefusal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = file.read(14 + 40);
+    if (head.size() < 14 + 40 || !head.startsWith("BM")) return {};
+    const auto number = [&head](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | quint8(head[at + i]);
+        return value;
+    };
+    // Only the Windows headers of 40 bytes and more carry a compression.
+    if (number(14, 4) < 40) return {};
+    const quint64 offset = number(10, 4);
+    const quint64 width = quint64(std::abs(qint64(qint32(number(18, 4)))));
+    const quint64 height = quint64(std::abs(qint64(qint32(number(22, 4)))));
+    const quint64 bits = number(28, 2);
+    const quint32 compression = number(30, 4);
+    const quint64 size = quint64(file.size());
+    const quint64 data = size > offset ? size - offset : 0;
+    switch (compression) {
+    case 0: // rows as they are
+    case 3: // rows with bit fields
+    case 6: // rows with alpha bit fields
+        return data < (width * bits + 31) / 32 * 4 * height ? kDataTooShort : QString();
+    case 1: // RLE8
+    case 2: // RLE4
+        return data * 255 / 2 < width * height ? kDataTooShort : QString();
+    default:
         return {};
     }
 }

@@ -40,4 +40,10 @@ std::optional<Result<QImage>> readInRows(const QString& path, const QByteArray& 
 // do not decode. Empty when nothing speaks against it or the file is no TIFF.
 QString tiffDataRefusal(const QString& path);
 
+// The same for a BMP file: uncompressed rows the file does not hold, or
+// run-length data that, at 255 pixels a run of two bytes, cannot fill the
+// picture it declares. Empty when nothing speaks against it or the file is no
+// BMP.
+QString bmpDataRefusal(const QString& path);
+
 } // namespace brevo::photo

@@ -335,10 +335,11 @@ Result<PhotoAsset> probe(const QString& path)
         return Result<PhotoAsset>::failure(
             QStringLiteral("%1: not a readable image (%2)")
                 .arg(name, QStringLiteral("the file ends before the picture does")));
-    // A compressed strip of garbage would pass for a picture until its first
-    // thumbnail spent the whole size it declares.
-    if (format == "tiff") {
-        const QString refusal = photo::tiffDataRefusal(photo.sourcePath);
+    // A compressed strip of garbage, or rows a BMP does not hold, would pass
+    // for a picture until its first thumbnail spent the whole size it declares.
+    if (format == "tiff" || format == "bmp") {
+        const QString refusal = format == "tiff" ? photo::tiffDataRefusal(photo.sourcePath)
+                                                 : photo::bmpDataRefusal(photo.sourcePath);
         if (!refusal.isEmpty())
             return Result<PhotoAsset>::failure(
                 QStringLiteral("%1: not a readable image (%2)").arg(name, refusal));

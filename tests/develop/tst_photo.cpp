@@ -733,6 +733,14 @@ class PhotoTest : public QObject
                                     setTiffValue(bytes, 0, 279, quint32(noise.size()));
                          })
             << noRawData;
+        QTest::newRow("BMP of 4 KB declaring 16000 x 16000")
+            << written(QStringLiteral("bmp16000.bmp"),
+                       test::bmpFile({16000, 16000}, 24, 0, test::noise(4096)))
+            << undecodable;
+        QTest::newRow("RLE BMP of 2 bytes declaring 16000 x 16000")
+            << written(QStringLiteral("rle16000.bmp"),
+                       test::bmpFile({16000, 16000}, 8, 1, QByteArrayLiteral("\x00\x01")))
+            << undecodable;
         // Sound streams that leave part of the picture unwritten.
         test::DngShot lossless;
         lossless.losslessJpeg = true;

@@ -825,6 +825,24 @@ class ImportTest : public QObject
         QByteArray rows(600 * 400 * 3, '\x40');
         QTest::newRow("deflate of a picture")
             << tif << test::stripTiff({600, 400}, 3, 8, qCompress(rows).mid(4)) << QString();
+        const QString bmp = QStringLiteral("bmp");
+        QTest::newRow("BMP of 4 KB for 16000 x 16000")
+            << bmp << test::bmpFile({16000, 16000}, 24, 0, test::noise(4096)) << tooShort;
+        QTest::newRow("RLE BMP of 2 bytes for 16000 x 16000")
+            << bmp << test::bmpFile({16000, 16000}, 8, 1, QByteArrayLiteral("\x00\x01"))
+            << tooShort;
+        QByteArray written;
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        drawnPicture(90, 60).save(&buffer, "BMP");
+        QTest::newRow("BMP written by Qt") << bmp << written << QString();
+        // A flat grey picture in runs of 255 pixels, each row ended.
+        QByteArray runs;
+        for (int y = 0; y < 300; ++y)
+            runs += QByteArrayLiteral("\xFF\x80\xFF\x80\x00\x00");
+        QTest::newRow("RLE BMP of a flat picture")
+            << bmp << test::bmpFile({510, 300}, 8, 1, runs + QByteArrayLiteral("\x00\x01"))
+            << QString();
         const QString dng = QStringLiteral("dng");
         test::DngShot lossless;
         lossless.losslessJpeg = true;

@@ -283,6 +283,34 @@ QByteArray noise(qsizetype size)
     return bytes;
 }
 
+QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArray& data)
+{
+    const quint32 palette = bits == 8 ? 256 * 4 : 0;
+    const quint32 offset = 14 + 40 + palette;
+    QByteArray out("BM", 2);
+    const auto put = [&out](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(offset + quint32(data.size()), 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(quint32(declared.width()), 4);
+    put(quint32(declared.height()), 4);
+    put(1, 2);
+    put(quint32(bits), 2);
+    put(compression, 4);
+    put(quint32(data.size()), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(bits == 8 ? 256 : 0, 4);
+    put(0, 4);
+    for (quint32 i = 0; i < palette / 4; ++i)
+        put(i * 0x010101u, 4);
+    return out + data;
+}
+
 QByteArray losslessJpeg(const QList<quint16>& samples, int width, int height)
 {
     const int pairs = width / 2;
