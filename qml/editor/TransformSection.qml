@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brevolinta
 
 // The Transform section: vertical and horizontal perspective and scale.

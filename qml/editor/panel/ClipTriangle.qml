@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Brevolinta
 
 // A corner warning of the histogram, lit while pixels clip at that end;
 // a click shows or hides the clipped pixels on the picture.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brevolinta
 
 // A row of text tabs of an editor section, the chosen one lit.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brevolinta
 
 // One zone of colour grading on the develop values "cg" + zone + "Hue", "Sat", "Lum".

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brevolinta
 
 // A rule across an editor section, with the name of the rows below it.

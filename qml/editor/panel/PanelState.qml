@@ -1,5 +1,4 @@
 import QtQuick
-import Brevolinta
 
 // The editor panel's view state, shared by its sections, the tool sections,
 // the page and the picture layers, with the panel's mirrors of the editor

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brevolinta
 
 // The slider row of a lens or transform value, kept with the crop.
