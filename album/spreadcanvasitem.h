@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spreadpainter.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QPointer>
@@ -125,26 +127,7 @@ class SpreadCanvasItem : public QQuickItem
     void hoverMoveEvent(QHoverEvent* event) override;
 
   private:
-    // Where the spread lies in the item: pixels per mm, the item position
-    // of the spread's (0, 0), and the canvas size in mm.
-    struct View {
-        double fit = 1;
-        double ppm = 1;
-        QPointF origin;
-        double ruler = 0;
-        int across = 1;
-        double width = 0;
-        double height = 0;
-        double bleed = 0;
-        bool operator==(const View&) const = default;
-    };
-    // What one paint shows, and the picture of what the current gesture
-    // leaves in place, kept between paints.
-    struct Scene;
-    struct Still;
-    // The pictures the window shows, painted on the GUI thread for the
-    // scene graph to take up.
-    struct Pieces;
+    using View = SpreadView;
 
     // The controller when it holds an album, else null.
     AlbumController* albumController() const;
@@ -159,13 +142,21 @@ class SpreadCanvasItem : public QQuickItem
     void refresh();
     // Copies what paint shows; GUI thread only.
     void capture();
-    // Paints the pieces from the copy; GUI thread only.
-    void paintPieces();
 
     bool handleAt(const QPointF& point, int& hx, int& hy, bool& rotate) const;
     // The layer under an item point on the current spread, topmost first;
     // -1 when none.
     int layerAt(const QPointF& point) const;
+    // A press, one function a kind: the view panned by hand; a layer picked
+    // for the context menu; a frame picked in layout mode, to swap or to pan
+    // its photograph; a handle of the selection; a marquee begun; a layer
+    // picked to move or to pan its photograph.
+    void startPanView(const QPointF& pos);
+    void pressForMenu(const QPointF& pos);
+    void pressInLayout(const QPointF& pos);
+    bool pressHandle(const QPointF& pos);
+    void startMarquee(const QPointF& pos, bool adding);
+    void pressLayer(const QPointF& pos, Qt::KeyboardModifiers mods);
     void gestureMove(const QPointF& pos, Qt::KeyboardModifiers modifiers);
     void updateCursor(const QPointF& pos);
 
@@ -201,9 +192,7 @@ class SpreadCanvasItem : public QQuickItem
     QString m_dropTarget;
     int m_placeholders = 0;
 
-    std::unique_ptr<Scene> m_scene;
-    std::unique_ptr<Still> m_still;
-    std::unique_ptr<Pieces> m_pieces;
+    std::unique_ptr<SpreadPainter> m_painter;
 };
 
 // Makes the album designer's items known to the interface's QML module;

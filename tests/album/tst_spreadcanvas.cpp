@@ -3,6 +3,7 @@
 #include "projectrig.h"
 #include "projectsession.h"
 #include "spreadcanvasitem.h"
+#include "spreadpainter.h"
 #include "thumbnailcache.h"
 
 #include <QColor>
@@ -683,6 +684,39 @@ class TestSpreadCanvas : public QObject
         QVERIFY(!near(centre(), QColor(40, 120, 200)));
         QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
         QTRY_VERIFY(near(centre(), QColor(40, 120, 200)));
+    }
+
+    // The painter needs no window: the photograph shows in its frame, the
+    // spread's background beside it and the workspace around the spread.
+    void painterNeedsNoWindow()
+    {
+        SpreadPainter painter;
+        SpreadScene& scene = painter.scene();
+        scene.size = QSizeF(500, 300);
+        scene.hasAlbum = true;
+        scene.album.pageWidthMm = scene.album.pageHeightMm = 100;
+        scene.album.bleedMm = 0;
+        scene.album.spreads = {
+            spreadOf({layer(AlbumLayer::Frame, QRectF(20, 20, 60, 40), QStringLiteral("a"))})};
+        scene.spread = scene.shown = 0;
+        scene.view.ppm = 2;
+        scene.view.origin = QPointF(50, 50);
+        scene.view.width = 200;
+        scene.view.height = 100;
+        scene.view.across = 2;
+        scene.rulers = false;
+        scene.workspace = kDark;
+        QImage photo(120, 80, QImage::Format_RGB32);
+        photo.fill(QColor(40, 120, 200));
+        scene.images.insert(QStringLiteral("a"), photo);
+
+        QImage canvas(500, 300, QImage::Format_RGB32);
+        QPainter on(&canvas);
+        painter.paint(on);
+        on.end();
+        QVERIFY(near(canvas.pixelColor(150, 140), QColor(40, 120, 200)));
+        QVERIFY(near(canvas.pixelColor(300, 140), QColor(0x20, 0x20, 0x20)));
+        QCOMPARE(canvas.pixelColor(20, 20), kDark);
     }
 
     // Once a spread's photographs are in, those of the spreads beside it load
