@@ -90,6 +90,15 @@ void photos()
         brevo::test::stripTiff(
             large, 1, 8,
             qCompress(QByteArray(qsizetype(large.width()) * large.height(), '\0'), 9).mid(4)));
+    // BMP: as Qt writes it, in runs of RLE8, and declaring far more rows than it holds.
+    check(picture.save(target("fuzz_photo_bmp") + QStringLiteral("/rgb.bmp"), "BMP"), "BMP");
+    QByteArray runs;
+    for (int y = 0; y < 16; ++y)
+        runs += QByteArrayLiteral("\x30\x80\x00\x00");
+    put("fuzz_photo_bmp", "rle.bmp",
+        brevo::test::bmpFile({48, 16}, 8, 1, runs + QByteArrayLiteral("\x00\x01")));
+    put("fuzz_photo_bmp", "forged.bmp",
+        brevo::test::bmpFile({16000, 16000}, 24, 0, QByteArray(512, '\x40')));
     // HEIC through the encoder of libheif's tools, as the camera-photo fetcher makes it.
     const QString source = target("fuzz_photo_heic") + QStringLiteral("/source.png");
     if (picture.save(source, "PNG")) {
@@ -110,10 +119,11 @@ void camera()
     shot.captureTime = QStringLiteral("2024:06:01 14:30:00");
     shot.lensModel = QStringLiteral("Test Lens");
     const QString dng = target("fuzz_raw") + QStringLiteral("/shot.dng");
-    check(brevo::test::writeDng(dng, scene(16, 12), shot), "DNG");
+    // LibRaw opens no picture narrower or lower than 22 pixels.
+    check(brevo::test::writeDng(dng, scene(32, 24), shot), "DNG");
     shot.preview = scene(16, 12);
     shot.orientation = 8;
-    check(brevo::test::writeDng(target("fuzz_raw") + QStringLiteral("/preview.dng"), scene(16, 12),
+    check(brevo::test::writeDng(target("fuzz_raw") + QStringLiteral("/preview.dng"), scene(32, 24),
                                 shot),
           "DNG with preview");
     QFile::copy(dng, target("fuzz_facts") + QStringLiteral("/shot.dng"));
@@ -126,6 +136,22 @@ void camera()
                   brevo::test::setTiffValue(forged, 0, 259, 7),
               "lossless-JPEG DNG");
         put("fuzz_raw", "lossless-forged.dng", forged);
+    }
+    // Lossless-JPEG data: in one stream, in four tiles, and a stream that
+    // fills half the picture its directory declares.
+    brevo::test::DngShot lossless;
+    lossless.losslessJpeg = true;
+    const QString losslessDng = target("fuzz_raw") + QStringLiteral("/lossless.dng");
+    check(brevo::test::writeDng(losslessDng, scene(32, 24), lossless), "lossless-JPEG DNG");
+    lossless.tileSide = 16;
+    check(brevo::test::writeDng(target("fuzz_raw") + QStringLiteral("/lossless-tiles.dng"),
+                                scene(32, 32), lossless),
+          "tiled lossless-JPEG DNG");
+    QFile sound(losslessDng);
+    if (sound.open(QIODevice::ReadOnly)) {
+        QByteArray half = sound.readAll();
+        check(brevo::test::setTiffValue(half, 0, 257, 48), "lossless-JPEG DNG filling half");
+        put("fuzz_raw", "lossless-half.dng", half);
     }
     const QString jpeg = target("fuzz_facts") + QStringLiteral("/tagged.jpg");
     check(scene(24, 16).save(jpeg, "JPEG", 60) &&
