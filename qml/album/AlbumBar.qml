@@ -100,7 +100,7 @@ Rectangle {
                 text: bar.status
                 textFormat: Text.PlainText
                 color: Theme.text
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 font.weight: Font.DemiBold
             }
         }
@@ -134,7 +134,7 @@ Rectangle {
             hoverEnabled: true
             enabled: app.album.hasAlbum && app.print.exporting !== true
             ToolTip.visible: hovered
-            ToolTip.delay: 600
+            ToolTip.delay: Theme.toolTipDelayButton
             ToolTip.text: "Export: check the album against your lab's numbers and write every spread at print resolution"
             onClicked: bar.page.openExport(false)
 

@@ -129,11 +129,11 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     T.Overlay.modeless: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -177,7 +177,7 @@ Popup {
         Text {
             text: "Album Size"
             textFormat: Text.PlainText
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontHeading
             font.weight: Font.DemiBold
             color: Theme.text
         }

@@ -53,7 +53,7 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -90,7 +90,7 @@ Popup {
 
         Text {
             text: "Auto Build"
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontHeading
             font.weight: Font.DemiBold
             color: Theme.text
         }

@@ -18,7 +18,7 @@ Item {
             text: "Carousel"
             horizontalAlignment: Text.AlignHCenter
             color: Theme.text
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontHeading
             font.weight: Font.DemiBold
         }
 

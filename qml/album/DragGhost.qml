@@ -66,7 +66,7 @@ Rectangle {
         text: ghost.label
         textFormat: Text.PlainText
         color: Theme.text
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         font.weight: Font.DemiBold
     }
 }

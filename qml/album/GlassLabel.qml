@@ -15,7 +15,7 @@ AbstractButton {
     opacity: enabled ? 1 : 0.35
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
-    ToolTip.delay: 500
+    ToolTip.delay: Theme.toolTipDelayIcon
 
     contentItem: Text {
         id: caption
@@ -30,6 +30,6 @@ AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: label.on ? Qt.rgba(1, 1, 1, 0.22) : label.hovered ? Qt.rgba(1, 1, 1, 0.14) : "transparent"
+        color: label.on ? Theme.glassOn : label.hovered ? Theme.glassHover : "transparent"
     }
 }

@@ -17,7 +17,7 @@ AbstractButton {
     opacity: enabled ? 1 : 0.35
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
-    ToolTip.delay: 500
+    ToolTip.delay: Theme.toolTipDelayIcon
 
     contentItem: Item {
         Icon {
@@ -30,7 +30,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: glass.round ? width / 2 : 8
-        color: glass.round ? Qt.rgba(0.09, 0.09, 0.10, glass.hovered ? 0.8 : 0.55) : glass.on ? Qt.rgba(1, 1, 1, 0.22) : glass.hovered ? Qt.rgba(1, 1, 1, 0.14) : "transparent"
+        color: glass.round ? Qt.rgba(0.09, 0.09, 0.10, glass.hovered ? 0.8 : 0.55) : glass.on ? Theme.glassOn : glass.hovered ? Theme.glassHover : "transparent"
         border.width: glass.round ? 1 : 0
         border.color: Qt.rgba(1, 1, 1, 0.18)
     }

@@ -86,7 +86,7 @@ Rectangle {
             Text {
                 text: "Bins:"
                 color: Theme.text
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 font.weight: Font.DemiBold
             }
 
@@ -121,7 +121,7 @@ Rectangle {
             Text {
                 text: "Filter:"
                 color: Theme.text
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 font.weight: Font.DemiBold
             }
 

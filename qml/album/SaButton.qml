@@ -16,7 +16,7 @@ AbstractButton {
     contentItem: Text {
         text: small.text
         color: Theme.text
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

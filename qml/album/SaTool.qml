@@ -15,7 +15,7 @@ AbstractButton {
     hoverEnabled: true
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
-    ToolTip.delay: 600
+    ToolTip.delay: Theme.toolTipDelayButton
 
     contentItem: Item {
         Icon {

@@ -173,7 +173,7 @@ Item {
                 running: true
 
                 PauseAnimation {
-                    duration: Math.min(tile.spread, 10) * 55
+                    duration: Math.min(tile.spread, 10) * Theme.durationRiseStagger
                 }
 
                 ParallelAnimation {
@@ -181,7 +181,7 @@ Item {
                         target: tile
                         property: "opacity"
                         to: 1
-                        duration: 460
+                        duration: Theme.durationRiseFade
                         easing.type: Easing.OutCubic
                     }
 
@@ -189,7 +189,7 @@ Item {
                         target: tile
                         property: "shift"
                         to: 0
-                        duration: 620
+                        duration: Theme.durationRise
                         easing.type: Easing.OutBack
                         easing.overshoot: 1.12
                     }
@@ -202,7 +202,7 @@ Item {
 
                 Behavior on color {
                     ColorAnimation {
-                        duration: 260
+                        duration: Theme.durationSlow
                         easing.type: Easing.OutCubic
                     }
                 }
@@ -308,7 +308,7 @@ Item {
                     // The carrier stays under the pointer, where the ghost and the drop are.
                     drag.smoothed: false
                     ToolTip.visible: containsMouse && !timeline.dragging
-                    ToolTip.delay: 600
+                    ToolTip.delay: Theme.toolTipDelayButton
                     ToolTip.text: "Drag to move this spread to another place in the album"
                     onPressed: mouse => {
                         spreadCarrier.x = mouse.x;
@@ -332,7 +332,7 @@ Item {
                     visible: tile.modelData.photos.length === 0
                     text: "Empty spread"
                     color: Theme.textFaint
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.fontSmall
                 }
 
                 Repeater {
@@ -354,7 +354,7 @@ Item {
 
                         Behavior on scale {
                             NumberAnimation {
-                                duration: 190
+                                duration: Theme.durationLift
                                 easing.type: Easing.OutCubic
                             }
                         }
@@ -471,7 +471,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         color: Theme.textMuted
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.fontSmall
                     }
                 }
             }

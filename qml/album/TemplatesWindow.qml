@@ -25,7 +25,7 @@ Popup {
     onAboutToShow: app.templates.matchSpread()
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -47,7 +47,7 @@ Popup {
                 Layout.fillWidth: true
                 text: "Templates"
                 color: Theme.text
-                font.pixelSize: 20
+                font.pixelSize: Theme.fontHeading
                 font.weight: Font.DemiBold
             }
 

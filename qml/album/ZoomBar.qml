@@ -35,7 +35,7 @@ Rectangle {
 
     Behavior on opacity {
         NumberAnimation {
-            duration: 160
+            duration: Theme.durationMedium
         }
     }
 

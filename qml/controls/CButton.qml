@@ -24,7 +24,7 @@ Button {
     focusPolicy: Qt.TabFocus
     opacity: enabled ? 1 : 0.4
     ToolTip.visible: tip !== "" && hovered
-    ToolTip.delay: 600
+    ToolTip.delay: Theme.toolTipDelayButton
     ToolTip.text: tip
     onPressed: {
         const focused = control.Window.activeFocusItem;
@@ -64,13 +64,13 @@ Button {
 
         Behavior on color {
             ColorAnimation {
-                duration: 110
+                duration: Theme.durationControl
             }
         }
 
         Behavior on border.color {
             ColorAnimation {
-                duration: 110
+                duration: Theme.durationControl
             }
         }
     }

@@ -13,11 +13,11 @@ ComboBase {
     font.pixelSize: Theme.fontBody
     boxFill: hovered ? Theme.hover : Theme.raised
     boxBorder: activeFocus || popup.visible ? Theme.accent : Theme.line
-    colorDuration: 110
+    colorDuration: Theme.durationControl
     entryHeight: 28
     entryPadding: 10
     entryRadius: 4
-    entryDuration: 90
+    entryDuration: Theme.durationHighlight
     popupGap: 4
     popupWidth: width
     popupPadding: 4
@@ -50,14 +50,14 @@ ComboBase {
             property: "opacity"
             from: 0
             to: 1
-            duration: 110
+            duration: Theme.durationPopupIn
         }
 
         NumberAnimation {
             property: "scale"
             from: 0.97
             to: 1
-            duration: 140
+            duration: Theme.durationPopupGrow
             easing.type: Easing.OutCubic
         }
     }
@@ -66,7 +66,7 @@ ComboBase {
         NumberAnimation {
             property: "opacity"
             to: 0
-            duration: 80
+            duration: Theme.durationPopupOut
         }
     }
 }

@@ -22,7 +22,7 @@ AbstractButton {
     focusPolicy: Qt.TabFocus
     opacity: enabled ? 1 : 0.35
     ToolTip.visible: tipShown
-    ToolTip.delay: 500
+    ToolTip.delay: Theme.toolTipDelayIcon
     ToolTip.text: tip
     // The shared tip takes a new text only while it shows; one still waiting
     // out its delay, as after a click that changes the tip, would come up
@@ -49,7 +49,7 @@ AbstractButton {
 
         Behavior on color {
             ColorAnimation {
-                duration: 100
+                duration: Theme.durationIconButton
             }
         }
     }

@@ -25,14 +25,14 @@ Menu {
             property: "opacity"
             from: 0
             to: 1
-            duration: 110
+            duration: Theme.durationPopupIn
         }
 
         NumberAnimation {
             property: "scale"
             from: 0.96
             to: 1
-            duration: 140
+            duration: Theme.durationPopupGrow
             easing.type: Easing.OutCubic
         }
     }
@@ -41,7 +41,7 @@ Menu {
         NumberAnimation {
             property: "opacity"
             to: 0
-            duration: 80
+            duration: Theme.durationPopupOut
         }
     }
 

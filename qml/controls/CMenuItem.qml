@@ -82,7 +82,7 @@ MenuItem {
 
         Behavior on color {
             ColorAnimation {
-                duration: 90
+                duration: Theme.durationHighlight
             }
         }
     }

@@ -62,7 +62,7 @@ Rectangle {
 
                     Behavior on color {
                         ColorAnimation {
-                            duration: 130
+                            duration: Theme.durationSegment
                         }
                     }
                 }

@@ -70,7 +70,7 @@ Item {
              : control.rowLabelColor.a > 0 ? control.rowLabelColor
              : control.atDefault ? Theme.edText : Theme.edTextBright
         ToolTip.visible: resetArea.containsMouse
-        ToolTip.delay: 900
+        ToolTip.delay: Theme.toolTipDelayHint
         ToolTip.text: "Double-click to reset"
 
         MouseArea {
@@ -170,7 +170,7 @@ Item {
 
             Behavior on width {
                 NumberAnimation {
-                    duration: 110
+                    duration: Theme.durationControl
                     easing.type: Easing.OutCubic
                 }
             }

@@ -28,7 +28,7 @@ Row {
             width: control.size + 4
             height: control.size + 4
             ToolTip.visible: hover.hovered
-            ToolTip.delay: 600
+            ToolTip.delay: Theme.toolTipDelayButton
             ToolTip.text: modelData.charAt(0).toUpperCase() + modelData.slice(1)
 
             Rectangle {

@@ -19,7 +19,7 @@ Item {
     implicitWidth: collapsed ? 40 : 196
     implicitHeight: 34
     ToolTip.visible: hover.hovered && (collapsed || !available)
-    ToolTip.delay: 400
+    ToolTip.delay: Theme.toolTipDelayQuick
     ToolTip.text: available ? label : label + " — " + unavailableReason
 
     Rectangle {
@@ -33,7 +33,7 @@ Item {
 
         Behavior on color {
             ColorAnimation {
-                duration: 140
+                duration: Theme.durationShort
             }
         }
     }

@@ -9,7 +9,7 @@ ComboBase {
     implicitHeight: 22
     leftPadding: 8
     rightPadding: 22
-    font.pixelSize: 11
+    font.pixelSize: Theme.fontSmall
     boxFill: down || popup.visible ? Theme.saControlOn : Theme.saControl
     boxBorder: Theme.lineStrong
     boxRadius: 4

@@ -44,7 +44,7 @@ Item {
             enabled: picture.fades
 
             NumberAnimation {
-                duration: 140
+                duration: Theme.durationShort
             }
         }
     }

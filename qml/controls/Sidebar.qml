@@ -31,7 +31,7 @@ Rectangle {
 
     Behavior on implicitWidth {
         NumberAnimation {
-            duration: 120
+            duration: Theme.durationQuick
             easing.type: Easing.OutCubic
         }
     }

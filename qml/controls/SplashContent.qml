@@ -110,7 +110,7 @@ Item {
             NumberAnimation on x {
                 from: -180
                 to: 720
-                duration: 1300
+                duration: Theme.durationSweep
                 loops: Animation.Infinite
                 running: root.running
             }

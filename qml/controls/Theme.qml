@@ -1,7 +1,7 @@
 pragma Singleton
 import QtQuick
 
-// Every colour, radius, font size and spacing of the interface. `dark` picks
+// Every colour, radius, font size, spacing and duration of the interface. `dark` picks
 // the dark or light value of each paired colour; aliases follow their target.
 QtObject {
     id: theme
@@ -32,6 +32,11 @@ QtObject {
     readonly property color success: dark ? "#7fb992" : "#2f7d4b"
     readonly property color warning: dark ? "#d9a441" : "#9a6a10"
     readonly property color photoWell: dark ? "#0f1011" : "#e4e4e1"
+    // The window behind a modal dialog.
+    readonly property color dim: dark ? "#99000000" : "#66000000"
+    // Glass controls over the album's workspace: lit, and under the pointer.
+    readonly property color glassOn: Qt.rgba(1, 1, 1, 0.22)
+    readonly property color glassHover: Qt.rgba(1, 1, 1, 0.14)
 
     // Designer greys
     readonly property color saSurface: dark ? "#262626" : "#fbfbfa"
@@ -91,10 +96,50 @@ QtObject {
     readonly property int fontSmall: 11
     readonly property int fontBody: 13
     readonly property int fontTitle: 16
+    readonly property int fontHeading: 20
     readonly property int fontDisplay: 26
     readonly property int gap: 8
     readonly property int pad: 16
     readonly property int padLarge: 28
+
+    // Durations in milliseconds, by role. Neighbouring values are kept apart:
+    // each is the pace its control is known by.
+    // Menus and drop-down lists: fade in while growing, then fade out.
+    readonly property int durationPopupIn: 110
+    readonly property int durationPopupGrow: 140
+    readonly property int durationPopupOut: 80
+    // Sheets and dialogs over a dimmed window.
+    readonly property int durationSheetIn: 160
+    readonly property int durationSheetGrow: 200
+    readonly property int durationSheetOut: 110
+    // A control answering the pointer.
+    readonly property int durationHighlight: 90
+    readonly property int durationIconButton: 100
+    readonly property int durationControl: 110
+    readonly property int durationSegment: 130
+    // Changes of state, from an editor control's colour to a section unfolding.
+    readonly property int durationQuick: 120
+    readonly property int durationShort: 140
+    readonly property int durationMedium: 160
+    readonly property int durationPage: 170
+    readonly property int durationFold: 180
+    readonly property int durationLift: 190
+    readonly property int durationSlow: 260
+    // A spread's tile rising into the timeline, one tile after another.
+    readonly property int durationRiseStagger: 55
+    readonly property int durationRiseFade: 460
+    readonly property int durationRise: 620
+    // One pass of the splash's progress sweep.
+    readonly property int durationSweep: 1300
+
+    // Tool tip delays: a place's name or a small mark, an icon button, a button
+    // or other control, a field or box; the reset hint on a slider's caption,
+    // which the pointer crosses on its way to the slider, waits longest.
+    readonly property int toolTipDelayQuick: 400
+    readonly property int toolTipDelayIcon: 500
+    readonly property int toolTipDelayButton: 600
+    readonly property int toolTipDelayField: 700
+    readonly property int toolTipDelayHint: 900
 
     readonly property var labelColors: ({
             "red": "#d8574f",

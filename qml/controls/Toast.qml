@@ -29,7 +29,7 @@ Rectangle {
 
     Behavior on opacity {
         NumberAnimation {
-            duration: 160
+            duration: Theme.durationMedium
             easing.type: Easing.Linear
         }
     }

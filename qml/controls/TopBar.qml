@@ -83,7 +83,7 @@ Rectangle {
             font.weight: Font.DemiBold
             hoverEnabled: true
             ToolTip.visible: hovered && !activeFocus
-            ToolTip.delay: 700
+            ToolTip.delay: Theme.toolTipDelayField
             ToolTip.text: "Rename project"
             onEditingFinished: bar.finishRename()
             Keys.onEscapePressed: bar.cancelRename()

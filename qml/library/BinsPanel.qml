@@ -225,7 +225,7 @@ Rectangle {
             topPadding: 6
             text: "BINS"
             color: Theme.textFaint
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
         }
@@ -303,7 +303,7 @@ Rectangle {
             iconName: "plus"
             placeholderText: "New bin"
             ToolTip.visible: newBinHover.hovered && !activeFocus
-            ToolTip.delay: 700
+            ToolTip.delay: Theme.toolTipDelayField
             ToolTip.text: "Type a name and press Return. Selected photographs are added to the new bin."
             onAccepted: {
                 if (text.trim() === "")

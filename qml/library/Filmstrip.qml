@@ -31,7 +31,7 @@ ListView {
     leftMargin: 8
     rightMargin: 8
     boundsBehavior: Flickable.StopAtBounds
-    highlightMoveDuration: 120
+    highlightMoveDuration: Theme.durationQuick
     keyNavigationEnabled: false
     activeFocusOnTab: false
     model: live ? app.photos : null

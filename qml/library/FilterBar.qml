@@ -69,7 +69,7 @@ Flow {
         border.width: 1
         border.color: app.photos.minStars > 0 ? Theme.accent : Theme.line
         ToolTip.visible: ratingHover.hovered
-        ToolTip.delay: 700
+        ToolTip.delay: Theme.toolTipDelayField
         ToolTip.text: "Show photographs with at least this rating"
 
         HoverHandler {

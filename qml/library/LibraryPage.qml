@@ -272,7 +272,7 @@ Item {
                     value: page.tileSize
                     onMoved: page.tileSize = value
                     ToolTip.visible: hovered
-                    ToolTip.delay: 600
+                    ToolTip.delay: Theme.toolTipDelayButton
                     ToolTip.text: "Thumbnail size"
 
                     background: Rectangle {

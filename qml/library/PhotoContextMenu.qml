@@ -304,7 +304,7 @@ Item {
                 objectName: "presetTitle"
                 width: parent.width
                 text: app.photos.selectedCount > 1 ? "Apply a preset to " + app.photos.selectedCount + " photographs" : "Apply a preset"
-                font.pixelSize: 16
+                font.pixelSize: Theme.fontTitle
                 font.weight: Font.DemiBold
                 color: Theme.text
             }

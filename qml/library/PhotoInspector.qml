@@ -33,7 +33,7 @@ Rectangle {
     component Heading: Text {
         topPadding: 6
         color: Theme.textFaint
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2
     }

@@ -84,7 +84,7 @@ Item {
 
             Behavior on opacity {
                 NumberAnimation {
-                    duration: 120
+                    duration: Theme.durationQuick
                 }
             }
         }

@@ -231,7 +231,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -342,7 +342,7 @@ Popup {
                 Text {
                     text: "New Project"
                     color: Theme.text
-                    font.pixelSize: 20
+                    font.pixelSize: Theme.fontHeading
                     font.weight: Font.DemiBold
                 }
 
@@ -448,7 +448,7 @@ Popup {
                                     text: parent.section.toUpperCase()
                                     textFormat: Text.PlainText
                                     color: Theme.textFaint
-                                    font.pixelSize: 11
+                                    font.pixelSize: Theme.fontSmall
                                     font.weight: Font.DemiBold
                                     font.letterSpacing: 1
                                 }
@@ -606,7 +606,7 @@ Popup {
             Text {
                 text: "Layouts and look"
                 color: Theme.text
-                font.pixelSize: 20
+                font.pixelSize: Theme.fontHeading
                 font.weight: Font.DemiBold
             }
 

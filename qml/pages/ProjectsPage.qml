@@ -85,7 +85,7 @@ Item {
                 Text {
                     text: "OPEN PROJECT"
                     color: Theme.textFaint
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.fontSmall
                     font.weight: Font.DemiBold
                     font.letterSpacing: 1.2
                 }
@@ -96,7 +96,7 @@ Item {
                     text: app.projectName
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.pixelSize: 20
+                    font.pixelSize: Theme.fontHeading
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                 }

@@ -11,7 +11,7 @@ Item {
     component Section: Text {
         Layout.topMargin: 14
         color: Theme.textFaint
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2
     }

@@ -77,7 +77,7 @@ Popup {
     onAboutToShow: app.print.refreshIssues()
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -124,7 +124,7 @@ Popup {
         Text {
             text: "Export for Print"
             color: Theme.text
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontHeading
             font.weight: Font.DemiBold
         }
 

@@ -92,7 +92,7 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -220,7 +220,7 @@ Popup {
                 text: "Designs"
                 textFormat: Text.PlainText
                 color: Theme.text
-                font.pixelSize: 20
+                font.pixelSize: Theme.fontHeading
                 font.weight: Font.DemiBold
             }
 

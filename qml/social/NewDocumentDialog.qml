@@ -66,7 +66,7 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -89,7 +89,7 @@ Popup {
             objectName: "dialogTitle"
             text: dialog.renaming ? "Rename" : "New Carousel"
             textFormat: Text.PlainText
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontHeading
             font.weight: Font.DemiBold
             color: Theme.text
         }

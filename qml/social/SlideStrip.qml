@@ -85,7 +85,7 @@ Item {
 
                 Behavior on border.color {
                     ColorAnimation {
-                        duration: 120
+                        duration: Theme.durationQuick
                     }
                 }
 

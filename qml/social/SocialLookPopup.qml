@@ -19,7 +19,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {

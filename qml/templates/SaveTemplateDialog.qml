@@ -28,7 +28,7 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Theme.dark ? "#99000000" : "#66000000"
+        color: Theme.dim
     }
 
     background: Rectangle {
@@ -50,7 +50,7 @@ Popup {
         Text {
             text: "Save as Template"
             textFormat: Text.PlainText
-            font.pixelSize: 20
+            font.pixelSize: Theme.fontHeading
             font.weight: Font.DemiBold
             color: Theme.text
         }

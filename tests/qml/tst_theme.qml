@@ -21,6 +21,7 @@ TestCase {
             { tag: "lineStrong", prop: "lineStrong", dark: "#42454a", light: "#c4c4bf" },
             { tag: "photoWell", prop: "photoWell", dark: "#0f1011", light: "#e4e4e1" },
             { tag: "saBrowser", prop: "saBrowser", dark: "#1e1e1e", light: "#f6f6f4" },
+            { tag: "dim", prop: "dim", dark: "#99000000", light: "#66000000" },
             { tag: "alias saButton", prop: "saButton", dark: "#c8a46c", light: "#8a6424" },
             { tag: "alias saSeparator", prop: "saSeparator", dark: "#c8a46c", light: "#8a6424" },
             { tag: "alias saYellow", prop: "saYellow", dark: "#c8a46c", light: "#8a6424" },
@@ -63,6 +64,37 @@ TestCase {
         compare(Theme.gap, 8);
         compare(Theme.pad, 16);
         compare(Theme.padLarge, 28);
+        compare(Theme.fontHeading, 20);
+    }
+
+    // Each control keeps its own pace; neighbouring values must not merge.
+    function test_timing_data() {
+        return [
+            { tag: "menu fade in", prop: "durationPopupIn", ms: 110 },
+            { tag: "menu growth", prop: "durationPopupGrow", ms: 140 },
+            { tag: "menu fade out", prop: "durationPopupOut", ms: 80 },
+            { tag: "sheet fade in", prop: "durationSheetIn", ms: 160 },
+            { tag: "sheet growth", prop: "durationSheetGrow", ms: 200 },
+            { tag: "sheet fade out", prop: "durationSheetOut", ms: 110 },
+            { tag: "entry highlight", prop: "durationHighlight", ms: 90 },
+            { tag: "icon button", prop: "durationIconButton", ms: 100 },
+            { tag: "button", prop: "durationControl", ms: 110 },
+            { tag: "segment", prop: "durationSegment", ms: 130 },
+            { tag: "page fade", prop: "durationPage", ms: 170 },
+            { tag: "section fold", prop: "durationFold", ms: 180 },
+            { tag: "editor chrome", prop: "durationSlow", ms: 260 },
+            { tag: "timeline rise", prop: "durationRise", ms: 620 },
+            { tag: "splash sweep", prop: "durationSweep", ms: 1300 },
+            { tag: "tip of a place", prop: "toolTipDelayQuick", ms: 400 },
+            { tag: "tip of an icon button", prop: "toolTipDelayIcon", ms: 500 },
+            { tag: "tip of a button", prop: "toolTipDelayButton", ms: 600 },
+            { tag: "tip of a field", prop: "toolTipDelayField", ms: 700 },
+            { tag: "reset hint", prop: "toolTipDelayHint", ms: 900 }
+        ];
+    }
+
+    function test_timing(data) {
+        compare(Theme[data.prop], data.ms);
     }
 
     function test_labelColor_data() {
