@@ -324,7 +324,7 @@ void SpreadCanvasItem::startGlide(int from, int to)
     m_glide->start();
 }
 
-// --- painting ---------------------------------------------------------------
+// --- the pieces on the scene graph -----------------------------------------
 
 namespace
 {
