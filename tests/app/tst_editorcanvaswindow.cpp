@@ -1,6 +1,7 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
+#include "thumbnailcache.h"
 
 #include <QColor>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -26,6 +29,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace brevo;
 using namespace brevo::apptest;
@@ -40,6 +44,53 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
     void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
     void cleanup() { tearDownProfile(); }
+
+    // The library's thumbnail fills the canvas while the photograph is
+    // developed, with nothing written over it.
+    void showsTheThumbnailUntilThePreviewIsDeveloped()
+    {
+        auto app = appWith(QStringLiteral("Shore"));
+        QVERIFY(app);
+        const QString path = m_dir->path() + QStringLiteral("/photos/a.png");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QImage photo(480, 320, QImage::Format_RGB32);
+        photo.fill(QColor(90, 130, 170));
+        QVERIFY(photo.save(path));
+        QCOMPARE(app->session()->addAssets({photoAt(path)}), 1);
+        const QString entry = app->thumbnailCache()->entryPath(path, 320, {});
+        QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+        QImage thumbnail(320, 213, QImage::Format_RGB32);
+        thumbnail.fill(Qt::yellow);
+        QVERIFY(thumbnail.save(entry, "JPEG"));
+
+        EditorController* editor = app->editor();
+        // Shared, as the decode may outlive a failed test.
+        auto decode = std::make_shared<QSemaphore>(0);
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.load = [load = workers.load, decode](const QString& file) {
+            decode->acquire();
+            return load(file);
+        };
+        editor->setWorkers(workers);
+        // Opened on every way out, so that the editor never waits on it.
+        const auto opened = qScopeGuard([decode] { decode->release(1 << 20); });
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyState"));
+        QVERIFY(preview && empty);
+        QTRY_VERIFY(preview->property("hasImage").toBool());
+        QVERIFY(editor->loading());
+        QVERIFY(!empty->isVisible());
+        QCOMPARE(editor->previewImage().size(), QSize(320, 213));
+
+        decode->release(1);
+        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
+                    editor->previewImage().size() == QSize(480, 320));
+        QVERIFY(!empty->isVisible());
+    }
 
     void zoomsMovesLevelsPaintsAndExports()
     {
