@@ -40,7 +40,7 @@ ApplicationWindow {
             property: "opacity"
             from: 0
             to: 1
-            duration: 170
+            duration: Theme.durationPage
             easing.type: Easing.OutCubic
         }
     }

@@ -78,6 +78,8 @@ QtObject {
     readonly property color edLineSoft: "#626262"
     readonly property color edText: "#a2a2a2"
     readonly property color edTextBright: "#e4e4e4"
+    // A lit choice's label, or one under the pointer.
+    readonly property color edTextLit: "#ffffff"
     readonly property color edTrack: "#232323"
     readonly property color edThumb: "#c4c4c4"
     readonly property color edActive: "#6a6a6a"
@@ -89,6 +91,8 @@ QtObject {
     readonly property color edAccentLine: Qt.rgba(0.784, 0.643, 0.424, 0.35)
     readonly property color edChip: "#626262"
     readonly property color edChipHover: "#6e6e6e"
+    // The window behind an editor sheet.
+    readonly property color edDim: "#99000000"
 
     // Corner radii, font sizes and spacing
     readonly property int radius: 6

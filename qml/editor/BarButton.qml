@@ -23,7 +23,7 @@ Button {
     focusPolicy: Qt.NoFocus
     opacity: enabled ? 1 : 0.4
     ToolTip.visible: tip !== "" && hovered
-    ToolTip.delay: 500
+    ToolTip.delay: Theme.toolTipDelayIcon
     ToolTip.text: tip
 
     contentItem: Item {
@@ -68,7 +68,7 @@ Button {
 
         Behavior on color {
             ColorAnimation {
-                duration: 120
+                duration: Theme.durationQuick
             }
         }
     }

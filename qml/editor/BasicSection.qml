@@ -31,7 +31,7 @@ PanelSection {
                 text: "Auto"
                 enabled: section.panel.on
                 ToolTip.visible: hovered
-                ToolTip.delay: 500
+                ToolTip.delay: Theme.toolTipDelayIcon
                 ToolTip.text: tip
                 onClicked: app.editor.autoTone()
             }
@@ -45,7 +45,7 @@ PanelSection {
                 on: grey
                 enabled: section.panel.on
                 ToolTip.visible: hovered
-                ToolTip.delay: 500
+                ToolTip.delay: Theme.toolTipDelayIcon
                 ToolTip.text: "Black and white, or colour (V)"
                 onClicked: {
                     app.editor.setValue("blackWhite", grey ? 0 : 1);
@@ -64,7 +64,7 @@ PanelSection {
             anchors.verticalCenter: parent.verticalCenter
             text: "Profile :"
             color: Theme.edText
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
 
         MenuChip {
@@ -116,7 +116,7 @@ PanelSection {
             on: section.panel.picking
             enabled: section.panel.on
             ToolTip.visible: hovered
-            ToolTip.delay: 500
+            ToolTip.delay: Theme.toolTipDelayIcon
             ToolTip.text: "Click the picture on something that should be neutral grey (W)"
             onClicked: section.panel.toggleWhiteBalancePicker()
         }
@@ -126,7 +126,7 @@ PanelSection {
             anchors.verticalCenter: parent.verticalCenter
             text: "WB :"
             color: Theme.edText
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
 
         MenuChip {

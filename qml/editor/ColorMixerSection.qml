@@ -42,7 +42,7 @@ PanelSection {
             on: section.panel.tat !== "" && section.panel.tat !== "curve"
             enabled: section.panel.on
             ToolTip.visible: hovered
-            ToolTip.delay: 500
+            ToolTip.delay: Theme.toolTipDelayIcon
             ToolTip.text: "Drag up or down on a colour in the picture to change that colour's hue, saturation or luminance"
             onClicked: section.panel.toggleTat(mixerTabs.value)
         }

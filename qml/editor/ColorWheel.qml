@@ -95,7 +95,7 @@ Item {
             enabled: !area.pressed
 
             NumberAnimation {
-                duration: 140
+                duration: Theme.durationShort
                 easing.type: Easing.OutCubic
             }
         }
@@ -104,7 +104,7 @@ Item {
             enabled: !area.pressed
 
             NumberAnimation {
-                duration: 140
+                duration: Theme.durationShort
                 easing.type: Easing.OutCubic
             }
         }

@@ -74,14 +74,14 @@ EditorSheet {
             property: "opacity"
             from: 0
             to: 1
-            duration: 160
+            duration: Theme.durationSheetIn
         }
 
         NumberAnimation {
             property: "scale"
             from: 0.97
             to: 1
-            duration: 200
+            duration: Theme.durationSheetGrow
             easing.type: Easing.OutCubic
         }
     }
@@ -96,7 +96,7 @@ EditorSheet {
             objectName: "copyTitle"
             text: sheet.mode === "sync" ? "Synchronize Settings" : "Copy Settings"
             color: Theme.edTextBright
-            font.pixelSize: 16
+            font.pixelSize: Theme.fontTitle
             font.weight: Font.DemiBold
         }
 

@@ -99,7 +99,7 @@ Column {
             enabled: options.panel.on
             on: options.panel.angleTool
             ToolTip.visible: hovered
-            ToolTip.delay: 500
+            ToolTip.delay: Theme.toolTipDelayIcon
             ToolTip.text: "Draw a line along the horizon, or along anything that should be level or upright (A)"
             onClicked: options.panel.angleTool = !options.panel.angleTool
         }
@@ -169,7 +169,7 @@ Column {
         text: "Exports at " + app.editor.outputSize
         textFormat: Text.PlainText
         color: Theme.edText
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
     }
 
     Chip {

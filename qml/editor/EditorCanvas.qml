@@ -116,7 +116,7 @@ Rectangle {
         text: canvas.editor.compareMode === "reference" ? "REFERENCE  ·  " + canvas.editor.referenceName : "BEFORE"
         textFormat: Text.PlainText
         color: "#d0ffffff"
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2
     }
@@ -130,7 +130,7 @@ Rectangle {
         visible: preview.hasImage && canvas.editor.compareMode !== "after"
         text: canvas.editor.compareMode === "before" ? "BEFORE" : canvas.editor.compareMode === "reference" ? "THIS PHOTOGRAPH" : "AFTER"
         color: "#d0ffffff"
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2
     }
@@ -209,7 +209,7 @@ Rectangle {
                 objectName: "infoName"
                 text: canvas.editor.fileName
                 textFormat: Text.PlainText
-                font.pixelSize: 13
+                font.pixelSize: Theme.fontBody
                 font.weight: Font.DemiBold
                 color: Theme.edTextBright
             }

@@ -129,7 +129,7 @@ Rectangle {
                         text: "Preset : " + (app.editor.presetAmount >= 0 ? app.editor.presetName : "None")
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.fontSmall
                         color: Theme.edText
                     }
 
@@ -226,7 +226,7 @@ Rectangle {
         focusPolicy: Qt.NoFocus
         opacity: enabled ? 1 : 0.45
         ToolTip.visible: hovered
-        ToolTip.delay: 500
+        ToolTip.delay: Theme.toolTipDelayIcon
         ToolTip.text: tip
 
         contentItem: Text {

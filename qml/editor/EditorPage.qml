@@ -112,7 +112,7 @@ Item {
 
             Behavior on opacity {
                 NumberAnimation {
-                    duration: 260
+                    duration: Theme.durationSlow
                     easing.type: Easing.OutCubic
                 }
             }
@@ -160,7 +160,7 @@ Item {
 
                 Behavior on opacity {
                     NumberAnimation {
-                        duration: 260
+                        duration: Theme.durationSlow
                         easing.type: Easing.OutCubic
                     }
                 }
@@ -191,7 +191,7 @@ Item {
 
                 Behavior on opacity {
                     NumberAnimation {
-                        duration: 260
+                        duration: Theme.durationSlow
                         easing.type: Easing.OutCubic
                     }
                 }
@@ -216,7 +216,7 @@ Item {
 
             Behavior on opacity {
                 NumberAnimation {
-                    duration: 260
+                    duration: Theme.durationSlow
                     easing.type: Easing.OutCubic
                 }
             }

@@ -192,8 +192,8 @@ Rectangle {
                     anchors.rightMargin: 26
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Histogram"
-                    font.pixelSize: 13
-                    color: histogramBarArea.containsMouse ? "white" : Theme.edTextBright
+                    font.pixelSize: Theme.fontBody
+                    color: histogramBarArea.containsMouse ? Theme.edTextLit : Theme.edTextBright
                 }
 
                 Text {
@@ -440,7 +440,7 @@ Rectangle {
                 on: app.editor.autoSync === true
                 enabled: panel.on
                 ToolTip.visible: autoSyncButton.hovered
-                ToolTip.delay: 500
+                ToolTip.delay: Theme.toolTipDelayIcon
                 ToolTip.text: autoSyncButton.on ? "Auto Sync is on: what you change here is changed on the other selected photographs too"
                                  : "Auto Sync is off. Turn it on to change the other selected photographs along with this one"
                 onClicked: app.editor.autoSync = !app.editor.autoSync
@@ -458,7 +458,7 @@ Rectangle {
                 text: footer.several ? "Sync…" : "Previous"
                 enabled: panel.on && (footer.several || (app.photos?.currentIndex ?? -1) > 0)
                 ToolTip.visible: previousButton.hovered
-                ToolTip.delay: 500
+                ToolTip.delay: Theme.toolTipDelayIcon
                 ToolTip.text: previousButton.tip
                 onClicked: {
                     if (footer.several)

@@ -29,7 +29,7 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
-        color: "#99000000"
+        color: Theme.edDim
     }
 
     enter: Transition {
@@ -37,7 +37,7 @@ Popup {
             property: "opacity"
             from: 0
             to: 1
-            duration: 160
+            duration: Theme.durationSheetIn
         }
     }
 
@@ -45,7 +45,7 @@ Popup {
         NumberAnimation {
             property: "opacity"
             to: 0
-            duration: 110
+            duration: Theme.durationSheetOut
         }
     }
 }

@@ -48,7 +48,7 @@ Rectangle {
             text: bar.hasPhoto ? bar.editor.fileName : "Photo Editor"
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
-            font.pixelSize: 13
+            font.pixelSize: Theme.fontBody
             font.weight: Font.DemiBold
             color: Theme.edTextBright
         }
@@ -68,7 +68,7 @@ Rectangle {
 
                 anchors.centerIn: parent
                 text: "Edited"
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 color: Theme.edText
             }
         }

@@ -54,7 +54,7 @@ EditorSheet {
             Text {
                 text: "Export options"
                 color: Theme.edTextBright
-                font.pixelSize: 16
+                font.pixelSize: Theme.fontTitle
                 font.weight: Font.DemiBold
             }
 
@@ -95,14 +95,14 @@ EditorSheet {
 
                             objectName: "exportPresetTip"
                             visible: chipArea.containsMouse && chip.modelData.summary !== ""
-                            delay: 400
+                            delay: Theme.toolTipDelayQuick
                             text: chip.modelData.summary
 
                             contentItem: Text {
                                 text: presetTip.text
                                 textFormat: Text.PlainText
                                 color: Theme.edTextBright
-                                font.pixelSize: 11
+                                font.pixelSize: Theme.fontSmall
                             }
                         }
 
@@ -125,7 +125,7 @@ EditorSheet {
                                 text: chip.modelData.name
                                 textFormat: Text.PlainText
                                 color: Theme.edTextBright
-                                font.pixelSize: 11
+                                font.pixelSize: Theme.fontSmall
                             }
 
                             Item {
@@ -220,7 +220,7 @@ EditorSheet {
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             color: sizeChip.lit ? Theme.edAccent : Theme.edTextBright
-                            font.pixelSize: 11
+                            font.pixelSize: Theme.fontSmall
                         }
 
                         background: Rectangle {

@@ -37,7 +37,7 @@ Item {
         text: row.count === 0 ? row.label + row.emptyNote : row.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         color: Theme.edTextBright
     }
 

@@ -24,7 +24,7 @@ Column {
         text: zoneColumn.caption
         textFormat: Text.PlainText
         color: Theme.edText
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
     }
 
     ColorWheel {
@@ -62,7 +62,7 @@ Column {
         enabled: zoneColumn.on
         hoverEnabled: true
         ToolTip.visible: hovered
-        ToolTip.delay: 600
+        ToolTip.delay: Theme.toolTipDelayButton
         ToolTip.text: tip
         onMoved: app.editor.setValue(zoneColumn.lightnessName, value)
         // Pointer releases and the release of an arrow key both end a press;

@@ -239,7 +239,7 @@ Column {
 
                     text: modelData.key.toUpperCase() + " " + (value === undefined ? "" : Numbers.fixed(value, 1))
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.fontSmall
                     font.weight: Font.Medium
                     color: modelData.color
                 }
@@ -247,7 +247,7 @@ Column {
 
             Text {
                 text: "%"
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 color: Theme.edText
             }
         }
@@ -256,7 +256,7 @@ Column {
             anchors.centerIn: parent
             visible: !block.panel.on
             text: "Histogram"
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
             color: Theme.edText
         }
 
@@ -267,7 +267,7 @@ Column {
             visible: block.panel.on && text !== ""
             text: app.editor.rawInfo?.summary ?? ""
             textFormat: Text.PlainText
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
             color: Theme.edText
         }
 

@@ -18,7 +18,7 @@ Section {
         visible: section.steps.length === 0
         wrapMode: Text.Wrap
         text: "Every change to this photograph is listed here. Click a step to return to it."
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         color: Theme.edText
     }
 
@@ -56,8 +56,8 @@ Section {
                 text: row.modelData.label
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 11
-                color: row.current ? "white" : Theme.edText
+                font.pixelSize: Theme.fontSmall
+                color: row.current ? Theme.edTextLit : Theme.edText
             }
 
             Text {
@@ -67,7 +67,7 @@ Section {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.modelData.time
                 textFormat: Text.PlainText
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 color: Theme.edText
             }
         }

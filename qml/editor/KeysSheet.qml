@@ -107,14 +107,14 @@ EditorSheet {
             property: "opacity"
             from: 0
             to: 1
-            duration: 160
+            duration: Theme.durationSheetIn
         }
 
         NumberAnimation {
             property: "scale"
             from: 0.97
             to: 1
-            duration: 200
+            duration: Theme.durationSheetGrow
             easing.type: Easing.OutCubic
         }
     }
@@ -135,7 +135,7 @@ EditorSheet {
             objectName: "keysTitle"
             text: "Keyboard shortcuts"
             color: Theme.edTextBright
-            font.pixelSize: 16
+            font.pixelSize: Theme.fontTitle
             font.weight: Font.DemiBold
         }
 
@@ -203,7 +203,7 @@ EditorSheet {
                                         text: line.modelData[0]
                                         textFormat: Text.PlainText
                                         color: Theme.edTextBright
-                                        font.pixelSize: 11
+                                        font.pixelSize: Theme.fontSmall
                                         font.weight: Font.Medium
                                     }
                                 }
@@ -229,7 +229,7 @@ EditorSheet {
     FontMetrics {
         id: chipMetrics
 
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         font.weight: Font.Medium
     }
 

@@ -34,7 +34,7 @@ Rectangle {
 
     Behavior on color {
         ColorAnimation {
-            duration: 140
+            duration: Theme.durationShort
         }
     }
 
@@ -160,7 +160,7 @@ Rectangle {
                         // "Brush 2" reads "Brush"; a name without a number stays whole.
                         text: (card.md.name ?? "").replace(/\s+\d+$/, "")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.fontSmall
                         color: Theme.edText
                     }
                 }
@@ -191,7 +191,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: (tag.part.op === "subtract" ? "− " : "+ ") + (tag.part.name || "Area")
                                 textFormat: Text.PlainText
-                                font.pixelSize: 11
+                                font.pixelSize: Theme.fontSmall
                                 color: Theme.edTextBright
                             }
 

@@ -33,7 +33,7 @@ Column {
         wrapMode: Text.WordWrap
         text: "Choose what to adjust. Then use the sliders to change only that part of the picture."
         color: Theme.edText
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
     }
 
     Grid {
@@ -142,7 +142,7 @@ Column {
             text: options.busyText
             textFormat: Text.PlainText
             color: Theme.edTextBright
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
     }
 
@@ -163,7 +163,7 @@ Column {
             text: options.panel.pickKind === "color" ? "Click a color in the picture"
                 : options.panel.pickOp === "subtract" ? "Click the object to take away" : "Click the object to add"
             color: Theme.edTextBright
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
 
         Pill {
@@ -200,7 +200,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Looking for people…"
                 color: Theme.edText
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
             }
         }
 
@@ -210,7 +210,7 @@ Column {
             wrapMode: Text.WordWrap
             text: "No people were found in this photograph."
             color: Theme.edText
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
 
         Flow {
@@ -260,7 +260,7 @@ Column {
             iconName: "photo"
             enabled: options.subjectReady && options.panel.on
             ToolTip.visible: hovered
-            ToolTip.delay: 600
+            ToolTip.delay: Theme.toolTipDelayButton
             ToolTip.text: "Saves the subject on a transparent background as a new photo in the project, ready for a collage, carousel or album"
             onClicked: app.editor.cutOutSubject()
         }

@@ -135,7 +135,7 @@ Column {
             on: settings.panel.brushAuto
             iconName: settings.panel.brushAuto ? "check" : ""
             ToolTip.visible: hovered
-            ToolTip.delay: 500
+            ToolTip.delay: Theme.toolTipDelayIcon
             ToolTip.text: "Stay on the area whose color is like the color where the stroke starts"
             onClicked: settings.panel.brushAuto = !settings.panel.brushAuto
         }
@@ -266,7 +266,7 @@ Column {
             text: "Auto Show Overlay"
             on: app.editor.autoHideTint === true
             ToolTip.visible: hovered
-            ToolTip.delay: 500
+            ToolTip.delay: Theme.toolTipDelayIcon
             ToolTip.text: on ? "On: the tint hides while you move an adjustment slider and comes back when you change or choose the mask"
                              : "Off: the tint stays on the picture the whole time the mask tool is open"
             onClicked: app.editor.autoHideTint = !app.editor.autoHideTint

@@ -23,7 +23,7 @@ Section {
             objectName: "zoom_" + modelData.label
             text: modelData.label
             font.pixelSize: 9
-            color: choiceArea.containsMouse ? "white" : Theme.edText
+            color: choiceArea.containsMouse ? Theme.edTextLit : Theme.edText
             opacity: navigator.on ? 1 : 0.4
 
             MouseArea {

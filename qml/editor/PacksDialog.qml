@@ -29,7 +29,7 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
-        color: "#99000000"
+        color: Theme.edDim
     }
 
     enter: Transition {
@@ -38,14 +38,14 @@ Popup {
                 property: "opacity"
                 from: 0
                 to: 1
-                duration: 160
+                duration: Theme.durationSheetIn
             }
 
             NumberAnimation {
                 property: "scale"
                 from: 0.97
                 to: 1
-                duration: 200
+                duration: Theme.durationSheetGrow
                 easing.type: Easing.OutCubic
             }
         }
@@ -55,7 +55,7 @@ Popup {
         NumberAnimation {
             property: "opacity"
             to: 0
-            duration: 110
+            duration: Theme.durationSheetOut
         }
     }
 
@@ -71,7 +71,7 @@ Popup {
 
         Text {
             text: "Online presets"
-            font.pixelSize: 16
+            font.pixelSize: Theme.fontTitle
             font.weight: Font.DemiBold
             color: Theme.edTextBright
         }
@@ -146,7 +146,7 @@ Popup {
                             text: card.modelData.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.fontBody
                             font.weight: Font.DemiBold
                             color: Theme.edTextBright
                         }
@@ -158,7 +158,7 @@ Popup {
                             wrapMode: Text.Wrap
                             text: card.modelData.description || ""
                             textFormat: Text.PlainText
-                            font.pixelSize: 11
+                            font.pixelSize: Theme.fontSmall
                             color: Theme.edText
                         }
 
@@ -167,7 +167,7 @@ Popup {
                             width: parent.width
                             text: card.modelData.count + " presets" + (card.packState === "installed" ? "  ·  installed" : card.packState === "update" ? "  ·  update available" : "")
                             textFormat: Text.PlainText
-                            font.pixelSize: 11
+                            font.pixelSize: Theme.fontSmall
                             color: card.packState === "available" ? Theme.edText : Theme.edAccent
                         }
                     }

@@ -100,7 +100,7 @@ Rectangle {
                 font.weight: current ? Font.DemiBold : Font.Normal
                 color: current ? modelData.colour : flagHover.hovered ? Theme.edTextBright : Theme.edText
                 ToolTip.visible: flagHover.hovered
-                ToolTip.delay: 500
+                ToolTip.delay: Theme.toolTipDelayIcon
                 ToolTip.text: modelData.tip
 
                 HoverHandler {
@@ -153,13 +153,13 @@ Rectangle {
 
                     Behavior on opacity {
                         NumberAnimation {
-                            duration: 120
+                            duration: Theme.durationQuick
                         }
                     }
 
                     Behavior on scale {
                         NumberAnimation {
-                            duration: 120
+                            duration: Theme.durationQuick
                         }
                     }
 

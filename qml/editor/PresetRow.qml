@@ -41,7 +41,7 @@ Rectangle {
         text: row.modelData.name
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         color: row.on ? Theme.edTextBright : Theme.edText
     }
 

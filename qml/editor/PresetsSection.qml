@@ -20,7 +20,7 @@ Section {
         objectName: "addPreset"
         text: "+"
         font.pixelSize: 16
-        color: plusArea.containsMouse ? "white" : Theme.edText
+        color: plusArea.containsMouse ? Theme.edTextLit : Theme.edText
         opacity: section.on ? 1 : 0.4
 
         MouseArea {
@@ -114,7 +114,7 @@ Section {
         visible: section.browser.tree.extra > 0
         wrapMode: Text.Wrap
         text: section.browser.tree.extra + " more match. Type more to narrow the list."
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         color: Theme.edText
     }
 
@@ -147,7 +147,7 @@ Section {
         visible: app.photos.selectedCount > 1
         wrapMode: Text.Wrap
         text: "A preset is applied to all " + app.photos.selectedCount + " selected photographs. Each keeps its own crop."
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         color: Theme.accent
     }
 
@@ -191,7 +191,7 @@ Section {
             objectName: "onlinePresets"
             anchors.verticalCenter: parent.verticalCenter
             text: "Online presets…"
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
             color: linkArea.containsMouse ? Theme.edAccentHover : Theme.edAccent
 
             MouseArea {

@@ -61,7 +61,7 @@ Column {
         text: options.modes.find(m => m.value === options.panel.removeMode)?.help ?? ""
         textFormat: Text.PlainText
         color: Theme.edText
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
     }
 
     CSlider {
@@ -88,7 +88,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: "Copy from"
             color: Theme.edText
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
 
         Repeater {
@@ -114,7 +114,7 @@ Column {
         Text {
             text: "Take a person out"
             color: Theme.edText
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
 
         Row {
@@ -131,7 +131,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Looking for people…"
                 color: Theme.edText
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
             }
         }
 
@@ -182,7 +182,7 @@ Column {
         text: app.editor.busyText ?? ""
         textFormat: Text.PlainText
         color: Theme.edTextBright
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
     }
 
     Chip {

@@ -56,7 +56,7 @@ Column {
 
             Behavior on rotation {
                 NumberAnimation {
-                    duration: 160
+                    duration: Theme.durationMedium
                     easing.type: Easing.OutCubic
                 }
             }
@@ -67,12 +67,12 @@ Column {
             x: 26
             anchors.verticalCenter: parent.verticalCenter
             text: section.title
-            font.pixelSize: 13
-            color: barArea.containsMouse ? "white" : Theme.edTextBright
+            font.pixelSize: Theme.fontBody
+            color: barArea.containsMouse ? Theme.edTextLit : Theme.edTextBright
 
             Behavior on color {
                 ColorAnimation {
-                    duration: 120
+                    duration: Theme.durationQuick
                 }
             }
         }
@@ -96,14 +96,14 @@ Column {
 
         Behavior on height {
             NumberAnimation {
-                duration: 180
+                duration: Theme.durationFold
                 easing.type: Easing.OutCubic
             }
         }
 
         Behavior on opacity {
             NumberAnimation {
-                duration: 140
+                duration: Theme.durationShort
             }
         }
 

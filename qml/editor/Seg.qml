@@ -23,7 +23,7 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
-        color: control.on ? "white" : control.hovered ? Theme.edTextBright : Theme.edText
+        color: control.on ? Theme.edTextLit : control.hovered ? Theme.edTextBright : Theme.edText
     }
 
     background: Rectangle {
@@ -33,7 +33,7 @@ Button {
 
         Behavior on color {
             ColorAnimation {
-                duration: 120
+                duration: Theme.durationQuick
             }
         }
     }

@@ -29,7 +29,7 @@ Section {
         visible: section.snapshots.length === 0
         wrapMode: Text.Wrap
         text: "Save the edit as it is now under a name, then try something else and come back to it."
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         color: Theme.edText
     }
 
@@ -67,7 +67,7 @@ Section {
                 text: row.modelData.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 color: section.on ? Theme.edTextBright : Theme.edText
             }
 
@@ -78,7 +78,7 @@ Section {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.modelData.time
                 textFormat: Text.PlainText
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSmall
                 color: Theme.edText
             }
 

@@ -41,7 +41,7 @@ PanelSection {
             text: "Click to add a point, drag to shape, double-click a point to remove it."
             wrapMode: Text.Wrap
             color: Theme.edText
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontSmall
         }
 
         Pill {
@@ -70,7 +70,7 @@ PanelSection {
             on: section.panel.tat === "curve"
             enabled: section.panel.on
             ToolTip.visible: hovered
-            ToolTip.delay: 500
+            ToolTip.delay: Theme.toolTipDelayIcon
             ToolTip.text: "Drag up or down on the picture: the curve bends where that part of the picture sits on it"
             onClicked: section.panel.toggleTat("curve")
         }

@@ -30,7 +30,8 @@ TestCase {
             { tag: "alias saThumb", prop: "saThumb", dark: "#3a3a3a", light: "#eaeae7" },
             { tag: "fixed edAccent", prop: "edAccent", dark: "#c8a46c", light: "#c8a46c" },
             { tag: "fixed edCanvas", prop: "edCanvas", dark: "#929292", light: "#929292" },
-            { tag: "fixed edOnAccent", prop: "edOnAccent", dark: "#17130c", light: "#17130c" }
+            { tag: "fixed edOnAccent", prop: "edOnAccent", dark: "#17130c", light: "#17130c" },
+            { tag: "fixed edDim", prop: "edDim", dark: "#99000000", light: "#99000000" }
         ];
     }
 

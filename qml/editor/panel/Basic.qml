@@ -32,7 +32,7 @@ CSlider {
 
     Behavior on opacity {
         NumberAnimation {
-            duration: 120
+            duration: Theme.durationQuick
         }
     }
 }

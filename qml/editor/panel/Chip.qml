@@ -63,7 +63,7 @@ AbstractButton {
 
         Behavior on color {
             ColorAnimation {
-                duration: 120
+                duration: Theme.durationQuick
             }
         }
     }

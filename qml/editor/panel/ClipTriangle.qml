@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Brevolinta
 
 // A corner warning of the histogram, lit while pixels clip at that end;
 // a click shows or hides the clipped pixels on the picture.
@@ -33,7 +34,7 @@ Canvas {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         ToolTip.visible: containsMouse
-        ToolTip.delay: 500
+        ToolTip.delay: Theme.toolTipDelayIcon
         ToolTip.text: triangle.tip
         onClicked: app.editor.showClipping = !app.editor.showClipping
     }

@@ -18,8 +18,8 @@ AbstractButton {
 
         text: edButton.text
         textFormat: Text.PlainText
-        font.pixelSize: 11
-        color: edButton.on ? "white" : Theme.edTextBright
+        font.pixelSize: Theme.fontSmall
+        color: edButton.on ? Theme.edTextLit : Theme.edTextBright
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -19,7 +19,7 @@ AbstractButton {
             anchors.centerIn: parent
             name: iconButton.iconName
             size: 20
-            color: iconButton.on ? Theme.edAccent : iconButton.hovered ? "white" : Theme.edTextBright
+            color: iconButton.on ? Theme.edAccent : iconButton.hovered ? Theme.edTextLit : Theme.edTextBright
         }
     }
 

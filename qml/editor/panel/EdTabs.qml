@@ -42,8 +42,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.modelData.label
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: tabs.value === entry.modelData.value ? "white" : tabArea.containsMouse ? Theme.edTextBright : Theme.edText
+                    font.pixelSize: Theme.fontSmall
+                    color: tabs.value === entry.modelData.value ? Theme.edTextLit : tabArea.containsMouse ? Theme.edTextBright : Theme.edText
 
                     MouseArea {
                         id: tabArea

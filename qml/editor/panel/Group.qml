@@ -29,6 +29,6 @@ Item {
         text: parent.text
         textFormat: Text.PlainText
         color: Theme.edText
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
     }
 }

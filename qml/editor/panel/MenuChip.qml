@@ -13,7 +13,7 @@ Text {
     text: choice + " \u21d5"
     textFormat: Text.PlainText
     color: Theme.edTextBright
-    font.pixelSize: 11
+    font.pixelSize: Theme.fontSmall
     opacity: app.editor.hasPhoto === true ? 1 : 0.4
 
     MouseArea {

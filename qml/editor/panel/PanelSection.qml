@@ -84,12 +84,12 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: section.title
             textFormat: Text.PlainText
-            font.pixelSize: 13
-            color: barArea.containsMouse ? "white" : Theme.edTextBright
+            font.pixelSize: Theme.fontBody
+            color: barArea.containsMouse ? Theme.edTextLit : Theme.edTextBright
 
             Behavior on color {
                 ColorAnimation {
-                    duration: 120
+                    duration: Theme.durationQuick
                 }
             }
         }
@@ -107,7 +107,7 @@ Column {
 
             Behavior on rotation {
                 NumberAnimation {
-                    duration: 160
+                    duration: Theme.durationMedium
                     easing.type: Easing.OutCubic
                 }
             }
@@ -124,7 +124,7 @@ Column {
             height: 22
             visible: section.changed
             ToolTip.visible: resetArea.containsMouse
-            ToolTip.delay: 400
+            ToolTip.delay: Theme.toolTipDelayQuick
             ToolTip.text: tip
 
             Icon {
@@ -158,14 +158,14 @@ Column {
             enabled: section.gliding
 
             NumberAnimation {
-                duration: 180
+                duration: Theme.durationFold
                 easing.type: Easing.OutCubic
             }
         }
 
         Behavior on opacity {
             NumberAnimation {
-                duration: 140
+                duration: Theme.durationShort
             }
         }
 

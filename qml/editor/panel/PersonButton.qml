@@ -30,7 +30,7 @@ AbstractButton {
 
             Behavior on border.color {
                 ColorAnimation {
-                    duration: 120
+                    duration: Theme.durationQuick
                 }
             }
 

@@ -18,7 +18,7 @@ AbstractButton {
     contentItem: Text {
         text: pill.text
         textFormat: Text.PlainText
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSmall
         wrapMode: Text.NoWrap
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -34,7 +34,7 @@ AbstractButton {
 
         Behavior on color {
             ColorAnimation {
-                duration: 120
+                duration: Theme.durationQuick
             }
         }
     }

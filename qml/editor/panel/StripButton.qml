@@ -15,7 +15,7 @@ AbstractButton {
     hoverEnabled: true
     opacity: enabled ? 1 : 0.35
     ToolTip.visible: hovered && tip !== ""
-    ToolTip.delay: 500
+    ToolTip.delay: Theme.toolTipDelayIcon
     ToolTip.text: tip
 
     contentItem: Item {
@@ -23,7 +23,7 @@ AbstractButton {
             anchors.centerIn: parent
             name: toolButton.iconName
             size: 20
-            color: toolButton.on ? "white" : toolButton.hovered ? Theme.edTextBright : Theme.edText
+            color: toolButton.on ? Theme.edTextLit : toolButton.hovered ? Theme.edTextBright : Theme.edText
         }
 
         Rectangle {
@@ -34,7 +34,7 @@ AbstractButton {
             width: 3
             height: 3
             radius: 1.5
-            color: "white"
+            color: Theme.edTextLit
         }
     }
 
