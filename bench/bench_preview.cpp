@@ -440,8 +440,8 @@ int main(int argc, char** argv)
     };
     // Everything a drag on the page may change.
     const auto edits = [&editor] {
-        return QVariantList{editor.values(), editor.mixer(), editor.crop(), editor.masks(),
-                            editor.curvePoints(QStringLiteral("rgb"))};
+        return QVariantList{editor.values(), editor.mixer(), editor.crop(),
+                            editor.masking()->masks(), editor.curvePoints(QStringLiteral("rgb"))};
     };
     const auto letFramesPass = [&] {
         waitUntil(settled, 60000);
@@ -570,13 +570,14 @@ int main(int argc, char** argv)
     // The last of 16 masks open, its local exposure dragged.
     editor.setTool(QStringLiteral("mask"));
     for (int i = 0; i < 16; ++i)
-        editor.addMask(QStringLiteral("radial"));
+        editor.masking()->addMask(QStringLiteral("radial"));
     letFramesPass();
-    if (editor.masks().size() != 16)
-        std::fprintf(stderr, "the photograph holds %d masks\n", int(editor.masks().size()));
+    if (editor.masking()->masks().size() != 16)
+        std::fprintf(stderr, "the photograph holds %d masks\n",
+                     int(editor.masking()->masks().size()));
     trackDrag("mask", trackOf(named(panel, "local_exposure")));
-    for (qsizetype left = editor.masks().size(); left > 0; --left)
-        editor.removeMask(0);
+    for (qsizetype left = editor.masking()->masks().size(); left > 0; --left)
+        editor.masking()->removeMask(0);
     // Crop mode with the frame's shape locked: the bottom-right corner in and out.
     editor.setTool(QStringLiteral("crop"));
     panel->setProperty("cropAspect", double(kWidth) / kHeight);
@@ -597,7 +598,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QQuickWindow> brushWindow = open(kBrushScene);
     if (!brushWindow) return 1;
     editor.setTool(QStringLiteral("mask"));
-    editor.addMask(QStringLiteral("brush"));
+    editor.masking()->addMask(QStringLiteral("brush"));
     auto* paint = brushWindow->findChild<QQuickItem*>(QStringLiteral("paint"));
     if (!framesShown(brushWindow.get()) || !paint ||
         !waitUntil([&] { return paint->isVisible(); }, 30000)) {

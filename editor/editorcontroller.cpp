@@ -217,7 +217,7 @@ void EditorController::syncToCurrentPhoto()
     }
 
     m_overlayImage = QImage();
-    m_activeMask = -1;
+    m_masks.forgetActiveMask();
     if (m_rawInfo.isRaw || !m_rawInfo.make.isEmpty() || !m_rawInfo.model.isEmpty()) {
         m_rawInfo = raw::RawInfo();
         emit rawInfoChanged();
@@ -233,7 +233,7 @@ void EditorController::syncToCurrentPhoto()
         m_tool = QStringLiteral("none");
         emit toolChanged();
     }
-    emit activeMaskChanged();
+    emit m_masks.activeMaskChanged();
 
     if (!id.isEmpty()) {
         if (const PhotoAsset* photo = sessionPhoto(id)) {
@@ -351,7 +351,7 @@ void EditorController::setViewForTest(double zoom, QPointF centre, bool cropMode
     m_viewCentre = centre;
     m_cropMode = cropMode;
     m_tool = tool;
-    m_activeMask = activeMask;
+    m_masks.setActiveMaskForTest(activeMask);
 }
 
 ProjectSession* EditorController::session() const

@@ -4,6 +4,7 @@
 #include "developsettings.h"
 #include "healstroke.h"
 #include "imagebuffer.h"
+#include "maskcontroller.h"
 #include "photoexportcontroller.h"
 #include "preset.h"
 #include "rawfile.h"
@@ -63,8 +64,9 @@ class EditorController : public QObject
     Q_PROPERTY(bool showClipping READ showClipping WRITE setShowClipping NOTIFY clippingChanged)
     Q_PROPERTY(int editRevision READ editRevision NOTIFY editRevisionChanged)
     Q_PROPERTY(bool autoSync READ autoSync WRITE setAutoSync NOTIFY autoSyncChanged)
-    // Photo export, as a group of its own.
+    // Photo export and masks, each a group of its own.
     Q_PROPERTY(brevo::PhotoExportController* photoExport READ photoExport CONSTANT)
+    Q_PROPERTY(brevo::MaskController* masking READ masking CONSTANT)
     // Looks, the settings clipboard, history and snapshots.
     Q_PROPERTY(QVariantList presets READ presets NOTIFY presetsChanged)
     Q_PROPERTY(double presetAmount READ presetAmount NOTIFY settingsChanged)
@@ -208,6 +210,7 @@ class EditorController : public QObject
     bool autoSync() const { return m_autoSync; }
     void setAutoSync(bool on);
     PhotoExportController* photoExport() { return &m_photoExport; }
+    MaskController* masking() { return &m_masks; }
 
     // Follows the photo list's current photograph.
     void syncToCurrentPhoto();
@@ -242,7 +245,6 @@ class EditorController : public QObject
     QPointF viewCentre() const { return m_viewCentre; }
     bool cropMode() const { return m_cropMode; }
     QString tool() const { return m_tool; }
-    int activeMask() const { return m_activeMask; }
 
     // Looks and look-preset files.
     QVariantList presets() const;
@@ -333,8 +335,6 @@ class EditorController : public QObject
     // The working recipe's curve of "rgb", "red", "green" or "blue", else null.
     const ToneCurve* curveFor(const QString& channel) const;
     ToneCurve* curveFor(const QString& channel);
-    // Lets the active mask's tint step aside while its adjustments move.
-    void hideTintForAdjusting();
 
     // White balance, auto tone, profile and capture facts.
     QVariantMap rawInfo() const;
@@ -364,8 +364,7 @@ class EditorController : public QObject
     // Retouching strokes; points and sizes as shown, stored on the source.
     int healCount() const;
     Q_INVOKABLE void addHealStroke(const QVariantList& points, double radius);
-    Q_INVOKABLE void addCloneStroke(const QVariantList& points, double radius,
-                                    const QString& side);
+    Q_INVOKABLE void addCloneStroke(const QVariantList& points, double radius, const QString& side);
     Q_INVOKABLE void fixRedEye(double x, double y, double size);
     Q_INVOKABLE void undoHeal();
     Q_INVOKABLE void clearHeals();
@@ -404,81 +403,6 @@ class EditorController : public QObject
     void setViewForTest(double zoom, QPointF centre, bool cropMode, const QString& tool,
                         int activeMask);
 
-    // ---- Masks, their tint on the picture, people masks, subject
-    // selections and the subject cut-out; points as shown.
-    Q_PROPERTY(QVariantList masks READ masks NOTIFY settingsChanged)
-    Q_PROPERTY(int activeMask READ activeMask WRITE setActiveMask NOTIFY activeMaskChanged)
-    Q_PROPERTY(bool showMask READ showMask WRITE setShowMask NOTIFY activeMaskChanged)
-    Q_PROPERTY(bool autoHideTint READ autoHideTint WRITE setAutoHideTint NOTIFY activeMaskChanged)
-    Q_PROPERTY(bool tintHidden READ tintHidden NOTIFY activeMaskChanged)
-    Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY activeMaskChanged)
-    Q_PROPERTY(QString overlayMode READ overlayMode WRITE setOverlayMode NOTIFY activeMaskChanged)
-  public:
-    // What a cut-out's work needs, copied when it is asked for.
-    struct CutoutRequest {
-        QString sourcePath;
-        DevelopSettings recipe;
-        QImage matte;
-        QString projectPath;
-        QString fileName;
-    };
-    // Writes the developed photograph with everything but the subject clear as
-    // a new PNG beside the project; the file's path, or empty on failure.
-    static QString writeCutout(const CutoutRequest& request);
-    // The reach of the edge-colour pass for a picture of that size.
-    static int cutoutEdgeRadius(QSize picture);
-
-    QVariantList masks() const;
-    void setActiveMask(int index);
-    bool showMask() const { return m_showMask; }
-    void setShowMask(bool on);
-    bool autoHideTint() const { return m_autoHideTint; }
-    void setAutoHideTint(bool on);
-    bool tintHidden() const { return m_tintHidden && m_showMask; }
-    bool overlayVisible() const { return m_showMask && (!m_tintHidden || m_maskPeek); }
-    QString overlayMode() const { return m_overlayMode; }
-    void setOverlayMode(const QString& mode);
-    // Brings a tint that stepped aside back.
-    void showTint();
-    Q_INVOKABLE int addMask(const QString& kind);
-    Q_INVOKABLE void paintMask(const QVariantList& points, double radius, double feather,
-                               bool erase, double flow = 1, double density = 1,
-                               bool autoMask = false, double smoothing = 0);
-    Q_INVOKABLE void setMaskLine(double x0, double y0, double x1, double y1);
-    Q_INVOKABLE void setMaskEllipse(double cx, double cy, double rx, double ry, double feather);
-    Q_INVOKABLE void setMaskAdjust(int index, const QString& name, double value);
-    Q_INVOKABLE void setMaskAmount(int index, double amount);
-    Q_INVOKABLE void setMaskTarget(int index, const QString& name, double value);
-    Q_INVOKABLE void pickMaskColor(double x, double y);
-    Q_INVOKABLE void addMaskPart(const QString& kind, const QString& op, double x = -1,
-                                 double y = -1);
-    Q_INVOKABLE void removeMaskPart(int mask, int part);
-    Q_INVOKABLE void invertMask(int index);
-    Q_INVOKABLE void removeMask(int index);
-    Q_INVOKABLE void peekMask(bool on);
-    Q_INVOKABLE void toggleMaskOverlay();
-    Q_INVOKABLE void addPeopleMask(const QVariantList& persons, const QStringList& parts);
-    Q_INVOKABLE void setPeopleMask(int index, const QVariantList& persons,
-                                   const QStringList& parts);
-    Q_INVOKABLE void selectSubject(bool background, double x = -1, double y = -1);
-    Q_INVOKABLE void cutOutSubject();
-
-  private:
-    bool activeMaskValid() const;
-    // A new layer of a drawn kind, placed on the picture as shown.
-    MaskLayer drawnLayer(const QString& kind) const;
-    // The active mask's last part of that kind, else the mask itself when of
-    // that kind, else null.
-    MaskLayer* activeLayerOfKind(const QString& kind);
-    // Adds the part to the mask; false when the mask is gone or full.
-    bool appendMaskPart(int mask, const MaskLayer& part);
-    // A new raster mask from a picture-shaped area, made the active one.
-    bool appendRasterMask(MaskLayer layer, const QImage& area);
-    void applyPeopleMask(int index, const QList<int>& persons, const QStringList& parts);
-    void maskChanged(const QString& label);
-    void cutoutFinished(const QString& path, const QString& projectPath);
-    // ---- end of masks
-
   signals:
     void activeChanged();
     void photoChanged();
@@ -488,7 +412,6 @@ class EditorController : public QObject
     void toolChanged();
     void busyChanged();
     void peopleChanged();
-    void activeMaskChanged();
     void clippingChanged();
     void viewChanged();
     void zoomRequested(const QString& action, double value);
@@ -564,10 +487,7 @@ class EditorController : public QObject
     QImage m_referenceImage;
     quint64 m_referenceGeneration = 0;
 
-    // Flags of the mask, sync, matching and targeted-adjustment commands.
-    bool m_autoHideTint = true;
-    bool m_tintHidden = false;
-    bool m_maskPeek = false;
+    // Flags of the sync and matching commands.
     bool m_autoSync = false;
     bool m_matching = false;
 
@@ -578,11 +498,6 @@ class EditorController : public QObject
 
     int m_editRevision = 0;
     QString m_tool = QStringLiteral("none");
-
-    // Masks.
-    int m_activeMask = -1;
-    bool m_showMask = true;
-    QString m_overlayMode = QStringLiteral("color");
 
     raw::RawInfo m_rawInfo;
 
@@ -629,9 +544,8 @@ class EditorController : public QObject
     // Ends a drag without its change, as when its photograph goes away.
     void abandonTargetedDrag();
     void referenceRendered(const QImage& picture, quint64 token);
-    // Subject detection and cut-out runs, both part of busy.
+    // A subject detection runs; part of busy, as a cut-out is.
     bool m_findingSubject = false;
-    bool m_cuttingOut = false;
 
     // Retouching and detection.
     const vision::Backend* m_vision = nullptr;
@@ -644,6 +558,9 @@ class EditorController : public QObject
     void appendPlainStroke(const HealStroke& stroke, quint64 token);
     void appendSnappedStroke(HealStroke stroke, quint64 token, const QImage& mask);
 
+    // The masks work on the working recipe and the editor's state as one.
+    friend class MaskController;
+    MaskController m_masks{*this};
     // Photo export: last, so that a run ends before anything else goes.
     PhotoExportController m_photoExport{*this};
 };

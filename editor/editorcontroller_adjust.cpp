@@ -113,21 +113,13 @@ QString EditorController::outputSize() const
     return QStringLiteral("%1 × %2 px").arg(size.width()).arg(size.height());
 }
 
-void EditorController::hideTintForAdjusting()
-{
-    if (!m_autoHideTint || m_tool != QLatin1String("mask") || m_activeMask < 0 || m_tintHidden)
-        return;
-    m_tintHidden = true;
-    emit activeMaskChanged();
-}
-
 void EditorController::setValue(const QString& name, double value)
 {
     if (!hasPhoto()) return;
     // A value that is not a number never equals, and becomes the default.
     if (value == m_workingSettings.value(name)) return;
     if (!m_workingSettings.setValue(name, value)) return;
-    hideTintForAdjusting();
+    m_masks.hideTintForAdjusting();
     liveChanged(false);
 }
 
@@ -136,7 +128,7 @@ void EditorController::setMixerValue(int band, const QString& component, double 
     double HslBand::*member = componentMember(component);
     if (!hasPhoto() || band < 0 || band > 7 || !member || !std::isfinite(value)) return;
     m_workingSettings.mixer[size_t(band)].*member = std::clamp(value, -100.0, 100.0);
-    hideTintForAdjusting();
+    m_masks.hideTintForAdjusting();
     liveChanged(false);
 }
 
@@ -177,7 +169,7 @@ void EditorController::setCurvePoints(const QString& channel, const QVariantList
     const ToneCurve made(given);
     if (made.points == curve->points) return;
     *curve = made;
-    hideTintForAdjusting();
+    m_masks.hideTintForAdjusting();
     liveChanged(false);
 }
 

@@ -257,10 +257,8 @@ EditorController::RenderRequest EditorController::renderRequest() const
     request.healedStrokes = m_healedStrokes;
     request.quarterTurns = quarterTurns();
     request.quick = m_settling && !m_cropMode && m_zoom <= 1.0001;
-    const bool tintShown = !m_tintHidden || m_maskPeek;
-    if (m_showMask && tintShown && m_tool == QLatin1String("mask") && !m_cropMode)
-        request.maskIndex = m_activeMask;
-    request.overlayMode = m_overlayMode;
+    request.maskIndex = m_masks.tintedMask();
+    request.overlayMode = m_masks.overlayMode();
     request.showClipping = m_showClipping;
     return request;
 }

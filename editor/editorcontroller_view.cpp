@@ -93,11 +93,7 @@ void EditorController::setTool(const QString& name)
     // Leaving crop mode commits the crop and sets the tool to "none".
     if (m_cropMode) setCropMode(false);
     m_tool = name;
-    m_maskPeek = false;
-    if (m_tintHidden) {
-        m_tintHidden = false;
-        emit activeMaskChanged();
-    }
+    m_masks.toolSwitched();
     emit toolChanged();
     // The mask overlay is drawn only for the mask tool.
     requestRender();
@@ -117,13 +113,13 @@ void EditorController::setCompareMode(const QString& mode)
 
 bool EditorController::busy() const
 {
-    return m_renderInFlight || m_findingSubject || m_cuttingOut || m_matching;
+    return m_renderInFlight || m_findingSubject || m_masks.cuttingOut() || m_matching;
 }
 
 QString EditorController::busyText() const
 {
     if (m_matching) return QStringLiteral("Matching exposures…");
-    if (m_cuttingOut) return QStringLiteral("Cutting out the subject…");
+    if (m_masks.cuttingOut()) return QStringLiteral("Cutting out the subject…");
     if (m_findingSubject) return QStringLiteral("Finding the subject…");
     const QList<HealStroke>& strokes = m_workingSettings.heal;
     if (m_renderInFlight && !strokes.isEmpty() && strokes != m_healedStrokes)

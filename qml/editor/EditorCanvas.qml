@@ -199,7 +199,7 @@ Rectangle {
 
             readonly property size pixels: canvas.editor.outputPixels
             readonly property int steps: canvas.editor.history ? canvas.editor.history.length : 0
-            readonly property int masks: canvas.editor.masks ? canvas.editor.masks.length : 0
+            readonly property int masks: canvas.editor.masking.masks ? canvas.editor.masking.masks.length : 0
 
             x: 12
             y: 9

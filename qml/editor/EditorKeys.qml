@@ -198,7 +198,7 @@ Item {
     Shortcut {
         sequences: ["O"]
         enabled: keys.page.keys && keys.editor.tool === "mask"
-        onActivated: keys.editor.toggleMaskOverlay()
+        onActivated: keys.editor.masking.toggleMaskOverlay()
     }
 
     Shortcut {

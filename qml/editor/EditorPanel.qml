@@ -77,7 +77,7 @@ Rectangle {
     function startMask(kind) {
         picking = false;
         app.editor.tool = "mask";
-        app.editor.addMask(kind);
+        app.editor.masking.addMask(kind);
         showToolSection();
     }
 

@@ -21,7 +21,7 @@ Rectangle {
         editKind: "",
         target: ""
     }
-    readonly property bool current: app.editor.activeMask === md.index
+    readonly property bool current: app.editor.masking.activeMask === md.index
     readonly property var parts: md.parts ?? []
 
     objectName: "maskCard_" + index
@@ -54,8 +54,8 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 hoverEnabled: true
-                onContainsMouseChanged: app.editor.peekMask(containsMouse && card.current)
-                onClicked: app.editor.activeMask = card.md.index
+                onContainsMouseChanged: app.editor.masking.peekMask(containsMouse && card.current)
+                onClicked: app.editor.masking.activeMask = card.md.index
             }
 
             Icon {
@@ -89,11 +89,11 @@ Rectangle {
                     visible: card.current
                     iconName: "sun"
                     iconColor: Theme.edText
-                    active: app.editor.overlayVisible === true
+                    active: app.editor.masking.overlayVisible === true
                     activeColor: Theme.edAccent
-                    tip: app.editor.tintHidden ? "The tint steps aside while you adjust. Click to show it (O)"
-                       : app.editor.showMask ? "Hide the red tint (O)" : "Show the mask as a red tint (O)"
-                    onClicked: app.editor.toggleMaskOverlay()
+                    tip: app.editor.masking.tintHidden ? "The tint steps aside while you adjust. Click to show it (O)"
+                       : app.editor.masking.showMask ? "Hide the red tint (O)" : "Show the mask as a red tint (O)"
+                    onClicked: app.editor.masking.toggleMaskOverlay()
                 }
 
                 CIconButton {
@@ -104,7 +104,7 @@ Rectangle {
                     iconName: "rotateRight"
                     iconColor: Theme.edText
                     tip: "Invert: adjust everything else"
-                    onClicked: app.editor.invertMask(card.md.index)
+                    onClicked: app.editor.masking.invertMask(card.md.index)
                 }
 
                 CIconButton {
@@ -114,7 +114,7 @@ Rectangle {
                     iconName: "trash"
                     iconColor: Theme.edText
                     tip: "Delete this mask"
-                    onClicked: app.editor.removeMask(card.md.index)
+                    onClicked: app.editor.masking.removeMask(card.md.index)
                 }
             }
         }
@@ -206,7 +206,7 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.margins: -3
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: app.editor.removeMaskPart(card.md.index, tag.index)
+                                    onClicked: app.editor.masking.removeMaskPart(card.md.index, tag.index)
                                 }
                             }
                         }

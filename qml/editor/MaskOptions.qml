@@ -17,7 +17,7 @@ Column {
     // The pick is armed only for a mask the controller made: after a refusal
     // the next click would re-colour the active mask's old range.
     function startColorRange() {
-        if (app.editor.addMask("color") < 0)
+        if (app.editor.masking.addMask("color") < 0)
             return;
         panel.pickKind = "color";
         panel.maskPicking = true;
@@ -52,7 +52,7 @@ Column {
             text: "Subject"
             iconName: "person"
             enabled: options.subjectReady
-            onClicked: app.editor.selectSubject(false)
+            onClicked: app.editor.masking.selectSubject(false)
         }
 
         Chip {
@@ -61,7 +61,7 @@ Column {
             text: "Background"
             iconName: "photo"
             enabled: options.subjectReady
-            onClicked: app.editor.selectSubject(true)
+            onClicked: app.editor.masking.selectSubject(true)
         }
 
         Chip {
@@ -69,7 +69,7 @@ Column {
             width: ways.cell
             text: "Brush"
             iconName: "maskTool"
-            onClicked: app.editor.addMask("brush")
+            onClicked: app.editor.masking.addMask("brush")
         }
 
         Chip {
@@ -88,12 +88,12 @@ Column {
 
                 CMenuItem {
                     text: "Linear"
-                    onTriggered: app.editor.addMask("linear")
+                    onTriggered: app.editor.masking.addMask("linear")
                 }
 
                 CMenuItem {
                     text: "Radial"
-                    onTriggered: app.editor.addMask("radial")
+                    onTriggered: app.editor.masking.addMask("radial")
                 }
             }
         }
@@ -114,7 +114,7 @@ Column {
 
                 CMenuItem {
                     text: "Luminance"
-                    onTriggered: app.editor.addMask("luma")
+                    onTriggered: app.editor.masking.addMask("luma")
                 }
 
                 CMenuItem {
@@ -221,7 +221,7 @@ Column {
             PersonButton {
                 objectName: "personAll"
                 caption: "Everyone"
-                onClicked: app.editor.addPeopleMask([], ["person"])
+                onClicked: app.editor.masking.addPeopleMask([], ["person"])
             }
 
             Repeater {
@@ -234,7 +234,7 @@ Column {
                     objectName: "person_" + (person.index ?? index)
                     thumb: person.thumb ?? ""
                     caption: String((person.index ?? index) + 1)
-                    onClicked: app.editor.addPeopleMask([person.index ?? index], ["person"])
+                    onClicked: app.editor.masking.addPeopleMask([person.index ?? index], ["person"])
                 }
             }
         }
@@ -262,7 +262,7 @@ Column {
             ToolTip.visible: hovered
             ToolTip.delay: Theme.toolTipDelayButton
             ToolTip.text: "Saves the subject on a transparent background as a new photo in the project, ready for a collage, carousel or album"
-            onClicked: app.editor.cutOutSubject()
+            onClicked: app.editor.masking.cutOutSubject()
         }
 
         Chip {

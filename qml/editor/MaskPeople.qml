@@ -33,11 +33,11 @@ Column {
     }
 
     function setWho(persons) {
-        app.editor.setPeopleMask(md.index, persons, chosenParts);
+        app.editor.masking.setPeopleMask(md.index, persons, chosenParts);
     }
 
     function setParts(parts) {
-        app.editor.setPeopleMask(md.index, chosen, parts);
+        app.editor.masking.setPeopleMask(md.index, chosen, parts);
     }
 
     // Adds the entry, or takes it out unless it is the last one left.

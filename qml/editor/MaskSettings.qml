@@ -56,7 +56,7 @@ Column {
         property string commitLabel
 
         value: Math.round((settings.target[key] ?? defaultValue / 100) * 100)
-        onMoved: next => app.editor.setMaskTarget(settings.md.index, key, next / 100)
+        onMoved: next => app.editor.masking.setMaskTarget(settings.md.index, key, next / 100)
         onCommitted: app.editor.commit(commitLabel)
     }
 
@@ -72,7 +72,7 @@ Column {
         step: modelData.step
         decimals: modelData.decimals
         value: (settings.md.adjust ?? {})[modelData.name] ?? 0
-        onMoved: next => app.editor.setMaskAdjust(app.editor.activeMask, modelData.name, next)
+        onMoved: next => app.editor.masking.setMaskAdjust(app.editor.masking.activeMask, modelData.name, next)
         onCommitted: app.editor.commit("Adjust Mask")
     }
 
@@ -252,24 +252,24 @@ Column {
 
             objectName: "overlayMode"
             options: [{ label: "Color", value: "color" }, { label: "On black", value: "onBlack" }, { label: "On white", value: "onWhite" }]
-            value: app.editor.overlayMode ?? "color"
+            value: app.editor.masking.overlayMode ?? "color"
             accent: Theme.edActive
             textOnAccent: Theme.edTextBright
             trackColor: Theme.edBar
             labelPadding: 18
             fontSize: 11
-            onChosen: next => app.editor.overlayMode = next
+            onChosen: next => app.editor.masking.overlayMode = next
         }
 
         Pill {
             objectName: "autoHideTint"
             text: "Auto Show Overlay"
-            on: app.editor.autoHideTint === true
+            on: app.editor.masking.autoHideTint === true
             ToolTip.visible: hovered
             ToolTip.delay: Theme.toolTipDelayIcon
             ToolTip.text: on ? "On: the tint hides while you move an adjustment slider and comes back when you change or choose the mask"
                              : "Off: the tint stays on the picture the whole time the mask tool is open"
-            onClicked: app.editor.autoHideTint = !app.editor.autoHideTint
+            onClicked: app.editor.masking.autoHideTint = !app.editor.masking.autoHideTint
         }
     }
 
@@ -284,7 +284,7 @@ Column {
         label: "Amount"
         defaultValue: 100
         value: Math.round((settings.md.amount ?? 1) * 100)
-        onMoved: next => app.editor.setMaskAmount(settings.md.index, next / 100)
+        onMoved: next => app.editor.masking.setMaskAmount(settings.md.index, next / 100)
         onCommitted: app.editor.commit("Mask Amount")
     }
 

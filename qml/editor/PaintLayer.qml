@@ -15,8 +15,8 @@ MouseArea {
     readonly property var editor: app.editor
     readonly property bool removing: editor.tool === "remove"
     readonly property var maskData: {
-        const masks = editor.masks;
-        const i = editor.activeMask;
+        const masks = editor.masking.masks;
+        const i = editor.masking.activeMask;
         return masks && i >= 0 && i < masks.length ? masks[i] : null;
     }
     readonly property string kind: {
@@ -58,7 +58,7 @@ MouseArea {
         else if (removing)
             editor.addHealStroke(points, size);
         else
-            editor.paintMask(points, size, panel.brushFeather, panel.maskErase, panel.brushFlow, panel.brushDensity, panel.brushAuto, panel.brushSmooth);
+            editor.masking.paintMask(points, size, panel.brushFeather, panel.maskErase, panel.brushFlow, panel.brushDensity, panel.brushAuto, panel.brushSmooth);
         points = [];
         live.clear();
     }
@@ -95,10 +95,10 @@ MouseArea {
         } else if (kind === "linear") {
             const a = fraction(origin.x, origin.y);
             const b = fraction(mouse.x, mouse.y);
-            editor.setMaskLine(a[0], a[1], b[0], b[1]);
+            editor.masking.setMaskLine(a[0], a[1], b[0], b[1]);
         } else if (kind === "radial") {
             const c = fraction(origin.x, origin.y);
-            editor.setMaskEllipse(c[0], c[1], Math.abs(hover.x - origin.x) / width, Math.abs(hover.y - origin.y) / height, 0.5);
+            editor.masking.setMaskEllipse(c[0], c[1], Math.abs(hover.x - origin.x) / width, Math.abs(hover.y - origin.y) / height, 0.5);
         }
         cursor.requestPaint();
     }
@@ -121,9 +121,9 @@ MouseArea {
         if (removing)
             editor.removeObjectAt(f[0], f[1]);
         else if (panel.pickKind === "color")
-            editor.pickMaskColor(f[0], f[1]);
+            editor.masking.pickMaskColor(f[0], f[1]);
         else
-            editor.addMaskPart("object", panel.pickOp, f[0], f[1]);
+            editor.masking.addMaskPart("object", panel.pickOp, f[0], f[1]);
         panel.maskPicking = false;
     }
     onExited: cursor.requestPaint()

@@ -10,8 +10,8 @@ CMenu {
     readonly property bool subjectReady: app.editor.subjectAvailable === true && (app.editor.busyText ?? "") === ""
 
     function partCount() {
-        const masks = app.editor.masks ?? [];
-        const mask = masks[app.editor.activeMask ?? -1];
+        const masks = app.editor.masking.masks ?? [];
+        const mask = masks[app.editor.masking.activeMask ?? -1];
         return mask && mask.parts ? mask.parts.length : 0;
     }
 
@@ -19,7 +19,7 @@ CMenu {
     // the next click would re-colour an older range.
     function addColorRange() {
         const before = partCount();
-        app.editor.addMaskPart("color", op);
+        app.editor.masking.addMaskPart("color", op);
         if (partCount() <= before)
             return;
         panel.pickKind = "color";
@@ -31,13 +31,13 @@ CMenu {
     CMenuItem {
         text: "Subject"
         enabled: menu.subjectReady
-        onTriggered: app.editor.addMaskPart("subject", menu.op)
+        onTriggered: app.editor.masking.addMaskPart("subject", menu.op)
     }
 
     CMenuItem {
         text: "Background"
         enabled: menu.subjectReady
-        onTriggered: app.editor.addMaskPart("background", menu.op)
+        onTriggered: app.editor.masking.addMaskPart("background", menu.op)
     }
 
     CMenuItem {
@@ -57,18 +57,18 @@ CMenu {
         text: "Brush"
         onTriggered: {
             menu.panel.maskErase = menu.op === "subtract";
-            app.editor.addMaskPart("brush", menu.op);
+            app.editor.masking.addMaskPart("brush", menu.op);
         }
     }
 
     CMenuItem {
         text: "Linear gradient"
-        onTriggered: app.editor.addMaskPart("linear", menu.op)
+        onTriggered: app.editor.masking.addMaskPart("linear", menu.op)
     }
 
     CMenuItem {
         text: "Radial gradient"
-        onTriggered: app.editor.addMaskPart("radial", menu.op)
+        onTriggered: app.editor.masking.addMaskPart("radial", menu.op)
     }
 
     CMenuSeparator {
@@ -76,7 +76,7 @@ CMenu {
 
     CMenuItem {
         text: "Luminance range"
-        onTriggered: app.editor.addMaskPart("luma", menu.op)
+        onTriggered: app.editor.masking.addMaskPart("luma", menu.op)
     }
 
     CMenuItem {

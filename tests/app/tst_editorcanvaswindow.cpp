@@ -184,7 +184,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
 
         // A brush mask painted across the picture.
         editor->setTool(QStringLiteral("mask"));
-        QCOMPARE(editor->addMask(QStringLiteral("brush")), 0);
+        QCOMPARE(editor->masking()->addMask(QStringLiteral("brush")), 0);
         QTRY_VERIFY(item("paintLayer")->isVisible());
         QVERIFY(QQuickTest::qWaitForPolish(window));
         const QRectF canvasPicture = picture();

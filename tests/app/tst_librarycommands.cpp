@@ -270,7 +270,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         editor->setActive(true);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && editor->sourceBuffer(), 60000);
 
-        editor->cutOutSubject();
+        editor->masking()->cutOutSubject();
         QTRY_COMPARE_WITH_TIMEOUT(messages.last(),
                                   QStringLiteral("Saved as a new photograph: messi5-cutout.png"),
                                   120000);

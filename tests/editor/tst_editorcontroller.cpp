@@ -208,18 +208,18 @@ class TestEditorController : public QObject
         QCOMPARE(editor.zoom(), 1.0);
         QCOMPARE(editor.viewCentre(), QPointF(0.5, 0.5));
         QCOMPARE(editor.tool(), QStringLiteral("none"));
-        QCOMPARE(editor.activeMask(), -1);
+        QCOMPARE(editor.masking()->activeMask(), -1);
         QCOMPARE(editor.settleTimer().interval(), 160);
         QVERIFY(editor.settleTimer().isSingleShot());
 
-        const QStringList expected{"activeChanged",   "photoChanged",     "loadingChanged",
-                                   "settingsChanged", "cropModeChanged",  "toolChanged",
-                                   "busyChanged",     "peopleChanged",    "activeMaskChanged",
-                                   "clippingChanged", "viewChanged",      "zoomRequested",
-                                   "rawInfoChanged",  "photoCreated",     "compareModeChanged",
-                                   "presetsChanged",  "clipboardChanged", "editRevisionChanged",
-                                   "autoSyncChanged", "referenceChanged", "presetHoverChanged",
-                                   "previewChanged",  "notify",           "historyChanged"};
+        const QStringList expected{"activeChanged",    "photoChanged",        "loadingChanged",
+                                   "settingsChanged",  "cropModeChanged",     "toolChanged",
+                                   "busyChanged",      "peopleChanged",       "clippingChanged",
+                                   "viewChanged",      "zoomRequested",       "rawInfoChanged",
+                                   "photoCreated",     "compareModeChanged",  "presetsChanged",
+                                   "clipboardChanged", "editRevisionChanged", "autoSyncChanged",
+                                   "referenceChanged", "presetHoverChanged",  "previewChanged",
+                                   "notify",           "historyChanged"};
         const auto signalsOf = [](const QMetaObject& meta) {
             QStringList names;
             for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
@@ -230,6 +230,8 @@ class TestEditorController : public QObject
         QCOMPARE(signalsOf(EditorController::staticMetaObject), expected);
         QCOMPARE(signalsOf(PhotoExportController::staticMetaObject),
                  QStringList({"exportOptionsChanged", "exportPresetsChanged", "exportChanged"}));
+        QCOMPARE(signalsOf(MaskController::staticMetaObject),
+                 QStringList({"masksChanged", "activeMaskChanged"}));
     }
 
     void followsTheCurrentPhotograph()
@@ -270,7 +272,7 @@ class TestEditorController : public QObject
         QCOMPARE(rig.editor.viewCentre(), QPointF(0.5, 0.5));
         QVERIFY(!rig.editor.cropMode());
         QCOMPARE(rig.editor.tool(), QStringLiteral("none"));
-        QCOMPARE(rig.editor.activeMask(), -1);
+        QCOMPARE(rig.editor.masking()->activeMask(), -1);
         QCOMPARE(view.count(), 1);
         QCOMPARE(cropMode.count(), 1);
         QCOMPARE(tool.count(), 1);

@@ -130,26 +130,26 @@ class TestEditorMasks : public QObject
     {
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        QCOMPARE(rig.editor.addMask(QStringLiteral("Brush")), -1);
+        QCOMPARE(rig.editor.masking()->addMask(QStringLiteral("Brush")), -1);
         QCOMPARE(rig.steps(), 0);
 
-        QCOMPARE(rig.editor.addMask(QStringLiteral("luma")), 0);
+        QCOMPARE(rig.editor.masking()->addMask(QStringLiteral("luma")), 0);
         QCOMPARE(masksOf(rig)[0].name, QStringLiteral("Luminance Range 1"));
         QCOMPARE(masksOf(rig)[0].lumaLow, 0.6);
         QCOMPARE(masksOf(rig)[0].lumaHigh, 1.0);
-        QCOMPARE(rig.editor.activeMask(), 0);
+        QCOMPARE(rig.editor.masking()->activeMask(), 0);
         QCOMPARE(rig.lastLabel(), QStringLiteral("Add Mask"));
 
-        rig.editor.addMask(QStringLiteral("brush"));
-        rig.editor.addMask(QStringLiteral("brush"));
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
         QCOMPARE(masksOf(rig)[2].name, QStringLiteral("Brush 2"));
-        rig.editor.removeMask(1);
-        QCOMPARE(rig.editor.addMask(QStringLiteral("brush")), 2);
+        rig.editor.masking()->removeMask(1);
+        QCOMPARE(rig.editor.masking()->addMask(QStringLiteral("brush")), 2);
         QCOMPARE(masksOf(rig)[2].name, QStringLiteral("Brush 2"));
-        QCOMPARE(rig.editor.activeMask(), 2);
+        QCOMPARE(rig.editor.masking()->activeMask(), 2);
 
         fillMasks(rig, 16);
-        QCOMPARE(rig.editor.addMask(QStringLiteral("radial")), -1);
+        QCOMPARE(rig.editor.masking()->addMask(QStringLiteral("radial")), -1);
         QCOMPARE(masksOf(rig).size(), 16);
         QCOMPARE(rig.messages.last(), kFullMasks);
     }
@@ -158,10 +158,10 @@ class TestEditorMasks : public QObject
     {
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("linear"));
+        rig.editor.masking()->addMask(QStringLiteral("linear"));
         const QVariantList stroke = pointList({{0.3, 0.3}, {0.6, 0.6}});
-        rig.editor.paintMask(stroke, 0.05, 0.5, false);
-        rig.editor.paintMask(stroke, 0.05, 0.5, false);
+        rig.editor.masking()->paintMask(stroke, 0.05, 0.5, false);
+        rig.editor.masking()->paintMask(stroke, 0.05, 0.5, false);
         QCOMPARE(masksOf(rig)[0].parts.size(), 1);
         const MaskLayer& brush = masksOf(rig)[0].parts[0];
         QCOMPARE(brush.kind, QStringLiteral("brush"));
@@ -170,10 +170,10 @@ class TestEditorMasks : public QObject
         QCOMPARE(brush.strokes.size(), 2);
         QCOMPARE(rig.lastLabel(), QStringLiteral("Paint Mask"));
 
-        rig.editor.addMaskPart(QStringLiteral("radial"), QStringLiteral("subtract"));
+        rig.editor.masking()->addMaskPart(QStringLiteral("radial"), QStringLiteral("subtract"));
         QCOMPARE(rig.lastLabel(), QStringLiteral("Subtract from Mask"));
         QCOMPARE(masksOf(rig)[0].parts[1].op, QStringLiteral("subtract"));
-        rig.editor.paintMask(stroke, 0.05, 0.5, true);
+        rig.editor.masking()->paintMask(stroke, 0.05, 0.5, true);
         QCOMPARE(masksOf(rig)[0].parts.size(), 3);
         QCOMPARE(masksOf(rig)[0].parts[2].name, QStringLiteral("Brush"));
         QVERIFY(masksOf(rig)[0].parts[2].strokes[0].erase);
@@ -207,7 +207,7 @@ class TestEditorMasks : public QObject
         QFETCH(double, radius);
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(kind);
+        rig.editor.masking()->addMask(kind);
         fillParts(rig, 0, parts, QStringLiteral("radial"));
         DevelopSettings recipe = rig.editor.workingSettings();
         MaskStroke dab;
@@ -216,7 +216,7 @@ class TestEditorMasks : public QObject
             recipe.masks[0].strokes.append(dab);
         rig.editor.setWorkingSettingsForTest(recipe);
 
-        rig.editor.paintMask(points, radius, 0.5, false, 1, 1, false, 0.5);
+        rig.editor.masking()->paintMask(points, radius, 0.5, false, 1, 1, false, 0.5);
         QCOMPARE(rig.editor.workingSettings(), recipe);
         QCOMPARE(rig.steps(), 1);
     }
@@ -225,7 +225,7 @@ class TestEditorMasks : public QObject
     {
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("brush"));
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
         // A zigzag with entries that are no points in between.
         QList<QPointF> zigzag;
         for (int i = 0; i < 11; ++i)
@@ -233,7 +233,7 @@ class TestEditorMasks : public QObject
         QVariantList points = pointList(zigzag);
         points.insert(3, QVariant(QVariantList{kNaN, 0.5}));
         points.insert(1, QVariant(QStringLiteral("x")));
-        rig.editor.paintMask(points, 0, 0.5, false, 1, 1, false, 0.5);
+        rig.editor.masking()->paintMask(points, 0, 0.5, false, 1, 1, false, 0.5);
 
         const MaskStroke& stroke = masksOf(rig)[0].strokes.last();
         QCOMPARE(stroke.radius, 0.002);
@@ -244,7 +244,8 @@ class TestEditorMasks : public QObject
         QVERIFY(qAbs(stroke.points[5].x() - 0.35) < 1e-9);
         QVERIFY(qAbs(stroke.points[5].y() - (5 * 0.6 + 4 * 0.4) / 9) < 1e-9);
 
-        rig.editor.paintMask(pointList({{0.2, 0.2}, {0.8, 0.4}}), 0.01, 0.5, false, 1, 1, false, 1);
+        rig.editor.masking()->paintMask(pointList({{0.2, 0.2}, {0.8, 0.4}}), 0.01, 0.5, false, 1, 1,
+                                        false, 1);
         QCOMPARE(masksOf(rig)[0].strokes.last().points, (QList<QPointF>{{0.2, 0.2}, {0.8, 0.4}}));
     }
 
@@ -267,9 +268,9 @@ class TestEditorMasks : public QObject
         QFETCH(double, colorRange);
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("color"));
-        rig.editor.setMaskTarget(0, QStringLiteral("lumaHigh"), 0.7);
-        rig.editor.setMaskTarget(0, name, value);
+        rig.editor.masking()->addMask(QStringLiteral("color"));
+        rig.editor.masking()->setMaskTarget(0, QStringLiteral("lumaHigh"), 0.7);
+        rig.editor.masking()->setMaskTarget(0, name, value);
         QCOMPARE(masksOf(rig)[0].lumaLow, lumaLow);
         QCOMPARE(masksOf(rig)[0].colorRange, colorRange);
     }
@@ -278,14 +279,14 @@ class TestEditorMasks : public QObject
     {
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("brush"));
-        rig.editor.setMaskAdjust(0, QStringLiteral("exposure"), 9);
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
+        rig.editor.masking()->setMaskAdjust(0, QStringLiteral("exposure"), 9);
         QCOMPARE(masksOf(rig)[0].adjust.value(QStringLiteral("exposure")), 5.0);
-        rig.editor.setMaskAdjust(0, QStringLiteral("exposure"), 0);
+        rig.editor.masking()->setMaskAdjust(0, QStringLiteral("exposure"), 0);
         QVERIFY(masksOf(rig)[0].adjust.isEmpty());
-        rig.editor.setMaskAdjust(0, QStringLiteral("bogus"), 1);
+        rig.editor.masking()->setMaskAdjust(0, QStringLiteral("bogus"), 1);
         QVERIFY(masksOf(rig)[0].adjust.isEmpty());
-        rig.editor.setMaskAmount(0, -3);
+        rig.editor.masking()->setMaskAmount(0, -3);
         QCOMPARE(masksOf(rig)[0].amount, 0.0);
     }
 
@@ -294,27 +295,29 @@ class TestEditorMasks : public QObject
         EditorRig rig;
         rig.vision.foregroundAnswer = brevo::Result<vision::Instances>::success(sceneObjects());
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("color"));
-        rig.editor.addMaskPart(QStringLiteral("radial"), QStringLiteral("add"));
-        rig.editor.addMaskPart(QStringLiteral("linear"), QStringLiteral("add"));
+        rig.editor.masking()->addMask(QStringLiteral("color"));
+        rig.editor.masking()->addMaskPart(QStringLiteral("radial"), QStringLiteral("add"));
+        rig.editor.masking()->addMaskPart(QStringLiteral("linear"), QStringLiteral("add"));
         const DevelopSettings before = rig.editor.workingSettings();
         const int steps = rig.steps();
         const double inf = std::numeric_limits<double>::infinity();
         const QList<QPair<const char*, std::function<void()>>> calls{
-            {"amount", [&] { rig.editor.setMaskAmount(0, kNaN); }},
-            {"target", [&] { rig.editor.setMaskTarget(0, QStringLiteral("soften"), inf); }},
-            {"colour", [&] { rig.editor.pickMaskColor(kNaN, 0.5); }},
-            {"line", [&] { rig.editor.setMaskLine(0, 0, 1, kNaN); }},
-            {"ellipse", [&] { rig.editor.setMaskEllipse(0.5, 0.5, inf, 0.2, 0.3); }},
+            {"amount", [&] { rig.editor.masking()->setMaskAmount(0, kNaN); }},
+            {"target",
+             [&] { rig.editor.masking()->setMaskTarget(0, QStringLiteral("soften"), inf); }},
+            {"colour", [&] { rig.editor.masking()->pickMaskColor(kNaN, 0.5); }},
+            {"line", [&] { rig.editor.masking()->setMaskLine(0, 0, 1, kNaN); }},
+            {"ellipse", [&] { rig.editor.masking()->setMaskEllipse(0.5, 0.5, inf, 0.2, 0.3); }},
             {"brush",
              [&] {
-                 rig.editor.paintMask(pointList({{0.5, 0.5}}), 0.1, kNaN, false);
+                 rig.editor.masking()->paintMask(pointList({{0.5, 0.5}}), 0.1, kNaN, false);
              }},
             {"object",
              [&] {
-                 rig.editor.addMaskPart(QStringLiteral("object"), QStringLiteral("add"), kNaN, 0.5);
+                 rig.editor.masking()->addMaskPart(QStringLiteral("object"), QStringLiteral("add"),
+                                                   kNaN, 0.5);
              }},
-            {"subject", [&] { rig.editor.selectSubject(false, 0.5, -inf); }},
+            {"subject", [&] { rig.editor.masking()->selectSubject(false, 0.5, -inf); }},
         };
         for (const auto& [name, call] : calls) {
             call();
@@ -331,11 +334,11 @@ class TestEditorMasks : public QObject
         PhotoMarks marks = rig.session->assets().first().marks;
         marks.rotation = 90;
         rig.session->applyMarks({{rig.editor.currentAssetId(), marks}});
-        rig.editor.addMask(QStringLiteral("radial"));
-        rig.editor.setMaskEllipse(0.5, 0.5, 0.2, 0.1, 0.3);
+        rig.editor.masking()->addMask(QStringLiteral("radial"));
+        rig.editor.masking()->setMaskEllipse(0.5, 0.5, 0.2, 0.1, 0.3);
         QCOMPARE(masksOf(rig)[0].radiusX, 0.1);
         QCOMPARE(masksOf(rig)[0].radiusY, 0.2);
-        rig.editor.setMaskEllipse(0.5, 0.5, 0, 0.001, 0.3);
+        rig.editor.masking()->setMaskEllipse(0.5, 0.5, 0, 0.001, 0.3);
         QCOMPARE(masksOf(rig)[0].radiusX, 0.01);
         QCOMPARE(masksOf(rig)[0].radiusY, 0.01);
     }
@@ -347,14 +350,15 @@ class TestEditorMasks : public QObject
         picture.setPixel(0, 0, qRgb(255, 255, 255));
         EditorRig rig;
         QVERIFY(rig.ready(picture));
-        rig.editor.addMask(QStringLiteral("color"));
-        rig.editor.pickMaskColor(0, 0);
+        rig.editor.masking()->addMask(QStringLiteral("color"));
+        rig.editor.masking()->pickMaskColor(0, 0);
         // The corner pixel is counted 3 × 3 times of 25.
         const auto& rgb = masksOf(rig)[0].color;
         for (double channel : rgb)
             QVERIFY(qAbs(channel - 9.0 / 25) < 1e-6);
         QCOMPARE(rig.lastLabel(), QStringLiteral("Pick Color"));
-        QCOMPARE(rig.editor.masks()[0]
+        QCOMPARE(rig.editor.masking()
+                     ->masks()[0]
                      .toMap()[QStringLiteral("target")]
                      .toMap()[QStringLiteral("sample")]
                      .toString(),
@@ -379,12 +383,12 @@ class TestEditorMasks : public QObject
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
         for (int i = 0; i < 3; ++i)
-            rig.editor.addMask(QStringLiteral("brush"));
-        rig.editor.setActiveMask(99);
-        QCOMPARE(rig.editor.activeMask(), -1);
-        rig.editor.setActiveMask(active);
-        rig.editor.removeMask(removed);
-        QCOMPARE(rig.editor.activeMask(), after);
+            rig.editor.masking()->addMask(QStringLiteral("brush"));
+        rig.editor.masking()->setActiveMask(99);
+        QCOMPARE(rig.editor.masking()->activeMask(), -1);
+        rig.editor.masking()->setActiveMask(active);
+        rig.editor.masking()->removeMask(removed);
+        QCOMPARE(rig.editor.masking()->activeMask(), after);
         QCOMPARE(rig.lastLabel(), QStringLiteral("Delete Mask"));
     }
 
@@ -392,30 +396,30 @@ class TestEditorMasks : public QObject
     {
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("brush"));
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
         rig.editor.setTool(QStringLiteral("mask"));
-        rig.editor.setMaskAdjust(0, QStringLiteral("exposure"), 1);
-        QVERIFY(rig.editor.tintHidden());
-        QVERIFY(!rig.editor.overlayVisible());
-        rig.editor.peekMask(true);
-        QVERIFY(rig.editor.overlayVisible());
-        QVERIFY(rig.editor.tintHidden());
-        rig.editor.toggleMaskOverlay();
-        QVERIFY(!rig.editor.tintHidden());
-        QVERIFY(rig.editor.showMask());
-        rig.editor.setOverlayMode(QStringLiteral("red"));
-        QCOMPARE(rig.editor.overlayMode(), QStringLiteral("color"));
+        rig.editor.masking()->setMaskAdjust(0, QStringLiteral("exposure"), 1);
+        QVERIFY(rig.editor.masking()->tintHidden());
+        QVERIFY(!rig.editor.masking()->overlayVisible());
+        rig.editor.masking()->peekMask(true);
+        QVERIFY(rig.editor.masking()->overlayVisible());
+        QVERIFY(rig.editor.masking()->tintHidden());
+        rig.editor.masking()->toggleMaskOverlay();
+        QVERIFY(!rig.editor.masking()->tintHidden());
+        QVERIFY(rig.editor.masking()->showMask());
+        rig.editor.masking()->setOverlayMode(QStringLiteral("red"));
+        QCOMPARE(rig.editor.masking()->overlayMode(), QStringLiteral("color"));
     }
 
     void masksListReportsTheCurrentLayer()
     {
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("brush"));
-        rig.editor.paintMask(pointList({{0.5, 0.5}}), 0.05, 0.5, false);
-        rig.editor.addMaskPart(QStringLiteral("luma"), QStringLiteral("add"));
-        rig.editor.setMaskTarget(0, QStringLiteral("lumaHigh"), 0.9);
-        const QVariantMap mask = rig.editor.masks()[0].toMap();
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
+        rig.editor.masking()->paintMask(pointList({{0.5, 0.5}}), 0.05, 0.5, false);
+        rig.editor.masking()->addMaskPart(QStringLiteral("luma"), QStringLiteral("add"));
+        rig.editor.masking()->setMaskTarget(0, QStringLiteral("lumaHigh"), 0.9);
+        const QVariantMap mask = rig.editor.masking()->masks()[0].toMap();
         QCOMPARE(mask[QStringLiteral("kind")].toString(), QStringLiteral("brush"));
         QCOMPARE(mask[QStringLiteral("editKind")].toString(), QStringLiteral("luma"));
         QCOMPARE(mask[QStringLiteral("strokes")].toInt(), 1);
@@ -445,10 +449,10 @@ class TestEditorMasks : public QObject
         QFETCH(QRgb, outside);
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("radial"));
-        rig.editor.setMaskEllipse(0.5, 0.5, 0.3, 0.3, 0);
+        rig.editor.masking()->addMask(QStringLiteral("radial"));
+        rig.editor.masking()->setMaskEllipse(0.5, 0.5, 0.3, 0.3, 0);
         rig.editor.commit(QStringLiteral("Adjust Mask"));
-        rig.editor.setOverlayMode(mode);
+        rig.editor.masking()->setOverlayMode(mode);
         rig.editor.setTool(QStringLiteral("mask"));
         const auto overlayAt = [&rig](double x, double y) {
             const QImage& overlay = rig.editor.overlayImage();
@@ -457,7 +461,7 @@ class TestEditorMasks : public QObject
         };
         QTRY_COMPARE_WITH_TIMEOUT(overlayAt(0.5, 0.5), inside, EditorRig::kWaitMs);
         QCOMPARE(overlayAt(0.02, 0.02), outside);
-        rig.editor.setShowMask(false);
+        rig.editor.masking()->setShowMask(false);
         QTRY_VERIFY_WITH_TIMEOUT(rig.editor.overlayImage().isNull(), EditorRig::kWaitMs);
     }
 
@@ -466,7 +470,7 @@ class TestEditorMasks : public QObject
         EditorRig rig;
         rig.vision.foregroundAnswer = brevo::Result<vision::Instances>::success(sceneObjects());
         QVERIFY(rig.ready(scene()));
-        rig.editor.selectSubject(true);
+        rig.editor.masking()->selectSubject(true);
         QTRY_COMPARE_WITH_TIMEOUT(masksOf(rig).size(), 1, EditorRig::kWaitMs);
         QCOMPARE(masksOf(rig)[0].kind, QStringLiteral("raster"));
         QCOMPARE(masksOf(rig)[0].name, QStringLiteral("Background"));
@@ -475,7 +479,7 @@ class TestEditorMasks : public QObject
         QCOMPARE(rig.editor.tool(), QStringLiteral("mask"));
 
         // Where both boxes are lit, the one listed first is taken.
-        rig.editor.selectSubject(false, 170.0 / 400, 150.0 / 300);
+        rig.editor.masking()->selectSubject(false, 170.0 / 400, 150.0 / 300);
         QCOMPARE(masksOf(rig).size(), 2);
         const MaskLayer& object = masksOf(rig)[1];
         QCOMPARE(object.name, QStringLiteral("Object"));
@@ -483,9 +487,9 @@ class TestEditorMasks : public QObject
         QVERIFY(lit(object.raster, {0.3, 0.4}) > 128);
         QVERIFY(lit(object.raster, {0.62, 0.7}) < 128);
         QCOMPARE(rig.lastLabel(), QStringLiteral("Select Subject"));
-        QCOMPARE(rig.editor.activeMask(), 1);
+        QCOMPARE(rig.editor.masking()->activeMask(), 1);
 
-        rig.editor.addMaskPart(QStringLiteral("background"), QStringLiteral("subtract"));
+        rig.editor.masking()->addMaskPart(QStringLiteral("background"), QStringLiteral("subtract"));
         QCOMPARE(masksOf(rig)[1].parts.size(), 1);
         const MaskLayer& part = masksOf(rig)[1].parts[0];
         QVERIFY(part.invert);
@@ -495,14 +499,14 @@ class TestEditorMasks : public QObject
 
         fillParts(rig, 1, 12, QStringLiteral("radial"));
         const int steps = rig.steps();
-        rig.editor.addMaskPart(QStringLiteral("subject"), QStringLiteral("add"));
+        rig.editor.masking()->addMaskPart(QStringLiteral("subject"), QStringLiteral("add"));
         QCOMPARE(rig.messages.last(), kFullParts);
         QCOMPARE(rig.steps(), steps);
 
         fillMasks(rig, 16);
-        rig.editor.selectSubject(false, 0.02, 0.02);
+        rig.editor.masking()->selectSubject(false, 0.02, 0.02);
         QCOMPARE(rig.messages.last(), kNoObject);
-        rig.editor.selectSubject(false);
+        rig.editor.masking()->selectSubject(false);
         QCOMPARE(rig.messages.last(), kFullMasks);
         QCOMPARE(masksOf(rig).size(), 16);
         QCOMPARE(rig.steps(), steps);
@@ -535,7 +539,7 @@ class TestEditorMasks : public QObject
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
         rig.editor.setPeopleForTests(threePeople(), scene());
-        rig.editor.addPeopleMask(persons, parts);
+        rig.editor.masking()->addPeopleMask(persons, parts);
         if (name.isEmpty()) {
             QVERIFY(masksOf(rig).isEmpty());
             QCOMPARE(rig.steps(), 0);
@@ -547,7 +551,7 @@ class TestEditorMasks : public QObject
         QCOMPARE(masksOf(rig)[0].kind, QStringLiteral("raster"));
         QCOMPARE(rig.lastLabel(), QStringLiteral("Select People"));
         QCOMPARE(rig.editor.tool(), QStringLiteral("mask"));
-        QVERIFY(!rig.editor.masks()[0].toMap()[QStringLiteral("people")].isNull());
+        QVERIFY(!rig.editor.masking()->masks()[0].toMap()[QStringLiteral("people")].isNull());
     }
 
     void peopleMasksChangeAndRefuse()
@@ -555,16 +559,16 @@ class TestEditorMasks : public QObject
         EditorRig rig;
         QVERIFY(rig.ready(scene()));
         rig.editor.setPeopleForTests(threePeople(), scene());
-        rig.editor.addPeopleMask({}, {QStringLiteral("person")});
-        rig.editor.setPeopleMask(0, {0}, {});
+        rig.editor.masking()->addPeopleMask({}, {QStringLiteral("person")});
+        rig.editor.masking()->setPeopleMask(0, {0}, {});
         QCOMPARE(masksOf(rig)[0].name, QStringLiteral("Person 1"));
-        QCOMPARE(rig.editor.masks()[0].toMap()[QStringLiteral("people")].toMap(),
+        QCOMPARE(rig.editor.masking()->masks()[0].toMap()[QStringLiteral("people")].toMap(),
                  (QVariantMap{{QStringLiteral("persons"), QVariantList{0}},
                               {QStringLiteral("parts"), QStringList{"person"}}}));
         QCOMPARE(rig.lastLabel(), QStringLiteral("Change People Mask"));
 
         // Nobody here has teeth drawn.
-        rig.editor.addPeopleMask({0}, {QStringLiteral("teeth")});
+        rig.editor.masking()->addPeopleMask({0}, {QStringLiteral("teeth")});
         QCOMPARE(rig.messages.last(),
                  QStringLiteral("Nothing of that kind was found for the chosen people."));
 
@@ -574,7 +578,7 @@ class TestEditorMasks : public QObject
         for (const QString& key : people::partKeys())
             all.people[0].parts.insert(key, all.people[0].parts.value(QStringLiteral("person")));
         rig.editor.setPeopleForTests(all, scene());
-        rig.editor.addPeopleMask({0, 1}, people::partKeys());
+        rig.editor.masking()->addPeopleMask({0, 1}, people::partKeys());
         const QString name = masksOf(rig).last().name;
         QCOMPARE(name.size(), 80);
         QVERIFY(name.startsWith(QStringLiteral("People · Entire person, Facial skin")));
@@ -590,9 +594,9 @@ class TestEditorMasks : public QObject
         seen.segmentation = test::ellipseMask(kPhoto, QRectF(100, 20, 160, 280));
         rig.vision.peopleAnswer = brevo::Result<vision::PeopleObservation>::success(seen);
         QVERIFY(rig.ready(scene()));
-        rig.editor.addMask(QStringLiteral("brush"));
-        rig.editor.setPeopleMask(0, {0}, {QStringLiteral("person")});
-        rig.editor.removeMask(0);
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
+        rig.editor.masking()->setPeopleMask(0, {0}, {QStringLiteral("person")});
+        rig.editor.masking()->removeMask(0);
         const int steps = rig.steps();
         QTRY_COMPARE_WITH_TIMEOUT(rig.editor.peopleState(), QStringLiteral("ready"),
                                   EditorRig::kWaitMs);
@@ -618,7 +622,7 @@ class TestEditorMasks : public QObject
         rig.editor.setPeopleForTests(noisy, scene());
         QVERIFY(masks::encodeRaster(noise, 1536).size() > 1048576);
 
-        rig.editor.addPeopleMask({0}, {QStringLiteral("person")});
+        rig.editor.masking()->addPeopleMask({0}, {QStringLiteral("person")});
         QCOMPARE(masksOf(rig).size(), 1);
         const DevelopSettings reopened =
             DevelopSettings::fromBytes(rig.editor.workingSettings().toBytes());
@@ -643,14 +647,14 @@ class TestEditorMasks : public QObject
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
         QVERIFY(scene().save(source));
-        EditorController::CutoutRequest request;
+        MaskController::CutoutRequest request;
         request.sourcePath = source;
         request.projectPath = dir.filePath(QStringLiteral("Wedding.brevobook"));
         request.fileName = fileName;
         request.matte = QImage(kPhoto, QImage::Format_Grayscale8);
         request.matte.fill(255);
         for (const QString& name : written)
-            QCOMPARE(EditorController::writeCutout(request),
+            QCOMPARE(MaskController::writeCutout(request),
                      dir.filePath(QStringLiteral("Wedding Cutouts/") + name));
     }
 
@@ -666,7 +670,7 @@ class TestEditorMasks : public QObject
             for (int x = 0; x < matte.width(); ++x)
                 matte.scanLine(y)[x] = uchar(std::clamp((x - 96) * 32, 0, 255));
         QTemporaryDir dir;
-        EditorController::CutoutRequest request;
+        MaskController::CutoutRequest request;
         request.sourcePath = dir.filePath(QStringLiteral("p.png"));
         QVERIFY(picture.save(request.sourcePath));
         request.projectPath = dir.filePath(QStringLiteral("T.brevobook"));
@@ -682,7 +686,7 @@ class TestEditorMasks : public QObject
         darken.adjust.insert(QStringLiteral("exposure"), -5);
         request.recipe.masks.append(darken);
 
-        const QImage cutout = readPng(EditorController::writeCutout(request));
+        const QImage cutout = readPng(MaskController::writeCutout(request));
         QCOMPARE(cutout.size(), QSize(150, 100));
         QVERIFY(cutout.hasAlphaChannel());
         QCOMPARE(cutout.depth(), 32);
@@ -719,7 +723,7 @@ class TestEditorMasks : public QObject
     {
         QFETCH(QSize, size);
         QFETCH(int, radius);
-        QCOMPARE(EditorController::cutoutEdgeRadius(size), radius);
+        QCOMPARE(MaskController::cutoutEdgeRadius(size), radius);
     }
 
     void cutOutSubjectJoinsItsOwnProjectOnly()
@@ -730,7 +734,7 @@ class TestEditorMasks : public QObject
         PhotoMarks marks = rig.session->assets().first().marks;
         marks.rotation = 90;
         rig.session->applyMarks({{rig.editor.currentAssetId(), marks}});
-        rig.editor.addMask(QStringLiteral("brush"));
+        rig.editor.masking()->addMask(QStringLiteral("brush"));
         const int steps = rig.steps();
         QSignalSpy created(&rig.editor, &EditorController::photoCreated);
 
@@ -738,7 +742,7 @@ class TestEditorMasks : public QObject
         connect(&rig.editor, &EditorController::busyChanged, this,
                 [&]() { busyTexts << rig.editor.busyText(); });
 
-        rig.editor.cutOutSubject();
+        rig.editor.masking()->cutOutSubject();
         QVERIFY(created.wait(EditorRig::kWaitMs));
         QVERIFY(busyTexts.contains(QStringLiteral("Cutting out the subject…")));
         QCOMPARE(rig.editor.busyText(), QString());
@@ -749,7 +753,7 @@ class TestEditorMasks : public QObject
         QCOMPARE(rig.steps(), steps);
 
         // Ending after its project was closed, it is not added to the next one.
-        rig.editor.cutOutSubject();
+        rig.editor.masking()->cutOutSubject();
         rig.openAnother(QStringLiteral("Other"));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.messages.isEmpty(), EditorRig::kWaitMs);
         QCOMPARE(rig.messages.last(),
@@ -771,7 +775,7 @@ class TestEditorMasks : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.loading() && rig.editor.sourceBuffer(),
                                  EditorRig::kWaitMs);
         QSignalSpy created(&rig.editor, &EditorController::photoCreated);
-        rig.editor.cutOutSubject();
+        rig.editor.masking()->cutOutSubject();
         QVERIFY(created.wait(EditorRig::kWaitMs));
         const QString path = created.first().first().toString();
         QCOMPARE(path, rig.dir.filePath(QStringLiteral("T Cutouts/messi5-cutout.png")));
@@ -795,7 +799,7 @@ class TestEditorMasks : public QObject
         rig.vision.foregroundAnswer = brevo::Result<vision::Instances>::success(sceneObjects());
         QVERIFY(rig.ready(scene()));
         QVERIFY(QFile::remove(rig.session->assets().first().sourcePath));
-        rig.editor.cutOutSubject();
+        rig.editor.masking()->cutOutSubject();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.messages.isEmpty(), EditorRig::kWaitMs);
         QCOMPARE(rig.messages.last(), QStringLiteral("The cut-out could not be saved."));
         QCOMPARE(rig.editor.busyText(), QString());

@@ -54,8 +54,17 @@ Item {
             property string referenceName: "<b>ref</b>.jpg"
             property size outputPixels: Qt.size(6000, 4000)
             property var history: []
-            property var masks: []
-            property int activeMask: -1
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+
+                function addMask(kind) { app.editor.call("addMask", arguments); }
+                function paintMask(points, radius, feather, erase, flow, density, auto, smooth) { app.editor.call("paintMask", arguments); }
+                function setMaskLine(x0, y0, x1, y1) { app.editor.call("setMaskLine", arguments); }
+                function setMaskEllipse(cx, cy, rx, ry, feather) { app.editor.call("setMaskEllipse", arguments); }
+                function pickMaskColor(x, y) { app.editor.call("pickMaskColor", arguments); }
+                function addMaskPart(kind, op, x, y) { app.editor.call("addMaskPart", arguments); }
+            }
             property var crop: ({ straighten: 10 })
             property bool tatResult: true
 
@@ -68,7 +77,6 @@ Item {
             function matchExposures() { call("matchExposures", arguments); }
             function pasteSettings() { call("pasteSettings", arguments); }
             function resetAll() { call("resetAll", arguments); }
-            function addMask(kind) { call("addMask", arguments); }
             function setStraighten(degrees) { call("setStraighten", arguments); }
             function commit(label) { call("commit", arguments); }
             function pickWhiteBalance(x, y) { call("pickWhiteBalance", arguments); }
@@ -76,12 +84,7 @@ Item {
             function addCloneStroke(points, radius, side) { call("addCloneStroke", arguments); }
             function addSmartHealStroke(points, radius) { call("addSmartHealStroke", arguments); }
             function addHealStroke(points, radius) { call("addHealStroke", arguments); }
-            function paintMask(points, radius, feather, erase, flow, density, auto, smooth) { call("paintMask", arguments); }
-            function setMaskLine(x0, y0, x1, y1) { call("setMaskLine", arguments); }
-            function setMaskEllipse(cx, cy, rx, ry, feather) { call("setMaskEllipse", arguments); }
             function removeObjectAt(x, y) { call("removeObjectAt", arguments); }
-            function pickMaskColor(x, y) { call("pickMaskColor", arguments); }
-            function addMaskPart(kind, op, x, y) { call("addMaskPart", arguments); }
             function tatDrag(lift) { call("tatDrag", arguments); }
             function tatEnd() { call("tatEnd", arguments); }
 
@@ -104,7 +107,8 @@ Item {
 
         function reset() {
             log = [];
-            Object.assign(editor, { hasPhoto: true, fileName: "shore.jpg", loading: false, error: "", edited: false, busy: false, busyText: "", zoom: 1, zoomPercent: 0, tool: "none", compareMode: "after", canPaste: false, history: [], masks: [], activeMask: -1, tatResult: true });
+            Object.assign(editor, { hasPhoto: true, fileName: "shore.jpg", loading: false, error: "", edited: false, busy: false, busyText: "", zoom: 1, zoomPercent: 0, tool: "none", compareMode: "after", canPaste: false, history: [], tatResult: true });
+            Object.assign(editor.masking, { masks: [], activeMask: -1 });
             editor.crop = { straighten: 10 };
             Object.assign(editor.photoExport, { exportFormat: "jpg", exporting: false, exportDone: 0, exportTotal: 0 });
             Object.assign(photos, { selectedCount: 1, currentStars: 0, currentFlag: 0, currentLabel: "" });
@@ -406,7 +410,7 @@ Item {
             app.editor.zoomPercent = 66.7;
             app.editor.edited = !!data.edited;
             app.editor.history = new Array(data.history || 0).fill({});
-            app.editor.masks = new Array(data.masks || 0).fill({});
+            app.editor.masking.masks = new Array(data.masks || 0).fill({});
             if (data.pixels)
                 app.editor.outputPixels = data.pixels;
             app.editor.hasPhoto = data.photo !== false;
@@ -850,6 +854,7 @@ Item {
 
         function paintLayer(setup) {
             Object.assign(app.editor, setup.editor || {});
+            Object.assign(app.editor.masking, setup.masking || {});
             Object.assign(panel, setup.panel || {});
             panel.picking = false;
             return createTemporaryObject(paintComponent, root, { panel: panel });
@@ -862,11 +867,11 @@ Item {
                 { tag: "tat over removal", editor: { tool: "remove" }, panel: { tat: "curve" }, kind: "tat" },
                 { tag: "object removal", editor: { tool: "remove" }, panel: { removeMode: "object" }, kind: "pick" },
                 { tag: "clone", editor: { tool: "remove" }, panel: { removeMode: "clone" }, kind: "brush" },
-                { tag: "mask pick", editor: { tool: "mask", masks: brushMask, activeMask: 0 }, panel: { maskPicking: true }, kind: "pick" },
-                { tag: "mask brush", editor: { tool: "mask", masks: brushMask, activeMask: 0 }, kind: "brush" },
-                { tag: "radial", editor: { tool: "mask", masks: [{ editKind: "radial" }], activeMask: 0 }, kind: "radial" },
-                { tag: "raster", editor: { tool: "mask", masks: [{ editKind: "raster" }], activeMask: 0 }, kind: "raster" },
-                { tag: "mask index past the list", editor: { tool: "mask", masks: brushMask, activeMask: 1 }, kind: "" }
+                { tag: "mask pick", editor: { tool: "mask" }, masking: { masks: brushMask, activeMask: 0 }, panel: { maskPicking: true }, kind: "pick" },
+                { tag: "mask brush", editor: { tool: "mask" }, masking: { masks: brushMask, activeMask: 0 }, kind: "brush" },
+                { tag: "radial", editor: { tool: "mask" }, masking: { masks: [{ editKind: "radial" }], activeMask: 0 }, kind: "radial" },
+                { tag: "raster", editor: { tool: "mask" }, masking: { masks: [{ editKind: "raster" }], activeMask: 0 }, kind: "raster" },
+                { tag: "mask index past the list", editor: { tool: "mask" }, masking: { masks: brushMask, activeMask: 1 }, kind: "" }
             ];
         }
 
@@ -879,7 +884,8 @@ Item {
         }
 
         function test_brushStrokes_data() {
-            const mask = { tool: "mask", masks: [{ editKind: "brush" }], activeMask: 0 };
+            const mask = { tool: "mask" };
+            const brush = { masks: [{ editKind: "brush" }], activeMask: 0 };
             const path = [[100, 100], [150, 120], [200, 100]];
             const pts = "[[0.25,0.5],[0.375,0.6],[0.5,0.5]]";
             return [
@@ -887,9 +893,9 @@ Item {
                 { tag: "smart", editor: { tool: "remove" }, panel: { removeMode: "ai" }, path: path, want: "addSmartHealStroke(" + pts + ",0.05)" },
                 { tag: "clone", editor: { tool: "remove" }, panel: { removeMode: "clone", cloneSide: "left" }, path: path, want: "addCloneStroke(" + pts + ",0.05,\"left\")" },
                 { tag: "red eye takes the press", editor: { tool: "remove" }, panel: { removeMode: "redeye" }, path: path, want: "fixRedEye(0.25,0.5,0.05)" },
-                { tag: "mask", editor: mask, panel: { maskErase: true }, path: path, want: "paintMask(" + pts + ",0.05,0.5,true,1,1,false,0.2)" },
-                { tag: "click is one point", editor: mask, path: [[100, 100]], want: "paintMask([[0.25,0.5]],0.05,0.5,false,1,1,false,0.2)" },
-                { tag: "pinned to the edges", editor: mask, path: [[100, 100], [-30, 260], [450, -20]], want: "paintMask([[0.25,0.5],[0,1],[1,0]],0.05,0.5,false,1,1,false,0.2)" }
+                { tag: "mask", editor: mask, masking: brush, panel: { maskErase: true }, path: path, want: "paintMask(" + pts + ",0.05,0.5,true,1,1,false,0.2)" },
+                { tag: "click is one point", editor: mask, masking: brush, path: [[100, 100]], want: "paintMask([[0.25,0.5]],0.05,0.5,false,1,1,false,0.2)" },
+                { tag: "pinned to the edges", editor: mask, masking: brush, path: [[100, 100], [-30, 260], [450, -20]], want: "paintMask([[0.25,0.5],[0,1],[1,0]],0.05,0.5,false,1,1,false,0.2)" }
             ];
         }
 
@@ -917,7 +923,7 @@ Item {
         function test_gradients(data) {
             // The guide draws while the gradient is dragged.
             failOnWarning(/TypeError/);
-            const layer = paintLayer({ editor: { tool: "mask", masks: [{ editKind: data.kind }], activeMask: 0 } });
+            const layer = paintLayer({ editor: { tool: "mask" }, masking: { masks: [{ editKind: data.kind }], activeMask: 0 } });
             mousePress(layer, 100, 100);
             mouseMove(layer, 200, 150);
             mouseMove(layer, 250, 250);

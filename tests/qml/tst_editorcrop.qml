@@ -23,8 +23,10 @@ Item {
             property string tool: "crop"
             property var values: ({})
             property var crop: ({ x: 0, y: 0, width: 1, height: 1 })
-            property var masks: []
-            property int activeMask: -1
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+            }
             property real frameAspect: 1.5
             property string outputSize: ""
             property bool edited: false

@@ -30,8 +30,10 @@ Item {
             property var stored: ""
             property var steps: []
             property var crop: ({})
-            property var masks: []
-            property int activeMask: -1
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+            }
             property var rawInfo: ({ isRaw: false })
             property bool edited: false
             property bool autoSync: false

@@ -32,6 +32,11 @@ Item {
             property bool showClipping: false
             property bool busy: false
             property var values: ({ blackWhite: 0 })
+            property QtObject masking: QtObject {
+                function toggleMaskOverlay() {
+                    app.log.push("toggleMaskOverlay()");
+                }
+            }
 
             function requestZoom(action, value) {
                 app.log.push("requestZoom(" + action + ")");
@@ -39,10 +44,6 @@ Item {
 
             function toggleReference() {
                 app.log.push("toggleReference()");
-            }
-
-            function toggleMaskOverlay() {
-                app.log.push("toggleMaskOverlay()");
             }
 
             function pasteSettings() {

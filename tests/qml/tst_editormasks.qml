@@ -24,72 +24,77 @@ Item {
             property string tool: "mask"
             property var values: ({})
             property var crop: ({})
-            property var masks: []
-            property int activeMask: -1
             property bool edited: false
             property string busyText: ""
             property bool subjectAvailable: true
             property string peopleState: "idle"
             property var people: []
             property int healCount: 0
-            property string overlayMode: "color"
-            property bool autoHideTint: true
-            property bool overlayVisible: true
-            property bool tintHidden: false
-            property bool showMask: true
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+                property string overlayMode: "color"
+                property bool autoHideTint: true
+                property bool overlayVisible: true
+                property bool tintHidden: false
+                property bool showMask: true
 
-            // Publishes a new list, as the controller does on every change.
-            function publish(list) {
-                masks = list.map((m, i) => Object.assign({}, m, { index: i }));
-            }
+                // Publishes a new list, as the controller does on every change.
+                function publish(list) {
+                    masks = list.map((m, i) => Object.assign({}, m, { index: i }));
+                }
 
-            function changed(index, change) {
-                publish(masks.map((m, i) => i === index ? Object.assign({}, m, change(m)) : m));
-            }
+                function changed(index, change) {
+                    publish(masks.map((m, i) => i === index ? Object.assign({}, m, change(m)) : m));
+                }
 
-            function addMask(kind) {
-                app.log.push("addMask(" + kind + ")");
-                if (masks.length >= 16)
-                    return -1;
-                publish(masks.concat([test.mask(kind + " " + (masks.length + 1), kind)]));
-                activeMask = masks.length - 1;
-                return activeMask;
-            }
+                function addMask(kind) {
+                    app.log.push("addMask(" + kind + ")");
+                    if (masks.length >= 16)
+                        return -1;
+                    publish(masks.concat([test.mask(kind + " " + (masks.length + 1), kind)]));
+                    activeMask = masks.length - 1;
+                    return activeMask;
+                }
 
-            function addMaskPart(kind, op) {
-                app.log.push("addMaskPart(" + kind + "," + op + ")");
-                const mask = masks[activeMask];
-                if (!mask || mask.parts.length >= 12)
-                    return;
-                changed(activeMask, m => ({ parts: m.parts.concat([{ name: kind, op: op }]), editKind: kind }));
-            }
+                function addMaskPart(kind, op) {
+                    app.log.push("addMaskPart(" + kind + "," + op + ")");
+                    const mask = masks[activeMask];
+                    if (!mask || mask.parts.length >= 12)
+                        return;
+                    changed(activeMask, m => ({ parts: m.parts.concat([{ name: kind, op: op }]), editKind: kind }));
+                }
 
-            function setMaskAdjust(index, name, value) {
-                app.log.push("setMaskAdjust");
-                changed(index, m => ({ adjust: Object.assign({}, m.adjust, { [name]: value }) }));
-            }
+                function setMaskAdjust(index, name, value) {
+                    app.log.push("setMaskAdjust");
+                    changed(index, m => ({ adjust: Object.assign({}, m.adjust, { [name]: value }) }));
+                }
 
-            function setMaskTarget(index, name, value) {
-                app.log.push("setMaskTarget(" + name + ")");
-                changed(index, m => {
-                    const t = Object.assign({}, m.target);
-                    t[name] = name === "lumaLow" ? Math.min(value, t.lumaHigh) : value;
-                    return { target: t };
-                });
-            }
+                function setMaskTarget(index, name, value) {
+                    app.log.push("setMaskTarget(" + name + ")");
+                    changed(index, m => {
+                        const t = Object.assign({}, m.target);
+                        t[name] = name === "lumaLow" ? Math.min(value, t.lumaHigh) : value;
+                        return { target: t };
+                    });
+                }
 
-            function removeMask(index) {
-                app.log.push("removeMask(" + index + ")");
-                publish(masks.filter((m, i) => i !== index));
-                activeMask = index === activeMask ? -1 : index < activeMask ? activeMask - 1 : activeMask;
+                function removeMask(index) {
+                    app.log.push("removeMask(" + index + ")");
+                    publish(masks.filter((m, i) => i !== index));
+                    activeMask = index === activeMask ? -1 : index < activeMask ? activeMask - 1 : activeMask;
+                }
+
+                function addPeopleMask(persons, parts) {
+                    app.log.push("addPeopleMask(" + JSON.stringify(persons) + "," + JSON.stringify(parts) + ")");
+                }
+
+                function peekMask(on) {
+                }
             }
 
             function commit(label) {
                 app.log.push("commit(" + label + ")");
-            }
-
-            function addPeopleMask(persons, parts) {
-                app.log.push("addPeopleMask(" + JSON.stringify(persons) + "," + JSON.stringify(parts) + ")");
             }
 
             function removePeople(persons) {
@@ -102,9 +107,6 @@ Item {
 
             function undoHeal() {
                 app.log.push("undoHeal()");
-            }
-
-            function peekMask(on) {
             }
 
             function groupsEdited(groups) {
@@ -131,8 +133,8 @@ Item {
         function reset() {
             log = [];
             editor.tool = "mask";
-            editor.masks = [];
-            editor.activeMask = -1;
+            editor.masking.masks = [];
+            editor.masking.activeMask = -1;
             editor.busyText = "";
             editor.subjectAvailable = true;
             editor.peopleState = "idle";
@@ -355,8 +357,8 @@ Item {
         }
 
         function test_colorRangeArmsOnlyWhenMade(data) {
-            app.editor.masks = masks(data.masks, "color");
-            app.editor.activeMask = 0;
+            app.editor.masking.masks = masks(data.masks, "color");
+            app.editor.masking.activeMask = 0;
             choose("rangeMenu", 1);
             compare(app.log, ["addMask(color)"]);
             compare(panel.maskPicking, data.armed);
@@ -376,8 +378,8 @@ Item {
             const list = masks(1, "color");
             for (let i = 0; i < data.parts; ++i)
                 list[0].parts.push({ name: "Brush", op: "add" });
-            app.editor.masks = list;
-            app.editor.activeMask = 0;
+            app.editor.masking.masks = list;
+            app.editor.masking.activeMask = 0;
             choose("maskAddMenu", 9, named("maskAdd"));
             compare(app.log, ["addMaskPart(color,add)"]);
             compare(panel.maskPicking, data.armed);
@@ -391,8 +393,8 @@ Item {
         }
 
         function test_brushPartSetsErase(data) {
-            app.editor.masks = masks(1, "linear");
-            app.editor.activeMask = 0;
+            app.editor.masking.masks = masks(1, "linear");
+            app.editor.masking.activeMask = 0;
             panel.maskErase = !data.erase;
             settle();
             const chip = named(data.op === "add" ? "maskAdd" : "maskSubtract");
@@ -410,8 +412,8 @@ Item {
         // Cards.
 
         function test_localSliderSurvivesNewLists() {
-            app.editor.masks = masks(2, "linear");
-            app.editor.activeMask = 1;
+            app.editor.masking.masks = masks(2, "linear");
+            app.editor.masking.activeMask = 1;
             settle();
             const card = named("maskCard_1");
             const row = named("local_contrast", card);
@@ -426,14 +428,14 @@ Item {
                 verify(track.pressed);
             }
             mouseRelease(track, x + 30, track.height / 2);
-            verify(app.editor.masks[1].adjust.contrast > 0);
+            verify(app.editor.masking.masks[1].adjust.contrast > 0);
             compare(app.log[app.log.length - 1], "commit(Adjust Mask)");
             verify(handle.x > x);
         }
 
         function test_deleteBeforeTheActiveMask() {
-            app.editor.masks = masks(3, "linear");
-            app.editor.activeMask = 2;
+            app.editor.masking.masks = masks(3, "linear");
+            app.editor.masking.activeMask = 2;
             settle();
             const second = named("maskCard_1");
             mouseClick(named("maskDeleteButton", second));
@@ -447,20 +449,20 @@ Item {
         }
 
         function test_fromSnapsBackOnRelease() {
-            app.editor.masks = [Object.assign(mask("Luminance Range 1", "luma"), { index: 0, target: { lumaLow: 0.2, lumaHigh: 0.5, lumaSmooth: 0.2 } })];
-            app.editor.activeMask = 0;
+            app.editor.masking.masks = [Object.assign(mask("Luminance Range 1", "luma"), { index: 0, target: { lumaLow: 0.2, lumaHigh: 0.5, lumaSmooth: 0.2 } })];
+            app.editor.masking.activeMask = 0;
             const from = named("lumaFrom");
             const track = named("sliderTrack", from);
             drag(from, 150);
-            compare(app.editor.masks[0].target.lumaLow, 0.5);
+            compare(app.editor.masking.masks[0].target.lumaLow, 0.5);
             compare(app.log[app.log.length - 1], "commit(Luminance Range)");
             compare(track.value, 50);
             compare(named("sliderValue", from).text, "50");
         }
 
         function test_fewerAdjustmentsKeepValues() {
-            app.editor.masks = [Object.assign(mask("Brush 1", "brush"), { index: 0, adjust: { clarity: 20 } })];
-            app.editor.activeMask = 0;
+            app.editor.masking.masks = [Object.assign(mask("Brush 1", "brush"), { index: 0, adjust: { clarity: 20 } })];
+            app.editor.masking.activeMask = 0;
             settle();
             verify(!named("local_clarity"));
             const more = named("moreMaskSliders");
@@ -472,7 +474,7 @@ Item {
             mouseClick(more);
             tryVerify(() => !named("local_clarity"));
             verify(named("local_saturation"));
-            compare(app.editor.masks[0].adjust.clarity, 20);
+            compare(app.editor.masking.masks[0].adjust.clarity, 20);
             compare(app.log, []);
         }
 
@@ -480,8 +482,8 @@ Item {
             const list = masks(1, "brush");
             list[0].name = "<b>Bold</b> 2";
             list[0].parts = [{ name: "<i>Area</i>", op: "subtract" }];
-            app.editor.masks = list;
-            app.editor.activeMask = 0;
+            app.editor.masking.masks = list;
+            app.editor.masking.activeMask = 0;
             const name = named("maskName");
             compare(name.text, "<b>Bold</b> 2");
             compare(name.textFormat, Text.PlainText);

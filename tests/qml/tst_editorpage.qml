@@ -46,8 +46,14 @@ Item {
             property string referenceName: ""
             property size outputPixels: Qt.size(-1, -1)
             property var history: []
-            property var masks: []
-            property int activeMask: -1
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+
+                function addMask(kind) {
+                    app.log.push("addMask(" + kind + ")");
+                }
+            }
             property string tool: "none"
             readonly property bool cropMode: tool === "crop"
             property string compareMode: "after"
@@ -69,10 +75,6 @@ Item {
 
             function pasteSettings() {
                 app.log.push("pasteSettings()");
-            }
-
-            function addMask(kind) {
-                app.log.push("addMask(" + kind + ")");
             }
 
             function groupsEdited(groups) {

@@ -25,8 +25,14 @@ Item {
             property var stored: ({})
             property var steps: []
             property var crop: ({})
-            property var masks: []
-            property int activeMask: -1
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+
+                function addMask(kind) {
+                    app.log.push("addMask(" + kind + ")");
+                }
+            }
             property var rawInfo: ({ isRaw: false })
             property bool edited: false
             property bool autoSync: false
@@ -94,10 +100,6 @@ Item {
                 app.log.push("resetAll()");
             }
 
-            function addMask(kind) {
-                app.log.push("addMask(" + kind + ")");
-            }
-
             function lightSources() {
                 return [];
             }
@@ -113,8 +115,8 @@ Item {
             editor.stored = {};
             editor.steps = [];
             editor.crop = {};
-            editor.masks = [];
-            editor.activeMask = -1;
+            editor.masking.masks = [];
+            editor.masking.activeMask = -1;
             editor.edited = false;
             editor.autoSync = false;
             editor.editedGroups = [];
@@ -348,8 +350,8 @@ Item {
         }
 
         function test_brushInHand(data) {
-            app.editor.masks = data.masks;
-            app.editor.activeMask = data.active;
+            app.editor.masking.masks = data.masks;
+            app.editor.masking.activeMask = data.active;
             app.editor.tool = data.tool;
             panel.maskPicking = data.picking;
             compare(panel.brushInHand, data.expected);

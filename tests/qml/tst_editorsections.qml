@@ -26,9 +26,11 @@ Item {
             property var stored: ({})
             property var steps: []
             property var crop: ({})
-            property var masks: []
             property var mixer: []
-            property int activeMask: -1
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+            }
             property var rawInfo: ({ isRaw: false, summary: "" })
             property real kelvin: 0
             property string profile: ""

@@ -144,8 +144,8 @@ Item {
             verify(editorRig.addPhoto());
             app.editor.tool = "mask";
             for (let i = 0; i < 16; ++i)
-                verify(app.editor.addMask("color") >= 0);
-            const before = JSON.stringify(app.editor.masks);
+                verify(app.editor.masking.addMask("color") >= 0);
+            const before = JSON.stringify(app.editor.masking.masks);
             const menu = named("rangeMenu");
             menu.open();
             tryCompare(menu, "opened", true);
@@ -153,7 +153,7 @@ Item {
             compare(editorRig.lastMessage(), "That is as many masks as one photograph can hold.");
             verify(!panel.maskPicking);
             verify(!named("pickBanner").visible);
-            compare(JSON.stringify(app.editor.masks), before);
+            compare(JSON.stringify(app.editor.masking.masks), before);
         }
     }
 }

@@ -149,8 +149,10 @@ Item {
             property size outputPixels: Qt.size(-1, -1)
             property var history: []
             property var snapshots: []
-            property var masks: []
-            property int activeMask: -1
+            property QtObject masking: QtObject {
+                property var masks: []
+                property int activeMask: -1
+            }
             property string tool: "none"
             readonly property bool cropMode: tool === "crop"
             property string compareMode: "after"

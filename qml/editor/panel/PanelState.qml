@@ -49,9 +49,9 @@ QtObject {
     readonly property var v: app.editor.values ?? ({})
     readonly property bool on: app.editor.hasPhoto === true
     readonly property string tool: app.editor.tool ?? "none"
-    readonly property var maskList: app.editor.masks ?? []
+    readonly property var maskList: app.editor.masking.masks ?? []
     readonly property var activeMaskData: {
-        const index = app.editor.activeMask ?? -1;
+        const index = app.editor.masking.activeMask ?? -1;
         return index >= 0 && index < maskList.length ? maskList[index] : null;
     }
 

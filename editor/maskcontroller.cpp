@@ -1,5 +1,7 @@
 // Masks: the local adjustments of the current photograph, how the chosen one
 // is tinted on the picture, and the masks made from people and the subject.
+#include "maskcontroller.h"
+
 #include "editorcontroller.h"
 
 #include "geometry.h"
@@ -186,10 +188,20 @@ QString subjectLayerName(bool background, bool atPoint)
 
 // ---- Display state
 
-QVariantList EditorController::masks() const
+MaskController::MaskController(EditorController& editor) : m_editor(editor)
+{
+    connect(&editor, &EditorController::settingsChanged, this, &MaskController::masksChanged);
+}
+
+QList<MaskLayer>& MaskController::layers()
+{
+    return m_editor.m_workingSettings.masks;
+}
+
+QVariantList MaskController::masks() const
 {
     QVariantList list;
-    const QList<MaskLayer>& layers = m_workingSettings.masks;
+    const QList<MaskLayer>& layers = m_editor.workingSettings().masks;
     for (qsizetype i = 0; i < layers.size(); ++i) {
         const MaskLayer& mask = layers[i];
         QVariantMap adjust;
@@ -216,24 +228,47 @@ QVariantList EditorController::masks() const
     return list;
 }
 
-void EditorController::showTint()
+void MaskController::showTint()
 {
     if (!m_tintHidden) return;
     m_tintHidden = false;
     emit activeMaskChanged();
 }
 
-void EditorController::setActiveMask(int index)
+void MaskController::hideTintForAdjusting()
 {
-    if (index >= m_workingSettings.masks.size()) index = -1;
+    if (!m_autoHideTint || m_editor.tool() != QLatin1String("mask") || m_activeMask < 0 ||
+        m_tintHidden)
+        return;
+    m_tintHidden = true;
+    emit activeMaskChanged();
+}
+
+void MaskController::toolSwitched()
+{
+    m_maskPeek = false;
+    showTint();
+}
+
+int MaskController::tintedMask() const
+{
+    const bool tintShown = !m_tintHidden || m_maskPeek;
+    if (m_showMask && tintShown && m_editor.tool() == QLatin1String("mask") && !m_editor.cropMode())
+        return m_activeMask;
+    return -1;
+}
+
+void MaskController::setActiveMask(int index)
+{
+    if (index >= layers().size()) index = -1;
     if (index == m_activeMask) return;
     m_tintHidden = false;
     m_activeMask = index;
     emit activeMaskChanged();
-    requestRender();
+    m_editor.requestRender();
 }
 
-void EditorController::setShowMask(bool on)
+void MaskController::setShowMask(bool on)
 {
     if (on == m_showMask) {
         if (!on || !m_tintHidden) return;
@@ -243,10 +278,10 @@ void EditorController::setShowMask(bool on)
         if (on) m_tintHidden = false;
     }
     emit activeMaskChanged();
-    requestRender();
+    m_editor.requestRender();
 }
 
-void EditorController::toggleMaskOverlay()
+void MaskController::toggleMaskOverlay()
 {
     if (m_tintHidden) {
         m_showMask = true;
@@ -255,27 +290,27 @@ void EditorController::toggleMaskOverlay()
         m_showMask = !m_showMask;
     }
     emit activeMaskChanged();
-    requestRender();
+    m_editor.requestRender();
 }
 
-void EditorController::peekMask(bool on)
+void MaskController::peekMask(bool on)
 {
     m_maskPeek = on;
     if (!m_tintHidden) return;
     emit activeMaskChanged();
-    requestRender();
+    m_editor.requestRender();
 }
 
-void EditorController::setAutoHideTint(bool on)
+void MaskController::setAutoHideTint(bool on)
 {
     if (on == m_autoHideTint) return;
     m_autoHideTint = on;
     if (!on) m_tintHidden = false;
     emit activeMaskChanged();
-    requestRender();
+    m_editor.requestRender();
 }
 
-void EditorController::setOverlayMode(const QString& mode)
+void MaskController::setOverlayMode(const QString& mode)
 {
     const QString kept = mode == QLatin1String("onBlack") || mode == QLatin1String("onWhite")
                              ? mode
@@ -283,72 +318,72 @@ void EditorController::setOverlayMode(const QString& mode)
     if (kept == m_overlayMode) return;
     m_overlayMode = kept;
     emit activeMaskChanged();
-    requestRender();
+    m_editor.requestRender();
 }
 
 // ---- Shared steps
 
-bool EditorController::activeMaskValid() const
+bool MaskController::activeMaskValid() const
 {
-    return m_activeMask >= 0 && m_activeMask < m_workingSettings.masks.size();
+    return m_activeMask >= 0 && m_activeMask < m_editor.workingSettings().masks.size();
 }
 
-MaskLayer* EditorController::activeLayerOfKind(const QString& kind)
+MaskLayer* MaskController::activeLayerOfKind(const QString& kind)
 {
     if (!activeMaskValid()) return nullptr;
-    MaskLayer& mask = m_workingSettings.masks[m_activeMask];
+    MaskLayer& mask = layers()[m_activeMask];
     for (qsizetype i = mask.parts.size() - 1; i >= 0; --i)
         if (mask.parts[i].kind == kind) return &mask.parts[i];
     return mask.kind == kind ? &mask : nullptr;
 }
 
-bool EditorController::appendMaskPart(int mask, const MaskLayer& part)
+bool MaskController::appendMaskPart(int mask, const MaskLayer& part)
 {
-    if (mask < 0 || mask >= m_workingSettings.masks.size()) return false;
-    QList<MaskLayer>& parts = m_workingSettings.masks[mask].parts;
+    if (mask < 0 || mask >= layers().size()) return false;
+    QList<MaskLayer>& parts = layers()[mask].parts;
     if (parts.size() >= kMaxParts) {
-        emit notify(kFullOfParts, true);
+        emit m_editor.notify(kFullOfParts, true);
         return false;
     }
     parts.append(part);
     return true;
 }
 
-bool EditorController::appendRasterMask(MaskLayer layer, const QImage& area)
+bool MaskController::appendRasterMask(MaskLayer layer, const QImage& area)
 {
-    if (m_workingSettings.masks.size() >= kMaxMasks) {
-        emit notify(kFullOfMasks, true);
+    if (layers().size() >= kMaxMasks) {
+        emit m_editor.notify(kFullOfMasks, true);
         return false;
     }
     layer.kind = QStringLiteral("raster");
-    layer.raster = storedMask(area);
-    m_workingSettings.masks.append(layer);
-    m_activeMask = int(m_workingSettings.masks.size() - 1);
-    if (m_tool != QLatin1String("mask")) {
-        m_tool = QStringLiteral("mask");
-        emit toolChanged();
+    layer.raster = EditorController::storedMask(area);
+    layers().append(layer);
+    m_activeMask = int(layers().size() - 1);
+    if (m_editor.m_tool != QLatin1String("mask")) {
+        m_editor.m_tool = QStringLiteral("mask");
+        emit m_editor.toolChanged();
     }
     return true;
 }
 
-void EditorController::maskChanged(const QString& label)
+void MaskController::maskChanged(const QString& label)
 {
-    liveChanged(false);
-    if (!label.isEmpty()) commit(label);
+    m_editor.liveChanged(false);
+    if (!label.isEmpty()) m_editor.commit(label);
 }
 
 // ---- Masks and their shapes
 
-MaskLayer EditorController::drawnLayer(const QString& kind) const
+MaskLayer MaskController::drawnLayer(const QString& kind) const
 {
     MaskLayer layer;
     layer.kind = kind;
     if (kind == QLatin1String("linear")) {
         // Down the middle of the shown picture, from 20 % to 60 % of its height.
-        layer.start = toSource(QPointF(0.5, 0.2));
-        layer.end = toSource(QPointF(0.5, 0.6));
+        layer.start = m_editor.toSource(QPointF(0.5, 0.2));
+        layer.end = m_editor.toSource(QPointF(0.5, 0.6));
     } else if (kind == QLatin1String("radial")) {
-        layer.centre = toSource(QPointF(0.5, 0.5));
+        layer.centre = m_editor.toSource(QPointF(0.5, 0.5));
     } else if (kind == QLatin1String("luma")) {
         // The brightest tones.
         layer.lumaLow = 0.6;
@@ -356,13 +391,13 @@ MaskLayer EditorController::drawnLayer(const QString& kind) const
     return layer;
 }
 
-int EditorController::addMask(const QString& kind)
+int MaskController::addMask(const QString& kind)
 {
     showTint();
-    if (!hasPhoto() || m_cropMode) return -1;
-    QList<MaskLayer>& masks = m_workingSettings.masks;
+    if (!m_editor.hasPhoto() || m_editor.cropMode()) return -1;
+    QList<MaskLayer>& masks = layers();
     if (masks.size() >= kMaxMasks) {
-        emit notify(kFullOfMasks, true);
+        emit m_editor.notify(kFullOfMasks, true);
         return -1;
     }
     const KindName* row = drawnKind(kind);
@@ -379,12 +414,13 @@ int EditorController::addMask(const QString& kind)
     return m_activeMask;
 }
 
-void EditorController::paintMask(const QVariantList& points, double radius, double feather,
-                                 bool erase, double flow, double density, bool autoMask,
-                                 double smoothing)
+void MaskController::paintMask(const QVariantList& points, double radius, double feather,
+                               bool erase, double flow, double density, bool autoMask,
+                               double smoothing)
 {
     showTint();
-    if (!activeMaskValid() || !m_sourceBuffer || m_cropMode || points.isEmpty()) return;
+    if (!activeMaskValid() || !m_editor.sourceBuffer() || m_editor.cropMode() || points.isEmpty())
+        return;
     if (!allFinite({radius, feather, flow, density, smoothing})) return;
     // Smoothing reads neighbours, so entries that are no point go first.
     const QList<QPointF> path = smoothed(finitePairs(points), smoothing);
@@ -392,7 +428,8 @@ void EditorController::paintMask(const QVariantList& points, double radius, doub
 
     MaskStroke stroke;
     const double span = geometry::croppedSpanOfSource(
-        QSize(m_sourceBuffer->width, m_sourceBuffer->height), m_workingSettings.crop);
+        QSize(m_editor.sourceBuffer()->width, m_editor.sourceBuffer()->height),
+        m_editor.workingSettings().crop);
     stroke.radius = std::clamp(radius * span, 0.002, 0.3);
     stroke.feather = std::clamp(feather, 0.0, 1.0);
     stroke.flow = std::clamp(flow, 0.02, 1.0);
@@ -405,10 +442,11 @@ void EditorController::paintMask(const QVariantList& points, double radius, doub
             std::hypot(point.x() - last.x(), point.y() - last.y()) < 0.2 * radius)
             continue;
         last = point;
-        if (stroke.points.size() < recipe::kMaxPathPoints) stroke.points.append(toSource(point));
+        if (stroke.points.size() < recipe::kMaxPathPoints)
+            stroke.points.append(m_editor.toSource(point));
     }
 
-    MaskLayer& mask = m_workingSettings.masks[m_activeMask];
+    MaskLayer& mask = layers()[m_activeMask];
     MaskLayer* layer = nullptr;
     if (mask.kind == QLatin1String("brush") && mask.parts.isEmpty()) {
         layer = &mask;
@@ -429,45 +467,46 @@ void EditorController::paintMask(const QVariantList& points, double radius, doub
     maskChanged(erase ? QStringLiteral("Erase Mask") : QStringLiteral("Paint Mask"));
 }
 
-void EditorController::setMaskLine(double x0, double y0, double x1, double y1)
+void MaskController::setMaskLine(double x0, double y0, double x1, double y1)
 {
     showTint();
-    if (!allFinite({x0, y0, x1, y1}) || !activeMaskValid() || m_cropMode) return;
+    if (!allFinite({x0, y0, x1, y1}) || !activeMaskValid() || m_editor.cropMode()) return;
     MaskLayer* layer = activeLayerOfKind(QStringLiteral("linear"));
     if (!layer) return;
-    layer->start = toSource(QPointF(x0, y0));
-    layer->end = toSource(QPointF(x1, y1));
+    layer->start = m_editor.toSource(QPointF(x0, y0));
+    layer->end = m_editor.toSource(QPointF(x1, y1));
     maskChanged({});
 }
 
-void EditorController::setMaskEllipse(double cx, double cy, double rx, double ry, double feather)
+void MaskController::setMaskEllipse(double cx, double cy, double rx, double ry, double feather)
 {
     showTint();
-    if (!allFinite({cx, cy, rx, ry, feather}) || !activeMaskValid() || !m_sourceBuffer || m_cropMode)
+    if (!allFinite({cx, cy, rx, ry, feather}) || !activeMaskValid() || !m_editor.sourceBuffer() ||
+        m_editor.cropMode())
         return;
     MaskLayer* layer = activeLayerOfKind(QStringLiteral("radial"));
     if (!layer) return;
-    layer->centre = toSource(QPointF(cx, cy));
+    layer->centre = m_editor.toSource(QPointF(cx, cy));
     // Shown sideways, the picture's width is the source's height.
-    if (quarterTurns() % 2 == 1) std::swap(rx, ry);
-    const CropSettings& crop = m_workingSettings.crop;
-    const double s =
-        geometry::straightenScale(m_sourceBuffer->width, m_sourceBuffer->height, crop.straighten);
+    if (m_editor.quarterTurns() % 2 == 1) std::swap(rx, ry);
+    const CropSettings& crop = m_editor.workingSettings().crop;
+    const double s = geometry::straightenScale(m_editor.sourceBuffer()->width,
+                                               m_editor.sourceBuffer()->height, crop.straighten);
     layer->radiusX = std::clamp(rx * s * crop.rect.width(), 0.01, 1.5);
     layer->radiusY = std::clamp(ry * s * crop.rect.height(), 0.01, 1.5);
     layer->feather = std::clamp(feather, 0.0, 1.0);
     maskChanged({});
 }
 
-void EditorController::setMaskAdjust(int index, const QString& name, double value)
+void MaskController::setMaskAdjust(int index, const QString& name, double value)
 {
-    if (index < 0 || index >= m_workingSettings.masks.size()) return;
+    if (index < 0 || index >= layers().size()) return;
     if (!DevelopSettings::basicNames().contains(name)) return;
     DevelopSettings held;
     const double neutral = held.value(name);
     held.setValue(name, value);
     const double v = held.value(name);
-    QMap<QString, double>& adjust = m_workingSettings.masks[index].adjust;
+    QMap<QString, double>& adjust = layers()[index].adjust;
     if (v != neutral)
         adjust.insert(name, v);
     else
@@ -476,19 +515,19 @@ void EditorController::setMaskAdjust(int index, const QString& name, double valu
     maskChanged({});
 }
 
-void EditorController::setMaskAmount(int index, double amount)
+void MaskController::setMaskAmount(int index, double amount)
 {
-    if (index < 0 || index >= m_workingSettings.masks.size() || !std::isfinite(amount)) return;
-    m_workingSettings.masks[index].amount = std::clamp(amount, 0.0, 1.0);
+    if (index < 0 || index >= layers().size() || !std::isfinite(amount)) return;
+    layers()[index].amount = std::clamp(amount, 0.0, 1.0);
     hideTintForAdjusting();
     maskChanged({});
 }
 
-void EditorController::setMaskTarget(int index, const QString& name, double value)
+void MaskController::setMaskTarget(int index, const QString& name, double value)
 {
     showTint();
-    if (index < 0 || index >= m_workingSettings.masks.size() || !std::isfinite(value)) return;
-    MaskLayer& layer = currentLayer(m_workingSettings.masks[index]);
+    if (index < 0 || index >= layers().size() || !std::isfinite(value)) return;
+    MaskLayer& layer = currentLayer(layers()[index]);
     if (name == QLatin1String("soften"))
         layer.soften = std::clamp(value, 0.0, 1.0);
     else if (name == QLatin1String("edge"))
@@ -506,14 +545,15 @@ void EditorController::setMaskTarget(int index, const QString& name, double valu
     maskChanged({});
 }
 
-void EditorController::pickMaskColor(double x, double y)
+void MaskController::pickMaskColor(double x, double y)
 {
     showTint();
-    if (!allFinite({x, y}) || !activeMaskValid() || !m_sourceBuffer || m_cropMode) return;
+    if (!allFinite({x, y}) || !activeMaskValid() || !m_editor.sourceBuffer() || m_editor.cropMode())
+        return;
     MaskLayer* layer = activeLayerOfKind(QStringLiteral("color"));
     if (!layer) return;
-    const QPointF at = toSource(QPointF(x, y));
-    const ImageBuffer& source = *m_sourceBuffer;
+    const QPointF at = m_editor.toSource(QPointF(x, y));
+    const ImageBuffer& source = *m_editor.sourceBuffer();
     const int w = source.width, h = source.height;
     const int column = std::clamp(int(std::trunc(w * at.x())), 0, w - 1);
     const int row = std::clamp(int(std::trunc(h * at.y())), 0, h - 1);
@@ -533,10 +573,11 @@ void EditorController::pickMaskColor(double x, double y)
     maskChanged(QStringLiteral("Pick Color"));
 }
 
-void EditorController::addMaskPart(const QString& kind, const QString& op, double x, double y)
+void MaskController::addMaskPart(const QString& kind, const QString& op, double x, double y)
 {
     showTint();
-    if (!hasPhoto() || m_cropMode || !activeMaskValid() || !allFinite({x, y})) return;
+    if (!m_editor.hasPhoto() || m_editor.cropMode() || !activeMaskValid() || !allFinite({x, y}))
+        return;
     const int mask = m_activeMask;
     const bool subtract = op == QLatin1String("subtract");
     MaskLayer part;
@@ -559,18 +600,18 @@ void EditorController::addMaskPart(const QString& kind, const QString& op, doubl
     if (!object && kind != QLatin1String("subject") && kind != QLatin1String("background")) return;
     if (object && (x < 0 || y < 0)) return;
     std::optional<QPointF> point;
-    if (object) point = toSource(QPointF(x, y));
+    if (object) point = m_editor.toSource(QPointF(x, y));
     part.kind = QStringLiteral("raster");
     part.invert = kind == QLatin1String("background");
     part.name = subjectLayerName(part.invert, object);
-    ensureSubject(
+    m_editor.ensureSubject(
         [this, part, point, mask, label](const subject::Result& result) mutable {
             const QImage area = subjectArea(result, point);
             if (area.isNull()) {
-                emit notify(kNoObject, true);
+                emit m_editor.notify(kNoObject, true);
                 return;
             }
-            part.raster = storedMask(area);
+            part.raster = EditorController::storedMask(area);
             if (!appendMaskPart(mask, part)) return;
             emit activeMaskChanged();
             maskChanged(label);
@@ -578,30 +619,30 @@ void EditorController::addMaskPart(const QString& kind, const QString& op, doubl
         {});
 }
 
-void EditorController::removeMaskPart(int mask, int part)
+void MaskController::removeMaskPart(int mask, int part)
 {
     showTint();
-    if (mask < 0 || part < 0 || mask >= m_workingSettings.masks.size()) return;
-    QList<MaskLayer>& parts = m_workingSettings.masks[mask].parts;
+    if (mask < 0 || part < 0 || mask >= layers().size()) return;
+    QList<MaskLayer>& parts = layers()[mask].parts;
     if (part >= parts.size()) return;
     parts.removeAt(part);
     emit activeMaskChanged();
     maskChanged(QStringLiteral("Remove Mask Part"));
 }
 
-void EditorController::invertMask(int index)
+void MaskController::invertMask(int index)
 {
     showTint();
-    if (index < 0 || index >= m_workingSettings.masks.size()) return;
-    MaskLayer& mask = m_workingSettings.masks[index];
+    if (index < 0 || index >= layers().size()) return;
+    MaskLayer& mask = layers()[index];
     mask.invert = !mask.invert;
     maskChanged(QStringLiteral("Invert Mask"));
 }
 
-void EditorController::removeMask(int index)
+void MaskController::removeMask(int index)
 {
-    if (index < 0 || index >= m_workingSettings.masks.size()) return;
-    m_workingSettings.masks.removeAt(index);
+    if (index < 0 || index >= layers().size()) return;
+    layers().removeAt(index);
     if (m_activeMask == index)
         m_activeMask = -1;
     else if (m_activeMask > index)
@@ -612,37 +653,36 @@ void EditorController::removeMask(int index)
 
 // ---- People masks and subject selections
 
-void EditorController::addPeopleMask(const QVariantList& persons, const QStringList& parts)
+void MaskController::addPeopleMask(const QVariantList& persons, const QStringList& parts)
 {
     showTint();
-    if (!hasPhoto() || m_cropMode) return;
+    if (!m_editor.hasPhoto() || m_editor.cropMode()) return;
     QList<int> chosen;
     for (const QVariant& person : persons)
         chosen.append(person.toInt());
-    ensurePeople([this, chosen, parts]() { applyPeopleMask(-1, chosen, parts); });
+    m_editor.ensurePeople([this, chosen, parts]() { applyPeopleMask(-1, chosen, parts); });
 }
 
-void EditorController::setPeopleMask(int index, const QVariantList& persons,
-                                     const QStringList& parts)
+void MaskController::setPeopleMask(int index, const QVariantList& persons, const QStringList& parts)
 {
     showTint();
-    if (!hasPhoto() || index < 0 || m_cropMode || index >= m_workingSettings.masks.size()) return;
+    if (!m_editor.hasPhoto() || index < 0 || m_editor.cropMode() || index >= layers().size())
+        return;
     QList<int> chosen;
     for (const QVariant& person : persons)
         chosen.append(person.toInt());
-    ensurePeople([this, index, chosen, parts]() {
+    m_editor.ensurePeople([this, index, chosen, parts]() {
         // The mask may have been deleted while the people were being found.
-        if (index < m_workingSettings.masks.size()) applyPeopleMask(index, chosen, parts);
+        if (index < layers().size()) applyPeopleMask(index, chosen, parts);
     });
 }
 
-void EditorController::applyPeopleMask(int index, const QList<int>& persons,
-                                       const QStringList& parts)
+void MaskController::applyPeopleMask(int index, const QList<int>& persons, const QStringList& parts)
 {
-    if (!m_people) return;
+    if (!m_editor.m_people) return;
     QList<int> who;
     for (int person : persons)
-        if (person >= 0 && person < m_people->people.size() && !who.contains(person))
+        if (person >= 0 && person < m_editor.m_people->people.size() && !who.contains(person))
             who.append(person);
     std::sort(who.begin(), who.end());
     if (!persons.isEmpty() && who.isEmpty()) return;
@@ -651,9 +691,10 @@ void EditorController::applyPeopleMask(int index, const QList<int>& persons,
         if (parts.contains(key)) keys.append(key);
     if (keys.isEmpty()) keys = {QStringLiteral("person")};
 
-    const QImage area = people::compose(*m_people, who, keys);
+    const QImage area = people::compose(*m_editor.m_people, who, keys);
     if (area.isNull()) {
-        emit notify(QStringLiteral("Nothing of that kind was found for the chosen people."), true);
+        emit m_editor.notify(
+            QStringLiteral("Nothing of that kind was found for the chosen people."), true);
         return;
     }
     // A longer name would come back shorter once the project is opened again.
@@ -665,10 +706,10 @@ void EditorController::applyPeopleMask(int index, const QList<int>& persons,
         layer.people = description;
         if (!appendRasterMask(layer, area)) return;
     } else {
-        if (index >= m_workingSettings.masks.size()) return;
-        MaskLayer& mask = m_workingSettings.masks[index];
+        if (index >= layers().size()) return;
+        MaskLayer& mask = layers()[index];
         mask.name = name;
-        mask.raster = storedMask(area);
+        mask.raster = EditorController::storedMask(area);
         mask.people = description;
         m_activeMask = index;
     }
@@ -676,17 +717,17 @@ void EditorController::applyPeopleMask(int index, const QList<int>& persons,
     maskChanged(index < 0 ? QStringLiteral("Select People") : QStringLiteral("Change People Mask"));
 }
 
-void EditorController::selectSubject(bool background, double x, double y)
+void MaskController::selectSubject(bool background, double x, double y)
 {
     showTint();
-    if (!hasPhoto() || m_cropMode || !allFinite({x, y})) return;
+    if (!m_editor.hasPhoto() || m_editor.cropMode() || !allFinite({x, y})) return;
     std::optional<QPointF> point;
-    if (x >= 0 && y >= 0) point = toSource(QPointF(x, y));
-    ensureSubject(
+    if (x >= 0 && y >= 0) point = m_editor.toSource(QPointF(x, y));
+    m_editor.ensureSubject(
         [this, background, point](const subject::Result& result) {
             const QImage area = subjectArea(result, point);
             if (area.isNull()) {
-                emit notify(kNoObject, true);
+                emit m_editor.notify(kNoObject, true);
                 return;
             }
             MaskLayer layer;

@@ -1,5 +1,7 @@
 // The subject cut-out: the developed photograph at full size with everything
 // but the subject clear, written as a new PNG in a folder beside the project.
+#include "maskcontroller.h"
+
 #include "editorcontroller.h"
 
 #include "editorcontroller_background.h"
@@ -103,12 +105,12 @@ QString saveUnderFreeName(const QString& folder, const QString& name, const QByt
 }
 } // namespace
 
-int EditorController::cutoutEdgeRadius(QSize picture)
+int MaskController::cutoutEdgeRadius(QSize picture)
 {
     return std::max(2, std::max(picture.width(), picture.height()) / 700);
 }
 
-QString EditorController::writeCutout(const CutoutRequest& request)
+QString MaskController::writeCutout(const CutoutRequest& request)
 {
     QImage picture;
     try {
@@ -142,23 +144,24 @@ QString EditorController::writeCutout(const CutoutRequest& request)
         folder, QFileInfo(request.fileName).completeBaseName() + QStringLiteral("-cutout"), bytes);
 }
 
-void EditorController::cutOutSubject()
+void MaskController::cutOutSubject()
 {
-    if (!hasPhoto() || !m_session || m_cuttingOut) return;
-    const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
+    if (!m_editor.hasPhoto() || !m_editor.m_session || m_cuttingOut) return;
+    const PhotoAsset* photo = m_editor.sessionPhoto(m_editor.currentAssetId());
     if (!photo) return;
     CutoutRequest request;
-    request.sourcePath = m_session->resolvePath(*photo);
-    request.projectPath = m_session->file().path();
-    request.recipe = m_workingSettings;
+    request.sourcePath = m_editor.m_session->resolvePath(*photo);
+    request.projectPath = m_editor.m_session->file().path();
+    request.recipe = m_editor.workingSettings();
     request.fileName = photo->fileName;
-    ensureSubject(
+    m_editor.ensureSubject(
         [this, request](const subject::Result& result) mutable {
             m_cuttingOut = true;
-            emit busyChanged();
+            emit m_editor.busyChanged();
             request.matte = result.mask;
+            // Owned by the editor, which waits for its work before it goes.
             runInBackground<QString>(
-                this, [request]() { return writeCutout(request); },
+                &m_editor, [request]() { return writeCutout(request); },
                 [this, projectPath = request.projectPath](const QString& path) {
                     cutoutFinished(path, projectPath);
                 });
@@ -166,20 +169,21 @@ void EditorController::cutOutSubject()
         {});
 }
 
-void EditorController::cutoutFinished(const QString& path, const QString& projectPath)
+void MaskController::cutoutFinished(const QString& path, const QString& projectPath)
 {
     m_cuttingOut = false;
-    emit busyChanged();
+    emit m_editor.busyChanged();
     if (path.isEmpty()) {
-        emit notify(QStringLiteral("The cut-out could not be saved."), true);
-    } else if (m_session && m_session->file().path() == projectPath) {
-        emit photoCreated(path);
+        emit m_editor.notify(QStringLiteral("The cut-out could not be saved."), true);
+    } else if (m_editor.m_session && m_editor.m_session->file().path() == projectPath) {
+        emit m_editor.photoCreated(path);
     } else {
         // Imported now it would land in whichever project is open instead.
-        emit notify(QStringLiteral("The cut-out was saved as %1, but its project was closed, "
-                                   "so it was not added.")
-                        .arg(QDir::toNativeSeparators(path)),
-                    false);
+        emit m_editor.notify(
+            QStringLiteral("The cut-out was saved as %1, but its project was closed, "
+                           "so it was not added.")
+                .arg(QDir::toNativeSeparators(path)),
+            false);
     }
 }
 
