@@ -93,6 +93,8 @@ QtObject {
     readonly property color edChipHover: "#6e6e6e"
     // The window behind an editor sheet.
     readonly property color edDim: "#99000000"
+    // The editor's text size: buttons, labels and the sheets' prose.
+    readonly property int edFont: 12
 
     // Corner radii, font sizes and spacing
     readonly property int radius: 6

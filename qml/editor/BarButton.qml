@@ -51,7 +51,7 @@ Button {
                 visible: control.text !== ""
                 text: control.text
                 color: control.ink
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 font.weight: control.primary ? Font.DemiBold : Font.Normal
             }
         }

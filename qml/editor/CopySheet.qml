@@ -108,7 +108,7 @@ EditorSheet {
                 ? "Choose what to share. The other selected photographs take these groups from this one now, and keep the rest of their own settings."
                 : "Choose what to copy. Pasting changes only these groups on the other photographs and leaves the rest of each as it is."
             color: Theme.edText
-            font.pixelSize: 12
+            font.pixelSize: Theme.edFont
         }
 
         Grid {
@@ -169,7 +169,7 @@ EditorSheet {
                             anchors.verticalCenter: parent.verticalCenter
                             text: check.modelData.label
                             color: check.on ? Theme.edTextBright : Theme.edText
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.edFont
                         }
                     }
                 }

@@ -233,7 +233,7 @@ Rectangle {
             text: button.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.pixelSize: 12
+            font.pixelSize: Theme.edFont
             color: Theme.edTextBright
         }
 

@@ -94,7 +94,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.editor.busyText
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 color: Theme.edTextBright
             }
         }

@@ -63,7 +63,7 @@ EditorSheet {
                 wrapMode: Text.Wrap
                 text: "These apply to the next export, whatever the format. A photograph is never enlarged."
                 color: Theme.edText
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
             }
 
             SheetCaption {
@@ -296,7 +296,7 @@ EditorSheet {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Add to each name"
                     color: Theme.edText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.edFont
                 }
 
                 CTextField {
@@ -322,7 +322,7 @@ EditorSheet {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Text"
                     color: Theme.edText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.edFont
                 }
 
                 CTextField {

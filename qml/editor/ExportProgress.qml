@@ -23,7 +23,7 @@ Rectangle {
         Text {
             objectName: "exportCount"
             text: "Exporting " + Math.min(strip.done + 1, strip.total) + " of " + strip.total
-            font.pixelSize: 12
+            font.pixelSize: Theme.edFont
             color: Theme.edTextBright
         }
 

@@ -216,7 +216,7 @@ EditorSheet {
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     color: Theme.edText
-                                    font.pixelSize: 12
+                                    font.pixelSize: Theme.edFont
                                 }
                             }
                         }
@@ -236,6 +236,6 @@ EditorSheet {
     FontMetrics {
         id: textMetrics
 
-        font.pixelSize: 12
+        font.pixelSize: Theme.edFont
     }
 }

@@ -82,7 +82,7 @@ Popup {
             wrapMode: Text.Wrap
             text: "Extra preset packs from " + app.webHost + ". The 1,100 presets built into Brevolinta work without a connection; a pack you install stays on this computer and works offline too. Packs are signed, and only looks (slider values and curves) are taken from them."
             textFormat: Text.PlainText
-            font.pixelSize: 12
+            font.pixelSize: Theme.edFont
             color: Theme.edText
         }
 
@@ -105,7 +105,7 @@ Popup {
                 wrapMode: Text.Wrap
                 text: dialog.packs ? dialog.packs.status : ""
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 color: Theme.edTextBright
             }
         }

@@ -96,7 +96,7 @@ Rectangle {
                 objectName: "flag_" + modelData.text
                 anchors.verticalCenter: parent.verticalCenter
                 text: modelData.text
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 font.weight: current ? Font.DemiBold : Font.Normal
                 color: current ? modelData.colour : flagHover.hovered ? Theme.edTextBright : Theme.edText
                 ToolTip.visible: flagHover.hovered

@@ -22,7 +22,7 @@ Button {
         text: control.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.pixelSize: 12
+        font.pixelSize: Theme.edFont
         color: control.on ? Theme.edTextLit : control.hovered ? Theme.edTextBright : Theme.edText
     }
 

@@ -66,6 +66,7 @@ TestCase {
         compare(Theme.pad, 16);
         compare(Theme.padLarge, 28);
         compare(Theme.fontHeading, 20);
+        compare(Theme.edFont, 12);
     }
 
     // Each control keeps its own pace; neighbouring values must not merge.

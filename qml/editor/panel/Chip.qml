@@ -38,7 +38,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 font.weight: chip.primary ? Font.DemiBold : Font.Normal
                 color: chip.primary ? Theme.edOnAccent : chip.on ? Theme.edAccent : Theme.edTextBright
             }

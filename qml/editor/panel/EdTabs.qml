@@ -34,7 +34,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "|"
                     color: Theme.edLineSoft
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.edFont
                 }
 
                 Text {

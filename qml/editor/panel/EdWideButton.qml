@@ -12,7 +12,7 @@ AbstractButton {
     contentItem: Text {
         text: wideButton.text
         textFormat: Text.PlainText
-        font.pixelSize: 12
+        font.pixelSize: Theme.edFont
         color: Theme.edTextBright
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -42,7 +42,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: tick.text
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 color: tick.on ? Theme.edTextBright : Theme.edText
             }
         }
