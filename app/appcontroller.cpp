@@ -130,24 +130,11 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     return !engine->rootObjects().isEmpty();
 }
 
-void AppController::setSplash(bool enabled, int milliseconds)
-{
-    m_splashEnabled = enabled;
-    m_splashMilliseconds = milliseconds;
-}
-
 void AppController::dismissStartupNotice()
 {
     if (m_startupNotice.isEmpty()) return;
     m_startupNotice.clear();
     emit startupNoticeChanged();
-}
-
-void AppController::setSplashFinished(bool finished)
-{
-    if (finished == m_splashFinished) return;
-    m_splashFinished = finished;
-    emit splashFinishedChanged();
 }
 
 QString AppController::version() const

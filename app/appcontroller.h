@@ -11,6 +11,7 @@
 #include "printcontroller.h"
 #include "recentprojectsmodel.h"
 #include "socialcontroller.h"
+#include "splashcontroller.h"
 #include "templatecontroller.h"
 #include "updatechecker.h"
 #include "webhost.h"
@@ -38,9 +39,7 @@ class AppController : public QObject
     Q_OBJECT
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString webHost READ webHost CONSTANT)
-    Q_PROPERTY(bool splashEnabled READ splashEnabled CONSTANT)
-    Q_PROPERTY(int splashMilliseconds READ splashMilliseconds CONSTANT)
-    Q_PROPERTY(bool splashFinished READ splashFinished NOTIFY splashFinishedChanged)
+    Q_PROPERTY(brevo::SplashController* splash READ splash CONSTANT)
     Q_PROPERTY(brevo::PhotoListModel* photos READ photos CONSTANT)
     Q_PROPERTY(brevo::RecentProjectsModel* recents READ recents CONSTANT)
     Q_PROPERTY(brevo::EditorController* editor READ editor CONSTANT)
@@ -91,10 +90,6 @@ class AppController : public QObject
     Status initialize();
     bool attach(QQmlApplicationEngine* engine);
 
-    // Values the program entry sets while it starts.
-    void setSplash(bool enabled, int milliseconds);
-    void setSplashFinished(bool finished);
-
     // Closes the open project and hands the new one to every controller; false
     // (and the new session dropped) when the open project could not be saved.
     bool adoptSession(std::unique_ptr<ProjectSession> session);
@@ -104,9 +99,8 @@ class AppController : public QObject
 
     QString version() const;
     QString webHost() const { return online::webHost(); }
-    bool splashEnabled() const { return m_splashEnabled; }
-    int splashMilliseconds() const { return m_splashMilliseconds; }
-    bool splashFinished() const { return m_splashFinished; }
+    // The start-up splash, whose values the program entry sets.
+    SplashController* splash() { return &m_splash; }
     // What start-up has to tell the photographer, shown in the window until dismissed.
     QString startupNotice() const { return m_startupNotice; }
     Q_INVOKABLE void dismissStartupNotice();
@@ -222,7 +216,6 @@ class AppController : public QObject
     void settingsChanged();
     void cacheChanged();
     void undoChanged();
-    void splashFinishedChanged();
     void startupNoticeChanged();
     void binsChanged();
     void tagsChanged();
@@ -285,9 +278,7 @@ class AppController : public QObject
     QString m_projectsDir;
     QString m_importMode = QStringLiteral("referenced");
     bool m_sidebarCollapsed = false;
-    bool m_splashEnabled = false;
-    int m_splashMilliseconds = 700;
-    bool m_splashFinished = true;
+    SplashController m_splash;
     QString m_startupNotice;
     std::unique_ptr<ColorScheme> m_colorScheme;
 };

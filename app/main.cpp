@@ -103,8 +103,8 @@ int main(int argc, char* argv[])
     }
 
     const int splashMs = startup::splashMilliseconds(qgetenv("BREVO_SPLASH_MS"));
-    app->setSplash(splash != nullptr, splashMs);
-    app->setSplashFinished(splash == nullptr);
+    app->splash()->setSplash(splash != nullptr, splashMs);
+    app->splash()->setSplashFinished(splash == nullptr);
     timing.line("catalog and settings opened");
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
@@ -117,7 +117,7 @@ int main(int argc, char* argv[])
     if (splash) {
         const qint64 wait = std::max<qint64>(0, splashMs - splashClock.elapsed());
         QTimer::singleShot(wait, app.get(), [&app, &splash] {
-            app->setSplashFinished(true);
+            app->splash()->setSplashFinished(true);
             auto* fade = new QPropertyAnimation(splash.get(), "opacity", splash.get());
             fade->setDuration(240);
             fade->setStartValue(1.0);

@@ -137,7 +137,7 @@ ApplicationWindow {
     height: 820
     minimumWidth: 940
     minimumHeight: 600
-    visible: !app.splashEnabled || app.splashFinished
+    visible: !app.splash.splashEnabled || app.splash.splashFinished
     title: app.hasProject ? app.projectName + " \u2014 Brevolinta" : "Brevolinta"
     color: Theme.window
     onClosing: app.closeProject()

@@ -10,8 +10,10 @@ ControllerStandIn {
     property var log: []
     property bool hasProject: false
     property string projectName: ""
-    property bool splashEnabled: false
-    property bool splashFinished: false
+    property QtObject splash: QtObject {
+        property bool splashEnabled: false
+        property bool splashFinished: false
+    }
     property bool darkTheme: true
     property string themeMode: "dark"
     property bool sidebarCollapsed: false
@@ -610,8 +612,8 @@ ControllerStandIn {
     function reset() {
         hasProject = false;
         projectName = "";
-        splashEnabled = false;
-        splashFinished = false;
+        splash.splashEnabled = false;
+        splash.splashFinished = false;
         darkTheme = true;
         sidebarCollapsed = false;
         canUndo = false;

@@ -322,11 +322,11 @@ Item {
         }
 
         function test_visibility(data) {
-            app.splashEnabled = data.splash;
-            app.splashFinished = data.finished;
+            app.splash.splashEnabled = data.splash;
+            app.splash.splashFinished = data.finished;
             makeWindow();
             compare(win.visible, data.visible);
-            app.splashFinished = true;
+            app.splash.splashFinished = true;
             verify(win.visible);
         }
 

@@ -18,8 +18,10 @@ Item {
 
         property bool hasProject: false
         property string projectName: ""
-        property bool splashEnabled: false
-        property bool splashFinished: true
+        property QtObject splash: QtObject {
+            property bool splashEnabled: false
+            property bool splashFinished: true
+        }
         property bool darkTheme: true
         property string themeMode: "dark"
         property bool sidebarCollapsed: false
