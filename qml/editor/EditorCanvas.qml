@@ -219,7 +219,7 @@ Rectangle {
                 objectName: "infoSize"
                 visible: info.pixels.width > 0 && info.pixels.height > 0
                 text: info.pixels.width + " × " + info.pixels.height + " px"
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 color: Theme.edText
             }
 
@@ -227,7 +227,7 @@ Rectangle {
                 objectName: "infoZoom"
                 visible: canvas.page.infoLevel === 2
                 text: Math.round(canvas.editor.zoomPercent) + " % view"
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 color: Theme.edText
             }
 
@@ -235,7 +235,7 @@ Rectangle {
                 objectName: "infoSteps"
                 visible: canvas.page.infoLevel === 2
                 text: canvas.editor.edited ? "Edited · " + info.steps + (info.steps === 1 ? " step" : " steps") : "Not edited"
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 color: Theme.edText
             }
 
@@ -243,7 +243,7 @@ Rectangle {
                 objectName: "infoMasks"
                 visible: canvas.page.infoLevel === 2 && info.masks > 0
                 text: info.masks + (info.masks === 1 ? " mask" : " masks")
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 color: Theme.edText
             }
         }

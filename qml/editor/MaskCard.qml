@@ -73,7 +73,7 @@ Rectangle {
                 text: card.md.name + (card.md.invert ? "  · inverted" : "")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: Theme.edFont
                 font.weight: Font.Medium
                 color: Theme.edTextBright
             }
