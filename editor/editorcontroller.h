@@ -315,6 +315,9 @@ class EditorController : public QObject
 
     // Adjustment commands; rectangles and perspective as displayed.
     QVariantMap values() const;
+    // Each scalar setting's slider range and neutral value, from the engine's
+    // table: name to {from, to, neutral}.
+    Q_INVOKABLE QVariantMap scalarRanges() const;
     QVariantList mixer() const;
     QVariantMap crop() const;
     double frameAspect() const;

@@ -45,6 +45,17 @@ QVariantMap EditorController::values() const
     return map;
 }
 
+QVariantMap EditorController::scalarRanges() const
+{
+    QVariantMap ranges;
+    for (const settings::ScalarRow& row : settings::scalarRows())
+        ranges.insert(QString::fromLatin1(row.name),
+                      QVariantMap{{QStringLiteral("from"), row.min},
+                                  {QStringLiteral("to"), row.max},
+                                  {QStringLiteral("neutral"), row.defaultValue}});
+    return ranges;
+}
+
 QVariantList EditorController::mixer() const
 {
     QVariantList list;

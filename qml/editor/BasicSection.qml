@@ -199,8 +199,6 @@ PanelSection {
         panel: section.panel
         name: "exposure"
         title: "Exposure"
-        from: -5
-        to: 5
         step: 0.05
         decimals: 2
     }

@@ -54,7 +54,6 @@ PanelSection {
         panel: section.panel
         name: "cgBlending"
         title: "Blending"
-        from: 0
     }
 
     Basic {

@@ -21,8 +21,6 @@ PanelSection {
         panel: section.panel
         name: "sharpening"
         title: "Amount"
-        from: 0
-        to: 150
     }
 
     Basic {
@@ -30,8 +28,6 @@ PanelSection {
         name: "sharpenRadius"
         title: "Radius"
         needs: "sharpening"
-        from: 0.5
-        to: 3
         step: 0.1
         decimals: 1
     }
@@ -44,7 +40,6 @@ PanelSection {
         panel: section.panel
         name: "noiseLuminance"
         title: "Luminance"
-        from: 0
     }
 
     Basic {
@@ -52,6 +47,5 @@ PanelSection {
         name: "noiseColor"
         title: "Color"
         needs: "noiseLuminance"
-        from: 0
     }
 }

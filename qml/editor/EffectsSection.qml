@@ -28,7 +28,6 @@ PanelSection {
         name: "vignetteMidpoint"
         title: "Midpoint"
         needs: "vignette"
-        from: 0
     }
 
     Basic {
@@ -36,7 +35,6 @@ PanelSection {
         name: "vignetteFeather"
         title: "Feather"
         needs: "vignette"
-        from: 0
     }
 
     Group {
@@ -47,7 +45,6 @@ PanelSection {
         panel: section.panel
         name: "grain"
         title: "Amount"
-        from: 0
     }
 
     Basic {
@@ -55,7 +52,6 @@ PanelSection {
         name: "grainSize"
         title: "Size"
         needs: "grain"
-        from: 0
     }
 
     Basic {
@@ -63,6 +59,5 @@ PanelSection {
         name: "grainRoughness"
         title: "Roughness"
         needs: "grain"
-        from: 0
     }
 }

@@ -32,7 +32,6 @@ PanelSection {
         panel: section.panel
         name: "defringePurple"
         title: "Purple Amount"
-        from: 0
         signed: false
         trackColors: ["#6a7380", "#9a5fd0"]
     }
@@ -41,7 +40,6 @@ PanelSection {
         panel: section.panel
         name: "defringeGreen"
         title: "Green Amount"
-        from: 0
         signed: false
         trackColors: ["#6a7380", "#5aad6a"]
     }

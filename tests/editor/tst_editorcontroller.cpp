@@ -234,6 +234,34 @@ class TestEditorController : public QObject
                  QStringList({"masksChanged", "activeMaskChanged"}));
     }
 
+    // The sliders take their ranges and neutral values from the engine's table.
+    void scalarRangesFollowTheTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("neutral");
+        QTest::newRow("exposure") << "exposure" << -5.0 << 5.0 << 0.0;
+        QTest::newRow("sharpenRadius") << "sharpenRadius" << 0.5 << 3.0 << 1.0;
+        QTest::newRow("grainSize") << "grainSize" << 0.0 << 100.0 << 25.0;
+    }
+
+    void scalarRangesFollowTheTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, neutral);
+        EditorController editor;
+        const QVariantMap ranges = editor.scalarRanges();
+        QCOMPARE(ranges.size(), qsizetype(DevelopSettings::basicNames().size()));
+        const QVariantMap row = ranges.value(name).toMap();
+        QCOMPARE(row.value("from").toDouble(), from);
+        QCOMPARE(row.value("to").toDouble(), to);
+        QCOMPARE(row.value("neutral").toDouble(), neutral);
+        QCOMPARE(DevelopSettings().value(name), neutral);
+    }
+
     void followsTheCurrentPhotograph()
     {
         QList<bool> loadingStates;

@@ -1,5 +1,6 @@
 import QtQuick
 import BrevoTest
+import "scalarranges.js" as ScalarRanges
 
 // Stands in for the application controller and its child controllers. A test
 // declares it with the id `app`, which the window finds by that name as it
@@ -89,6 +90,14 @@ ControllerStandIn {
             function exportSelection(folder, format) {
                 root.record("editor.photoExport.exportSelection(" + folder + "," + format + ")");
             }
+        }
+        property QtObject masking: QtObject {
+            property var masks: []
+            property int activeMask: -1
+        }
+
+        function scalarRanges() {
+            return ScalarRanges.table();
         }
 
         function exportPreset(presetId, file) {

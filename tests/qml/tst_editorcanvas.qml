@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The editor's top bar, canvas and picture tools against stand-in
 // controllers; calls and writes land in `app.log`, in order.
@@ -67,6 +68,10 @@ Item {
             }
             property var crop: ({ straighten: 10 })
             property bool tatResult: true
+
+            function scalarRanges() {
+                return ScalarRanges.table();
+            }
 
             function call(name, args) {
                 app.log.push(name + "(" + Array.prototype.slice.call(args).map(a => JSON.stringify(a)).join(",") + ")");

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The crop frame over the picture and the crop tool's section, against a
 // stand-in editor controller that keeps the crop it is sent and logs calls.
@@ -30,6 +31,10 @@ Item {
             property real frameAspect: 1.5
             property string outputSize: ""
             property bool edited: false
+
+            function scalarRanges() {
+                return ScalarRanges.table();
+            }
 
             function setCropRect(x, y, width, height) {
                 app.log.push("setCropRect");

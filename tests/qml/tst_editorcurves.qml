@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The tone curve, colour mixer and colour grading sections against a
 // stand-in editor controller that keeps curves, bands and values, stores an
@@ -40,6 +41,10 @@ Item {
 
             signal settingsChanged
             signal previewChanged
+
+            function scalarRanges() {
+                return ScalarRanges.table();
+            }
 
             function lightSources() {
                 return [];

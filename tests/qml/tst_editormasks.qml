@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The remove and masking sections of the editor's panel against a stand-in
 // editor controller that keeps masks as the real one publishes them (a new
@@ -91,6 +92,10 @@ Item {
 
                 function peekMask(on) {
                 }
+            }
+
+            function scalarRanges() {
+                return ScalarRanges.table();
             }
 
             function commit(label) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The editor page's state, its bar components, the left panel with the
 // navigator and the sheet frame, against a stand-in editor controller.
@@ -60,6 +61,10 @@ Item {
             property bool canPaste: false
 
             signal settingsChanged
+
+            function scalarRanges() {
+                return ScalarRanges.table();
+            }
 
             function curvePoints(channel) {
                 return [[0, 0], [1, 1]];

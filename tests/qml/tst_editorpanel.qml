@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The editor's right-hand panel against a stand-in editor controller that
 // keeps values, stores an undo step only for a real change and logs calls.
@@ -40,6 +41,10 @@ Item {
             property string nudgeAtSet: ""
 
             signal settingsChanged
+
+            function scalarRanges() {
+                return ScalarRanges.table();
+            }
 
             function curvePoints(channel) {
                 return [[0, 0], [1, 1]];

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The histogram block, the Basic section and the sections from Detail to
 // Calibration against a stand-in editor controller that keeps values,
@@ -43,6 +44,10 @@ Item {
 
             signal previewChanged
             signal settingsChanged
+
+            function scalarRanges() {
+                return ScalarRanges.table();
+            }
 
             function same(a, b) {
                 const keys = Object.keys(a).concat(Object.keys(b));

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import BrevoTest
 import Brevolinta
+import "scalarranges.js" as ScalarRanges
 
 // The program's self-test fails on any warning while the window loads. This
 // stand-in offers only what the controller offers today, without the members
@@ -170,6 +171,10 @@ Item {
 
             signal previewChanged
             signal settingsChanged
+
+            function scalarRanges() {
+                return ScalarRanges.table();
+            }
 
             function curvePoints(channel) {
                 return [[0, 0], [1, 1]];

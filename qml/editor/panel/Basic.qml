@@ -10,10 +10,13 @@ CSlider {
     property string name
     property string title
     property string needs
+    readonly property var range: panel.rangeOf(name)
     readonly property bool nudged: panel.nudgeName === name
     readonly property bool idle: needs !== "" && !(Math.abs(panel.v[needs] ?? 0) > 0)
 
     label: title
+    from: range.from
+    to: range.to
     width: parent ? parent.width : 0
     editorRow: true
     enabled: panel.on
@@ -21,7 +24,7 @@ CSlider {
     accent: Theme.edAccent
     rowLabelColor: nudged ? Theme.edAccent : "transparent"
     opacity: idle && !nudged ? 0.5 : 1
-    defaultValue: panel.neutralOf(name)
+    defaultValue: range.neutral
     value: panel.v[name] ?? defaultValue
     onMoved: next => {
         panel.nudgeName = basicRow.name;

@@ -49,6 +49,9 @@ QtObject {
     readonly property var v: app.editor.values ?? ({})
     readonly property bool on: app.editor.hasPhoto === true
     readonly property string tool: app.editor.tool ?? "none"
+    // Each develop setting's slider range and neutral value, read once from
+    // the engine's settings table.
+    readonly property var scalarRanges: app.editor.scalarRanges()
     readonly property var maskList: app.editor.masking.masks ?? []
     readonly property var activeMaskData: {
         const index = app.editor.masking.activeMask ?? -1;
@@ -105,19 +108,9 @@ QtObject {
         const index = cropGuides.findIndex(g => g.id === cropGuide);
         cropGuide = index < 0 ? cropGuides[0].id : cropGuides[(index + 1) % cropGuides.length].id;
     }
-    // The neutral value of a develop setting, as the recipe holds it.
-    function neutralOf(name) {
-        switch (name) {
-        case "sharpenRadius":
-            return 1;
-        case "vignetteMidpoint":
-        case "vignetteFeather":
-        case "cgBlending":
-        case "grainRoughness":
-            return 50;
-        case "grainSize":
-            return 25;
-        }
-        return 0;
+    // The range and neutral value of a develop setting; a name the table does
+    // not hold, as while a row is being made, gets the slider's own.
+    function rangeOf(name) {
+        return scalarRanges[name] ?? { from: -100, to: 100, neutral: 0 };
     }
 }
