@@ -183,8 +183,15 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels = 0
             return std::move(*rows);
     }
     if (reduced) reader.setScaledSize(formats::reducedSize(size, side));
-    QImage picture = reader.read();
-    if (picture.isNull()) return Result<QImage>::failure(kUndecodable);
+    QImage picture;
+    // Qt's BMP reader skips the pixels run-length data leaves out, and its
+    // colour conversions then read whatever memory held there as indices:
+    // it reads into a cleared picture of its own size and kind instead.
+    if (reader.format() == "bmp") {
+        picture = QImage(size, reader.imageFormat());
+        picture.fill(0);
+    }
+    if (!reader.read(&picture) || picture.isNull()) return Result<QImage>::failure(kUndecodable);
     // A reader that declared no size is held to the budget after all.
     if (!formats::withinPixelBudget(picture.size()))
         return Result<QImage>::failure(formats::tooLargeMessage(picture.size()));

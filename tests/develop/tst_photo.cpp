@@ -786,6 +786,26 @@ class PhotoTest : public QObject
         QCOMPARE(checked, photo::FileCheck::Unreadable);
     }
 
+    // Run-length data may end its rows early; what it leaves out is the first
+    // colour of the palette, never what the memory held before.
+    void runLengthGapsAreTheFirstColour()
+    {
+        QByteArray runs;
+        for (int row = 0; row < 64; ++row)
+            runs += QByteArrayLiteral("\x01\x80\x00\x00"); // one pixel of 128, end of row
+        runs += QByteArrayLiteral("\x00\x01");
+        const QString file = path(QStringLiteral("gaps.bmp"));
+        QVERIFY(test::writeFile(file, test::bmpFile({64, 64}, 8, 1, runs)));
+        const LeftoverMemory leftovers;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QImage shown = photo::quickPreview(file, 256);
+            QCOMPARE(shown.size(), QSize(64, 64));
+            QCOMPARE(shown.pixel(0, 10), qRgb(128, 128, 128));
+            QCOMPARE(shown.pixel(10, 10), qRgb(0, 0, 0));
+            QCOMPARE(shown.pixel(63, 63), qRgb(0, 0, 0));
+        }
+    }
+
     // A large picture's thumbnail decodes it a few rows at a time: little
     // memory beyond the reduced picture, the same picture as a whole decode.
     void largeThumbnailsTakeLittleMemory_data()
