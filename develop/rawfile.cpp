@@ -96,7 +96,7 @@ class Developer : public LibRaw
             ushort* const last = values + size_t(end) * rowValues;
             for (; v < last; v += 4)
                 for (int k = 0; k < 4; ++k)
-                    v[k] = clip(int(float(int(v[k])) * scale[k]));
+                    v[k] = clip(float(int(v[k])) * scale[k]);
         });
     }
 
@@ -124,7 +124,7 @@ class Developer : public LibRaw
                 ushort* v = *px;
                 const float r = v[0], g = v[1], b = v[2];
                 for (int k = 0; k < 3; ++k) {
-                    v[k] = clip(int(m[k][0] * r + m[k][1] * g + m[k][2] * b));
+                    v[k] = clip(m[k][0] * r + m[k][1] * g + m[k][2] * b);
                     ++(*counts)[size_t(k) * LIBRAW_HISTOGRAM_SIZE + (v[k] >> 3)];
                 }
             }
@@ -140,7 +140,9 @@ class Developer : public LibRaw
     }
 
   private:
-    static ushort clip(int v) { return ushort(std::clamp(v, 0, 65535)); }
+    // As LibRaw's int conversion and clamp, but saturating where a broken
+    // file's multipliers take a value past what an int holds.
+    static ushort clip(float v) { return v >= 65535.f ? 65535 : v > 0.f ? ushort(v) : 0; }
 };
 
 // Room for a large new picture. Fresh memory is slow to fault in page by
