@@ -297,7 +297,7 @@ int main(int argc, char** argv)
     const double across = (shown.width() - item->width()) / (kFrames / 2);
     const double down = (shown.height() - item->height()) / kFrames;
     std::vector<double> pan;
-    editor.setViewCentre(QPointF(0, 0));
+    editor.view()->setViewCentre(QPointF(0, 0));
     run(pan, [&](int i) { item->panBy(i < kFrames / 2 ? -across : across, -down); });
 
     // Zooming between fit and 100 %, one step a frame.
@@ -305,8 +305,8 @@ int main(int argc, char** argv)
     std::vector<double> zoom;
     bool inwards = true;
     run(zoom, [&](int) {
-        if (inwards && editor.zoomPercent() >= 100) inwards = false;
-        if (!inwards && editor.zoom() <= 1) inwards = true;
+        if (inwards && editor.view()->zoomPercent() >= 100) inwards = false;
+        if (!inwards && editor.view()->zoom() <= 1) inwards = true;
         item->zoomBy(inwards ? kZoomStep : 1 / kZoomStep);
     });
 

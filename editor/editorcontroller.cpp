@@ -190,11 +190,7 @@ void EditorController::syncToCurrentPhoto()
     }
 
     m_currentAssetId = id;
-    if (m_zoom != 1.0 || m_viewCentre != QPointF(0.5, 0.5)) {
-        m_zoom = 1.0;
-        m_viewCentre = QPointF(0.5, 0.5);
-        emit viewChanged();
-    }
+    m_view.fitWhole();
 
     // The working picture's memory serves the next photograph too: fresh
     // memory costs its first render a page fault per 4 KB.
@@ -347,8 +343,7 @@ void EditorController::setAutoSync(bool on)
 void EditorController::setViewForTest(double zoom, QPointF centre, bool cropMode,
                                       const QString& tool, int activeMask)
 {
-    m_zoom = zoom;
-    m_viewCentre = centre;
+    m_view.setForTest(zoom, centre);
     m_cropMode = cropMode;
     m_tool = tool;
     m_masks.setActiveMaskForTest(activeMask);

@@ -2,6 +2,7 @@
 
 #include "cropsettings.h"
 #include "developsettings.h"
+#include "editorview.h"
 #include "healstroke.h"
 #include "imagebuffer.h"
 #include "maskcontroller.h"
@@ -15,7 +16,6 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
-#include <QSizeF>
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
@@ -64,7 +64,8 @@ class EditorController : public QObject
     Q_PROPERTY(bool showClipping READ showClipping WRITE setShowClipping NOTIFY clippingChanged)
     Q_PROPERTY(int editRevision READ editRevision NOTIFY editRevisionChanged)
     Q_PROPERTY(bool autoSync READ autoSync WRITE setAutoSync NOTIFY autoSyncChanged)
-    // Photo export and masks, each a group of its own.
+    // The view, photo export and masks, each a group of its own.
+    Q_PROPERTY(brevo::EditorView* view READ view CONSTANT)
     Q_PROPERTY(brevo::PhotoExportController* photoExport READ photoExport CONSTANT)
     Q_PROPERTY(brevo::MaskController* masking READ masking CONSTANT)
     // Looks, the settings clipboard, history and snapshots.
@@ -90,10 +91,6 @@ class EditorController : public QObject
     Q_PROPERTY(QString compareMode READ compareMode WRITE setCompareMode NOTIFY compareModeChanged)
     Q_PROPERTY(QString outputSize READ outputSize NOTIFY settingsChanged)
     Q_PROPERTY(double frameAspect READ frameAspect NOTIFY previewChanged)
-    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY viewChanged)
-    Q_PROPERTY(QPointF viewCentre READ viewCentre WRITE setViewCentre NOTIFY viewChanged)
-    Q_PROPERTY(double zoomPercent READ zoomPercent NOTIFY viewChanged)
-    Q_PROPERTY(QSizeF viewVisible READ viewVisible NOTIFY viewChanged)
     Q_PROPERTY(QSize outputPixels READ outputPixels NOTIFY settingsChanged)
     Q_PROPERTY(QString referenceId READ referenceId NOTIFY referenceChanged)
     Q_PROPERTY(QString referenceName READ referenceName NOTIFY referenceChanged)
@@ -209,6 +206,7 @@ class EditorController : public QObject
     int editRevision() const { return m_editRevision; }
     bool autoSync() const { return m_autoSync; }
     void setAutoSync(bool on);
+    EditorView* view() { return &m_view; }
     PhotoExportController* photoExport() { return &m_photoExport; }
     MaskController* masking() { return &m_masks; }
 
@@ -241,8 +239,6 @@ class EditorController : public QObject
     bool rendering() const { return m_renderInFlight; }
     bool settling() const { return m_settling; }
     const QTimer& settleTimer() const { return m_settleTimer; }
-    double zoom() const { return m_zoom; }
-    QPointF viewCentre() const { return m_viewCentre; }
     bool cropMode() const { return m_cropMode; }
     QString tool() const { return m_tool; }
 
@@ -297,15 +293,7 @@ class EditorController : public QObject
     Q_INVOKABLE void deleteSnapshot(int index);
     Q_INVOKABLE void applyHistory(int index);
 
-    // View, zoom, tools, compare modes and what the editor is busy with.
-    void setZoom(double zoom);
-    void setViewCentre(const QPointF& centre);
-    double zoomPercent() const { return m_zoomPercent; }
-    QSizeF viewVisible() const { return m_viewVisible; }
-    // The preview item's report after each layout.
-    void reportView(double percent, const QSizeF& visible);
-    void reportZoomPercent(double percent);
-    Q_INVOKABLE void requestZoom(const QString& action, double value = 0);
+    // Tools, compare modes and what the editor is busy with.
     void setCropMode(bool on);
     void setTool(const QString& name);
     QString compareMode() const { return m_compareMode; }
@@ -416,8 +404,6 @@ class EditorController : public QObject
     void busyChanged();
     void peopleChanged();
     void clippingChanged();
-    void viewChanged();
-    void zoomRequested(const QString& action, double value);
     void rawInfoChanged();
     // A new picture file was written that belongs in the project.
     void photoCreated(const QString& path);
@@ -505,13 +491,10 @@ class EditorController : public QObject
     raw::RawInfo m_rawInfo;
 
     // View and settling.
+    EditorView m_view{this};
     bool m_showClipping = false;
-    double m_zoom = 1.0;
     bool m_settling = false;
     QTimer m_settleTimer;
-    QPointF m_viewCentre{0.5, 0.5};
-    double m_zoomPercent = 0;
-    QSizeF m_viewVisible{1, 1};
 
     // Detection.
     std::shared_ptr<const subject::Result> m_subject;

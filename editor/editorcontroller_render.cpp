@@ -256,7 +256,7 @@ EditorController::RenderRequest EditorController::renderRequest() const
     request.healed = m_healedCache;
     request.healedStrokes = m_healedStrokes;
     request.quarterTurns = quarterTurns();
-    request.quick = m_settling && !m_cropMode && m_zoom <= 1.0001;
+    request.quick = m_settling && !m_cropMode && m_view.zoom() <= 1.0001;
     request.maskIndex = m_masks.tintedMask();
     request.overlayMode = m_masks.overlayMode();
     request.showClipping = m_showClipping;

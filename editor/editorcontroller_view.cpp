@@ -1,60 +1,9 @@
-// The editor's view: zoom and centre, the tool and crop mode, the compare mode
-// and what the editor is busy with.
+// The editor's tool and crop mode, the compare mode and what the editor is
+// busy with.
 #include "editorcontroller.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace brevo
 {
-
-namespace
-{
-// Fuzzy, but exact where a value is near 0, as the preview item's reports are.
-bool sameReport(double a, double b)
-{
-    return qFuzzyCompare(1 + a, 1 + b);
-}
-} // namespace
-
-void EditorController::setZoom(double zoom)
-{
-    // A number that is not finite would pass the clamp and reach the preview.
-    if (!std::isfinite(zoom)) return;
-    zoom = std::clamp(zoom, 0.1, 64.0);
-    if (qFuzzyCompare(zoom, m_zoom)) return;
-    m_zoom = zoom;
-    emit viewChanged();
-}
-
-void EditorController::setViewCentre(const QPointF& centre)
-{
-    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y())) return;
-    const QPointF clamped(std::clamp(centre.x(), 0.0, 1.0), std::clamp(centre.y(), 0.0, 1.0));
-    if (clamped == m_viewCentre) return;
-    m_viewCentre = clamped;
-    emit viewChanged();
-}
-
-void EditorController::reportView(double percent, const QSizeF& visible)
-{
-    if (sameReport(percent, m_zoomPercent) && sameReport(visible.width(), m_viewVisible.width()) &&
-        sameReport(visible.height(), m_viewVisible.height()))
-        return;
-    m_zoomPercent = percent;
-    m_viewVisible = visible;
-    emit viewChanged();
-}
-
-void EditorController::reportZoomPercent(double percent)
-{
-    reportView(percent, m_viewVisible);
-}
-
-void EditorController::requestZoom(const QString& action, double value)
-{
-    emit zoomRequested(action, value);
-}
 
 void EditorController::setCropMode(bool on)
 {

@@ -55,7 +55,10 @@ void PreviewItem::setEditor(QObject* object)
 {
     auto* controller = qobject_cast<EditorController*>(object);
     if (controller == m_editor) return;
-    if (m_editor) disconnect(m_editor, nullptr, this, nullptr);
+    if (m_editor) {
+        disconnect(m_editor, nullptr, this, nullptr);
+        disconnect(m_editor->view(), nullptr, this, nullptr);
+    }
     m_editor = controller;
     if (controller) {
         const auto repaint = [this] { update(); };
@@ -63,8 +66,9 @@ void PreviewItem::setEditor(QObject* object)
         connect(controller, &EditorController::presetHoverChanged, this, repaint);
         connect(controller, &EditorController::referenceChanged, this, repaint);
         connect(controller, &EditorController::compareModeChanged, this, &PreviewItem::refresh);
-        connect(controller, &EditorController::viewChanged, this, &PreviewItem::refresh);
-        connect(controller, &EditorController::zoomRequested, this, &PreviewItem::onZoomRequested);
+        connect(controller->view(), &EditorView::viewChanged, this, &PreviewItem::refresh);
+        connect(controller->view(), &EditorView::zoomRequested, this,
+                &PreviewItem::onZoomRequested);
     }
     emit editorChanged();
     refresh();
@@ -115,8 +119,8 @@ QRectF PreviewItem::place(QSizeF size, QRectF area, bool zoomed) const
     const QRectF fitted = fit(size, area);
     if (fitted.isNull()) return {};
     if (!zoomed || !m_editor) return fitted;
-    const QSizeF shown = fitted.size() * m_editor->zoom();
-    const QPointF centre = m_editor->viewCentre();
+    const QSizeF shown = fitted.size() * m_editor->view()->zoom();
+    const QPointF centre = m_editor->view()->viewCentre();
     // A picture smaller than the area stays centred; a larger one always covers it.
     const auto along = [](double extent, double picture, double wanted) {
         if (extent >= picture) return 0.5;
@@ -145,10 +149,10 @@ void PreviewItem::refresh()
             const QPointF shown((area.center().x() - next.x()) / next.width(),
                                 (area.center().y() - next.y()) / next.height());
             m_reporting = true;
-            m_editor->reportView(percent, visible);
-            const QPointF held = m_editor->viewCentre();
+            m_editor->view()->reportView(percent, visible);
+            const QPointF held = m_editor->view()->viewCentre();
             if (std::abs(shown.x() - held.x()) > 1e-6 || std::abs(shown.y() - held.y()) > 1e-6)
-                m_editor->setViewCentre(shown);
+                m_editor->view()->setViewCentre(shown);
             m_reporting = false;
         }
     }
@@ -172,8 +176,8 @@ double PreviewItem::maxZoom() const
 void PreviewItem::applyZoom(double target, QPointF centre)
 {
     m_reporting = true;
-    m_editor->setZoom(target);
-    m_editor->setViewCentre(centre);
+    m_editor->view()->setZoom(target);
+    m_editor->view()->setViewCentre(centre);
     m_reporting = false;
     refresh();
 }
@@ -185,9 +189,9 @@ void PreviewItem::zoomBy(double factor, double x, double y)
         return;
     const QRectF area = mainArea();
     const QPointF anchor = x >= 0 && y >= 0 ? QPointF(x, y) : area.center();
-    const double wanted = factor * m_editor->zoom();
+    const double wanted = factor * m_editor->view()->zoom();
     const double target = wanted < kMinZoom ? kMinZoom : std::min(wanted, maxZoom());
-    if (std::abs(target - m_editor->zoom()) < 1e-9) return;
+    if (std::abs(target - m_editor->view()->zoom()) < 1e-9) return;
     const QRectF fitted = fit(m_editor->previewImage().size(), area);
     const QSizeF shown = fitted.size() * target;
     if (shown.isEmpty()) return;
@@ -214,7 +218,7 @@ void PreviewItem::zoomToPercent(double percent, double x, double y)
 void PreviewItem::zoomIn(double x, double y)
 {
     if (!m_editor || empty(m_imageRect)) return;
-    const double current = m_editor->zoomPercent();
+    const double current = m_editor->view()->zoomPercent();
     if (current <= 0) {
         zoomBy(1.25, x, y);
         return;
@@ -229,7 +233,7 @@ void PreviewItem::zoomIn(double x, double y)
 void PreviewItem::zoomOut(double x, double y)
 {
     if (!m_editor || empty(m_imageRect)) return;
-    const double current = m_editor->zoomPercent();
+    const double current = m_editor->view()->zoomPercent();
     const double below = current / 1.01;
     if (current <= 0 || below <= kStops.front()) {
         zoomBy(0.8, x, y);
@@ -243,8 +247,8 @@ void PreviewItem::zoomOut(double x, double y)
 void PreviewItem::fitOnScreen()
 {
     if (!m_editor) return;
-    m_editor->setZoom(1);
-    m_editor->setViewCentre(QPointF(0.5, 0.5));
+    m_editor->view()->setZoom(1);
+    m_editor->view()->setViewCentre(QPointF(0.5, 0.5));
     refresh();
 }
 
@@ -254,9 +258,9 @@ void PreviewItem::fillScreen()
     const QRectF area = mainArea();
     const QRectF fitted = fit(m_editor->previewImage().size(), area);
     if (empty(fitted)) return;
-    m_editor->setViewCentre(QPointF(0.5, 0.5));
+    m_editor->view()->setViewCentre(QPointF(0.5, 0.5));
     const double cover = std::max(area.width() / fitted.width(), area.height() / fitted.height());
-    m_editor->setZoom(std::min(maxZoom(), cover));
+    m_editor->view()->setZoom(std::min(maxZoom(), cover));
     refresh();
 }
 
@@ -268,24 +272,24 @@ void PreviewItem::zoomToRect(const QRectF& rect)
     const QRectF area = mainArea();
     const QPointF centre((rect.center().x() - m_imageRect.x()) / m_imageRect.width(),
                          (rect.center().y() - m_imageRect.y()) / m_imageRect.height());
-    const double wanted =
-        std::min(area.width() / rect.width(), area.height() / rect.height()) * m_editor->zoom();
+    const double wanted = std::min(area.width() / rect.width(), area.height() / rect.height()) *
+                          m_editor->view()->zoom();
     applyZoom(wanted < kMinZoom ? kMinZoom : std::min(wanted, maxZoom()), centre);
 }
 
 void PreviewItem::panBy(double dx, double dy)
 {
     if (!m_editor || m_alwaysAfter || empty(m_imageRect)) return;
-    const QPointF centre = m_editor->viewCentre();
-    m_editor->setViewCentre(
+    const QPointF centre = m_editor->view()->viewCentre();
+    m_editor->view()->setViewCentre(
         QPointF(centre.x() - dx / m_imageRect.width(), centre.y() - dy / m_imageRect.height()));
 }
 
 void PreviewItem::viewFromPointer(QPointF point)
 {
     if (!m_editor || empty(m_imageRect)) return;
-    m_editor->setViewCentre(QPointF((point.x() - m_imageRect.x()) / m_imageRect.width(),
-                                    (point.y() - m_imageRect.y()) / m_imageRect.height()));
+    m_editor->view()->setViewCentre(QPointF((point.x() - m_imageRect.x()) / m_imageRect.width(),
+                                            (point.y() - m_imageRect.y()) / m_imageRect.height()));
 }
 
 void PreviewItem::onZoomRequested(const QString& action, double value)
@@ -374,9 +378,9 @@ void PreviewItem::paint(QPainter* painter)
     if (current != QLatin1String("before") && !m_alwaysAfter)
         draw(m_editor->overlayImage(), m_imageRect);
 
-    if (m_alwaysAfter && m_editor->zoom() > kFrameAbove && !empty(m_imageRect)) {
-        const QPointF centre = m_editor->viewCentre();
-        const QSizeF visible = m_editor->viewVisible();
+    if (m_alwaysAfter && m_editor->view()->zoom() > kFrameAbove && !empty(m_imageRect)) {
+        const QPointF centre = m_editor->view()->viewCentre();
+        const QSizeF visible = m_editor->view()->viewVisible();
         const QSizeF size(visible.width() * m_imageRect.width(),
                           visible.height() * m_imageRect.height());
         const QPointF topLeft((centre.x() - visible.width() / 2) * m_imageRect.width(),

@@ -226,7 +226,7 @@ Rectangle {
             Text {
                 objectName: "infoZoom"
                 visible: canvas.page.infoLevel === 2
-                text: Math.round(canvas.editor.zoomPercent) + " % view"
+                text: Math.round(canvas.editor.view.zoomPercent) + " % view"
                 font.pixelSize: Theme.edFont
                 color: Theme.edText
             }

@@ -78,25 +78,25 @@ Item {
     Shortcut {
         sequences: ["Ctrl+=", "Ctrl++"]
         enabled: keys.page.keys
-        onActivated: keys.editor.requestZoom("in", 0)
+        onActivated: keys.editor.view.requestZoom("in", 0)
     }
 
     Shortcut {
         sequences: ["Ctrl+-"]
         enabled: keys.page.keys
-        onActivated: keys.editor.requestZoom("out", 0)
+        onActivated: keys.editor.view.requestZoom("out", 0)
     }
 
     Shortcut {
         sequences: ["Ctrl+0"]
         enabled: keys.page.keys
-        onActivated: keys.editor.requestZoom("fit", 0)
+        onActivated: keys.editor.view.requestZoom("fit", 0)
     }
 
     Shortcut {
         sequences: ["Ctrl+1", "Ctrl+Alt+0"]
         enabled: keys.page.keys
-        onActivated: keys.editor.requestZoom("percent", 100)
+        onActivated: keys.editor.view.requestZoom("percent", 100)
     }
 
     Shortcut {

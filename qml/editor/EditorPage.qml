@@ -80,7 +80,7 @@ Item {
                 page.viewTool = "none";
             // The crop frame is drawn on the whole picture.
             if (tool === "crop")
-                app.editor.requestZoom("fit", 0);
+                app.editor.view.requestZoom("fit", 0);
         }
     }
 

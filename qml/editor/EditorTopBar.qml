@@ -130,7 +130,7 @@ Rectangle {
                 enabled: bar.hasPhoto
                 text: "−"
                 tip: "Zoom out (Ctrl+−)"
-                onClicked: bar.editor.requestZoom("out")
+                onClicked: bar.editor.view.requestZoom("out")
             }
 
             BarButton {
@@ -139,7 +139,7 @@ Rectangle {
                 objectName: "zoomPercent"
                 enabled: bar.hasPhoto
                 width: 74
-                text: bar.zoomLabel(bar.editor.zoomPercent)
+                text: bar.zoomLabel(bar.editor.view.zoomPercent)
                 tip: "Zoom to a size"
                 onClicked: zoomMenu.open()
 
@@ -152,12 +152,12 @@ Rectangle {
                     CMenuItem {
                         objectName: "zoomFitEntry"
                         text: "Fit on Screen        Ctrl+0"
-                        onTriggered: bar.editor.requestZoom("fit")
+                        onTriggered: bar.editor.view.requestZoom("fit")
                     }
 
                     CMenuItem {
                         text: "Fill Screen"
-                        onTriggered: bar.editor.requestZoom("fill")
+                        onTriggered: bar.editor.view.requestZoom("fill")
                     }
 
                     CMenuSeparator {
@@ -170,7 +170,7 @@ Rectangle {
                             required property int modelData
 
                             text: modelData === 100 ? "100%        Ctrl+1" : modelData + "%"
-                            onTriggered: bar.editor.requestZoom("percent", modelData)
+                            onTriggered: bar.editor.view.requestZoom("percent", modelData)
                         }
                     }
 
@@ -179,12 +179,12 @@ Rectangle {
 
                     CMenuItem {
                         text: "Zoom In        Ctrl++"
-                        onTriggered: bar.editor.requestZoom("in")
+                        onTriggered: bar.editor.view.requestZoom("in")
                     }
 
                     CMenuItem {
                         text: "Zoom Out        Ctrl+−"
-                        onTriggered: bar.editor.requestZoom("out")
+                        onTriggered: bar.editor.view.requestZoom("out")
                     }
                 }
             }
@@ -194,7 +194,7 @@ Rectangle {
                 enabled: bar.hasPhoto
                 text: "+"
                 tip: "Zoom in (Ctrl++)"
-                onClicked: bar.editor.requestZoom("in")
+                onClicked: bar.editor.view.requestZoom("in")
             }
 
             BarButton {
@@ -202,9 +202,9 @@ Rectangle {
                 visible: !bar.page.narrow
                 enabled: bar.hasPhoto
                 text: "Fit"
-                on: bar.editor.zoom === 1
+                on: bar.editor.view.zoom === 1
                 tip: "Fit the picture in the window (Ctrl+0)"
-                onClicked: bar.editor.requestZoom("fit")
+                onClicked: bar.editor.view.requestZoom("fit")
             }
         }
 

@@ -35,7 +35,7 @@ Section {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
                     if (navigator.on)
-                        app.editor.requestZoom(modelData.action, modelData.value);
+                        app.editor.view.requestZoom(modelData.action, modelData.value);
                 }
             }
         }

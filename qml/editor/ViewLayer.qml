@@ -51,7 +51,7 @@ MouseArea {
     }
     onDoubleClicked: {
         if (tool === "hand")
-            app.editor.requestZoom("fit");
+            app.editor.view.requestZoom("fit");
     }
 
     Rectangle {

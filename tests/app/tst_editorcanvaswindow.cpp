@@ -143,33 +143,33 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         };
 
         // The zoom cluster.
-        QCOMPARE(editor->zoom(), 1.0);
+        QCOMPARE(editor->view()->zoom(), 1.0);
         QVERIFY(item("zoomFit")->property("on").toBool());
         click(item("zoomIn"));
-        QVERIFY(editor->zoom() > 1);
+        QVERIFY(editor->view()->zoom() > 1);
         QVERIFY(!item("zoomFit")->property("on").toBool());
         click(item("zoomFit"));
-        QCOMPARE(editor->zoom(), 1.0);
+        QCOMPARE(editor->view()->zoom(), 1.0);
 
         // A wheel notch with Ctrl zooms by e^0.25 about the pointer.
         const QPoint middle = picture().center().toPoint();
         QWheelEvent notch(middle, window->mapToGlobal(middle), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window, &notch);
-        QCOMPARE(editor->zoom(), std::exp(0.25));
+        QCOMPARE(editor->view()->zoom(), std::exp(0.25));
 
         // Held Space takes the hand: a drag moves the picture.
-        const QPointF centreBefore = editor->viewCentre();
+        const QPointF centreBefore = editor->view()->viewCentre();
         QTest::keyPress(window, Qt::Key_Space);
         QTRY_VERIFY(item("viewLayer")->isVisible());
         drag(middle, middle + QPoint(60, 0));
         QTest::keyRelease(window, Qt::Key_Space);
-        QVERIFY(editor->viewCentre().x() < centreBefore.x());
+        QVERIFY(editor->view()->viewCentre().x() < centreBefore.x());
         QTRY_VERIFY(!item("viewLayer")->isVisible());
 
         // A line along a tilted horizon levels the picture in one step.
         editor->setTool(QStringLiteral("crop"));
-        QTRY_COMPARE(editor->zoom(), 1.0);
+        QTRY_COMPARE(editor->view()->zoom(), 1.0);
         item("editorPanel")->setProperty("angleTool", true);
         QVERIFY(QQuickTest::qWaitForPolish(window));
         const QRectF shown = picture();

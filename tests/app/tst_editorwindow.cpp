@@ -129,9 +129,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         const QRectF whole = navigator->property("imageRect").toRectF();
         QVERIFY(qAbs(whole.width() / whole.height() - 1.6) < 1e-6);
         // Zoomed in, a drag in the navigator carries the canvas along.
-        editor->requestZoom(QStringLiteral("in"));
-        editor->requestZoom(QStringLiteral("in"));
-        QCOMPARE(editor->zoom(), 1.5625);
+        editor->view()->requestZoom(QStringLiteral("in"));
+        editor->view()->requestZoom(QStringLiteral("in"));
+        QCOMPARE(editor->view()->zoom(), 1.5625);
         const QRectF navigatorPicture = navigator->property("imageRect").toRectF();
         const QPointF from = navigator->mapToScene(navigatorPicture.center()).toPoint();
         const QPointF to = navigator->mapToScene(
@@ -141,9 +141,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
         QTest::mouseMove(window, to.toPoint());
         QTest::mouseRelease(window, Qt::LeftButton, {}, to.toPoint());
-        QVERIFY(editor->viewCentre().x() < 0.5);
+        QVERIFY(editor->view()->viewCentre().x() < 0.5);
         QVERIFY(canvas->property("imageRect").toRectF().x() > shownBefore.x());
-        editor->requestZoom(QStringLiteral("fit"), 0);
+        editor->view()->requestZoom(QStringLiteral("fit"), 0);
 
         // Closing the project stores the change still in the editor.
         editor->setWorkingSettingsForTest(brighter);

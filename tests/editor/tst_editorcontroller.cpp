@@ -205,21 +205,20 @@ class TestEditorController : public QObject
         QVERIFY(editor.histogram().isEmpty());
         QCOMPARE(editor.editRevision(), 0);
         QVERIFY(!editor.showClipping());
-        QCOMPARE(editor.zoom(), 1.0);
-        QCOMPARE(editor.viewCentre(), QPointF(0.5, 0.5));
+        QCOMPARE(editor.view()->zoom(), 1.0);
+        QCOMPARE(editor.view()->viewCentre(), QPointF(0.5, 0.5));
         QCOMPARE(editor.tool(), QStringLiteral("none"));
         QCOMPARE(editor.masking()->activeMask(), -1);
         QCOMPARE(editor.settleTimer().interval(), 160);
         QVERIFY(editor.settleTimer().isSingleShot());
 
-        const QStringList expected{"activeChanged",    "photoChanged",        "loadingChanged",
-                                   "settingsChanged",  "cropModeChanged",     "toolChanged",
-                                   "busyChanged",      "peopleChanged",       "clippingChanged",
-                                   "viewChanged",      "zoomRequested",       "rawInfoChanged",
-                                   "photoCreated",     "compareModeChanged",  "presetsChanged",
-                                   "clipboardChanged", "editRevisionChanged", "autoSyncChanged",
-                                   "referenceChanged", "presetHoverChanged",  "previewChanged",
-                                   "notify",           "historyChanged"};
+        const QStringList expected{"activeChanged",   "photoChanged",     "loadingChanged",
+                                   "settingsChanged", "cropModeChanged",  "toolChanged",
+                                   "busyChanged",     "peopleChanged",    "clippingChanged",
+                                   "rawInfoChanged",  "photoCreated",     "compareModeChanged",
+                                   "presetsChanged",  "clipboardChanged", "editRevisionChanged",
+                                   "autoSyncChanged", "referenceChanged", "presetHoverChanged",
+                                   "previewChanged",  "notify",           "historyChanged"};
         const auto signalsOf = [](const QMetaObject& meta) {
             QStringList names;
             for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
@@ -232,6 +231,8 @@ class TestEditorController : public QObject
                  QStringList({"exportOptionsChanged", "exportPresetsChanged", "exportChanged"}));
         QCOMPARE(signalsOf(MaskController::staticMetaObject),
                  QStringList({"masksChanged", "activeMaskChanged"}));
+        QCOMPARE(signalsOf(EditorView::staticMetaObject),
+                 QStringList({"viewChanged", "zoomRequested"}));
     }
 
     // The sliders take their ranges and neutral values from the engine's table.
@@ -291,13 +292,13 @@ class TestEditorController : public QObject
         // An unchanged photograph is left without an undo step, and the view
         // starts over for the next one.
         rig.editor.setViewForTest(2.5, {0.2, 0.7}, true, QStringLiteral("mask"), 0);
-        QSignalSpy view(&rig.editor, &EditorController::viewChanged);
+        QSignalSpy view(rig.editor.view(), &EditorView::viewChanged);
         QSignalSpy cropMode(&rig.editor, &EditorController::cropModeChanged);
         QSignalSpy tool(&rig.editor, &EditorController::toolChanged);
         rig.select(other);
         QCOMPARE(rig.session->undoStack().count(), 0);
-        QCOMPARE(rig.editor.zoom(), 1.0);
-        QCOMPARE(rig.editor.viewCentre(), QPointF(0.5, 0.5));
+        QCOMPARE(rig.editor.view()->zoom(), 1.0);
+        QCOMPARE(rig.editor.view()->viewCentre(), QPointF(0.5, 0.5));
         QVERIFY(!rig.editor.cropMode());
         QCOMPARE(rig.editor.tool(), QStringLiteral("none"));
         QCOMPARE(rig.editor.masking()->activeMask(), -1);
@@ -907,27 +908,27 @@ class TestEditorController : public QObject
     void viewKeepsItsLimits()
     {
         EditorController editor;
-        QSignalSpy view(&editor, &EditorController::viewChanged);
-        editor.setZoom(100);
-        QCOMPARE(editor.zoom(), 64.0);
-        editor.setZoom(0.01);
-        QCOMPARE(editor.zoom(), 0.1);
-        editor.setZoom(1);
+        QSignalSpy view(editor.view(), &EditorView::viewChanged);
+        editor.view()->setZoom(100);
+        QCOMPARE(editor.view()->zoom(), 64.0);
+        editor.view()->setZoom(0.01);
+        QCOMPARE(editor.view()->zoom(), 0.1);
+        editor.view()->setZoom(1);
         QCOMPARE(view.count(), 3);
-        editor.setZoom(1.0000000000001);
-        editor.setViewCentre({-0.2, 1.5});
-        QCOMPARE(editor.viewCentre(), QPointF(0, 1));
+        editor.view()->setZoom(1.0000000000001);
+        editor.view()->setViewCentre({-0.2, 1.5});
+        QCOMPARE(editor.view()->viewCentre(), QPointF(0, 1));
         QCOMPARE(view.count(), 4);
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
         for (double bad : {nan, inf, -inf}) {
-            editor.setZoom(bad);
-            editor.setViewCentre({bad, 0.5});
-            editor.setViewCentre({0.5, bad});
+            editor.view()->setZoom(bad);
+            editor.view()->setViewCentre({bad, 0.5});
+            editor.view()->setViewCentre({0.5, bad});
         }
         QCOMPARE(view.count(), 4);
-        QCOMPARE(editor.zoom(), 1.0);
-        QCOMPARE(editor.viewCentre(), QPointF(0, 1));
+        QCOMPARE(editor.view()->zoom(), 1.0);
+        QCOMPARE(editor.view()->viewCentre(), QPointF(0, 1));
 
         // Without a photograph only "none" is a tool.
         QSignalSpy tool(&editor, &EditorController::toolChanged);

@@ -251,9 +251,10 @@ class TestEditorView : public QObject
         auto canvas = itemOn(stage);
         if (startPercent > 0) canvas->zoomToPercent(startPercent);
         const double fitted = outputWidth > 0 ? 400.0 * 100 / outputWidth : 0;
-        QVERIFY(near(stage.editor.zoomPercent(), startPercent > 0 ? startPercent : fitted));
+        QVERIFY(near(stage.editor.view()->zoomPercent(), startPercent > 0 ? startPercent : fitted));
         in ? canvas->zoomIn() : canvas->zoomOut();
-        QVERIFY2(near(stage.editor.zoom(), zoom), qPrintable(QString::number(stage.editor.zoom())));
+        QVERIFY2(near(stage.editor.view()->zoom(), zoom),
+                 qPrintable(QString::number(stage.editor.view()->zoom())));
     }
 
     void zoomByFloorsAtAQuarterThenStaysSilent()
@@ -262,10 +263,10 @@ class TestEditorView : public QObject
         QVERIFY(stage.shown());
         auto canvas = itemOn(stage);
         canvas->zoomBy(0.1);
-        QCOMPARE(stage.editor.zoom(), 0.25);
-        QSignalSpy view(&stage.editor, &EditorController::viewChanged);
+        QCOMPARE(stage.editor.view()->zoom(), 0.25);
+        QSignalSpy view(stage.editor.view(), &EditorView::viewChanged);
         canvas->zoomBy(0.5);
-        QCOMPARE(stage.editor.zoom(), 0.25);
+        QCOMPARE(stage.editor.view()->zoom(), 0.25);
         QCOMPARE(view.count(), 0);
     }
 
@@ -284,9 +285,9 @@ class TestEditorView : public QObject
         QVERIFY(stage.shown());
         auto canvas = itemOn(stage);
         canvas->zoomToRect(QRectF(100, 100, side, 40));
-        QCOMPARE(stage.editor.zoom() > 1, taken);
+        QCOMPARE(stage.editor.view()->zoom() > 1, taken);
         canvas->zoomToRect(QRectF(100, 100, 40, side));
-        QCOMPARE(stage.editor.zoom() > 1, taken);
+        QCOMPARE(stage.editor.view()->zoom() > 1, taken);
     }
 
     void zoomByKeepsTheMainAreaCentre_data()
@@ -313,7 +314,7 @@ class TestEditorView : public QObject
         canvas->zoomBy(2);
         const QPointF after = pictureAt(*canvas, centre);
         QVERIFY(near(after.x(), before.x()) && near(after.y(), before.y()));
-        QCOMPARE(stage.editor.zoom(), 4.0);
+        QCOMPARE(stage.editor.view()->zoom(), 4.0);
     }
 
     void narrowPictureStaysCentred()
@@ -321,10 +322,10 @@ class TestEditorView : public QObject
         Stage stage({300, 600}, flat({300, 600}, kAfter));
         QVERIFY(stage.shown());
         auto canvas = itemOn(stage);
-        stage.editor.setZoom(1.5);
-        stage.editor.setViewCentre(QPointF(0.1, 0.5));
+        stage.editor.view()->setZoom(1.5);
+        stage.editor.view()->setViewCentre(QPointF(0.1, 0.5));
         QCOMPARE(canvas->shownRect().center().x(), 200.0);
-        QCOMPARE(stage.editor.viewCentre().x(), 0.5);
+        QCOMPARE(stage.editor.view()->viewCentre().x(), 0.5);
         // The taller axis covers the item and keeps within its limits.
         QCOMPARE(canvas->shownRect().height(), 450.0);
     }
@@ -334,17 +335,17 @@ class TestEditorView : public QObject
         Stage stage({400, 300}, flat({800, 600}, kAfter));
         QVERIFY(stage.shown());
         auto canvas = itemOn(stage);
-        QSignalSpy view(&stage.editor, &EditorController::viewChanged);
+        QSignalSpy view(stage.editor.view(), &EditorView::viewChanged);
         canvas->setSize(QSizeF(200, 150));
         QCOMPARE(view.count(), 1);
-        QCOMPARE(stage.editor.zoomPercent(), 50.0);
+        QCOMPARE(stage.editor.view()->zoomPercent(), 50.0);
         // A zoom changes the zoom and the centre, then reports once: the
         // refreshes in between report nothing, or the centre would be
         // written back from the zoom before it.
         view.clear();
         canvas->zoomBy(3, 20, 20);
         QCOMPARE(view.count(), 3);
-        QCOMPARE(stage.editor.zoomPercent(), 150.0);
+        QCOMPARE(stage.editor.view()->zoomPercent(), 150.0);
     }
 
     void paintsTheModes_data()
@@ -413,8 +414,8 @@ class TestEditorView : public QObject
         Stage stage({400, 300}, flat({800, 600}, kAfter));
         QVERIFY(stage.shown());
         auto navigator = itemOn(stage, true);
-        stage.editor.setZoom(zoom);
-        stage.editor.reportView(200, QSizeF(0.5, 0.5));
+        stage.editor.view()->setZoom(zoom);
+        stage.editor.view()->reportView(200, QSizeF(0.5, 0.5));
         // The frame runs round (100, 75, 200, 150).
         const QImage shot = painted(*navigator);
         QCOMPARE(shot.pixelColor(100, 150).rgb() != kAfter.rgb(), framed);
@@ -435,8 +436,8 @@ class TestEditorView : public QObject
         Stage stage({400, 300}, flat({800, 600}, kAfter));
         QVERIFY(stage.shown());
         auto item = itemOn(stage, navigator);
-        stage.editor.requestZoom(QStringLiteral("percent"), 300);
-        QVERIFY(near(stage.editor.zoom(), zoom));
+        stage.editor.view()->requestZoom(QStringLiteral("percent"), 300);
+        QVERIFY(near(stage.editor.view()->zoom(), zoom));
     }
 
     void onlyTheNavigatorTakesPresses_data()
@@ -478,11 +479,11 @@ class TestEditorView : public QObject
         QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(100, 75));
         QCOMPARE(window->property("presses").toInt(), navigator ? 0 : 1);
         const QPointF expected = navigator ? QPointF(0.25, 0.25) : QPointF(0.5, 0.5);
-        QCOMPARE(stage.editor.viewCentre(), expected);
+        QCOMPARE(stage.editor.view()->viewCentre(), expected);
         if (navigator) {
             // A drag carries the canvas's view along.
             QTest::mouseMove(window.get(), QPoint(300, 225));
-            QCOMPARE(stage.editor.viewCentre(), QPointF(0.75, 0.75));
+            QCOMPARE(stage.editor.view()->viewCentre(), QPointF(0.75, 0.75));
         }
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(300, 225));
     }

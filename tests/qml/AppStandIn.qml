@@ -91,6 +91,10 @@ ControllerStandIn {
                 root.record("editor.photoExport.exportSelection(" + folder + "," + format + ")");
             }
         }
+        property QtObject view: QtObject {
+            property real zoom: 1
+            property real zoomPercent: 0
+        }
         property QtObject masking: QtObject {
             property var masks: []
             property int activeMask: -1

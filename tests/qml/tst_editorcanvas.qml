@@ -38,8 +38,12 @@ Item {
             property bool edited: false
             property bool busy: false
             property string busyText: ""
-            property real zoom: 1
-            property real zoomPercent: 0
+            property QtObject view: QtObject {
+                property real zoom: 1
+                property real zoomPercent: 0
+
+                function requestZoom(action, value) { app.editor.call("requestZoom", arguments); }
+            }
             property QtObject photoExport: QtObject {
                 property string exportFormat: "jpg"
                 property bool exporting: false
@@ -77,7 +81,6 @@ Item {
                 app.log.push(name + "(" + Array.prototype.slice.call(args).map(a => JSON.stringify(a)).join(",") + ")");
             }
 
-            function requestZoom(action, value) { call("requestZoom", arguments); }
             function toggleReference() { call("toggleReference", arguments); }
             function matchExposures() { call("matchExposures", arguments); }
             function pasteSettings() { call("pasteSettings", arguments); }
@@ -112,7 +115,8 @@ Item {
 
         function reset() {
             log = [];
-            Object.assign(editor, { hasPhoto: true, fileName: "shore.jpg", loading: false, error: "", edited: false, busy: false, busyText: "", zoom: 1, zoomPercent: 0, tool: "none", compareMode: "after", canPaste: false, history: [], tatResult: true });
+            Object.assign(editor, { hasPhoto: true, fileName: "shore.jpg", loading: false, error: "", edited: false, busy: false, busyText: "", tool: "none", compareMode: "after", canPaste: false, history: [], tatResult: true });
+            Object.assign(editor.view, { zoom: 1, zoomPercent: 0 });
             Object.assign(editor.masking, { masks: [], activeMask: -1 });
             editor.crop = { straighten: 10 };
             Object.assign(editor.photoExport, { exportFormat: "jpg", exporting: false, exportDone: 0, exportTotal: 0 });
@@ -229,7 +233,7 @@ Item {
         }
 
         function test_zoomLabel(data) {
-            app.editor.zoomPercent = data.percent;
+            app.editor.view.zoomPercent = data.percent;
             compare(child("zoomPercent").text, data.text);
         }
 
@@ -271,7 +275,7 @@ Item {
         }
 
         function test_fitLitAtFit(data) {
-            app.editor.zoom = data.zoom;
+            app.editor.view.zoom = data.zoom;
             compare(child("zoomFit").on, data.on);
         }
 
@@ -412,7 +416,7 @@ Item {
         }
 
         function test_infoOverlay(data) {
-            app.editor.zoomPercent = 66.7;
+            app.editor.view.zoomPercent = 66.7;
             app.editor.edited = !!data.edited;
             app.editor.history = new Array(data.history || 0).fill({});
             app.editor.masking.masks = new Array(data.masks || 0).fill({});

@@ -32,14 +32,15 @@ Item {
             property bool showClipping: false
             property bool busy: false
             property var values: ({ blackWhite: 0 })
+            property QtObject view: QtObject {
+                function requestZoom(action, value) {
+                    app.log.push("requestZoom(" + action + ")");
+                }
+            }
             property QtObject masking: QtObject {
                 function toggleMaskOverlay() {
                     app.log.push("toggleMaskOverlay()");
                 }
-            }
-
-            function requestZoom(action, value) {
-                app.log.push("requestZoom(" + action + ")");
             }
 
             function toggleReference() {

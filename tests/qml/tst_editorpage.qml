@@ -42,8 +42,14 @@ Item {
             property bool edited: false
             property bool busy: false
             property string busyText: ""
-            property real zoom: 1
-            property real zoomPercent: 0
+            property QtObject view: QtObject {
+                property real zoom: 1
+                property real zoomPercent: 0
+
+                function requestZoom(action, value) {
+                    app.log.push("requestZoom(" + action + "," + value + ")");
+                }
+            }
             property string referenceName: ""
             property size outputPixels: Qt.size(-1, -1)
             property var history: []
@@ -72,10 +78,6 @@ Item {
 
             function curveSamples(channel, n) {
                 return [];
-            }
-
-            function requestZoom(action, value) {
-                app.log.push("requestZoom(" + action + "," + value + ")");
             }
 
             function pasteSettings() {

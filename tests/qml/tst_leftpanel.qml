@@ -70,7 +70,9 @@ Item {
             function hoverPreset(id) {
             }
 
-            function requestZoom(action, value) {
+            property QtObject view: QtObject {
+                function requestZoom(action, value) {
+                }
             }
         }
     }

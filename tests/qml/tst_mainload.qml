@@ -146,8 +146,10 @@ Item {
             property bool edited: false
             property bool busy: false
             property string busyText: ""
-            property real zoom: 1
-            property real zoomPercent: 0
+            property QtObject view: QtObject {
+                property real zoom: 1
+                property real zoomPercent: 0
+            }
             property string referenceName: ""
             property size outputPixels: Qt.size(-1, -1)
             property var history: []

@@ -43,7 +43,9 @@ Item {
                 app.log.push("commitPresetAmount()");
             }
 
-            function requestZoom(action, value) {
+            property QtObject view: QtObject {
+                function requestZoom(action, value) {
+                }
             }
         }
     }
