@@ -20,7 +20,7 @@
 #include "machineload.h"
 #include "photolistmodel.h"
 #include "photoload.h"
-#include "previewitem.h"
+#include "detail/previewitem.h"
 #include "projectsession.h"
 #include "ripplefield.h"
 #include "timing.h"

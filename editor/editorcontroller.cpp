@@ -2,7 +2,7 @@
 #include "editorcontroller.h"
 
 #include "catalog.h"
-#include "editorcontroller_background.h"
+#include "detail/editorcontroller_background.h"
 #include "formats.h"
 #include "people.h"
 #include "photolistmodel.h"

@@ -3,7 +3,7 @@
 #include "editorcontroller.h"
 
 #include "development.h"
-#include "editorcontroller_background.h"
+#include "detail/editorcontroller_background.h"
 #include "geometry.h"
 #include "heal.h"
 #include "masks.h"

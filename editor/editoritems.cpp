@@ -1,8 +1,8 @@
 #include "editoritems.h"
 
-#include "keystate.h"
-#include "previewitem.h"
-#include "strokepreview.h"
+#include "detail/keystate.h"
+#include "detail/previewitem.h"
+#include "detail/strokepreview.h"
 
 #include <QQmlEngine>
 

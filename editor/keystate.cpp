@@ -1,4 +1,4 @@
-#include "keystate.h"
+#include "detail/keystate.h"
 
 #include <QKeyEvent>
 

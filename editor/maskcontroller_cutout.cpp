@@ -4,7 +4,7 @@
 
 #include "editorcontroller.h"
 
-#include "editorcontroller_background.h"
+#include "detail/editorcontroller_background.h"
 #include "filewrites.h"
 #include "masks.h"
 #include "photoload.h"

@@ -1,6 +1,6 @@
 #include "presetpacks.h"
 
-#include "replacefiles.h"
+#include "detail/replacefiles.h"
 #include "signature.h"
 #include "updatechecker.h"
 

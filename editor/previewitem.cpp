@@ -1,4 +1,4 @@
-#include "previewitem.h"
+#include "detail/previewitem.h"
 
 #include "editorcontroller.h"
 

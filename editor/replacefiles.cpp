@@ -1,4 +1,4 @@
-#include "replacefiles.h"
+#include "detail/replacefiles.h"
 
 #include "filewrites.h"
 #include "foundation.h"

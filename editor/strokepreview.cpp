@@ -1,4 +1,4 @@
-#include "strokepreview.h"
+#include "detail/strokepreview.h"
 
 #include <QPainter>
 #include <QQuickWindow>

@@ -1,11 +1,11 @@
 #include "catalog.h"
 #include "editorcontroller.h"
-#include "keystate.h"
+#include "detail/keystate.h"
 #include "paths.h"
 #include "photolistmodel.h"
-#include "previewitem.h"
+#include "detail/previewitem.h"
 #include "projectsession.h"
-#include "strokepreview.h"
+#include "detail/strokepreview.h"
 
 #include <QColor>
 #include <QCoreApplication>

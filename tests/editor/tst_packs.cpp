@@ -2,7 +2,7 @@
 #include "filesizelimit.h"
 #include "httpsserver.h"
 #include "presetpacks.h"
-#include "replacefiles.h"
+#include "detail/replacefiles.h"
 #include "signature.h"
 #include "signing.h"
 #include "testsupport.h"
