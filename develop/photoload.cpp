@@ -182,7 +182,11 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels = 0
         if (std::optional<Result<QImage>> rows = readInRows(path, reader.format(), side))
             return std::move(*rows);
     }
-    if (reduced) reader.setScaledSize(formats::reducedSize(size, side));
+    // A reader that cannot scale has Qt scale its picture before handing it
+    // over, which is before its palette can be made whole: it reads the
+    // picture whole, and it is scaled here.
+    const bool readerScales = reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (reduced && readerScales) reader.setScaledSize(formats::reducedSize(size, side));
     QImage picture;
     // Qt's BMP reader skips the pixels run-length data leaves out, and its
     // colour conversions then read whatever memory held there as indices:
@@ -195,6 +199,16 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels = 0
     // A reader that declared no size is held to the budget after all.
     if (!formats::withinPixelBudget(picture.size()))
         return Result<QImage>::failure(formats::tooLargeMessage(picture.size()));
+    // Qt's colour conversions look an index up in the palette unchecked: a
+    // file whose pixels name colours its palette lacks gets them as black.
+    if (picture.depth() <= 8 && picture.colorCount() < (1 << picture.depth())) {
+        QList<QRgb> palette = picture.colorTable();
+        palette.resize(1 << picture.depth(), qRgb(0, 0, 0));
+        picture.setColorTable(palette);
+    }
+    if (reduced && !readerScales)
+        picture = picture.scaled(formats::reducedSize(size, side), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
     return Result<QImage>::success(std::move(picture));
 }
 

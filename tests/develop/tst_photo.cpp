@@ -806,6 +806,26 @@ class PhotoTest : public QObject
         }
     }
 
+    // Pixels naming colours the palette lacks come out black, whatever lies
+    // past the palette in memory.
+    void indicesPastThePaletteAreBlack()
+    {
+        QByteArray rows;
+        for (int i = 0; i < 16 * 16; ++i)
+            rows += char(i % 2 == 0 ? 1 : 200); // grey 1 of 2 colours, then no colour
+        const QString file = path(QStringLiteral("short-palette.bmp"));
+        QVERIFY(test::writeFile(file, test::bmpFile({16, 16}, 8, 0, rows, 2)));
+        const LeftoverMemory leftovers;
+        for (const int side : {0, 8}) {
+            const Result<ImageBuffer> loaded = photo::load(file, side);
+            QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+        }
+        const QImage shown = photo::quickPreview(file, 256);
+        QCOMPARE(shown.size(), QSize(16, 16));
+        QCOMPARE(shown.pixel(0, 0), qRgb(1, 1, 1));
+        QCOMPARE(shown.pixel(1, 0), qRgb(0, 0, 0));
+    }
+
     // A large picture's thumbnail decodes it a few rows at a time: little
     // memory beyond the reduced picture, the same picture as a whole decode.
     void largeThumbnailsTakeLittleMemory_data()

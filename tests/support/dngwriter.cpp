@@ -283,9 +283,10 @@ QByteArray noise(qsizetype size)
     return bytes;
 }
 
-QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArray& data)
+QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArray& data,
+                   int colours)
 {
-    const quint32 palette = bits == 8 ? 256 * 4 : 0;
+    const quint32 palette = bits == 8 ? quint32(colours) * 4 : 0;
     const quint32 offset = 14 + 40 + palette;
     QByteArray out("BM", 2);
     const auto put = [&out](quint32 value, int bytes) {
@@ -304,7 +305,7 @@ QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArr
     put(quint32(data.size()), 4);
     put(2835, 4);
     put(2835, 4);
-    put(bits == 8 ? 256 : 0, 4);
+    put(bits == 8 ? quint32(colours) : 0, 4);
     put(0, 4);
     for (quint32 i = 0; i < palette / 4; ++i)
         put(i * 0x010101u, 4);

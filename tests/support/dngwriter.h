@@ -61,9 +61,10 @@ QByteArray noise(qsizetype size);
 QByteArray stripTiff(QSize declared, int samples, quint16 compression, const QByteArray& strip,
                      quint32 stripBytes = 0);
 // A BMP file (BITMAPINFOHEADER) declaring the size, bits a pixel (8 with a
-// grey palette, 24 or 32) and compression (0 none, 1 RLE8), holding the data
-// as given.
-QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArray& data);
+// grey palette of `colours` entries, 24 or 32) and compression (0 none,
+// 1 RLE8), holding the data as given.
+QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArray& data,
+                   int colours = 256);
 // A lossless-JPEG stream (SOF3, first predictor) of 16-bit samples, width × height
 // of them row by row, coded as two interleaved components as DNG writers code
 // a mosaic; empty when the width is odd or the samples are not so many.
