@@ -741,6 +741,13 @@ class PhotoTest : public QObject
             << written(QStringLiteral("rle16000.bmp"),
                        test::bmpFile({16000, 16000}, 8, 1, QByteArrayLiteral("\x00\x01")))
             << undecodable;
+        // A kilobyte a fuzzer made, whose header Qt reads as a picture of
+        // hundreds of megabytes.
+        QTest::newRow("BMP of odd header declaring far more than it holds")
+            << written(QStringLiteral("odd-header.bmp"),
+                       QByteArray::fromBase64(
+                "Qk14BAAAgD4AAAYFBwBR+PX3gCA+QAEAGAAAAQAYAEtLS0tLS0sAAAAAKEtLAAAAACgAAABAQD0="))
+            << undecodable;
         // Sound streams that leave part of the picture unwritten.
         test::DngShot lossless;
         lossless.losslessJpeg = true;
