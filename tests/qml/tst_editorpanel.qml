@@ -373,8 +373,8 @@ Item {
             compare(panel.panelTitle, "Basic");
             const flick = named("panelScroll");
             compare(flick.contentY, 0);
-            tryVerify(() => flick.contentY > 0);
-            compare(flick.contentY, Math.min(basic.y, flick.contentHeight - flick.height));
+            // The panel glides there; a slow machine catches it on the way.
+            tryVerify(() => flick.contentY === Math.min(basic.y, flick.contentHeight - flick.height));
 
             // The crop section is hidden now: the first open section stands in.
             app.editor.tool = "none";
