@@ -154,11 +154,7 @@ QString headerRefusal(QImageReader& reader, const QString& path)
     if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
         return kUndecodable;
     if (reader.format() == "png" && !pngHoldsRows(reader.device())) return kUndecodable;
-    // A run of two bytes gives a BMP at most 255 pixels, whatever its header
-    // says of itself.
-    if (reader.format() == "bmp" && (!formats::holdsPixels(size, QFileInfo(path).size(), 128) ||
-                                     !bmpDataRefusal(path).isEmpty()))
-        return kUndecodable;
+    if (reader.format() == "bmp" && !bmpDataRefusal(path).isEmpty()) return kUndecodable;
     return {};
 }
 

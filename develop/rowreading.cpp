@@ -508,6 +508,9 @@ QString bmpDataRefusal(const QString& path)
     const quint32 compression = number(30, 4);
     const quint64 size = quint64(file.size());
     const quint64 data = size > offset ? size - offset : 0;
+    // A run of two bytes gives at most 255 pixels, whatever else the header
+    // says of itself.
+    if (width * height > quint64(std::max<qint64>(file.size(), 0)) * 128) return kDataTooShort;
     switch (compression) {
     case 0: // rows as they are
     case 3: // rows with bit fields
