@@ -152,6 +152,7 @@ bool AppController::adoptSession(std::unique_ptr<ProjectSession> session)
     connect(s, &ProjectSession::infoChanged, this, &AppController::projectInfoChanged);
     connect(s, &ProjectSession::saveStateChanged, this, &AppController::saveStateChanged);
     connect(s, &ProjectSession::saved, this, &AppController::recordRecent);
+    connect(s, &ProjectSession::autosaveDue, this, &AppController::commitDesigners);
     connect(&s->undoStack(), &UndoStack::changed, this, &AppController::undoChanged);
     connect(s, &ProjectSession::binsChanged, this, &AppController::binsChanged);
     connect(s, &ProjectSession::assetsReset, this, &AppController::binsChanged);

@@ -165,6 +165,8 @@ class ProjectSession : public QObject
     void infoChanged();
     void saveStateChanged();
     void saved();
+    // An autosave is about to look for changes; what waits to be stored is stored now.
+    void autosaveDue();
     void assetsAboutToBeAppended(int first, int last);
     void assetsAppended();
     void assetsAboutToBeReset();

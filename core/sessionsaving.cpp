@@ -22,6 +22,8 @@ ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_pt
 {
     m_autosaveTimer.setSingleShot(false);
     connect(&m_autosaveTimer, &QTimer::timeout, this, [this]() {
+        // Edits still held by a box being typed in are stored first, as on a save.
+        emit autosaveDue();
         // A failed autosave shows only in the save state and is retried on the next tick.
         if (m_state != SaveState::Saved) saveInBackground();
     });

@@ -592,7 +592,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
     {
         QTest::addColumn<QString>("how");
         for (const char* how :
-             {"Ctrl+S", "save as", "duplicate", "back up", "close", "open another"})
+             {"Ctrl+S", "autosave", "save as", "duplicate", "back up", "close", "open another"})
             QTest::newRow(how) << QString::fromLatin1(how);
     }
 
@@ -631,6 +631,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (how == QLatin1String("Ctrl+S")) {
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
             QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        } else if (how == QLatin1String("autosave")) {
+            // Read through a connection of its own, as a kill would leave the file.
+            app->setAutosaveSeconds(1);
+            QTRY_COMPARE_WITH_TIMEOUT(captionsIn(original),
+                                      QStringList{QStringLiteral("Hello caption")}, 15000);
+            QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+            QVERIFY(box->hasActiveFocus());
         } else if (how == QLatin1String("save as")) {
             written = m_dir->path() + QStringLiteral("/Elsewhere.brevobook");
             QVERIFY(app->saveAs(written));
