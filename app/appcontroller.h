@@ -53,6 +53,8 @@ class AppController : public QObject
     Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
     Q_PROPERTY(QString projectName READ projectName WRITE setProjectName NOTIFY projectInfoChanged)
     Q_PROPERTY(QString projectPath READ projectPath NOTIFY projectInfoChanged)
+    // Why the open project can only be read where it lies; empty when it can be saved.
+    Q_PROPERTY(QString readOnlyNotice READ readOnlyNotice NOTIFY projectInfoChanged)
     Q_PROPERTY(QString projectCreated READ projectCreated NOTIFY projectInfoChanged)
     Q_PROPERTY(QString projectModified READ projectModified NOTIFY projectInfoChanged)
     Q_PROPERTY(QString albumSummary READ albumSummary NOTIFY projectInfoChanged)
@@ -123,6 +125,7 @@ class AppController : public QObject
     QString projectName() const;
     void setProjectName(const QString& name);
     QString projectPath() const;
+    QString readOnlyNotice() const;
     QString projectCreated() const;
     QString projectModified() const;
     QString albumSummary() const;

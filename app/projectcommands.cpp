@@ -276,6 +276,11 @@ bool AppController::backupProject()
     return true;
 }
 
+QString AppController::readOnlyNotice() const
+{
+    return m_session && m_session->readOnly() ? m_session->readOnlyMessage() : QString();
+}
+
 void AppController::removeRecent(const QString& path)
 {
     m_catalog.removeRecent(path);

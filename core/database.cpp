@@ -3,9 +3,12 @@
 #include "detail/longnamevfs.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -19,33 +22,57 @@ Status statementFailure(const QSqlQuery& q, const QString& sql)
     return Status::failure(QStringLiteral("%1 (%2)").arg(q.lastError().text(), sql));
 }
 
-// Reads the file's application id without ever writing: read-only, and
-// immutable, so that SQLite neither folds a pending log into the file nor
-// removes its log files when the connection closes.
-Result<qint64> readApplicationId(const QString& path)
+// A file is data, never code: the connection runs no trigger, reads no view
+// and lets the schema call no function with side effects, whoever wrote the
+// file. The program makes neither triggers nor views.
+bool distrustSchema(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    if (!connection) return false;
+    const int settings[][2] = {{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                               {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+                               {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                               {SQLITE_DBCONFIG_DEFENSIVE, 1}};
+    for (const auto& [option, value] : settings) {
+        int now = -1;
+        if (sqlite3_db_config(connection, option, value, &now) != SQLITE_OK || now != value)
+            return false;
+    }
+    return true;
+}
+
+// Adds and opens a connection under a new name; the name, or why it failed.
+Result<QString> connect(const QString& path, const QString& databaseName, const QString& options)
 {
     const QString name = QStringLiteral("brevo-%1").arg(++g_connectionCounter);
-    Result<qint64> result = Result<qint64>::failure(QString());
+    QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        QUrl address = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        address.setQuery(QStringLiteral("immutable=1"));
-        db.setDatabaseName(address.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("PRAGMA application_id")) && q.next())
-                result = Result<qint64>::success(q.value(0).toLongLong());
-            else
-                result = Result<qint64>::failure(statementFailure(q, q.lastQuery()).message);
-        } else {
-            result = Result<qint64>::failure(
-                QStringLiteral("Cannot open database %1: %2").arg(path, db.lastError().text()));
-        }
-        db.close();
+        db.setDatabaseName(databaseName);
+        db.setConnectOptions(options);
+        if (!db.open())
+            failure = db.lastError().text();
+        else if (!distrustSchema(db))
+            failure = QStringLiteral("its connection cannot be made safe to read.");
+        if (!failure.isEmpty()) db.close();
     }
+    if (failure.isEmpty()) return Result<QString>::success(name);
     QSqlDatabase::removeDatabase(name);
-    return result;
+    return Result<QString>::failure(
+        QStringLiteral("Cannot open database %1: %2").arg(path, failure));
+}
+
+// Reads the file's application id without ever writing.
+Result<qint64> readApplicationId(const QString& path)
+{
+    Database db;
+    const Status opened = db.openToRead(path);
+    if (!opened.ok) return Result<qint64>::failure(opened);
+    const Result<QVariant> id = db.scalar(QStringLiteral("PRAGMA application_id"));
+    if (!id.ok()) return Result<qint64>::failure(id.status);
+    return Result<qint64>::success(id.value->toLongLong());
 }
 } // namespace
 
@@ -91,19 +118,10 @@ Status Database::open(const QString& path, Journal journal, std::optional<int> a
                 QStringLiteral("Cannot open database %1: it belongs to another program.")
                     .arg(path));
     }
-    const QString name = QStringLiteral("brevo-%1").arg(++g_connectionCounter);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            const QString text = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            return Status::failure(QStringLiteral("Cannot open database %1: %2").arg(path, text));
-        }
-    }
-    m_connectionName = name;
+    const Result<QString> name =
+        connect(path, path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!name.ok()) return name.status;
+    m_connectionName = *name.value;
     m_path = path;
     const bool wal = journal == Journal::Wal;
     const QStringList pragmas{
@@ -118,6 +136,26 @@ Status Database::open(const QString& path, Journal journal, std::optional<int> a
             return s;
         }
     }
+    return Status::success();
+}
+
+Status Database::openToRead(const QString& path)
+{
+    close();
+    sqlite::useLongNameFiles();
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return Status::failure(
+            QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
+    // Immutable, so that SQLite neither folds a pending log into the file nor
+    // removes its log files when the connection closes.
+    QUrl address = QUrl::fromLocalFile(info.absoluteFilePath());
+    address.setQuery(QStringLiteral("immutable=1"));
+    const Result<QString> name = connect(path, address.toString(QUrl::FullyEncoded),
+                                         QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    if (!name.ok()) return name.status;
+    m_connectionName = *name.value;
+    m_path = path;
     return Status::success();
 }
 

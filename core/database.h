@@ -38,6 +38,9 @@ public:
     // When applicationId is given, a file that does not carry it is refused
     // before anything is written to it.
     Status open(const QString& path, Journal journal, std::optional<int> applicationId = {});
+    // Opens the file to read it as it lies on disk, never writing to it or
+    // beside it, not even to fold in a log another connection left.
+    Status openToRead(const QString& path);
     Status exec(const QString& sql, const QList<QVariant>& values = {});
     Result<QVariant> scalar(const QString& sql, const QList<QVariant>& values = {});
     Status transaction(const std::function<Status()>& fn);

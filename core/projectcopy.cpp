@@ -1,3 +1,4 @@
+#include "detail/schema.h"
 #include "filecopy.h"
 #include "filenames.h"
 #include "projectfile.h"
@@ -8,6 +9,8 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +23,17 @@ namespace brevo
 
 namespace
 {
+constexpr qsizetype kCopyMarkLength = 8;
+constexpr QStringView kJournalSuffix = u"-journal";
+
+// The name of a copy of the project file named by info, told apart by mark.
+QString copyTempName(const QFileInfo& info, const QString& mark)
+{
+    // Room for the journal SQLite writes beside the copy while adjusting it.
+    return files::fitName(info.fileName(), QStringLiteral(".tmp-") + mark,
+                          files::nameLimit(info.absolutePath()) - kJournalSuffix.size());
+}
+
 // Same device and inode: catches symlinks, ".." spellings and hard links.
 bool sameFile(const QString& a, const QString& b)
 {
@@ -40,6 +54,28 @@ int syncToDisk(const QString& path)
     return result;
 }
 
+// A copy holds the program's own schema only: a trigger, view or index that
+// something else added to the open file while it was open stays behind.
+Status dropForeignObjects(Database& copy)
+{
+    const auto foreign = schema::foreignProjectObjects(copy);
+    if (!foreign.ok()) return foreign.status;
+    for (const schema::SchemaObject& object : std::as_const(*foreign.value)) {
+        const bool droppable = object.type == QLatin1String("trigger") ||
+                               object.type == QLatin1String("view") ||
+                               object.type == QLatin1String("index");
+        // SQLite's own indexes go with their tables.
+        if (!droppable || object.name.startsWith(QLatin1String("sqlite_"))) continue;
+        // Names cannot be bound; the name is quoted as an SQL identifier.
+        const Status dropped = copy.exec(
+            QStringLiteral("DROP %1 IF EXISTS \"%2\"")
+                .arg(object.type.toUpper(),
+                     QString(object.name).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+        if (!dropped.ok) return dropped;
+    }
+    return Status::success();
+}
+
 } // namespace
 
 Status ProjectFile::checkCopyTarget(const QString& target) const
@@ -55,17 +91,32 @@ Status ProjectFile::checkCopyTarget(const QString& target) const
 QString ProjectFile::copyTempPath(const QString& target)
 {
     const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
-    // Room for the journal SQLite writes beside the copy while adjusting it.
-    const qsizetype journalBytes = qsizetype(sizeof("-journal")) - 1;
-    return info.absolutePath() + QLatin1Char('/') +
-           files::fitName(info.fileName(), QStringLiteral(".tmp-") + newId().left(8),
-                          files::nameLimit(info.absolutePath()) - journalBytes);
+    return info.absolutePath() + QLatin1Char('/') + copyTempName(info, newId().left(8));
+}
+
+void ProjectFile::removeLeftoverCopies(const QString& target)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
+    // Every copy's name is the same up to its 8 hexadecimal characters.
+    const QString stem = copyTempName(info, QString(kCopyMarkLength, QLatin1Char('0')))
+                             .chopped(kCopyMarkLength);
+    const QDir folder(info.absolutePath());
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(stem)) continue;
+        QStringView mark = QStringView(name).mid(stem.size());
+        if (mark.endsWith(kJournalSuffix)) mark.chop(kJournalSuffix.size());
+        const bool hex = std::all_of(mark.begin(), mark.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+        });
+        if (mark.size() == kCopyMarkLength && hex) QFile::remove(folder.filePath(name));
+    }
 }
 
 void ProjectFile::discardCopy(const QString& temp)
 {
     QFile::remove(temp);
-    QFile::remove(temp + QStringLiteral("-journal"));
+    QFile::remove(temp + kJournalSuffix.toString());
 }
 
 Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options, int* missing)
@@ -134,9 +185,11 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
         }
 
         return copy.transaction([&]() -> Status {
+            Status st = dropForeignObjects(copy);
+            if (!st.ok) return st;
             if (options.newIdentity) {
                 const QString now = toIso(nowUtc());
-                Status st = copy.exec(
+                st = copy.exec(
                     QStringLiteral("UPDATE projects SET id = ?, created_at = ?, modified_at = ?"),
                     {newId(), now, now});
                 if (!st.ok) return st;

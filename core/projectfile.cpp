@@ -9,6 +9,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace brevo {
 
 namespace {
@@ -17,6 +22,42 @@ using FileResult = Result<std::unique_ptr<ProjectFile>>;
 QString notAProject(const QString& path)
 {
     return QStringLiteral("%1 is not a Brevolinta project.").arg(QFileInfo(path).fileName());
+}
+
+// Reads, without writing a byte, what would make opening the file unsafe:
+// schema objects the program does not make would act on every later write,
+// the upgrade and its backup included.
+Status lookBeforeWriting(const QString& path)
+{
+    Database look;
+    if (!look.openToRead(path).ok) return Status::failure(notAProject(path));
+    const auto id = look.scalar(QStringLiteral("PRAGMA application_id"));
+    if (!id.ok() || id.value->toLongLong() != ProjectFile::kApplicationId)
+        return Status::failure(notAProject(path));
+    const auto version = migrations::currentVersion(look);
+    if (!version.ok()) return Status::failure(notAProject(path));
+    // A newer program's file may hold what this one does not know; the
+    // upgrade refuses it untouched.
+    if (*version.value > migrations::latestVersion(schema::projectMigrations()))
+        return Status::success();
+    const auto foreign = schema::foreignProjectObjects(look);
+    if (!foreign.ok()) return Status::failure(notAProject(path));
+    if (foreign.value->isEmpty()) return Status::success();
+    constexpr qsizetype kNamed = 5;
+    constexpr qsizetype kNameLength = 60;
+    QStringList named;
+    for (const schema::SchemaObject& object : foreign.value->mid(0, kNamed))
+        named.append(QStringLiteral("%1 “%2”").arg(
+            object.type, object.name.size() > kNameLength
+                             ? object.name.left(kNameLength - 1) + QChar(0x2026)
+                             : object.name));
+    if (foreign.value->size() > kNamed)
+        named.append(QStringLiteral("%1 more").arg(foreign.value->size() - kNamed));
+    return Status::failure(
+        QStringLiteral("%1 was not opened: it holds parts that Brevolinta does not make (%2), "
+                       "which could change or delete the project's contents. The file is left "
+                       "as it is.")
+            .arg(QFileInfo(path).fileName(), named.join(QStringLiteral(", "))));
 }
 
 bool hasSqliteHeader(const QString& path)
@@ -95,6 +136,9 @@ FileResult ProjectFile::open(const QString& path)
         return FileResult::failure(QStringLiteral("The project file was not found: %1").arg(path));
     // Reading the header of a pipe would wait for a writer that never comes.
     if (!info.isFile() || !hasSqliteHeader(path)) return FileResult::failure(notAProject(path));
+
+    const Status looked = lookBeforeWriting(path);
+    if (!looked.ok) return FileResult::failure(looked);
 
     std::unique_ptr<ProjectFile> file(new ProjectFile);
     // A truncated or damaged file, or another program's database, fails here
@@ -231,14 +275,33 @@ QString ProjectLock::pathFor(const QString& projectPath)
 Result<std::unique_ptr<ProjectLock>> ProjectLock::take(const QString& projectPath)
 {
     using R = Result<std::unique_ptr<ProjectLock>>;
+    const auto taken = [&]() {
+        return R::failure(
+            QStringLiteral("%1 is already open in another window or another copy of Brevolinta.")
+                .arg(QFileInfo(projectPath).fileName()));
+    };
     std::unique_ptr<ProjectLock> lock(new ProjectLock(pathFor(projectPath)));
     // A lock is never old enough to be taken from a process that still runs.
     lock->m_file.setStaleLockTime(0);
-    if (lock->m_file.tryLock(0) || lock->m_file.error() != QLockFile::LockFailedError)
-        return R::success(std::move(lock));
-    return R::failure(
-        QStringLiteral("%1 is already open in another window or another copy of Brevolinta.")
-            .arg(QFileInfo(projectPath).fileName()));
+    if (!lock->m_file.tryLock(0)) {
+        if (lock->m_file.error() == QLockFile::LockFailedError) return taken();
+        lock->m_folderWritable = false;
+    }
+    // Reading is all a lock on the file needs, so it holds in a folder that
+    // takes no lock file, against every session of any user.
+    lock->m_descriptor = ::open(QFile::encodeName(projectPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (lock->m_descriptor >= 0 && ::flock(lock->m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(lock->m_descriptor);
+        lock->m_descriptor = -1;
+        if (held) return taken();
+    }
+    return R::success(std::move(lock));
+}
+
+ProjectLock::~ProjectLock()
+{
+    if (m_descriptor >= 0) ::close(m_descriptor);
 }
 
 } // namespace brevo

@@ -48,7 +48,10 @@ public:
     Status setSetting(const QString& key, const QString& value);
     Status setAlbumSpec(const AlbumSpec& spec);
 
-    Result<QList<PhotoAsset>> readAssets();
+    // Marks out of range are read into range (fitMarks); what was replaced
+    // goes into replaced, by photograph id.
+    using Replaced = QList<std::pair<QString, QString>>;
+    Result<QList<PhotoAsset>> readAssets(QHash<QString, Replaced>* replaced = nullptr);
     Result<QList<Bin>> readBins();
     Result<QList<Album>> readAlbums();
     Result<Album> readAlbum();
@@ -78,6 +81,10 @@ public:
     // how a copy that failed there is taken away.
     static QString copyTempPath(const QString& target);
     static void discardCopy(const QString& temp);
+    // Removes the copies to target, and their journals, that a write cut off
+    // (the program killed) left in its folder; a copy of target being written
+    // holds target's lock, so the caller holds it.
+    static void removeLeftoverCopies(const QString& target);
     // Finishes a copy written at copyTempPath(target): adjusts it as options
     // say, its managed photographs found as locate() finds them, and moves it
     // onto target. On failure nothing it wrote is left, temp included. A
@@ -98,21 +105,26 @@ private:
 // Keeps a project file to one session, in this program or any other copy
 // of it, while it is open: a lock file beside the project holds the id of the
 // process that has it. A lock left by a process that has ended is taken over.
+// The project file itself is locked too (an advisory lock the system drops
+// with the process), which also holds where no lock file can be written.
 class ProjectLock {
 public:
-    ~ProjectLock() = default;
+    ~ProjectLock();
     ProjectLock(const ProjectLock&) = delete;
     ProjectLock& operator=(const ProjectLock&) = delete;
 
-    // Refused while another session holds the project. Where no lock file
-    // can be written (a read-only folder) the project is not locked.
+    // Refused while another session holds the project.
     static Result<std::unique_ptr<ProjectLock>> take(const QString& projectPath);
     static QString pathFor(const QString& projectPath);
+    // False where the folder takes no lock file: it cannot be written.
+    bool folderWritable() const { return m_folderWritable; }
 
 private:
     explicit ProjectLock(const QString& lockPath) : m_file(lockPath) {}
 
     QLockFile m_file;
+    int m_descriptor = -1;
+    bool m_folderWritable = true;
 };
 
 } // namespace brevo

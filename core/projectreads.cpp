@@ -28,7 +28,7 @@ template <typename T> Result<T> driverFailure(const QSqlQuery& q)
 }
 } // namespace
 
-Result<QList<PhotoAsset>> ProjectFile::readAssets()
+Result<QList<PhotoAsset>> ProjectFile::readAssets(QHash<QString, Replaced>* replaced)
 {
     using R = Result<QList<PhotoAsset>>;
     const QSqlDatabase db = m_database.handle();
@@ -107,6 +107,8 @@ Result<QList<PhotoAsset>> ProjectFile::readAssets()
             a.marks.colorLabel = q.value(24).toString();
             a.marks.flag = q.value(25).toInt();
             a.marks.rotation = q.value(26).toInt();
+            const Replaced fitted = fitMarks(a.marks);
+            if (replaced && !fitted.isEmpty()) replaced->insert(a.id, fitted);
         }
         a.marks.tags = tags.value(a.id);
         a.recipe = recipes.value(a.id);

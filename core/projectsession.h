@@ -81,8 +81,13 @@ class ProjectSession : public QObject
     SaveState state() const { return m_state; }
     QString stateMessage() const { return m_stateMessage; }
     int autosaveSeconds() const { return m_autosaveSeconds; }
-    // What the last load had to replace to open the project; empty when nothing.
+    // What the last load had to replace to open the project, and whether the
+    // project can only be read where it lies; empty when nothing.
     QString loadNotice() const { return m_loadNotice; }
+    // The project's folder or file cannot be written: saves are refused with
+    // readOnlyMessage() and the work is kept by Save As in another folder.
+    bool readOnly() const { return m_readOnly; }
+    QString readOnlyMessage() const;
     UndoStack& undoStack() { return m_undoStack; }
     const UndoStack& undoStack() const { return m_undoStack; }
     QList<Album> allDocuments() const;
@@ -183,7 +188,8 @@ class ProjectSession : public QObject
   private:
     ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_ptr<ProjectLock> lock);
     static Result<std::unique_ptr<ProjectSession>>
-    adopt(Result<std::unique_ptr<ProjectFile>> opened, std::unique_ptr<ProjectLock> lock);
+    adopt(Result<std::unique_ptr<ProjectFile>> opened, std::unique_ptr<ProjectLock> lock,
+          bool readOnly = false);
     Status copyTo(const QString& path, const ProjectFile::CloneOptions& options,
                   int* missing = nullptr);
     // The lock of a project about to be written, taken before anything is
@@ -234,6 +240,7 @@ class ProjectSession : public QObject
     UndoStack m_undoStack;
     QString m_lastRefusal;
     QString m_loadNotice;
+    bool m_readOnly = false;
     QSet<QString> m_storedIds;
     // Photographs were added, removed or put back since the last save, so the
     // photo list may differ from m_storedIds; otherwise a save skips that walk.

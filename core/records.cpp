@@ -28,6 +28,31 @@ QString photoKindToText(PhotoKind kind)
     return kind == PhotoKind::Raw ? QStringLiteral("raw") : QStringLiteral("raster");
 }
 
+QList<std::pair<QString, QString>> fitMarks(PhotoMarks& marks)
+{
+    static const QStringList labels{QStringLiteral("red"), QStringLiteral("yellow"),
+                                    QStringLiteral("green"), QStringLiteral("blue"),
+                                    QStringLiteral("purple")};
+    QList<std::pair<QString, QString>> changed;
+    if (marks.stars < 0 || marks.stars > 5) {
+        marks.stars = marks.stars < 0 ? 0 : 5;
+        changed.append({QStringLiteral("rating"), QStringLiteral("%1 stars").arg(marks.stars)});
+    }
+    if (marks.flag < -1 || marks.flag > 1) {
+        marks.flag = 0;
+        changed.append({QStringLiteral("flag"), QStringLiteral("none")});
+    }
+    if (!marks.colorLabel.isEmpty() && !labels.contains(marks.colorLabel)) {
+        marks.colorLabel.clear();
+        changed.append({QStringLiteral("colour label"), QStringLiteral("none")});
+    }
+    if (marks.rotation % 90 != 0 || marks.rotation < 0 || marks.rotation > 270) {
+        marks.rotation = marks.rotation % 90 == 0 ? ((marks.rotation / 90) & 3) * 90 : 0;
+        changed.append({QStringLiteral("rotation"), QStringLiteral("%1°").arg(marks.rotation)});
+    }
+    return changed;
+}
+
 QByteArray exportFilesToJson(const QList<ExportFile>& files)
 {
     QJsonArray array;

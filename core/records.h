@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace brevo {
 
 enum class StorageMode : int { Referenced = 0, Managed = 1 };
@@ -47,6 +49,12 @@ struct PhotoMarks {
 
     bool operator==(const PhotoMarks&) const = default;
 };
+
+// Brings marks a project file held outside what it may hold into range: a
+// rating to 0..5 stars, an unknown flag, colour label or a rotation that is
+// no quarter turn to none. What it changed, each as the mark's name and its
+// value now ("rating", "5 stars"); empty when the marks were in range.
+QList<std::pair<QString, QString>> fitMarks(PhotoMarks& marks);
 
 struct HistoryEntry {
     QString label;

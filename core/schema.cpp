@@ -1,5 +1,9 @@
 #include "detail/schema.h"
 
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace brevo::schema {
 
 namespace {
@@ -209,6 +213,67 @@ QList<Migration> buildCatalog()
     };
 }
 } // namespace
+
+namespace
+{
+const QString kObjects = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master");
+
+// One schema object as comparable text: spacing and case of its statement
+// do not count, as they do not for SQLite.
+QString objectKey(const QSqlQuery& q)
+{
+    QString statement = q.value(3).toString().toLower();
+    statement.removeIf([](QChar c) { return c.isSpace(); });
+    return QStringList{q.value(0).toString(), q.value(1).toString().toLower(),
+                       q.value(2).toString().toLower(), statement}
+        .join(QChar(0x1f));
+}
+
+// Every object a project file holds at some version: the steps are run one
+// by one on an empty database in memory.
+QSet<QString> buildProjectObjects()
+{
+    QSet<QString> objects;
+    Database db;
+    if (!db.open(QStringLiteral(":memory:"), Database::Journal::Delete).ok) return objects;
+    const QList<Migration>& all = projectMigrations();
+    for (qsizetype upTo = 1; upTo <= all.size(); ++upTo) {
+        if (!migrations::migrate(db, all.mid(0, upTo)).ok()) return {};
+        QSqlQuery q(db.handle());
+        if (!q.exec(kObjects)) return {};
+        while (q.next())
+            objects.insert(objectKey(q));
+    }
+    return objects;
+}
+
+// SQLite's own statistics tables, which ANALYZE adds to any file.
+bool isStatistics(const QString& type, const QString& name)
+{
+    return type == QLatin1String("table") &&
+           (name == QLatin1String("sqlite_stat1") || name == QLatin1String("sqlite_stat4"));
+}
+} // namespace
+
+Result<QList<SchemaObject>> foreignProjectObjects(Database& db)
+{
+    using R = Result<QList<SchemaObject>>;
+    static const QSet<QString> own = buildProjectObjects();
+    if (own.isEmpty())
+        return R::failure(QStringLiteral("The project file's own schema could not be set up."));
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    if (!q.exec(kObjects)) return R::failure(q.lastError().text());
+    QList<SchemaObject> foreign;
+    while (q.next()) {
+        const QString type = q.value(0).toString();
+        const QString name = q.value(1).toString();
+        if (own.contains(objectKey(q)) || isStatistics(type, name)) continue;
+        foreign.append({type, name});
+    }
+    if (q.lastError().isValid()) return R::failure(q.lastError().text());
+    return R::success(foreign);
+}
 
 const QList<Migration>& catalogMigrations()
 {

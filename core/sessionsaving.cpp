@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -10,12 +11,33 @@
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brevo
 {
 
 using SessionResult = Result<std::unique_ptr<ProjectSession>>;
+
+namespace
+{
+// Opening for writing changes nothing in the file, not even its times.
+bool openableForWriting(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    ::close(descriptor);
+    return true;
+}
+
+// A real write: a folder can look writable and still refuse files.
+bool folderTakesFiles(const QString& folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.brevolinta-write-test-XXXXXX"));
+    return probe.open();
+}
+} // namespace
 
 ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_ptr<ProjectLock> lock)
     : m_file(std::move(file)), m_lock(std::move(lock))
@@ -40,11 +62,12 @@ ProjectSession::~ProjectSession()
 }
 
 SessionResult ProjectSession::adopt(Result<std::unique_ptr<ProjectFile>> opened,
-                                    std::unique_ptr<ProjectLock> lock)
+                                    std::unique_ptr<ProjectLock> lock, bool readOnly)
 {
     if (!opened.ok()) return SessionResult::failure(opened.status);
     std::unique_ptr<ProjectSession> session(
         new ProjectSession(std::move(*opened.value), std::move(lock)));
+    session->m_readOnly = readOnly;
     const Status loaded = session->load();
     if (!loaded.ok) return SessionResult::failure(loaded);
     return SessionResult::success(std::move(session));
@@ -75,7 +98,19 @@ SessionResult ProjectSession::open(const QString& path)
                 .arg(QFileInfo(path).fileName()));
     auto lock = ProjectLock::take(path);
     if (!lock.ok()) return SessionResult::failure(lock.status);
-    return adopt(ProjectFile::open(path), std::move(*lock.value));
+    // SQLite would open such a file for reading without a word, and every
+    // save would fail with its own text.
+    const bool readOnly = !(*lock.value)->folderWritable() || !openableForWriting(path);
+    auto session = adopt(ProjectFile::open(path), std::move(*lock.value), readOnly);
+    if (session.ok() && !readOnly) ProjectFile::removeLeftoverCopies(path);
+    return session;
+}
+
+QString ProjectSession::readOnlyMessage() const
+{
+    return QStringLiteral("%1 can only be read here: this folder or the file cannot be "
+                          "written. Use Save As to keep your changes in another folder.")
+        .arg(QFileInfo(m_file->path()).fileName());
 }
 
 Status ProjectSession::load()
@@ -85,7 +120,8 @@ Status ProjectSession::load()
     QStringList replaced;
     auto spec = m_file->readAlbumSpec(&replaced);
     if (!spec.ok()) return spec.status;
-    auto assets = m_file->readAssets();
+    QHash<QString, ProjectFile::Replaced> replacedMarks;
+    auto assets = m_file->readAssets(&replacedMarks);
     if (!assets.ok()) return assets.status;
     auto bins = m_file->readBins();
     if (!bins.ok()) return bins.status;
@@ -142,15 +178,39 @@ Status ProjectSession::load()
     m_dirtyLocations.clear();
     // The history stays: a new session starts without one, and Save As goes
     // on working with it in the copy.
-    m_loadNotice.clear();
+    QStringList notices;
+    if (m_readOnly) notices.append(readOnlyMessage());
     if (!replaced.isEmpty()) {
-        m_loadNotice = QStringLiteral("Some album settings of this project could not be read "
+        notices.append(QStringLiteral("Some album settings of this project could not be read "
                                       "and were replaced: %1.")
-                           .arg(replaced.join(QStringLiteral(", ")));
+                           .arg(replaced.join(QStringLiteral(", "))));
         // The replacements are written with the next save.
         m_specDirty = true;
-        markDirty();
     }
+    if (!replacedMarks.isEmpty()) {
+        // Named in project order, a few of them; all are written with the next save.
+        constexpr qsizetype kNamed = 5;
+        QStringList named;
+        for (const PhotoAsset& a : std::as_const(m_assets)) {
+            const auto it = replacedMarks.constFind(a.id);
+            if (it == replacedMarks.constEnd()) continue;
+            m_dirtyMarks.insert(a.id);
+            for (const auto& [mark, now] : *it)
+                named.append(QStringLiteral("%1 of %2 (now %3)").arg(mark, a.fileName, now));
+        }
+        if (named.size() > kNamed + 1) {
+            const qsizetype more = named.size() - kNamed;
+            named = named.mid(0, kNamed);
+            named.append(QStringLiteral("%1 more").arg(more));
+        }
+        notices.append(QStringLiteral("Some marks of this project's photographs could not be "
+                                      "read and were replaced: %1.")
+                           .arg(named.join(QStringLiteral(", "))));
+    }
+    m_loadNotice = notices.join(QLatin1Char(' '));
+    // Replacements are written by the next save; where none can be made they
+    // only go into copies, and closing asks for no save.
+    if (!notices.isEmpty() && !m_readOnly) markDirty();
     return Status::success();
 }
 
@@ -357,6 +417,10 @@ Status ProjectSession::save()
 {
     const Status running = collectWrite();
     if (m_state == SaveState::Saved) return running;
+    if (m_readOnly) {
+        setState(SaveState::Failed, readOnlyMessage());
+        return Status::failure(readOnlyMessage());
+    }
     const std::shared_ptr<SaveBatch> batch = takeBatch();
     return finishBatch(*batch, batch->write(*m_file));
 }
@@ -364,6 +428,10 @@ Status ProjectSession::save()
 void ProjectSession::saveInBackground()
 {
     if (m_writer || m_state == SaveState::Saved) return;
+    if (m_readOnly) {
+        setState(SaveState::Failed, readOnlyMessage());
+        return;
+    }
     const std::shared_ptr<SaveBatch> batch = takeBatch();
     m_writing = batch;
     // Qt's connections belong to the thread that opened them, so the worker
@@ -392,6 +460,11 @@ Status ProjectSession::collectWrite()
 Status ProjectSession::copyTo(const QString& path, const ProjectFile::CloneOptions& options,
                               int* missing)
 {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder) || !folderTakesFiles(folder))
+        return Status::failure(
+            QStringLiteral("Brevolinta cannot write in the folder “%1”. Choose another folder.")
+                .arg(QDir::toNativeSeparators(folder)));
     if (save().ok) return m_file->cloneTo(path, options, missing);
     return writeCopy(path, options, missing);
 }
@@ -427,7 +500,9 @@ Result<std::unique_ptr<ProjectLock>> ProjectSession::lockTarget(const QString& p
     const Status checked = m_file->checkCopyTarget(path);
     if (!checked.ok) return Result<std::unique_ptr<ProjectLock>>::failure(checked);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return ProjectLock::take(path);
+    auto lock = ProjectLock::take(path);
+    if (lock.ok()) ProjectFile::removeLeftoverCopies(path);
+    return lock;
 }
 
 Status ProjectSession::saveAs(const QString& path, int* missing)
@@ -448,6 +523,7 @@ Status ProjectSession::saveAs(const QString& path, int* missing)
     emit assetsAboutToBeReset();
     m_file = std::move(*copy.value);
     m_lock = std::move(*lock.value);
+    m_readOnly = false;
     const Status loaded = load();
     if (loaded.ok && active != m_album.id) activateDocument(active);
     emit assetsReset();

@@ -247,6 +247,19 @@ ApplicationWindow {
             }
 
             NoticeBar {
+                objectName: "readOnlyBar"
+                visible: !window.focusEditor && app.readOnlyNotice !== ""
+                warning: true
+                text: app.readOnlyNotice
+
+                CButton {
+                    objectName: "readOnlySaveAs"
+                    text: "Save As…"
+                    onClicked: saveAsDialog.start()
+                }
+            }
+
+            NoticeBar {
                 readonly property var notes: app.updates.notes || []
 
                 objectName: "updateBar"

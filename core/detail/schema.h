@@ -7,4 +7,12 @@ namespace brevo::schema {
 const QList<Migration>& projectMigrations();
 // The application catalog's migration steps; built once, the same list every call.
 const QList<Migration>& catalogMigrations();
+struct SchemaObject {
+    QString type; // "table", "index", "trigger" or "view"
+    QString name;
+};
+// The schema objects of a project file open on db that no version of the
+// program makes (a trigger, a view, a table or index of another shape);
+// empty when the file holds only its own.
+Result<QList<SchemaObject>> foreignProjectObjects(Database& db);
 } // namespace brevo::schema

@@ -10,6 +10,7 @@
 #include "paths.h"
 #include "programlook.h"
 #include "projectsession.h"
+#include "storagefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,13 +80,12 @@ inline void execOn(const QString& path, const QStringList& statements)
 // From now on every save of the project fails the way a full disk would.
 inline void refuseSaves(const QString& projectPath)
 {
-    execOn(projectPath, {QStringLiteral("CREATE TRIGGER refuse_save BEFORE UPDATE ON projects "
-                                        "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END")});
+    test::refuseWrites(projectPath);
 }
 
 inline void allowSaves(const QString& projectPath)
 {
-    execOn(projectPath, {QStringLiteral("DROP TRIGGER refuse_save")});
+    test::allowWrites(projectPath);
 }
 
 inline QString projectNameIn(const QString& path)

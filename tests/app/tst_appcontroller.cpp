@@ -1152,7 +1152,7 @@ class TestAppController : public QObject, protected AppFixture
         QVERIFY(!app->closeProject());
         QVERIFY2(messages.last().startsWith(QStringLiteral("Could not save before closing: ")),
                  qPrintable(messages.last()));
-        QVERIFY(messages.last().contains(QStringLiteral("the disk is full")));
+        QVERIFY(messages.last().contains(QStringLiteral("disk is full")));
         QVERIFY(messages.lastIsError());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(app->session(), session);

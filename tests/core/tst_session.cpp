@@ -1,5 +1,6 @@
 #include "paths.h"
 #include "projectsession.h"
+#include "storagefaults.h"
 #include "testsupport.h"
 #include "undostack.h"
 
@@ -88,16 +89,11 @@ QSet<QString> ids(std::initializer_list<QString> list)
 class SaveBlocker
 {
   public:
-    explicit SaveBlocker(const QString& path)
-    {
-        m_db.open(path, Database::Journal::Delete);
-        m_db.exec(QStringLiteral("CREATE TRIGGER block_save BEFORE UPDATE ON projects BEGIN "
-                                 "SELECT RAISE(ABORT, 'disk is full'); END"));
-    }
-    ~SaveBlocker() { m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS block_save")); }
+    explicit SaveBlocker(const QString& path) : m_path(path) { test::refuseWrites(path); }
+    ~SaveBlocker() { test::allowWrites(m_path); }
 
   private:
-    Database m_db;
+    QString m_path;
 };
 
 UndoStack::Command counting(const QString& label, int* undone, int* redone)
@@ -802,6 +798,401 @@ class TestSession : public QObject
         const QList<Bin> bins = *(*copy.value)->readBins().value;
         QCOMPARE(bins.size(), 1);
         QCOMPARE(bins.first().assetIds, ids({photos.first().id}));
+    }
+
+    // A project file is data: statements stored in it (triggers, views, tables
+    // of another shape) would run inside every save and the upgrade, so such
+    // a file is refused, by every way in, before a byte of it is written.
+    void aFileHoldingWhatTheProgramDoesNotMakeIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("named");
+        struct Kind {
+            const char* tag;
+            QStringList statements;
+            QString named;
+        };
+        const QList<Kind> kinds = {
+            {"own schema only", {}, QString()},
+            {"trigger emptying the project",
+             {QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON projects BEGIN DELETE FROM "
+                             "photo_assets; END")},
+             QStringLiteral("trigger “wipe”")},
+            {"trigger without end",
+             {QStringLiteral("CREATE TRIGGER slow AFTER UPDATE ON projects BEGIN SELECT count(*) "
+                             "FROM photo_assets a, photo_assets b, photo_assets c, photo_tags d; "
+                             "END")},
+             QStringLiteral("trigger “slow”")},
+            {"trigger that raises",
+             {QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON projects BEGIN SELECT "
+                             "RAISE(ABORT, 'no'); END")},
+             QStringLiteral("trigger “refuse”")},
+            {"view without end for the tags",
+             {QStringLiteral("ALTER TABLE photo_tags RENAME TO kept_tags"),
+              QStringLiteral("CREATE VIEW photo_tags AS WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                             "ALL SELECT i + 1 FROM n) SELECT 'x' AS asset_id, 'y' AS tag FROM n")},
+             QStringLiteral("view “photo_tags”")},
+            {"view for the bins",
+             {QStringLiteral("ALTER TABLE bins RENAME TO kept_bins"),
+              QStringLiteral("CREATE VIEW bins AS SELECT * FROM kept_bins")},
+             QStringLiteral("view “bins”")},
+            {"table of another shape",
+             {QStringLiteral("DROP TABLE photo_ratings"),
+              QStringLiteral("CREATE TABLE photo_ratings (asset_id TEXT PRIMARY KEY, stars, "
+                             "color_label, flag, rotation CHECK (rotation = 1)) WITHOUT ROWID")},
+             QStringLiteral("table “photo_ratings”")},
+            {"index of its own",
+             {QStringLiteral("CREATE INDEX odd ON photo_assets (file_size)")},
+             QStringLiteral("index “odd”")},
+        };
+        // Open, the recent list and the command line all open a session.
+        for (const char* door : {"session", "older format", "project file"})
+            for (const Kind& kind : kinds)
+                QTest::addRow("%s: %s", door, kind.tag)
+                    << QString::fromLatin1(door) << kind.statements << kind.named;
+    }
+    void aFileHoldingWhatTheProgramDoesNotMakeIsRefusedUntouched()
+    {
+        QFETCH(QString, door);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, named);
+        QStringList photoIds;
+        QString binId;
+        Session s = framedProject(photoIds, binId);
+        QVERIFY(s);
+        s->setStars(ids({photoIds[0]}), 4);
+        s->setEdits({{photoIds[1], QByteArray("{\"v\":1}")}}, QStringLiteral("Develop"));
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        const QString folder = s->file().folder();
+        s.reset();
+        QStringList setUp = statements;
+        if (door == QLatin1String("older format"))
+            setUp = QStringList{QStringLiteral("DROP TABLE export_history"),
+                                QStringLiteral("DELETE FROM schema_migrations WHERE version = 6"),
+                                QStringLiteral("UPDATE projects SET format_version = 5")} +
+                    statements;
+        {
+            Database db;
+            QVERIFY(db.open(file, Database::Journal::Delete).ok);
+            for (const QString& statement : std::as_const(setUp)) {
+                const Status done = db.exec(statement);
+                QVERIFY2(done.ok, qPrintable(done.message));
+            }
+        }
+        const QByteArray before = test::readFile(file);
+        const QStringList listed = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        const Status opened = door == QLatin1String("project file")
+                                  ? ProjectFile::open(file).status
+                                  : ProjectSession::open(file).status;
+        if (named.isEmpty()) {
+            QVERIFY2(opened.ok, qPrintable(opened.message));
+            return;
+        }
+        QVERIFY(!opened.ok);
+        QVERIFY2(opened.message.startsWith(
+                     QStringLiteral("Trip.brevobook was not opened: it holds parts that "
+                                    "Brevolinta does not make (")),
+                 qPrintable(opened.message));
+        QVERIFY2(opened.message.contains(named), qPrintable(opened.message));
+        QCOMPARE(test::readFile(file), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), listed);
+    }
+
+    // A connection of the program runs no trigger, reads no view, whoever
+    // added them while the project was open, and copies carry none along.
+    void aTriggerAddedWhileTheProjectIsOpenNeverRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"save", "back up", "duplicate", "save as"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void aTriggerAddedWhileTheProjectIsOpenNeverRuns()
+    {
+        QFETCH(QString, how);
+        QStringList photoIds;
+        QString binId;
+        Session s = framedProject(photoIds, binId);
+        QVERIFY(s);
+        const QString file = s->file().path();
+        {
+            Database db;
+            QVERIFY(db.open(file, Database::Journal::Delete).ok);
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON projects BEGIN "
+                                           "DELETE FROM photo_assets; END"))
+                        .ok);
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON photo_ratings "
+                                           "BEGIN SELECT RAISE(ABORT, 'no'); END"))
+                        .ok);
+        }
+        s->setStars(ids({photoIds[0]}), 5);
+        const QString target = path(QStringLiteral("added-%1/Copy.brevobook").arg(m_projects));
+        const Status done = how == "save"       ? s->save()
+                            : how == "back up"  ? s->backupTo(target)
+                            : how == "duplicate" ? s->duplicateTo(target, QStringLiteral("Copy"))
+                                                 : s->saveAs(target);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        const QString written = how == "save" ? file : target;
+        s.reset();
+        Database look;
+        QVERIFY(look.openToRead(written).ok);
+        QCOMPARE(look.scalar(QStringLiteral("SELECT count(*) FROM photo_assets")).value->toInt(), 3);
+        QCOMPARE(look.scalar(QStringLiteral("SELECT max(stars) FROM photo_ratings")).value->toInt(),
+                 5);
+        if (how == "save") return;
+        QCOMPARE(look.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                            "'trigger'"))
+                     .value->toInt(),
+                 0);
+        const auto copy = ProjectSession::open(target);
+        QVERIFY2(copy.ok(), qPrintable(copy.status.message));
+        QCOMPARE((*copy.value)->assets().size(), 3);
+    }
+
+    // Marks a file holds past its own rules are read into range with a
+    // notice, and no kind of save is blocked by them.
+    void marksOutOfRangeAreReadIntoRangeAndNeverBlockASave_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("replacedBy");
+        QTest::addColumn<QString>("save");
+        struct Value {
+            const char* column;
+            QVariant stored;
+            const char* replacedBy;
+        };
+        const QList<Value> values = {
+            {"stars", -3, "rating of a.jpg (now 0 stars)"},
+            {"stars", 99, "rating of a.jpg (now 5 stars)"},
+            {"flag", 7, "flag of a.jpg (now none)"},
+            {"rotation", 45, "rotation of a.jpg (now 0°)"},
+            {"rotation", 450, "rotation of a.jpg (now 90°)"},
+            {"color_label", QStringLiteral("mauve"), "colour label of a.jpg (now none)"},
+        };
+        for (const char* save : {"save", "background save", "back up", "duplicate", "save as"})
+            for (const Value& v : values)
+                QTest::addRow("%s %s: %s", v.column, qPrintable(v.stored.toString()), save)
+                    << QString::fromLatin1(v.column) << v.stored
+                    << QString::fromUtf8(v.replacedBy) << QString::fromLatin1(save);
+    }
+    void marksOutOfRangeAreReadIntoRangeAndNeverBlockASave()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, replacedBy);
+        QFETCH(QString, save);
+        Session s = create(QStringLiteral("Marks"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        s->setStars(ids({p[0], p[1]}), 2);
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        s.reset();
+        {
+            Database db;
+            QVERIFY(db.open(file, Database::Journal::Delete).ok);
+            QVERIFY(db.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON")).ok);
+            QVERIFY(db.exec(QStringLiteral("UPDATE photo_ratings SET %1 = ? WHERE asset_id = ?")
+                                .arg(column),
+                            {stored, p[0]})
+                        .ok);
+        }
+
+        auto opened = ProjectSession::open(file);
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        s = std::move(*opened.value);
+        QVERIFY2(s->loadNotice().startsWith(QStringLiteral(
+                     "Some marks of this project's photographs could not be read and were "
+                     "replaced: ")),
+                 qPrintable(s->loadNotice()));
+        QVERIFY2(s->loadNotice().contains(replacedBy), qPrintable(s->loadNotice()));
+        const PhotoMarks& marks = s->assets().at(0).marks;
+        QVERIFY(marks.stars >= 0 && marks.stars <= 5);
+        QVERIFY(marks.flag >= -1 && marks.flag <= 1);
+        QVERIFY(marks.rotation % 90 == 0 && marks.rotation >= 0 && marks.rotation < 360);
+        QVERIFY(marks.colorLabel != QLatin1String("mauve"));
+        QCOMPARE(s->assets().at(1).marks.stars, 2);
+
+        s->addTag(ids({p[0]}), QStringLiteral("kept"));
+        const QString target = path(QStringLiteral("marks-%1/Copy.brevobook").arg(m_projects));
+        Status done;
+        if (save == "background save") {
+            QSignalSpy saved(s.get(), &ProjectSession::saved);
+            s->saveInBackground();
+            QVERIFY(saved.wait());
+            done = s->state() == State::Saved ? Status::success()
+                                              : Status::failure(s->stateMessage());
+        } else {
+            done = save == "save"        ? s->save()
+                   : save == "back up"   ? s->backupTo(target)
+                   : save == "duplicate" ? s->duplicateTo(target, QStringLiteral("Copy"))
+                                         : s->saveAs(target);
+        }
+        QVERIFY2(done.ok, qPrintable(done.message));
+        const QString written = save.contains(QLatin1String("save")) && save != "save as"
+                                    ? file
+                                    : target;
+        s.reset();
+        auto back = ProjectSession::open(written);
+        QVERIFY2(back.ok(), qPrintable(back.status.message));
+        QVERIFY2((*back.value)->loadNotice().isEmpty(), qPrintable((*back.value)->loadNotice()));
+        QCOMPARE((*back.value)->assets().size(), 2);
+        QCOMPARE((*back.value)->assets().at(0).marks.tags, QStringList{QStringLiteral("kept")});
+    }
+
+    // A project where it cannot be written opens to be read, says so, keeps a
+    // second session out, and refuses every save in words of its own; the
+    // work goes on by Save As elsewhere.
+    void aProjectThatCannotBeWrittenThereOpensToBeRead_data()
+    {
+        QTest::addColumn<QString>("locked");
+        QTest::addColumn<QString>("save");
+        for (const char* locked : {"folder", "file"})
+            for (const char* save :
+                 {"save", "background save", "back up", "duplicate", "save as", "close"})
+                QTest::addRow("%s: %s", locked, save)
+                    << QString::fromLatin1(locked) << QString::fromLatin1(save);
+    }
+    void aProjectThatCannotBeWrittenThereOpensToBeRead()
+    {
+        QFETCH(QString, locked);
+        QFETCH(QString, save);
+        Session s = create(QStringLiteral("Shelf"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        const QString folder = s->file().folder();
+        s.reset();
+        const QString target = path(QStringLiteral("shelf-%1/Moved.brevobook").arg(m_projects));
+        const QString unwritable = locked == QLatin1String("folder") ? folder : file;
+        QVERIFY(QFile::setPermissions(unwritable, QFileDevice::ReadOwner | QFileDevice::ReadUser |
+                                                      QFileDevice::ExeOwner |
+                                                      QFileDevice::ExeUser));
+        const QByteArray before = test::readFile(file);
+        const QStringList listed = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        Status done;
+        {
+            test::FileModesApply modes;
+            auto opened = ProjectSession::open(file);
+            QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+            s = std::move(*opened.value);
+            const QString message = QStringLiteral(
+                "Shelf.brevobook can only be read here: this folder or the file cannot be "
+                "written. Use Save As to keep your changes in another folder.");
+            QVERIFY(s->readOnly());
+            QCOMPARE(s->loadNotice(), message);
+            QCOMPARE(s->state(), State::Saved);
+            QCOMPARE(ProjectSession::open(file).status.message,
+                     QStringLiteral("Shelf.brevobook is already open in another window or another "
+                                    "copy of Brevolinta."));
+
+            s->setStars(ids({p[0]}), 4);
+            if (save == "save" || save == "close") {
+                done = s->save();
+                QCOMPARE(done.message, message);
+            } else if (save == "background save") {
+                s->saveInBackground();
+                QVERIFY(!s->saving());
+                done = Status::failure(s->stateMessage());
+                QCOMPARE(s->stateMessage(), message);
+            } else if (save == "back up") {
+                done = s->backupTo(target);
+                QVERIFY2(done.ok, qPrintable(done.message));
+            } else if (save == "duplicate") {
+                done = s->duplicateTo(folder + QStringLiteral("/Twin.brevobook"),
+                                      QStringLiteral("Twin"));
+                if (locked == QLatin1String("folder"))
+                    QCOMPARE(done.message,
+                             QStringLiteral("Brevolinta cannot write in the folder “%1”. Choose "
+                                            "another folder.")
+                                 .arg(folder));
+                else
+                    QVERIFY2(done.ok, qPrintable(done.message));
+            } else {
+                done = s->saveAs(target);
+                QVERIFY2(done.ok, qPrintable(done.message));
+                QVERIFY(!s->readOnly());
+                s->setStars(ids({p[1]}), 1);
+                QVERIFY(s->save().ok);
+            }
+            QCOMPARE(s->state() == State::Saved, save == QLatin1String("save as"));
+            s.reset();
+        }
+        QVERIFY(QFile::setPermissions(unwritable, QFileDevice::ReadOwner |
+                                                      QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+        QCOMPARE(test::readFile(file), before);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("Twin.brevobook"));
+        QCOMPARE(left, listed);
+        if (done.ok && save != "duplicate") {
+            auto copy = ProjectSession::open(target);
+            QVERIFY2(copy.ok(), qPrintable(copy.status.message));
+            QCOMPARE((*copy.value)->assets().at(0).marks.stars, 4);
+        }
+    }
+
+    // A copy cut off by a kill leaves its temporary file and journal; the
+    // next open of that project, or Save As onto it, takes them away, and
+    // nothing else.
+    void copiesCutOffAreRemovedWhenTheProjectIsNextOpened_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("name");
+        for (const char* door : {"open", "save as", "duplicate"})
+            for (const char* name : {"Trip", "long"})
+                QTest::addRow("%s: %s name", door, name)
+                    << QString::fromLatin1(door) << QString::fromLatin1(name);
+    }
+    void copiesCutOffAreRemovedWhenTheProjectIsNextOpened()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, name);
+        const QString stem = name == QLatin1String("long") ? QString(240, QLatin1Char('n')) : name;
+        Session other = create(QStringLiteral("Other"));
+        const QString folder = path(QStringLiteral("cut-%1").arg(m_projects));
+        const QString file = folder + QLatin1Char('/') + stem + QStringLiteral(".brevobook");
+        if (door == QLatin1String("open")) {
+            QVERIFY(other->saveAs(file).ok);
+            other.reset();
+        }
+        // What a Save As killed while writing leaves, beside names it never uses.
+        const QString cut = ProjectFile::copyTempPath(file);
+        QVERIFY(test::writeFile(cut, "half a copy"));
+        QVERIFY(test::writeFile(cut + QStringLiteral("-journal"), "its journal"));
+        const QString second = ProjectFile::copyTempPath(file);
+        QVERIFY(test::writeFile(second + QStringLiteral("-journal"), "a lone journal"));
+        const QStringList kept = {
+            QStringLiteral("notes.txt"),
+            QStringLiteral("Other.brevobook.tmp-1f0c9a2e"),
+            QFileInfo(cut).fileName().chopped(1),
+            QFileInfo(cut).fileName() + QStringLiteral("-notes"),
+            QFileInfo(cut).fileName().chopped(8) + QStringLiteral("ABCDEF12"),
+        };
+        for (const QString& keep : kept)
+            QVERIFY(test::writeFile(folder + QLatin1Char('/') + keep, "someone else's"));
+
+        Status done;
+        Session s;
+        if (door == QLatin1String("open")) {
+            auto opened = ProjectSession::open(file);
+            done = opened.status;
+            if (opened.ok()) s = std::move(*opened.value);
+        } else if (door == QLatin1String("save as")) {
+            done = other->saveAs(file);
+        } else {
+            done = other->duplicateTo(file, QStringLiteral("Twin"));
+        }
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QStringList expected = kept;
+        expected.append(QFileInfo(file).fileName());
+        expected.sort();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QFileInfo(ProjectLock::pathFor(file)).fileName());
+        left.sort();
+        QCOMPARE(left, expected);
     }
 
     void aProjectIsOpenInOneSessionAtATime()

@@ -13,5 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = brevo::fuzz::writeFile(data, size, QStringLiteral("brevobook"));
     auto session = brevo::ProjectSession::open(path);
+    // What a file held reaches the writes too: a save after a change.
+    if (session.ok()) {
+        (*session.value)->setName(QStringLiteral("Fuzzed"));
+        (*session.value)->save();
+    }
     return 0;
 }

@@ -266,6 +266,41 @@ void project()
     }
     check(ok, "project with documents");
     QDir(brevo::ProjectFile::assetsDirFor(documents)).removeRecursively();
+
+    // Hostile ones: a photograph, then what a file should never hold.
+    const QList<std::pair<const char*, QStringList>> hostile = {
+        {"trigger",
+         {QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON projects BEGIN DELETE FROM "
+                         "photo_assets; END")}},
+        {"view",
+         {QStringLiteral("ALTER TABLE photo_tags RENAME TO kept_tags"),
+          QStringLiteral("CREATE VIEW photo_tags AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                         "SELECT i + 1 FROM n) SELECT 'x' AS asset_id, 'y' AS tag FROM n")}},
+        {"marks",
+         {QStringLiteral("PRAGMA ignore_check_constraints = ON"),
+          QStringLiteral("UPDATE photo_ratings SET stars = 99, flag = 7, rotation = 45, "
+                         "color_label = 'mauve'")}},
+    };
+    for (const auto& [name, statements] : hostile) {
+        const QString file =
+            target("fuzz_project") + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".brevobook");
+        QFile::remove(file);
+        bool written = QFile::copy(path, file);
+        brevo::Database db;
+        written = written && db.open(file, brevo::Database::Journal::Delete).ok &&
+                  db.exec(QStringLiteral("INSERT INTO photo_assets (id, project_id, source_path, "
+                                         "storage_mode, file_name, format, kind, file_size, "
+                                         "file_mtime, imported_at, sort_index) SELECT 'p0', id, "
+                                         "'/photos/p0.jpg', 'referenced', 'p0.jpg', 'jpg', "
+                                         "'raster', 10, 'x', 'x', 0 FROM projects"))
+                      .ok &&
+                  db.exec(QStringLiteral("INSERT INTO photo_ratings (asset_id, stars) VALUES "
+                                         "('p0', 2)"))
+                      .ok;
+        for (const QString& statement : statements)
+            written = written && db.exec(statement).ok;
+        check(written, name);
+    }
 }
 
 } // namespace
