@@ -1,8 +1,10 @@
 #include "formats.h"
 
+#include "detail/heifreader.h"
 #include "foundation.h"
 
 #include <QByteArrayList>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
@@ -142,6 +144,13 @@ QString tooLargeReason(QSize size)
 QString tooLargeMessage(QSize size)
 {
     return QStringLiteral("The photograph is %1.").arg(tooLargeReason(size));
+}
+
+QSize ownThumbnailSize(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !heif::isHeif(file.peek(64))) return {};
+    return heif::thumbnailSize(file);
 }
 
 QSize reducedSize(QSize size, int side)

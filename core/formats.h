@@ -45,6 +45,10 @@ bool holdsPixels(QSize size, qint64 fileBytes, quint64 mostPixelsPerByte = 1024)
 QString tooLargeReason(QSize size);
 // The same as the sentence the engine fails with.
 QString tooLargeMessage(QSize size);
+// The size of the small picture a HEIC file holds of itself, which a reduced
+// read of it decodes instead of the whole picture when that is at least half
+// the size asked for; invalid when it holds none or is no HEIC.
+QSize ownThumbnailSize(const QString& path);
 // The size that fits into side × side keeping the aspect ratio, as a reader is
 // asked for a reduced picture; unlike QSize::scaled, a side never drops to 0.
 QSize reducedSize(QSize size, int side);

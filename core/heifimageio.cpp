@@ -9,6 +9,7 @@
 #include <QImageIOPlugin>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -31,19 +32,41 @@ class HeifHandler : public QImageIOHandler
 
     bool read(QImage* image) override
     {
-        const QImage picture = fromStart(heif::decode);
+        QImage picture;
+        // A reduced picture comes from the file's own small one where that
+        // is at least half the size asked for: the whole picture of a large
+        // file costs seconds and gigabytes to decode.
+        if (scaled_.isValid()) {
+            const QSize own = fromStart(heif::thumbnailSize);
+            if (own.isValid() && 2 * std::max(own.width(), own.height()) >=
+                                     std::max(scaled_.width(), scaled_.height()))
+                picture = fromStart(heif::thumbnail);
+        }
+        if (picture.isNull()) picture = fromStart(heif::decode);
+        if (picture.isNull()) return false;
+        if (scaled_.isValid() && picture.size() != scaled_)
+            picture = picture.scaled(scaled_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (picture.isNull()) return false;
         *image = picture;
         return true;
     }
 
-    bool supportsOption(ImageOption option) const override { return option == Size; }
+    bool supportsOption(ImageOption option) const override
+    {
+        return option == Size || option == ScaledSize;
+    }
 
     QVariant option(ImageOption option) const override
     {
+        if (option == ScaledSize) return scaled_;
         if (option != Size) return {};
         const QSize size = fromStart(heif::pictureSize);
         return size.isValid() ? QVariant(size) : QVariant();
+    }
+
+    void setOption(ImageOption option, const QVariant& value) override
+    {
+        if (option == ScaledSize) scaled_ = value.toSize();
     }
 
   private:
@@ -69,6 +92,7 @@ class HeifHandler : public QImageIOHandler
         return result;
     }
 
+    QSize scaled_;
     mutable QBuffer buffer_;
     mutable std::optional<qint64> start_;
 };

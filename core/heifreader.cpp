@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace brevo::heif
 {
@@ -122,51 +123,105 @@ QSize pictureSize(QIODevice& file)
             heif_image_handle_get_height(p.handle.get())};
 }
 
-QImage decode(QIODevice& file)
+namespace
 {
-    const Primary p = openPrimary(file);
-    if (!p.handle) return {};
+
+// The decoded picture as an image that holds libheif's own pixels, without
+// a copy of its own, tagged with the handle's ICC profile; null on failure.
+QImage pictureOf(heif_image_handle* handle, heif_context* context, bool checkSize, qint64 fileBytes)
+{
     // A grid of tiles can share one tile's bytes, so a few hundred bytes can
     // ask for thousands of tile decodes. Even a flat HEVC tile spends some
     // bytes on its slice, and a grid may not come out larger than declared
     // (libheif refuses a side that reaches its limit).
     constexpr quint64 kMostPixelsPerByte = 16384;
-    const QSize declared(heif_image_handle_get_width(p.handle.get()),
-                         heif_image_handle_get_height(p.handle.get()));
-    if (!formats::holdsPixels(declared, p.source->size, kMostPixelsPerByte)) return {};
-    heif_context_set_maximum_image_size_limit(p.context.get(),
+    const QSize declared(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    if (checkSize && !formats::holdsPixels(declared, fileBytes, kMostPixelsPerByte)) return {};
+    heif_context_set_maximum_image_size_limit(context,
                                               std::max(declared.width(), declared.height()) + 1);
-    const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image* decoded = nullptr;
     const heif_error e = heif_decode_image(
-        p.handle.get(), &decoded, heif_colorspace_RGB,
+        handle, &decoded, heif_colorspace_RGB,
         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
-    const Image image(decoded);
+    Image image(decoded);
     if (e.code != heif_error_Ok || !image) return {};
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    QImage out;
-    if (!plane || w <= 0 || h <= 0 ||
-        !QImageIOHandler::allocateImage(
-            QSize(w, h), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, &out))
-        return {};
-    const size_t rowBytes = size_t(w) * (alpha ? 4 : 3);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.scanLine(y), plane + size_t(y) * size_t(stride), rowBytes);
+    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || w <= 0 || h <= 0 || stride < w * (alpha ? 4 : 3)) return {};
+    // The picture of a large file is hundreds of megabytes: it is handed on
+    // where libheif put it, and released with the image.
+    QImage out(
+        plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
+        [](void* held) { heif_image_release(static_cast<heif_image*>(held)); }, image.get());
+    if (out.isNull()) return {};
+    image.release();
 
-    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(p.handle.get());
+    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
     if (iccSize > 0) {
         QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
-        if (heif_image_handle_get_raw_color_profile(p.handle.get(), icc.data()).code ==
-            heif_error_Ok) {
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
             const QColorSpace space = QColorSpace::fromIccProfile(icc);
             if (space.isValid()) out.setColorSpace(space);
         }
     }
     return out;
+}
+
+// The primary picture's own small picture with the longest side, if any;
+// one larger than a small picture is not taken for one.
+Handle ownThumbnail(const Primary& p)
+{
+    constexpr quint64 kMostThumbnailPixels = quint64(4) << 20;
+    const int count = heif_image_handle_get_number_of_thumbnails(p.handle.get());
+    if (count <= 0) return {};
+    std::vector<heif_item_id> ids(size_t(std::min(count, 16)));
+    heif_image_handle_get_list_of_thumbnail_IDs(p.handle.get(), ids.data(), int(ids.size()));
+    Handle best;
+    int bestSide = 0;
+    for (const heif_item_id id : ids) {
+        heif_image_handle* h = nullptr;
+        if (heif_image_handle_get_thumbnail(p.handle.get(), id, &h).code != heif_error_Ok || !h)
+            continue;
+        Handle thumb(h);
+        const int w = heif_image_handle_get_width(h);
+        const int ht = heif_image_handle_get_height(h);
+        if (w <= 0 || ht <= 0 || quint64(w) * quint64(ht) > kMostThumbnailPixels) continue;
+        if (std::max(w, ht) > bestSide) {
+            bestSide = std::max(w, ht);
+            best = std::move(thumb);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QImage decode(QIODevice& file)
+{
+    const Primary p = openPrimary(file);
+    if (!p.handle) return {};
+    return pictureOf(p.handle.get(), p.context.get(), true, p.source->size);
+}
+
+QSize thumbnailSize(QIODevice& file)
+{
+    const Primary p = openPrimary(file);
+    if (!p.handle) return {};
+    const Handle thumb = ownThumbnail(p);
+    if (!thumb) return {};
+    return {heif_image_handle_get_width(thumb.get()), heif_image_handle_get_height(thumb.get())};
+}
+
+QImage thumbnail(QIODevice& file)
+{
+    const Primary p = openPrimary(file);
+    if (!p.handle) return {};
+    const Handle thumb = ownThumbnail(p);
+    if (!thumb) return {};
+    return pictureOf(thumb.get(), p.context.get(), true, p.source->size);
 }
 
 QByteArray exifBlock(QIODevice& file)

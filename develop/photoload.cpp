@@ -12,10 +12,14 @@
 #include <QPainter>
 #include <QSemaphore>
 
+#include <libraw.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <optional>
 
 namespace brevo::photo
 {
@@ -29,36 +33,38 @@ template <typename Work> Result<ImageBuffer> guarded(Work work)
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        return Result<ImageBuffer>::failure(
-            QStringLiteral("There is not enough memory to open the photograph."));
+        return Result<ImageBuffer>::failure(kNoMemory);
     }
 }
 
-// Thumbnails are made on several threads at once, and the decode of a large
-// picture holds hundreds of megabytes: at most two such decodes run together.
-class LargeDecode
-{
-  public:
-    explicit LargeDecode(bool large) : m_held(large)
-    {
-        if (m_held) openings().acquire();
-    }
-    ~LargeDecode()
-    {
-        if (m_held) openings().release();
-    }
-    LargeDecode(const LargeDecode&) = delete;
-    LargeDecode& operator=(const LargeDecode&) = delete;
+// The memory every decode running at once may hold between them, in
+// megabytes: several large files at once stay within about a gigabyte, and a
+// computer of little memory gives a quarter of it.
+struct Budget {
+    int megabytes;
+    QSemaphore free;
 
-  private:
-    static QSemaphore& openings()
-    {
-        static QSemaphore two(2);
-        return two;
-    }
+    Budget() : megabytes(int(total() >> 20)), free(megabytes) {}
 
-    bool m_held;
+    static quint64 total()
+    {
+        constexpr quint64 kCeiling = quint64(640) << 20;
+        constexpr quint64 kFloor = quint64(256) << 20;
+        const quint64 memory = memory::physical();
+        return memory == 0 ? kCeiling : std::clamp(memory / 4, kFloor, kCeiling);
+    }
 };
+
+Budget& budget()
+{
+    static Budget shared;
+    return shared;
+}
+
+quint64 area(QSize size)
+{
+    return quint64(std::max(0, size.width())) * quint64(std::max(0, size.height()));
+}
 
 // The long side, at most side (0: any), at which a picture of this size
 // holds no more than mostPixels (0: any number).
@@ -141,57 +147,123 @@ bool pngHoldsRows(QIODevice* file)
     return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostDeflateInflation;
 }
 
-// Why the reader's file will not be decoded, judged from its header; empty
-// when nothing speaks against it.
-QString headerRefusal(QImageReader& reader, const QString& path)
+// Why the data of the reader's file cannot be what its header declares, in
+// the few words an import adds to the file's name; empty when nothing speaks
+// against it.
+QString dataRefusal(QImageReader& reader, const QByteArray& format, const QString& path)
 {
-    if (!formats::isPhotoFormat(reader.format())) return kUndecodable;
     const QSize size = reader.size();
-    if (!formats::withinPixelBudget(size)) return formats::tooLargeMessage(size);
     // Huffman-coded JPEG spends a bit at least on every 8 × 8 block of each
     // component, progressive or not: a frame header declaring far more than
     // the file holds would give a picture of nothing at great cost.
-    if (reader.format() == "jpeg" && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
-        return kUndecodable;
-    if (reader.format() == "png" && !pngHoldsRows(reader.device())) return kUndecodable;
-    if (reader.format() == "bmp" && !bmpDataRefusal(path).isEmpty()) return kUndecodable;
+    if (format == "jpeg") {
+        if (!formats::holdsPixels(size, QFileInfo(path).size(), 512)) return kDataTooShort;
+        return jpegDataRefusal(path);
+    }
+    if (format == "png" && !pngHoldsRows(reader.device())) return kDataTooShort;
+    // HEVC spends some bytes on every tile's slice, however flat.
+    if (format == "heic" && !formats::holdsPixels(size, QFileInfo(path).size(), 16384))
+        return kDataTooShort;
+    if (format == "bmp") return bmpDataRefusal(path);
+    // The image reader reserves the whole picture before its first row: a
+    // TIFF's data has to show it holds one first.
+    if (format == "tiff") return tiffDataRefusal(path);
     return {};
+}
+
+// Why the reader's file will not be decoded, judged from its header and its
+// first rows; empty when nothing speaks against it. The format is asked for
+// first: a reader whose header reading failed names none after.
+QString headerRefusal(QImageReader& reader, const QByteArray& format, const QString& path)
+{
+    if (!formats::isPhotoFormat(format)) return kUndecodable;
+    const QSize size = reader.size();
+    if (!formats::withinPixelBudget(size)) return formats::tooLargeMessage(size);
+    if (!dataRefusal(reader, format, path).isEmpty()) return kUndecodable;
+    return {};
+}
+
+// The most memory the reader's decode holds at once, judged from its header:
+// the decoder's own buffers and the picture it hands over (out pixels, at
+// most four bytes each).
+quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declared, QSize out,
+                    bool inRows)
+{
+    const quint64 handed = area(out) * 4;
+    if (format == "jpeg") {
+        // A frame of several scans is held whole as coefficients, whatever
+        // the size asked for; one scan is decoded a band of rows at a time.
+        const std::optional<JpegFrame> frame = jpegFrame(path);
+        const quint64 held = frame && frame->wholeInMemory
+                                 ? frame->coefficientBytes
+                                 : quint64(std::max(0, declared.width())) * 16 * 4;
+        return held + handed * 3 / 2;
+    }
+    if (format == "heic") {
+        // libheif's planes and its interleaved picture, which is handed over
+        // without a copy: a file's own small picture where a reduced one is
+        // read from that.
+        const QSize own = formats::ownThumbnailSize(path);
+        const bool small =
+            out != declared && own.isValid() &&
+            2 * std::max(own.width(), own.height()) >= std::max(out.width(), out.height());
+        return area(small ? own : declared) * 9 / 2 + handed;
+    }
+    // Rows of 16-bit RGBA for the reduced picture and a row of sums.
+    if (inRows) return area(out) * 8 + quint64(std::max(0, declared.width())) * 48;
+    // The whole picture, as deep as a 16-bit file gives it, and a converted copy.
+    return area(declared) * 8 + handed;
 }
 
 // The image reader's picture at a reduced size where the format allows it,
 // or why there is none. The size the header declares is held to the pixel
-// budget before anything is decoded.
-Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels = 0)
+// budget before anything is decoded, and the decode waits for its share of
+// the memory budget, held in slot until the caller has done with the
+// picture: extraPerPixel more bytes for each pixel of it. A decode that
+// would need more than mostBytes (0: any) fails as one out of memory.
+Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, quint64 mostBytes,
+                           quint64 extraPerPixel, std::optional<DecodeSlot>& slot)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    if (const QString refused = headerRefusal(reader, path); !refused.isEmpty())
+    const QByteArray format = reader.format();
+    if (const QString refused = headerRefusal(reader, format, path); !refused.isEmpty())
         return Result<QImage>::failure(refused);
     const QSize size = reader.size();
     side = sideWithin(size, side, mostPixels);
-    // The image reader reserves the whole picture before its first row: a
-    // TIFF's data has to show it holds one first.
-    if (reader.format() == "tiff" && !tiffDataRefusal(path).isEmpty())
-        return Result<QImage>::failure(kUndecodable);
     const bool reduced = side > 0 && size.width() > 0 && size.height() > 0 &&
                          (size.width() > side || size.height() > side);
-    // JPEG's DCT scaling decodes a reduced picture at a fraction of the cost.
-    const LargeDecode slot(isLarge(size) && !(reduced && reader.format() == "jpeg"));
-    if (reduced && isLarge(size)) {
-        if (std::optional<Result<QImage>> rows = readInRows(path, reader.format(), side))
+    const QSize out = reduced ? formats::reducedSize(size, side) : size;
+    const bool inRows = reduced && isLarge(size) && (format == "png" || format == "tiff");
+    const quint64 needed = decodeBytes(format, path, size, out, inRows) + area(out) * extraPerPixel;
+    if (mostBytes > 0 && needed > mostBytes) return Result<QImage>::failure(kNoMemory);
+    slot.emplace(needed);
+    // Memory that is not there to be had fails here, as running out of it,
+    // rather than in a reader that reports it as damaged data.
+    if (void* room = ::mmap(nullptr, std::max<quint64>(needed, 1), PROT_NONE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        room == MAP_FAILED) {
+        slot.reset();
+        return Result<QImage>::failure(kNoMemory);
+    } else {
+        ::munmap(room, std::max<quint64>(needed, 1));
+    }
+    if (inRows) {
+        if (std::optional<Result<QImage>> rows = readInRows(path, format, side))
             return std::move(*rows);
     }
     // A reader that cannot scale has Qt scale its picture before handing it
     // over, which is before its palette can be made whole: it reads the
     // picture whole, and it is scaled here.
     const bool readerScales = reader.supportsOption(QImageIOHandler::ScaledSize);
-    if (reduced && readerScales) reader.setScaledSize(formats::reducedSize(size, side));
+    if (reduced && readerScales) reader.setScaledSize(out);
     QImage picture;
     // Qt's BMP reader skips the pixels run-length data leaves out, and its
     // colour conversions then read whatever memory held there as indices:
-    // it reads into a cleared picture of its own size and kind instead.
-    if (reader.format() == "bmp") {
+    // it reads into a cleared picture of its own size and kind instead. The
+    // data check has held that size to what the file can give.
+    if (format == "bmp") {
         picture = QImage(size, reader.imageFormat());
         picture.fill(0);
     }
@@ -206,22 +278,28 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels = 0
         palette.resize(1 << picture.depth(), qRgb(0, 0, 0));
         picture.setColorTable(palette);
     }
-    if (reduced && !readerScales)
-        picture = picture.scaled(formats::reducedSize(size, side), Qt::IgnoreAspectRatio,
+    // Reduced from the picture's own size: a header may declare another.
+    if (reduced && std::max(picture.width(), picture.height()) > side)
+        picture = picture.scaled(formats::reducedSize(picture.size(), side), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
     return Result<QImage>::success(std::move(picture));
 }
 
-bool headerReadable(const QString& path)
+QString readabilityRefusal(const QString& path)
 {
-    if (filekinds::isRawFile(path)) return raw::dataRefusal(path).isEmpty();
+    if (filekinds::isRawFile(path)) return raw::dataRefusal(path);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    if (!headerRefusal(reader, path).isEmpty()) return false;
-    if (reader.format() == "tiff" && !tiffDataRefusal(path).isEmpty()) return false;
+    const QByteArray format = reader.format();
+    if (!formats::isPhotoFormat(format)) return kNoPhotoFormat;
+    const QSize size = reader.size();
+    if (!formats::withinPixelBudget(size)) return formats::tooLargeReason(size);
+    if (const QString refused = dataRefusal(reader, format, path); !refused.isEmpty())
+        return refused;
     // A reader that knows sizes yet finds none has a header it cannot read:
     // a JPEG cut before its frame, say.
-    return !reader.supportsOption(QImageIOHandler::Size) || reader.size().isValid();
+    if (reader.supportsOption(QImageIOHandler::Size) && !size.isValid()) return kNoHeader;
+    return {};
 }
 
 } // namespace
@@ -249,7 +327,7 @@ FileCheck checkFile(const QString& path)
         if (found != verdicts.cend() && found->size == info.size() && found->modified == modified)
             return found->readable ? FileCheck::Readable : FileCheck::Unreadable;
     }
-    const bool readable = headerReadable(path);
+    const bool readable = readabilityRefusal(path).isEmpty();
     {
         const std::lock_guard lock(mutex);
         if (verdicts.size() >= 16384) verdicts.clear();
@@ -258,9 +336,41 @@ FileCheck checkFile(const QString& path)
     return readable ? FileCheck::Readable : FileCheck::Unreadable;
 }
 
+QString fileRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) return QStringLiteral("file not found");
+    if (info.size() == 0) return QStringLiteral("the file is empty");
+    return readabilityRefusal(path);
+}
+
+bool lackedMemory(const Status& status)
+{
+    static const QString raw = QString::fromUtf8(libraw_strerror(LIBRAW_UNSUFFICIENT_MEMORY));
+    return !status.ok && (status.message == kNoMemory || status.message.endsWith(raw));
+}
+
+DecodeSlot::DecodeSlot(quint64 bytes)
+    : m_megabytes(
+          int(std::min<quint64>((bytes + (1 << 20) - 1) >> 20, quint64(budget().megabytes))))
+{
+    if (m_megabytes > 0) budget().free.acquire(m_megabytes);
+}
+
+DecodeSlot::~DecodeSlot()
+{
+    if (m_megabytes > 0) budget().free.release(m_megabytes);
+}
+
+quint64 decodeBudget()
+{
+    return quint64(budget().megabytes) << 20;
+}
+
 QImage readReduced(const QString& path, int side)
 {
-    Result<QImage> picture = readPicture(path, side);
+    std::optional<DecodeSlot> slot;
+    Result<QImage> picture = readPicture(path, side, 0, 0, 0, slot);
     return picture.ok() ? std::move(*picture.value) : QImage();
 }
 
@@ -275,7 +385,6 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
         return Result<ImageBuffer>::failure(QStringLiteral("The file was not found."));
     return guarded([&] {
         if (filekinds::isRawFile(path)) {
-            const LargeDecode slot(true);
             Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0 || mostPixels > 0);
             if (decoded.ok())
                 fitInto(*decoded.value,
@@ -283,7 +392,11 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
                                    mostPixels));
             return decoded;
         }
-        Result<QImage> picture = readPicture(path, maxSide, mostPixels);
+        // A load held to a thumbnail's pixels is one: so is its memory.
+        std::optional<DecodeSlot> slot;
+        Result<QImage> picture =
+            readPicture(path, maxSide, mostPixels, mostPixels > 0 ? kMostThumbnailDecodeBytes : 0,
+                        kEngineBytesPerPixel, slot);
         if (!picture.ok()) return Result<ImageBuffer>::failure(picture.status);
         ImageBuffer buffer = ImageBuffer::fromImage(*picture.value);
         picture.value.reset();
@@ -292,27 +405,40 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
     });
 }
 
-QImage quickPreview(const QString& path, int size)
+Result<QImage> preview(const QString& path, int size)
 {
     QImage picture;
     if (filekinds::isRawFile(path)) {
         picture = raw::embeddedPreviewReduced(path, size);
         if (picture.isNull() || std::max(picture.width(), picture.height()) < size / 2) {
             const Result<ImageBuffer> decoded = guarded([&] {
-                const LargeDecode slot(true);
                 Result<ImageBuffer> half = raw::decode(path, true);
                 if (half.ok()) fitInto(*half.value, size);
                 return half;
             });
-            if (decoded.ok()) picture = decoded.value->toImage(false);
+            if (decoded.ok())
+                picture = decoded.value->toImage(false);
+            else if (picture.isNull())
+                return Result<QImage>::failure(decoded.status.message);
         }
     } else {
-        picture = readReduced(path, size);
+        std::optional<DecodeSlot> slot;
+        Result<QImage> read = readPicture(path, size, 0, kMostThumbnailDecodeBytes, 0, slot);
+        if (!read.ok()) return read;
+        picture = std::move(*read.value);
     }
     if (!picture.isNull() && (picture.width() > size || picture.height() > size))
         picture = picture.scaled(formats::reducedSize(picture.size(), size), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
-    return overWhite(picture);
+    picture = overWhite(picture);
+    if (picture.isNull()) return Result<QImage>::failure(kNoMemory);
+    return Result<QImage>::success(std::move(picture));
+}
+
+QImage quickPreview(const QString& path, int size)
+{
+    Result<QImage> picture = preview(path, size);
+    return picture.ok() ? std::move(*picture.value) : QImage();
 }
 
 } // namespace brevo::photo

@@ -11,6 +11,45 @@
 namespace brevo::photo
 {
 
+// What a load says that found too little memory for the picture.
+inline const QString kNoMemory =
+    QStringLiteral("There is not enough memory to open the photograph.");
+// Why a file is no photograph, in the few words an import adds to its name.
+inline const QString kNoPhotoFormat = QStringLiteral("not a photograph format");
+inline const QString kNoHeader = QStringLiteral("its header cannot be read");
+
+// Bytes of the engine's buffer for each pixel of a loaded picture.
+inline constexpr quint64 kEngineBytesPerPixel = 12;
+
+// The most memory the decode of a thumbnail's picture may hold: with the
+// program's own, one thumbnail stays within about 300 MB. A picture whose
+// decode needs more (a progressive JPEG of 16000 × 16000, whose decoder holds
+// the coefficients of the whole picture) gives no thumbnail, as when memory
+// runs out.
+inline constexpr quint64 kMostThumbnailDecodeBytes = quint64(240) << 20;
+
+// A decode's share of one memory budget for all decodes running at once,
+// held while it lives: decodes that would together pass the budget wait for
+// one another, and one that alone needs more runs alone.
+class DecodeSlot
+{
+  public:
+    explicit DecodeSlot(quint64 bytes);
+    ~DecodeSlot();
+    DecodeSlot(const DecodeSlot&) = delete;
+    DecodeSlot& operator=(const DecodeSlot&) = delete;
+
+  private:
+    int m_megabytes;
+};
+
+// That budget in bytes.
+quint64 decodeBudget();
+
+// True when a load or preview failed for lack of memory rather than because
+// the file cannot be decoded: it may succeed later.
+bool lackedMemory(const Status& status);
+
 // The photograph as a linear-light buffer whose long side is at most maxSide
 // (0 or less: full size). A photograph beyond the pixel budget is refused
 // before it is decoded, and running out of memory is a failure too.
@@ -29,6 +68,8 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels);
 // file's embedded preview, transparency laid over white; null when nothing
 // can be read.
 QImage quickPreview(const QString& path, int size);
+// The same, or why there is none.
+Result<QImage> preview(const QString& path, int size);
 
 // The image reader's picture, upright, decoded at a reduced size where the
 // format allows it when either side exceeds the given side (0: full size),
@@ -45,5 +86,9 @@ enum class FileCheck { Missing, Unreadable, Readable };
 // Unreadable.
 // Verdicts are remembered while the file keeps its size and time.
 FileCheck checkFile(const QString& path);
+
+// Why the file check calls the file at path Unreadable, in the few words an
+// import adds to the file's name; empty when it is Readable.
+QString fileRefusal(const QString& path);
 
 } // namespace brevo::photo

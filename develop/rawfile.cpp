@@ -3,6 +3,7 @@
 #include "formats.h"
 #include "librawfile.h"
 #include "parallel.h"
+#include "photoload.h"
 #include "rowreading.h"
 #include "whitebalance.h"
 
@@ -452,6 +453,11 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
         return Result<ImageBuffer>::failure(failure("Cannot open RAW file: %1", code));
     const QString refusal = unpackRefusal(*processor, path);
     if (!refusal.isEmpty()) return Result<ImageBuffer>::failure(refusal);
+    // The raw samples, LibRaw's picture of four 16-bit channels and the
+    // engine's floats, the last two at a quarter for half size.
+    const libraw_image_sizes_t& s = processor->imgdata.sizes;
+    const quint64 pixels = quint64(s.raw_width) * quint64(s.raw_height);
+    const photo::DecodeSlot slot(pixels * 2 + (halfSize ? pixels / 4 : pixels) * 20);
     code = processor->unpack();
     if (code == LIBRAW_SUCCESS && (damaged || !holdsData(*processor))) code = LIBRAW_DATA_ERROR;
     if (code != LIBRAW_SUCCESS)

@@ -7,6 +7,10 @@
 #include <QTransform>
 
 #include <png.h>
+// jpeglib.h names FILE without including its header.
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -436,7 +440,143 @@ std::optional<Result<QImage>> tiffInRows(const QString& path, int side)
     return Result<QImage>::success(upright(picture, layout.orientation));
 }
 
+// --- JPEG ------------------------------------------------------------------
+
+struct JpegErrors {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    // Warnings of damaged data met since counting began.
+    int damage = 0;
+    bool counting = false;
+};
+
+void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (level >= 0 || !errors->counting) return;
+    switch (errors->manager.msg_code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+        ++errors->damage;
+        break;
+    default:
+        break;
+    }
+}
+
+// 1 when the first rows show damage, 0 when they decode, -1 when the file is
+// not looked into. libjpeg leaves by a long jump on data it cannot take:
+// this step holds no object of its own that would need destroying.
+int jpegFirstRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info)
+{
+    if (setjmp(errors.jump)) return 1;
+    jpeg_stdio_src(&info, file);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 1;
+    if (jpeg_has_multiple_scans(&info)) return -1;
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    errors.counting = true;
+    if (!jpeg_start_decompress(&info)) return 1;
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * info.output_components, 1);
+    // Sixteen rows of blocks, whatever the picture's size.
+    const JDIMENSION rows = std::min<JDIMENSION>(info.output_height, 32);
+    while (info.output_scanline < rows && errors.damage == 0)
+        if (jpeg_read_scanlines(&info, row, 1) != 1) return 1;
+    return errors.damage > 0 ? 1 : 0;
+}
+
 } // namespace
+
+std::optional<JpegFrame> jpegFrame(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(2) != QByteArrayLiteral("\xFF\xD8"))
+        return std::nullopt;
+    struct Component {
+        int h = 1, v = 1;
+    };
+    std::optional<JpegFrame> frame;
+    QList<Component> components;
+    for (;;) {
+        char c = 0;
+        if (!file.getChar(&c) || uchar(c) != 0xFF) return std::nullopt;
+        while (uchar(c) == 0xFF)
+            if (!file.getChar(&c)) return std::nullopt;
+        const uchar marker = uchar(c);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9) return std::nullopt;
+        const QByteArray length = file.read(2);
+        if (length.size() != 2) return std::nullopt;
+        const int bytes = (uchar(length[0]) << 8) | uchar(length[1]);
+        if (bytes < 2) return std::nullopt;
+        const QByteArray segment = file.read(bytes - 2);
+        if (segment.size() != bytes - 2) return std::nullopt;
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame && !frame) {
+            if (segment.size() < 6) return std::nullopt;
+            const int count = uchar(segment[5]);
+            if (segment.size() < 6 + 3 * count) return std::nullopt;
+            frame.emplace();
+            frame->size = QSize((uchar(segment[3]) << 8) | uchar(segment[4]),
+                                (uchar(segment[1]) << 8) | uchar(segment[2]));
+            // Progressive frames: SOF2, SOF6, SOF10 and SOF14.
+            frame->wholeInMemory = (marker & 0x03) == 0x02;
+            for (int i = 0; i < count; ++i) {
+                const uchar sampling = uchar(segment[6 + 3 * i + 1]);
+                components.append({std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
+            }
+        }
+        if (marker == 0xDA) {
+            if (!frame || components.isEmpty() || segment.isEmpty()) return std::nullopt;
+            if (uchar(segment[0]) < components.size()) frame->wholeInMemory = true;
+            int hMost = 1, vMost = 1;
+            for (const Component& k : components) {
+                hMost = std::max(hMost, k.h);
+                vMost = std::max(vMost, k.v);
+            }
+            // Each component's blocks, rounded up to whole units of its
+            // sampling, at 64 coefficients of two bytes each.
+            const quint64 width = quint64(std::max(0, frame->size.width()));
+            const quint64 height = quint64(std::max(0, frame->size.height()));
+            for (const Component& k : components) {
+                const quint64 columns = (width * quint64(k.h) + 8 * hMost - 1) / (8 * hMost);
+                const quint64 rows = (height * quint64(k.v) + 8 * vMost - 1) / (8 * vMost);
+                frame->coefficientBytes +=
+                    (columns + quint64(k.h) - 1) / quint64(k.h) * quint64(k.h) *
+                    ((rows + quint64(k.v) - 1) / quint64(k.v)) * quint64(k.v) * 128;
+            }
+            return frame;
+        }
+    }
+}
+
+QString jpegDataRefusal(const QString& path)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file) return {};
+    JpegErrors errors;
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegMessage;
+    jpeg_create_decompress(&info);
+    const int verdict = jpegFirstRows(file, errors, info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return verdict == 1 ? kDataUndecodable : QString();
+}
 
 std::optional<Result<QImage>> readInRows(const QString& path, const QByteArray& format, int side)
 {
@@ -492,25 +632,38 @@ QString bmpDataRefusal(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray head = file.read(14 + 40);
-    if (head.size() < 14 + 40 || !head.startsWith("BM")) return {};
+    if (head.size() < 2 || !head.startsWith("BM")) return {};
     const auto number = [&head](int at, int bytes) {
         quint32 value = 0;
         for (int i = bytes - 1; i >= 0; --i)
             value = (value << 8) | quint8(head[at + i]);
         return value;
     };
-    // Only the Windows headers of 40 bytes and more carry a compression.
-    if (number(14, 4) < 40) return {};
+    if (head.size() < 14 + 12) return kDataTooShort;
+    const quint32 headerBytes = number(14, 4);
+    quint64 width = 0, height = 0, bits = 0;
+    quint32 compression = 0;
+    if (headerBytes == 12) {
+        // The OS/2 header: sides of 16 bits, and no compression.
+        width = quint64(std::abs(qint32(qint16(number(18, 2)))));
+        height = quint64(std::abs(qint32(qint16(number(20, 2)))));
+        bits = number(24, 2);
+    } else if (headerBytes >= 40) {
+        if (head.size() < 14 + 40) return kDataTooShort;
+        width = quint64(std::abs(qint64(qint32(number(18, 4)))));
+        height = quint64(std::abs(qint64(qint32(number(22, 4)))));
+        bits = number(28, 2);
+        compression = number(30, 4);
+    } else {
+        // No reader knows a header of another size.
+        return kDataUndecodable;
+    }
     const quint64 offset = number(10, 4);
-    const quint64 width = quint64(std::abs(qint64(qint32(number(18, 4)))));
-    const quint64 height = quint64(std::abs(qint64(qint32(number(22, 4)))));
-    const quint64 bits = number(28, 2);
-    const quint32 compression = number(30, 4);
     const quint64 size = quint64(file.size());
     const quint64 data = size > offset ? size - offset : 0;
     // A run of two bytes gives at most 255 pixels, whatever else the header
     // says of itself.
-    if (width * height > quint64(std::max<qint64>(file.size(), 0)) * 128) return kDataTooShort;
+    if (width * height > size * 128) return kDataTooShort;
     switch (compression) {
     case 0: // rows as they are
     case 3: // rows with bit fields
@@ -520,7 +673,8 @@ QString bmpDataRefusal(const QString& path)
     case 2: // RLE4
         return data * 255 / 2 < width * height ? kDataTooShort : QString();
     default:
-        return {};
+        // JPEG or PNG data in a BMP, or an OS/2 coding: the reader knows none.
+        return kDataUndecodable;
     }
 }
 

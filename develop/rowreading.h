@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -45,5 +46,25 @@ QString tiffDataRefusal(const QString& path);
 // picture it declares. Empty when nothing speaks against it or the file is no
 // BMP.
 QString bmpDataRefusal(const QString& path);
+
+// What a JPEG file's frame header says of its decode.
+struct JpegFrame {
+    QSize size;
+    // Progressive, or its components in scans of their own: the decoder holds
+    // the coefficients of the whole picture, whatever size it is asked for.
+    bool wholeInMemory = false;
+    // Those coefficients in bytes, as the decoder lays them out.
+    quint64 coefficientBytes = 0;
+};
+
+// The frame of a JPEG file, read from its marker segments up to its first
+// scan header; nothing when it is no JPEG or ends before.
+std::optional<JpegFrame> jpegFrame(const QString& path);
+
+// The same as tiffDataRefusal for a JPEG file of one scan: its first rows,
+// decoded at an eighth of their size, must show no damage. Empty when they
+// decode, the file holds several scans (they cannot be decoded a few rows at
+// a time) or is no JPEG.
+QString jpegDataRefusal(const QString& path);
 
 } // namespace brevo::photo

@@ -4,8 +4,8 @@
 #include "formats.h"
 #include "imagefacts.h"
 #include "librawfile.h"
+#include "photoload.h"
 #include "rawfile.h"
-#include "rowreading.h"
 
 #include <QCollator>
 #include <QDir>
@@ -335,15 +335,13 @@ Result<PhotoAsset> probe(const QString& path)
         return Result<PhotoAsset>::failure(
             QStringLiteral("%1: not a readable image (%2)")
                 .arg(name, QStringLiteral("the file ends before the picture does")));
-    // A compressed strip of garbage, or rows a BMP does not hold, would pass
-    // for a picture until its first thumbnail spent the whole size it declares.
-    if (format == "tiff" || format == "bmp") {
-        const QString refusal = format == "tiff" ? photo::tiffDataRefusal(photo.sourcePath)
-                                                 : photo::bmpDataRefusal(photo.sourcePath);
-        if (!refusal.isEmpty())
-            return Result<PhotoAsset>::failure(
-                QStringLiteral("%1: not a readable image (%2)").arg(name, refusal));
-    }
+    // What the file check calls unreadable is not imported: a compressed
+    // strip of garbage, rows a BMP does not hold or a header forged far
+    // beyond the data would pass for a picture until its first thumbnail
+    // spent the whole size it declares.
+    if (const QString refusal = photo::fileRefusal(photo.sourcePath); !refusal.isEmpty())
+        return Result<PhotoAsset>::failure(
+            QStringLiteral("%1: not a readable image (%2)").arg(name, refusal));
     photo.width = size.width();
     photo.height = size.height();
     return Result<PhotoAsset>::success(std::move(photo));

@@ -75,22 +75,28 @@ int ThumbnailCache::loadSide(int edge, const DevelopSettings& settings)
     return std::min(static_cast<int>(edge / f), 4095) + 1;
 }
 
-QImage ThumbnailCache::render(const QString& path, int edge, const QByteArray& recipe)
+Result<QImage> ThumbnailCache::made(const QString& path, int edge, const QByteArray& recipe)
 {
     bool ok = false;
     const DevelopSettings settings = DevelopSettings::fromBytes(recipe, &ok);
-    if (!ok || settings.isDefault()) return photo::quickPreview(path, edge);
+    if (!ok || settings.isDefault()) return photo::preview(path, edge);
     // A tight crop of a large picture would ask for a source of 4096 × 4096:
     // its pixels are held to what keeps one thumbnail well under 300 MB.
     const Result<ImageBuffer> source =
         photo::load(path, loadSide(edge, settings), photo::kMostThumbnailSourcePixels);
-    if (!source.ok()) return {};
+    if (!source.ok()) return Result<QImage>::failure(source.status.message);
     try {
-        return develop::render(*source.value, settings, edge).toImage(false);
+        return Result<QImage>::success(
+            develop::render(*source.value, settings, edge).toImage(false));
     } catch (const std::bad_alloc&) {
-        // No thumbnail, as for a photograph that cannot be read.
-        return {};
+        return Result<QImage>::failure(photo::kNoMemory);
     }
+}
+
+QImage ThumbnailCache::render(const QString& path, int edge, const QByteArray& recipe)
+{
+    Result<QImage> image = made(path, edge, recipe);
+    return image.ok() ? std::move(*image.value) : QImage();
 }
 
 QImage ThumbnailCache::readEntry(const QString& entry)
@@ -116,12 +122,16 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
     const QString failed = failureMark(entry);
     if (QFileInfo::exists(failed)) return {};
 
-    const QImage image = render(path, edge, recipe);
+    const Result<QImage> made = ThumbnailCache::made(path, edge, recipe);
     QDir().mkpath(QFileInfo(entry).absolutePath());
-    if (image.isNull()) {
-        if (QFile mark(failed); mark.open(QIODevice::WriteOnly)) mark.close();
-        return image;
+    if (!made.ok() || made.value->isNull()) {
+        // Memory that ran short may be there later: only a file that does
+        // not decode is remembered so.
+        if (!photo::lackedMemory(made.status))
+            if (QFile mark(failed); mark.open(QIODevice::WriteOnly)) mark.close();
+        return {};
     }
+    const QImage& image = *made.value;
 
     QSaveFile file(entry);
     if (file.open(QIODevice::WriteOnly)) {

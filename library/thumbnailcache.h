@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -14,8 +16,9 @@ struct DevelopSettings;
 // Small renderings of photographs kept on disk as JPEG files. An entry is
 // named by the photo file (path, size, modification time), the edge and the
 // recipe, so any change of them makes a new entry and stale ones are simply
-// no longer found. A photograph that gives no thumbnail is remembered so
-// under the same name until it changes or the cache is cleared. Holds no
+// no longer found. A photograph that cannot be decoded is remembered so
+// under the same name until it changes or the cache is cleared; one that
+// found too little memory is tried again when next asked for. Holds no
 // state beyond its folder and takes no lock: entries are whole files
 // replaced atomically, so several threads may ask at once.
 class ThumbnailCache
@@ -39,6 +42,8 @@ class ThumbnailCache
     void clear() const;
 
   private:
+    // The fresh thumbnail, or why there is none.
+    static Result<QImage> made(const QString& path, int edge, const QByteArray& recipe);
     QString entryFor(const QFileInfo& file, int edge, const QByteArray& recipe) const;
     static QImage readEntry(const QString& entry);
 

@@ -25,6 +25,13 @@ QSize pictureSize(QIODevice& file);
 // The primary picture, upright, tagged with its embedded ICC profile; null on failure.
 QImage decode(QIODevice& file);
 
+// The size of the largest small picture the file holds of its primary
+// picture, as decoded; invalid when it holds none.
+QSize thumbnailSize(QIODevice& file);
+
+// That small picture, upright; null when there is none or it does not decode.
+QImage thumbnail(QIODevice& file);
+
 // The Exif block of the primary picture from its TIFF header on; empty when none.
 QByteArray exifBlock(QIODevice& file);
 

@@ -741,6 +741,23 @@ class PhotoTest : public QObject
             << written(QStringLiteral("rle16000.bmp"),
                        test::bmpFile({16000, 16000}, 8, 1, QByteArrayLiteral("\x00\x01")))
             << undecodable;
+        // The old OS/2 header gives its sides in 16 bits and no compression.
+        QTest::newRow("OS/2 BMP of 90 bytes declaring 16000 x 16000")
+            << written(QStringLiteral("os2.bmp"),
+                       test::os2BmpFile({16000, 16000}, 24, test::noise(64)))
+            << undecodable;
+        QTest::newRow("OS/2 BMP of 8 bits declaring 16000 x 16000")
+            << written(QStringLiteral("os2-8.bmp"),
+                       test::os2BmpFile({16000, 16000}, 8, test::noise(64)))
+            << undecodable;
+        QTest::newRow("OS/2 BMP named as a JPEG")
+            << written(QStringLiteral("IMG_0001.jpg"),
+                       test::os2BmpFile({16000, 16000}, 24, test::noise(64)))
+            << undecodable;
+        // Within a bit a block, but its rows are no Huffman code.
+        QByteArray random = jpeg.left(jpeg.size() - 2) + test::noise(520000) + jpeg.right(2);
+        QTest::newRow("JPEG of 520 KB random data declaring 16000 x 16000")
+            << written(QStringLiteral("random16000.jpg"), random) << undecodable;
         // A kilobyte a fuzzer made, whose header Qt reads as a picture of
         // hundreds of megabytes.
         QTest::newRow("BMP of odd header declaring far more than it holds")

@@ -8,6 +8,8 @@
 #include "metadatajob.h"
 #include "paths.h"
 #include "photofixtures.h"
+#include "photoload.h"
+#include "startsprograms.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
@@ -32,6 +34,7 @@
 #include <QObject>
 #include <QPainter>
 #include <QPair>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRandomGenerator>
@@ -40,6 +43,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSize>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,6 +60,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <tuple>
+#include <utility>
 
 using namespace brevo;
 
@@ -152,6 +158,55 @@ QByteArray pngClaiming(QSize size)
 int longSide(const QImage& image)
 {
     return std::max(image.width(), image.height());
+}
+
+// A HEIC of the picture as heif-enc writes it, with a small picture of its own
+// of thumbnailSide (0: none); empty when heif-enc cannot be started.
+QByteArray heicOf(const QImage& picture, int thumbnailSide = 0)
+{
+    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+    if (encoder.isEmpty() || !programsCanStart) return {};
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    const QString heic = dir.filePath(QStringLiteral("out.heic"));
+    if (!picture.save(png)) return {};
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("90"), QStringLiteral("-o"), heic};
+    if (thumbnailSide > 0) arguments << QStringLiteral("-t") << QString::number(thumbnailSide);
+    arguments.append(png);
+    return QProcess::execute(encoder, arguments) == 0 ? test::readFile(heic) : QByteArray();
+}
+
+// The HEIC's size box of the picture of that size made to declare another.
+bool setHeicSize(QByteArray& heic, QSize was, QSize size)
+{
+    char box[8];
+    qToBigEndian<quint32>(quint32(was.width()), box);
+    qToBigEndian<quint32>(quint32(was.height()), box + 4);
+    const qsizetype at =
+        heic.indexOf(QByteArrayLiteral("ispe") + QByteArray(4, '\0') + QByteArray(box, 8));
+    if (at < 0) return false;
+    qToBigEndian<quint32>(quint32(size.width()), heic.data() + at + 8);
+    qToBigEndian<quint32>(quint32(size.height()), heic.data() + at + 12);
+    return true;
+}
+
+// A folder name of the running row's own.
+QString rowFolder()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QTest::currentDataTag(), QCryptographicHash::Md5).toHex());
+}
+
+// A small JPEG of a drawn picture made to declare another size, with more
+// scan data before its end when given.
+QByteArray jpegDeclaring(QSize size, const QByteArray& moreScan = {})
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    drawnPicture(64, 48).save(&buffer, "JPG");
+    bytes.insert(bytes.size() - 2, moreScan);
+    return test::setJpegSize(bytes, size) ? bytes : QByteArray();
 }
 
 double meanLightness(const QImage& image)
@@ -873,6 +928,132 @@ class ImportTest : public QObject
                                             : QStringLiteral("%1: not a readable image (%2)")
                                                   .arg(QFileInfo(file).fileName(), reason));
         QCOMPARE(probed.ok(), reason.isEmpty());
+    }
+
+    // A file whose header declares a picture its data cannot give is refused
+    // at every door it can come in by, before the size it declares is
+    // reserved: held to a little memory, each door answers as for a file
+    // that does not decode.
+    void forgedFilesAreRefusedAtEveryDoor_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QSize huge(16000, 16000);
+        QList<std::tuple<const char*, QString, QByteArray>> files{
+            {"OS/2 BMP", QStringLiteral("os2.bmp"), test::os2BmpFile(huge, 24, test::noise(64))},
+            {"OS/2 BMP of 8 bits", QStringLiteral("os2-8.bmp"),
+             test::os2BmpFile(huge, 8, test::noise(64))},
+            {"OS/2 BMP named as a JPEG", QStringLiteral("IMG_0001.jpg"),
+             test::os2BmpFile(huge, 24, test::noise(64))},
+            {"BMP holding JPEG data", QStringLiteral("jpegdata.bmp"),
+             test::bmpFile({640, 480}, 24, 4, jpegDeclaring({640, 480}))},
+            {"BMP holding PNG data", QStringLiteral("pngdata.bmp"),
+             test::bmpFile({640, 480}, 24, 5, pngClaiming({640, 480}))},
+            {"PNG of a few bytes", QStringLiteral("small.png"), pngClaiming(huge)},
+            {"JPEG of 2 KB", QStringLiteral("small.jpg"), jpegDeclaring(huge)},
+            {"JPEG of 520 KB random data", QStringLiteral("random.jpg"),
+             jpegDeclaring(huge, test::noise(520000))},
+        };
+        QByteArray webp;
+        QBuffer buffer(&webp);
+        buffer.open(QIODevice::WriteOnly);
+        if (drawnPicture(90, 60).save(&buffer, "WEBP"))
+            files.append({"WebP named as a JPEG", QStringLiteral("webp.jpg"), webp});
+        QByteArray heic = heicOf(drawnPicture(64, 48));
+        if (!heic.isEmpty() && setHeicSize(heic, {64, 48}, huge))
+            files.append({"HEIC of a few KB", QStringLiteral("small.heic"), heic});
+        for (const char* door : {"import", "file check", "thumbnail", "edited thumbnail",
+                                 "editor load", "export load"})
+            for (const auto& [kind, name, bytes] : files)
+                QTest::addRow("%s, %s", door, kind) << QString::fromLatin1(door) << name << bytes;
+    }
+    void forgedFilesAreRefusedAtEveryDoor()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        QFETCH(QString, door);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString file = path(QStringLiteral("doors/%1/%2").arg(rowFolder(), name));
+        QVERIFY(test::writeFile(file, bytes));
+        const QByteArray recipe =
+            door == QLatin1String("edited thumbnail") ? recipeBytes(0.5) : QByteArray();
+        // Nor is the image reader ever asked for the size the header declares.
+        QImageReader::setAllocationLimit(64);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("allocation limit")));
+        QString answer;
+        const bool kept = finishesInLittleMemory(
+            [&] {
+                if (door == QLatin1String("import")) {
+                    answer = scanner::probe(file).status.message;
+                } else if (door == QLatin1String("file check")) {
+                    answer = photo::checkFile(file) == photo::FileCheck::Unreadable
+                                 ? QStringLiteral("Unreadable")
+                                 : QStringLiteral("Readable");
+                } else if (door.endsWith(QLatin1String("thumbnail"))) {
+                    const QImage made = m_cache->thumbnail(file, 320, recipe);
+                    // A file that cannot be decoded is remembered so.
+                    const QString mark = m_cache->entryPath(file, 320, recipe).chopped(4) +
+                                         QStringLiteral(".failed");
+                    answer = made.isNull() && QFileInfo::exists(mark) ? QStringLiteral("marked")
+                                                                      : QStringLiteral("made");
+                } else {
+                    const Result<ImageBuffer> loaded =
+                        photo::load(file, door == QLatin1String("editor load") ? 2048 : 0);
+                    answer = loaded.ok() ? QStringLiteral("loaded") : loaded.status.message;
+                }
+            },
+            96);
+        formats::configureImageIo();
+        QVERIFY(kept);
+        if (door == QLatin1String("import"))
+            QVERIFY2(answer.startsWith(name + QStringLiteral(": not a readable image (")),
+                     qPrintable(answer));
+        else if (door == QLatin1String("file check"))
+            QCOMPARE(answer, QStringLiteral("Unreadable"));
+        else if (door.endsWith(QLatin1String("thumbnail")))
+            QCOMPARE(answer, QStringLiteral("marked"));
+        else
+            QCOMPARE(answer, QStringLiteral("The image could not be decoded."));
+    }
+
+    // A thumbnail that found too little memory is made when there is enough,
+    // with or without a recipe; only a file that does not decode is
+    // remembered as giving none.
+    void thumbnailsShortOfMemoryAreMadeLater_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("recipe");
+        QByteArray progressive;
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(drawnPicture(6000, 4000)));
+        for (const auto& [kind, recipe] : {std::pair{"thumbnail", QByteArray()},
+                                           std::pair{"edited thumbnail", recipeBytes(0.5)}}) {
+            QTest::addRow("%s of a progressive JPEG", kind)
+                << QStringLiteral("progressive.jpg") << progressive << recipe;
+        }
+    }
+    void thumbnailsShortOfMemoryAreMadeLater()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, recipe);
+        const QString file = path(QStringLiteral("short/%1/%2").arg(rowFolder(), name));
+        QVERIFY(test::writeFile(file, bytes));
+        QImage first;
+#ifdef __GLIBC__
+        // Memory freed before is handed back, so that the limit is felt.
+        mallopt(M_ARENA_MAX, 1);
+        malloc_trim(0);
+#endif
+        QVERIFY(finishesInLittleMemory([&] { first = m_cache->thumbnail(file, 320, recipe); }, 16));
+        QVERIFY(first.isNull());
+        QCOMPARE(m_cache->thumbnail(file, 320, recipe).width(), 320);
     }
 
     void pipesAreNeitherListedNorOpened()

@@ -283,32 +283,55 @@ QByteArray noise(qsizetype size)
     return bytes;
 }
 
+// Numbers of a BMP file, least significant byte first.
+static void putLittle(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+// A BMP file's own header and the size of the picture header that follows.
+static QByteArray bmpStart(quint32 header, quint32 palette, qsizetype data)
+{
+    const quint32 offset = 14 + header + palette;
+    QByteArray out("BM", 2);
+    putLittle(out, offset + quint32(data), 4);
+    putLittle(out, 0, 4);
+    putLittle(out, offset, 4);
+    putLittle(out, header, 4);
+    return out;
+}
+
 QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArray& data,
                    int colours)
 {
     const quint32 palette = bits == 8 ? quint32(colours) * 4 : 0;
-    const quint32 offset = 14 + 40 + palette;
-    QByteArray out("BM", 2);
-    const auto put = [&out](quint32 value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.append(char((value >> (8 * i)) & 0xff));
-    };
-    put(offset + quint32(data.size()), 4);
-    put(0, 4);
-    put(offset, 4);
-    put(40, 4);
-    put(quint32(declared.width()), 4);
-    put(quint32(declared.height()), 4);
-    put(1, 2);
-    put(quint32(bits), 2);
-    put(compression, 4);
-    put(quint32(data.size()), 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(bits == 8 ? quint32(colours) : 0, 4);
-    put(0, 4);
+    QByteArray out = bmpStart(40, palette, data.size());
+    putLittle(out, quint32(declared.width()), 4);
+    putLittle(out, quint32(declared.height()), 4);
+    putLittle(out, 1, 2);
+    putLittle(out, quint32(bits), 2);
+    putLittle(out, compression, 4);
+    putLittle(out, quint32(data.size()), 4);
+    putLittle(out, 2835, 4);
+    putLittle(out, 2835, 4);
+    putLittle(out, bits == 8 ? quint32(colours) : 0, 4);
+    putLittle(out, 0, 4);
     for (quint32 i = 0; i < palette / 4; ++i)
-        put(i * 0x010101u, 4);
+        putLittle(out, i * 0x010101u, 4);
+    return out + data;
+}
+
+QByteArray os2BmpFile(QSize declared, int bits, const QByteArray& data)
+{
+    const quint32 palette = bits == 8 ? 256 * 3 : 0;
+    QByteArray out = bmpStart(12, palette, data.size());
+    putLittle(out, quint32(declared.width()), 2);
+    putLittle(out, quint32(declared.height()), 2);
+    putLittle(out, 1, 2);
+    putLittle(out, quint32(bits), 2);
+    for (quint32 i = 0; i < palette / 3; ++i)
+        putLittle(out, i * 0x010101u, 3);
     return out + data;
 }
 

@@ -65,6 +65,10 @@ QByteArray stripTiff(QSize declared, int samples, quint16 compression, const QBy
 // 1 RLE8), holding the data as given.
 QByteArray bmpFile(QSize declared, int bits, quint32 compression, const QByteArray& data,
                    int colours = 256);
+// A BMP file of the old OS/2 kind (a 12-byte header, its sides in 16 bits)
+// declaring the size and bits a pixel (8 with a grey palette of three-byte
+// entries, or 24), holding the data as given.
+QByteArray os2BmpFile(QSize declared, int bits, const QByteArray& data);
 // A lossless-JPEG stream (SOF3, first predictor) of 16-bit samples, width × height
 // of them row by row, coded as two interleaved components as DNG writers code
 // a mosaic; empty when the width is odd or the samples are not so many.
