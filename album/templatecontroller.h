@@ -149,7 +149,7 @@ class TemplateController : public QObject
     // A spread's layers by what relaying out does with them.
     struct SplitSpread {
         QStringList photos;       // assets of filled frames, in layer order
-        QList<AlbumLayer> others; // texts and shapes, kept on top
+        QList<AlbumLayer> others; // texts and shapes, kept in their places
     };
     struct LaidSpread {
         bool ok = false;
@@ -196,14 +196,23 @@ class TemplateController : public QObject
 
     static SplitSpread split(const AlbumSpread& spread);
     static int emptyFrames(const AlbumSpread& spread);
-    // A photograph's frame keeps its own look (crop, turn, corner, border,
-    // opacity) in the frame a new layout gives it.
-    static void keepLooks(QList<AlbumLayer>& laid, const QList<AlbumLayer>& before);
-    static void copyLook(AlbumLayer& to, const AlbumLayer& from);
+    // By layer of laid: the index of before's frame that holds the same
+    // photograph, or -1.
+    static QList<int> byPhoto(const QList<AlbumLayer>& before, const QList<AlbumLayer>& laid);
+    // The spread's layers (before) with a new layout's (laid) in place of its
+    // frames: each laid frame keeps the look of the frame it stands for (from,
+    // by layer of laid), or of the frame of brought that holds its photograph;
+    // texts and shapes keep their places in the stack.
+    static QList<AlbumLayer> merged(const QList<AlbumLayer>& before, QList<AlbumLayer> laid,
+                                    const QList<int>& from,
+                                    const QList<AlbumLayer>& brought = {});
     QStringList cleaned(const QStringList& assetIds) const;
     AlbumSpread probe(const AlbumSpread& spread, const QStringList& photos) const;
+    // The spread laid out with these photographs; one brought from another
+    // spread keeps the look of its frame among brought.
     LaidSpread layoutSpread(const Album& album, const AlbumSpread& spread,
-                            const QStringList& photos, const QList<AlbumLayer>& others) const;
+                            const QStringList& photos,
+                            const QList<AlbumLayer>& brought = {}) const;
     bool place(const QString& id, bool relayout);
     // Commits the album; only a kept change remembers its layouts (spread id →
     // template id).

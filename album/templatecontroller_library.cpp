@@ -52,7 +52,8 @@ void TemplateController::style(AlbumSpread& spread) const
 {
     if (!m_session || !(m_session->spec().borderMm > 0)) return;
     for (AlbumLayer& layer : spread.layers) {
-        if (layer.kind != AlbumLayer::Frame) continue;
+        // A frame's own border wins over the album's.
+        if (layer.kind != AlbumLayer::Frame || layer.borderWidth > 0) continue;
         layer.borderWidth = m_session->spec().borderMm;
         layer.borderColor = m_session->spec().borderColor;
     }
@@ -77,9 +78,10 @@ bool TemplateController::place(const QString& id, bool relayout)
     if (!applied.ok()) return fail(applied.status.message);
 
     AlbumSpread spread = applied.value->spread;
-    if (relayout) keepLooks(spread.layers, current.layers);
+    if (relayout)
+        spread.layers =
+            merged(current.layers, spread.layers, byPhoto(current.layers, spread.layers));
     style(spread);
-    if (relayout) spread.layers += parts.others;
     const int dropped = relayout ? emptyFrames(current) : 0;
     // The reload that setAlbum may cause keeps no pointer valid.
     const QString templateId = t->id;

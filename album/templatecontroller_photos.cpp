@@ -109,38 +109,55 @@ int TemplateController::emptyFrames(const AlbumSpread& spread)
     }));
 }
 
-void TemplateController::copyLook(AlbumLayer& to, const AlbumLayer& from)
+QList<int> TemplateController::byPhoto(const QList<AlbumLayer>& before,
+                                      const QList<AlbumLayer>& laid)
 {
-    to.rotation = from.rotation;
-    to.opacity = from.opacity;
-    to.imageScale = from.imageScale;
-    to.imageOffset = from.imageOffset;
-    to.imageAngle = from.imageAngle;
-    to.cornerRadius = from.cornerRadius;
-    to.borderWidth = from.borderWidth;
-    to.borderColor = from.borderColor;
-}
-
-void TemplateController::keepLooks(QList<AlbumLayer>& laid, const QList<AlbumLayer>& before)
-{
-    for (AlbumLayer& layer : laid) {
+    QList<int> from(laid.size(), -1);
+    QList<bool> taken(before.size(), false);
+    for (int k = 0; k < laid.size(); ++k) {
+        const AlbumLayer& layer = laid.at(k);
         if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
-        for (const AlbumLayer& old : before)
-            if (old.kind == AlbumLayer::Frame && old.asset == layer.asset) {
-                copyLook(layer, old);
+        for (int i = 0; i < before.size(); ++i)
+            if (!taken.at(i) && before.at(i).kind == AlbumLayer::Frame &&
+                before.at(i).asset == layer.asset) {
+                from[k] = i;
+                taken[i] = true;
                 break;
             }
     }
+    return from;
+}
+
+QList<AlbumLayer> TemplateController::merged(const QList<AlbumLayer>& before,
+                                             QList<AlbumLayer> laid, const QList<int>& from,
+                                             const QList<AlbumLayer>& brought)
+{
+    QList<bool> replaced;
+    replaced.reserve(before.size());
+    for (const AlbumLayer& layer : before)
+        replaced.append(layer.kind == AlbumLayer::Frame);
+    for (int k = 0; k < laid.size(); ++k) {
+        AlbumLayer& layer = laid[k];
+        if (layer.kind != AlbumLayer::Frame) continue;
+        const int i = k < from.size() ? from.at(k) : -1;
+        if (i >= 0) {
+            templates::carryLook(layer, before.at(i));
+            continue;
+        }
+        if (layer.asset.isEmpty()) continue;
+        for (const AlbumLayer& old : brought)
+            if (old.kind == AlbumLayer::Frame && old.asset == layer.asset) {
+                templates::carryLook(layer, old);
+                break;
+            }
+    }
+    return templates::restacked(before, replaced, laid, from);
 }
 
 void TemplateController::reportDropped(int frames)
 {
     if (frames <= 0) return;
-    emit notify(QStringLiteral("%1 taken off by the new layout. Undo brings %2 back.")
-                    .arg(frames == 1 ? QStringLiteral("1 empty frame was")
-                                     : QStringLiteral("%1 empty frames were").arg(frames),
-                         frames == 1 ? QStringLiteral("it") : QStringLiteral("them")),
-                true);
+    emit notify(templates::droppedFramesNotice(frames), true);
 }
 
 QStringList TemplateController::cleaned(const QStringList& assetIds) const
@@ -177,7 +194,7 @@ const Album* TemplateController::editableAlbum(const QString& failure)
 
 TemplateController::LaidSpread
 TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
-                                 const QStringList& photos, const QList<AlbumLayer>& others) const
+                                 const QStringList& photos, const QList<AlbumLayer>& brought) const
 {
     LaidSpread laid;
     laid.spread.id = spread.id;
@@ -186,7 +203,7 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
     laid.droppedFrames = emptyFrames(spread);
     if (photos.isEmpty()) {
         laid.ok = true;
-        laid.spread.layers = others;
+        laid.spread.layers = merged(spread.layers, {}, {});
         return laid;
     }
     const AlbumSpread frames = probe(spread, photos);
@@ -195,9 +212,10 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
         laid.error = kTooMany.arg(photos.size()).arg(largestLayout(album));
         return laid;
     }
-    // Texts and shapes stay on top, so a layout without fixed slots of its own suits them best.
+    // The spread's own texts and shapes stay, so a layout without fixed slots
+    // of its own suits them best.
     const RankedLayout* choice = &ranked.first();
-    if (!others.isEmpty())
+    if (!split(spread).others.isEmpty())
         for (const RankedLayout& r : ranked)
             if (r.tmpl->slotList.isEmpty()) {
                 choice = &r;
@@ -205,8 +223,8 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
             }
     laid.ok = true;
     laid.spread = choice->spread;
-    keepLooks(laid.spread.layers, spread.layers);
-    laid.spread.layers += others;
+    laid.spread.layers = merged(spread.layers, laid.spread.layers,
+                                byPhoto(spread.layers, laid.spread.layers), brought);
     laid.templateId = choice->tmpl->id;
     return laid;
 }
@@ -277,7 +295,7 @@ bool TemplateController::addPhotosToSpread(const QStringList& assetIds)
         if (!parts.photos.contains(id)) parts.photos.append(id);
     if (parts.photos.size() == before) return false;
 
-    const LaidSpread laid = layoutSpread(album, spread, parts.photos, parts.others);
+    const LaidSpread laid = layoutSpread(album, spread, parts.photos);
     if (!laid.ok) return fail(laid.error);
     if (!commitSpread(album, index, laid.spread, laid.templateId,
                       QStringLiteral("Add Photographs")))
@@ -309,7 +327,7 @@ bool TemplateController::movePhotos(const QStringList& assetIds, int from, int t
         for (const QString& id : parts.photos)
             if (!ids.contains(id)) remaining.append(id);
         if (remaining.size() == parts.photos.size()) return false;
-        source = layoutSpread(album, spread, remaining, parts.others);
+        source = layoutSpread(album, spread, remaining);
         if (!source->ok) return fail(source->error);
     }
     // The source laid out and styled in place, its layout remembered once committed.
@@ -340,7 +358,10 @@ bool TemplateController::movePhotos(const QStringList& assetIds, int from, int t
     SplitSpread parts = split(destination);
     for (const QString& id : ids)
         if (!parts.photos.contains(id)) parts.photos.append(id);
-    const LaidSpread laid = layoutSpread(album, destination, parts.photos, parts.others);
+    // A photograph from another spread brings its frame's look along.
+    const LaidSpread laid = layoutSpread(album, destination, parts.photos,
+                                         from >= 0 ? album.spreads.at(from).layers
+                                                   : QList<AlbumLayer>{});
     if (!laid.ok) return fail(laid.error);
 
     putSource();
@@ -366,17 +387,24 @@ Album TemplateController::relaidOut(const Album& album, int* count)
         AlbumSpread frames;
         frames.id = spread.id;
         frames.background = spread.background;
-        for (const AlbumLayer& layer : spread.layers)
-            if (layer.kind == AlbumLayer::Frame) {
-                frames.layers.append(layer);
-                if (layer.asset.isEmpty())
-                    frames.layers.last().asset = emptySlot(int(frames.layers.size()));
-            }
+        QList<int> sourceOf; // by frame of the probe: its index among the spread's layers
+        for (int i = 0; i < spread.layers.size(); ++i) {
+            const AlbumLayer& layer = spread.layers.at(i);
+            if (layer.kind != AlbumLayer::Frame) continue;
+            frames.layers.append(layer);
+            sourceOf.append(i);
+            if (layer.asset.isEmpty())
+                frames.layers.last().asset = emptySlot(int(frames.layers.size()));
+        }
         QList<RankedLayout> ranked = rank(result, frames, aspectsOf(frames), true);
         const int empties = int(frames.layers.size() - parts.photos.size());
         int lost = 0;
         if (ranked.isEmpty() && empties > 0) {
-            frames.layers.removeIf([](const AlbumLayer& l) { return isEmptySlot(l.asset); });
+            for (qsizetype i = frames.layers.size() - 1; i >= 0; --i)
+                if (isEmptySlot(frames.layers.at(i).asset)) {
+                    frames.layers.removeAt(i);
+                    sourceOf.removeAt(i);
+                }
             ranked = rank(result, frames, aspectsOf(frames), true);
             lost = empties;
         }
@@ -408,16 +436,17 @@ Album TemplateController::relaidOut(const Album& album, int* count)
         AlbumSpread laid = choice->spread;
         const QList<int> targets = frameIndexes(laid);
         const Placement placement = byPlace(frameRects(laid), before);
+        // Each frame of the layout stands for the spread's frame it was matched to.
+        QList<int> from(laid.layers.size(), -1);
         for (int k = 0; k < targets.size(); ++k) {
-            const int from = placement.from.at(k);
-            if (from < 0) continue;
-            const AlbumLayer& old = frames.layers.at(from);
-            AlbumLayer& frame = laid.layers[targets.at(k)];
-            frame.asset = isEmptySlot(old.asset) ? QString() : old.asset;
-            copyLook(frame, old);
+            const int matched = placement.from.at(k);
+            if (matched < 0) continue;
+            const AlbumLayer& old = frames.layers.at(matched);
+            laid.layers[targets.at(k)].asset = isEmptySlot(old.asset) ? QString() : old.asset;
+            from[targets.at(k)] = sourceOf.at(matched);
         }
+        laid.layers = merged(spread.layers, laid.layers, from);
         style(laid);
-        laid.layers += parts.others;
         m_layoutMemory.insert(spread.id, choice->tmpl->id);
         spread = laid;
         dropped += lost;

@@ -97,4 +97,80 @@ Result<AppliedSpread> apply(const AlbumTemplate& tmpl, const Album& album,
     return Result<AppliedSpread>::success(out);
 }
 
+void carryLook(AlbumLayer& to, const AlbumLayer& from)
+{
+    to.rotation = from.rotation;
+    to.opacity = from.opacity;
+    to.imageScale = from.imageScale;
+    to.imageOffset = from.imageOffset;
+    to.imageAngle = from.imageAngle;
+    if (from.cornerRadius > 0) to.cornerRadius = from.cornerRadius;
+    if (from.borderWidth > 0) {
+        to.borderWidth = from.borderWidth;
+        to.borderColor = from.borderColor;
+    }
+}
+
+QString droppedFramesNotice(int count)
+{
+    return QStringLiteral("%1 taken off by the new layout. Undo brings %2 back.")
+        .arg(count == 1 ? QStringLiteral("1 empty frame was")
+                        : QStringLiteral("%1 empty frames were").arg(count),
+             count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
+QList<AlbumLayer> restacked(const QList<AlbumLayer>& before, const QList<bool>& replaced,
+                            const QList<AlbumLayer>& laid, const QList<int>& from)
+{
+    const int n = int(before.size());
+    auto isReplaced = [&](int i) { return i < replaced.size() && replaced.at(i); };
+    // New layers go where the replaced ones lay: shapes under the lowest,
+    // frames and texts over the highest. With none replaced, frames go under
+    // the first text, so a caption stays readable.
+    int lowest = -1;
+    int highest = -1;
+    for (int i = 0; i < n; ++i)
+        if (isReplaced(i)) {
+            if (lowest < 0) lowest = i;
+            highest = i;
+        }
+    if (lowest < 0) {
+        lowest = n;
+        for (int i = 0; i < n; ++i)
+            if (before.at(i).kind == AlbumLayer::Text) {
+                lowest = i;
+                break;
+            }
+        highest = lowest - 1;
+    }
+    QList<AlbumLayer> under;
+    QList<AlbumLayer> over;
+    QList<QList<AlbumLayer>> standing(n);
+    for (int k = 0; k < laid.size(); ++k) {
+        const int i = k < from.size() ? from.at(k) : -1;
+        if (i >= 0 && i < n && isReplaced(i))
+            standing[i].append(laid.at(k));
+        else if (laid.at(k).kind == AlbumLayer::Shape)
+            under.append(laid.at(k));
+        else
+            over.append(laid.at(k));
+    }
+    // Texts of the layout go over its frames.
+    std::stable_partition(over.begin(), over.end(),
+                          [](const AlbumLayer& l) { return l.kind == AlbumLayer::Frame; });
+
+    QList<AlbumLayer> out;
+    out.reserve(n + laid.size());
+    for (int i = 0; i <= n; ++i) {
+        if (i == lowest) out += under;
+        if (i - 1 == highest) out += over;
+        if (i == n) break;
+        if (isReplaced(i))
+            out += standing.at(i);
+        else
+            out.append(before.at(i));
+    }
+    return out;
+}
+
 } // namespace brevo::templates

@@ -42,6 +42,20 @@ Result<QList<AlbumLayer>> resolve(const AlbumTemplate& tmpl, const Album& album,
 Result<AppliedSpread> apply(const AlbumTemplate& tmpl, const Album& album,
                             const AlbumSpread& spread, const TemplateOptions& options,
                             const QHash<QString, double>& aspects);
+// A frame laid out again keeps its own look: the photograph's scale, offset
+// and angle, the frame's turn and opacity, and its corner and border when it
+// has them (else the layout's stay).
+void carryLook(AlbumLayer& to, const AlbumLayer& from);
+// What the notice says when a new layout has no place for count empty frames.
+QString droppedFramesNotice(int count);
+// The layers of a spread laid out again, bottom to top. before: the spread's
+// layers; replaced: by index of before, those the layout takes the place of;
+// laid: the layout's layers; from: by index of laid, the index in before of
+// the layer it stands for, or -1 when it is new. Whatever stays keeps its
+// place in the stack and each laid layer takes the place of the one it stands
+// for; new shapes go below the frames, new frames and texts above them.
+QList<AlbumLayer> restacked(const QList<AlbumLayer>& before, const QList<bool>& replaced,
+                            const QList<AlbumLayer>& laid, const QList<int>& from);
 // A user template of the spread's layers, boxed in fractions of the canvas.
 Result<AlbumTemplate> fromSpread(const AlbumSpread& spread, const Album& album, const QString& name,
                                  const QString& category);

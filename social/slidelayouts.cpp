@@ -28,19 +28,6 @@ bool onSpan(const AlbumLayer& layer, double left, double right)
     return x >= left && x < right;
 }
 
-int kindRank(AlbumLayer::Kind kind)
-{
-    switch (kind) {
-    case AlbumLayer::Shape:
-        return 0;
-    case AlbumLayer::Frame:
-        return 1;
-    case AlbumLayer::Text:
-        break;
-    }
-    return 2;
-}
-
 AlbumSpread slideSpread()
 {
     AlbumSpread spread;
@@ -132,7 +119,7 @@ QList<SlideLayoutCandidate> slideLayouts(const Album& album, int slide, int span
 
 Result<Album> withSlideLayout(const Album& album, int slide, int span, const AlbumTemplate& layout,
                               const TemplateOptions& options, const QHash<QString, double>& aspects,
-                              const FrameLook& look, QStringList* leftOver)
+                              const FrameLook& look, QStringList* leftOver, int* droppedFrames)
 {
     using R = Result<Album>;
     if (!validSpan(album, slide, span))
@@ -141,39 +128,55 @@ Result<Album> withSlideLayout(const Album& album, int slide, int span, const Alb
     const double right = (slide + span) * album.pageWidthMm;
     const QList<AlbumLayer>& layers = album.spreads.constFirst().layers;
 
+    // The covered slides' frames make way for the layout's; everything else stays.
     AlbumSpread photographs = slideSpread();
-    for (const AlbumLayer& layer : layers)
-        if (layer.kind == AlbumLayer::Frame && !layer.asset.isEmpty() && onSpan(layer, left, right))
+    QList<bool> replaced;
+    QList<int> empties; // the covered slides' empty frames, by index of layers
+    for (int i = 0; i < layers.size(); ++i) {
+        const AlbumLayer& layer = layers.at(i);
+        const bool covered = layer.kind == AlbumLayer::Frame && onSpan(layer, left, right);
+        replaced.append(covered);
+        if (!covered) continue;
+        if (layer.asset.isEmpty())
+            empties.append(i);
+        else
             photographs.layers.append(layer);
+    }
     const Result<AppliedSpread> applied =
         templates::apply(layout, slideCanvas(album, span), photographs, options, aspects);
     if (!applied.ok()) return R::failure(applied.status);
 
-    QList<AlbumLayer> placed = applied.value->spread.layers;
-    std::stable_sort(placed.begin(), placed.end(), [](const AlbumLayer& a, const AlbumLayer& b) {
-        return kindRank(a.kind) < kindRank(b.kind);
-    });
-
-    QList<AlbumLayer> result;
-    for (const AlbumLayer& layer : layers)
-        if (!onSpan(layer, left, right)) result.append(layer);
-    for (AlbumLayer layer : std::as_const(placed)) {
+    QList<AlbumLayer> laid = applied.value->spread.layers;
+    QList<int> from(laid.size(), -1);
+    QList<bool> taken(layers.size(), false);
+    qsizetype emptyUsed = 0;
+    for (int k = 0; k < laid.size(); ++k) {
+        AlbumLayer& layer = laid[k];
         layer.rect.translate(left, 0);
-        if (layer.kind == AlbumLayer::Frame) {
-            layer.cornerRadius = look.cornerRadius;
-            layer.borderWidth = look.borderWidth;
-            layer.borderColor = look.borderColor;
+        if (layer.kind != AlbumLayer::Frame) continue;
+        layer.cornerRadius = look.cornerRadius;
+        layer.borderWidth = look.borderWidth;
+        layer.borderColor = look.borderColor;
+        // A photograph's frame stands for the one it came from; a frame left
+        // empty for one of the slide's empty frames.
+        if (layer.asset.isEmpty()) {
+            if (emptyUsed < empties.size()) from[k] = empties.at(emptyUsed++);
+        } else {
+            for (int i = 0; i < layers.size(); ++i)
+                if (replaced.at(i) && !taken.at(i) && layers.at(i).asset == layer.asset) {
+                    from[k] = i;
+                    break;
+                }
         }
-        result.append(layer);
+        if (from.at(k) < 0) continue;
+        taken[from.at(k)] = true;
+        templates::carryLook(layer, layers.at(from.at(k)));
     }
-    // A layout with text or shape slots of its own replaces the slide's.
-    if (layout.slotList.isEmpty())
-        for (const AlbumLayer& layer : layers)
-            if (layer.kind != AlbumLayer::Frame && onSpan(layer, left, right)) result.append(layer);
 
     Album out = album;
-    out.spreads.first().layers = result;
+    out.spreads.first().layers = templates::restacked(layers, replaced, laid, from);
     if (leftOver) *leftOver = applied.value->leftover;
+    if (droppedFrames) *droppedFrames = int(empties.size() - emptyUsed);
     return R::success(out);
 }
 

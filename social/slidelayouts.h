@@ -40,10 +40,14 @@ QStringList photosOnSlides(const Album& album, int first, int count);
 QList<SlideLayoutCandidate> slideLayouts(const Album& album, int slide, int span, int photos,
                                          const QHash<QString, double>& aspects,
                                          const TemplateOptions& options, int limit);
-// The span rebuilt with the template around its photographs; leftOver gets
-// those that found no frame. The rest of the canvas and its background stay.
+// The span rebuilt with the template around its photographs: each frame keeps
+// its own look (look only where it has no corner or border of its own) and
+// texts and shapes their places in the stack. leftOver gets the photographs
+// that found no frame, droppedFrames the count of empty frames that found
+// none. The rest of the canvas and its background stay.
 Result<Album> withSlideLayout(const Album& album, int slide, int span, const AlbumTemplate& layout,
                               const TemplateOptions& options, const QHash<QString, double>& aspects,
-                              const FrameLook& look, QStringList* leftOver = nullptr);
+                              const FrameLook& look, QStringList* leftOver = nullptr,
+                              int* droppedFrames = nullptr);
 
 } // namespace brevo::social

@@ -82,8 +82,10 @@ bool SocialController::applySlideLayout(int slide, int span, const QString& id)
     const int covered = found->spread ? 2 : 1;
     const QStringList ids = social::photosOnSlides(document, slide, covered);
     QStringList leftOut;
-    const Result<Album> laid = social::withSlideLayout(
-        document, slide, covered, *found, layoutOptions(), aspectsOf(ids), frameLook(), &leftOut);
+    int emptied = 0;
+    const Result<Album> laid =
+        social::withSlideLayout(document, slide, covered, *found, layoutOptions(), aspectsOf(ids),
+                                frameLook(), &leftOut, &emptied);
     if (!laid.ok()) return fail(laid.status.message);
     if (!commit(*laid.value, QStringLiteral("Slide Layout"))) return false;
     m_slideLayoutMemory.insert(memoryKey(document.id, slide), found->id);
@@ -95,6 +97,7 @@ bool SocialController::applySlideLayout(int slide, int span, const QString& id)
                       one ? QStringLiteral("was") : QStringLiteral("were"),
                       one ? QStringLiteral("it") : QStringLiteral("them")));
     }
+    if (emptied > 0) fail(templates::droppedFramesNotice(emptied));
     return true;
 }
 

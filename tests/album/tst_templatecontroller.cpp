@@ -2,6 +2,7 @@
 #include "albumops.h"
 #include "builtintemplates.h"
 #include "catalog.h"
+#include "layerlooks.h"
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectfile.h"
@@ -625,7 +626,12 @@ class TestTemplateController : public QObject
         QTest::newRow("name the library refuses")
             << QStringList{"a", "b", "c"} << QStringList{"A", QString(QChar(0)) + "B", "C"}
             << QStringList{"a", "c"}
-            << "Templates from Pack.brevopack: 2 added, 1 could not be used";
+            << "Templates from Pack.brevopack: 2 added, 1 could not be used (the template “B” "
+               "could not be stored).";
+        QTest::newRow("a NUL for a name")
+            << QStringList{"a", "b"} << QStringList{"A", QString(QChar(0))} << QStringList{"a"}
+            << "Templates from Pack.brevopack: 1 added, 1 could not be used (a template without "
+               "a name could not be stored).";
     }
     void packsCountWhatIsStored()
     {
@@ -905,56 +911,65 @@ class TestTemplateController : public QObject
     }
 
     // Every way a spread is laid out again keeps the frames' own looks and the
-    // texts and shapes, and says what it takes off.
+    // texts and shapes where they lay in the stack, and says what it takes off.
     void relayoutsKeepWhatTheSpreadHolds_data()
     {
         QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("facing");
         QTest::addColumn<int>("photos");      // on the spread afterwards
         QTest::addColumn<int>("emptyFrames"); // afterwards, of one
-        QTest::newRow("album size") << "size" << 3 << 1;
-        QTest::newRow("drop on the spread") << "drop" << 4 << 0;
-        QTest::newRow("drag off") << "drag off" << 2 << 0;
-        QTest::newRow("layouts strip") << "strip" << 3 << 0;
-        QTest::newRow("layout keys") << "step" << 3 << 0;
+        QTest::newRow("album size") << "size" << false << 3 << 1;
+        QTest::newRow("single pages") << "single" << true << 3 << 1;
+        QTest::newRow("drop on the spread") << "drop" << false << 4 << 0;
+        QTest::newRow("drag in from another spread") << "drag in" << false << 4 << 0;
+        QTest::newRow("drag to another spread") << "drag away" << false << 2 << 0;
+        QTest::newRow("drag to a new spread") << "drag new" << false << 2 << 0;
+        QTest::newRow("drag off") << "drag off" << false << 2 << 0;
+        QTest::newRow("layouts strip") << "strip" << false << 3 << 0;
+        QTest::newRow("layout keys") << "step" << false << 3 << 0;
     }
     void relayoutsKeepWhatTheSpreadHolds()
     {
         QFETCH(QString, trigger);
+        QFETCH(bool, facing);
         QFETCH(int, photos);
         QFETCH(int, emptyFrames);
         Desk desk({pageTemplate("trio", "Trio", "H(P,P,P)")});
+        desk.setSpec([](AlbumSpec& s) {
+            s.borderMm = 2;
+            s.borderColor = QStringLiteral("#ff0000");
+        });
         const QStringList ids = desk.add(4);
-        AlbumLayer edited = photoFrame(ids.at(0));
-        edited.imageScale = 2;
-        edited.imageOffset = QPointF(0.25, -0.5);
-        edited.imageAngle = 7;
-        edited.rotation = 3;
-        edited.cornerRadius = 4;
-        edited.borderWidth = 1.5;
-        edited.borderColor = QStringLiteral("#123456");
-        edited.opacity = 0.7;
+        const AlbumLayer edited = test::withOwnLook(photoFrame(ids.at(0)));
+        // A shape behind everything, as a backdrop is.
+        AlbumLayer backdrop = albumops::makeShape(QRectF(0, 0, 508, 254), QStringLiteral("rect"));
+        backdrop.fill = QStringLiteral("#ff0000");
         AlbumSpread spread = albumops::makeSpread();
-        spread.layers = {edited,
+        spread.layers = {backdrop,
+                         edited,
                          photoFrame(ids.at(1)),
                          photoFrame(ids.at(2)),
                          albumops::makeFrame(QRectF(20, 150, 40, 40)),
                          albumops::makeText(QRectF(20, 220, 100, 12), QStringLiteral("Caption")),
-                         albumops::makeShape(QRectF(200, 200, 20, 20), QStringLiteral("ellipse"))};
-        spread.layers[1].rect.moveLeft(80);
-        spread.layers[2].rect.moveLeft(150);
-        desk.design({spread});
+                         albumops::makeShape(QRectF(240, 240, 10, 10), QStringLiteral("ellipse"))};
+        spread.layers[2].rect.moveLeft(80);
+        spread.layers[3].rect.moveLeft(150);
+        desk.design({spread, spreadOf({ids.at(3)})}, facing);
         const Album before = desk.session->album();
         Album expected = before;
         QSignalSpy notes(desk.templates.get(), &TemplateController::notify);
 
-        if (trigger == "size") {
-            expected =
-                albumops::resizedAlbum(before, 2 * before.pageWidthMm, before.pageHeightMm, false);
+        if (trigger == "size" || trigger == "single") {
+            const double width = (trigger == "size" ? 2 : 1) * before.pageWidthMm;
+            expected = albumops::resizedAlbum(before, width, before.pageHeightMm, false);
             QVERIFY(desk.album.setSpec(expected.pageWidthMm, expected.pageHeightMm, "mm",
                                        before.dpi, false, before.bleedMm, before.safeMm,
                                        before.gutterMm));
         }
         if (trigger == "drop") QVERIFY(desk.templates->addPhotosToSpread({ids.at(3)}));
+        if (trigger == "drag in") QVERIFY(desk.templates->movePhotos({ids.at(3)}, 1, 0, false));
+        if (trigger == "drag away") QVERIFY(desk.templates->movePhotos({ids.at(2)}, 0, 1, false));
+        if (trigger == "drag new") QVERIFY(desk.templates->movePhotos({ids.at(2)}, 0, 2, true));
         if (trigger == "drag off") QVERIFY(desk.templates->movePhotos({ids.at(2)}, 0, -1, false));
         if (trigger == "strip") QVERIFY(desk.templates->applyLayout(QStringLiteral("trio")));
         if (trigger == "step") QVERIFY(desk.templates->stepLayout(1));
@@ -962,28 +977,68 @@ class TestTemplateController : public QObject
         QCOMPARE(desk.photosOn(0).size(), photos);
         const AlbumLayer* kept = desk.frameOf(ids.at(0));
         QVERIFY(kept);
-        const AlbumLayer& look = expected.spreads.first().layers.first();
-        QCOMPARE(kept->imageScale, look.imageScale);
-        QCOMPARE(kept->imageOffset, look.imageOffset);
-        QCOMPARE(kept->imageAngle, look.imageAngle);
-        QCOMPARE(kept->rotation, look.rotation);
-        QCOMPARE(kept->cornerRadius, look.cornerRadius);
-        QCOMPARE(kept->borderWidth, look.borderWidth);
-        QCOMPARE(kept->borderColor, look.borderColor);
-        QCOMPARE(kept->opacity, look.opacity);
+        test::compareLook(*kept, expected.spreads.first().layers.at(1));
+        if (QTest::currentTestFailed()) return;
         const QList<AlbumLayer>& now = desk.spread().layers;
-        QCOMPARE(now.at(now.size() - 2), expected.spreads.first().layers.at(4));
-        QCOMPARE(now.last(), expected.spreads.first().layers.at(5));
+        QCOMPARE(now.first(), expected.spreads.first().layers.first());
+        QCOMPARE(now.at(now.size() - 2), expected.spreads.first().layers.at(5));
+        QCOMPARE(now.last(), expected.spreads.first().layers.at(6));
         const int empty = int(std::count_if(now.cbegin(), now.cend(), [](const AlbumLayer& l) {
             return l.kind == AlbumLayer::Frame && l.asset.isEmpty();
         }));
         QCOMPARE(empty, emptyFrames);
+
+        // Every photograph shows above the backdrop, not covered by it.
+        QCOMPARE(test::coveredPhotographs(desk.session->album(), 0), QStringList());
+
         QStringList said;
         for (const QList<QVariant>& note : notes)
             said << note.at(0).toString();
         QCOMPARE(said.contains(QStringLiteral("1 empty frame was taken off by the new layout. "
                                               "Undo brings it back.")),
                  emptyFrames == 0);
+        desk.session->undoStack().undo();
+        QVERIFY(desk.session->album() == before);
+    }
+
+    // A photograph dragged to another spread takes its frame's look along,
+    // whichever spread it lands on.
+    void aDraggedPhotographKeepsItsLook_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("newSpread");
+        QTest::addColumn<int>("lands"); // the spread it is on afterwards
+        QTest::newRow("another spread") << 1 << false << 1;
+        QTest::newRow("a new spread at the end") << 2 << true << 2;
+        QTest::newRow("a new spread first") << 0 << true << 0;
+    }
+    void aDraggedPhotographKeepsItsLook()
+    {
+        QFETCH(int, to);
+        QFETCH(bool, newSpread);
+        QFETCH(int, lands);
+        Desk desk;
+        desk.setSpec([](AlbumSpec& s) {
+            s.borderMm = 2;
+            s.borderColor = QStringLiteral("#ff0000");
+        });
+        const QStringList ids = desk.add(3);
+        const AlbumLayer edited = test::withOwnLook(photoFrame(ids.at(0)));
+        AlbumSpread first = spreadOf({ids.at(1)});
+        first.layers.prepend(edited);
+        desk.design({first, spreadOf({ids.at(2)})});
+        const Album before = desk.session->album();
+
+        QVERIFY(desk.templates->movePhotos({ids.at(0)}, 0, to, newSpread));
+        const AlbumLayer* moved = desk.frameOf(ids.at(0), lands);
+        QVERIFY(moved);
+        test::compareLook(*moved, edited);
+        if (QTest::currentTestFailed()) return;
+        // A frame with no border of its own takes the album's.
+        const AlbumLayer* plain = desk.frameOf(ids.at(1), newSpread && to == 0 ? 1 : 0);
+        QVERIFY(plain);
+        QCOMPARE(plain->borderWidth, 2.0);
+        QCOMPARE(plain->borderColor, QStringLiteral("#ff0000"));
         desk.session->undoStack().undo();
         QVERIFY(desk.session->album() == before);
     }

@@ -3,6 +3,7 @@
 #include "builtintemplates.h"
 #include "detail/canvaspresets.h"
 #include "detail/carouseldesign.h"
+#include "layerlooks.h"
 #include "photolistmodel.h"
 #include "projectrig.h"
 #include "projectsession.h"
@@ -416,6 +417,93 @@ class TstSocialController : public QObject
         QCOMPARE(rig.social->slidePhotos(0, 1), 4);
         QVERIFY(!rig.social->applySlideLayout(0, 1, QStringLiteral("no such layout")));
         QCOMPARE(rig.lastNotice(), QStringLiteral("That layout is not available."));
+    }
+
+    // Every kind of slide layout keeps each frame's own look and the slide's
+    // texts and shapes where they lay in the stack, and says what it takes off.
+    void slideLayoutsKeepWhatTheSlideHolds_data()
+    {
+        QTest::addColumn<QString>("layout"); // an id, or how to find one
+        QTest::addColumn<int>("photos");     // on the slides afterwards
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("one slide") << "builtin:single-page-inset-pair" << 2 << 0;
+        QTest::newRow("texts of its own") << "builtin:editorial-full-chapter" << 1 << 1;
+        QTest::newRow("two slides") << "two slides" << 2 << 0;
+        QTest::newRow("layout key") << "step" << 2 << 0;
+    }
+    void slideLayoutsKeepWhatTheSlideHolds()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, photos);
+        QFETCH(int, leftOut);
+        Rig rig;
+        const QStringList ids = rig.add(2);
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 3);
+        rig.social->setBorderPx(12);
+        rig.social->setBorderColor(QStringLiteral("#ff0000"));
+        const QRectF slide = rig.slide(0);
+        AlbumLayer backdrop = albumops::makeShape(slide, QStringLiteral("rect"));
+        backdrop.fill = QStringLiteral("#ff0000");
+        const double w = slide.width();
+        const double h = slide.height();
+        const AlbumLayer edited = test::withOwnLook(
+            frame(QRectF(slide.left() + 0.1 * w, 0.1 * h, 0.4 * w, 0.4 * h), ids.at(0)));
+        const AlbumLayer caption = albumops::makeText(
+            QRectF(slide.left() + 0.05 * w, 0.93 * h, 0.3 * w, 0.05 * h), QStringLiteral("Caption"));
+        const QList<AlbumLayer> designed = {
+            backdrop, edited,
+            frame(QRectF(slide.left() + 0.5 * w, 0.5 * h, 0.4 * w, 0.4 * h), ids.at(1)),
+            frame(QRectF(slide.left() + 0.3 * w, 0.3 * h, 0.4 * w, 0.4 * h)), caption};
+        rig.design(designed);
+        const Album before = rig.session->album();
+
+        QString id = layout;
+        if (layout == "two slides")
+            for (const QVariant& entry : rig.social->slideLayouts(0, 2, 2))
+                if (builtinTemplate(entry.toMap().value("id").toString())->slotList.isEmpty()) {
+                    id = entry.toMap().value("id").toString();
+                    break;
+                }
+        rig.notices.clear();
+        if (layout == "step")
+            QVERIFY(rig.social->stepSlideLayout(0, 1));
+        else
+            QVERIFY2(rig.social->applySlideLayout(0, 1, id), qPrintable(rig.lastNotice()));
+
+        const QList<AlbumLayer>& now = rig.layers();
+        QCOMPARE(now.first(), backdrop);
+        QVERIFY(now.contains(caption));
+        QList<AlbumLayer> placed;
+        const AlbumLayer* kept = nullptr;
+        for (const AlbumLayer& l : now) {
+            if (l.kind != AlbumLayer::Frame) continue;
+            placed << l;
+            if (l.asset == ids.at(0)) kept = &l;
+            // Frames lie under the caption.
+            QVERIFY(now.indexOf(l) < now.indexOf(caption));
+        }
+        QCOMPARE(rig.social->slidePhotos(0, 2), photos);
+        QVERIFY(kept);
+        test::compareLook(*kept, edited);
+        if (QTest::currentTestFailed()) return;
+        // Every photograph shows above the backdrop, not covered by it.
+        QCOMPARE(test::coveredPhotographs(rig.session->album(), 0), QStringList());
+
+        // What went is named: the empty frame when the layout has no place for
+        // it, and any photograph left out.
+        QStringList said;
+        for (const QList<QVariant>& note : std::as_const(rig.notices))
+            said << note.at(0).toString();
+        const int empties = int(std::count_if(placed.cbegin(), placed.cend(),
+                                              [](const AlbumLayer& l) { return l.asset.isEmpty(); }));
+        QCOMPARE(said.contains(QStringLiteral("1 empty frame was taken off by the new layout. "
+                                              "Undo brings it back.")),
+                 empties == 0);
+        QCOMPARE(said.contains(QStringLiteral("1 photograph had no frame in this layout and was "
+                                              "taken off the slide. Undo brings it back.")),
+                 leftOut == 1);
+        rig.session->undoStack().undo();
+        QVERIFY(rig.session->album() == before);
     }
 
     void steppingLayoutsWraps()

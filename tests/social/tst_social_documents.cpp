@@ -127,7 +127,7 @@ class TstSocialDocuments : public QObject
     void missingAspectCountsAsFit();
     void twoSlideFramesAreFractionsOfTheSpan();
     void slideLayoutReplacesOnlyItsSlide();
-    void slideLayoutSlotsReplaceTheCaption();
+    void slideLayoutSlotsJoinTheSlidesCaption();
     void slideLayoutLeavesOutWhatFindsNoFrame();
 };
 
@@ -779,9 +779,11 @@ void TstSocialDocuments::slideLayoutReplacesOnlyItsSlide()
     const QList<AlbumLayer>& layers = out.value->spreads[0].layers;
     QCOMPARE(layers.size(), 5);
     QCOMPARE(layers[0], album.spreads[0].layers[0]);
-    QCOMPARE(layers[1], album.spreads[0].layers[4]);
+    QCOMPARE(layers[4], album.spreads[0].layers[4]);
+    // The caption keeps its place between the slide's two frames.
+    QCOMPARE(layers[2], caption);
     QStringList placed;
-    for (int i = 2; i < 4; ++i) {
+    for (int i : {1, 3}) {
         QCOMPARE(layers[i].kind, AlbumLayer::Frame);
         QVERIFY(layers[i].rect.left() >= 100 && layers[i].rect.right() <= 200);
         QCOMPARE(layers[i].cornerRadius, 3.0);
@@ -790,11 +792,10 @@ void TstSocialDocuments::slideLayoutReplacesOnlyItsSlide()
         placed.append(layers[i].asset);
     }
     QCOMPARE(placed, (QStringList{"b", "c"}));
-    QCOMPARE(layers[4], caption);
     QCOMPARE(out.value->spreads[0].background, "#203040");
 }
 
-void TstSocialDocuments::slideLayoutSlotsReplaceTheCaption()
+void TstSocialDocuments::slideLayoutSlotsJoinTheSlidesCaption()
 {
     const AlbumTemplate* slotted = builtinWith(false, 1, true);
     QVERIFY(slotted);
@@ -811,11 +812,13 @@ void TstSocialDocuments::slideLayoutSlotsReplaceTheCaption()
     const Result<Album> out =
         withSlideLayout(album, 1, 1, *layout, TemplateOptions(), {}, FrameLook());
     QVERIFY(out.ok());
-    const QList<AlbumLayer>& layers = out.value->spreads[0].layers;
-    QVERIFY(!idsOf(layers).contains(caption.id));
-    // Shapes under the frames, texts over them.
+    QList<AlbumLayer> layers = out.value->spreads[0].layers;
+    // The slide's own caption stays where it lay, under its photograph.
+    QCOMPARE(layers.first(), caption);
+    layers.removeFirst();
+    // The layout's shapes under the frames, its texts over them.
     int lastRank = 0;
-    for (const AlbumLayer& layer : layers) {
+    for (const AlbumLayer& layer : std::as_const(layers)) {
         const int rank = layer.kind == AlbumLayer::Shape   ? 0
                          : layer.kind == AlbumLayer::Frame ? 1
                                                            : 2;
