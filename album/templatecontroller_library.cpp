@@ -218,7 +218,13 @@ int TemplateController::importRead(const QString& path,
         // One template the library refuses leaves the others to be imported.
         const Status stored = store(copy);
         if (!stored.ok) {
-            problems.append(stored.message);
+            // The library's own reason speaks of its database; the notice says it plainly.
+            QString shown = copy.name;
+            shown.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+            shown = shown.trimmed();
+            problems.append(shown.isEmpty()
+                                ? QStringLiteral("a template without a name could not be stored")
+                                : QStringLiteral("the template “%1” could not be stored").arg(shown));
             continue;
         }
         const bool exists = std::any_of(m_userTemplates.cbegin(), m_userTemplates.cend(),

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace brevo::files
@@ -44,6 +46,14 @@ QString fitName(const QString& stem, const QString& tail, qsizetype limit)
         QString::fromLatin1(
             QCryptographicHash::hash(stem.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
     return leadingWithin(stem, limit - tailBytes - mark.size()) + mark + tail;
+}
+
+QString temporaryBeside(const QString& folder, const QString& name, const QString& prefix,
+                        const QString& suffix)
+{
+    const qsizetype room =
+        nameLimit(folder) - QFile::encodeName(prefix).size() - QFile::encodeName(suffix).size();
+    return prefix + leadingWithin(name, std::max<qsizetype>(room, 0)) + suffix;
 }
 
 Status checkLengths(const QString& path, qsizetype mostPathBytes)

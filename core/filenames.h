@@ -18,6 +18,11 @@ QString leadingWithin(const QString& text, qsizetype bytes);
 // cut and marked with a hash of the whole stem, so names of different files
 // stay different and the same file always gets the same name.
 QString fitName(const QString& stem, const QString& tail, qsizetype limit);
+// A temporary name beside a file named name in folder: prefix, as much of name
+// as fits, then suffix, never longer than the folder allows, so that a
+// temporary file can be made whenever the file it becomes can.
+QString temporaryBeside(const QString& folder, const QString& name, const QString& prefix,
+                        const QString& suffix);
 // Refuses, before anything is written, a path whose own name is longer than
 // its disk allows, or whose whole is longer than mostPathBytes.
 Status checkLengths(const QString& path, qsizetype mostPathBytes);

@@ -10,7 +10,12 @@ bool writeFully(QFileDevice& file, const QByteArray& data)
     qint64 done = 0;
     while (done < data.size()) {
         const qint64 n = file.write(data.constData() + done, data.size() - done);
-        if (n <= 0) return false;
+        if (n <= 0) {
+            // A buffered write that the disk took only in part fails without the
+            // system's reason; writing out the rest gives it.
+            if (file.bytesToWrite() > 0) flushFully(file);
+            return false;
+        }
         done += n;
     }
     return true;

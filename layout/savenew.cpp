@@ -1,5 +1,7 @@
 #include "savenew.h"
 
+#include "filenames.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -90,10 +92,12 @@ Status saveNew(const QString& path, const QByteArray& bytes, CommitBy commit)
     };
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QString folder = info.absolutePath();
-    // Hidden, in the target's folder so the final step is a rename on one file system.
-    const QByteArray temp =
-        QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".") +
-                          newId().left(8) + QStringLiteral(".tmp"));
+    // Hidden, in the target's folder so the final step is a rename on one file system;
+    // cut to the folder's limit, so that every name that fits can be saved.
+    const QByteArray temp = QFile::encodeName(
+        folder + u'/' +
+        temporaryBeside(folder, name, QStringLiteral("."),
+                        QStringLiteral(".") + newId().left(8) + QStringLiteral(".tmp")));
 
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) // even EEXIST: only our own random temporary name was taken

@@ -34,6 +34,19 @@ int loadSize(const DevelopSettings& recipe, int longEdge)
     return int(std::ceil(longEdge / c));
 }
 
+namespace
+{
+
+// A page of the vector PDF: the spread at trim size, with the bleed when it is included.
+QSizeF pageMm(const Album& album, bool includeBleed)
+{
+    const double b = includeBleed ? album.bleedMm : 0;
+    return QSizeF(album.pageWidthMm * albumops::pagesAcross(album) + 2 * b,
+                  album.pageHeightMm + 2 * b);
+}
+
+} // namespace
+
 QImage developed(const AlbumAssetRef& reference, int longEdge)
 {
     if (reference.path.isEmpty()) return {};
@@ -111,15 +124,26 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
         summary.errors << QStringLiteral("Unknown album export format “%1”.").arg(options.format);
         return summary;
     }
+    const double p = album.dpi / 25.4;
     if (!QDir().mkpath(options.folder)) {
         summary.errors << QStringLiteral("Cannot create the folder %1.").arg(options.folder);
         return summary;
     }
     summary.warnings = preflight(album, assets, spreads);
+    // A spread the format cannot hold is refused before anything is painted.
+    const QString refused =
+        options.format == u"pdf"
+            ? exportfiles::pageRefusal(pageMm(album, options.includeBleed),
+                                       QStringLiteral("A spread"))
+            : exportfiles::pictureRefusal(QStringLiteral("jpg"),
+                                          spreadrender::pixelSize(album, p, options.includeBleed),
+                                          QStringLiteral("A spread"));
+    if (!refused.isEmpty()) {
+        summary.errors << refused;
+        return summary;
+    }
 
-    const double p = album.dpi / 25.4;
-    const DevelopedImages developedImages(assets);
-    const spreadrender::ImageSource images = developedImages.source();
+    const DevelopedImages developedImages(assets, album, spreads);
     // Frames that came out empty while painting are told as the preflight's are.
     const auto tellEmptied = [&] {
         for (const EmptiedFrame& frame : developedImages.emptied(album, spreads))
@@ -132,17 +156,16 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
 
     if (options.format == u"pdf") {
         const double b = options.includeBleed ? album.bleedMm : 0;
-        const double trimWidth =
-            album.pageWidthMm * albumops::pagesAcross(album);
+        const QSizeF page = pageMm(album, options.includeBleed);
         const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
         const exportfiles::VectorPdfResult result = exportfiles::writeVectorPdf(
-            {path, QSizeF(trimWidth + 2 * b, album.pageHeightMm + 2 * b), album.dpi, album.name,
-             QRectF(b, b, trimWidth, album.pageHeightMm),
-             QRectF(0, 0, trimWidth + 2 * b, album.pageHeightMm + 2 * b)},
+            {path, page, album.dpi, album.name,
+             QRectF(b, b, page.width() - 2 * b, page.height() - 2 * b), QRectF(QPointF(), page)},
             spreads,
             [&](QPainter& painter, int spread) {
                 painter.translate(b, b);
-                spreadrender::paint(painter, album, spread, images, p, false);
+                spreadrender::paint(painter, album, spread, developedImages.source(spread), p,
+                                    false);
             },
             cancel, progress);
         summary.written = result.written;
@@ -161,7 +184,8 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
             summary.cancelled = true;
             break;
         }
-        QImage picture = spreadrender::render(album, s, images, p, options.includeBleed, false);
+        QImage picture = spreadrender::render(album, s, developedImages.source(s), p,
+                                              options.includeBleed, false);
         const QString path = exportfiles::uniquePath(
             options.folder, exportfiles::spreadName(base, s, total), QStringLiteral("jpg"));
         QString error;

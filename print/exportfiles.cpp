@@ -40,12 +40,19 @@ QString uniquePath(const QString& folder, const QString& name, const QString& ex
     return path;
 }
 
+QString visibleName(const QString& name)
+{
+    QString visible = name.trimmed();
+    for (QChar& c : visible)
+        if (c.category() == QChar::Other_Control) c = u'-';
+    static const QRegularExpression leadingDots(QStringLiteral("^[.\\s]+"));
+    return visible.remove(leadingDots).trimmed();
+}
+
 QString baseName(const QString& name)
 {
-    QString trimmed = name.trimmed();
-    for (QChar& c : trimmed)
-        if (c.category() == QChar::Other_Control) c = u'-';
-    return trimmed.isEmpty() ? QStringLiteral("Album") : trimmed;
+    const QString visible = visibleName(name);
+    return visible.isEmpty() ? QStringLiteral("Album") : visible;
 }
 
 QString fromAlbumName(const QString& albumName)
@@ -67,6 +74,30 @@ QString spreadName(const QString& base, int spreadIndex, int exported)
 int dotsPerMeter(int dpi)
 {
     return int(std::lround(dpi / 0.0254));
+}
+
+QString pictureRefusal(const QString& format, const QSize& pixels, const QString& what)
+{
+    // JPEG's own limit; PNG readers (libpng, and so Qt) refuse wider pictures by default.
+    const bool jpeg = format == u"jpg" || format == u"pdf-print";
+    const int most = jpeg ? 65500 : format == u"png" ? 1000000 : 0;
+    if (most == 0 || (pixels.width() <= most && pixels.height() <= most)) return {};
+    const QString limit =
+        jpeg ? QStringLiteral("a JPEG holds at most 65,500 pixels a side")
+             : QStringLiteral("a PNG of more than 1,000,000 pixels a side cannot be opened");
+    return QStringLiteral("%1 is %2 × %3 px; %4.")
+        .arg(what, QString::number(pixels.width()), QString::number(pixels.height()), limit);
+}
+
+QString pageRefusal(const QSizeF& pageMm, const QString& what)
+{
+    // PDF readers stop at 14,400 units a side (200 inches at the default unit).
+    constexpr double kMostMm = 14400 * 25.4 / 72;
+    if (pageMm.width() <= kMostMm + 1e-6 && pageMm.height() <= kMostMm + 1e-6) return {};
+    const auto mm = [](double v) { return QString::number(v, 'f', 0); };
+    return QStringLiteral("%1 is %2 × %3 mm; a PDF page can be at most 5,080 mm (14,400 "
+                          "points) a side.")
+        .arg(what, mm(pageMm.width()), mm(pageMm.height()));
 }
 
 namespace

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -29,15 +30,24 @@ QList<int> chosenSpreads(const Album& album, const QList<int>& indexes);
 // "name.ext" in the folder, or "name-1.ext", "name-2.ext", ... while taken.
 QString uniquePath(const QString& folder, const QString& name, const QString& extension);
 // The trimmed base name with control characters turned into "-" (a NUL would
-// cut the name the system sees), "Album" when nothing is left.
+// cut the name the system sees) and no leading dots (a file manager hides such
+// names), "Album" when nothing is left.
 QString baseName(const QString& name);
+// The same without the default: empty when nothing is left.
+QString visibleName(const QString& name);
 // A file base name from an album's name: trimmed, with "/", ":", "\\" and
-// control characters turned into "-"; "Album" when nothing is left.
+// control characters turned into "-", no leading dots; "Album" when nothing is left.
 QString fromAlbumName(const QString& albumName);
 // "base-spread-07": the spread number with 2 digits, 3 from 100 exported spreads on.
 QString spreadName(const QString& base, int spreadIndex, int exported);
 // Resolution as image files store it.
 int dotsPerMeter(int dpi);
+// "<what> is <w> × <h> px; <the format's limit>." when pictures of that size
+// cannot go into the format ("jpg", "png", or the JPEG pages of "pdf-print"),
+// empty when they can. Checked before anything is painted.
+QString pictureRefusal(const QString& format, const QSize& pixels, const QString& what);
+// The same for a PDF page of that size in millimetres: at most 14,400 points a side.
+QString pageRefusal(const QSizeF& pageMm, const QString& what);
 
 // One vector PDF page per spread, painted in millimetres, with the page the
 // sheet's exact size and its TrimBox and BleedBox. The file appears only when

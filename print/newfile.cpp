@@ -1,5 +1,6 @@
 #include "detail/newfile.h"
 
+#include "filenames.h"
 #include "filewrites.h"
 
 #include <QDir>
@@ -22,9 +23,11 @@ qint64 NewFile::Sink::writeData(const char* data, qint64 length)
 
 NewFile::NewFile(const QString& path)
     : m_path(path),
-      // Hidden and in the same folder, so that the final rename stays on one disk.
+      // Hidden and in the same folder, so that the final rename stays on one disk;
+      // no longer than the folder allows, so that every name that fits is written.
       m_temp(QFileInfo(path).dir().filePath(
-          QStringLiteral(".%1.XXXXXX").arg(QFileInfo(path).fileName())))
+          files::temporaryBeside(QFileInfo(path).absolutePath(), QFileInfo(path).fileName(),
+                                 QStringLiteral("."), QStringLiteral(".XXXXXX"))))
 {
 }
 

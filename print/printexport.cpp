@@ -6,6 +6,7 @@
 #include "detail/printsheets.h"
 #include "developedimages.h"
 #include "exportfiles.h"
+#include "filenames.h"
 #include "filewrites.h"
 #include "foundation.h"
 
@@ -67,10 +68,10 @@ QRectF trimBoxOf(const Album& album, const PrintExportOptions& options, const Sh
     return sheet.bleedBox.adjusted(b, b, -b, -b);
 }
 
-void writePictures(const Album& album, const PrintExportOptions& options,
-                   const QList<int>& spreads, const QString& base,
-                   const spreadrender::ImageSource& images, const std::atomic<bool>& cancel,
-                   const Progress& progress, PrintExportSummary& summary)
+void writePictures(const Album& album, const PrintExportOptions& options, const QList<int>& spreads,
+                   const QString& base, const albumexport::DevelopedImages& images,
+                   const std::atomic<bool>& cancel, const Progress& progress,
+                   PrintExportSummary& summary)
 {
     const int total = int(spreads.size());
     for (int i = 0; i < total; ++i) {
@@ -79,7 +80,7 @@ void writePictures(const Album& album, const PrintExportOptions& options,
             summary.cancelled = true;
             return;
         }
-        QImage picture = sheetPicture(album, s, images, options, summary);
+        QImage picture = sheetPicture(album, s, images.source(s), options, summary);
         if (picture.isNull()) return;
         QString error;
         const QByteArray bytes =
@@ -99,7 +100,7 @@ void writePictures(const Album& album, const PrintExportOptions& options,
 }
 
 void writeVector(const Album& album, const PrintExportOptions& options, const QList<int>& spreads,
-                 const QString& base, const spreadrender::ImageSource& images,
+                 const QString& base, const albumexport::DevelopedImages& images,
                  const std::atomic<bool>& cancel, const Progress& progress,
                  PrintExportSummary& summary)
 {
@@ -111,8 +112,8 @@ void writeVector(const Album& album, const PrintExportOptions& options, const QL
          sheet.bleedBox},
         spreads,
         [&](QPainter& painter, int spread) {
-            paintSheet(painter, album, spread, images, options.includeBleed, options.cropMarks,
-                       pixelsPerMm);
+            paintSheet(painter, album, spread, images.source(spread), options.includeBleed,
+                       options.cropMarks, pixelsPerMm);
         },
         cancel, progress);
     summary.written = result.written;
@@ -126,7 +127,7 @@ void writeVector(const Album& album, const PrintExportOptions& options, const QL
 
 void writePicturePdf(const Album& album, const PrintExportOptions& options,
                      const QList<int>& spreads, const QString& base,
-                     const spreadrender::ImageSource& images, const std::atomic<bool>& cancel,
+                     const albumexport::DevelopedImages& images, const std::atomic<bool>& cancel,
                      const Progress& progress, PrintExportSummary& summary)
 {
     const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
@@ -148,7 +149,7 @@ void writePicturePdf(const Album& album, const PrintExportOptions& options,
             summary.cancelled = true;
             break;
         }
-        QImage picture = sheetPicture(album, s, images, options, summary);
+        QImage picture = sheetPicture(album, s, images.source(s), options, summary);
         if (picture.isNull()) break;
         QString error;
         const QByteArray jpeg =
@@ -269,10 +270,22 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
     summary.pixelSize = QSize(millimetersToPixels(sheet.sizeMm.width(), album.dpi),
                               millimetersToPixels(sheet.sizeMm.height(), album.dpi));
 
+    // A sheet the format cannot hold is refused before anything is painted.
+    QString refused = options.format.startsWith(u"pdf")
+                          ? exportfiles::pageRefusal(sheet.sizeMm, QStringLiteral("A sheet"))
+                          : QString();
+    if (refused.isEmpty() && options.format != u"pdf")
+        refused = exportfiles::pictureRefusal(options.format, summary.pixelSize,
+                                              QStringLiteral("A sheet"));
+    if (!refused.isEmpty()) {
+        summary.errors.append(refused);
+        return summary;
+    }
+
     const quint64 k = options.format == u"pdf" ? 3 : 8;
     const quint64 estimate = quint64(std::max(1, summary.pixelSize.width())) *
                              quint64(std::max(1, summary.pixelSize.height())) * 4 * k;
-    const QString refused = memory::refusal(
+    refused = memory::refusal(
         estimate,
         QStringLiteral("A sheet of %1 × %2 px")
             .arg(QString::number(summary.pixelSize.width()),
@@ -282,17 +295,15 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
         summary.errors.append(refused);
         return summary;
     }
-
-    const albumexport::DevelopedImages developedImages(assets);
-    const spreadrender::ImageSource images = developedImages.source();
+    const albumexport::DevelopedImages developedImages(assets, album, spreads);
     const QString base = exportfiles::baseName(options.baseName);
 
     if (options.format == u"pdf")
-        writeVector(album, options, spreads, base, images, cancel, progress, summary);
+        writeVector(album, options, spreads, base, developedImages, cancel, progress, summary);
     else if (options.format == u"pdf-print")
-        writePicturePdf(album, options, spreads, base, images, cancel, progress, summary);
+        writePicturePdf(album, options, spreads, base, developedImages, cancel, progress, summary);
     else
-        writePictures(album, options, spreads, base, images, cancel, progress, summary);
+        writePictures(album, options, spreads, base, developedImages, cancel, progress, summary);
     // A photograph that passed the checks yet could not be read is an error
     // of the print, as a missing file is.
     for (const albumexport::EmptiedFrame& frame : developedImages.emptied(album, spreads))
@@ -305,9 +316,12 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
     if (options.format != u"pdf" || summary.errors.isEmpty()) summary.elapsedMs = timer.elapsed();
 
     if (options.report && !summary.cancelled && !summary.files.isEmpty()) {
-        const QString path =
-            exportfiles::uniquePath(options.folder, base + QStringLiteral("-report"),
-                                    QStringLiteral("txt"));
+        // Cut to fit beside a file whose name took the folder's whole limit.
+        const QString path = exportfiles::uniquePath(
+            options.folder,
+            files::fitName(base, QStringLiteral("-report"),
+                           files::nameLimit(options.folder) - 8), // and "-NN.txt"
+            QStringLiteral("txt"));
         QString error;
         if (writeBytes(path, reportText(album, options, summary).toUtf8(), &error))
             summary.reportPath = path;

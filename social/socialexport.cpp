@@ -298,11 +298,13 @@ QImage renderCanvas(const Album& document, const spreadrender::ImageSource& load
 
 QString pictureBase(const QString& baseName)
 {
-    QString base = baseName.trimmed();
+    QString base = baseName;
     for (const QChar c : {u'/', u':', u'\\'})
         base.replace(c, u'-');
     static const QRegularExpression dots(QStringLiteral("\\.{2,}"));
     base.replace(dots, QStringLiteral("."));
+    // Cleaned as an album's name is: no control characters, no hidden name.
+    base = exportfiles::visibleName(base);
     return base.isEmpty() ? QStringLiteral("Image") : base;
 }
 
@@ -330,6 +332,13 @@ SocialExportSummary exported(const Album& document, const AlbumAssetMap& assets,
     const int slides = document.kind == u"carousel" ? std::max(document.slides, 1) : 1;
     summary.slideSize = social::slidePixels(document);
     const QSize slide = summary.slideSize;
+    const QString tooLarge = exportfiles::pictureRefusal(
+        options.format, slide,
+        document.kind == u"carousel" ? QStringLiteral("A slide") : QStringLiteral("The picture"));
+    if (!tooLarge.isEmpty()) {
+        summary.errors << tooLarge;
+        return summary;
+    }
     const quint64 canvasWidth = quint64(slides) * quint64(slide.width());
     const QString refused = memory::refusal(
         canvasWidth * quint64(slide.height()) * 24,
@@ -354,8 +363,8 @@ SocialExportSummary exported(const Album& document, const AlbumAssetMap& assets,
                               .arg(slide.height());
         return summary;
     }
-    const albumexport::DevelopedImages developedImages(assets);
-    SharedSource source(developedImages.source());
+    const albumexport::DevelopedImages developedImages(assets, document, {0});
+    SharedSource source(developedImages.source(0));
     const QString base = pictureBase(options.baseName);
     std::optional<ZipWriter> zip;
     QString archivePath;

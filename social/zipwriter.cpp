@@ -48,10 +48,14 @@ const std::array<quint32, 256>& crcTable()
     return table;
 }
 
+// A control character, a NUL above all, would cut or garble the name an
+// unpacking program sees.
 bool validName(const QString& name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('/')) &&
-           !name.contains(QLatin1String(".."));
+           !name.contains(QLatin1String("..")) &&
+           std::none_of(name.cbegin(), name.cend(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 } // namespace
@@ -89,6 +93,7 @@ Status ZipWriter::open(const QString& path)
             QStringLiteral("Cannot write %1: %2.").arg(name, file->errorString()));
     m_file = std::move(file);
     m_entries.clear();
+    m_names.clear();
     m_written = 0;
     return Status::success();
 }
@@ -101,6 +106,10 @@ Status ZipWriter::add(const QString& name, const QByteArray& data)
     if (!validName(name) || utf8.size() > kMaxNameBytes)
         return Status::failure(
             QStringLiteral("\"%1\" is not a valid name inside an archive.").arg(name));
+    // Unpacking would keep only one of two entries of one name.
+    if (m_names.contains(utf8))
+        return Status::failure(
+            QStringLiteral("The archive already holds an entry named \"%1\".").arg(name));
     if (m_entries.size() >= kMaxEntries || data.size() >= qint64(0xFFFFFFFF) ||
         m_written + data.size() > kMaxArchive)
         return Status::failure(QStringLiteral("The archive would be too large."));
@@ -136,6 +145,7 @@ Status ZipWriter::add(const QString& name, const QByteArray& data)
             QStringLiteral("Writing the archive failed: %1.").arg(m_file->errorString()));
     m_written += header.size() + data.size();
     m_entries.append(e);
+    m_names.insert(utf8);
     return Status::success();
 }
 

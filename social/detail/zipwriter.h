@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -48,6 +49,7 @@ class ZipWriter
 
     std::unique_ptr<QSaveFile> m_file;
     QList<Entry> m_entries;
+    QSet<QByteArray> m_names; // of m_entries, which may not repeat one
     qint64 m_written = 0;
     Clock m_clock;
 };

@@ -2,7 +2,12 @@
 #include "albumops.h"
 #include "collage.h"
 #include "detail/canvaspresets.h"
+#include "exportfiles.h"
+#include "filesizelimit.h"
+#include "printexport.h"
+#include "savenew.h"
 #include "slidegeometry.h"
+#include "socialcontroller.h"
 #include "socialexport.h"
 #include "startsprograms.h"
 #include "testsupport.h"
@@ -13,19 +18,24 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QImage>
+#include <QImageWriter>
 #include <QList>
 #include <QObject>
 #include <QPainter>
 #include <QPair>
 #include <QProcess>
 #include <QRectF>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 
 using namespace brevo;
@@ -85,6 +95,134 @@ QStringList keysOf(const QList<collage::Suggestion>& list)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every way a spread or a slide becomes a file: the print export's formats, the
+// designer's own, and carousel and collage pictures, loose or in a ZIP.
+QStringList everyExport()
+{
+    return {"print jpg",       "print png",    "print tiff",  "print pdf",
+            "print pdf-print", "album jpg",    "album pdf",   "carousel jpg",
+            "carousel png",    "carousel zip", "collage jpg", "collage png"};
+}
+
+// The spreads or slides of an export, each page holding a frame filled by its
+// photograph "m<page>"; a collage has one page.
+Album pagesFor(const QString& exporter, int pages, const QSizeF& pageMm, int dpi)
+{
+    Album a;
+    if (exporter.startsWith(u"carousel")) {
+        a = social::makeCarousel(QStringLiteral("C"),
+                                 social::presetNamed(QStringLiteral("portrait")), pages);
+    } else if (exporter.startsWith(u"collage")) {
+        a = social::makeCollage(QStringLiteral("C"), social::presetNamed(QStringLiteral("square")));
+        pages = 1;
+    } else {
+        a.id = QStringLiteral("album-1");
+        a.name = QStringLiteral("A");
+        a.spread = false;
+        for (int i = 0; i < pages; ++i)
+            a.spreads.append(albumops::makeSpread());
+    }
+    a.pageWidthMm = pageMm.width();
+    a.pageHeightMm = pageMm.height();
+    a.dpi = dpi;
+    a.bleedMm = 0;
+    const bool slides = !a.kind.startsWith(u"album");
+    if (slides) a.spreads[0].layers.clear();
+    // Inside its page, so that no other slide paints any of it.
+    const QSizeF inset = pageMm * 0.1;
+    for (int i = 0; i < pages; ++i) {
+        const double x = (slides ? i * pageMm.width() : 0) + inset.width();
+        AlbumLayer layer =
+            albumops::makeFrame(QRectF(QPointF(x, inset.height()), pageMm - 2 * inset));
+        layer.asset = QStringLiteral("m%1").arg(i);
+        a.spreads[slides ? 0 : i].layers << layer;
+    }
+    return a;
+}
+
+// Photographs "m0", "m1", ... as JPEG files of noise, which no encoder shrinks.
+AlbumAssetMap noisePhotographs(const QString& folder, int count, const QSize& size)
+{
+    AlbumAssetMap assets;
+    quint32 seed = 7;
+    for (int i = 0; i < count; ++i) {
+        QImage noise(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        const QString name = QStringLiteral("m%1.jpg").arg(i);
+        const QString path = QDir(folder).filePath(name);
+        QImageWriter writer(path, "jpg");
+        writer.setQuality(90);
+        if (!writer.write(noise)) return {};
+        assets.insert(QStringLiteral("m%1").arg(i), {path, name, {}, 0, size});
+    }
+    return assets;
+}
+
+struct Outcome {
+    int written = 0;
+    QStringList errors;
+    QStringList notes; // warnings, and the print's findings
+};
+
+template <typename Options>
+Options optionsOf(const QString& folder, const QString& format, const QString& base)
+{
+    Options o;
+    o.folder = folder;
+    o.format = format;
+    o.baseName = base;
+    return o;
+}
+
+// Runs one export of everyExport(); afterFirst runs once the first spread or
+// slide is painted, before the second is.
+Outcome exportWith(const QString& exporter, const Album& document, const AlbumAssetMap& assets,
+                   const QString& folder, const QString& base,
+                   const std::function<void()>& afterFirst = {})
+{
+    const QString format = exporter.section(u' ', 1);
+    std::atomic<bool> cancel{false};
+    const auto progress = [&afterFirst](int done, int) {
+        if (done == 1 && afterFirst) afterFirst();
+    };
+    Outcome out;
+    if (exporter.startsWith(u"print")) {
+        const auto o = optionsOf<PrintExportOptions>(folder, format, base);
+        const PrintExportSummary s = printexport::run(document, assets, o, cancel, progress);
+        out.written = s.written;
+        out.errors = s.errors;
+        for (const PreflightIssue& issue : s.issues)
+            out.notes << issue.message;
+    } else if (exporter.startsWith(u"album")) {
+        const auto o = optionsOf<AlbumExportOptions>(folder, format, base);
+        const AlbumExportSummary s = albumexport::run(document, assets, o, cancel, progress);
+        out.written = s.written;
+        out.errors = s.errors;
+        out.notes = s.warnings;
+    } else {
+        SocialExportOptions o;
+        o.folder = folder;
+        o.format = format == u"zip" ? QStringLiteral("jpg") : format;
+        o.archive = format == u"zip";
+        o.baseName = base;
+        // Slides are painted side by side: the hook runs as the second begins.
+        if (afterFirst)
+            socialexport::setBeforePaint([&afterFirst](int slide) {
+                if (slide == 1) afterFirst();
+            });
+        const SocialExportSummary s = socialexport::run(document, assets, o, cancel, {});
+        socialexport::setBeforePaint({});
+        out.written = s.written;
+        out.errors = s.errors;
+        out.notes = s.warnings;
+    }
+    return out;
 }
 
 } // namespace
@@ -483,7 +621,7 @@ class TstSocialExport : public QObject
         QTest::newRow("percent") << 0 << "a%2b" << false << "jpg"
                                  << "a%2b.jpg" << QStringList{"a%2b-1.jpg"};
         QTest::newRow("parent") << 0 << "../x" << false << "jpg"
-                                << "" << QStringList{".-x.jpg"};
+                                << "" << QStringList{"-x.jpg"};
         QTest::newRow("slash") << 0 << "a/b:c\\d" << false << "jpg"
                                << "" << QStringList{"a-b-c-d.jpg"};
         QTest::newRow("dots") << 2 << "Trip..2024" << true << "jpg"
@@ -691,7 +829,7 @@ class TstSocialExport : public QObject
 
     void unwritablePictureLeavesNoFile()
     {
-        const QString base(250, u'a');
+        const QString base(252, u'a'); // "<base>.jpg" takes 256 bytes, one too many
         const SocialExportSummary summary =
             exported(collageDocument(), options(QStringLiteral("unwritable"), base));
         QCOMPARE(summary.errors.size(), 1);
@@ -759,6 +897,265 @@ class TstSocialExport : public QObject
               0,
               QSize(4000, 4000)}}};
         QCOMPARE(socialexport::preflight(document, assets), warnings);
+    }
+
+    // Every export.
+
+    // A photograph that goes or is cut short after the checks, while the export
+    // runs, leaves its frame empty: the export says so, whatever the checks saw.
+    void aPhotographLostDuringTheExportIsReported_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        QTest::addColumn<bool>("deleted");
+        for (const QString& exporter : everyExport()) {
+            if (exporter.startsWith(u"collage")) continue; // one picture: nothing comes after
+            QTest::addRow("%s, deleted", qPrintable(exporter)) << exporter << true;
+            QTest::addRow("%s, cut short", qPrintable(exporter)) << exporter << false;
+        }
+    }
+
+    void aPhotographLostDuringTheExportIsReported()
+    {
+        QFETCH(QString, exporter);
+        QFETCH(bool, deleted);
+        QTemporaryDir dir;
+        const AlbumAssetMap assets = noisePhotographs(dir.path(), 3, QSize(480, 360));
+        QCOMPARE(assets.size(), 3);
+        const QString m1 = assets.value(QStringLiteral("m1")).path;
+        const auto lose = [&] {
+            if (deleted) {
+                QFile::remove(m1);
+                return;
+            }
+            const QByteArray start = test::readFile(m1).left(200);
+            QFile file(m1);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(start);
+        };
+        const Album document = pagesFor(exporter, 3, QSizeF(40, 30), 72);
+        const Outcome out = exportWith(exporter, document, assets, dir.filePath("out"),
+                                       QStringLiteral("Trip"), lose);
+        QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join('\n')));
+        QCOMPARE(out.written, 3);
+        const QString sentence =
+            QStringLiteral("the photograph m1.jpg could not be read; its frame was left empty.");
+        const QString told = exporter.startsWith(u"carousel")
+                                 ? sentence.left(1).toUpper() + sentence.mid(1)
+                                 : QStringLiteral("Spread 2: ") + sentence;
+        QCOMPARE(out.notes.filter(QStringLiteral("m1.jpg")), QStringList{told});
+        QCOMPARE(out.notes.filter(QStringLiteral("m0.jpg")), QStringList());
+        QCOMPARE(out.notes.filter(QStringLiteral("m2.jpg")), QStringList());
+    }
+
+    // A page larger than its format can hold is refused, naming the limit,
+    // before anything is painted; one at the limit is written.
+    void aPageTheFormatCannotHoldIsRefused_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        QTest::addColumn<QSizeF>("pageMm");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("refusal"); // the error's end; empty: written
+        const QString jpeg = QStringLiteral("; a JPEG holds at most 65,500 pixels a side.");
+        const QString png =
+            QStringLiteral("; a PNG of more than 1,000,000 pixels a side cannot be opened.");
+        const QString pdf = QStringLiteral("; a PDF page can be at most 5,080 mm (14,400 points) a "
+                                           "side.");
+        const QSizeF huge(1e6, 1);
+        for (const QString& exporter : everyExport()) {
+            const QString format = exporter.section(u' ', 1);
+            const QString limit = format.startsWith(u"pdf") ? pdf
+                                  : format == u"png"        ? png
+                                  : format == u"tiff"       ? QString()
+                                                            : jpeg;
+            if (limit.isEmpty()) continue; // TIFF: memory is the limit
+            QTest::addRow("%s, 1,000,000 mm at 30 dpi", qPrintable(exporter))
+                << exporter << huge << 30 << limit;
+        }
+        // 65,500 and 65,501 px; 5,080 mm is 14,400 points.
+        for (const char* exporter : {"print jpg", "album jpg", "carousel jpg"}) {
+            QTest::addRow("%s, 65,500 px", exporter) << exporter << QSizeF(6550, 1) << 254 << "";
+            QTest::addRow("%s, 65,501 px", exporter)
+                << exporter << QSizeF(6550.1, 1) << 254 << jpeg;
+        }
+        for (const char* exporter : {"print pdf", "print pdf-print", "album pdf"}) {
+            QTest::addRow("%s, 5,080 mm", exporter) << exporter << QSizeF(10, 5080) << 30 << "";
+            QTest::addRow("%s, 5,081 mm", exporter) << exporter << QSizeF(10, 5081) << 30 << pdf;
+        }
+    }
+
+    void aPageTheFormatCannotHoldIsRefused()
+    {
+        QFETCH(QString, exporter);
+        QFETCH(QSizeF, pageMm);
+        QFETCH(int, dpi);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const Album document = pagesFor(exporter, 1, pageMm, dpi);
+        const QString out = dir.filePath("out");
+        const Outcome outcome = exportWith(exporter, document, {}, out, QStringLiteral("Trip"));
+        if (refusal.isEmpty()) {
+            QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join('\n')));
+            QCOMPARE(outcome.written, 1);
+            return;
+        }
+        QCOMPARE(outcome.errors.size(), 1);
+        const QString what = exporter.startsWith(u"print")      ? "A sheet is "
+                             : exporter.startsWith(u"album")    ? "A spread is "
+                             : exporter.startsWith(u"carousel") ? "A slide is "
+                                                                : "The picture is ";
+        QVERIFY2(outcome.errors[0].startsWith(what) && outcome.errors[0].endsWith(refusal),
+                 qPrintable(outcome.errors[0]));
+        QCOMPARE(outcome.written, 0);
+        QCOMPARE(entries(out), QStringList());
+    }
+
+    // Any name that fits the folder is written: the temporary file it is made
+    // under fits too. 255 bytes is the most a name can take here.
+    void aNameThatFitsIsWritten_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("wide"); // two-byte letters
+        const QStringList exporters = everyExport() << QStringLiteral("template file");
+        for (const QString& exporter : exporters)
+            for (int bytes : {242, 250, 255}) {
+                QTest::addRow("%s, %d bytes", qPrintable(exporter), bytes)
+                    << exporter << bytes << false;
+                if (bytes == 255)
+                    QTest::addRow("%s, %d bytes of two-byte letters", qPrintable(exporter), bytes)
+                        << exporter << bytes << true;
+            }
+    }
+
+    void aNameThatFitsIsWritten()
+    {
+        QFETCH(QString, exporter);
+        QFETCH(int, bytes);
+        QFETCH(bool, wide);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        const QString format = exporter.section(u' ', 1);
+        const bool pictures = exporter.startsWith(u"print") || exporter.startsWith(u"album");
+        const bool many = !format.startsWith(u"pdf") && format != u"zip" &&
+                          !exporter.startsWith(u"collage") && exporter != u"template file";
+        const QString extension = format == u"pdf-print" ? "pdf" : format;
+        const QString tail = !many      ? "." + extension
+                             : pictures ? "-spread-01." + extension
+                                        : "-01." + extension;
+        // The base fills the rest; a two-byte letter then a one-byte one when odd.
+        const int room = bytes - int(tail.size());
+        const QString base =
+            wide ? QString(room / 2, QChar(0xE9)) + QString(room % 2, u'a') : QString(room, u'a');
+        const QString name = base + tail;
+        QCOMPARE(name.toUtf8().size(), bytes);
+        if (exporter == u"template file") {
+            const Status saved = files::saveNew(QDir(out).filePath(name), "{}");
+            QVERIFY2(saved.ok, qPrintable(saved.message));
+        } else {
+            const Album document = pagesFor(exporter, 2, QSizeF(20, 15), 72);
+            const Outcome outcome = exportWith(exporter, document, {}, out, base);
+            QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join('\n')));
+            QCOMPARE(outcome.written, exporter.startsWith(u"collage") ? 1 : 2);
+        }
+        const QStringList made = entries(out);
+        QVERIFY2(made.contains(name), qPrintable(made.join('\n')));
+        for (const QString& file : made)
+            QVERIFY2(!file.startsWith(u'.'), qPrintable(file)); // no temporary file left
+    }
+
+    // A disk that takes no more gives its own reason, whatever the format.
+    void aFullDiskGivesItsOwnReason_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        for (const QString& exporter : everyExport())
+            QTest::newRow(qPrintable(exporter)) << exporter;
+    }
+
+    void aFullDiskGivesItsOwnReason()
+    {
+        QFETCH(QString, exporter);
+        QTemporaryDir dir;
+        const AlbumAssetMap assets = noisePhotographs(dir.path(), 3, QSize(480, 360));
+        const Album document = pagesFor(exporter, 3, QSizeF(40, 30), 300);
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        Outcome outcome;
+        // Too little for any page's picture, which Qt's writers hand over in pieces.
+        withFileSizeLimitInProcess(5000, [&] {
+            outcome = exportWith(exporter, document, assets, out, QStringLiteral("Trip"));
+            return QString();
+        });
+        QVERIFY(!outcome.errors.isEmpty());
+        QVERIFY2(outcome.errors[0].endsWith(QStringLiteral(": File too large.")),
+                 qPrintable(outcome.errors[0]));
+        QCOMPARE(entries(out), QStringList());
+    }
+
+    // Names from a document's name are visible, whole and distinct: no hidden
+    // file, no control character to cut a name short, one entry for each slide.
+    void namesAreVisibleAndWhole_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        QTest::addColumn<QString>("name");
+        const QList<QPair<const char*, QString>> names = {
+            {"two dots", ".."},
+            {"one dot", "."},
+            {"three dots", "..."},
+            {"leading dot", ".Trip"},
+            {"NUL", QStringLiteral("nul") + QChar(0) + QStringLiteral("x")},
+            {"only a NUL", QString(QChar(0))},
+            {"line break", "a\nb"}};
+        for (const QString& exporter : everyExport())
+            for (const auto& [tag, name] : names)
+                QTest::addRow("%s, %s", qPrintable(exporter), tag) << exporter << name;
+    }
+
+    void namesAreVisibleAndWhole()
+    {
+        QFETCH(QString, exporter);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        const Album document = pagesFor(exporter, 2, QSizeF(20, 15), 72);
+        const QString format = exporter.section(u' ', 1);
+        const int pages = exporter.startsWith(u"collage") ? 1 : 2;
+        QStringList entryNames;
+        if (exporter.startsWith(u"carousel") || exporter.startsWith(u"collage")) {
+            // As the carousel's own export names it.
+            SocialExportOptions o;
+            o.folder = out;
+            o.format = format == u"zip" ? QStringLiteral("jpg") : format;
+            o.archive = format == u"zip";
+            o.baseName = SocialController::exportBaseName(name);
+            std::atomic<bool> cancel{false};
+            const SocialExportSummary s = socialexport::run(document, {}, o, cancel, {});
+            QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors.join('\n')));
+            QCOMPARE(s.written, pages);
+            entryNames = s.names;
+        } else {
+            const QString base = exporter.startsWith(u"album") || exporter.startsWith(u"print")
+                                     ? exportfiles::fromAlbumName(name)
+                                     : name;
+            const Outcome outcome = exportWith(exporter, document, {}, out, base);
+            QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join('\n')));
+            QCOMPARE(outcome.written, pages);
+        }
+        const QStringList made = entries(out);
+        const bool one = format.startsWith(u"pdf") || format == u"zip" || pages == 1;
+        const int reports = exporter.startsWith(u"print") ? 1 : 0;
+        QCOMPARE(made.size(), (one ? 1 : pages) + reports);
+        const QString extension = format == u"pdf-print" ? "pdf" : format;
+        for (const QString& file : made + entryNames) {
+            QVERIFY2(!file.startsWith(u'.'), qPrintable(file));
+            QVERIFY2(std::none_of(file.cbegin(), file.cend(),
+                                  [](QChar c) { return c.category() == QChar::Other_Control; }),
+                     qPrintable(file));
+        }
+        QCOMPARE(made.filter(QRegularExpression("\\." + extension + "$")).size(), one ? 1 : pages);
+        if (format == u"zip") {
+            QCOMPARE(entryNames.size(), pages);
+            QCOMPARE(QSet<QString>(entryNames.cbegin(), entryNames.cend()).size(), pages);
+        }
     }
 
     void sliceCutsEqualStrips_data()

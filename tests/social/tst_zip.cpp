@@ -117,6 +117,10 @@ class TstZip : public QObject
         QTest::newRow("length field would wrap") << QString(65536, QLatin1Char('n')) << false;
         // 21,846 three-byte letters: 65,538 bytes in 21,846 UTF-16 code units.
         QTest::newRow("wraps in UTF-8 bytes") << QString(21846, QChar(0x20AC)) << false;
+        // Unpacking programs read a name up to its first NUL.
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b.jpg") << false;
+        QTest::newRow("line break") << QStringLiteral("a\nb.jpg") << false;
+        QTest::newRow("escape") << QStringLiteral("a\x1b[1m.jpg") << false;
     }
 
     void names()
@@ -143,13 +147,31 @@ class TstZip : public QObject
         QVERIFY(QFile::remove(path));
     }
 
+    // Unpacking keeps one of two entries of one name: the second is refused.
+    void anEntryNameIsTakenOnce()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("twice.zip"));
+        ZipWriter zip;
+        QVERIFY(zip.open(path).ok);
+        QVERIFY(zip.add(QStringLiteral("Trip-01.jpg"), "1").ok);
+        const Status again = zip.add(QStringLiteral("Trip-01.jpg"), "2");
+        QVERIFY(!again.ok);
+        QCOMPARE(again.message,
+                 QStringLiteral("The archive already holds an entry named \"Trip-01.jpg\"."));
+        QVERIFY(zip.add(QStringLiteral("Trip-02.jpg"), "2").ok);
+        QVERIFY(zip.finish().ok);
+        const QByteArray bytes = readAll(path);
+        QCOMPARE(bytes.count("Trip-01.jpg"), 2); // its local header and its directory entry
+        QVERIFY(QFile::remove(path));
+    }
+
     void entryCountIsCapped()
     {
         ZipWriter zip;
         QVERIFY(zip.open(m_dir->filePath(QStringLiteral("many.zip"))).ok);
         for (int i = 1; i <= 65000; ++i)
-            if (!zip.add(QStringLiteral("e"), {}).ok) QFAIL(qPrintable(QString::number(i)));
-        QCOMPARE(zip.add(QStringLiteral("e"), {}).message,
+            if (!zip.add(QString::number(i), {}).ok) QFAIL(qPrintable(QString::number(i)));
+        QCOMPARE(zip.add(QStringLiteral("65001"), {}).message,
                  QStringLiteral("The archive would be too large."));
         zip.abandon();
     }
