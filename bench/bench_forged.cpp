@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -25,7 +26,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace brevo;
 
@@ -88,7 +92,7 @@ QString zerosPng(const QString& path, int side)
 // PNG of side × side.
 // Drawn and written in a process of its own: Qt's painting may start threads,
 // which the cases' processes, forked from this one, must not inherit.
-QString largePicture(const QString& path, int side)
+QString largePicture(const QString& path, int side, bool progressive = false, int height = 0)
 {
     const pid_t child = ::fork();
     if (child != 0) {
@@ -96,7 +100,7 @@ QString largePicture(const QString& path, int side)
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : QString();
     }
-    QImage picture(side, side, QImage::Format_RGB32);
+    QImage picture(side, height > 0 ? height : side, QImage::Format_RGB32);
     QPainter painter(&picture);
     QLinearGradient sky(0, 0, side, side);
     sky.setColorAt(0, QColor(90, 140, 210));
@@ -105,7 +109,38 @@ QString largePicture(const QString& path, int side)
     painter.setBrush(QColor(40, 110, 60));
     painter.drawEllipse(QRect(side / 4, side / 2, side / 2, side / 3));
     painter.end();
-    ::_exit(picture.save(path, nullptr, 90) ? 0 : 1);
+    QImageWriter writer(path);
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    ::_exit(writer.write(picture) ? 0 : 1);
+}
+
+// The picture at source as heif-enc writes it to path, with a small picture
+// of its own of thumbnailSide (0: none); empty when heif-enc is missing.
+QString heicOf(const QString& source, const QString& path, int thumbnailSide)
+{
+    if (source.isEmpty()) return {};
+    const QString thumb =
+        thumbnailSide > 0 ? QStringLiteral("-t %1 ").arg(thumbnailSide) : QString();
+    const QString command =
+        QStringLiteral("heif-enc -q 50 -p preset=ultrafast %1-o '%2' '%3' >/dev/null 2>&1")
+            .arg(thumb, path, source);
+    return std::system(command.toLocal8Bit().constData()) == 0 ? path : QString();
+}
+
+// The answer of six openings of the file on threads of their own at once, as
+// the library's thumbnails are made.
+std::function<QString(const QString&)> sixAtOnce(std::function<QString(const QString&)> open)
+{
+    return [open](const QString& p) {
+        std::vector<QString> answers(6);
+        std::vector<std::thread> threads;
+        for (QString& answer : answers)
+            threads.emplace_back([&answer, &open, &p] { answer = open(p); });
+        for (std::thread& thread : threads)
+            thread.join();
+        return answers.front() + QStringLiteral(", six at once");
+    };
 }
 
 struct Case {
@@ -222,7 +257,20 @@ int main(int argc, char** argv)
     scan.replace('\xFF', '\x7F');
     const QString jpegRandom = forgedJpeg(at("random.jpg"), {16000, 16000}, scan);
 
+    const QString random520 = forgedJpeg(at("random520.jpg"), {16000, 16000}, test::noise(520000));
+    const QString os2 =
+        writeBytes(at("os2.bmp"), test::os2BmpFile({16000, 16000}, 24, test::noise(64)))
+            ? at("os2.bmp")
+            : QString();
+    const QString progressive = largePicture(at("progressive.jpg"), 16000, true);
+    const QString heic48 =
+        heicOf(largePicture(at("heic48.jpg"), 8000, false, 6000), at("heic48.heic"), 0);
+    const QString heic48own = heicOf(at("heic48.jpg"), at("heic48own.heic"), 320);
+    const QString heic16 = heicOf(largePicture(at("heic16.jpg"), 16000), at("heic16.heic"), 0);
+    const QString heic16own = heicOf(at("heic16.jpg"), at("heic16own.heic"), 320);
+
     const auto full = [](const QString& p) { return loaded(photo::load(p, 0)); };
+    const auto at2048 = [](const QString& p) { return loaded(photo::load(p, 2048)); };
     const auto thumb = [](const QString& p) { return thumbnail(photo::quickPreview(p, 256)); };
     // An edited thumbnail at the largest edge the library asks for, its crop
     // half the frame: loaded at the side the crop needs (4096, as the
@@ -283,6 +331,25 @@ int main(int argc, char** argv)
         {"edited thumbnail of an 8000 x 8000 PNG, half cropped, 2048 px", largePng, share},
         {"JPEG of 302 KB random data declaring 16000 x 16000, full size", jpegRandom, full},
         {"JPEG of 302 KB random data declaring 16000 x 16000, thumbnail", jpegRandom, thumb},
+        {"JPEG of 520 KB random data declaring 16000 x 16000, full size", random520, full},
+        {"JPEG of 520 KB random data declaring 16000 x 16000, thumbnail", random520, thumb},
+        {"OS/2 BMP of 90 bytes declaring 16000 x 16000, full size", os2, full},
+        {"OS/2 BMP of 90 bytes declaring 16000 x 16000, thumbnail", os2, thumb},
+        {"OS/2 BMP of 90 bytes declaring 16000 x 16000, six thumbnails", os2, sixAtOnce(thumb)},
+        {"progressive JPEG 16000 x 16000, thumbnail", progressive, thumb},
+        {"progressive JPEG 16000 x 16000, six thumbnails", progressive, sixAtOnce(thumb)},
+        {"progressive JPEG 16000 x 16000, 2048 px", progressive, at2048},
+        {"progressive JPEG 16000 x 16000, six at 2048 px", progressive, sixAtOnce(at2048)},
+        {"HEIC 8000 x 6000, thumbnail", heic48, thumb},
+        {"HEIC 8000 x 6000 with its own small picture, thumbnail", heic48own, thumb},
+        {"HEIC 8000 x 6000, six thumbnails", heic48, sixAtOnce(thumb)},
+        {"HEIC 16000 x 16000, thumbnail", heic16, thumb},
+        {"HEIC 16000 x 16000 with its own small picture, thumbnail", heic16own, thumb},
+        {"HEIC 16000 x 16000, six thumbnails", heic16, sixAtOnce(thumb)},
+        {"HEIC 16000 x 16000 with its own small picture, six thumbnails", heic16own,
+         sixAtOnce(thumb)},
+        {"HEIC 8000 x 6000, six at 2048 px", heic48, sixAtOnce(at2048)},
+        {"HEIC 16000 x 16000, 2048 px", heic16, at2048},
     };
     std::printf("memory %s, pixel budget %llu, load %s\n",
                 qPrintable(memory::describe(memory::physical())),

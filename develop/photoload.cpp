@@ -200,14 +200,15 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
         return held + handed * 3 / 2;
     }
     if (format == "heic") {
-        // libheif's planes and its interleaved picture, which is handed over
-        // without a copy: a file's own small picture where a reduced one is
-        // read from that.
+        // The decoder's planes, libheif's own and its interleaved picture,
+        // which is handed over without a copy: about ten bytes a pixel, as
+        // measured. A file's own small picture where a reduced one is read
+        // from that.
         const QSize own = formats::ownThumbnailSize(path);
         const bool small =
             out != declared && own.isValid() &&
             2 * std::max(own.width(), own.height()) >= std::max(out.width(), out.height());
-        return area(small ? own : declared) * 9 / 2 + handed;
+        return area(small ? own : declared) * 10 + handed;
     }
     // Rows of 16-bit RGBA for the reduced picture and a row of sums.
     if (inRows) return area(out) * 8 + quint64(std::max(0, declared.width())) * 48;

@@ -15,6 +15,8 @@
 #include <QTransform>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -319,6 +321,42 @@ bool losslessTilesFill(LibRaw& processor, QFile& file)
     return true;
 }
 
+// Why the first tile (or the one stream) of a lossy or deflate DNG does not
+// decode: its JPEG's first rows show damage, or its deflate stream none. A
+// tile of garbage fails at once, long before the whole picture is reserved.
+QString firstTileRefusal(LibRaw& processor, const QString& path, bool lossy)
+{
+    const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(u.data_offset))) return {};
+    qint64 offset = qint64(u.data_offset);
+    if (u.tile_length < INT_MAX) {
+        const QByteArray at = file.read(4);
+        if (at.size() != 4) return photo::kDataUndecodable;
+        offset = u.order == 0x4949 ? qint64(qFromLittleEndian<quint32>(at.constData()))
+                                   : qint64(qFromBigEndian<quint32>(at.constData()));
+    }
+    // Enough for the first rows of any tile.
+    constexpr qint64 kHead = qint64(4) << 20;
+    if (!file.seek(offset)) return photo::kDataUndecodable;
+    const QByteArray head = file.read(kHead);
+    if (lossy) return photo::jpegStreamRefusal(head);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return {};
+    std::vector<unsigned char> out(size_t(1) << 16);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(head.constData()));
+    stream.avail_in = uInt(head.size());
+    int result = Z_OK;
+    while (result == Z_OK && stream.avail_in > 0 && stream.total_out < (1u << 20)) {
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
+    const bool inflated = (result == Z_OK || result == Z_STREAM_END) && stream.total_out > 0;
+    inflateEnd(&stream);
+    return inflated ? QString() : photo::kDataUndecodable;
+}
+
 // What speaks against the opened file's raw data, judged before anything is
 // allocated for it: data far too short for the pixels it declares, or a
 // lossless-JPEG stream that is none or would leave part of the picture
@@ -332,6 +370,8 @@ QString dataProblem(LibRaw& processor, const QString& path)
     libraw_decoder_info_t decoder{};
     if (processor.get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name) return {};
     const QByteArray name(decoder.decoder_name);
+    if (name.startsWith("lossy_dng_load_raw") || name.startsWith("deflate_dng_load_raw"))
+        return firstTileRefusal(processor, path, name.startsWith("lossy"));
     const bool dng = name.startsWith("lossless_dng_load_raw");
     if (!dng && !name.startsWith("lossless_jpeg_load_raw")) return {};
     QFile file(path);

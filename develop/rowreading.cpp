@@ -562,10 +562,11 @@ std::optional<JpegFrame> jpegFrame(const QString& path)
     }
 }
 
-QString jpegDataRefusal(const QString& path)
+namespace
 {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file) return {};
+
+QString jpegStreamRefusal(std::FILE* file)
+{
     JpegErrors errors;
     jpeg_decompress_struct info{};
     info.err = jpeg_std_error(&errors.manager);
@@ -576,6 +577,22 @@ QString jpegDataRefusal(const QString& path)
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return verdict == 1 ? kDataUndecodable : QString();
+}
+
+} // namespace
+
+QString jpegDataRefusal(const QString& path)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    return file ? jpegStreamRefusal(file) : QString();
+}
+
+QString jpegStreamRefusal(const QByteArray& stream)
+{
+    if (stream.isEmpty()) return kDataUndecodable;
+    // Read in place: the stream is never written through the handle.
+    std::FILE* file = fmemopen(const_cast<char*>(stream.constData()), size_t(stream.size()), "rb");
+    return file ? jpegStreamRefusal(file) : QString();
 }
 
 std::optional<Result<QImage>> readInRows(const QString& path, const QByteArray& format, int side)

@@ -66,5 +66,8 @@ std::optional<JpegFrame> jpegFrame(const QString& path);
 // decode, the file holds several scans (they cannot be decoded a few rows at
 // a time) or is no JPEG.
 QString jpegDataRefusal(const QString& path);
+// The same for a JPEG stream held in memory (a tile of a DNG file, say), which
+// must be one.
+QString jpegStreamRefusal(const QByteArray& stream);
 
 } // namespace brevo::photo

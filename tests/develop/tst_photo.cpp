@@ -733,6 +733,23 @@ class PhotoTest : public QObject
                                     setTiffValue(bytes, 0, 279, quint32(noise.size()));
                          })
             << noRawData;
+        // Lossy (JPEG) and deflate DNG tiles of garbage: the first one cannot decode.
+        for (const auto& [kind, compression] :
+             {std::pair{"lossy", 34892u}, std::pair{"deflate", 8u}})
+            QTest::addRow("%s DNG of garbage", kind)
+                << forgedDng(QStringLiteral("%1garbage.dng").arg(QLatin1String(kind)),
+                             filled(64, 48, Qt::gray), {},
+                             [compression](QByteArray& bytes) {
+                                 const QByteArray noise = test::noise(262144);
+                                 const quint32 end = quint32(bytes.size());
+                                 bytes += noise;
+                                 return setTiffValue(bytes, 0, 273, end) &&
+                                        setTiffValue(bytes, 0, 256, 4096) &&
+                                        setTiffValue(bytes, 0, 257, 4096) &&
+                                        setTiffValue(bytes, 0, 259, compression) &&
+                                        setTiffValue(bytes, 0, 279, quint32(noise.size()));
+                             })
+                << noRawData;
         QTest::newRow("BMP of 4 KB declaring 16000 x 16000")
             << written(QStringLiteral("bmp16000.bmp"),
                        test::bmpFile({16000, 16000}, 24, 0, test::noise(4096)))
@@ -762,8 +779,8 @@ class PhotoTest : public QObject
         // hundreds of megabytes.
         QTest::newRow("BMP of odd header declaring far more than it holds")
             << written(QStringLiteral("odd-header.bmp"),
-                       QByteArray::fromBase64(
-                "Qk14BAAAgD4AAAYFBwBR+PX3gCA+QAEAGAAAAQAYAEtLS0tLS0sAAAAAKEtLAAAAACgAAABAQD0="))
+                       QByteArray::fromBase64("Qk14BAAAgD4AAAYFBwBR+PX3gCA+"
+                                              "QAEAGAAAAQAYAEtLS0tLS0sAAAAAKEtLAAAAACgAAABAQD0="))
             << undecodable;
         // Sound streams that leave part of the picture unwritten.
         test::DngShot lossless;

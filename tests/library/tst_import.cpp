@@ -913,6 +913,19 @@ class ImportTest : public QObject
         QByteArray half = sound;
         QVERIFY(test::setTiffValue(half, 0, 257, 96));
         QTest::newRow("lossless-JPEG DNG filling half its picture") << dng << half << undecodable;
+        for (const auto& [kind, compression] :
+             {std::pair{"lossy", 34892u}, std::pair{"deflate", 8u}}) {
+            QByteArray tiles = sound;
+            const QByteArray noise = test::noise(262144);
+            const quint32 end = quint32(tiles.size());
+            tiles += noise;
+            QVERIFY(test::setTiffValue(tiles, 0, 273, end) &&
+                    test::setTiffValue(tiles, 0, 279, quint32(noise.size())) &&
+                    test::setTiffValue(tiles, 0, 256, 4096) &&
+                    test::setTiffValue(tiles, 0, 257, 4096) &&
+                    test::setTiffValue(tiles, 0, 259, compression));
+            QTest::addRow("%s DNG of garbage", kind) << dng << tiles << undecodable;
+        }
     }
     void compressedDataMustDecode()
     {
