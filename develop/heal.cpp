@@ -86,11 +86,12 @@ Rect boxAround(const std::vector<QPointF>& points, double pad, int width, int he
 }
 
 // The region handed to the fill: the box with a margin of surroundings to take
-// texture from, lost where the picture ends.
+// texture from, lost where the picture ends; wide enough that a place as large
+// as the box and its edge fits beside it on every side.
 Rect regionAround(const Rect& box, int width, int height)
 {
     const int extent = std::max(box.right - box.left, box.bottom - box.top) + 1;
-    int margin = static_cast<int>(0.9 * extent);
+    int margin = static_cast<int>(1.5 * extent);
     if (margin < 25) margin = 24;
     return clippedTo({box.left - margin, box.top - margin, box.right + margin, box.bottom + margin},
                      width, height);
@@ -712,6 +713,9 @@ void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int wid
     if (width < 1 || height < 1 || region.width != width || region.height != height ||
         mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         return;
+    // A matching place is searched on a reduced copy and taken at full size,
+    // grain and all; synthesis is left for holes too large to have one.
+    if (transplant(region, mask, seed)) return;
     const int longSide = std::max(width, height);
     if (longSide <= kMaxFillSide) {
         fill(region, mask, seed);

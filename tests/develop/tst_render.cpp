@@ -140,6 +140,46 @@ bool paintedAt(const QImage& image, double x, double y)
     return qGray(image.pixel(static_cast<int>(x), static_cast<int>(y))) >= 128;
 }
 
+// Water with a fine texture under a dark band of trees, and a bright
+// highlight on the band at the middle: what a removal is asked to take away.
+ImageBuffer highlightOnBand(int w, int h)
+{
+    ImageBuffer picture(w, h);
+    std::uint32_t seed = 7;
+    const double spot = 0.045 * w;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const float grain = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            const bool band = y >= 0.47 * h && y < 0.53 * h;
+            float v = band ? 0.04f + 0.04f * grain : 0.35f + 0.16f * grain;
+            if (std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0) < spot) v = 1.0f;
+            std::fill_n(picture.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 3, 3,
+                        v);
+        }
+    }
+    return picture;
+}
+
+// Mean and standard deviation of the green values of the pixels chosen.
+std::pair<double, double> spread(const ImageBuffer& b, const std::function<bool(int, int)>& chosen)
+{
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            if (!chosen(x, y)) continue;
+            const double v = at(b, x, y)[1];
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    }
+    if (n == 0) return {0, 0};
+    const double mean = sum / n;
+    return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
+}
+
 using LayerChange = std::function<void(MaskLayer&)>;
 using PictureStage = std::function<bool(ImageBuffer&)>;
 using RecipeChange = std::function<void(DevelopSettings&)>;
@@ -173,6 +213,8 @@ class RenderTest : public QObject
     void largeRegionsAreReduced_data();
     void largeRegionsAreReduced();
     void seedFollowsPlaceInList();
+    void removalCarriesTextureAndLightAcrossTheEdge_data();
+    void removalCarriesTextureAndLightAcrossTheEdge();
     void strokesFollowOneAnother_data();
     void strokesFollowOneAnother();
     void cloneFollowsPath_data();
@@ -419,6 +461,80 @@ void RenderTest::largeRegionsAreReduced()
         QCOMPARE(grey, total);
     else
         QVERIFY2(grey < total / 10, qPrintable(QString::number(grey)));
+}
+
+void RenderTest::removalCarriesTextureAndLightAcrossTheEdge_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<bool>("picture");
+    const QList<QPointF> dab = {QPointF(0.5, 0.5)};
+    const QList<QPointF> drag = {QPointF(0.49, 0.5), QPointF(0.51, 0.5)};
+    // A region of more than 720 pixels is reduced for synthesis.
+    for (const QSize size : {QSize(240, 160), QSize(1800, 1200)}) {
+        const QByteArray side = QByteArray::number(size.width());
+        QTest::newRow("one dab, " + side) << size << dab << 0.1 << false;
+        QTest::newRow("short drag, " + side) << size << drag << 0.1 << false;
+        QTest::newRow("mask picture, " + side) << size << dab << 0.09 << true;
+    }
+}
+
+void RenderTest::removalCarriesTextureAndLightAcrossTheEdge()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(double, radius);
+    QFETCH(bool, picture);
+    const int w = size.width(), h = size.height();
+    const ImageBuffer source = highlightOnBand(w, h);
+    HealStroke s = removal(points.front(), radius);
+    s.points = points;
+    const double brush = radius * w;
+    if (picture) {
+        QImage mask = greyPicture(w / 2, h / 2, 0);
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(w / 4.0, h / 4.0), brush / 2, brush / 2);
+        painter.end();
+        s.maskPng = png(mask);
+    }
+    const ImageBuffer out = heal::apply(source, {s});
+    QCOMPARE(out.width, w);
+
+    // Distance to the stroke's path, in pixels.
+    const auto distance = [&](int x, int y) {
+        double nearest = std::numeric_limits<double>::max();
+        for (const QPointF& p : points)
+            nearest = std::min(nearest, std::hypot(x + 0.5 - p.x() * w, y + 0.5 - p.y() * h));
+        return nearest;
+    };
+    const auto inBand = [&](int y) { return y >= 0.48 * h && y < 0.52 * h; };
+    const auto inWater = [&](int y) { return y < 0.45 * h || y >= 0.55 * h; };
+    const auto healed = [&](int x, int y) { return distance(x, y) < 0.8 * brush; };
+    const auto around = [&](int x, int y) {
+        return distance(x, y) > 1.5 * brush && distance(x, y) < 3 * brush;
+    };
+    const auto [bandHealed, bandGrain] =
+        spread(out, [&](int x, int y) { return healed(x, y) && inBand(y); });
+    const auto [waterHealed, waterGrain] =
+        spread(out, [&](int x, int y) { return healed(x, y) && inWater(y); });
+    const auto [waterAround, grainAround] =
+        spread(source, [&](int x, int y) { return around(x, y) && inWater(y); });
+    const QString figures = QStringLiteral("band %1, water %2 ± %3 against %4 ± %5")
+                                .arg(bandHealed)
+                                .arg(waterHealed)
+                                .arg(waterGrain)
+                                .arg(waterAround)
+                                .arg(grainAround);
+    // The dark band runs on through the healed area, and the water there has
+    // the light and the grain of the water around it.
+    QVERIFY2(bandHealed < 0.12, qPrintable(figures));
+    QVERIFY2(std::abs(waterHealed - waterAround) < 0.05, qPrintable(figures));
+    QVERIFY2(waterGrain > 0.5 * grainAround && waterGrain < 1.6 * grainAround,
+             qPrintable(figures));
 }
 
 void RenderTest::seedFollowsPlaceInList()
