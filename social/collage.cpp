@@ -2,6 +2,7 @@
 
 #include "albumops.h"
 #include "planner.h"
+#include "templates.h"
 
 #include <QSet>
 
@@ -112,16 +113,31 @@ Album applied(const Album& document, const Suggestion& suggestion, const QString
     Album out = document;
     if (out.spreads.isEmpty()) return out;
     AlbumSpread& spread = out.spreads[0];
-    QList<AlbumLayer> layers;
+    const QList<AlbumLayer>& before = spread.layers;
+    // The canvas's frames make way for the suggestion's; a photograph already
+    // on it keeps its frame's look and place in the stack, texts and shapes theirs.
+    QList<bool> replaced;
+    for (const AlbumLayer& layer : before)
+        replaced.append(layer.kind == AlbumLayer::Frame);
+    QList<bool> taken(before.size(), false);
+    QList<AlbumLayer> laid;
+    QList<int> from;
     for (qsizetype i = 0; i < suggestion.rects.size(); ++i) {
         AlbumLayer frame = albumops::makeFrame(suggestion.rects[i]);
         if (i < photos.size()) frame.asset = photos[i];
         setLook(frame, radius, border, borderColor);
-        layers.append(frame);
+        int was = -1;
+        for (int j = 0; j < before.size() && !frame.asset.isEmpty(); ++j)
+            if (replaced.at(j) && !taken.at(j) && before.at(j).asset == frame.asset) {
+                was = j;
+                taken[j] = true;
+                templates::carryLook(frame, before.at(j));
+                break;
+            }
+        laid.append(frame);
+        from.append(was);
     }
-    for (const AlbumLayer& layer : spread.layers)
-        if (layer.kind != AlbumLayer::Frame) layers.append(layer);
-    spread.layers = layers;
+    spread.layers = templates::restacked(before, replaced, laid, from);
     return out;
 }
 

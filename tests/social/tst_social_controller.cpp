@@ -619,6 +619,43 @@ class TstSocialController : public QObject
         QCOMPARE(rig.session->undoStack().undoLabel(), QStringLiteral("Collage Layout"));
     }
 
+    // A suggested layout keeps the look of a photograph's frame already on the
+    // collage, and its texts and shapes where they lay in the stack.
+    void aCollageLayoutKeepsWhatTheCanvasHolds()
+    {
+        Rig rig;
+        const QStringList ids = rig.add(3);
+        rig.social->create(QStringLiteral("collage"), QStringLiteral("A"), {}, 1);
+        rig.social->setBorderPx(12);
+        const QRectF canvas = rig.slide(0);
+        AlbumLayer backdrop = albumops::makeShape(canvas, QStringLiteral("rect"));
+        backdrop.fill = QStringLiteral("#ff0000");
+        const AlbumLayer edited = test::withOwnLook(frame(
+            QRectF(canvas.left() + 0.1 * canvas.width(), 0.1 * canvas.height(),
+                   0.4 * canvas.width(), 0.4 * canvas.height()),
+            ids.at(0)));
+        const AlbumLayer caption = albumops::makeText(
+            QRectF(canvas.left() + 1, canvas.bottom() - 3, 10, 2), QStringLiteral("Caption"));
+        const QRectF small(canvas.left() + 0.6 * canvas.width(), 0.6 * canvas.height(),
+                           0.2 * canvas.width(), 0.2 * canvas.height());
+        rig.design({backdrop, edited, frame(small, ids.at(1)), frame(small, ids.at(2)), caption});
+        rig.social->suggest();
+        QCOMPARE(rig.social->suggestionPhotos(), 3);
+        QVERIFY(rig.social->applySuggestion(0));
+
+        const QList<AlbumLayer>& now = rig.layers();
+        QCOMPARE(now.size(), 5);
+        QCOMPARE(now.first(), backdrop);
+        QCOMPARE(now.last(), caption);
+        const auto kept = std::find_if(now.cbegin(), now.cend(), [&](const AlbumLayer& l) {
+            return l.kind == AlbumLayer::Frame && l.asset == ids.at(0);
+        });
+        QVERIFY(kept != now.cend());
+        test::compareLook(*kept, edited);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(test::coveredPhotographs(rig.session->album(), 0), QStringList());
+    }
+
     void restylingTwiceCommitsOnce()
     {
         Rig rig;
