@@ -9,13 +9,15 @@ namespace brevo
 namespace
 {
 // Drops the oldest entries that are not snapshots until the limit holds or
-// only snapshots are left.
+// only snapshots and the step just made are left: that step is what the
+// history shows as current, so it always stays.
 void trimHistory(QList<HistoryEntry>& history)
 {
     while (history.size() > ProjectSession::kHistoryLimit) {
-        const auto it = std::find_if(history.begin(), history.end(),
+        const auto last = history.end() - 1;
+        const auto it = std::find_if(history.begin(), last,
                                      [](const HistoryEntry& e) { return !isSnapshot(e); });
-        if (it == history.end()) return;
+        if (it == last) return;
         history.erase(it);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "developsettings.h"
 
+#include <QChar>
 #include <QString>
 
 namespace brevo
@@ -17,5 +18,27 @@ struct Preset {
     QString group;
     DevelopSettings settings;
 };
+
+namespace presetnames
+{
+constexpr qsizetype kLength = 80;
+
+// A name as looks, packs and snapshots keep it: control characters (NUL, ESC,
+// line breaks) and runs of white space become one space, the ends are trimmed
+// and the rest is cut to length without splitting a character.
+inline QString cleaned(const QString& text, qsizetype length = kLength)
+{
+    QString name = text;
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    name = name.simplified();
+    if (name.size() <= length) return name;
+    qsizetype end = length;
+    if (end > 0 && name.at(end - 1).isHighSurrogate()) --end;
+    return name.left(end).trimmed();
+}
+} // namespace presetnames
 
 } // namespace brevo

@@ -3,6 +3,7 @@
 
 #include "catalog.h"
 #include "detail/editorcontroller_background.h"
+#include "detail/storedrecipe.h"
 #include "formats.h"
 #include "people.h"
 #include "photolistmodel.h"
@@ -260,11 +261,11 @@ void EditorController::setActive(bool on)
 void EditorController::commit(const QString& label)
 {
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
-    if (!photo) return;
+    if (!photo || dropLockedChange(true)) return;
     const QByteArray bytes = m_workingSettings.toBytes();
     const DevelopSettings stored = DevelopSettings::fromBytes(photo->recipe);
-    // Stored bytes this version cannot read, or writes in another form, load
-    // as a recipe whose bytes differ: only a real change may replace them.
+    // Stored bytes in another form load as a recipe whose bytes differ: only
+    // a real change may replace them.
     const bool changed = bytes != photo->recipe && bytes != stored.toBytes();
     if (changed) {
         QHash<QString, QByteArray> changes{{m_currentAssetId, bytes}};
@@ -277,20 +278,75 @@ void EditorController::commit(const QString& label)
                                            .toBytes());
             }
         }
-        m_session->setEdits(changes, label);
+        storeEdits(changes, label);
     }
     if (m_settling) renderAtFullQualityNow();
 }
 
+bool EditorController::recipeReads(const QString& id) const
+{
+    const PhotoAsset* photo = sessionPhoto(id);
+    return !photo || storedrecipe::reads(photo->recipe);
+}
+
+bool EditorController::recipeLocked() const
+{
+    return hasPhoto() && !recipeReads(m_currentAssetId);
+}
+
+QString EditorController::recipeNotice() const
+{
+    return recipeLocked() ? storedrecipe::unreadNotice(m_fileName) : QString();
+}
+
+bool EditorController::dropLockedChange(bool tell)
+{
+    if (!recipeLocked()) return false;
+    if (m_workingSettings.isDefault()) return true;
+    m_workingSettings = DevelopSettings();
+    emit settingsChanged();
+    renderAtFullQualityNow();
+    if (tell) emit notify(recipeNotice(), true);
+    return true;
+}
+
+qsizetype EditorController::storeEdits(QHash<QString, QByteArray> recipes, const QString& label)
+{
+    QStringList leftAlone;
+    for (auto it = recipes.begin(); it != recipes.end();) {
+        if (recipeReads(it.key())) {
+            ++it;
+            continue;
+        }
+        leftAlone << sessionPhoto(it.key())->fileName;
+        it = recipes.erase(it);
+    }
+    if (m_session && !recipes.isEmpty()) m_session->setEdits(recipes, label);
+    reportLeftAlone(leftAlone);
+    return leftAlone.size();
+}
+
+void EditorController::reportLeftAlone(const QStringList& names)
+{
+    if (!names.isEmpty()) emit notify(storedrecipe::leftAloneNotice(names), true);
+}
+
 int EditorController::quarterTurns() const
 {
-    const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
+    return quarterTurnsOf(m_currentAssetId);
+}
+
+int EditorController::quarterTurnsOf(const QString& id) const
+{
+    const PhotoAsset* photo = sessionPhoto(id);
     if (!photo) return 0;
     return ((photo->marks.rotation / 90) % 4 + 4) % 4;
 }
 
 void EditorController::loadSource()
 {
+    // Its size, the crop's aspect and the output go by the file as it is now.
+    if (m_session) m_session->refreshChangedFiles({m_currentAssetId});
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
     const QString path = photo ? m_session->resolvePath(*photo) : QString();
     if (path.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "preset.h"
 #include "rawfile.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -49,6 +50,10 @@ class Backend;
 
 using SharedBuffer = std::shared_ptr<const ImageBuffer>;
 
+// The crop, flips and perspective of a photograph turned fromTurns clockwise
+// quarter turns, stored for one turned toTurns so that both look alike.
+CropSettings cropSeenAs(const CropSettings& crop, int fromTurns, int toTurns);
+
 // The photo editor behind app.editor: develops the current photograph of the
 // photo list on worker threads and commits its recipe to the open project.
 class EditorController : public QObject
@@ -60,6 +65,10 @@ class EditorController : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY loadingChanged)
     Q_PROPERTY(bool edited READ edited NOTIFY settingsChanged)
+    // The current photograph's stored recipe cannot be read: it is shown
+    // unedited and nothing may change it.
+    Q_PROPERTY(bool recipeLocked READ recipeLocked NOTIFY settingsChanged)
+    Q_PROPERTY(QString recipeNotice READ recipeNotice NOTIFY settingsChanged)
     Q_PROPERTY(QVariantMap histogram READ histogram NOTIFY previewChanged)
     Q_PROPERTY(bool showClipping READ showClipping WRITE setShowClipping NOTIFY clippingChanged)
     Q_PROPERTY(int editRevision READ editRevision NOTIFY editRevisionChanged)
@@ -199,7 +208,9 @@ class EditorController : public QObject
     QString fileName() const { return m_fileName; }
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
-    bool edited() const { return !m_workingSettings.isDefault(); }
+    bool edited() const { return !m_workingSettings.isDefault() || recipeLocked(); }
+    bool recipeLocked() const;
+    QString recipeNotice() const;
     QVariantMap histogram() const { return m_histogram; }
     bool showClipping() const { return m_showClipping; }
     void setShowClipping(bool on);
@@ -214,6 +225,7 @@ class EditorController : public QObject
     void syncToCurrentPhoto();
     // The current photograph's user rotation in clockwise quarter turns, 0 to 3.
     int quarterTurns() const;
+    int quarterTurnsOf(const QString& id) const;
     void loadSource();
     void requestRender();
     void finishRender(const RenderResult& result);
@@ -277,8 +289,12 @@ class EditorController : public QObject
     Q_INVOKABLE bool setEditValueOf(const QString& assetId, const QString& name, double value);
     Q_INVOKABLE bool resetEditsOf(const QString& assetId);
     // One undo step over the selection, or the current photograph alone.
-    void changeSelection(const std::function<DevelopSettings(const DevelopSettings&)>& change,
-                         const QString& label);
+    // How many photographs it reached: those whose stored recipe does not
+    // read are left alone.
+    // change gets each photograph's recipe and its quarter turns.
+    qsizetype changeSelection(
+        const std::function<DevelopSettings(const DevelopSettings&, int)>& change,
+        const QString& label);
     void applyLookToSelection(const DevelopSettings& look, const QString& label);
 
     // Exposure matching.
@@ -514,12 +530,24 @@ class EditorController : public QObject
 
     // Settings clipboard.
     DevelopSettings m_clipboard;
+    // The quarter turns of the photograph copied, through which its geometry was seen.
+    int m_clipboardTurns = 0;
     QStringList m_clipboardGroups;
     bool m_clipboardFilled = false;
     // The selected photographs, or the current one alone when none is selected.
     QStringList selectionOrCurrent() const;
-    // The working recipe for the current photograph, else the stored one.
+    // The working recipe for the current photograph, else the stored one;
+    // none for a photograph whose stored recipe cannot be read.
     std::optional<DevelopSettings> recipeOf(const QString& id) const;
+    // Whether the photograph's stored recipe reads (true for no photograph).
+    bool recipeReads(const QString& id) const;
+    // Stores the recipes as one step, leaving alone, and naming, every
+    // photograph whose stored recipe cannot be read; how many were left alone.
+    qsizetype storeEdits(QHash<QString, QByteArray> recipes, const QString& label);
+    void reportLeftAlone(const QStringList& names);
+    // Takes back a change made to a photograph whose recipe cannot be read;
+    // true when the current photograph is such a one.
+    bool dropLockedChange(bool tell);
 
     // Targeted adjustment: the drag under way and the recipe it started from.
     bool m_tatActive = false;

@@ -35,7 +35,50 @@ bool isUnitRect(const QRectF& rect)
     return rect.x() == 0 && rect.y() == 0 && rect.width() == 1 && rect.height() == 1;
 }
 
+// Perspective as displayed after the quarter turns: (vertical, horizontal).
+QPointF shownPerspective(const CropSettings& c, int turns)
+{
+    const double vertical[] = {c.vert, c.horiz, -c.vert, -c.horiz};
+    const double horizontal[] = {c.horiz, -c.vert, -c.horiz, c.vert};
+    return {vertical[turns], horizontal[turns]};
+}
+
+// The stored member a displayed perspective slider drives, and the sign it is stored with.
+double* perspectiveField(CropSettings& c, bool vertical, int turns, double& value)
+{
+    const bool odd = turns % 2 == 1;
+    if (vertical) {
+        if (turns >= 2) value = -value;
+        return odd ? &c.horiz : &c.vert;
+    }
+    if (turns == 1 || turns == 2) value = -value;
+    return odd ? &c.vert : &c.horiz;
+}
+
 } // namespace
+
+CropSettings cropSeenAs(const CropSettings& crop, int fromTurns, int toTurns)
+{
+    const int from = (fromTurns % 4 + 4) % 4;
+    const int to = (toTurns % 4 + 4) % 4;
+    if (from == to) return crop;
+    CropSettings out = crop;
+    out.rect = geometry::toFileFrame(geometry::toDisplayFrame(crop.rect, from), to);
+    // A flip is left–right or top–bottom as displayed; odd turns swap the stored axes.
+    const bool shownH = from % 2 == 1 ? crop.flipV : crop.flipH;
+    const bool shownV = from % 2 == 1 ? crop.flipH : crop.flipV;
+    out.flipH = to % 2 == 1 ? shownV : shownH;
+    out.flipV = to % 2 == 1 ? shownH : shownV;
+    const QPointF shown = shownPerspective(crop, from);
+    double vertical = shown.x();
+    double horizontal = shown.y();
+    double* verticalField = perspectiveField(out, true, to, vertical);
+    double* horizontalField = perspectiveField(out, false, to, horizontal);
+    *verticalField = vertical;
+    *horizontalField = horizontal;
+    // Straightening, scale and the lens turn with the picture.
+    return out;
+}
 
 QVariantMap EditorController::values() const
 {
@@ -76,9 +119,7 @@ QVariantMap EditorController::crop() const
     const int turns = quarterTurns();
     const bool odd = turns % 2 == 1;
     const QRectF shown = geometry::toDisplayFrame(c.rect, turns);
-    // Perspective as displayed, per quarter turn: (vertical, horizontal).
-    const double vertical[] = {c.vert, c.horiz, -c.vert, -c.horiz};
-    const double horizontal[] = {c.horiz, -c.vert, -c.horiz, c.vert};
+    const QPointF perspective = shownPerspective(c, turns);
     return {
         {QStringLiteral("x"), shown.x()},
         {QStringLiteral("y"), shown.y()},
@@ -88,8 +129,8 @@ QVariantMap EditorController::crop() const
         {QStringLiteral("flipHorizontal"), odd ? c.flipV : c.flipH},
         {QStringLiteral("flipVertical"), odd ? c.flipH : c.flipV},
         {QStringLiteral("cropped"), !isUnitRect(c.rect)},
-        {QStringLiteral("vertical"), vertical[turns]},
-        {QStringLiteral("horizontal"), horizontal[turns]},
+        {QStringLiteral("vertical"), perspective.x()},
+        {QStringLiteral("horizontal"), perspective.y()},
         {QStringLiteral("zoom"), c.zoom},
         {QStringLiteral("distortion"), c.dist},
         {QStringLiteral("caRed"), c.caR},
@@ -240,7 +281,6 @@ void EditorController::setTransform(const QString& name, double value)
                                           : std::clamp(value, -100.0, 100.0);
     CropSettings& c = m_workingSettings.crop;
     const int turns = quarterTurns();
-    const bool odd = turns % 2 == 1;
     double* field = nullptr;
     if (name == QLatin1String("distortion")) {
         field = &c.dist;
@@ -250,12 +290,8 @@ void EditorController::setTransform(const QString& name, double value)
         field = &c.caR;
     } else if (name == QLatin1String("caBlue")) {
         field = &c.caB;
-    } else if (name == QLatin1String("vertical")) {
-        field = odd ? &c.horiz : &c.vert;
-        if (turns >= 2) value = -value;
-    } else if (name == QLatin1String("horizontal")) {
-        field = odd ? &c.vert : &c.horiz;
-        if (turns == 1 || turns == 2) value = -value;
+    } else if (name == QLatin1String("vertical") || name == QLatin1String("horizontal")) {
+        field = perspectiveField(c, name == QLatin1String("vertical"), turns, value);
     } else {
         return;
     }

@@ -4,6 +4,7 @@
 #include "editorcontroller.h"
 
 #include "catalog.h"
+#include "detail/storedrecipe.h"
 #include "geometry.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
@@ -16,6 +17,14 @@ namespace brevo
 namespace
 {
 const QString kCopyGroupsKey = QStringLiteral("copy.groups");
+
+// The recipe with its geometry as the photograph turned fromTurns shows it,
+// for one turned toTurns.
+DevelopSettings seenAs(DevelopSettings recipe, int fromTurns, int toTurns)
+{
+    recipe.crop = cropSeenAs(recipe.crop, fromTurns, toTurns);
+    return recipe;
+}
 
 // The setting groups named in the list, once each, in the recipe's own order.
 QStringList normalised(const QStringList& groups)
@@ -39,26 +48,29 @@ QStringList EditorController::selectionOrCurrent() const
 std::optional<DevelopSettings> EditorController::recipeOf(const QString& id) const
 {
     const PhotoAsset* photo = sessionPhoto(id);
-    if (!photo) return std::nullopt;
+    if (!photo || !storedrecipe::reads(photo->recipe)) return std::nullopt;
     if (id == m_currentAssetId) return m_workingSettings;
     return DevelopSettings::fromBytes(photo->recipe);
 }
 
-void EditorController::changeSelection(
-    const std::function<DevelopSettings(const DevelopSettings&)>& change, const QString& label)
+qsizetype EditorController::changeSelection(
+    const std::function<DevelopSettings(const DevelopSettings&, int)>& change, const QString& label)
 {
-    if (!m_session || !m_photos) return;
+    if (!m_session || !m_photos) return 0;
     QHash<QString, QByteArray> recipes;
     for (const QString& id : selectionOrCurrent())
-        if (const std::optional<DevelopSettings> base = recipeOf(id))
-            recipes.insert(id, change(*base).toBytes());
-    m_session->setEdits(recipes, label);
+        if (const PhotoAsset* photo = sessionPhoto(id))
+            // One that does not read goes to storeEdits as it is, to be left alone and named.
+            recipes.insert(id, recipeReads(id)
+                                   ? change(*recipeOf(id), quarterTurnsOf(id)).toBytes()
+                                   : photo->recipe);
+    return recipes.size() - storeEdits(recipes, label);
 }
 
 void EditorController::applyLookToSelection(const DevelopSettings& look, const QString& label)
 {
-    changeSelection([&look](const DevelopSettings& own) { return look.withGeometryOf(own); },
-                    label);
+    changeSelection(
+        [&look](const DevelopSettings& own, int) { return look.withGeometryOf(own); }, label);
 }
 
 void EditorController::copySettings()
@@ -69,6 +81,10 @@ void EditorController::copySettings()
 void EditorController::copySettingsOnly(const QStringList& groups)
 {
     if (!hasPhoto()) return;
+    if (recipeLocked()) {
+        emit notify(recipeNotice(), true);
+        return;
+    }
     const QStringList chosen = normalised(groups);
     if (chosen.isEmpty()) {
         emit notify(QStringLiteral("Nothing was ticked, so nothing was copied."), true);
@@ -76,6 +92,7 @@ void EditorController::copySettingsOnly(const QStringList& groups)
     }
     if (m_catalog) m_catalog->setSetting(kCopyGroupsKey, chosen.join(QLatin1Char(',')));
     m_clipboard = m_workingSettings;
+    m_clipboardTurns = quarterTurns();
     m_clipboardGroups = chosen;
     m_clipboardFilled = true;
     emit clipboardChanged();
@@ -105,8 +122,13 @@ QStringList EditorController::defaultCopyGroups() const
 bool EditorController::copyEditsFrom(const QString& assetId)
 {
     const std::optional<DevelopSettings> recipe = recipeOf(assetId);
-    if (!recipe) return false;
+    if (!recipe) {
+        if (const PhotoAsset* photo = sessionPhoto(assetId))
+            emit notify(storedrecipe::unreadNotice(photo->fileName), true);
+        return false;
+    }
     m_clipboard = *recipe;
+    m_clipboardTurns = quarterTurnsOf(assetId);
     m_clipboardGroups = normalised(defaultCopyGroups());
     m_clipboardFilled = true;
     emit clipboardChanged();
@@ -119,13 +141,13 @@ bool EditorController::copyEditsFrom(const QString& assetId)
 void EditorController::pasteSettings()
 {
     if (!m_clipboardFilled || !m_session || !m_photos) return;
-    changeSelection(
-        [this](const DevelopSettings& own) {
-            return own.withGroupsFrom(m_clipboard, m_clipboardGroups);
+    const qsizetype count = changeSelection(
+        [this](const DevelopSettings& own, int turns) {
+            return own.withGroupsFrom(seenAs(m_clipboard, m_clipboardTurns, turns),
+                                      m_clipboardGroups);
         },
         QStringLiteral("Paste Settings"));
-    const qsizetype selected = m_photos ? m_photos->selectedIds().size() : 0;
-    const qsizetype count = selected >= 2 ? selected : 1;
+    if (count == 0) return;
     emit notify(QStringLiteral("Edits pasted to %1 photograph%2.")
                     .arg(count)
                     .arg(count != 1 ? QStringLiteral("s") : QString()),
@@ -138,6 +160,10 @@ int EditorController::syncSettings(const QStringList& groups)
     const QStringList chosen = normalised(groups);
     if (chosen.isEmpty()) {
         emit notify(QStringLiteral("Nothing was ticked, so nothing was synchronised."), true);
+        return 0;
+    }
+    if (recipeLocked()) {
+        emit notify(recipeNotice(), true);
         return 0;
     }
     if (m_catalog) m_catalog->setSetting(kCopyGroupsKey, chosen.join(QLatin1Char(',')));
@@ -154,12 +180,14 @@ int EditorController::syncSettings(const QStringList& groups)
     QHash<QString, QByteArray> recipes;
     for (const QString& id : targets)
         recipes.insert(id, DevelopSettings::fromBytes(sessionPhoto(id)->recipe)
-                               .withGroupsFrom(m_workingSettings, chosen)
+                               .withGroupsFrom(seenAs(m_workingSettings, quarterTurns(),
+                                                      quarterTurnsOf(id)),
+                                               chosen)
                                .toBytes());
-    m_session->setEdits(recipes, QStringLiteral("Sync Settings"));
-    emit notify(QStringLiteral("Settings shared with %1 photograph(s).").arg(targets.size()),
-                false);
-    return int(targets.size());
+    const qsizetype shared = targets.size() - storeEdits(recipes, QStringLiteral("Sync Settings"));
+    if (shared == 0) return 0;
+    emit notify(QStringLiteral("Settings shared with %1 photograph(s).").arg(shared), false);
+    return int(shared);
 }
 
 bool EditorController::pastePrevious()
@@ -174,10 +202,15 @@ bool EditorController::pastePrevious()
         m_photos->data(m_photos->index(row - 1), PhotoListModel::AssetIdRole).toString();
     const PhotoAsset* photo = sessionPhoto(previous);
     if (!photo) return false;
+    for (const QString& id : {previous, m_currentAssetId}) {
+        if (recipeReads(id)) continue;
+        emit notify(storedrecipe::unreadNotice(sessionPhoto(id)->fileName), true);
+        return false;
+    }
     const DevelopSettings recipe = m_workingSettings.withGroupsFrom(
         DevelopSettings::fromBytes(photo->recipe), DevelopSettings::lookGroups());
-    m_session->setEdits({{m_currentAssetId, recipe.toBytes()}},
-                        QStringLiteral("Paste Settings From Previous"));
+    storeEdits({{m_currentAssetId, recipe.toBytes()}},
+               QStringLiteral("Paste Settings From Previous"));
     return true;
 }
 
@@ -189,13 +222,17 @@ void EditorController::cropSelectionToAspect(double aspect)
     for (const QString& id : selectionOrCurrent()) {
         const PhotoAsset* photo = sessionPhoto(id);
         if (!photo || photo->width <= 0 || photo->height <= 0) continue;
+        if (!recipeReads(id)) {
+            recipes.insert(id, photo->recipe);
+            continue;
+        }
         DevelopSettings recipe = *recipeOf(id);
         const bool turned = (photo->marks.rotation / 90) % 2 != 0;
         const double a = aspect > 0 && turned ? 1 / aspect : aspect;
         recipe.crop = geometry::centeredCrop(QSize(photo->width, photo->height), recipe.crop, a);
         recipes.insert(id, recipe.toBytes());
     }
-    m_session->setEdits(recipes, QStringLiteral("Crop"));
+    storeEdits(recipes, QStringLiteral("Crop"));
 }
 
 void EditorController::revert()
@@ -208,6 +245,10 @@ void EditorController::revert()
 
 void EditorController::resetAll()
 {
+    if (dropLockedChange(false)) {
+        emit notify(recipeNotice(), true);
+        return;
+    }
     if (!hasPhoto() || m_workingSettings.isDefault()) return;
     m_workingSettings = DevelopSettings();
     liveChanged(false);
@@ -222,6 +263,10 @@ bool EditorController::groupsEdited(const QStringList& groups) const
 
 void EditorController::resetGroups(const QStringList& groups, const QString& label)
 {
+    if (dropLockedChange(false)) {
+        emit notify(recipeNotice(), true);
+        return;
+    }
     if (!groupsEdited(groups)) return;
     m_workingSettings = m_workingSettings.withGroupsFrom(DevelopSettings(), groups);
     liveChanged(false);
@@ -239,18 +284,26 @@ QVariantMap EditorController::editValuesOf(const QString& assetId) const
 
 bool EditorController::setEditValueOf(const QString& assetId, const QString& name, double value)
 {
+    if (!recipeReads(assetId)) {
+        reportLeftAlone({sessionPhoto(assetId)->fileName});
+        return false;
+    }
     std::optional<DevelopSettings> recipe = recipeOf(assetId);
     if (!recipe || recipe->value(name) == value || !recipe->setValue(name, value)) return false;
-    m_session->setEdits({{assetId, recipe->toBytes()}}, QStringLiteral("Adjust %1").arg(name));
+    storeEdits({{assetId, recipe->toBytes()}}, QStringLiteral("Adjust %1").arg(name));
     return true;
 }
 
 bool EditorController::resetEditsOf(const QString& assetId)
 {
+    if (!recipeReads(assetId)) {
+        reportLeftAlone({sessionPhoto(assetId)->fileName});
+        return false;
+    }
     const std::optional<DevelopSettings> recipe = recipeOf(assetId);
     if (!recipe) return false;
-    m_session->setEdits({{assetId, DevelopSettings().withGeometryOf(*recipe).toBytes()}},
-                        QStringLiteral("Reset Edits"));
+    storeEdits({{assetId, DevelopSettings().withGeometryOf(*recipe).toBytes()}},
+               QStringLiteral("Reset Edits"));
     return true;
 }
 

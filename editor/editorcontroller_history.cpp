@@ -55,7 +55,7 @@ QVariantList EditorController::snapshots() const
 bool EditorController::createSnapshot(const QString& name)
 {
     if (!m_session || !hasPhoto()) return false;
-    const QString trimmed = name.trimmed().left(ProjectSession::kSnapshotNameLimit);
+    const QString trimmed = presetnames::cleaned(name, ProjectSession::kSnapshotNameLimit);
     if (trimmed.isEmpty()) return false;
     m_session->addSnapshot(m_currentAssetId, trimmed);
     emit notify(QStringLiteral("Snapshot \u201c%1\u201d saved").arg(trimmed), false);
@@ -68,8 +68,8 @@ void EditorController::applySnapshot(int index)
     if (!photo || index < 0 || index >= photo->history.size()) return;
     const HistoryEntry& entry = photo->history.at(index);
     if (!isSnapshot(entry)) return;
-    m_session->setEdits({{m_currentAssetId, entry.recipe}},
-                        QStringLiteral("Return to snapshot: %1").arg(snapshotName(entry)));
+    storeEdits({{m_currentAssetId, entry.recipe}},
+               QStringLiteral("Return to snapshot: %1").arg(snapshotName(entry)));
 }
 
 void EditorController::deleteSnapshot(int index)
@@ -82,8 +82,8 @@ void EditorController::applyHistory(int index)
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
     if (!photo || index < 0 || index >= photo->history.size()) return;
     const HistoryEntry& entry = photo->history.at(index);
-    m_session->setEdits({{m_currentAssetId, entry.recipe}},
-                        QStringLiteral("Return to: %1").arg(entry.label));
+    storeEdits({{m_currentAssetId, entry.recipe}},
+               QStringLiteral("Return to: %1").arg(entry.label));
 }
 
 } // namespace brevo

@@ -219,7 +219,11 @@ void EditorController::commitPresetAmount()
 bool EditorController::savePreset(const QString& name)
 {
     if (!m_catalog || !hasPhoto()) return false;
-    const QString trimmed = name.trimmed();
+    if (recipeLocked()) {
+        emit notify(recipeNotice(), true);
+        return false;
+    }
+    const QString trimmed = presetnames::cleaned(name);
     const QList<Preset>& builtins = builtinPresets();
     if (std::any_of(builtins.cbegin(), builtins.cend(), [&trimmed](const Preset& look) {
             return look.name.compare(trimmed, Qt::CaseInsensitive) == 0;
@@ -265,13 +269,21 @@ bool EditorController::exportPreset(const QString& presetId, const QString& file
 bool EditorController::importPreset(const QString& file)
 {
     if (!m_catalog) return false;
-    QFile in(toLocalPath(file));
-    const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    // Measured before anything is read: a look is a few kilobytes, as a pack's
+    // are, and a file of any size must not take the memory or the window.
+    const QString path = toLocalPath(file);
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > PresetPacks::kMaxPackBytes) {
+        emit notify(QStringLiteral("That file is too large to be a preset."), true);
+        return false;
+    }
+    const QByteArray bytes =
+        PresetPacks::readSmallFile(path, PresetPacks::kMaxPackBytes).value_or(QByteArray());
     const QJsonObject document = QJsonDocument::fromJson(bytes).object();
     bool read = false;
     const DevelopSettings recipe =
         DevelopSettings::fromJson(document.value(QStringLiteral("recipe")).toObject(), &read);
-    const QString name = document.value(QStringLiteral("name")).toString().trimmed();
+    const QString name = presetnames::cleaned(document.value(QStringLiteral("name")).toString());
     const QJsonValue version = document.value(QStringLiteral("brevoPreset"));
     if (!read || name.isEmpty() || !version.isDouble() || version.toInt() != 1) {
         emit notify(QStringLiteral("That file is not a Brevolinta preset this version can read."),

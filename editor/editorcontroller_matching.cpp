@@ -93,6 +93,10 @@ void EditorController::matchExposures()
                     true);
         return;
     }
+    if (recipeLocked()) {
+        emit notify(recipeNotice(), true);
+        return;
+    }
     commit(QStringLiteral("Adjust"));
 
     // Taken after the commit, whose auto-sync may have changed the targets.
@@ -130,9 +134,10 @@ void EditorController::matchExposures()
                     recipe.setValue(QStringLiteral("exposure"), it.value());
                     recipes.insert(it.key(), recipe.toBytes());
                 }
-            m_session->setEdits(recipes, QStringLiteral("Match Total Exposures"));
+            const qsizetype leftAlone =
+                storeEdits(recipes, QStringLiteral("Match Total Exposures"));
             const QString matched = QStringLiteral("Exposure matched on %1 photograph(s).")
-                                        .arg(outcome.exposures.size());
+                                        .arg(outcome.exposures.size() - leftAlone);
             if (outcome.unread == 0)
                 emit notify(matched, false);
             else

@@ -309,6 +309,8 @@ void EditorController::finishRender(const RenderResult& result)
 void EditorController::liveChanged(bool live)
 {
     Q_UNUSED(live)
+    // The controls cannot change a recipe that does not read.
+    if (dropLockedChange(true)) return;
     emit settingsChanged();
     m_settling = true;
     m_settleTimer.start();

@@ -2,10 +2,12 @@
 // worker thread, with sharpening for the output size and a text watermark.
 #include "photoexportjob.h"
 
+#include "detail/storedrecipe.h"
 #include "developsettings.h"
 #include "effects.h"
 #include "photoload.h"
 #include "render.h"
+#include "savenew.h"
 #include "workerthread.h"
 
 #include <QDir>
@@ -110,11 +112,7 @@ Developed developPhoto(const ExportItem& item, const ExportOptions& options,
         {
             bool ok = false;
             const DevelopSettings recipe = DevelopSettings::fromBytes(item.edits, &ok);
-            if (!ok)
-                return {
-                    {},
-                    failure(
-                        QStringLiteral("%1: the stored edit could not be read.").arg(item.name))};
+            if (!ok) return {{}, failure(storedrecipe::unreadNotice(item.name))};
             const int longSide = std::max(source.value->width, source.value->height);
             const int edge =
                 options.maxEdge > 0 && options.maxEdge < longSide ? options.maxEdge : 0;
@@ -143,16 +141,16 @@ ExportOutcome writePhoto(const ExportItem& item, const ExportOptions& options,
 {
     if (developed.failed) return *developed.failed;
     const QString path = PhotoExportJob::outputPath(item.name, options);
-    QImageWriter writer(path, writerFormat(options.format).toLatin1());
-    if (options.format == QLatin1String("jpg"))
-        writer.setQuality(std::clamp(options.quality, 1, 100));
-    if (options.format.startsWith(QLatin1String("tif"))) writer.setCompression(1);
-    if (!writer.write(developed.picture)) {
-        const QString error = writer.errorString();
-        writer.setDevice(nullptr);
-        QFile::remove(path);
-        return failure(QStringLiteral("%1: %2").arg(item.name, error));
-    }
+    // Encoded under a hidden name and named only when whole: an export ended
+    // part-way, even by a crash, leaves no broken file under a photograph's name.
+    const Status saved = files::saveNewWith(path, [&](QIODevice& device) {
+        QImageWriter writer(&device, writerFormat(options.format).toLatin1());
+        if (options.format == QLatin1String("jpg"))
+            writer.setQuality(std::clamp(options.quality, 1, 100));
+        if (options.format.startsWith(QLatin1String("tif"))) writer.setCompression(1);
+        return writer.write(developed.picture) ? QString() : writer.errorString();
+    });
+    if (!saved.ok) return failure(QStringLiteral("%1: %2").arg(item.name, saved.message));
     return {path, {}};
 }
 

@@ -32,7 +32,7 @@ const QString kUnreachable = QStringLiteral("unreachable");
 const QString kUnsigned = QStringLiteral("unsigned");
 const QString kForeignAddress = QStringLiteral("That address is not on the product's own site.");
 
-constexpr int kNameLength = 80;
+constexpr qsizetype kNameLength = presetnames::kLength;
 constexpr int kDescriptionLength = 200;
 constexpr int kCategoryLength = 40;
 constexpr int kDigestLength = 64;
@@ -50,18 +50,7 @@ int wholeNumber(const QJsonValue& value)
 
 QString text(const QJsonObject& object, const char* key, qsizetype length)
 {
-    return object.value(QLatin1String(key)).toString().simplified().left(length);
-}
-
-// Reads at most limit bytes; a longer file, or one that is not a plain file, gives nothing.
-std::optional<QByteArray> readSmallFile(const QString& path, qsizetype limit)
-{
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || info.size() > limit || !file.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit || file.error() != QFileDevice::NoError) return {};
-    return bytes;
+    return presetnames::cleaned(object.value(QLatin1String(key)).toString(), length);
 }
 
 // Hands an answer on only once, however often a fetch function calls back.
@@ -93,6 +82,16 @@ PresetPacks::PresetPacks(Options options, QObject* parent)
     const QString path = m_options.serverUrl.path(QUrl::FullyDecoded);
     if (!path.endsWith(QLatin1Char('/')))
         m_options.serverUrl.setPath(path + QLatin1Char('/'), QUrl::DecodedMode);
+}
+
+std::optional<QByteArray> PresetPacks::readSmallFile(const QString& path, qsizetype limit)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() > limit || !file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit || file.error() != QFileDevice::NoError) return {};
+    return bytes;
 }
 
 bool PresetPacks::validId(const QString& id)

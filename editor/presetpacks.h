@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 namespace brevo
 {
@@ -72,6 +73,9 @@ class PresetPacks : public QObject
     // One to forty lower-case letters, digits and hyphens; every file name built from an id
     // passes this first.
     static bool validId(const QString& id);
+    // Reads at most limit bytes; a longer file, or one that is not a plain
+    // file, gives nothing, and nothing of it is read.
+    static std::optional<QByteArray> readSmallFile(const QString& path, qsizetype limit);
     // The entries of an index document, those breaking a rule left out; false when the
     // document as a whole is refused.
     static bool parseIndex(const QByteArray& bytes, QList<Listed>& entries);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,42 +79,135 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
+// The file as an encoder sees it, keeping the first failure: some encoders
+// (16-bit TIFF) go on past a write the disk refused and report success, and
+// the file forgets a failure at its next seek.
+class CheckedWrites : public QIODevice
+{
+  public:
+    explicit CheckedWrites(QFile& file) : m_file(file)
+    {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // Empty while every write and seek went through.
+    const QString& failure() const { return m_failure; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 position) override
+    {
+        if (!m_file.seek(position)) {
+            fail();
+            return false;
+        }
+        return QIODevice::seek(position);
+    }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        // Going on after a short write gives the system's reason for it.
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 n = m_file.write(data + done, length - done);
+            if (n <= 0) {
+                fail();
+                return done > 0 ? done : -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+  private:
+    void fail()
+    {
+        if (m_failure.isEmpty()) m_failure = m_file.errorString();
+    }
+
+    QFile& m_file;
+    QString m_failure;
+};
+
+// Hidden, in the target's folder so the final step is a rename on one file system;
+// cut to the folder's limit, so that every name that fits can be saved.
+QByteArray temporaryName(const QFileInfo& target)
+{
+    return QFile::encodeName(
+        target.absolutePath() + u'/' +
+        temporaryBeside(target.absolutePath(), target.fileName(), QStringLiteral("."),
+                        QStringLiteral(".") + newId().left(8) + QStringLiteral(".tmp")));
+}
+
+// Gives the whole temporary file the target's name; 0 or an errno. The
+// temporary file is gone either way.
+int commitTemporary(const QByteArray& temp, const QByteArray& target, CommitBy commit)
+{
+    int error = commit == CommitBy::Link ? commitLink(temp, target) : commitRename(temp, target);
+    if (commit == CommitBy::Automatic && refusesNoReplace(error)) error = commitLink(temp, target);
+    if (error != 0) ::unlink(temp.constData());
+    return error;
+}
+
+Status writeFailure(const QString& name, int error)
+{
+    if (error == EEXIST)
+        return Status::failure(QStringLiteral("%1 already exists; choose another name.").arg(name));
+    return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(error)));
+}
+
 } // namespace
+
+Status saveNewWith(const QString& path, const std::function<QString(QIODevice&)>& write,
+                   CommitBy commit)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QByteArray temp = temporaryName(info);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) // even EEXIST: only our own random temporary name was taken
+        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(errno)));
+    QString failure;
+    {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                       QFileDevice::DontCloseHandle))
+            failure = file.errorString();
+        CheckedWrites checked(file);
+        if (failure.isEmpty()) failure = write(checked);
+        // The disk's reason says more than an encoder's that follows from it.
+        if (!checked.failure().isEmpty()) failure = checked.failure();
+    }
+    if (failure.isEmpty() && ::fsync(fd) != 0) failure = systemText(errno);
+    if (::close(fd) != 0 && failure.isEmpty()) failure = systemText(errno);
+    if (!failure.isEmpty()) {
+        ::unlink(temp.constData());
+        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, failure));
+    }
+    const int error = commitTemporary(temp, QFile::encodeName(info.absoluteFilePath()), commit);
+    if (error != 0) return writeFailure(name, error);
+    syncFolder(info.absolutePath());
+    return Status::success();
+}
 
 Status saveNew(const QString& path, const QByteArray& bytes, CommitBy commit)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
-    const auto failed = [&](int error) {
-        if (error == EEXIST)
-            return Status::failure(
-                QStringLiteral("%1 already exists; choose another name.").arg(name));
-        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(error)));
-    };
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QString folder = info.absolutePath();
-    // Hidden, in the target's folder so the final step is a rename on one file system;
-    // cut to the folder's limit, so that every name that fits can be saved.
-    const QByteArray temp = QFile::encodeName(
-        folder + u'/' +
-        temporaryBeside(folder, name, QStringLiteral("."),
-                        QStringLiteral(".") + newId().left(8) + QStringLiteral(".tmp")));
-
+    const auto failed = [&name](int error) { return writeFailure(name, error); };
+    const QByteArray temp = temporaryName(info);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) // even EEXIST: only our own random temporary name was taken
         return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(errno)));
     int error = writeAll(fd, bytes);
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0) {
-        error = commit == CommitBy::Link ? commitLink(temp, target) : commitRename(temp, target);
-        if (commit == CommitBy::Automatic && refusesNoReplace(error))
-            error = commitLink(temp, target);
-    }
     if (error != 0) {
         ::unlink(temp.constData());
         return failed(error);
     }
-    syncFolder(folder);
+    error = commitTemporary(temp, QFile::encodeName(info.absoluteFilePath()), commit);
+    if (error != 0) return failed(error);
+    syncFolder(info.absolutePath());
     return Status::success();
 }
 

@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace brevo::files
 {
 
@@ -18,5 +22,9 @@ enum class CommitBy { Automatic, Rename, Link };
 // then takes the name. On any failure the temporary file is removed.
 // Messages: "%1 already exists; choose another name." and "Cannot write %1: %2.".
 Status saveNew(const QString& path, const QByteArray& bytes, CommitBy commit = CommitBy::Automatic);
+// The same for data too large to hold at once: write streams it into the
+// temporary file and returns an empty text, or why it could not.
+Status saveNewWith(const QString& path, const std::function<QString(QIODevice&)>& write,
+                   CommitBy commit = CommitBy::Automatic);
 
 } // namespace brevo::files

@@ -135,6 +135,18 @@ Rectangle {
         font.letterSpacing: 1.2
     }
 
+    // A recipe this version cannot read is shown unedited and left as it is.
+    NoticeBar {
+        objectName: "recipeNotice"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        z: 6
+        visible: text !== ""
+        warning: true
+        text: canvas.editor.recipeNotice
+    }
+
     Column {
         readonly property bool failed: canvas.editor.error !== ""
         readonly property bool none: !canvas.editor.hasPhoto && !canvas.editor.loading

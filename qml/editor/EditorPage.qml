@@ -186,7 +186,8 @@ Item {
                 SplitView.maximumWidth: 460
                 visible: !page.panelsHidden
                 opacity: page.chromeOpacity
-                enabled: page.lightsOut < 2
+                // Its controls would change a recipe that must stay as stored.
+                enabled: page.lightsOut < 2 && !app.editor.recipeLocked
                 onSyncRequested: copyDialog.openFor("sync")
 
                 Behavior on opacity {

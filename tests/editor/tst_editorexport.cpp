@@ -4,6 +4,7 @@
 #include "photolistmodel.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "filesizelimit.h"
 #include "startsprograms.h"
 
 #include <QBuffer>
@@ -40,6 +41,8 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace brevo;
 
@@ -110,6 +113,66 @@ QRect changedPixels(const QImage& before, const QImage& after)
     }
     return box;
 }
+
+// A picture of noise, which no encoder can make small.
+QImage noise(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013864989u;
+            row[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return picture;
+}
+
+// A 300 × 200 photograph of noise and an empty output folder beside it.
+struct NoiseExport {
+    QTemporaryDir dir;
+    QString source = dir.filePath(QStringLiteral("a.png"));
+    QString out = dir.filePath(QStringLiteral("out"));
+    bool ready() const { return noise(QSize(300, 200)).save(source) && QDir().mkpath(out); }
+};
+
+// The names of the files a folder saw written to, as the system reports them:
+// whatever a write touches under a name is visible there while it lasts.
+class WrittenNames
+{
+  public:
+    explicit WrittenNames(const QString& folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(m_fd < 0 ? -1
+                           : inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                               IN_MODIFY | IN_CLOSE_WRITE))
+    {
+    }
+    ~WrittenNames()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool watching() const { return m_watch >= 0; }
+    QStringList names()
+    {
+        QStringList seen;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t n;
+        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0)
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const QString name = event->len ? QFile::decodeName(event->name) : QString();
+                if (!seen.contains(name)) seen << name;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return seen;
+    }
+
+  private:
+    int m_fd;
+    int m_watch;
+};
 
 // A project in a temporary folder with its photo list, the catalog and the
 // editor, as the application wires them.
@@ -289,6 +352,83 @@ class TestEditorExport : public QObject
         QVERIFY(!outcome.path);
         QVERIFY(outcome.error.startsWith(QStringLiteral("wide: ")));
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+    }
+
+    // Nothing is ever written under a photograph's own name: a file takes it
+    // only when whole, so an export ended at any point leaves none broken.
+    void filesTakeTheirNameOnlyWhenWhole_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("run");
+        for (const char* format : {"jpg", "png", "tif", "tif16"}) {
+            QTest::addRow("%s, one photograph", format) << format << false;
+            QTest::addRow("%s, a run", format) << format << true;
+        }
+    }
+    void filesTakeTheirNameOnlyWhenWhole()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, run);
+        const NoiseExport fixture;
+        QVERIFY(fixture.ready());
+        const QString& source = fixture.source;
+        const QString& out = fixture.out;
+        WrittenNames written(out);
+        QVERIFY(written.watching());
+        const ExportOptions options = optionsFor(out, format);
+        const QList<ExportItem> items{{source, QStringLiteral("a"), {}, 0},
+                                      {source, QStringLiteral("b"), {}, 0}};
+        QStringList files;
+        if (run) {
+            PhotoExportJob job;
+            QSignalSpy finished(&job, &PhotoExportJob::finished);
+            job.start(items, options);
+            QVERIFY(finished.wait(20000));
+            files = finished.first().first().value<ExportSummary>().files;
+        } else {
+            const ExportOutcome outcome = PhotoExportJob::exportOne(items.first(), options);
+            QVERIFY2(outcome.path, qPrintable(outcome.error));
+            files << *outcome.path;
+        }
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files) {
+            QCOMPARE(QImageReader(file).size(), QSize(300, 200));
+            QVERIFY2(!written.names().contains(QFileInfo(file).fileName()), qPrintable(file));
+        }
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), files.size());
+    }
+
+    // A write that cannot go on (the disk fills) ends the file part-way: no
+    // piece of it stays, and the next export takes the name it would have had.
+    void aWriteEndedPartWayLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("jpg") << "jpg" << "jpg";
+        QTest::newRow("png") << "png" << "png";
+        QTest::newRow("tif") << "tif" << "tif";
+        QTest::newRow("tif16") << "tif16" << "tif";
+    }
+    void aWriteEndedPartWayLeavesNothing()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, extension);
+        const NoiseExport fixture;
+        QVERIFY(fixture.ready());
+        const QString& source = fixture.source;
+        const QString& out = fixture.out;
+        const ExportItem item{source, QStringLiteral("a"), {}, 0};
+        const ExportOptions options = optionsFor(out, format);
+        const QString error = withFileSizeLimitInProcess(16 * 1024, [&] {
+            const ExportOutcome outcome = PhotoExportJob::exportOne(item, options);
+            return outcome.path ? QStringLiteral("written") : outcome.error;
+        });
+        QCOMPARE(error, QStringLiteral("a: Cannot write a.%1: File too large.").arg(extension));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        const ExportOutcome again = PhotoExportJob::exportOne(item, options);
+        QVERIFY2(again.path, qPrintable(again.error));
+        QCOMPARE(*again.path, QDir(out).filePath(QStringLiteral("a.") + extension));
     }
 
     void sizeAndTurn_data()

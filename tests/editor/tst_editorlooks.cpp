@@ -9,6 +9,7 @@
 #include "render.h"
 #include "signature.h"
 #include "signing.h"
+#include "snapshotlabel.h"
 #include "testsupport.h"
 
 #include <QByteArray>
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointF>
 #include <QRectF>
 #include <QSignalSpy>
@@ -40,6 +42,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -465,6 +468,108 @@ class TestEditorLooks : public QObject
         QCOMPARE(rig.catalog.presets().value->size(), 0);
     }
 
+    // A file too large to be a look is refused before any of it is read.
+    void importMeasuresTheFileFirst_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sparse");
+        QTest::addColumn<bool>("imported");
+        const qint64 limit = PresetPacks::kMaxPackBytes;
+        QTest::newRow("a look at the limit") << limit << false << true;
+        QTest::newRow("a look one byte over") << limit + 1 << false << false;
+        QTest::newRow("3 GB") << (qint64(3) << 30) << true << false;
+    }
+    void importMeasuresTheFileFirst()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, sparse);
+        QFETCH(bool, imported);
+        Rig rig;
+        rig.open();
+        const QString path = rig.dir.filePath(QStringLiteral("big.brevopreset"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray look = R"({"brevoPreset":1,"name":"Big","recipe":{"v":1,"exposure":0.5}})";
+        // A valid look padded with white space, or a file of holes that reads as zeros.
+        if (sparse) {
+            QVERIFY(file.resize(size));
+        } else {
+            QVERIFY(file.write(look) == look.size());
+            QVERIFY(file.write(QByteArray(size - look.size(), ' ')) == size - look.size());
+        }
+        file.close();
+        QCOMPARE(rig.editor.importPreset(path), imported);
+        QCOMPARE(rig.messages.last(), imported ? QStringLiteral("Preset \u201cBig\u201d imported")
+                                               : QStringLiteral("That file is too large to be a "
+                                                                "preset."));
+        QCOMPARE(rig.catalog.presets().value->size(), imported ? 1 : 0);
+    }
+
+    // Every way a look or a snapshot gets its name cleans it alike.
+    void namesAreCleanedAndCutWhereverTheyComeIn_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        const QList<QPair<const char*, QPair<QString, QString>>> names = {
+            {"NUL", {QStringLiteral("Warm") + QChar(0) + QStringLiteral("Dusk"), "Warm Dusk"}},
+            {"ESC", {QStringLiteral("Warm\x1b[31mDusk"), "Warm [31mDusk"}},
+            {"line breaks", {QStringLiteral("Warm\r\nDusk\n"), "Warm Dusk"}},
+            {"line separator", {QStringLiteral("Warm") + QChar(0x2028) + QStringLiteral("Dusk"),
+                                "Warm Dusk"}},
+            {"tabs and spaces", {QStringLiteral("  Warm\t\tDusk  "), "Warm Dusk"}},
+            {"100,000 characters", {QString(100000, QLatin1Char('w')), QString(80, QLatin1Char('w'))}},
+            {"a pair cut at the limit",
+             {QString(79, QLatin1Char('w')) + QStringLiteral("\U0001F305"),
+              QString(79, QLatin1Char('w'))}}};
+        for (const char* door : {"import", "save", "snapshot", "pack"})
+            for (const auto& [kind, pair] : names)
+                QTest::addRow("%s, %s", door, kind) << door << pair.first << pair.second;
+    }
+    void namesAreCleanedAndCutWhereverTheyComeIn()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        Rig rig;
+        const QString a = rig.add("a.png", QImage(), with(QStringLiteral("contrast"), 20));
+        rig.open();
+        rig.select({a});
+        QString name;
+        if (door == "import") {
+            const QString path = rig.dir.filePath(QStringLiteral("in.brevopreset"));
+            const QJsonObject look{{"brevoPreset", 1},
+                                   {"name", given},
+                                   {"recipe", with(QStringLiteral("contrast"), 20).toJson()}};
+            QVERIFY(test::writeFile(path, QJsonDocument(look).toJson()));
+            QVERIFY(rig.editor.importPreset(path));
+            name = rig.editor.presets().last().toMap().value("name").toString();
+        } else if (door == "save") {
+            QVERIFY(rig.editor.savePreset(given));
+            name = rig.editor.presets().last().toMap().value("name").toString();
+        } else if (door == "snapshot") {
+            QVERIFY(rig.editor.createSnapshot(given));
+            name = rig.editor.snapshots().first().toMap().value("name").toString();
+        } else {
+            const QJsonObject pack{
+                {"schema", 1},
+                {"id", "warm"},
+                {"name", given},
+                {"version", 1},
+                {"presets", QJsonArray{QJsonObject{
+                                {"name", given},
+                                {"recipe", with(QStringLiteral("contrast"), 20).toJson()}}}}};
+            QString id, packName;
+            int version = 0;
+            QList<Preset> presets;
+            QVERIFY(PresetPacks::parsePack(QJsonDocument(pack).toJson(), id, packName, version,
+                                           presets));
+            QCOMPARE(packName, kept);
+            name = presets.first().name;
+        }
+        QCOMPARE(name, kept);
+    }
+
     // ---- Clipboard ----
 
     // Which part of a target photograph each operation takes from where:
@@ -587,6 +692,133 @@ class TestEditorLooks : public QObject
         QCOMPARE(rig.editor.defaultCopyGroups(), groups);
     }
 
+    // A recipe written by a newer version, or damaged, is never replaced,
+    // copied, synchronised onto or pasted from, by any command.
+    void aRecipeThatDoesNotReadIsLeftAsStored_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("path");
+        const QList<QPair<const char*, QByteArray>> recipes = {
+            {"newer version", R"({"v":2,"exposure":1.5,"contrast":20})"},
+            {"malformed", R"({"v":1,"exposure":)"}};
+        for (const auto& [kind, bytes] : recipes)
+            for (const char* path :
+                 {"adjust and commit", "switch away", "auto tone", "sync onto", "sync from",
+                  "copy from", "copy current", "paste onto", "paste onto a selection",
+                  "paste previous from", "paste previous onto", "preset", "preset on a selection",
+                  "reset", "reset edits of", "value of", "crop to aspect", "return in history",
+                  "save as preset", "undo and redo"})
+                QTest::addRow("%s, %s", kind, path) << bytes << QString::fromLatin1(path);
+    }
+
+    void aRecipeThatDoesNotReadIsLeftAsStored()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, path);
+        Rig rig;
+        const DevelopSettings vibrant = with(QStringLiteral("vibrance"), 25);
+        const QString other = rig.add("o.png", flat({40, 30}, Qt::gray), vibrant);
+        const QString locked = rig.add("x.png", flat({40, 30}, Qt::gray));
+        const QString plain = rig.add("p.png", flat({40, 30}, Qt::gray));
+        rig.session->setEdits({{locked, with(QStringLiteral("exposure"), 1).toBytes()}},
+                              QStringLiteral("Earlier"));
+        rig.session->setEdits({{locked, stored}}, QStringLiteral("Import"));
+        rig.open();
+        rig.select({locked});
+        QTRY_VERIFY(!rig.editor.loading() && rig.editor.sourceBuffer());
+        const QString notice = QStringLiteral("x.png: the stored edit could not be read.");
+        QVERIFY(rig.editor.recipeLocked());
+        QCOMPARE(rig.editor.recipeNotice(), notice);
+        QVERIFY(rig.editor.edited());
+        const int steps = rig.steps();
+
+        if (path == "adjust and commit") {
+            rig.editor.setValue(QStringLiteral("temperature"), 2);
+            QCOMPARE(rig.editor.values().value("temperature").toDouble(), 0.0);
+            rig.editor.commit(QStringLiteral("Temp"));
+        } else if (path == "switch away") {
+            rig.editor.setWorkingSettingsForTest(with(QStringLiteral("temperature"), 2));
+            rig.select({plain});
+        } else if (path == "auto tone") {
+            rig.editor.autoTone();
+        } else if (path == "sync onto") {
+            rig.select({locked, other});
+            QCOMPARE(rig.editor.syncSettings(rig.editor.lookCopyGroups()), 0);
+        } else if (path == "sync from") {
+            rig.select({other, locked});
+            QCOMPARE(rig.editor.syncSettings(rig.editor.lookCopyGroups()), 0);
+        } else if (path == "copy from") {
+            rig.select({plain});
+            QVERIFY(!rig.editor.copyEditsFrom(locked));
+            QVERIFY(!rig.editor.canPaste());
+        } else if (path == "copy current") {
+            rig.editor.copySettings();
+            QVERIFY(!rig.editor.canPaste());
+        } else if (path == "paste onto") {
+            QVERIFY(rig.editor.copyEditsFrom(other));
+            rig.editor.pasteSettings();
+        } else if (path == "paste onto a selection") {
+            QVERIFY(rig.editor.copyEditsFrom(other));
+            rig.select({locked, plain});
+            rig.editor.pasteSettings();
+            QCOMPARE(rig.stored(plain).vibrance, 25.0);
+        } else if (path == "paste previous from") {
+            rig.select({plain});
+            QVERIFY(!rig.editor.pastePrevious());
+        } else if (path == "paste previous onto") {
+            QVERIFY(!rig.editor.pastePrevious());
+        } else if (path == "preset") {
+            rig.editor.applyPreset(kSoftWedding);
+        } else if (path == "preset on a selection") {
+            rig.select({locked, plain});
+            rig.editor.applyPreset(kSoftWedding);
+            QVERIFY(!rig.stored(plain).isDefault());
+        } else if (path == "reset") {
+            rig.editor.resetAll();
+            rig.editor.resetGroups(DevelopSettings::settingGroups(), QString());
+        } else if (path == "reset edits of") {
+            rig.select({plain});
+            QVERIFY(!rig.editor.resetEditsOf(locked));
+        } else if (path == "value of") {
+            rig.select({plain});
+            QVERIFY(!rig.editor.setEditValueOf(locked, QStringLiteral("exposure"), 2));
+        } else if (path == "crop to aspect") {
+            rig.editor.cropSelectionToAspect(1.5);
+        } else if (path == "return in history") {
+            rig.editor.applyHistory(0);
+        } else if (path == "save as preset") {
+            QVERIFY(!rig.editor.savePreset(QStringLiteral("Mine")));
+        } else {
+            // Steps of another photograph undone and redone leave it as it is.
+            rig.select({plain});
+            rig.adjust(with(QStringLiteral("contrast"), 10), QStringLiteral("Contrast"));
+            rig.session->undoStack().undo();
+            rig.session->undoStack().redo();
+            rig.select({locked});
+            rig.editor.commit(QStringLiteral("Adjust"));
+            rig.messages << notice;
+        }
+
+        const PhotoAsset& after = rig.session->assets().at(rig.session->index().value(locked));
+        QCOMPARE(after.recipe, stored);
+        QCOMPARE(rig.stored(other), vibrant);
+        QVERIFY(rig.messages.contains(notice));
+        if (path != "undo and redo" && !path.startsWith("paste onto a") &&
+            path != "preset on a selection")
+            QCOMPARE(rig.steps(), steps);
+
+        // Saved and opened again, the bytes are as they were.
+        QVERIFY(rig.session->save().ok);
+        const QString file = rig.session->file().path();
+        rig.editor.setContext(nullptr, nullptr, &rig.catalog);
+        rig.photos.setSession(nullptr);
+        rig.session.reset();
+        auto reopened = ProjectSession::open(file);
+        QVERIFY(reopened.ok());
+        const ProjectSession& again = **reopened.value;
+        QCOMPARE(again.assets().at(again.index().value(locked)).recipe, stored);
+    }
+
     void pasteCountsThePhotographs_data()
     {
         QTest::addColumn<int>("selected");
@@ -634,6 +866,77 @@ class TestEditorLooks : public QObject
         QVERIFY(!rig.editor.matching());
         QCOMPARE(rig.session->undoStack().count(), 0);
         Q_UNUSED(b)
+    }
+
+    // A crop, its flips and its perspective land on each photograph as they
+    // were seen on the one they came from, however each is turned.
+    void geometryIsCarriedAsSeen_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("flipped");
+        for (const char* path : {"sync", "copy and paste", "copy from and paste"})
+            for (int from : {0, 90, 180, 270})
+                for (int to : {0, 90, 180, 270})
+                    for (bool flipped : {false, true})
+                        QTest::addRow("%s, %d to %d%s", path, from, to,
+                                      flipped ? ", flipped and in perspective" : "")
+                            << QString::fromLatin1(path) << from << to << flipped;
+    }
+    void geometryIsCarriedAsSeen()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, flipped);
+        Rig rig;
+        const QSize size(1920, 1280);
+        const QString source = rig.add("s.png", QImage(), {}, size, from);
+        const QString target = rig.add("t.png", QImage(), {}, size, to);
+        rig.open();
+        rig.select({source});
+        // The top 40 % as shown, a little off the left edge.
+        rig.editor.setCropRect(0.1, 0, 0.8, 0.4);
+        rig.editor.setStraighten(3);
+        if (flipped) {
+            rig.editor.flip(true);
+            rig.editor.setTransform(QStringLiteral("vertical"), 20);
+            rig.editor.setTransform(QStringLiteral("horizontal"), -10);
+        }
+        rig.editor.commit(QStringLiteral("Crop"));
+        const QVariantMap seen = rig.editor.crop();
+        const QSize pixels = rig.editor.outputPixels();
+        const QStringList groups{QStringLiteral("crop"), QStringLiteral("transform")};
+
+        if (path == "sync") {
+            rig.select({target, source});
+            QCOMPARE(rig.editor.syncSettings(groups), 1);
+        } else if (path == "copy and paste") {
+            rig.editor.copySettingsOnly(groups);
+            rig.select({target});
+            rig.editor.pasteSettings();
+        } else {
+            rig.catalog.setSetting(QStringLiteral("copy.groups"), groups.join(QLatin1Char(',')));
+            rig.select({target});
+            QVERIFY(rig.editor.copyEditsFrom(source));
+            rig.editor.pasteSettings();
+        }
+
+        rig.select({target});
+        const QVariantMap landed = rig.editor.crop();
+        for (const char* key : {"x", "y", "width", "height", "straighten", "vertical", "horizontal"})
+            QVERIFY2(std::abs(landed.value(key).toDouble() - seen.value(key).toDouble()) < 1e-9,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(key).arg(
+                         landed.value(key).toDouble()).arg(seen.value(key).toDouble())));
+        QCOMPARE(landed.value("flipHorizontal"), seen.value("flipHorizontal"));
+        QCOMPARE(landed.value("flipVertical"), seen.value("flipVertical"));
+        // The same share of a frame of the same shape; a wide strip stays wide on another.
+        const QSize output = rig.editor.outputPixels();
+        if (from % 180 == to % 180)
+            QCOMPARE(output, pixels);
+        else
+            QCOMPARE(output.width() > output.height(), pixels.width() > pixels.height());
     }
 
     void cropsTheSelectionToAnAspect_data()
@@ -773,6 +1076,66 @@ class TestEditorLooks : public QObject
         QCOMPARE(rig.editor.history().size(), 99);
         QCOMPARE(rig.editor.history().last().toMap().value("label").toString(),
                  QStringLiteral("Step 7"));
+    }
+
+    void theStepJustMadeOutlastsAHistoryFullOfSnapshots_data()
+    {
+        QTest::addColumn<int>("snapshotCount");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("label");
+        const QList<QPair<QString, QString>> paths = {
+            {"adjust", "Exposure"},       {"snapshot", "Return to snapshot: One"},
+            {"history", "Return to: Start"}, {"reset", "Reset"},
+            {"paste", "Paste Settings"},  {"sync onto", "Sync Settings"},
+            {"value of", "Adjust contrast"}};
+        for (int count : {99, 100, 105})
+            for (const auto& [path, label] : paths)
+                QTest::addRow("%d snapshots, %s", count, qPrintable(path))
+                    << count << path << label;
+    }
+
+    void theStepJustMadeOutlastsAHistoryFullOfSnapshots()
+    {
+        QFETCH(int, snapshotCount);
+        QFETCH(QString, path);
+        QFETCH(QString, label);
+        Rig rig;
+        const QString a = rig.add("a.png", QImage());
+        const QString b = rig.add("b.png", QImage(), with(QStringLiteral("contrast"), 20));
+        rig.open();
+        rig.select({a});
+        rig.adjust(with(QStringLiteral("exposure"), 1), QStringLiteral("Start"));
+        QVERIFY(rig.editor.createSnapshot(QStringLiteral("One")));
+        rig.adjust(with(QStringLiteral("exposure"), 1.5), QStringLiteral("Second"));
+        for (int i = 2; i <= snapshotCount; ++i)
+            QVERIFY(rig.editor.createSnapshot(QStringLiteral("S%1").arg(i)));
+
+        if (path == "adjust") {
+            rig.adjust(with(QStringLiteral("exposure"), 2), label);
+        } else if (path == "snapshot") {
+            rig.editor.applySnapshot(1);
+        } else if (path == "history") {
+            rig.editor.applyHistory(0);
+        } else if (path == "reset") {
+            rig.editor.resetAll();
+        } else if (path == "paste") {
+            QVERIFY(rig.editor.copyEditsFrom(b));
+            rig.editor.pasteSettings();
+        } else if (path == "sync onto") {
+            rig.select({a, b});
+            QCOMPARE(rig.editor.syncSettings(rig.editor.lookCopyGroups()), 1);
+        } else {
+            QVERIFY(rig.editor.setEditValueOf(a, QStringLiteral("contrast"), 30));
+        }
+
+        const QList<HistoryEntry>& history = rig.historyOf(a);
+        QCOMPARE(history.last().label, label);
+        QCOMPARE(std::count_if(history.cbegin(), history.cend(), isSnapshot),
+                 qsizetype(snapshotCount));
+        rig.select({a});
+        QVERIFY(!rig.editor.history().isEmpty());
+        QCOMPARE(rig.editor.history().first().toMap().value("label").toString(), label);
+        QVERIFY(rig.editor.history().first().toMap().value("current").toBool());
     }
 
     void showsTimesInLocalTime()
