@@ -5,7 +5,6 @@
 #include "layerlooks.h"
 #include "paths.h"
 #include "photolistmodel.h"
-#include "projectfile.h"
 #include "projectsession.h"
 #include "testsupport.h"
 #include "templatecontroller.h"
@@ -166,35 +165,13 @@ struct Desk {
     // file, as a file written elsewhere may hold it; the controllers follow.
     void reopenWithAlbumName(const QString& name)
     {
-        // The bare photographs of add() lack the file facts a project file
-        // needs; linked to files, they have them.
-        QHash<QString, QString> files;
-        for (const PhotoAsset& photo : session->assets()) {
-            const QString path = dir.filePath(QStringLiteral("linked/") + photo.fileName);
-            QVERIFY(test::writeFile(path, "x"));
-            files.insert(photo.id, path);
-        }
-        QCOMPARE(session->relink(files), files.size());
-        const Status saved = session->save();
-        QVERIFY2(saved.ok, qPrintable(saved.message));
-        const QString path = session->file().path();
-        const QString albumId = session->album().id;
-        templates->setContext(nullptr, nullptr);
-        album.setContext(nullptr, nullptr, nullptr);
-        photos.setSession(nullptr);
-        session.reset();
-        {
-            auto file = ProjectFile::open(path);
-            QVERIFY(file.ok());
-            QVERIFY((*file.value)
-                        ->database()
-                        .exec(QStringLiteral("UPDATE albums SET name = ? WHERE id = ?"),
-                              {name, albumId})
-                        .ok);
-        }
-        auto opened = ProjectSession::open(path);
-        QVERIFY(opened.ok());
-        session = std::move(*opened.value);
+        QCOMPARE(test::reopenWithAlbumName(session, dir.path(), name,
+                                           [this] {
+                                               templates->setContext(nullptr, nullptr);
+                                               album.setContext(nullptr, nullptr, nullptr);
+                                               photos.setSession(nullptr);
+                                           }),
+                 QString());
         photos.setSession(session.get());
         album.setContext(session.get(), &photos,
                          std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/t")));
@@ -920,6 +897,8 @@ class TestTemplateController : public QObject
         QTest::addColumn<int>("emptyFrames"); // afterwards, of one
         QTest::newRow("album size") << "size" << false << 3 << 1;
         QTest::newRow("single pages") << "single" << true << 3 << 1;
+        // What Album Size does with a spread it lays out again rather than scales.
+        QTest::newRow("new page shape, laid out again") << "relaid" << false << 3 << 1;
         QTest::newRow("drop on the spread") << "drop" << false << 4 << 0;
         QTest::newRow("drag in from another spread") << "drag in" << false << 4 << 0;
         QTest::newRow("drag to another spread") << "drag away" << false << 2 << 0;
@@ -965,6 +944,14 @@ class TestTemplateController : public QObject
             QVERIFY(desk.album.setSpec(expected.pageWidthMm, expected.pageHeightMm, "mm",
                                        before.dpi, false, before.bleedMm, before.safeMm,
                                        before.gutterMm));
+        }
+        if (trigger == "relaid") {
+            expected = albumops::resizedAlbum(before, 2 * before.pageWidthMm, before.pageHeightMm,
+                                              false);
+            int unlaid = -1;
+            const Album laid = desk.templates->relaidOut(expected, &unlaid);
+            QCOMPARE(unlaid, 0);
+            QVERIFY(desk.session->setAlbum(laid, QStringLiteral("Album Size")).ok);
         }
         if (trigger == "drop") QVERIFY(desk.templates->addPhotosToSpread({ids.at(3)}));
         if (trigger == "drag in") QVERIFY(desk.templates->movePhotos({ids.at(3)}, 1, 0, false));
