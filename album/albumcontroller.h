@@ -64,6 +64,9 @@ class AlbumController : public QObject, public AlbumSource
     // Lays every spread of an album out again after its page shape changed;
     // the count receives the spreads with photographs that found no layout.
     using Relayout = std::function<Album(const Album& album, int* unlaid)>;
+    // Whether a spread of the album was laid out from a layout, rather than
+    // edited freely.
+    using FollowsLayout = std::function<bool(const Album& album, const AlbumSpread& spread)>;
 
     explicit AlbumController(QObject* parent = nullptr);
     ~AlbumController() override;
@@ -224,6 +227,8 @@ class AlbumController : public QObject, public AlbumSource
 
     // Empty: the page format changes without laying spreads out again.
     Relayout relayout;
+    // Empty: every spread counts as laid out from a layout.
+    FollowsLayout followsLayout;
 
     // Spread pictures or a PDF of the album, written on the export job's thread.
     Q_INVOKABLE void exportAlbum(const QString& folder, const QString& format, bool includeBleed,
@@ -266,6 +271,8 @@ class AlbumController : public QObject, public AlbumSource
     const PhotoAsset* asset(const QString& assetId) const;
     QSize developedSize(const PhotoAsset& photo) const;
     void takeProjectAlbum();
+    // The resized album with the spreads laid out from a layout laid out again.
+    Album relaidLayouts(const Album& resized, int* unlaid) const;
     void republish();
     bool setSwitch(bool& value, bool on);
     // Key, file and size of the picture the canvas shows on spread index (the
