@@ -18,22 +18,62 @@ Item {
     readonly property var spreads: host.active ? app.album.spreads : []
     // The spreads changed while a drag ran; they are taken when it ends.
     property bool stale: false
+    // The strip brings the current spread into view only when it changes, so
+    // the wheel and the scroll bar are never undone: the spread it last
+    // brought, and whether it still follows that spread's tile as tiles are
+    // made and grow (until the user scrolls).
+    property int followed: -1
+    property bool following: false
+    // The tiles rise in when the strip first shows; tiles made later, as it
+    // scrolls or is rebuilt, stand there at once.
+    property bool risen: false
 
     // A rebuild during a drag would destroy the carrier under the pointer and
-    // lose the drop, so the list keeps its tiles until the drag is over.
+    // lose the drop, so the list keeps its tiles until the drag is over. The
+    // new tiles stand where the old ones stood.
     function rebuild() {
         if (dragging) {
             stale = true;
             return;
         }
         stale = false;
+        const first = spreadStrip.indexAt(spreadStrip.contentX + spreadStrip.leftMargin, spreadStrip.height / 2);
+        const tile = first >= 0 ? spreadStrip.itemAtIndex(first) : null;
+        const offset = tile ? spreadStrip.contentX - tile.x : 0;
         spreadStrip.model = spreads;
+        if (follow())
+            return;
+        if (tile && first < spreadStrip.count) {
+            spreadStrip.positionViewAtIndex(first, ListView.Beginning);
+            const made = spreadStrip.itemAtIndex(first);
+            if (made)
+                scrollTo(made.x + offset);
+        } else {
+            showCurrent();
+        }
+    }
+
+    // Brings a current spread other than the one followed into view; false
+    // when there is none.
+    function follow(): bool {
+        const current = app.album.currentSpread;
+        if (dragging || current === followed || current < 0 || current >= spreadStrip.count)
+            return false;
+        followed = current;
+        following = true;
         showCurrent();
+        return true;
+    }
+
+    // The user scrolls: the strip stays where they take it.
+    function release() {
+        following = false;
     }
 
     // Scrolls by the least amount that shows the spread in view whole. The
     // list only guesses where a tile it has not made yet lies, so once the
-    // tile is made (and whenever it moves or grows) it is looked at again.
+    // tile is made (and whenever it moves or grows) it is looked at again
+    // while the strip follows it.
     function showCurrent() {
         const current = app.album.currentSpread;
         if (dragging || current < 0 || current >= spreadStrip.count)
@@ -43,10 +83,17 @@ Item {
             spreadStrip.positionViewAtIndex(current, ListView.Contain);
     }
 
+    // A tile of the current spread was made, moved or widened.
+    function tileMoved() {
+        if (following)
+            Qt.callLater(showCurrent);
+    }
+
     // Moves the list to x, kept between its two ends.
     function scrollTo(x) {
-        const start = -spreadStrip.leftMargin;
-        const end = Math.max(start, spreadStrip.contentWidth - spreadStrip.width + spreadStrip.rightMargin);
+        // The list moves its origin as it measures tiles it had only guessed.
+        const start = spreadStrip.originX - spreadStrip.leftMargin;
+        const end = Math.max(start, spreadStrip.originX + spreadStrip.contentWidth - spreadStrip.width + spreadStrip.rightMargin);
         spreadStrip.contentX = Math.min(end, Math.max(start, x));
     }
 
@@ -110,7 +157,7 @@ Item {
         ignoreUnknownSignals: true
 
         function onChanged() {
-            timeline.showCurrent();
+            timeline.follow();
         }
     }
 
@@ -135,13 +182,19 @@ Item {
         leftMargin: 8
         rightMargin: 8
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.horizontal: ScrollBar {}
+        onMovementStarted: timeline.release()
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "timelineScrollBar"
+            onPressedChanged: if (pressed)
+                timeline.release()
+        }
 
         // A mouse wheel turns only up and down; over this list it runs along it.
         WheelHandler {
             objectName: "timelineWheel"
             orientation: Qt.Vertical
             onWheel: event => {
+                timeline.release();
                 const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 2;
                 timeline.scrollTo(spreadStrip.contentX - step);
             }
@@ -159,9 +212,18 @@ Item {
             width: Math.max(110, group.width + 36)
             // Made, moved or widened by pictures arriving before it, the
             // spread in view is looked at again.
-            Component.onCompleted: if (current) Qt.callLater(timeline.showCurrent)
-            onXChanged: if (current) Qt.callLater(timeline.showCurrent)
-            onWidthChanged: if (current) Qt.callLater(timeline.showCurrent)
+            Component.onCompleted: {
+                if (timeline.risen) {
+                    opacity = 1;
+                    shift = 0;
+                } else {
+                    rise.start();
+                }
+                if (current)
+                    timeline.tileMoved();
+            }
+            onXChanged: if (current) timeline.tileMoved()
+            onWidthChanged: if (current) timeline.tileMoved()
             height: ListView.view.height
             opacity: 0
             transform: Translate {
@@ -170,7 +232,9 @@ Item {
 
             // Rises in once, one tile after another.
             SequentialAnimation {
-                running: true
+                id: rise
+
+                onFinished: timeline.risen = true
 
                 PauseAnimation {
                     duration: Math.min(tile.spread, 10) * Theme.durationRiseStagger

@@ -669,7 +669,139 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(undo.count(), steps + 1);
     }
 
+    // The timeline under the canvas goes where the wheel and its scroll bar
+    // take it, whatever happens meanwhile (tiles measured, pictures arriving,
+    // the album published again), shows whole tiles wherever it stops, and
+    // brings the current spread into view only when that spread changes.
+    void theTimelineScrollsWhereTheUserTakesIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("pageDowns");
+        QTest::newRow("wheel down") << "wheel down" << 0;
+        QTest::newRow("wheel up from the end") << "wheel up" << 34;
+        QTest::newRow("scroll bar") << "scroll bar" << 0;
+        QTest::newRow("wheel after quick Page Downs") << "wheel down" << 17;
+        QTest::newRow("wheel back after quick Page Downs") << "wheel up" << 17;
+    }
+
+    void theTimelineScrollsWhereTheUserTakesIt()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, pageDowns);
+        auto app = appWithSpreads(35);
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1320, 820);
+        QQuickItem* page = showPage(window, "album", "albumPage");
+        QVERIFY(page);
+        QQuickItem* list = part(page, "timeline");
+        QVERIFY(list);
+        QTRY_VERIFY(list->width() > 0 && drawn(list, QStringLiteral("tile0")));
+        AlbumController* album = app->album();
+        for (int k = 0; k < pageDowns; ++k)
+            QTest::keyClick(window, Qt::Key_PageDown);
+        QCOMPARE(album->currentSpread(), pageDowns);
+        QTRY_VERIFY(wholeInView(list, pageDowns));
+        const auto x = [&] { return list->property("contentX").toDouble(); };
+        // The tiles in view, or -1 while any of them is not drawn whole.
+        const auto drawnInView = [&] {
+            int shown = 0;
+            for (int i = 0; i < 35; ++i) {
+                QQuickItem* tile = drawn(list, QStringLiteral("tile%1").arg(i));
+                if (!tile || tile->x() + tile->width() <= x() || tile->x() >= x() + list->width())
+                    continue;
+                if (tile->opacity() < 1.0) return -1;
+                ++shown;
+            }
+            return shown;
+        };
+        // The first tiles have risen into place.
+        QTRY_VERIFY(drawnInView() > 0);
+
+        const int direction = how == QLatin1String("wheel up") ? -1 : 1;
+        double last = x();
+        if (how.startsWith(QLatin1String("wheel"))) {
+            const QPoint at =
+                list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+            for (int notch = 0; notch < 20; ++notch) {
+                QWheelEvent turn(at, window->mapToGlobal(at), QPoint(),
+                                 QPoint(0, -120 * direction), Qt::NoButton, Qt::NoModifier,
+                                 Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(window, &turn);
+                QVERIFY(QQuickTest::qWaitForPolish(window));
+                QCoreApplication::processEvents();
+                // Every notch goes on the way it turns, never back.
+                QVERIFY2(direction * (x() - last) > 0,
+                         qPrintable(QStringLiteral("notch %1: %2 after %3")
+                                        .arg(notch)
+                                        .arg(x())
+                                        .arg(last)));
+                last = x();
+            }
+        } else {
+            auto* bar = page->findChild<QQuickItem*>(QStringLiteral("timelineScrollBar"));
+            QVERIFY(bar && bar->isVisible());
+            const double position = bar->property("position").toDouble();
+            const double size = bar->property("size").toDouble();
+            const QPoint from =
+                bar->mapToScene(QPointF(bar->width() * (position + size / 2), bar->height() / 2))
+                    .toPoint();
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(window, from + QPoint(30 * step, 0));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(300, 0));
+            QVERIFY(x() > last + 200);
+            last = x();
+        }
+
+        // What used to pull the strip back to the current spread.
+        emit album->changed();
+        emit album->imagesChanged();
+        album->publish();
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCoreApplication::processEvents();
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY2(qAbs(x() - last) < 1,
+                 qPrintable(QStringLiteral("%1 after %2").arg(x()).arg(last)));
+        QVERIFY(!wholeInView(list, pageDowns));
+        // Wherever it stops, the tiles there are drawn at once.
+        QVERIFY(drawnInView() > 0);
+
+        // A new current spread is brought into view.
+        QTest::keyClick(window, pageDowns == 34 ? Qt::Key_PageUp : Qt::Key_PageDown);
+        const int now = pageDowns == 34 ? 33 : pageDowns + 1;
+        QCOMPARE(album->currentSpread(), now);
+        QTRY_VERIFY(wholeInView(list, now));
+    }
+
   private:
+    // A small album of that many spreads, one photograph on each.
+    std::unique_ptr<AppController> appWithSpreads(int count)
+    {
+        auto app = appWithPhotosOnASpread(QStringLiteral("Long"), count);
+        if (!app) return app;
+        drawPictures(*app);
+        Album album = app->session()->album();
+        const QList<AlbumLayer> frames = album.spreads.first().layers;
+        album.spreads.clear();
+        for (const AlbumLayer& frame : frames) {
+            album.spreads << albumops::makeSpread();
+            album.spreads.last().layers << frame;
+        }
+        if (!app->session()->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
+        return app;
+    }
+
+    // Whether the timeline shows that spread's tile whole.
+    static bool wholeInView(QQuickItem* list, int spread)
+    {
+        QQuickItem* tile = drawn(list, QStringLiteral("tile%1").arg(spread));
+        const double x = list->property("contentX").toDouble();
+        return tile && tile->x() >= x - 0.5 && tile->x() + tile->width() <= x + list->width() + 0.5;
+    }
+
     // The words of every text layer the project file holds.
     static QStringList captionsIn(const QString& file)
     {
