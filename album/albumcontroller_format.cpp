@@ -50,29 +50,68 @@ bool AlbumController::setSpec(double width, double height, const QString& unit, 
                     true);
         return false;
     }
+    const auto sized = [](double side) {
+        return side >= AlbumSpec::kMinPageMm && side <= AlbumSpec::kMaxPageMm;
+    };
+    if (!sized(widthMm) || !sized(heightMm)) {
+        emit notify(QStringLiteral("A page must be between 20 and 3000 mm on each side."), true);
+        return false;
+    }
 
+    // Everything that could refuse the change is asked before anything
+    // changes: a refused change leaves the unit and the layouts as they were.
     Album resized = albumops::resizedAlbum(m_workingAlbum, widthMm, heightMm, spread);
+    resized.dpi = dpi;
+    resized.bleedMm = bleedMm;
+    resized.safeMm = safeMm;
+    resized.gutterMm = gutterMm;
+    QString refusal = albumops::resizeProblem(m_workingAlbum, widthMm, heightMm, spread);
+    if (refusal.isEmpty()) refusal = checkDocument(resized).message;
+    if (!refusal.isEmpty()) {
+        emit notify(refusal, true);
+        return false;
+    }
+
     const bool reshaped =
         resized.spread != m_workingAlbum.spread ||
         std::abs(canvasAspect(resized) / canvasAspect(m_workingAlbum) - 1) > kShapeTolerance;
     int unlaid = 0;
     if (reshaped && relayout && resized.kind == QLatin1String("album"))
-        resized = relayout(resized, &unlaid);
-    resized.dpi = dpi;
-    resized.bleedMm = bleedMm;
-    resized.safeMm = safeMm;
-    resized.gutterMm = gutterMm;
+        resized = relaidLayouts(resized, &unlaid);
 
+    m_workingAlbum = resized;
+    store(QStringLiteral("Album Size"));
+    // A store the project refused has said why and put its album back.
+    if (!(m_workingAlbum == resized)) return false;
     if (m_project->spec().unit != unitToString(u)) {
         AlbumSpec spec = m_project->spec();
         spec.unit = unitToString(u);
         m_project->setAlbumSpec(spec);
     }
-    m_workingAlbum = resized;
-    store(QStringLiteral("Album Size"));
     emit changed();
     if (unlaid > 0) emit notify(unlaidNotice(unlaid), false);
     return true;
+}
+
+Album AlbumController::relaidLayouts(const Album& resized, int* unlaid) const
+{
+    if (!followsLayout) return relayout(resized, unlaid);
+    // A freely edited spread keeps each layer in its relative place; only
+    // those laid out from a layout are laid out again.
+    Album laid = resized;
+    laid.spreads.clear();
+    QList<int> at;
+    for (int i = 0; i < resized.spreads.size(); ++i)
+        if (followsLayout(m_workingAlbum, m_workingAlbum.spreads.at(i))) {
+            laid.spreads.append(resized.spreads.at(i));
+            at.append(i);
+        }
+    if (at.isEmpty()) return resized;
+    laid = relayout(laid, unlaid);
+    Album out = resized;
+    for (int k = 0; k < at.size() && k < laid.spreads.size(); ++k)
+        out.spreads[at.at(k)] = laid.spreads.at(k);
+    return out;
 }
 
 void AlbumController::setLook(double gapMm, double borderMm, const QString& borderColor,

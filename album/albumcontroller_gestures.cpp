@@ -112,19 +112,55 @@ void AlbumController::resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bo
     if (!spread() || !before || m_selection.size() < 2 || !finite(dxMm, dyMm)) return;
     const QRectF box = albumops::boundsOf(before->layers, m_selection);
     if (box.width() < 1 || box.height() < 1) return;
-    const QPointF drag(dxMm, dyMm);
-    const QRectF r =
-        selectionIsUpright()
-            ? albumops::resizedInside(box, hx, hy, drag, keepAspect, canvasBounds(), kMinGroupMm)
-            : albumops::resized(box, hx, hy, drag, keepAspect, kMinGroupMm);
+    const bool upright = selectionIsUpright();
+    const auto boxFor = [&](const QPointF& drag) {
+        return upright ? albumops::resizedInside(box, hx, hy, drag, keepAspect, canvasBounds(),
+                                                 kMinGroupMm)
+                       : albumops::resized(box, hx, hy, drag, keepAspect, kMinGroupMm);
+    };
+    // The floor of a single layer holds for each layer of a group: the group
+    // stops shrinking along an axis when its narrowest layer reaches it.
+    double narrowest = box.width(), lowest = box.height();
+    for (const auto& [layer, was] : gestureLayers()) {
+        narrowest = std::min(narrowest, was->rect.width());
+        lowest = std::min(lowest, was->rect.height());
+    }
+    const auto floorOf = [](double side) {
+        return side > 0 ? std::min(1.0, AlbumLayer::kMinSideMm / side) : 1.0;
+    };
+    const double minWidth = box.width() * floorOf(narrowest);
+    const double minHeight = box.height() * floorOf(lowest);
+    const auto holds = [&](const QRectF& r) {
+        return r.width() >= minWidth - 1e-9 && r.height() >= minHeight - 1e-9;
+    };
+    QPointF drag(dxMm, dyMm);
+    if (!keepAspect) {
+        const double w = box.width() - minWidth, h = box.height() - minHeight;
+        if (hx != 0) drag.setX(hx > 0 ? std::max(drag.x(), -w) : std::min(drag.x(), w));
+        if (hy != 0) drag.setY(hy > 0 ? std::max(drag.y(), -h) : std::min(drag.y(), h));
+    }
+    QRectF r = boxFor(drag);
+    if (!holds(r)) {
+        double lo = 0, hi = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (lo + hi) / 2;
+            (holds(boxFor(mid * drag)) ? lo : hi) = mid;
+        }
+        r = boxFor(lo * drag);
+    }
     const double sx = r.width() / box.width();
     const double sy = r.height() / box.height();
     const double k = std::sqrt(sx * sy);
     m_snapGuides = {};
     for (const auto& [layer, was] : gestureLayers()) {
         const QRectF& t = was->rect;
-        layer->rect = QRectF(r.left() + (t.left() - box.left()) * sx,
-                             r.top() + (t.top() - box.top()) * sy, t.width() * sx, t.height() * sy);
+        // Rounding must not take the group's thinnest layer under the floor.
+        const auto side = [](double was, double s) {
+            return std::max(was * s, std::min(was, AlbumLayer::kMinSideMm));
+        };
+        layer->rect =
+            QRectF(r.left() + (t.left() - box.left()) * sx, r.top() + (t.top() - box.top()) * sy,
+                   side(t.width(), sx), side(t.height(), sy));
         if (was->kind == AlbumLayer::Text)
             layer->fontSize = std::clamp(was->fontSize * k, kMinFontSize, kMaxFontSize);
     }

@@ -130,6 +130,9 @@ class TemplateController : public QObject
     // The album with every spread laid out again; count (may be null) receives
     // the spreads with photographs that found no layout.
     Album relaidOut(const Album& album, int* count);
+    // Whether the spread's frames lie where a layout holding its photographs
+    // puts them on the album's page; a freely edited spread's do not.
+    bool followsLayout(const Album& album, const AlbumSpread& spread) const;
 
     // The template of this id, the user's before the built-in ones; null when
     // none has it.

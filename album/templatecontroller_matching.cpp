@@ -49,6 +49,44 @@ int TemplateController::largestLayout(const Album& album) const
     return largest;
 }
 
+bool TemplateController::followsLayout(const Album& album, const AlbumSpread& spread) const
+{
+    // Half a millimetre, as layouts count as the same.
+    constexpr double kSamePlaceMm = 0.5;
+    const auto samePlace = [](const AlbumLayer& a, const AlbumLayer& b) {
+        const QRectF& p = a.rect;
+        const QRectF& q = b.rect;
+        return std::abs(p.left() - q.left()) <= kSamePlaceMm &&
+               std::abs(p.top() - q.top()) <= kSamePlaceMm &&
+               std::abs(p.right() - q.right()) <= kSamePlaceMm &&
+               std::abs(p.bottom() - q.bottom()) <= kSamePlaceMm &&
+               std::abs(a.rotation - b.rotation) < 0.01;
+    };
+    AlbumSpread frames;
+    frames.id = spread.id;
+    frames.background = spread.background;
+    for (const AlbumLayer& layer : spread.layers)
+        if (layer.kind == AlbumLayer::Frame) frames.layers.append(layer);
+    if (split(frames).photos.isEmpty()) return false;
+    // Empty frames stand in as photographs, as when the spread is laid out again.
+    for (qsizetype i = 0; i < frames.layers.size(); ++i)
+        if (frames.layers.at(i).asset.isEmpty())
+            frames.layers[i].asset = QChar(1) + QString::number(i);
+    for (const RankedLayout& r : rank(album, frames, aspectsOf(frames), true)) {
+        QList<AlbumLayer> laid;
+        for (const AlbumLayer& layer : r.spread.layers)
+            if (layer.kind == AlbumLayer::Frame) laid.append(layer);
+        if (laid.size() != frames.layers.size()) continue;
+        const bool same =
+            std::all_of(frames.layers.cbegin(), frames.layers.cend(), [&](const AlbumLayer& frame) {
+                return std::any_of(laid.cbegin(), laid.cend(),
+                                   [&](const AlbumLayer& slot) { return samePlace(frame, slot); });
+            });
+        if (same) return true;
+    }
+    return false;
+}
+
 QHash<QString, double> TemplateController::aspectsOf(const AlbumSpread& spread) const
 {
     QHash<QString, double> aspects;

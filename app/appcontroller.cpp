@@ -34,6 +34,9 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     m_album.relayout = [this](const Album& album, int* unlaid) {
         return m_templates.relaidOut(album, unlaid);
     };
+    m_album.followsLayout = [this](const Album& album, const AlbumSpread& spread) {
+        return m_templates.followsLayout(album, spread);
+    };
     connect(&m_autoBuild, &AutoBuildController::notify, this, &AppController::notify);
     connect(&m_templates, &TemplateController::notify, this, &AppController::notify);
     connect(&m_social, &SocialController::notify, this, &AppController::notify);
@@ -207,6 +210,8 @@ bool AppController::closeSession(OnFailedSave onFailure)
 
 void AppController::commitDesigners()
 {
+    // The editor's change still under way is part of what is saved.
+    m_editor.commit(QStringLiteral("Adjust"));
     // The social designer's commands store as they go; its inspector edits
     // are the album controller's working copy.
     m_album.commitPending();

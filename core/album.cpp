@@ -136,7 +136,7 @@ AlbumLayer AlbumLayer::fromJson(const QJsonObject& o)
     l.borderColor = stringOr(o, QStringLiteral("borderColor"), QStringLiteral("#ffffff"));
     l.text = stringOr(o, QStringLiteral("text"));
     l.font = stringOr(o, QStringLiteral("font"));
-    l.fontSize = std::clamp(numberOr(o, QStringLiteral("fontSize"), 18), 1.0, 2000.0);
+    l.fontSize = std::clamp(numberOr(o, QStringLiteral("fontSize"), 18), kMinFontSize, kMaxFontSize);
     l.color = stringOr(o, QStringLiteral("color"), QStringLiteral("#222222"));
     const QString align = stringOr(o, QStringLiteral("align"));
     l.align = (align == QLatin1String("right") || align == QLatin1String("center")) ? align
@@ -290,7 +290,7 @@ AlbumSpec AlbumSpec::fromSettings(const QHash<QString, QString>& settings, QStri
     // endless page.
     spec.widthMm = number("album.width_mm", defaults.widthMm);
     spec.heightMm = number("album.height_mm", defaults.heightMm);
-    const auto usable = [](double side) { return std::isfinite(side) && side > 0; };
+    const auto usable = [](double side) { return side >= kMinPageMm && side <= kMaxPageMm; };
     if (!usable(spec.widthMm) || !usable(spec.heightMm)) {
         spec.widthMm = defaults.widthMm;
         spec.heightMm = defaults.heightMm;

@@ -43,6 +43,9 @@ struct AlbumLayer {
     // The smallest side a layer has, when it is made and when it is read
     // back, so that a saved layer reopens as it was.
     static constexpr double kMinSideMm = 1.0;
+    // The text sizes a layer may have, in points.
+    static constexpr double kMinFontSize = 1.0;
+    static constexpr double kMaxFontSize = 2000.0;
 
     QJsonObject toJson() const;
     static AlbumLayer fromJson(const QJsonObject& o);
@@ -94,6 +97,9 @@ struct AlbumSpec {
 
     static constexpr int kMinDpi = 30;
     static constexpr int kMaxDpi = 2400;
+    // The page sides the album size dialog accepts, those of a print sheet.
+    static constexpr double kMinPageMm = 20;
+    static constexpr double kMaxPageMm = 3000;
 
     bool isValid() const;
     // The ten (key, text) settings in their stored order.

@@ -69,7 +69,12 @@ QSizeF coveringBox(const QSizeF& size, double angleDegrees);
 double effectiveDpi(const QSize& image, const AlbumLayer& layer);
 QString dpiQuality(double dpi);
 
-// The album with its page format changed and every layer scaled to the new canvas.
+// The album with its page format changed and every layer scaled to the new
+// canvas: places and sides by the canvas' own factors, text sizes, corners and
+// borders by one factor, so that the reverse change gives each layer back.
 Album resizedAlbum(const Album& album, double widthMm, double heightMm, bool facing);
+// Why resizedAlbum to this format could not be reversed (a layer or a text
+// size held at its limit), or empty.
+QString resizeProblem(const Album& album, double widthMm, double heightMm, bool facing);
 
 } // namespace brevo::albumops

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace brevo::albumops
@@ -181,32 +182,87 @@ QString dpiQuality(double dpi)
     return QStringLiteral("low");
 }
 
+namespace
+{
+// How far a clamped side or text size may end from where scaling back would
+// bring it: within this, a change and its reverse still give the layer back.
+constexpr double kRoundTripMm = 0.5;
+constexpr double kRoundTripPt = 0.5;
+
+struct CanvasScale {
+    double sx = 1;
+    double sy = 1;
+    // The one factor of lengths that have no direction: text sizes, corner
+    // radii and border widths follow the page's height, as the text boxes
+    // do, and the reverse change's factor undoes it.
+    double k() const { return sy; }
+    bool identity() const { return sx == 1 && sy == 1; }
+};
+
+CanvasScale canvasScale(const Album& album, double widthMm, double heightMm, bool facing)
+{
+    Album shape;
+    shape.spread = facing;
+    shape.slides = album.slides;
+    const double oldCanvas = pagesAcross(album) * album.pageWidthMm;
+    // An old format without size gives no ratio to scale by; its layers stay.
+    return {oldCanvas > 0 ? pagesAcross(shape) * widthMm / oldCanvas : 1.0,
+            album.pageHeightMm > 0 ? heightMm / album.pageHeightMm : 1.0};
+}
+} // namespace
+
 Album resizedAlbum(const Album& album, double widthMm, double heightMm, bool facing)
 {
     Album out = album;
     if (!(widthMm > 0) || !(heightMm > 0)) return out;
-    const double oldCanvas = pagesAcross(album) * album.pageWidthMm;
+    const CanvasScale s = canvasScale(album, widthMm, heightMm, facing);
     out.pageWidthMm = widthMm;
     out.pageHeightMm = heightMm;
     out.spread = facing;
-    // An old format without size gives no ratio to scale by; its layers stay.
-    const double sx = oldCanvas > 0 ? pagesAcross(out) * widthMm / oldCanvas : 1.0;
-    const double sy = album.pageHeightMm > 0 ? heightMm / album.pageHeightMm : 1.0;
-    if (sx == 1 && sy == 1) return out;
-    const double sm = std::min(sx, sy);
+    if (s.identity()) return out;
+    const double k = s.k();
     for (AlbumSpread& spread : out.spreads) {
         for (AlbumLayer& layer : spread.layers) {
             const QRectF r = layer.rect;
-            layer.rect = QRectF(r.left() * sx, r.top() * sy,
-                                std::max(r.width() * sx, AlbumLayer::kMinSideMm),
-                                std::max(r.height() * sy, AlbumLayer::kMinSideMm));
+            layer.rect = QRectF(r.left() * s.sx, r.top() * s.sy,
+                                std::max(r.width() * s.sx, AlbumLayer::kMinSideMm),
+                                std::max(r.height() * s.sy, AlbumLayer::kMinSideMm));
             if (layer.kind == AlbumLayer::Text)
-                layer.fontSize = std::clamp(layer.fontSize * sy, 1.0, 2000.0);
-            layer.cornerRadius *= sm;
-            layer.borderWidth *= sm;
+                layer.fontSize = std::clamp(layer.fontSize * k, AlbumLayer::kMinFontSize,
+                                            AlbumLayer::kMaxFontSize);
+            layer.cornerRadius *= k;
+            layer.borderWidth *= k;
         }
     }
     return out;
+}
+
+QString resizeProblem(const Album& album, double widthMm, double heightMm, bool facing)
+{
+    if (!(widthMm > 0) || !(heightMm > 0)) return {};
+    const CanvasScale s = canvasScale(album, widthMm, heightMm, facing);
+    if (s.identity()) return {};
+    const double k = s.k();
+    // What a clamp adds, measured back at the present size.
+    const auto lost = [](double value, double factor, double lo, double hi) {
+        const double scaled = value * factor;
+        return (scaled < lo ? lo - scaled : scaled > hi ? scaled - hi : 0.0) / factor;
+    };
+    for (const AlbumSpread& spread : album.spreads)
+        for (const AlbumLayer& layer : spread.layers) {
+            const double huge = std::numeric_limits<double>::max();
+            if (lost(layer.rect.width(), s.sx, AlbumLayer::kMinSideMm, huge) > kRoundTripMm ||
+                lost(layer.rect.height(), s.sy, AlbumLayer::kMinSideMm, huge) > kRoundTripMm)
+                return QStringLiteral(
+                    "At this size a layer would be smaller than 1 mm and could not be brought "
+                    "back. Choose a larger size, or enlarge the smallest layers first.");
+            if (layer.kind == AlbumLayer::Text && lost(layer.fontSize, k, AlbumLayer::kMinFontSize,
+                                                       AlbumLayer::kMaxFontSize) > kRoundTripPt)
+                return QStringLiteral(
+                    "At this size a text would be set outside 1 to 2000 pt and could not be "
+                    "brought back. Choose a size nearer the present one.");
+        }
+    return {};
 }
 
 } // namespace brevo::albumops

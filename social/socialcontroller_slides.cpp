@@ -29,6 +29,17 @@ bool sizable(const Album& document)
     return !document.id.isEmpty() && document.kind != u"album";
 }
 
+// The document at a new slide size; refused when a layer could not come back
+// from it at the old size.
+Result<Album> atSlideSize(const Album& document, int widthPx, int heightPx)
+{
+    const Album resized = social::withSlideSize(document, widthPx, heightPx);
+    const QString problem = albumops::resizeProblem(document, resized.pageWidthMm,
+                                                    resized.pageHeightMm, resized.spread);
+    if (!problem.isEmpty()) return Result<Album>::failure(problem);
+    return Result<Album>::success(resized);
+}
+
 } // namespace
 
 QStringList SocialController::selectedInLibraryOrder() const
@@ -55,8 +66,9 @@ bool SocialController::setPreset(const QString& presetId)
                      [&](const social::CanvasPreset& p) { return p.value == presetId; });
     if (found == presets.cend()) return fail(QStringLiteral("Unknown size."));
     document.dpi = found->dpi;
-    return commit(social::withSlideSize(document, found->width, found->height),
-                  QStringLiteral("Canvas Size"));
+    const Result<Album> resized = atSlideSize(document, found->width, found->height);
+    if (!resized.ok()) return fail(resized.status.message);
+    return commit(*resized.value, QStringLiteral("Canvas Size"));
 }
 
 bool SocialController::setSize(int widthPx, int heightPx)
@@ -66,8 +78,9 @@ bool SocialController::setSize(int widthPx, int heightPx)
     const auto outside = [](int side) { return side < kMinSide || side > kMaxSide; };
     if (outside(widthPx) || outside(heightPx))
         return fail(QStringLiteral("A size must be between 64 and 8000 pixels."));
-    return commit(social::withSlideSize(document, widthPx, heightPx),
-                  QStringLiteral("Canvas Size"));
+    const Result<Album> resized = atSlideSize(document, widthPx, heightPx);
+    if (!resized.ok()) return fail(resized.status.message);
+    return commit(*resized.value, QStringLiteral("Canvas Size"));
 }
 
 bool SocialController::setSlides(int slides)

@@ -14,6 +14,10 @@ Popup {
     property bool spread: true
     // The standard size picked in the list; empty is Custom.
     property string sizeId
+    // Why the last Apply was refused, as the controller said it; empty after
+    // an opening or while nothing was refused.
+    property string refusal
+    property bool applying: false
     // Qt 6.4 gives a modal pop-up's wheel events to nothing outside it, the
     // list of a drop-down in it among them: while a list is open, the list
     // is the modal one and the dialog only dims the window.
@@ -92,7 +96,11 @@ Popup {
     }
 
     function apply() {
-        if (app.album.setSpec(num(widthField.text), num(heightField.text), unit, Math.round(num(dpiField.text)), spread, num(bleedField.text), num(safeField.text), num(gutterField.text)))
+        refusal = "";
+        applying = true;
+        const applied = app.album.setSpec(num(widthField.text), num(heightField.text), unit, Math.round(num(dpiField.text)), spread, num(bleedField.text), num(safeField.text), num(gutterField.text));
+        applying = false;
+        if (applied)
             close();
     }
 
@@ -106,6 +114,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     onAboutToShow: {
         const format = app.album.spec;
+        refusal = "";
         unit = format.unit;
         spread = format.spread;
         dpiField.text = String(format.dpi);
@@ -125,6 +134,17 @@ Popup {
 
         function onLibraryChanged() {
             profileList.currentIndex = 0;
+        }
+    }
+
+    // The controller says why it refuses a format; the dialog stays open and
+    // shows it beside the numbers.
+    Connections {
+        target: app.album
+
+        function onNotify(message, isError) {
+            if (dialog.applying && isError)
+                dialog.refusal = message;
         }
     }
 
@@ -400,6 +420,17 @@ Popup {
                 enabled: keepName.text.trim() !== ""
                 onClicked: dialog.saveProfile()
             }
+        }
+
+        Text {
+            objectName: "refusalText"
+            Layout.fillWidth: true
+            visible: dialog.refusal !== ""
+            text: dialog.refusal
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.danger
+            font.pixelSize: Theme.fontSmall
         }
 
         RowLayout {

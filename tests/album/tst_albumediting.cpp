@@ -1,8 +1,10 @@
 #include "albumcontroller.h"
 #include "albumops.h"
+#include "catalog.h"
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "templatecontroller.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
@@ -11,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSignalSpy>
@@ -120,6 +123,54 @@ struct Desk {
         return album.album().spreads.at(spread).layers.at(index);
     }
 };
+
+// The desk with the template controller wired as the application wires it,
+// so that a new page shape lays out again what came from a layout.
+struct LayoutDesk : Desk {
+    CatalogStore catalog;
+    TemplateController templates;
+
+    LayoutDesk()
+    {
+        catalog.open(dir.path() + QStringLiteral("/catalog"));
+        templates.initialize(&catalog);
+        templates.setContext(session.get(), &album);
+        album.relayout = [this](const Album& a, int* n) { return templates.relaidOut(a, n); };
+        album.followsLayout = [this](const Album& a, const AlbumSpread& s) {
+            return templates.followsLayout(a, s);
+        };
+    }
+    ~LayoutDesk() { templates.setContext(nullptr, nullptr); }
+
+    // The project saved, its album renamed in the file, and opened again.
+    void renameInTheFile(const QString& name)
+    {
+        QCOMPARE(test::reopenWithAlbumName(session, dir.path(), name,
+                                           [this] {
+                                               templates.setContext(nullptr, nullptr);
+                                               album.setContext(nullptr, nullptr, nullptr);
+                                               photos.setSession(nullptr);
+                                           }),
+                 QString());
+        photos.setSession(session.get());
+        album.setContext(session.get(), &photos,
+                         std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/t")));
+        templates.setContext(session.get(), &album);
+    }
+};
+
+// Two layers alike but for what scaling may round.
+bool alike(const AlbumLayer& a, const AlbumLayer& b)
+{
+    const auto near = [](double x, double y) {
+        return std::abs(x - y) <= 1e-6 * (1 + std::abs(y));
+    };
+    return a.id == b.id && near(a.rect.left(), b.rect.left()) && near(a.rect.top(), b.rect.top()) &&
+           near(a.rect.width(), b.rect.width()) && near(a.rect.height(), b.rect.height()) &&
+           a.rotation == b.rotation && near(a.borderWidth, b.borderWidth) &&
+           near(a.cornerRadius, b.cornerRadius) && near(a.fontSize, b.fontSize) &&
+           a.asset == b.asset;
+}
 
 // A frame holding a wide photograph and a shape beside it, both selected.
 void selectFrameAndShape(Desk& desk)
@@ -651,6 +702,136 @@ class TestAlbumEditing : public QObject
         }
     }
 
+    void albumSizeKeepsAFreelyEditedSpread_data()
+    {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<bool>("facing");
+        QTest::addColumn<bool>("laidAgain");
+        QTest::newRow("square and back") << QSizeF(300, 300) << true << true;
+        QTest::newRow("single pages and back") << QSizeF(300, 200) << false << true;
+        QTest::newRow("smallest page and back") << QSizeF(20, 20) << true << false;
+        QTest::newRow("largest page and back") << QSizeF(3000, 3000) << true << false;
+    }
+
+    void albumSizeKeepsAFreelyEditedSpread()
+    {
+        QFETCH(QSizeF, page);
+        QFETCH(bool, facing);
+        QFETCH(bool, laidAgain);
+        LayoutDesk desk;
+        const QStringList ids = desk.add({QSize(3000, 2000), QSize(2000, 3000), QSize(3000, 2000)});
+        AlbumLayer wide = frame(QRectF(37.9, 24, 243.2, 152), ids.at(0));
+        wide.borderWidth = 2;
+        wide.cornerRadius = 4;
+        AlbumLayer turned = frame(QRectF(389.8, 24, 101.3, 152), ids.at(1));
+        turned.rotation = 3;
+        const QList<AlbumLayer> free{shape(QRectF(20, 10, 560, 180)), wide, turned,
+                                     text(QRectF(40, 180, 120, 12), 18)};
+        desk.design({spreadOf(free)}, [](Album& a) {
+            a.spread = true;
+            a.pageWidthMm = 300;
+            a.pageHeightMm = 200;
+        });
+        QVERIFY(desk.templates.createSpread({ids.at(2)}));
+        const Album before = desk.album.album();
+        QVERIFY(desk.templates.followsLayout(before, before.spreads.at(1)));
+        QVERIFY(!desk.templates.followsLayout(before, before.spreads.at(0)));
+
+        QVERIFY(desk.album.setSpec(page.width(), page.height(), QStringLiteral("mm"), 300, facing,
+                                   3, 6, 10));
+        const Album changed = desk.album.album();
+        // Every layer of the free spread in its relative place, by one rule.
+        const double sx = (facing ? 2 : 1) * page.width() / 600;
+        const double sy = page.height() / 200;
+        const double k = sy;
+        QCOMPARE(changed.spreads.at(0).layers.size(), free.size());
+        for (int i = 0; i < free.size(); ++i) {
+            AlbumLayer scaled = free.at(i);
+            scaled.rect = QRectF(scaled.rect.left() * sx, scaled.rect.top() * sy,
+                                 scaled.rect.width() * sx, scaled.rect.height() * sy);
+            scaled.borderWidth *= k;
+            scaled.cornerRadius *= k;
+            if (scaled.kind == AlbumLayer::Text) scaled.fontSize *= k;
+            QVERIFY2(alike(changed.spreads.at(0).layers.at(i), scaled),
+                     qPrintable(QString::number(i)));
+        }
+        if (laidAgain) QVERIFY(desk.templates.followsLayout(changed, changed.spreads.at(1)));
+
+        QVERIFY(desk.album.setSpec(300, 200, QStringLiteral("mm"), 300, true, 3, 6, 10));
+        const QList<AlbumLayer>& back = desk.album.album().spreads.at(0).layers;
+        QCOMPARE(back.size(), free.size());
+        for (int i = 0; i < free.size(); ++i)
+            QVERIFY2(alike(back.at(i), before.spreads.at(0).layers.at(i)),
+                     qPrintable(QString::number(i)));
+        QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Album Size"));
+    }
+
+    void refusedAlbumSizesChangeNothing_data()
+    {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        const QString numbers = QStringLiteral("Enter a page size above zero, a resolution between "
+                                               "30 and 2400 dpi, and margins of zero or more.");
+        const QString limits =
+            QStringLiteral("A page must be between 20 and 3000 mm on each side.");
+        QTest::newRow("resolution") << QSizeF(300, 300) << 29 << "Trip" << numbers;
+        QTest::newRow("a thousandth of a millimetre")
+            << QSizeF(0.001, 254) << 300 << "Trip" << limits;
+        QTest::newRow("just under the smallest") << QSizeF(300, 19.99) << 300 << "Trip" << limits;
+        QTest::newRow("a kilometre") << QSizeF(1e6, 200) << 300 << "Trip" << limits;
+        QTest::newRow("a layer under 1 mm")
+            << QSizeF(20, 20) << 300 << "Trip"
+            << "At this size a layer would be smaller than 1 mm and could not be brought back. "
+               "Choose a larger size, or enlarge the smallest layers first.";
+        QTest::newRow("a text above 2000 pt")
+            << QSizeF(3000, 3000) << 300 << "Trip"
+            << "At this size a text would be set outside 1 to 2000 pt and could not be brought "
+               "back. Choose a size nearer the present one.";
+        QTest::newRow("an album without a name") << QSizeF(300, 300) << 300 << "\t"
+                                                 << "A document needs a name.";
+    }
+
+    void refusedAlbumSizesChangeNothing()
+    {
+        QFETCH(QSizeF, page);
+        QFETCH(int, dpi);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        LayoutDesk desk;
+        const QStringList ids = desk.add({QSize(3000, 2000), QSize(3000, 2000)});
+        desk.design({spreadOf({shape(QRectF(20, 20, 5, 5)), text(QRectF(40, 40, 100, 40), 300)})},
+                    [](Album& a) {
+                        a.pageWidthMm = 300;
+                        a.pageHeightMm = 200;
+                    });
+        QVERIFY(desk.templates.createSpread(ids));
+        if (name != QLatin1String("Trip")) desk.renameInTheFile(name);
+        QCOMPARE(desk.session->spec().unit, QStringLiteral("in"));
+        int relaid = 0;
+        const AlbumController::Relayout relayout = desk.album.relayout;
+        desk.album.relayout = [&](const Album& a, int* n) {
+            ++relaid;
+            return relayout(a, n);
+        };
+        const QString layout = desk.templates.currentLayoutId();
+        const Album before = desk.album.album();
+        const int steps = desk.undo().count();
+        QSignalSpy notified(&desk.album, &AlbumController::notify);
+        QVERIFY(!desk.album.setSpec(page.width(), page.height(), QStringLiteral("mm"), dpi, false,
+                                    3, 6, 10));
+        QCOMPARE(notified.count(), 1);
+        QCOMPARE(notified.first().at(0).toString(), reason);
+        QVERIFY(notified.first().at(1).toBool());
+        QCOMPARE(desk.album.album(), before);
+        QCOMPARE(desk.session->album(), before);
+        QCOMPARE(desk.undo().count(), steps);
+        QCOMPARE(desk.session->spec().unit, QStringLiteral("in"));
+        QCOMPARE(relaid, 0);
+        QCOMPARE(desk.templates.currentLayoutId(), layout);
+    }
+
     void lookFallsBackOnUnknownChoices()
     {
         Desk desk;
@@ -865,6 +1046,68 @@ class TestAlbumEditing : public QObject
         desk.album.beginGesture();
         desk.album.resizeBy(1, 0, -200, 0, false, false);
         QCOMPARE(desk.layer(0).rect, QRectF(100, 50, 5, 40));
+    }
+
+    void resizesKeepTheLayerFloor_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QPoint>("handle");
+        QTest::addColumn<QPointF>("drag");
+        QTest::addColumn<bool>("keepAspect");
+        QTest::addColumn<double>("turn");
+        QTest::newRow("group, bottom edge up")
+            << true << QPoint(0, 1) << QPointF(0, -90) << false << 0.0;
+        QTest::newRow("group, top edge down")
+            << true << QPoint(0, -1) << QPointF(0, 90) << false << 0.0;
+        QTest::newRow("group, corner in")
+            << true << QPoint(1, 1) << QPointF(-200, -90) << false << 0.0;
+        QTest::newRow("group, corner keeping the aspect")
+            << true << QPoint(1, 1) << QPointF(-200, -90) << true << 0.0;
+        QTest::newRow("group with a turned layer")
+            << true << QPoint(0, 1) << QPointF(0, -90) << false << 10.0;
+        QTest::newRow("single, bottom edge up")
+            << false << QPoint(0, 1) << QPointF(0, -90) << false << 0.0;
+        QTest::newRow("single, turned")
+            << false << QPoint(0, 1) << QPointF(0, -90) << false << 10.0;
+    }
+
+    void resizesKeepTheLayerFloor()
+    {
+        QFETCH(bool, group);
+        QFETCH(QPoint, handle);
+        QFETCH(QPointF, drag);
+        QFETCH(bool, keepAspect);
+        QFETCH(double, turn);
+        Desk desk;
+        AlbumLayer thin = frame(QRectF(20, 20, 30, 2));
+        thin.rotation = turn;
+        desk.design(
+            {spreadOf({thin, text(QRectF(60, 20, 40, 5), 12), shape(QRectF(110, 20, 40, 100))})});
+        desk.album.select(desk.layer(0).id, false);
+        if (group) {
+            desk.album.select(desk.layer(1).id, true);
+            desk.album.select(desk.layer(2).id, true);
+        }
+        desk.album.beginGesture();
+        if (group)
+            desk.album.resizeGroupBy(handle.x(), handle.y(), drag.x(), drag.y(), keepAspect);
+        else
+            desk.album.resizeBy(handle.x(), handle.y(), drag.x(), drag.y(), keepAspect, false);
+        desk.album.endGesture(QStringLiteral("Resize"));
+        for (const AlbumLayer& layer : desk.album.album().spreads.at(0).layers) {
+            QVERIFY2(layer.rect.width() >= AlbumLayer::kMinSideMm - 1e-9, qPrintable(layer.id));
+            QVERIFY2(layer.rect.height() >= AlbumLayer::kMinSideMm - 1e-9, qPrintable(layer.id));
+            // What the project holds reopens as it is.
+            const AlbumLayer reopened = AlbumLayer::fromJson(layer.toJson());
+            QVERIFY2(reopened == layer, qPrintable(QStringLiteral("%1 %2 %3 / %4 %5")
+                                                       .arg(layer.rect.width())
+                                                       .arg(layer.rect.height())
+                                                       .arg(layer.fontSize)
+                                                       .arg(reopened.rect.width())
+                                                       .arg(reopened.rect.height())));
+        }
+        // The group stops when its thinnest layer reaches the floor.
+        if (group) QVERIFY(std::abs(desk.layer(0).rect.height() - AlbumLayer::kMinSideMm) < 1e-6);
     }
 
     void resizedEdgesSnap_data()

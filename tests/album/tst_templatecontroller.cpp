@@ -5,7 +5,6 @@
 #include "layerlooks.h"
 #include "paths.h"
 #include "photolistmodel.h"
-#include "projectfile.h"
 #include "projectsession.h"
 #include "testsupport.h"
 #include "templatecontroller.h"
@@ -166,35 +165,13 @@ struct Desk {
     // file, as a file written elsewhere may hold it; the controllers follow.
     void reopenWithAlbumName(const QString& name)
     {
-        // The bare photographs of add() lack the file facts a project file
-        // needs; linked to files, they have them.
-        QHash<QString, QString> files;
-        for (const PhotoAsset& photo : session->assets()) {
-            const QString path = dir.filePath(QStringLiteral("linked/") + photo.fileName);
-            QVERIFY(test::writeFile(path, "x"));
-            files.insert(photo.id, path);
-        }
-        QCOMPARE(session->relink(files), files.size());
-        const Status saved = session->save();
-        QVERIFY2(saved.ok, qPrintable(saved.message));
-        const QString path = session->file().path();
-        const QString albumId = session->album().id;
-        templates->setContext(nullptr, nullptr);
-        album.setContext(nullptr, nullptr, nullptr);
-        photos.setSession(nullptr);
-        session.reset();
-        {
-            auto file = ProjectFile::open(path);
-            QVERIFY(file.ok());
-            QVERIFY((*file.value)
-                        ->database()
-                        .exec(QStringLiteral("UPDATE albums SET name = ? WHERE id = ?"),
-                              {name, albumId})
-                        .ok);
-        }
-        auto opened = ProjectSession::open(path);
-        QVERIFY(opened.ok());
-        session = std::move(*opened.value);
+        QCOMPARE(test::reopenWithAlbumName(session, dir.path(), name,
+                                           [this] {
+                                               templates->setContext(nullptr, nullptr);
+                                               album.setContext(nullptr, nullptr, nullptr);
+                                               photos.setSession(nullptr);
+                                           }),
+                 QString());
         photos.setSession(session.get());
         album.setContext(session.get(), &photos,
                          std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/t")));
@@ -626,7 +603,12 @@ class TestTemplateController : public QObject
         QTest::newRow("name the library refuses")
             << QStringList{"a", "b", "c"} << QStringList{"A", QString(QChar(0)) + "B", "C"}
             << QStringList{"a", "c"}
-            << "Templates from Pack.brevopack: 2 added, 1 could not be used";
+            << "Templates from Pack.brevopack: 2 added, 1 could not be used (the template “B” "
+               "could not be stored).";
+        QTest::newRow("a NUL for a name")
+            << QStringList{"a", "b"} << QStringList{"A", QString(QChar(0))} << QStringList{"a"}
+            << "Templates from Pack.brevopack: 1 added, 1 could not be used (a template without "
+               "a name could not be stored).";
     }
     void packsCountWhatIsStored()
     {

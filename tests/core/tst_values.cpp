@@ -482,6 +482,43 @@ private slots:
         QCOMPARE(settings[4].second, QStringLiteral("0"));
         QCOMPARE(settings[5].second, QStringLiteral("-1"));
     }
+
+    void albumPagesOutsideTheDialogsLimitsFallBack_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a thousandth of a millimetre") << "0.001"
+                                                      << "254" << false;
+        QTest::newRow("just under the smallest") << "200"
+                                                 << "19.99" << false;
+        QTest::newRow("the smallest") << "20"
+                                      << "20" << true;
+        QTest::newRow("the largest") << "3000"
+                                     << "3000" << true;
+        QTest::newRow("just over the largest") << "3000.01"
+                                               << "200" << false;
+        QTest::newRow("a kilometre") << "200"
+                                     << "1e6" << false;
+        QTest::newRow("endless") << "inf"
+                                 << "200" << false;
+    }
+
+    void albumPagesOutsideTheDialogsLimitsFallBack()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(bool, kept);
+        QStringList replaced;
+        const AlbumSpec spec =
+            AlbumSpec::fromSettings({{QStringLiteral("album.width_mm"), width},
+                                     {QStringLiteral("album.height_mm"), height}},
+                                    &replaced);
+        QCOMPARE(spec.widthMm, kept ? width.toDouble() : 254.0);
+        QCOMPARE(spec.heightMm, kept ? height.toDouble() : 254.0);
+        QCOMPARE(replaced, kept ? QStringList()
+                                : QStringList{QStringLiteral("page size (now 254 × 254 mm)")});
+    }
 };
 
 QTEST_GUILESS_MAIN(ValuesTest)

@@ -18,10 +18,16 @@ Item {
         property QtObject album: QtObject {
             property var calls: []
             property bool result: true
+            // What the controller says when it refuses.
+            property string refusal: ""
             property var spec: ({ width: 8, height: 10, unit: "in", dpi: 300, spread: true, bleed: 3, safe: 5, gutter: 10 })
+
+            signal notify(string message, bool isError)
 
             function setSpec(...args) {
                 calls = calls.concat([args]);
+                if (!result && refusal !== "")
+                    notify(refusal, true);
                 return result;
             }
         }
@@ -88,6 +94,7 @@ Item {
             failOnWarning(/TypeError/);
             app.album.calls = [];
             app.album.result = true;
+            app.album.refusal = "";
             app.album.spec = { width: 8, height: 10, unit: "in", dpi: 300, spread: true, bleed: 3, safe: 5, gutter: 10 };
             printer.calls = [];
             printer.saved = "new-id";
@@ -340,6 +347,35 @@ Item {
             compare(dialog.visible, data.open);
             if (data.open)
                 compare(field("widthField"), "8,5");
+        }
+
+        function test_aRefusalStaysOpenSayingWhy_data() {
+            return [
+                { tag: "numbers", reason: "Enter a page size above zero, a resolution between 30 and 2400 dpi, and margins of zero or more." },
+                { tag: "page limits", reason: "A page must be between 20 and 3000 mm on each side." },
+                { tag: "a layer under 1 mm", reason: "At this size a layer would be smaller than 1 mm and could not be brought back. Choose a larger size, or enlarge the smallest layers first." },
+                { tag: "an album without a name", reason: "A document needs a name." }
+            ];
+        }
+
+        function test_aRefusalStaysOpenSayingWhy(data) {
+            const why = part("refusalText");
+            compare(why.visible, false);
+            app.album.result = false;
+            app.album.refusal = data.reason;
+            mouseClick(part("applyButton"));
+            compare(dialog.visible, true);
+            compare(why.visible, true);
+            compare(why.text, data.reason);
+            // A notice outside Apply is not the dialog's to show.
+            app.album.notify("1 spread exported", false);
+            compare(why.text, data.reason);
+            // An Apply that is taken clears it; a new opening starts without it.
+            app.album.result = true;
+            mouseClick(part("applyButton"));
+            compare(dialog.visible, false);
+            open();
+            compare(why.visible, false);
         }
 
         function test_closingChangesNothing_data() {

@@ -36,6 +36,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace brevo;
@@ -260,6 +261,62 @@ class TstSocialController : public QObject
             QCOMPARE(rig.session->album(), before);
         else
             QCOMPARE(rig.social->current().value("widthPx").toInt(), width);
+    }
+
+    void slideSizesComeBackOrAreRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("half and back") << QSize(540, 675) << QString() << false;
+        QTest::newRow("largest and back") << QSize(8000, 8000) << QString() << false;
+        QTest::newRow("square preset and back") << QSize() << "square" << false;
+        QTest::newRow("story preset and back") << QSize() << "story" << false;
+        QTest::newRow("smallest, a caption under 1 mm") << QSize(64, 80) << QString() << true;
+    }
+    void slideSizesComeBackOrAreRefused()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, preset);
+        QFETCH(bool, refused);
+        Rig rig;
+        rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
+        QVERIFY(rig.social->setSize(1080, 1350));
+        AlbumLayer framed = frame(QRectF(5, 5, 90, 60));
+        framed.borderWidth = 2;
+        framed.cornerRadius = 4;
+        AlbumLayer caption = albumops::makeText(QRectF(10, 100, 80, 6), QStringLiteral("Caption"));
+        caption.fontSize = 18;
+        rig.design({framed, caption});
+        const Album before = rig.session->album();
+        const bool changed = preset.isEmpty() ? rig.social->setSize(size.width(), size.height())
+                                              : rig.social->setPreset(preset);
+        QCOMPARE(changed, !refused);
+        if (refused) {
+            QCOMPARE(
+                rig.lastNotice(),
+                QStringLiteral("At this size a layer would be smaller than 1 mm and could not "
+                               "be brought back. Choose a larger size, or enlarge the smallest "
+                               "layers first."));
+            QCOMPARE(rig.session->album(), before);
+            return;
+        }
+        QVERIFY(rig.social->setPreset(QStringLiteral("portrait")));
+        const QList<AlbumLayer>& back = rig.layers();
+        QCOMPARE(back.size(), before.spreads.first().layers.size());
+        const auto near = [](double a, double b) {
+            return std::abs(a - b) <= 1e-6 * (1 + std::abs(b));
+        };
+        for (int i = 0; i < back.size(); ++i) {
+            const AlbumLayer& was = before.spreads.first().layers.at(i);
+            const AlbumLayer& is = back.at(i);
+            QVERIFY(near(is.rect.left(), was.rect.left()) && near(is.rect.top(), was.rect.top()));
+            QVERIFY(near(is.rect.width(), was.rect.width()) &&
+                    near(is.rect.height(), was.rect.height()));
+            QVERIFY(near(is.fontSize, was.fontSize));
+            QVERIFY(near(is.borderWidth, was.borderWidth) &&
+                    near(is.cornerRadius, was.cornerRadius));
+        }
     }
 
     void fewerSlidesDropTheLayersBeyond()

@@ -1,11 +1,13 @@
 #include "testsupport.h"
 
+#include "projectfile.h"
 #include "projectsession.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 
 namespace brevo::test {
@@ -67,6 +69,37 @@ QStringList addPhotosOfSizes(ProjectSession& session, const QString& folder,
     for (int i = before; i < session.assets().size(); ++i)
         ids << session.assets().at(i).id;
     return ids;
+}
+
+QString reopenWithAlbumName(std::unique_ptr<ProjectSession>& session, const QString& folder,
+                            const QString& name, const std::function<void()>& detach)
+{
+    // The bare photographs of addPhotosOfSizes lack the file facts a project
+    // file needs; linked to files, they have them.
+    QHash<QString, QString> files;
+    for (const PhotoAsset& photo : session->assets()) {
+        const QString path = QDir(folder).filePath(QStringLiteral("linked/") + photo.fileName);
+        if (!writeFile(path, "x")) return QStringLiteral("cannot write ") + path;
+        files.insert(photo.id, path);
+    }
+    if (session->relink(files) != files.size()) return QStringLiteral("cannot link the photographs");
+    const Status saved = session->save();
+    if (!saved.ok) return saved.message;
+    const QString path = session->file().path();
+    const QString albumId = session->album().id;
+    detach();
+    session.reset();
+    {
+        auto file = ProjectFile::open(path);
+        if (!file.ok()) return file.status.message;
+        const Status renamed = (*file.value)->database().exec(
+            QStringLiteral("UPDATE albums SET name = ? WHERE id = ?"), {name, albumId});
+        if (!renamed.ok) return renamed.message;
+    }
+    auto opened = ProjectSession::open(path);
+    if (!opened.ok()) return opened.status.message;
+    session = std::move(*opened.value);
+    return {};
 }
 
 } // namespace brevo::test

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace brevo {
 class ProjectSession;
 }
@@ -23,4 +26,10 @@ QString writeUnreadablePhoto(const QString& folder, const QString& kind);
 // not exist); gives the new photographs' ids.
 QStringList addPhotosOfSizes(ProjectSession& session, const QString& folder,
                              const QList<QSize>& sizes);
+// The project saved with its photographs linked to files in folder, closed
+// (detach runs first, so that nothing holds the session), its album renamed to
+// name in the file, as a file written elsewhere may hold it, and opened again
+// into session. Empty, or why it could not be done.
+QString reopenWithAlbumName(std::unique_ptr<ProjectSession>& session, const QString& folder,
+                            const QString& name, const std::function<void()>& detach);
 } // namespace brevo::test
