@@ -178,10 +178,17 @@ int main(int argc, char** argv)
             options.baseName = QStringLiteral("Bench");
             options.archive = archive;
             const std::atomic<bool> cancel(false);
+            // When each slide is told finished: the count should climb through the run.
+            QList<double> told;
             timer.start();
-            const SocialExportSummary summary =
-                socialexport::run(album, assets, options, cancel, {});
+            const SocialExportSummary summary = socialexport::run(
+                album, assets, options, cancel, [&](int, int) { told << seconds(timer); });
             const double run = seconds(timer);
+            QByteArray steps;
+            for (double t : told)
+                steps += ' ' + QByteArray::number(t, 'f', 2);
+            std::printf("run %s %-5s: slides told finished at%s s\n", formats[f],
+                        archive ? "zip" : "files", steps.constData());
             std::printf("run %s %-5s: %.3f s, %d written%s; (run - development) / jpg anchor = "
                         "%.2f, / own-format anchor = %.2f\n",
                         formats[f], archive ? "zip" : "files", run, summary.written,

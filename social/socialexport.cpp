@@ -132,19 +132,23 @@ struct Piece {
     QString error;
 };
 
-// Paints and encodes the slides on as many threads as there are cores, and
-// hands them over in slide order as each is ready, so the first file is
-// written while later slides are still being painted.
+// Paints the slides in slide order, kPainting at a time, each with every core
+// the development of its photographs takes, and encodes them meanwhile. At most
+// kInHand slides are ahead of the writer, so slides finish one after another
+// and the count told follows them, rather than all at the end; each is handed
+// over in slide order as soon as it is ready.
 class SlidePainter
 {
   public:
-    SlidePainter(const Album& document, int slides, QSize size,
-                 spreadrender::ImageSource source, const SocialExportOptions& options,
-                 const std::atomic<bool>& cancel)
+    static constexpr int kPainting = 2;
+    static constexpr int kInHand = 4;
+
+    SlidePainter(const Album& document, int slides, QSize size, spreadrender::ImageSource source,
+                 const SocialExportOptions& options, const std::atomic<bool>& cancel)
         : m_document(document), m_size(size), m_source(std::move(source)), m_options(options),
           m_cancel(cancel), m_pieces(size_t(slides)), m_ready(size_t(slides), false)
     {
-        const int threads = std::clamp(QThread::idealThreadCount(), 1, slides);
+        const int threads = std::clamp(kInHand, 1, slides);
         for (int t = 0; t < threads; ++t)
             m_threads.emplace_back([this] { work(); });
     }
@@ -157,13 +161,19 @@ class SlidePainter
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [&] { return m_ready[size_t(i)]; });
+        m_taken = i + 1;
+        m_changed.notify_all();
         return std::move(m_pieces[size_t(i)]);
     }
 
     // Lets the threads finish the slide in hand and paint no more.
     void stop()
     {
-        m_stop.store(true);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
         m_threads.clear();
@@ -177,7 +187,21 @@ class SlidePainter
         const int slides = int(m_pieces.size());
         for (int i = m_next++; i < slides; i = m_next++) {
             Piece piece;
-            if (!m_cancel.load() && !m_stop.load()) paint(i, picture, piece);
+            bool painting = false;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return m_stop || (i < m_painted + kPainting && i < m_taken + kInHand);
+                });
+                painting = !m_stop && !m_cancel.load();
+            }
+            if (painting) paint(i, picture, piece);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_painted;
+            }
+            m_changed.notify_all();
+            if (painting && !piece.blank) encode(picture, piece);
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 m_pieces[size_t(i)] = std::move(piece);
@@ -199,6 +223,14 @@ class SlidePainter
             // Set here, on the only reference, so the encoder never copies.
             picture.setDotsPerMeterX(kDotsPerMeter);
             picture.setDotsPerMeterY(kDotsPerMeter);
+        } catch (const std::bad_alloc&) {
+            piece.blank = true;
+        }
+    }
+
+    void encode(const QImage& picture, Piece& piece)
+    {
+        try {
             piece.bytes = encoded(picture, m_options.format, m_options.quality, &piece.error);
         } catch (const std::bad_alloc&) {
             piece.blank = true;
@@ -210,12 +242,14 @@ class SlidePainter
     const spreadrender::ImageSource m_source;
     const SocialExportOptions& m_options;
     const std::atomic<bool>& m_cancel;
-    std::atomic<bool> m_stop{false};
     std::atomic<int> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Piece> m_pieces;   // guarded by m_mutex
-    std::vector<bool> m_ready;     // guarded by m_mutex
+    bool m_stop = false;         // guarded by m_mutex
+    int m_painted = 0;           // slides painted or passed over; guarded by m_mutex
+    int m_taken = 0;             // slides handed over; guarded by m_mutex
+    std::vector<Piece> m_pieces; // guarded by m_mutex
+    std::vector<bool> m_ready;   // guarded by m_mutex
     std::vector<std::thread> m_threads;
 };
 

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <mutex>
 
 using namespace brevo;
 
@@ -1089,6 +1090,49 @@ class TstSocialExport : public QObject
         QVERIFY2(outcome.errors[0].endsWith(QStringLiteral(": File too large.")),
                  qPrintable(outcome.errors[0]));
         QCOMPARE(entries(out), QStringList());
+    }
+
+    // The count shown climbs with the slides: none is begun more than four
+    // ahead of it, so slides finish one after another, not all at the end.
+    void theCountFollowsTheSlidesFinished_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        for (const char* exporter : {"carousel jpg", "carousel png", "carousel zip"})
+            QTest::newRow(exporter) << exporter;
+    }
+
+    void theCountFollowsTheSlidesFinished()
+    {
+        QFETCH(QString, exporter);
+        QTemporaryDir dir;
+        const int slides = 8;
+        const AlbumAssetMap assets = noisePhotographs(dir.path(), slides, QSize(120, 90));
+        const Album document = pagesFor(exporter, slides, QSizeF(40, 30), 72);
+        std::atomic<int> told{0};
+        QList<int> shown; // the count when each slide was begun
+        std::mutex guard;
+        socialexport::setBeforePaint([&](int slide) {
+            const std::lock_guard lock(guard);
+            shown.append(slide - told.load());
+        });
+        SocialExportOptions o;
+        o.folder = dir.filePath("out");
+        o.format = exporter.endsWith(u"png") ? QStringLiteral("png") : QStringLiteral("jpg");
+        o.archive = exporter.endsWith(u"zip");
+        QList<int> counts;
+        std::atomic<bool> cancel{false};
+        const SocialExportSummary summary =
+            socialexport::run(document, assets, o, cancel, [&](int done, int total) {
+                QCOMPARE(total, slides);
+                counts.append(done);
+                told.store(done);
+            });
+        socialexport::setBeforePaint({});
+        QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+        QCOMPARE(counts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(shown.size(), slides);
+        for (int ahead : shown)
+            QVERIFY2(ahead <= 4, qPrintable(QString::number(ahead)));
     }
 
     // Names from a document's name are visible, whole and distinct: no hidden
