@@ -207,15 +207,13 @@ class TemplateController : public QObject
     // by layer of laid), or of the frame of brought that holds its photograph;
     // texts and shapes keep their places in the stack.
     static QList<AlbumLayer> merged(const QList<AlbumLayer>& before, QList<AlbumLayer> laid,
-                                    const QList<int>& from,
-                                    const QList<AlbumLayer>& brought = {});
+                                    const QList<int>& from, const QList<AlbumLayer>& brought = {});
     QStringList cleaned(const QStringList& assetIds) const;
     AlbumSpread probe(const AlbumSpread& spread, const QStringList& photos) const;
     // The spread laid out with these photographs; one brought from another
     // spread keeps the look of its frame among brought.
     LaidSpread layoutSpread(const Album& album, const AlbumSpread& spread,
-                            const QStringList& photos,
-                            const QList<AlbumLayer>& brought = {}) const;
+                            const QStringList& photos, const QList<AlbumLayer>& brought = {}) const;
     bool place(const QString& id, bool relayout);
     // Commits the album; only a kept change remembers its layouts (spread id →
     // template id).

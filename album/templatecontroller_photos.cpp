@@ -110,7 +110,7 @@ int TemplateController::emptyFrames(const AlbumSpread& spread)
 }
 
 QList<int> TemplateController::byPhoto(const QList<AlbumLayer>& before,
-                                      const QList<AlbumLayer>& laid)
+                                       const QList<AlbumLayer>& laid)
 {
     QList<int> from(laid.size(), -1);
     QList<bool> taken(before.size(), false);
@@ -359,9 +359,9 @@ bool TemplateController::movePhotos(const QStringList& assetIds, int from, int t
     for (const QString& id : ids)
         if (!parts.photos.contains(id)) parts.photos.append(id);
     // A photograph from another spread brings its frame's look along.
-    const LaidSpread laid = layoutSpread(album, destination, parts.photos,
-                                         from >= 0 ? album.spreads.at(from).layers
-                                                   : QList<AlbumLayer>{});
+    const LaidSpread laid =
+        layoutSpread(album, destination, parts.photos,
+                     from >= 0 ? album.spreads.at(from).layers : QList<AlbumLayer>{});
     if (!laid.ok) return fail(laid.error);
 
     putSource();

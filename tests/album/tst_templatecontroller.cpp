@@ -946,8 +946,8 @@ class TestTemplateController : public QObject
                                        before.gutterMm));
         }
         if (trigger == "relaid") {
-            expected = albumops::resizedAlbum(before, 2 * before.pageWidthMm, before.pageHeightMm,
-                                              false);
+            expected =
+                albumops::resizedAlbum(before, 2 * before.pageWidthMm, before.pageHeightMm, false);
             int unlaid = -1;
             const Album laid = desk.templates->relaidOut(expected, &unlaid);
             QCOMPARE(unlaid, 0);

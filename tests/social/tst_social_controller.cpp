@@ -505,8 +505,9 @@ class TstSocialController : public QObject
         const double h = slide.height();
         const AlbumLayer edited = test::withOwnLook(
             frame(QRectF(slide.left() + 0.1 * w, 0.1 * h, 0.4 * w, 0.4 * h), ids.at(0)));
-        const AlbumLayer caption = albumops::makeText(
-            QRectF(slide.left() + 0.05 * w, 0.93 * h, 0.3 * w, 0.05 * h), QStringLiteral("Caption"));
+        const AlbumLayer caption =
+            albumops::makeText(QRectF(slide.left() + 0.05 * w, 0.93 * h, 0.3 * w, 0.05 * h),
+                               QStringLiteral("Caption"));
         const QList<AlbumLayer> designed = {
             backdrop, edited,
             frame(QRectF(slide.left() + 0.5 * w, 0.5 * h, 0.4 * w, 0.4 * h), ids.at(1)),
@@ -551,8 +552,8 @@ class TstSocialController : public QObject
         QStringList said;
         for (const QList<QVariant>& note : std::as_const(rig.notices))
             said << note.at(0).toString();
-        const int empties = int(std::count_if(placed.cbegin(), placed.cend(),
-                                              [](const AlbumLayer& l) { return l.asset.isEmpty(); }));
+        const int empties = int(std::count_if(
+            placed.cbegin(), placed.cend(), [](const AlbumLayer& l) { return l.asset.isEmpty(); }));
         QCOMPARE(said.contains(QStringLiteral("1 empty frame was taken off by the new layout. "
                                               "Undo brings it back.")),
                  empties == 0);
@@ -687,10 +688,10 @@ class TstSocialController : public QObject
         const QRectF canvas = rig.slide(0);
         AlbumLayer backdrop = albumops::makeShape(canvas, QStringLiteral("rect"));
         backdrop.fill = QStringLiteral("#ff0000");
-        const AlbumLayer edited = test::withOwnLook(frame(
-            QRectF(canvas.left() + 0.1 * canvas.width(), 0.1 * canvas.height(),
-                   0.4 * canvas.width(), 0.4 * canvas.height()),
-            ids.at(0)));
+        const AlbumLayer edited = test::withOwnLook(
+            frame(QRectF(canvas.left() + 0.1 * canvas.width(), 0.1 * canvas.height(),
+                         0.4 * canvas.width(), 0.4 * canvas.height()),
+                  ids.at(0)));
         const AlbumLayer caption = albumops::makeText(
             QRectF(canvas.left() + 1, canvas.bottom() - 3, 10, 2), QStringLiteral("Caption"));
         const QRectF small(canvas.left() + 0.6 * canvas.width(), 0.6 * canvas.height(),
