@@ -50,10 +50,7 @@ bool AlbumController::setSpec(double width, double height, const QString& unit, 
                     true);
         return false;
     }
-    const auto sized = [](double side) {
-        return side >= AlbumSpec::kMinPageMm && side <= AlbumSpec::kMaxPageMm;
-    };
-    if (!sized(widthMm) || !sized(heightMm)) {
+    if (!AlbumSpec::pageSideFits(widthMm) || !AlbumSpec::pageSideFits(heightMm)) {
         emit notify(QStringLiteral("A page must be between 20 and 3000 mm on each side."), true);
         return false;
     }

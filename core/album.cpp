@@ -249,6 +249,12 @@ bool AlbumSpec::isValid() const
         && dpi >= kMinDpi && dpi <= kMaxDpi;
 }
 
+QString AlbumSpec::pageReplacement() const
+{
+    return QStringLiteral("page size (now %1 × %2 mm)")
+        .arg(generalNumber(widthMm), generalNumber(heightMm));
+}
+
 QList<std::pair<QString, QString>> AlbumSpec::toSettings() const
 {
     return {
@@ -290,12 +296,10 @@ AlbumSpec AlbumSpec::fromSettings(const QHash<QString, QString>& settings, QStri
     // endless page.
     spec.widthMm = number("album.width_mm", defaults.widthMm);
     spec.heightMm = number("album.height_mm", defaults.heightMm);
-    const auto usable = [](double side) { return side >= kMinPageMm && side <= kMaxPageMm; };
-    if (!usable(spec.widthMm) || !usable(spec.heightMm)) {
+    if (!pageSideFits(spec.widthMm) || !pageSideFits(spec.heightMm)) {
         spec.widthMm = defaults.widthMm;
         spec.heightMm = defaults.heightMm;
-        replace(QStringLiteral("page size (now %1 × %2 mm)")
-                    .arg(generalNumber(defaults.widthMm), generalNumber(defaults.heightMm)));
+        replace(defaults.pageReplacement());
     }
     spec.unit = text("album.unit", defaults.unit);
     {

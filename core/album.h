@@ -102,6 +102,10 @@ struct AlbumSpec {
     static constexpr double kMaxPageMm = 3000;
 
     bool isValid() const;
+    // Whether a page side lies within the album size dialog's limits.
+    static bool pageSideFits(double side) { return side >= kMinPageMm && side <= kMaxPageMm; }
+    // What a page size read out of range was replaced by: this one.
+    QString pageReplacement() const;
     // The ten (key, text) settings in their stored order.
     QList<std::pair<QString, QString>> toSettings() const;
     // Reads the settings; absent keys take their defaults, and so do values

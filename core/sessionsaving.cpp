@@ -172,6 +172,16 @@ Status ProjectSession::load()
 
     m_membershipChanged = false;
     m_nameDirty = m_specDirty = m_binsDirty = m_albumsDirty = false;
+    // The album's page holds to the size dialog's limits as its settings do;
+    // one outside them opens at the settings' size, written with the next save.
+    if (haveAlbum &&
+        (!AlbumSpec::pageSideFits(m_album.pageWidthMm) ||
+         !AlbumSpec::pageSideFits(m_album.pageHeightMm))) {
+        m_album.pageWidthMm = m_spec.widthMm;
+        m_album.pageHeightMm = m_spec.heightMm;
+        m_albumsDirty = true;
+        if (!replaced.contains(m_spec.pageReplacement())) replaced.append(m_spec.pageReplacement());
+    }
     m_dirtyMarks.clear();
     m_dirtyMetadata.clear();
     m_dirtyEdits.clear();

@@ -120,6 +120,15 @@ class TestSession : public QObject
         return made.ok() ? std::move(*made.value) : nullptr;
     }
 
+    // The closed project file changed by one statement, as another program
+    // might write it.
+    void forgeFile(const QString& file, const QString& sql, const QList<QVariant>& values)
+    {
+        Database db;
+        QVERIFY(db.open(file, Database::Journal::Delete).ok);
+        QVERIFY(db.exec(sql, values).ok);
+    }
+
     Session reopen(Session& s)
     {
         const QString file = s->file().path();
@@ -702,7 +711,13 @@ class TestSession : public QObject
         QTest::newRow("dpi 99999") << dpi << "99999" << made << 300 << true;
         QTest::newRow("dpi abc") << dpi << "abc" << made << 300 << true;
         QTest::newRow("dpi 2400 is kept") << dpi << "2400" << made << 2400 << false;
-        QTest::newRow("width 0.5 is kept") << width << "0.5" << QSizeF(0.5, 300) << 240 << false;
+        // The album size dialog's limits, 20 to 3000 mm a side.
+        QTest::newRow("width 0.5") << width << "0.5" << fallback << 240 << true;
+        QTest::newRow("width 19.99") << width << "19.99" << fallback << 240 << true;
+        QTest::newRow("height 3000.01") << height << "3000.01" << fallback << 240 << true;
+        QTest::newRow("width 20 is kept") << width << "20" << QSizeF(20, 300) << 240 << false;
+        QTest::newRow("height 3000 is kept")
+            << height << "3000" << QSizeF(200, 3000) << 240 << false;
     }
 
     void unreadableAlbumSettingsOpenAsTheDefaults()
@@ -718,13 +733,8 @@ class TestSession : public QObject
         spec.heightMm = 300;
         spec.dpi = 240;
         QVERIFY(ProjectSession::create(file, QStringLiteral("Odd"), spec).ok());
-        {
-            Database db;
-            QVERIFY(db.open(file, Database::Journal::Delete).ok);
-            QVERIFY(db.exec(QStringLiteral("UPDATE project_settings SET value = ? WHERE key = ?"),
-                            {value, key})
-                        .ok);
-        }
+        forgeFile(file, QStringLiteral("UPDATE project_settings SET value = ? WHERE key = ?"),
+                  {value, key});
 
         auto opened = ProjectSession::open(file);
         QVERIFY(opened.ok());
@@ -749,6 +759,57 @@ class TestSession : public QObject
         QVERIFY(back->loadNotice().isEmpty());
         QCOMPARE(QSizeF(back->spec().widthMm, back->spec().heightMm), size);
         QCOMPARE(back->album().dpi, dpi);
+    }
+
+    void albumPagesOutsideTheLimitsOpenAtTheSettingsSize_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("a thousandth of a millimetre") << "page_width_mm" << 0.001 << true;
+        QTest::newRow("a kilometre") << "page_height_mm" << 1e6 << true;
+        QTest::newRow("just under the smallest") << "page_width_mm" << 19.99 << true;
+        QTest::newRow("the smallest is kept") << "page_width_mm" << 20.0 << false;
+        QTest::newRow("the largest is kept") << "page_height_mm" << 3000.0 << false;
+    }
+
+    void albumPagesOutsideTheLimitsOpenAtTheSettingsSize()
+    {
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        QFETCH(bool, replaced);
+        const QString file = path(QStringLiteral("page-%1.brevobook").arg(++m_projects));
+        AlbumSpec spec;
+        spec.widthMm = 200;
+        spec.heightMm = 300;
+        {
+            auto made = ProjectSession::create(file, QStringLiteral("Odd"), spec);
+            QVERIFY(made.ok());
+            Session s = std::move(*made.value);
+            QVERIFY(s->ensureAlbum().ok);
+            QVERIFY(s->save().ok);
+        }
+        forgeFile(file, QStringLiteral("UPDATE albums SET %1 = ?").arg(column), {value});
+
+        auto opened = ProjectSession::open(file);
+        QVERIFY(opened.ok());
+        Session s = std::move(*opened.value);
+        const QSizeF kept =
+            column == QLatin1String("page_width_mm") ? QSizeF(value, 300) : QSizeF(200, value);
+        QCOMPARE(QSizeF(s->album().pageWidthMm, s->album().pageHeightMm),
+                 replaced ? QSizeF(200, 300) : kept);
+        QCOMPARE(s->loadNotice().isEmpty(), !replaced);
+        if (replaced)
+            QVERIFY2(s->loadNotice().contains(QStringLiteral("page size (now 200 × 300 mm)")),
+                     qPrintable(s->loadNotice()));
+        // The replacement is what the next save writes.
+        const Status saved = s->save();
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        Session back = reopen(s);
+        QVERIFY(back);
+        QVERIFY(back->loadNotice().isEmpty());
+        QCOMPARE(QSizeF(back->album().pageWidthMm, back->album().pageHeightMm),
+                 replaced ? QSizeF(200, 300) : kept);
     }
 
     // The way out when the project's own file can no longer be written.
