@@ -384,20 +384,22 @@ class TstSocialExport : public QObject
 
         const Album out = collage::applied(document, s, {QStringLiteral("p"), QStringLiteral("q")},
                                            kNaN, -2, QStringLiteral("#123456"));
+        // The new frames take the old one's place in the stack, between the text and the shape.
         const QList<AlbumLayer>& layers = out.spreads[0].layers;
         QCOMPARE(layers.size(), 5);
+        QCOMPARE(layers[0], text);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(layers[i].kind, AlbumLayer::Frame);
-            QCOMPARE(layers[i].rect, s.rects[i]);
-            QCOMPARE(layers[i].cornerRadius, 0.0);
-            QCOMPARE(layers[i].borderWidth, 0.0);
-            QCOMPARE(layers[i].borderColor, QStringLiteral("#123456"));
-            QVERIFY(layers[i].id != old.id);
+            const AlbumLayer& made = layers[i + 1];
+            QCOMPARE(made.kind, AlbumLayer::Frame);
+            QCOMPARE(made.rect, s.rects[i]);
+            QCOMPARE(made.cornerRadius, 0.0);
+            QCOMPARE(made.borderWidth, 0.0);
+            QCOMPARE(made.borderColor, QStringLiteral("#123456"));
+            QVERIFY(made.id != old.id);
         }
-        QCOMPARE(layers[0].asset, QStringLiteral("p"));
-        QCOMPARE(layers[1].asset, QStringLiteral("q"));
-        QVERIFY(layers[2].asset.isEmpty());
-        QCOMPARE(layers[3], text);
+        QCOMPARE(layers[1].asset, QStringLiteral("p"));
+        QCOMPARE(layers[2].asset, QStringLiteral("q"));
+        QVERIFY(layers[3].asset.isEmpty());
         QCOMPARE(layers[4], shape);
     }
 
