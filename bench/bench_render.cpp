@@ -20,12 +20,14 @@
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
+#include "formats.h"
 #include "foundation.h"
 #include "machineload.h"
 #include "photoload.h"
 #include "render.h"
 #include "timing.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -305,6 +307,70 @@ bool timePreview(const QString& dng, const DevelopSettings& recipe)
     return true;
 }
 
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double statusMegabytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+// Starts the peak memory afresh at what the process holds now; that amount.
+double resetPeakMegabytes()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+    return statusMegabytes("VmRSS");
+}
+
+// A PNG of a white picture of side × side pixels, one bit a pixel, so that
+// making it takes little memory.
+QByteArray whitePng(int side)
+{
+    QImage picture(side, side, QImage::Format_Mono);
+    picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    picture.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Removal strokes carrying mask pictures against the typical render: 128
+// strokes each with a 64 x 64 white picture at full size, and one stroke with
+// a 16384 x 16384 white picture at 256 px, with the growth of the peak memory.
+bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
+{
+    const Result<ImageBuffer> photo = photo::load(dng, 0);
+    if (!photo.ok()) return false;
+    HealStroke huge;
+    huge.maskPng = whitePng(16384);
+    DevelopSettings oneHuge = typical;
+    oneHuge.heal = {huge};
+    const double before = resetPeakMegabytes();
+    const double hugeSmall = renderMilliseconds(*photo.value, oneHuge, 256, 1);
+    const double hugeGrowth = statusMegabytes("VmHWM") - before;
+    HealStroke small;
+    small.maskPng = whitePng(64);
+    DevelopSettings many = typical;
+    for (int i = 0; i < 128; ++i)
+        many.heal.append(small);
+    const double plain = renderMilliseconds(*photo.value, typical, 0);
+    const double manyFull = renderMilliseconds(*photo.value, many, 0, 1);
+    if (std::min({hugeSmall, plain, manyFull}) < 0) return false;
+    std::printf("128 removal strokes with 64 x 64 mask pictures: %.0f ms, typical %.0f ms, ratio "
+                "%.2f (goal <= 2)\n",
+                manyFull, plain, manyFull / plain);
+    std::printf("one removal stroke with a 16384 x 16384 mask picture (%lld KB) at 256 px: %.0f ms, "
+                "peak memory grew by %.0f MB\n",
+                static_cast<long long>(huge.maskPng.size() / 1024), hugeSmall, hugeGrowth);
+    return true;
+}
+
 template <typename F> double millisecondsOf(F&& run)
 {
     QElapsedTimer timer;
@@ -328,6 +394,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString dng = QDir(folder).filePath(QStringLiteral("bench.dng"));
+    // "--removal-masks" times only the removals with mask pictures, under the
+    // program's own limits for pictures.
+    if (argc > 2 && qstrcmp(argv[2], "--removal-masks") == 0) {
+        formats::configureImageIo();
+        if (!test::writeDng(dng, scene()) || !timeMaskRemovals(dng, typicalRecipe())) {
+            std::fprintf(stderr, "the removals with mask pictures failed\n");
+            return 1;
+        }
+        return 0;
+    }
     const QString ours = QDir(folder).filePath(QStringLiteral("brevolinta.jpg"));
     const QString theirs = QDir(folder).filePath(QStringLiteral("darktable.jpg"));
     const QString lossless = QDir(folder).filePath(QStringLiteral("brevolinta.png"));

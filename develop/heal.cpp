@@ -27,10 +27,13 @@ constexpr int kMinFillSide = 8;
 // The dabs of one stroke visit at most this many pictures' worth of pixels; a
 // longer stroke has its dabs spaced further apart.
 constexpr double kStrokeWorkPictures = 16;
-// Each clone stroke rewrites its box. A recipe whose clones together would
-// rewrite more than this many pictures' worth is retouched on the picture
-// reduced until they do not, and brought back to full size.
-constexpr double kCloneWorkPictures = 8;
+// Each clone stroke rewrites its box; a removal passes over its region about
+// kRemovalPasses times (the mask, the copy in and out, the fill). A recipe
+// whose strokes together would rewrite more than this many pictures' worth is
+// retouched on the picture reduced until they do not, and brought back to
+// full size.
+constexpr double kRetouchWorkPictures = 8;
+constexpr double kRemovalPasses = 6;
 
 // The stroke's numbers within the ranges a stored recipe allows; one that is
 // not finite takes its default.
@@ -133,15 +136,19 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     if (std::none_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; })) return;
     const int w = region.width(), h = region.height();
     ImageBuffer roi(w, h);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
-                    pixelAt(roi, 0, y));
+    parallelRows(h, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
+                        pixelAt(roi, 0, y));
+    });
     fillRoi(roi, mask, w, h, seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (mask[static_cast<size_t>(y) * w + x])
-                std::copy_n(pixelAt(roi, x, y), 3,
-                            pixelAt(result, region.left + x, region.top + y));
+    parallelRows(h, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            for (int x = 0; x < w; ++x)
+                if (mask[static_cast<size_t>(y) * w + x])
+                    std::copy_n(pixelAt(roi, x, y), 3,
+                                pixelAt(result, region.left + x, region.top + y));
+    });
 }
 
 void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide)
@@ -226,41 +233,55 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
     return out;
 }
 
-void removeMaskPicture(ImageBuffer& image, const QImage& picture, double pad, int growth,
+// A removal's mask picture, decoded once for the picture's size, with the
+// bounds of its painted part in shares of its sides (empty when nothing is).
+struct MaskPicture {
+    QImage picture;
+    QRectF painted;
+};
+
+MaskPicture maskPictureOf(const HealStroke& stroke, int width, int height)
+{
+    MaskPicture m;
+    if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) return m;
+    m.picture = develop::decodeStoredPictureFor(stroke.maskPng, width, height, &m.painted);
+    return m;
+}
+
+// The box of the picture's pixels a mask picture removes, grown by pad.
+Rect boxOf(const MaskPicture& m, double pad, int w, int h)
+{
+    if (m.painted.isEmpty()) return {0, 0, -1, -1};
+    return clippedTo({floorToInt(m.painted.left() * w - pad), floorToInt(m.painted.top() * h - pad),
+                      ceilToInt(m.painted.right() * w + pad),
+                      ceilToInt(m.painted.bottom() * h + pad)},
+                     w, h);
+}
+
+void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
                        std::uint32_t seed)
 {
+    const QImage& picture = mask.picture;
     const int pw = picture.width(), ph = picture.height();
-    int minCol = pw, maxCol = -1, minRow = ph, maxRow = -1;
-    for (int y = 0; y < ph; ++y) {
-        const uchar* line = picture.constScanLine(y);
-        for (int x = 0; x < pw; ++x) {
-            if (line[x] < 128) continue;
-            minCol = std::min(minCol, x);
-            maxCol = std::max(maxCol, x);
-            minRow = std::min(minRow, y);
-            maxRow = std::max(maxRow, y);
-        }
-    }
-    if (maxCol < 0) return;
-
     const int w = image.width, h = image.height;
-    const Rect box = clippedTo({floorToInt(static_cast<double>(minCol) * w / pw - pad),
-                                floorToInt(static_cast<double>(minRow) * h / ph - pad),
-                                ceilToInt(static_cast<double>(maxCol + 1) * w / pw + pad),
-                                ceilToInt(static_cast<double>(maxRow + 1) * h / ph + pad)},
-                               w, h);
+    const Rect box = boxOf(mask, pad, w, h);
     if (box.empty()) return;
     const Rect region = regionAround(box, w, h);
     const int rw = region.width(), rh = region.height();
     std::vector<std::uint8_t> raw(static_cast<size_t>(rw) * rh, 0);
-    for (int y = 0; y < rh; ++y) {
-        const int row = std::min(static_cast<int>((region.top + y + 0.5) * ph / h), ph - 1);
-        const uchar* line = picture.constScanLine(row);
-        for (int x = 0; x < rw; ++x) {
-            const int col = std::min(static_cast<int>((region.left + x + 0.5) * pw / w), pw - 1);
-            raw[static_cast<size_t>(y) * rw + x] = line[col] >= 128 ? 1 : 0;
+    std::vector<int> columns(static_cast<size_t>(rw));
+    for (int x = 0; x < rw; ++x)
+        columns[static_cast<size_t>(x)] =
+            std::min(static_cast<int>((region.left + x + 0.5) * pw / w), pw - 1);
+    parallelRows(rh, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const int row = std::min(static_cast<int>((region.top + y + 0.5) * ph / h), ph - 1);
+            const uchar* line = picture.constScanLine(row);
+            for (int x = 0; x < rw; ++x)
+                raw[static_cast<size_t>(y) * rw + x] =
+                    line[columns[static_cast<size_t>(x)]] >= 128 ? 1 : 0;
         }
-    }
+    });
     fillRegion(image, region, grown(raw, rw, rh, growth), seed);
 }
 
@@ -565,7 +586,8 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
     room.stale = box;
 }
 
-ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& strokes)
+ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& strokes,
+                         const std::vector<MaskPicture>& pictures)
 {
     ImageBuffer result;
     result.width = source.width;
@@ -581,8 +603,9 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
     CloneRoom cloneRoom;
-    for (const HealStroke& stroke :
-         strokes.first(std::min(strokes.size(), recipe::kMaxHealStrokes))) {
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    for (qsizetype i = 0; i < count; ++i) {
+        const HealStroke& stroke = strokes.at(i);
         const std::uint32_t seed = ++counter;
         if (stroke.redEye) {
             if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);
@@ -591,8 +614,8 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         }
         // A mask picture, when there is one, replaces the points of a removal.
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
-            const QImage picture = develop::decodeStoredPicture(stroke.maskPng);
-            if (!picture.isNull()) removeMaskPicture(result, picture, pad, growth, seed);
+            const MaskPicture& mask = pictures[static_cast<size_t>(i)];
+            if (!mask.picture.isNull()) removeMaskPicture(result, mask, pad, growth, seed);
             cloneRoom.changed();
             continue;
         }
@@ -621,20 +644,42 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     return result;
 }
 
-// How many pictures' worth of pixels the clone strokes rewrite: the sum of
-// their boxes over the picture's area.
-double cloneWork(const QList<HealStroke>& strokes, int width, int height)
+// How many pictures' worth of pixels the retouching rewrites: the sum of the
+// clones' boxes and, counted kRemovalPasses times, of the removals' regions,
+// over the picture's area.
+double retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
+                   int width, int height)
 {
     const double longSide = std::max(width, height);
+    const double pad = std::max(0.008 * longSide, 3.0);
     double area = 0;
     std::vector<QPointF> path;
-    for (const HealStroke& stroke :
-         strokes.first(std::min(strokes.size(), recipe::kMaxHealStrokes))) {
-        if (stroke.redEye || !stroke.clone || stroke.points.isEmpty()) continue;
+    const auto add = [&](const Rect& box, double passes) {
+        if (!box.empty()) area += passes * box.width() * box.height();
+    };
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    for (qsizetype i = 0; i < count; ++i) {
+        const HealStroke& stroke = strokes.at(i);
+        if (stroke.redEye) continue;
+        if (!stroke.clone && !stroke.maskPng.isEmpty()) {
+            const MaskPicture& mask = pictures[static_cast<size_t>(i)];
+            if (!mask.picture.isNull())
+                add(regionAround(boxOf(mask, pad, width, height), width, height),
+                    kRemovalPasses);
+            continue;
+        }
+        if (stroke.points.isEmpty()) continue;
         const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
-        dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
-        const Rect box = boxAround(path, brush, width, height);
-        if (!box.empty()) area += static_cast<double>(box.width()) * box.height();
+        if (stroke.clone) {
+            dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
+            add(boxAround(path, brush, width, height), 1);
+            continue;
+        }
+        path.clear();
+        for (const QPointF& p : stroke.points)
+            path.push_back(dabs::inPixels(p, width, height));
+        const double reach = brush + std::max(0.15 * brush, 2.0);
+        add(regionAround(boxAround(path, reach, width, height), width, height), kRemovalPasses);
     }
     return area / (static_cast<double>(width) * height);
 }
@@ -689,13 +734,20 @@ ImageBuffer enlarged(const ImageBuffer& small, int width, int height)
 
 ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& strokes)
 {
-    if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes);
-    const double work = cloneWork(strokes, source.width, source.height);
-    if (work <= kCloneWorkPictures) return applyStrokes(source, strokes);
-    const double scale = std::sqrt(kCloneWorkPictures / work);
+    // Each mask picture is decoded once, for the work and for the removal.
+    std::vector<MaskPicture> pictures;
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    pictures.reserve(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        pictures.push_back(maskPictureOf(strokes.at(i), source.width, source.height));
+    if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes, pictures);
+    const double work = retouchWork(strokes, pictures, source.width, source.height);
+    if (work <= kRetouchWorkPictures) return applyStrokes(source, strokes, pictures);
+    const double scale = std::sqrt(kRetouchWorkPictures / work);
     const int side =
         std::max(static_cast<int>(std::max(source.width, source.height) * scale), kMinFillSide);
-    return enlarged(applyStrokes(source.scaledToFit(side), strokes), source.width, source.height);
+    return enlarged(applyStrokes(source.scaledToFit(side), strokes, pictures), source.width,
+                    source.height);
 }
 
 } // namespace
@@ -714,8 +766,10 @@ void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int wid
         mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         return;
     // A matching place is searched on a reduced copy and taken at full size,
-    // grain and all; synthesis is left for holes too large to have one.
-    if (transplant(region, mask, seed)) return;
+    // grain and all; synthesis is left for holes too large to have one. A
+    // hole of more than half the region leaves no room for a place beside it.
+    const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
+    if (2 * static_cast<size_t>(holes) <= mask.size() && transplant(region, mask, seed)) return;
     const int longSide = std::max(width, height);
     if (longSide <= kMaxFillSide) {
         fill(region, mask, seed);
@@ -750,14 +804,16 @@ void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int wid
     }
     fill(reduced, reducedMask, seed);
 
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (!mask[static_cast<size_t>(y) * width + x]) continue;
-            reduced.sample(static_cast<double>(rw) * (x + 0.5) / width - 0.5,
-                           static_cast<double>(rh) * (y + 0.5) / height - 0.5,
-                           pixelAt(region, x, y));
+    parallelRows(height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (!mask[static_cast<size_t>(y) * width + x]) continue;
+                reduced.sample(static_cast<double>(rw) * (x + 0.5) / width - 0.5,
+                               static_cast<double>(rh) * (y + 0.5) / height - 0.5,
+                               pixelAt(region, x, y));
+            }
         }
-    }
+    });
 }
 
 } // namespace brevo::heal

@@ -3,6 +3,14 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <png.h>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
 namespace brevo::develop
 {
 
@@ -21,6 +29,148 @@ QImage decodeStoredPicture(const QByteArray& png)
     const QImage image = reader.read();
     if (image.isNull()) return {};
     return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+namespace
+{
+
+struct Bytes {
+    const QByteArray* data = nullptr;
+    qsizetype at = 0;
+};
+
+void readBytes(png_structp png, png_bytep out, size_t length)
+{
+    auto* bytes = static_cast<Bytes*>(png_get_io_ptr(png));
+    if (qsizetype(length) > bytes->data->size() - bytes->at) png_error(png, "the data ends early");
+    std::memcpy(out, bytes->data->constData() + bytes->at, length);
+    bytes->at += qsizetype(length);
+}
+
+void failed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void warned(png_structp, png_const_charp) {}
+
+// The painted bounds of rows in pixels, grown row by row.
+struct Painted {
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+
+    void add(const uchar* row, int width, int y)
+    {
+        for (int x = 0; x < width; ++x) {
+            if (row[x] < 128) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    QRectF share(int width, int height) const
+    {
+        if (right < 0) return {};
+        return QRectF(QPointF(double(left) / width, double(top) / height),
+                      QPointF(double(right + 1) / width, double(bottom + 1) / height));
+    }
+};
+
+// The source index a sample of to takes from, nearest to its centre.
+int nearest(int index, int from, int to)
+{
+    return std::min(static_cast<int>((index + 0.5) * from / to), from - 1);
+}
+
+// A whole picture brought to its samples; for pictures the rows cannot be read of.
+QImage sampled(const QImage& picture, int width, int height, QRectF* painted)
+{
+    const int pw = picture.width(), ph = picture.height();
+    if (painted) {
+        Painted bounds;
+        for (int y = 0; y < ph; ++y)
+            bounds.add(picture.constScanLine(y), pw, y);
+        *painted = bounds.share(pw, ph);
+    }
+    const int sw = std::min(pw, width), sh = std::min(ph, height);
+    if (sw == pw && sh == ph) return picture;
+    QImage out(sw, sh, QImage::Format_Grayscale8);
+    for (int y = 0; y < sh; ++y) {
+        const uchar* from = picture.constScanLine(nearest(y, ph, sh));
+        uchar* to = out.scanLine(y);
+        for (int x = 0; x < sw; ++x)
+            to[x] = from[nearest(x, pw, sw)];
+    }
+    return out;
+}
+
+// libpng leaves by a long jump on damaged data; nothing here owns memory
+// that the jump would leak.
+bool readRows(png_structp png, png_infop info, int width, int height, QImage& out,
+              std::vector<uchar>& row, Painted& bounds, bool& interlaced)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    const int pw = static_cast<int>(png_get_image_width(png, info));
+    const int ph = static_cast<int>(png_get_image_height(png, info));
+    interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    if (interlaced || pw < 1 || ph < 1 || pw > kMaxStoredPictureSide ||
+        ph > kMaxStoredPictureSide)
+        return false;
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    if (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR)
+        png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(pw)) return false;
+    const int sw = std::min(pw, width), sh = std::min(ph, height);
+    out = QImage(sw, sh, QImage::Format_Grayscale8);
+    if (out.isNull()) return false;
+    row.resize(size_t(pw));
+    int next = 0;
+    for (int y = 0; y < ph; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        bounds.add(row.data(), pw, y);
+        while (next < sh && nearest(next, ph, sh) == y) {
+            uchar* to = out.scanLine(next++);
+            for (int x = 0; x < sw; ++x)
+                to[x] = row[size_t(nearest(x, pw, sw))];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QImage decodeStoredPictureFor(const QByteArray& png, int width, int height, QRectF* painted)
+{
+    if (painted) *painted = QRectF();
+    if (png.isEmpty() || width < 1 || height < 1) return {};
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, warned);
+    png_infop info = reader ? png_create_info_struct(reader) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&reader, nullptr, nullptr);
+        return {};
+    }
+    Bytes bytes{&png, 0};
+    png_set_read_fn(reader, &bytes, readBytes);
+    QImage out;
+    std::vector<uchar> row;
+    Painted bounds;
+    bool interlaced = false;
+    const bool read = readRows(reader, info, width, height, out, row, bounds, interlaced);
+    const int pw = static_cast<int>(png_get_image_width(reader, info));
+    const int ph = static_cast<int>(png_get_image_height(reader, info));
+    png_destroy_read_struct(&reader, &info, nullptr);
+    if (read) {
+        if (painted) *painted = bounds.share(pw, ph);
+        return out;
+    }
+    // An interlaced picture holds no row whole until its last pass.
+    if (!interlaced) return {};
+    const QImage whole = decodeStoredPicture(png);
+    return whole.isNull() ? QImage() : sampled(whole, width, height, painted);
 }
 
 } // namespace brevo::develop

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 
 namespace brevo::develop
 {
@@ -14,5 +15,13 @@ inline constexpr int kMaxStoredPictureSide = 16384;
 // that are not a PNG and pictures larger than kMaxStoredPictureSide on a side give
 // a null picture: the member counts as unreadable.
 QImage decodeStoredPicture(const QByteArray& png);
+
+// The same picture as it is sampled at width × height, nearest pixel to each
+// pixel centre: a picture larger than that keeps only the rows and columns
+// those samples take, read a row at a time, so that it costs the memory of
+// that size rather than its own. painted, when given, receives the bounds of
+// its pixels of 128 and more in shares of its sides (empty when none).
+QImage decodeStoredPictureFor(const QByteArray& png, int width, int height,
+                              QRectF* painted = nullptr);
 
 } // namespace brevo::develop

@@ -7,6 +7,7 @@
 #include "imagebuffer.h"
 #include "masks.h"
 #include "memorylimit.h"
+#include "recipelimits.h"
 #include "render.h"
 
 #include <QBuffer>
@@ -215,6 +216,8 @@ class RenderTest : public QObject
     void seedFollowsPlaceInList();
     void removalCarriesTextureAndLightAcrossTheEdge_data();
     void removalCarriesTextureAndLightAcrossTheEdge();
+    void removalsBeyondTheirWorkStillRemove_data();
+    void removalsBeyondTheirWorkStillRemove();
     void strokesFollowOneAnother_data();
     void strokesFollowOneAnother();
     void cloneFollowsPath_data();
@@ -535,6 +538,37 @@ void RenderTest::removalCarriesTextureAndLightAcrossTheEdge()
     QVERIFY2(std::abs(waterHealed - waterAround) < 0.05, qPrintable(figures));
     QVERIFY2(waterGrain > 0.5 * grainAround && waterGrain < 1.6 * grainAround,
              qPrintable(figures));
+}
+
+void RenderTest::removalsBeyondTheirWorkStillRemove_data()
+{
+    QTest::addColumn<int>("strokes");
+    QTest::newRow("one stroke") << 1;
+    QTest::newRow("the most a recipe holds") << static_cast<int>(recipe::kMaxHealStrokes);
+}
+
+void RenderTest::removalsBeyondTheirWorkStillRemove()
+{
+    // Strokes whose mask pictures cover a bright spot: however many, the spot
+    // is gone and the picture keeps its size and the light around it.
+    QFETCH(int, strokes);
+    ImageBuffer picture(320, 200);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0.3f);
+    for (int y = 90; y < 110; ++y)
+        for (int x = 150; x < 170; ++x)
+            std::fill_n(picture.pixels.begin() + (y * 320 + x) * 3, 3, 1.0f);
+    QImage mask = greyPicture(64, 40, 0);
+    QPainter(&mask).fillRect(QRect(28, 16, 8, 8), Qt::white);
+    HealStroke s;
+    s.maskPng = png(mask);
+    const ImageBuffer out = heal::apply(picture, QList<HealStroke>(strokes, s));
+    QCOMPARE(out.width, 320);
+    QCOMPARE(out.height, 200);
+    float brightest = 0.0f;
+    for (int y = 80; y < 120; ++y)
+        for (int x = 140; x < 180; ++x)
+            brightest = std::max(brightest, at(out, x, y)[1]);
+    QVERIFY2(brightest < 0.35f, qPrintable(QString::number(brightest)));
 }
 
 void RenderTest::seedFollowsPlaceInList()
