@@ -44,8 +44,12 @@ class HeifHandler : public QImageIOHandler
         }
         if (picture.isNull()) picture = fromStart(heif::decode);
         if (picture.isNull()) return false;
-        if (scaled_.isValid() && picture.size() != scaled_)
-            picture = picture.scaled(scaled_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Fitted, never stretched nor enlarged: a size box may declare
+        // another size than the picture has.
+        const int side = std::max(scaled_.width(), scaled_.height());
+        if (scaled_.isValid() && std::max(picture.width(), picture.height()) > side)
+            picture = picture.scaled(picture.size().scaled(side, side, Qt::KeepAspectRatio),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (picture.isNull()) return false;
         *image = picture;
         return true;

@@ -13,11 +13,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QtEndian>
 
 #include <cstdio>
 
@@ -99,13 +101,45 @@ void photos()
         brevo::test::bmpFile({48, 16}, 8, 1, runs + QByteArrayLiteral("\x00\x01")));
     put("fuzz_photo_bmp", "forged.bmp",
         brevo::test::bmpFile({16000, 16000}, 24, 0, QByteArray(512, '\x40')));
+    // The old OS/2 header: a whole picture, and one declaring far more than it holds.
+    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888).mirrored();
+    QByteArray bottomUp;
+    for (int y = 0; y < bgr.height(); ++y)
+        bottomUp.append(reinterpret_cast<const char*>(bgr.constScanLine(y)), bgr.width() * 3);
+    put("fuzz_photo_bmp", "os2.bmp", brevo::test::os2BmpFile(bgr.size(), 24, bottomUp));
+    put("fuzz_photo_bmp", "os2-forged.bmp",
+        brevo::test::os2BmpFile({16000, 16000}, 24, QByteArray(64, '\x40')));
+    // A progressive JPEG, whose decoder holds the whole picture's coefficients.
+    {
+        QImageWriter writer(target("fuzz_photo_jpg") + QStringLiteral("/progressive.jpg"), "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(70);
+        check(writer.write(picture), "progressive JPEG");
+    }
     // HEIC through the encoder of libheif's tools, as the camera-photo fetcher makes it.
     const QString source = target("fuzz_photo_heic") + QStringLiteral("/source.png");
     if (picture.save(source, "PNG")) {
+        const QString small = target("fuzz_photo_heic") + QStringLiteral("/small.heic");
         QProcess::execute(QStringLiteral("heif-enc"),
                           {QStringLiteral("-q"), QStringLiteral("40"), QStringLiteral("-o"),
-                           target("fuzz_photo_heic") + QStringLiteral("/small.heic"), source});
+                           small, source});
+        // With a small picture of its own, which thumbnails read instead.
+        QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-q"), QStringLiteral("40"), QStringLiteral("-t"),
+                           QStringLiteral("16"), QStringLiteral("-o"),
+                           target("fuzz_photo_heic") + QStringLiteral("/thumbnail.heic"), source});
         QFile::remove(source);
+        // Its size box declaring 16000 x 16000.
+        QFile file(small);
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf("ispe");
+            if (at >= 0 && at + 16 <= bytes.size()) {
+                qToBigEndian<quint32>(16000, bytes.data() + at + 8);
+                qToBigEndian<quint32>(16000, bytes.data() + at + 12);
+                put("fuzz_photo_heic", "forged-size.heic", bytes);
+            }
+        }
     }
 }
 

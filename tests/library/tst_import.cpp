@@ -1030,6 +1030,43 @@ class ImportTest : public QObject
             QCOMPARE(answer, QStringLiteral("The image could not be decoded."));
     }
 
+    // A HEIC whose size box declares another size than its picture has is
+    // shown as the picture it holds, never stretched to the declared shape.
+    void heicsShowThePictureTheyHold_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("thumbnail") << QStringLiteral("thumbnail") << QSize(320, 240);
+        QTest::newRow("edited thumbnail") << QStringLiteral("edited thumbnail") << QSize(320, 240);
+        QTest::newRow("editor load") << QStringLiteral("editor load") << QSize(640, 480);
+    }
+    void heicsShowThePictureTheyHold()
+    {
+        QFETCH(QString, door);
+        QFETCH(QSize, shown);
+        QByteArray heic = heicOf(drawnPicture(640, 480));
+        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        QVERIFY(setHeicSize(heic, {640, 480}, {4000, 4000}));
+        const QString file = path(QStringLiteral("squashed/%1/p.heic").arg(rowFolder()));
+        QVERIFY(test::writeFile(file, heic));
+        QSize size;
+        if (door == QLatin1String("editor load")) {
+            const Result<ImageBuffer> loaded = photo::load(file, 2048);
+            QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+            size = QSize(loaded.value->width, loaded.value->height);
+        } else {
+            size = m_cache
+                       ->thumbnail(file, 320,
+                                   door == QLatin1String("thumbnail") ? QByteArray()
+                                                                      : recipeBytes(0.5))
+                       .size();
+        }
+        // The engine's development may round a side by a pixel.
+        QCOMPARE(size.width(), shown.width());
+        QVERIFY2(qAbs(size.height() - shown.height()) <= 1,
+                 qPrintable(QString::number(size.height())));
+    }
+
     // A thumbnail that found too little memory is made when there is enough,
     // with or without a recipe; only a file that does not decode is
     // remembered as giving none.
