@@ -143,6 +143,9 @@ ControllerStandIn {
         // log; a plain object, so that counting starts no binding again.
         property var statsCounter: ({ reads: 0 })
 
+        // The controller's notices, which the album size dialog listens to.
+        signal notify(string message, bool isError)
+
         // Statistics whose every read of a key is counted, as the controller works them out at each read.
         function countedStats(values) {
             const counter = statsCounter;
