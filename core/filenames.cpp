@@ -48,6 +48,12 @@ QString fitName(const QString& stem, const QString& tail, qsizetype limit)
     return leadingWithin(stem, limit - tailBytes - mark.size()) + mark + tail;
 }
 
+QString numbered(const QString& stem, int number, const QString& tail, qsizetype limit)
+{
+    const QString end = QLatin1Char('-') + QString::number(number) + tail;
+    return leadingWithin(stem, std::max<qsizetype>(limit - end.toUtf8().size(), 0)) + end;
+}
+
 QString temporaryBeside(const QString& folder, const QString& name, const QString& prefix,
                         const QString& suffix)
 {

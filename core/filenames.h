@@ -18,6 +18,10 @@ QString leadingWithin(const QString& text, qsizetype bytes);
 // cut and marked with a hash of the whole stem, so names of different files
 // stay different and the same file always gets the same name.
 QString fitName(const QString& stem, const QString& tail, qsizetype limit);
+// stem, "-number" and tail (an extension with its dot) in at most limit bytes:
+// a stem too long for that is cut at the end of a whole character, so that a
+// name made distinct from a taken one fits wherever the taken one does.
+QString numbered(const QString& stem, int number, const QString& tail, qsizetype limit);
 // A temporary name beside a file named name in folder: prefix, as much of name
 // as fits, then suffix, never longer than the folder allows, so that a
 // temporary file can be made whenever the file it becomes can.

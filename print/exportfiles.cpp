@@ -2,6 +2,7 @@
 
 #include "detail/newfile.h"
 #include "detail/pdfwriter.h"
+#include "filenames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,10 +34,12 @@ QList<int> chosenSpreads(const Album& album, const QList<int>& indexes)
 QString uniquePath(const QString& folder, const QString& name, const QString& extension)
 {
     const QDir dir(folder);
-    QString path = dir.absoluteFilePath(QStringLiteral("%1.%2").arg(name, extension));
-    for (int n = 1; QFileInfo::exists(path); ++n)
-        path = dir.absoluteFilePath(
-            QStringLiteral("%1-%2.%3").arg(name, QString::number(n), extension));
+    const QString tail = QLatin1Char('.') + extension;
+    QString path = dir.absoluteFilePath(name + tail);
+    // The number takes the end of a name that fits only just, never its extension.
+    const qsizetype limit = files::nameLimit(folder);
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = dir.absoluteFilePath(files::numbered(name, n, tail, limit));
     return path;
 }
 

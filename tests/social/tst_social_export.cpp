@@ -1012,21 +1012,33 @@ class TstSocialExport : public QObject
     }
 
     // Any name that fits the folder is written: the temporary file it is made
-    // under fits too. 255 bytes is the most a name can take here.
+    // under fits too, and so does the numbered name given when the name is
+    // taken. 255 bytes is the most a name can take here.
     void aNameThatFitsIsWritten_data()
     {
         QTest::addColumn<QString>("exporter");
         QTest::addColumn<int>("bytes");
         QTest::addColumn<bool>("wide"); // two-byte letters
+        QTest::addColumn<bool>("taken"); // a file of that name is there already
         const QStringList exporters = everyExport() << QStringLiteral("template file");
         for (const QString& exporter : exporters)
             for (int bytes : {242, 250, 255}) {
                 QTest::addRow("%s, %d bytes", qPrintable(exporter), bytes)
-                    << exporter << bytes << false;
+                    << exporter << bytes << false << false;
                 if (bytes == 255)
                     QTest::addRow("%s, %d bytes of two-byte letters", qPrintable(exporter), bytes)
-                        << exporter << bytes << true;
+                        << exporter << bytes << true << false;
             }
+        // A template file's name is the user's own choice, never numbered.
+        for (const QString& exporter : everyExport()) {
+            for (int bytes : {242, 254, 255})
+                QTest::addRow("%s, %d bytes, taken", qPrintable(exporter), bytes)
+                    << exporter << bytes << false << true;
+            for (int bytes : {254, 255})
+                QTest::addRow("%s, %d bytes of two-byte letters, taken", qPrintable(exporter),
+                              bytes)
+                    << exporter << bytes << true << true;
+        }
     }
 
     void aNameThatFitsIsWritten()
@@ -1034,6 +1046,7 @@ class TstSocialExport : public QObject
         QFETCH(QString, exporter);
         QFETCH(int, bytes);
         QFETCH(bool, wide);
+        QFETCH(bool, taken);
         QTemporaryDir dir;
         const QString out = dir.filePath("out");
         QVERIFY(QDir().mkpath(out));
@@ -1051,6 +1064,11 @@ class TstSocialExport : public QObject
             wide ? QString(room / 2, QChar(0xE9)) + QString(room % 2, u'a') : QString(room, u'a');
         const QString name = base + tail;
         QCOMPARE(name.toUtf8().size(), bytes);
+        if (taken) {
+            QFile there(QDir(out).filePath(name));
+            QVERIFY(there.open(QIODevice::WriteOnly));
+            QCOMPARE(there.write("taken"), 5);
+        }
         if (exporter == u"template file") {
             const Status saved = files::saveNew(QDir(out).filePath(name), "{}");
             QVERIFY2(saved.ok, qPrintable(saved.message));
@@ -1064,6 +1082,23 @@ class TstSocialExport : public QObject
         QVERIFY2(made.contains(name), qPrintable(made.join('\n')));
         for (const QString& file : made)
             QVERIFY2(!file.startsWith(u'.'), qPrintable(file)); // no temporary file left
+        if (!taken) return;
+        QFile there(QDir(out).filePath(name));
+        QVERIFY(there.open(QIODevice::ReadOnly));
+        QCOMPARE(there.readAll(), QByteArray("taken"));
+        // The number goes before the extension; the name gives up only the
+        // whole letters it must to fit.
+        const QString ending = "-1." + extension;
+        const QStringList numbered = made.filter(QRegularExpression(
+            QRegularExpression::escape(ending) + "$"));
+        QVERIFY2(numbered.size() == 1, qPrintable(made.join('\n')));
+        const QString given = numbered.first();
+        const QString stem = name.chopped(extension.size() + 1);
+        QVERIFY2(stem.startsWith(given.chopped(ending.size())), qPrintable(given));
+        const qsizetype givenBytes = given.toUtf8().size();
+        const qsizetype most = qMin<qsizetype>(bytes + 2, 255);
+        QVERIFY2(givenBytes <= most && givenBytes >= most - (wide ? 1 : 0),
+                 qPrintable(QString::number(givenBytes)));
     }
 
     // A disk that takes no more gives its own reason, whatever the format.
