@@ -108,18 +108,27 @@ QList<Suggestion> suggest(const QList<LayoutPhoto>& photos, const Album& documen
 }
 
 Album applied(const Album& document, const Suggestion& suggestion, const QStringList& photos,
-              double radius, double border, const QString& borderColor)
+              double radius, double border, const QString& borderColor, QStringList* leftOut,
+              int* droppedFrames)
 {
+    if (leftOut) leftOut->clear();
+    if (droppedFrames) *droppedFrames = 0;
     Album out = document;
     if (out.spreads.isEmpty()) return out;
     AlbumSpread& spread = out.spreads[0];
-    const QList<AlbumLayer>& before = spread.layers;
+    const QList<AlbumLayer> before = spread.layers;
     // The canvas's frames make way for the suggestion's; a photograph already
-    // on it keeps its frame's look and place in the stack, texts and shapes theirs.
+    // on it keeps its frame's look and place in the stack, texts and shapes
+    // theirs; a frame left empty stands for one of the canvas's empty frames.
     QList<bool> replaced;
-    for (const AlbumLayer& layer : before)
+    QList<int> empties;
+    for (int j = 0; j < before.size(); ++j) {
+        const AlbumLayer& layer = before.at(j);
         replaced.append(layer.kind == AlbumLayer::Frame);
+        if (layer.kind == AlbumLayer::Frame && layer.asset.isEmpty()) empties.append(j);
+    }
     QList<bool> taken(before.size(), false);
+    qsizetype emptyUsed = 0;
     QList<AlbumLayer> laid;
     QList<int> from;
     for (qsizetype i = 0; i < suggestion.rects.size(); ++i) {
@@ -127,17 +136,36 @@ Album applied(const Album& document, const Suggestion& suggestion, const QString
         if (i < photos.size()) frame.asset = photos[i];
         setLook(frame, radius, border, borderColor);
         int was = -1;
-        for (int j = 0; j < before.size() && !frame.asset.isEmpty(); ++j)
-            if (replaced.at(j) && !taken.at(j) && before.at(j).asset == frame.asset) {
-                was = j;
-                taken[j] = true;
-                templates::carryLook(frame, before.at(j));
-                break;
-            }
+        if (frame.asset.isEmpty()) {
+            if (emptyUsed < empties.size()) was = empties.at(emptyUsed++);
+        } else {
+            for (int j = 0; j < before.size(); ++j)
+                if (replaced.at(j) && !taken.at(j) && before.at(j).asset == frame.asset) {
+                    was = j;
+                    break;
+                }
+        }
+        if (was >= 0) {
+            taken[was] = true;
+            templates::carryLook(frame, before.at(was));
+        }
         laid.append(frame);
         from.append(was);
     }
     spread.layers = templates::restacked(before, replaced, laid, from);
+
+    if (leftOut) {
+        for (int j = 0; j < before.size(); ++j)
+            if (replaced.at(j) && !taken.at(j) && !before.at(j).asset.isEmpty())
+                leftOut->append(before.at(j).asset);
+        for (qsizetype i = suggestion.rects.size(); i < photos.size(); ++i)
+            if (!leftOut->contains(photos.at(i)) &&
+                std::none_of(before.cbegin(), before.cend(), [&](const AlbumLayer& l) {
+                    return l.kind == AlbumLayer::Frame && l.asset == photos.at(i);
+                }))
+                leftOut->append(photos.at(i));
+    }
+    if (droppedFrames) *droppedFrames = int(empties.size() - emptyUsed);
     return out;
 }
 

@@ -38,9 +38,14 @@ QList<Suggestion> merged(const QList<QList<Suggestion>>& perStyle, int count);
 QList<Suggestion> suggest(const QList<LayoutPhoto>& photos, const Album& document, double margin,
                           double spacing, int count);
 // The suggestion's frames replace the first spread's frames, frame i holding
-// photos[i] (asset ids) when there is one; texts and shapes stay above them.
+// photos[i] (asset ids) when there is one; a photograph already on the canvas
+// keeps its frame's look and place in the stack, texts and shapes theirs.
+// leftOut gets the photographs that found no frame (beyond the suggestion's
+// frames, or on the canvas but not among photos), droppedFrames the count of
+// the canvas's empty frames that found none.
 Album applied(const Album& document, const Suggestion& suggestion, const QStringList& photos,
-              double radius, double border, const QString& borderColor);
+              double radius, double border, const QString& borderColor,
+              QStringList* leftOut = nullptr, int* droppedFrames = nullptr);
 // Every photo frame of every spread with the given corner radius, border width (mm)
 // and border colour.
 Album restyled(const Album& document, double radius, double border, const QString& borderColor);

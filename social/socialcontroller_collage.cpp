@@ -4,6 +4,7 @@
 #include "albumcontroller.h"
 #include "collage.h"
 #include "projectsession.h"
+#include "templates.h"
 
 #include <algorithm>
 
@@ -103,9 +104,22 @@ bool SocialController::applySuggestion(int index)
     if (index < 0 || index >= m_storedSuggestions.size() || document.id.isEmpty() ||
         document.id != m_suggestionDocument)
         return fail(QStringLiteral("Choose one of the suggested layouts first."));
-    return commit(collage::applied(document, m_storedSuggestions.at(index), m_suggestionIds,
-                                   mm(m_radiusPx), mm(m_borderPx), m_borderColor),
-                  QStringLiteral("Collage Layout"));
+    QStringList leftOut;
+    int emptied = 0;
+    const collage::Suggestion& suggestion = m_storedSuggestions.at(index);
+    const Album laid = collage::applied(document, suggestion, m_suggestionIds, mm(m_radiusPx),
+                                        mm(m_borderPx), m_borderColor, &leftOut, &emptied);
+    if (!commit(laid, QStringLiteral("Collage Layout"))) return false;
+    if (const int r = int(leftOut.size()); r > 0) {
+        const int placed = int(std::min(suggestion.rects.size(), m_suggestionIds.size()));
+        fail(QStringLiteral("This layout has room for %1 of the collage's %2 photographs; %3 "
+                            "taken off the collage. Undo brings %4 back.")
+                 .arg(QString::number(placed), QString::number(placed + r),
+                      r == 1 ? QStringLiteral("one was") : QStringLiteral("%1 were").arg(r),
+                      r == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    }
+    if (emptied > 0) fail(templates::droppedFramesNotice(emptied));
+    return true;
 }
 
 bool SocialController::restyle()

@@ -714,6 +714,63 @@ class TstSocialController : public QObject
         QCOMPARE(test::coveredPhotographs(rig.session->album(), 0), QStringList());
     }
 
+    // Whatever a suggested layout has no place for is named, and undo brings it back.
+    void aCollageLayoutNamesWhatItTakesOff_data()
+    {
+        QTest::addColumn<QString>("canvas");
+        QTest::addColumn<int>("photos"); // on the collage afterwards
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("an empty frame beside the photographs")
+            << "photos and an empty frame" << 2
+            << "1 empty frame was taken off by the new layout. Undo brings it back.";
+        QTest::newRow("empty frames, photographs chosen in the library")
+            << "empty frames" << 2
+            << "2 empty frames were taken off by the new layout. Undo brings them back.";
+        QTest::newRow("a photograph the project no longer holds")
+            << "a missing photograph" << 2
+            << "This layout has room for 2 of the collage's 3 photographs; one was taken off "
+               "the collage. Undo brings it back.";
+    }
+    void aCollageLayoutNamesWhatItTakesOff()
+    {
+        QFETCH(QString, canvas);
+        QFETCH(int, photos);
+        QFETCH(QString, notice);
+        Rig rig;
+        const QStringList ids = rig.add(2);
+        rig.social->create(QStringLiteral("collage"), QStringLiteral("A"), {}, 1);
+        const QRectF whole = rig.slide(0);
+        const QRectF small(whole.left() + 0.1 * whole.width(), 0.1 * whole.height(),
+                           0.3 * whole.width(), 0.3 * whole.height());
+        QList<AlbumLayer> layers;
+        if (canvas == "empty frames") {
+            rig.select(ids);
+            layers = {frame(small), frame(small.translated(0.5 * whole.width(), 0))};
+        } else {
+            layers = {frame(small, ids.at(0)),
+                      frame(small.translated(0.5 * whole.width(), 0), ids.at(1)),
+                      frame(small.translated(0, 0.5 * whole.height()),
+                            canvas == "a missing photograph" ? QStringLiteral("gone") : QString())};
+        }
+        rig.design(layers);
+        const Album before = rig.session->album();
+        rig.social->suggest();
+        QCOMPARE(rig.social->suggestionPhotos(), 2);
+        rig.notices.clear();
+        QVERIFY(rig.social->applySuggestion(0));
+
+        int placed = 0;
+        for (const AlbumLayer& l : rig.layers())
+            if (l.kind == AlbumLayer::Frame && !l.asset.isEmpty()) ++placed;
+        QCOMPARE(placed, photos);
+        QStringList said;
+        for (const QList<QVariant>& note : std::as_const(rig.notices))
+            said << note.at(0).toString();
+        QCOMPARE(said, QStringList{notice});
+        rig.session->undoStack().undo();
+        QVERIFY(rig.session->album() == before);
+    }
+
     void restylingTwiceCommitsOnce()
     {
         Rig rig;
