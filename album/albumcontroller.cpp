@@ -333,6 +333,8 @@ AlbumAssetMap AlbumController::assetsFor(const Album& album) const
     AlbumAssetMap assets;
     if (!m_project) return assets;
     const QSet<QString> used = album.usedAssetIds();
+    // Checks, inspector and exports go by the files as they are now.
+    m_project->refreshChangedFiles(used);
     for (const QString& id : used) {
         const PhotoAsset* photo = asset(id);
         if (!photo) continue;
@@ -459,6 +461,8 @@ QVariantMap AlbumController::layer() const
                     {QStringLiteral("italic"), l->italic},
                     {QStringLiteral("shape"), l->shape},
                     {QStringLiteral("fillColor"), l->fill}};
+    if (m_project && l->kind == AlbumLayer::Frame && !l->asset.isEmpty())
+        m_project->refreshChangedFiles({l->asset});
     const PhotoAsset* photo =
         (l->kind == AlbumLayer::Frame && !l->asset.isEmpty()) ? asset(l->asset) : nullptr;
     if (!photo) return map;

@@ -283,7 +283,11 @@ void AppController::readMissingMetadata()
 
 void AppController::metadataArrived(const MetadataById& metadata)
 {
-    if (m_session) m_session->setMetadata(metadata);
+    if (!m_session) return;
+    m_session->setMetadata(metadata);
+    // Facts read from a file that changed since import come with its new size.
+    const QList<QString> ids = metadata.keys();
+    m_session->refreshChangedFiles(QSet<QString>(ids.cbegin(), ids.cend()));
 }
 
 void AppController::metadataFinished()

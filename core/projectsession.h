@@ -122,6 +122,11 @@ class ProjectSession : public QObject
     QString resolvePath(const PhotoAsset& photo) const;
     QHash<QString, QString> findRelinkCandidates(const QString& folder) const;
     int relink(const QHash<QString, QString>& proposals);
+    // Reads again the photographs whose file's size or time differs from
+    // what was recorded (replaced or edited since import) and brings their
+    // records up to date: pixel size and capture facts. Asked by whatever
+    // relies on the record; the count of records changed.
+    int refreshChangedFiles(const QSet<QString>& ids);
 
     // Albums, documents and export history. ensureAlbum refuses, making
     // nothing, a main album the file would refuse.

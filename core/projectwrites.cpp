@@ -179,13 +179,14 @@ Status ProjectFile::updateLocations(const QList<PhotoAsset>& assets)
     QSqlQuery q(m_database.handle());
     if (!q.prepare(QStringLiteral(
             "UPDATE photo_assets SET source_path = ?, relative_path = ?, file_name = ?, format = ?, "
-            "kind = ?, file_size = ?, file_mtime = ? WHERE id = ?")))
+            "kind = ?, file_size = ?, file_mtime = ?, width = ?, height = ? WHERE id = ?")))
         return bare(q);
-    // A relinked file may have another name and type than the one it replaces.
+    // A relinked or changed file may have another name, type and size than
+    // the one it replaces.
     for (const PhotoAsset& a : assets)
         if (!sql::run(q, {a.sourcePath, nullIfEmpty(a.relativePath), sql::text(a.fileName),
                           sql::text(a.format), photoKindToText(a.kind), a.fileSize,
-                          toIso(a.fileMtime), a.id}))
+                          toIso(a.fileMtime), a.width, a.height, a.id}))
             return named(q, a.fileName);
     return Status::success();
 }

@@ -1,4 +1,5 @@
 #include "formats.h"
+#include "imagefacts.h"
 #include "projectsession.h"
 
 #include <QDir>
@@ -214,6 +215,65 @@ QHash<QString, QString> ProjectSession::findRelinkCandidates(const QString& fold
     return result;
 }
 
+namespace
+{
+
+// The record's pixel size and capture facts from the file as it is now;
+// false when its facts cannot be read, and the record is left as it was.
+bool readFileFacts(PhotoAsset& photo, const QString& path)
+{
+    const platform::ImageFacts facts = platform::readImageFacts(path);
+    if (!facts.valid || facts.width <= 0 || facts.height <= 0) return false;
+    // Turned as displayed, as an import records it.
+    const bool turned = facts.metadata.orientation >= 5;
+    photo.width = turned ? facts.height : facts.width;
+    photo.height = turned ? facts.width : facts.height;
+    photo.metadata = facts.metadata;
+    photo.hasMetadata = true;
+    return true;
+}
+
+} // namespace
+
+int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
+{
+    int count = 0;
+    for (const QString& id : ids) {
+        const int at = positionOf(id);
+        if (at < 0) continue;
+        PhotoAsset& photo = m_assets[at];
+        // Only a record that knows its file, as every import makes, can tell.
+        if (photo.fileSize <= 0 || !photo.fileMtime.isValid()) continue;
+        const QString path = resolvePath(photo);
+        if (path.isEmpty()) continue;
+        const QFileInfo info(path);
+        const QDateTime modified = info.lastModified().toUTC();
+        // Times are kept to the millisecond in the project file.
+        if (info.size() == photo.fileSize &&
+            modified.toMSecsSinceEpoch() == photo.fileMtime.toMSecsSinceEpoch())
+            continue;
+        photo.fileSize = info.size();
+        photo.fileMtime = modified;
+        readFileFacts(photo, path);
+        m_dirtyLocations.insert(id);
+        m_dirtyMetadata.insert(id);
+        ++count;
+    }
+    if (count > 0) {
+        markDirty();
+        // Asked from readers the interface binds to: the lists hear of it
+        // once control is back in the event loop, not while they are read.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit locationsChanged();
+                emit metadataChanged();
+            },
+            Qt::QueuedConnection);
+    }
+    return count;
+}
+
 int ProjectSession::relink(const QHash<QString, QString>& proposals)
 {
     int count = 0;
@@ -237,6 +297,8 @@ int ProjectSession::relink(const QHash<QString, QString>& proposals)
         photo.kind = *kind;
         photo.fileSize = info.size();
         photo.fileMtime = info.lastModified().toUTC();
+        // Its pixels too: a file found elsewhere may be another version.
+        if (readFileFacts(photo, path)) m_dirtyMetadata.insert(photo.id);
         m_dirtyLocations.insert(photo.id);
         ++count;
     }

@@ -1,0 +1,138 @@
+// Photographs whose file was replaced or edited after import: whatever relies
+// on the record reads the file again and brings the record up to date.
+#include "albumcontroller.h"
+#include "appfixture.h"
+#include "dngwriter.h"
+#include "editorcontroller.h"
+#include "importjob.h"
+#include "photolistmodel.h"
+#include "printcontroller.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace brevo;
+using namespace brevo::apptest;
+
+namespace
+{
+
+QByteArray jpegOf(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(90, 140, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 60);
+    return bytes;
+}
+
+} // namespace
+
+class TestChangedPhotos : public QObject, public AppFixture
+{
+    Q_OBJECT
+
+  private slots:
+    void init() { setUpProfile(); }
+    void cleanup() { tearDownProfile(); }
+
+    // A 3000 × 2000 photograph in a frame 180 mm wide, its file replaced by
+    // one of the same name: a 300 × 200 picture, which prints at 42 dpi there,
+    // or a forged BMP that cannot be read. Each door that relies on the
+    // record reads the file as it is now.
+    void aReplacedFileIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<bool>("forged");
+        for (const char* door : {"preflight", "inspector", "editor load", "relink", "metadata job"})
+            for (const bool forged : {false, true})
+                QTest::addRow("%s, %s", door, forged ? "forged BMP" : "smaller picture")
+                    << QString::fromLatin1(door) << forged;
+    }
+    void aReplacedFileIsReadAgain()
+    {
+        QFETCH(QString, door);
+        QFETCH(bool, forged);
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        ProjectSession* session = app->session();
+        const QString file = m_dir->path() + QStringLiteral("/photos/p.jpg");
+        QVERIFY(test::writeFile(file, jpegOf({3000, 2000})));
+        QList<PhotoAsset> imported;
+        ImportJob::run({file}, {}, nullptr,
+                       [&imported](const QList<PhotoAsset>& batch) { imported << batch; }, {});
+        QCOMPARE(imported.size(), 1);
+        // The metadata job reads the facts of photographs imported without them.
+        if (door == QLatin1String("metadata job")) imported.first().hasMetadata = false;
+        QCOMPARE(session->addAssets(imported), 1);
+        const QString id = session->assets().first().id;
+        QVERIFY(session->ensureAlbum().ok);
+        Album album = session->album();
+        AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 180, 120));
+        frame.asset = id;
+        album.spreads = {albumops::makeSpread()};
+        album.spreads.first().layers << frame;
+        QVERIFY(session->setAlbum(album, QStringLiteral("Design")).ok);
+        app->album()->setActive(true);
+
+        const QString now =
+            door == QLatin1String("relink") ? m_dir->path() + QStringLiteral("/moved/p.jpg") : file;
+        if (now != file) QVERIFY(QFile::remove(file));
+        QVERIFY(test::writeFile(now, forged ? test::os2BmpFile({16000, 16000}, 24, test::noise(64))
+                                            : jpegOf({300, 200})));
+
+        if (door == QLatin1String("preflight")) {
+            app->print()->refreshIssues();
+            QStringList found;
+            for (const QVariant& issue : app->print()->issues())
+                found << issue.toMap().value(QStringLiteral("code")).toString() + QLatin1Char(' ') +
+                             issue.toMap().value(QStringLiteral("message")).toString();
+            // "Spread 1: p.jpg prints at only 42 dpi (enlarged …); …"
+            const QString expected =
+                forged ? QStringLiteral("unreadable-file ")
+                       : QStringLiteral("low-dpi Spread 1: p.jpg prints at only 42 dpi ");
+            QVERIFY2(std::any_of(found.cbegin(), found.cend(),
+                                 [&](const QString& f) { return f.startsWith(expected); }),
+                     qPrintable(found.join(QLatin1Char('\n'))));
+        } else if (door == QLatin1String("inspector")) {
+            app->album()->select(frame.id, false);
+            const QVariantMap shown = app->album()->layer();
+            if (forged)
+                QCOMPARE(shown.value(QStringLiteral("unreadable")).toBool(), true);
+            else
+                QCOMPARE(shown.value(QStringLiteral("dpi")).toInt(), 42);
+        } else if (door == QLatin1String("editor load")) {
+            app->photos()->select(0, false, false);
+            app->editor()->setActive(true);
+            QCOMPARE(app->editor()->currentAssetId(), id);
+        } else if (door == QLatin1String("relink")) {
+            QCOMPARE(session->relink({{id, now}}), 1);
+        } else {
+            app->readMissingMetadata();
+            QTRY_VERIFY(session->assets().first().hasMetadata);
+        }
+
+        const PhotoAsset& record = session->assets().first();
+        QCOMPARE(record.fileSize, QFileInfo(now).size());
+        if (!forged) QCOMPARE(QSize(record.width, record.height), QSize(300, 200));
+        // And so it is stored.
+        const QString copy = m_dir->path() + QStringLiteral("/copy.brevobook");
+        QVERIFY(session->backupTo(copy).ok);
+        auto reopened = ProjectSession::open(copy);
+        QVERIFY(reopened.ok());
+        const PhotoAsset& stored = (*reopened.value)->assets().first();
+        QCOMPARE(stored.fileSize, record.fileSize);
+        QCOMPARE(QSize(stored.width, stored.height), QSize(record.width, record.height));
+    }
+};
+
+QTEST_MAIN(TestChangedPhotos)
+#include "tst_changedphotos.moc"
