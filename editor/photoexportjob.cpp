@@ -5,6 +5,7 @@
 #include "detail/storedrecipe.h"
 #include "developsettings.h"
 #include "effects.h"
+#include "filenames.h"
 #include "photoload.h"
 #include "render.h"
 #include "savenew.h"
@@ -252,9 +253,13 @@ QString PhotoExportJob::outputPath(const QString& name, const ExportOptions& opt
         options.format == QLatin1String("tif16") ? QStringLiteral("tif") : options.format;
     const QString base = name + fileSafe(options.suffix.left(40));
     const QDir folder(options.folder);
-    QString path = folder.absoluteFilePath(base + QLatin1Char('.') + extension);
-    for (int n = 1; QFileInfo::exists(path); ++n)
-        path = folder.absoluteFilePath(QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(extension));
+    const QString tail = QLatin1Char('.') + extension;
+    // The suffix or a number takes the end of a long name, never its extension,
+    // so that every export fits the folder.
+    const qsizetype limit = files::nameLimit(options.folder);
+    QString path = folder.absoluteFilePath(files::leadingWithin(base, limit - tail.size()) + tail);
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = folder.absoluteFilePath(files::numbered(base, n, tail, limit));
     return path;
 }
 

@@ -398,6 +398,64 @@ class TestEditorExport : public QObject
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), files.size());
     }
 
+    // Any name that fits the folder is written, and so is the numbered name a
+    // taken one is given: the number takes whole letters off the name's end,
+    // never its extension. 255 bytes is the most a name can take here.
+    void aNameThatFitsIsWritten_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("wide"); // two-byte letters
+        QTest::addColumn<bool>("taken");
+        for (const char* format : {"jpg", "png", "tif16"})
+            for (bool taken : {false, true}) {
+                for (int bytes : {242, 254, 255})
+                    QTest::addRow("%s, %d bytes%s", format, bytes, taken ? ", taken" : "")
+                        << format << bytes << false << taken;
+                for (int bytes : {254, 255})
+                    QTest::addRow("%s, %d bytes of two-byte letters%s", format, bytes,
+                                  taken ? ", taken" : "")
+                        << format << bytes << true << taken;
+            }
+    }
+    void aNameThatFitsIsWritten()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, bytes);
+        QFETCH(bool, wide);
+        QFETCH(bool, taken);
+        const NoiseExport fixture;
+        QVERIFY(fixture.ready());
+        const QString extension = format == u"tif16" ? QStringLiteral("tif") : format;
+        const int room = bytes - int(extension.size()) - 1;
+        const QString base = wide ? QString(room / 2, QChar(0xE9)) + QString(room % 2, u'a')
+                                  : QString(room, u'a');
+        const QString name = base + u'.' + extension;
+        QCOMPARE(name.toUtf8().size(), bytes);
+        if (taken) {
+            QFile there(QDir(fixture.out).filePath(name));
+            QVERIFY(there.open(QIODevice::WriteOnly));
+            QCOMPARE(there.write("taken"), 5);
+        }
+        const ExportOutcome outcome = PhotoExportJob::exportOne(
+            {fixture.source, base, {}, 0}, optionsFor(fixture.out, format));
+        QVERIFY2(outcome.path, qPrintable(outcome.error));
+        const QString given = QFileInfo(*outcome.path).fileName();
+        QCOMPARE(QDir(fixture.out).entryList(QDir::Files | QDir::Hidden).size(), taken ? 2 : 1);
+        QCOMPARE(QImageReader(*outcome.path).size(), QSize(300, 200));
+        if (!taken) {
+            QCOMPARE(given, name);
+            return;
+        }
+        const QString ending = QStringLiteral("-1.") + extension;
+        QVERIFY2(given.endsWith(ending) && base.startsWith(given.chopped(ending.size())),
+                 qPrintable(given));
+        const qsizetype most = qMin<qsizetype>(bytes + 2, 255);
+        const qsizetype givenBytes = given.toUtf8().size();
+        QVERIFY2(givenBytes <= most && givenBytes >= most - (wide ? 1 : 0),
+                 qPrintable(QString::number(givenBytes)));
+    }
+
     // A write that cannot go on (the disk fills) ends the file part-way: no
     // piece of it stays, and the next export takes the name it would have had.
     void aWriteEndedPartWayLeavesNothing_data()
