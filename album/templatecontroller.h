@@ -183,7 +183,8 @@ class TemplateController : public QObject
     bool passesFilter(const AlbumTemplate& tmpl) const;
 
     TemplateOptions lookOptions() const;
-    void style(AlbumSpread& spread) const;
+    // The album's border onto every frame of layers.
+    void style(QList<AlbumLayer>& layers) const;
     Status store(const AlbumTemplate& tmpl);
     void writeFavourites(const QStringList& ids);
 
@@ -205,9 +206,10 @@ class TemplateController : public QObject
     // The spread's layers (before) with a new layout's (laid) in place of its
     // frames: each laid frame keeps the look of the frame it stands for (from,
     // by layer of laid), or of the frame of brought that holds its photograph;
-    // texts and shapes keep their places in the stack.
-    static QList<AlbumLayer> merged(const QList<AlbumLayer>& before, QList<AlbumLayer> laid,
-                                    const QList<int>& from, const QList<AlbumLayer>& brought = {});
+    // the album's border goes onto every laid frame without one of its own
+    // before; texts and shapes keep their places in the stack.
+    QList<AlbumLayer> merged(const QList<AlbumLayer>& before, QList<AlbumLayer> laid,
+                             const QList<int>& from, const QList<AlbumLayer>& brought = {}) const;
     QStringList cleaned(const QStringList& assetIds) const;
     AlbumSpread probe(const AlbumSpread& spread, const QStringList& photos) const;
     // The spread laid out with these photographs; one brought from another

@@ -48,12 +48,11 @@ TemplateOptions TemplateController::lookOptions() const
     return o;
 }
 
-void TemplateController::style(AlbumSpread& spread) const
+void TemplateController::style(QList<AlbumLayer>& layers) const
 {
     if (!m_session || !(m_session->spec().borderMm > 0)) return;
-    for (AlbumLayer& layer : spread.layers) {
-        // A frame's own border wins over the album's.
-        if (layer.kind != AlbumLayer::Frame || layer.borderWidth > 0) continue;
+    for (AlbumLayer& layer : layers) {
+        if (layer.kind != AlbumLayer::Frame) continue;
         layer.borderWidth = m_session->spec().borderMm;
         layer.borderColor = m_session->spec().borderColor;
     }
@@ -81,7 +80,8 @@ bool TemplateController::place(const QString& id, bool relayout)
     if (relayout)
         spread.layers =
             merged(current.layers, spread.layers, byPhoto(current.layers, spread.layers));
-    style(spread);
+    else
+        style(spread.layers);
     const int dropped = relayout ? emptyFrames(current) : 0;
     // The reload that setAlbum may cause keeps no pointer valid.
     const QString templateId = t->id;

@@ -130,8 +130,11 @@ QList<int> TemplateController::byPhoto(const QList<AlbumLayer>& before,
 
 QList<AlbumLayer> TemplateController::merged(const QList<AlbumLayer>& before,
                                              QList<AlbumLayer> laid, const QList<int>& from,
-                                             const QList<AlbumLayer>& brought)
+                                             const QList<AlbumLayer>& brought) const
 {
+    // The album's border goes onto the layout's frames first, so that only a
+    // border a frame had before wins over it.
+    style(laid);
     QList<bool> replaced;
     replaced.reserve(before.size());
     for (const AlbumLayer& layer : before)
@@ -243,7 +246,6 @@ bool TemplateController::commitSpread(Album album, int index, AlbumSpread spread
                                       const QString& templateId, const QString& label,
                                       QHash<QString, QString> layouts)
 {
-    style(spread);
     layouts.insert(spread.id, templateId);
     album.spreads[index] = spread;
     return commitAlbum(album, label, layouts);
@@ -273,8 +275,9 @@ bool TemplateController::createSpread(const QStringList& assetIds)
         album.spreads.append(placeholder());
         target = int(album.spreads.size()) - 1;
     }
-    if (!commitSpread(album, target, ranked.first().spread, ranked.first().tmpl->id,
-                      QStringLiteral("Add Spread")))
+    AlbumSpread laid = ranked.first().spread;
+    style(laid.layers);
+    if (!commitSpread(album, target, laid, ranked.first().tmpl->id, QStringLiteral("Add Spread")))
         return false;
     m_albums->setCurrentSpread(target);
     return true;
@@ -334,7 +337,6 @@ bool TemplateController::movePhotos(const QStringList& assetIds, int from, int t
     QHash<QString, QString> layouts;
     auto putSource = [&] {
         if (!source) return;
-        style(source->spread);
         if (!source->templateId.isEmpty()) layouts.insert(source->spread.id, source->templateId);
         album.spreads[from] = source->spread;
     };
@@ -446,7 +448,6 @@ Album TemplateController::relaidOut(const Album& album, int* count)
             from[targets.at(k)] = sourceOf.at(matched);
         }
         laid.layers = merged(spread.layers, laid.layers, from);
-        style(laid);
         m_layoutMemory.insert(spread.id, choice->tmpl->id);
         spread = laid;
         dropped += lost;

@@ -491,6 +491,35 @@ class TestTemplateController : public QObject
         }
     }
 
+    // With an album border, every frame a template lays out takes it, though the
+    // template gives its frames a border of their own.
+    void theAlbumBorderCoversATemplatesFrames_data()
+    {
+        QTest::addColumn<bool>("relayout");
+        QTest::newRow("template window") << false;
+        QTest::newRow("layouts strip") << true;
+    }
+    void theAlbumBorderCoversATemplatesFrames()
+    {
+        QFETCH(bool, relayout);
+        AlbumTemplate bordered = slotTemplate("bordered", 1.5);
+        bordered.slotList.first().layer.borderWidth = 0.8;
+        bordered.slotList.first().layer.borderColor = QStringLiteral("#00ff00");
+        Desk desk({bordered});
+        desk.setSpec([](AlbumSpec& s) {
+            s.borderMm = 2;
+            s.borderColor = QStringLiteral("#ff0000");
+        });
+        const QStringList ids = desk.add(1);
+        desk.design({spreadOf(ids)});
+        QVERIFY(relayout ? desk.templates->applyLayout(QStringLiteral("bordered"))
+                         : desk.templates->apply(QStringLiteral("bordered")));
+        const AlbumLayer* framed = desk.frameOf(ids.first());
+        QVERIFY(framed);
+        QCOMPARE(framed->borderWidth, 2.0);
+        QCOMPARE(framed->borderColor, QStringLiteral("#ff0000"));
+    }
+
     void savedTemplatesAreNamedOnce()
     {
         Desk desk({pageTemplate("u1", "Beach Day", "P")});
