@@ -51,7 +51,7 @@ bool AlbumController::setSpec(double width, double height, const QString& unit, 
         return false;
     }
     if (!AlbumSpec::pageSideFits(widthMm) || !AlbumSpec::pageSideFits(heightMm)) {
-        emit notify(QStringLiteral("A page must be between 20 and 3000 mm on each side."), true);
+        emit notify(AlbumSpec::pageLimitsRefusal(), true);
         return false;
     }
 

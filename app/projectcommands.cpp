@@ -129,6 +129,11 @@ bool AppController::newProject(const QString& name, const QString& folder, doubl
                     true);
         return false;
     }
+    // The album size dialog's limits, which the project is opened by too.
+    if (!AlbumSpec::pageSideFits(spec.widthMm) || !AlbumSpec::pageSideFits(spec.heightMm)) {
+        emit notify(AlbumSpec::pageLimitsRefusal(), true);
+        return false;
+    }
 
     QString target = folder;
     const QString problem = folderProblem(folder);

@@ -249,6 +249,11 @@ bool AlbumSpec::isValid() const
         && dpi >= kMinDpi && dpi <= kMaxDpi;
 }
 
+QString AlbumSpec::pageLimitsRefusal()
+{
+    return QStringLiteral("A page must be between 20 and 3000 mm on each side.");
+}
+
 QString AlbumSpec::pageReplacement() const
 {
     return QStringLiteral("page size (now %1 × %2 mm)")

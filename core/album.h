@@ -104,6 +104,8 @@ struct AlbumSpec {
     bool isValid() const;
     // Whether a page side lies within the album size dialog's limits.
     static bool pageSideFits(double side) { return side >= kMinPageMm && side <= kMaxPageMm; }
+    // The refusal of a page side outside them.
+    static QString pageLimitsRefusal();
     // What a page size read out of range was replaced by: this one.
     QString pageReplacement() const;
     // The ten (key, text) settings in their stored order.

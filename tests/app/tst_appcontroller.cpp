@@ -377,6 +377,10 @@ class TestAppController : public QObject, protected AppFixture
         QTest::newRow("dpi 2401") << "Trip" << 200.0 << 300.0 << 2401 << size;
         QTest::newRow("no width") << "Trip" << 0.0 << 300.0 << 300 << size;
         QTest::newRow("negative height") << "Trip" << 200.0 << -5.0 << 300 << size;
+        const QString limits =
+            QStringLiteral("A page must be between 20 and 3000 mm on each side.");
+        QTest::newRow("a thousandth of a millimetre") << "Trip" << 0.001 << 254.0 << 300 << limits;
+        QTest::newRow("a kilometre") << "Trip" << 200.0 << 1e6 << 300 << limits;
     }
 
     void newProjectRefusals()
