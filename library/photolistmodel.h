@@ -142,6 +142,8 @@ class PhotoListModel : public QAbstractListModel
     // Selection (photoselection.cpp).
     Q_INVOKABLE void select(int row, bool toggle, bool extend);
     Q_INVOKABLE bool selectById(const QString& id);
+    // Makes a row current as a click would, keeping a selection that holds it.
+    Q_INVOKABLE void makeCurrent(int row);
     Q_INVOKABLE void step(int delta);
     Q_INVOKABLE void extendStep(int delta);
     Q_INVOKABLE void selectAll();

@@ -49,6 +49,21 @@ void PhotoListModel::select(int row, bool toggle, bool extend)
     selectionSet();
 }
 
+void PhotoListModel::makeCurrent(int row)
+{
+    if (!hasRow(row)) return;
+    const QString& id = assetAt(row).id;
+    if (!m_selectedIds.contains(id)) {
+        select(row, false, false);
+        return;
+    }
+    if (m_currentIndex == row) return;
+    m_currentIndex = row;
+    m_currentAssetId = id;
+    m_anchorRow = row;
+    emit selectionChanged();
+}
+
 bool PhotoListModel::selectById(const QString& id)
 {
     const auto find = [this, &id]() {

@@ -197,8 +197,7 @@ ListView {
             onPressed: mouse => {
                 if (mouse.button !== Qt.RightButton)
                     return;
-                if (!tile.selected)
-                    app.photos.select(tile.index, false, false);
+                app.photos.makeCurrent(tile.index);
                 const at = mapToItem(menu, mouse.x, mouse.y);
                 menu.active = true;
                 menu.item.popup(at.x, at.y);

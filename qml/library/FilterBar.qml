@@ -29,31 +29,36 @@ Flow {
         return new Date(year, month - 1, date, 12).toLocaleDateString(Qt.locale("C"), "d MMM yyyy");
     }
 
-    // Below the width the row asks for, the search field and the filter boxes
-    // narrow together, to three quarters at most, before the row wraps.
-    readonly property real fit: {
+    // Each box asks for the width of what it shows and the search field for
+    // 190 px, or what its text needs. Where the row is short, the search field
+    // yields first, down to 120 px, then the boxes narrow together, to half at
+    // most, before the row wraps; so a filter being set or cleared (and the
+    // Clear button with it) never moves the rows below.
+    readonly property real free: {
         let fixed = -spacing;
-        let wanted = 0;
         for (let i = 0; i < children.length; ++i) {
             const item = children[i];
             if (!item.visible)
                 continue;
             fixed += spacing;
-            if (item.wantedWidth !== undefined)
-                wanted += item.wantedWidth;
-            else
+            if (item.wantedWidth === undefined)
                 fixed += item.width;
         }
-        return wanted > 0 ? Math.max(0.75, Math.min(1, (width - fixed) / wanted)) : 1;
+        return width - fixed;
     }
+    readonly property real boxesWanted: flagBox.wantedWidth + (folderBox.visible ? folderBox.wantedWidth : 0) + (dayBox.visible ? dayBox.wantedWidth : 0) + (cameraBox.visible ? cameraBox.wantedWidth : 0)
+    readonly property real searchWidth: Math.max(120, Math.min(searchField.wantedWidth, free - boxesWanted))
+    readonly property real fit: Math.max(0.5, Math.min(1, (free - searchWidth) / boxesWanted))
 
     spacing: 8
 
     CTextField {
-        readonly property real wantedWidth: 190
+        id: searchField
+
+        readonly property real wantedWidth: Math.max(190, implicitWidth)
 
         objectName: "searchField"
-        width: Math.floor(wantedWidth * bar.fit)
+        width: Math.floor(bar.searchWidth)
         iconName: "search"
         placeholderText: "Name, tag or camera"
         text: app.photos.filterText
@@ -120,7 +125,9 @@ Flow {
     }
 
     CComboBox {
-        readonly property real wantedWidth: 124
+        id: flagBox
+
+        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
 
         objectName: "flagBox"
         width: Math.floor(wantedWidth * bar.fit)
@@ -135,7 +142,9 @@ Flow {
     }
 
     CComboBox {
-        readonly property real wantedWidth: 150
+        id: folderBox
+
+        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
 
         objectName: "folderBox"
         width: Math.floor(wantedWidth * bar.fit)
@@ -146,7 +155,9 @@ Flow {
     }
 
     CComboBox {
-        readonly property real wantedWidth: 138
+        id: dayBox
+
+        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
 
         objectName: "dayBox"
         width: Math.floor(wantedWidth * bar.fit)
@@ -157,7 +168,9 @@ Flow {
     }
 
     CComboBox {
-        readonly property real wantedWidth: 160
+        id: cameraBox
+
+        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
 
         objectName: "cameraBox"
         width: Math.floor(wantedWidth * bar.fit)
@@ -170,7 +183,8 @@ Flow {
     CButton {
         objectName: "clearButton"
         visible: app.photos.filtersActive
-        text: "Clear"
+        // Its icon alone where the row is short, as the toolbar's buttons.
+        text: bar.width >= 1280 ? "Clear" : ""
         iconName: "close"
         tip: "Remove all filters"
         onClicked: app.photos.clearFilters()
@@ -187,8 +201,11 @@ Flow {
         spacing: 4
 
         CComboBox {
+            id: sortBox
+
             objectName: "sortBox"
-            width: 136
+            // Measured apart: its own text's width follows the box's.
+            width: Math.ceil(sortText.advanceWidth) + leftPadding + rightPadding + 2
             model: [
                 { label: "Import order", value: "manual" },
                 { label: "File name", value: "name" },
@@ -199,6 +216,13 @@ Flow {
             ]
             selectedValue: app.photos.sortKey
             onActivated: app.photos.sortKey = currentValue
+
+            TextMetrics {
+                id: sortText
+
+                font: sortBox.font
+                text: sortBox.displayText
+            }
         }
 
         CIconButton {

@@ -16,7 +16,10 @@ Item {
     property bool inspectorVisible: true
     property bool binsVisible: true
     property bool loupe: false
-    readonly property bool compact: width < 1180
+    // The page's size as its rows last laid out, taken only while it is shown:
+    // a layout resized behind another page keeps its buttons' old widths.
+    property size laidOut: Qt.size(0, 0)
+    readonly property bool compact: laidOut.width < 1180
     readonly property var info: app.photos.currentIndex >= 0 && app.photos.selectedCount > 0 ? app.photos.describe(app.photos.currentIndex) : null
     readonly property bool typing: Window.activeFocusItem !== null && Window.activeFocusItem.cursorPosition !== undefined
     readonly property bool keys: active && !typing
@@ -49,6 +52,11 @@ Item {
     signal locateFileRequested(int row)
     signal editRequested
 
+    function fitToSize() {
+        if (visible)
+            laidOut = Qt.size(width, height);
+    }
+
     // The large preview needs a current photograph: the first one is made
     // current when there is none.
     function toggleLoupe() {
@@ -56,6 +64,11 @@ Item {
             app.photos.select(0, false, false);
         loupe = !loupe && app.photos.currentIndex >= 0;
     }
+
+    onWidthChanged: fitToSize()
+    onHeightChanged: fitToSize()
+    onVisibleChanged: fitToSize()
+    Component.onCompleted: fitToSize()
 
     Connections {
         target: app
@@ -144,224 +157,262 @@ Item {
 
     ColumnLayout {
         objectName: "pageColumn"
-        anchors.fill: parent
+        width: page.laidOut.width
+        height: page.laidOut.height
         spacing: 0
 
-        RowLayout {
+        // Rows rather than a layout: a layout keeps its buttons' old widths
+        // when their labels change with a size taken behind another page.
+        Item {
+            id: toolbar
+
             objectName: "libraryToolbar"
             Layout.fillWidth: true
+            Layout.preferredHeight: 30
             Layout.topMargin: 12
             Layout.bottomMargin: 8
             Layout.leftMargin: Theme.pad
             Layout.rightMargin: Theme.pad
-            spacing: 8
 
-            CIconButton {
-                objectName: "binsButton"
-                iconName: "bin"
-                active: page.binsVisible
-                tip: page.binsVisible ? "Hide bins" : "Show bins"
-                onClicked: page.binsVisible = !page.binsVisible
-            }
+            Row {
+                id: toolbarStart
 
-            Text {
-                text: "Library"
-                color: Theme.text
-                font.pixelSize: Theme.fontTitle
-                font.weight: Font.DemiBold
-            }
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
 
-            Text {
-                objectName: "countText"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 40
-                Layout.preferredWidth: implicitWidth
-                elide: Text.ElideRight
-                color: Theme.textMuted
-                font.pixelSize: Theme.fontBody
-                text: {
-                    const shown = app.photos.count;
-                    const total = app.photos.totalCount;
-                    let t = shown === total ? (total === 1 ? "1 photo" : total + " photos") : shown + " of " + total + " photos";
-                    if (app.photos.selectedCount > 0)
-                        t += "  ·  " + app.photos.selectedCount + " selected";
-                    return t;
+                CIconButton {
+                    id: binsButton
+
+                    objectName: "binsButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: "bin"
+                    active: page.binsVisible
+                    tip: page.binsVisible ? "Hide bins" : "Show bins"
+                    onClicked: page.binsVisible = !page.binsVisible
                 }
-            }
 
-            Rectangle {
-                id: missingPill
+                Text {
+                    id: titleText
 
-                objectName: "missingPill"
-                visible: app.photos.missingCount > 0
-                Layout.preferredHeight: 22
-                Layout.preferredWidth: pillRow.implicitWidth + 16
-                radius: 11
-                color: app.photos.missingOnly ? Theme.danger : "transparent"
-                border.width: 1
-                border.color: Theme.danger
-                ToolTip.visible: pillHover.hovered
-                ToolTip.text: "These files are not at their saved location (drive unplugged or folder moved). Click to show only these."
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Library"
+                    color: Theme.text
+                    font.pixelSize: Theme.fontTitle
+                    font.weight: Font.DemiBold
+                }
 
-                Row {
-                    id: pillRow
-
-                    anchors.centerIn: parent
-                    spacing: 5
-
-                    Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "warning"
-                        size: 12
-                        color: app.photos.missingOnly ? Theme.panel : Theme.danger
-                    }
-
-                    Text {
-                        objectName: "missingText"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: app.photos.missingCount + " missing"
-                        font.pixelSize: Theme.fontSmall
-                        color: app.photos.missingOnly ? Theme.panel : Theme.danger
+                Text {
+                    objectName: "countText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    // What the other items leave, at least 40 px.
+                    width: Math.max(40, Math.min(implicitWidth, toolbar.width - toolbarEnd.width - 16 - binsButton.width - titleText.width - 24 - (missingPill.visible ? missingPill.width + 8 : 0) - (findButton.visible ? findButton.width + 8 : 0)))
+                    elide: Text.ElideRight
+                    color: Theme.textMuted
+                    font.pixelSize: Theme.fontBody
+                    text: {
+                        const shown = app.photos.count;
+                        const total = app.photos.totalCount;
+                        let t = shown === total ? (total === 1 ? "1 photo" : total + " photos") : shown + " of " + total + " photos";
+                        if (app.photos.selectedCount > 0)
+                            t += "  ·  " + app.photos.selectedCount + " selected";
+                        return t;
                     }
                 }
 
-                HoverHandler {
-                    id: pillHover
+                Rectangle {
+                    id: missingPill
+
+                    objectName: "missingPill"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: app.photos.missingCount > 0
+                    height: 22
+                    width: pillRow.implicitWidth + 16
+                    radius: 11
+                    color: app.photos.missingOnly ? Theme.danger : "transparent"
+                    border.width: 1
+                    border.color: Theme.danger
+                    ToolTip.visible: pillHover.hovered
+                    ToolTip.text: "These files are not at their saved location (drive unplugged or folder moved). Click to show only these."
+
+                    Row {
+                        id: pillRow
+
+                        anchors.centerIn: parent
+                        spacing: 5
+
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "warning"
+                            size: 12
+                            color: app.photos.missingOnly ? Theme.panel : Theme.danger
+                        }
+
+                        Text {
+                            objectName: "missingText"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: app.photos.missingCount + " missing"
+                            font.pixelSize: Theme.fontSmall
+                            color: app.photos.missingOnly ? Theme.panel : Theme.danger
+                        }
+                    }
+
+                    HoverHandler {
+                        id: pillHover
+                    }
+
+                    TapHandler {
+                        onTapped: app.photos.missingOnly = !app.photos.missingOnly
+                    }
                 }
 
-                TapHandler {
-                    onTapped: app.photos.missingOnly = !app.photos.missingOnly
+                CButton {
+                    id: findButton
+
+                    objectName: "findButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: app.photos.missingCount > 0
+                    text: "Find…"
+                    iconName: "link"
+                    tip: "Choose a folder to search for the missing photographs"
+                    onClicked: page.relinkFolderRequested()
                 }
-            }
-
-            CButton {
-                objectName: "findButton"
-                visible: app.photos.missingCount > 0
-                text: "Find…"
-                iconName: "link"
-                tip: "Choose a folder to search for the missing photographs"
-                onClicked: page.relinkFolderRequested()
-            }
-
-            Item {
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
             }
 
             Row {
-                objectName: "tileSizeControl"
-                visible: !page.loupe && !page.compact
+                id: toolbarEnd
+
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
 
-                Icon {
+                Row {
+                    objectName: "tileSizeControl"
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "photo"
-                    size: 12
-                    color: Theme.textFaint
-                }
+                    visible: !page.loupe && !page.compact
+                    spacing: 8
 
-                Slider {
-                    id: sizeSlider
-
-                    objectName: "tileSizeSlider"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 100
-                    from: 110
-                    to: 340
-                    stepSize: 10
-                    value: page.tileSize
-                    onMoved: page.tileSize = value
-                    ToolTip.visible: hovered
-                    ToolTip.delay: Theme.toolTipDelayButton
-                    ToolTip.text: "Thumbnail size"
-
-                    background: Rectangle {
-                        x: sizeSlider.leftPadding
-                        y: sizeSlider.topPadding + (sizeSlider.availableHeight - height) / 2
-                        width: sizeSlider.availableWidth
-                        height: 2
-                        radius: 1
-                        color: Theme.lineStrong
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "photo"
+                        size: 12
+                        color: Theme.textFaint
                     }
 
-                    handle: Rectangle {
-                        x: sizeSlider.leftPadding + sizeSlider.visualPosition * (sizeSlider.availableWidth - width)
-                        y: sizeSlider.topPadding + (sizeSlider.availableHeight - height) / 2
-                        width: 12
-                        height: 12
-                        radius: 6
-                        color: sizeSlider.pressed ? Theme.accent : Theme.text
+                    Slider {
+                        id: sizeSlider
+
+                        objectName: "tileSizeSlider"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 100
+                        from: 110
+                        to: 340
+                        stepSize: 10
+                        value: page.tileSize
+                        onMoved: page.tileSize = value
+                        ToolTip.visible: hovered
+                        ToolTip.delay: Theme.toolTipDelayButton
+                        ToolTip.text: "Thumbnail size"
+
+                        background: Rectangle {
+                            x: sizeSlider.leftPadding
+                            y: sizeSlider.topPadding + (sizeSlider.availableHeight - height) / 2
+                            width: sizeSlider.availableWidth
+                            height: 2
+                            radius: 1
+                            color: Theme.lineStrong
+                        }
+
+                        handle: Rectangle {
+                            x: sizeSlider.leftPadding + sizeSlider.visualPosition * (sizeSlider.availableWidth - width)
+                            y: sizeSlider.topPadding + (sizeSlider.availableHeight - height) / 2
+                            width: 12
+                            height: 12
+                            radius: 6
+                            color: sizeSlider.pressed ? Theme.accent : Theme.text
+                        }
+                    }
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "photo"
+                        size: 17
+                        color: Theme.textFaint
                     }
                 }
 
-                Icon {
+                CIconButton {
+                    objectName: "loupeButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "photo"
-                    size: 17
-                    color: Theme.textFaint
+                    iconName: page.loupe ? "library" : "photo"
+                    active: page.loupe
+                    enabled: app.photos.count > 0
+                    tip: page.loupe ? "Back to the grid (Space)" : "Large preview (Space, or double-click a photograph)"
+                    onClicked: page.toggleLoupe()
                 }
-            }
 
-            CIconButton {
-                objectName: "loupeButton"
-                iconName: page.loupe ? "library" : "photo"
-                active: page.loupe
-                enabled: app.photos.count > 0
-                tip: page.loupe ? "Back to the grid (Space)" : "Large preview (Space, or double-click a photograph)"
-                onClicked: page.toggleLoupe()
-            }
+                CButton {
+                    objectName: "editButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.compact ? "" : "Edit"
+                    iconName: "sliders"
+                    enabled: app.photos.count > 0
+                    tip: "Open the current photograph in the Photo Editor (D)"
+                    onClicked: page.editRequested()
+                }
 
-            CButton {
-                objectName: "editButton"
-                text: page.compact ? "" : "Edit"
-                iconName: "sliders"
-                enabled: app.photos.count > 0
-                tip: "Open the current photograph in the Photo Editor (D)"
-                onClicked: page.editRequested()
-            }
+                Item {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 5
+                    height: 18
 
-            Rectangle {
-                Layout.preferredWidth: 1
-                Layout.preferredHeight: 18
-                Layout.leftMargin: 2
-                Layout.rightMargin: 2
-                color: Theme.line
-            }
+                    Rectangle {
+                        x: 2
+                        width: 1
+                        height: parent.height
+                        color: Theme.line
+                    }
+                }
 
-            CButton {
-                objectName: "addPhotosButton"
-                text: page.compact ? "" : "Add Photos…"
-                iconName: "import"
-                enabled: !app.importing
-                tip: "Add photographs to this project"
-                onClicked: page.importFilesRequested()
-            }
+                CButton {
+                    objectName: "addPhotosButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.compact ? "" : "Add Photos…"
+                    iconName: "import"
+                    enabled: !app.importing
+                    tip: "Add photographs to this project"
+                    onClicked: page.importFilesRequested()
+                }
 
-            CButton {
-                objectName: "addFolderButton"
-                text: page.compact ? "" : "Add Folder…"
-                iconName: "folder"
-                enabled: !app.importing
-                tip: "Import a folder and everything inside it (Ctrl+Shift+I)"
-                onClicked: page.importFolderRequested()
-            }
+                CButton {
+                    objectName: "addFolderButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.compact ? "" : "Add Folder…"
+                    iconName: "folder"
+                    enabled: !app.importing
+                    tip: "Import a folder and everything inside it (Ctrl+Shift+I)"
+                    onClicked: page.importFolderRequested()
+                }
 
-            CButton {
-                objectName: "removeButton"
-                text: page.compact ? "" : "Remove"
-                iconName: "trash"
-                danger: true
-                enabled: app.photos.selectedCount > 0
-                tip: "Remove the selection from this project (Delete). Files on disk are never deleted. Can be undone."
-                onClicked: app.removeSelectedPhotos()
-            }
+                CButton {
+                    objectName: "removeButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.compact ? "" : "Remove"
+                    iconName: "trash"
+                    danger: true
+                    enabled: app.photos.selectedCount > 0
+                    tip: "Remove the selection from this project (Delete). Files on disk are never deleted. Can be undone."
+                    onClicked: app.removeSelectedPhotos()
+                }
 
-            CIconButton {
-                objectName: "infoButton"
-                iconName: "info"
-                active: page.inspectorVisible
-                tip: page.inspectorVisible ? "Hide details" : "Show details"
-                onClicked: page.inspectorVisible = !page.inspectorVisible
+                CIconButton {
+                    objectName: "infoButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: "info"
+                    active: page.inspectorVisible
+                    tip: page.inspectorVisible ? "Hide details" : "Show details"
+                    onClicked: page.inspectorVisible = !page.inspectorVisible
+                }
             }
         }
 
@@ -564,6 +615,7 @@ Item {
                                     page.loupe = true;
                                 }
                                 onContextRequested: (index, x, y) => {
+                                    app.photos.makeCurrent(index);
                                     const point = mapToItem(centre, x, y);
                                     contextMenu.popup(point.x, point.y);
                                 }

@@ -13,6 +13,7 @@ Item {
     property bool editAvailable: true
     readonly property var info: app.photos.currentIndex >= 0 && app.photos.selectedCount > 0 ? app.photos.describe(app.photos.currentIndex) : null
     readonly property bool has: info !== null && info !== undefined
+    readonly property bool anySelected: app.photos.selectedCount > 0
     readonly property bool opened: mainMenu.opened || binMenu.opened
     // The editor's clipboard and presets may be absent from the controller;
     // their entries are then off.
@@ -23,6 +24,15 @@ Item {
 
     signal editRequested
     signal previewRequested
+
+    // The menu closes first: a bin that gains photographs makes its entries
+    // again, and the chosen one would go before the menu could close on it.
+    function addToBin(binId) {
+        binMenu.close();
+        const id = binId !== "" ? binId : app.createBin("New Bin");
+        if (id)
+            app.addSelectionToBin(id);
+    }
 
     function popup(x, y) {
         mainMenu.x = x;
@@ -75,14 +85,14 @@ Item {
             objectName: "pasteEditsItem"
             text: app.photos.selectedCount > 1 ? "Paste Edits to " + app.photos.selectedCount + " Photos" : "Paste Edits"
             hint: "Ctrl+Shift+V"
-            enabled: root.has && root.canPaste
+            enabled: root.anySelected && root.canPaste
             onTriggered: app.editor.pasteSettings()
         }
 
         CMenuItem {
             objectName: "applyPresetItem"
             text: "Apply Preset…"
-            enabled: root.has && root.canApplyPresets
+            enabled: root.anySelected && root.canApplyPresets
             onTriggered: presetPicker.open()
         }
 
@@ -191,7 +201,7 @@ Item {
         CMenuItem {
             objectName: "addToBinItem"
             text: "Add to Bin…"
-            enabled: root.has
+            enabled: root.anySelected
             onTriggered: {
                 binMenu.x = mainMenu.x;
                 binMenu.y = mainMenu.y;
@@ -215,7 +225,7 @@ Item {
             objectName: "removeItem"
             text: "Remove from Project"
             hint: "Delete"
-            enabled: root.has
+            enabled: root.anySelected
             onTriggered: app.removeSelectedPhotos()
         }
     }
@@ -232,11 +242,7 @@ Item {
         CMenuItem {
             objectName: "newBinItem"
             text: "New Bin from Selection"
-            onTriggered: {
-                const id = app.createBin("New Bin");
-                if (id)
-                    app.addSelectionToBin(id);
-            }
+            onTriggered: root.addToBin("")
         }
 
         CMenuSeparator {
@@ -250,7 +256,7 @@ Item {
             required property var modelData
 
             text: modelData.name
-            onTriggered: app.addSelectionToBin(modelData.id)
+            onTriggered: root.addToBin(modelData.id)
         }
 
         onObjectAdded: (i, entry) => binMenu.insertItem(binMenu.fixed + i, entry)

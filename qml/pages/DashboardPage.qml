@@ -117,7 +117,7 @@ Item {
                     Text {
                         objectName: "cardDetails"
                         Layout.fillWidth: true
-                        text: (app.photos.count === 1 ? "1 photo" : app.photos.count + " photos") + "  ·  "
+                        text: (app.photos.totalCount === 1 ? "1 photo" : app.photos.totalCount + " photos") + "  ·  "
                               + app.albumSummary
                         textFormat: Text.PlainText
                         color: Theme.textMuted

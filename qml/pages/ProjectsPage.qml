@@ -122,7 +122,7 @@ Item {
 
                     Value {
                         objectName: "photosValue"
-                        text: app.photos.count + (app.photos.missingCount > 0 ? "  (" + app.photos.missingCount
+                        text: app.photos.totalCount + (app.photos.missingCount > 0 ? "  (" + app.photos.missingCount
                                                                                 + " missing)" : "")
                         color: app.photos.missingCount > 0 ? Theme.danger : Theme.text
                     }

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QSize>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
@@ -586,24 +587,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void sortDirectionStaysOnTheFilterRow()
     {
         QFETCH(QStringList, names);
-        m_photos = m_dir->path() + QStringLiteral("/photos");
-        QList<PhotoAsset> list;
-        for (const QString& name : names) {
-            writePicture(m_photos + QLatin1Char('/') + name);
-            PhotoAsset photo = photoAt(m_photos + QLatin1Char('/') + name);
-            photo.metadata.cameraMake = QStringLiteral("Canon");
-            photo.metadata.cameraModel = list.isEmpty()
-                                             ? QStringLiteral("Canon EOS DIGITAL REBEL XTi")
-                                             : QStringLiteral("Canon EOS 5D Mark IV");
-            photo.metadata.capturedAt =
-                QDateTime(QDate(2024, 6, 1 + list.size()), QTime(10, 0), Qt::UTC);
-            photo.hasMetadata = true;
-            list << photo;
-        }
-        m_app = appWith(QStringLiteral("Wedding"));
-        QVERIFY(m_app);
-        QCOMPARE(m_app->session()->addAssets(list), list.size());
-        showLibrary();
+        openShoot(names);
+        if (QTest::currentTestFailed()) return;
         m_window->resize(1320, 820);
         QQuickItem* row = item("filterRow");
         const auto in = [row](const char* name) {
@@ -614,6 +599,308 @@ class TestLibraryWindow : public QObject, protected AppFixture
         const auto top = [&in](const char* name) { return in(name)->mapToScene({0, 0}).y(); };
         QTRY_COMPARE(top("directionButton"), top("searchField"));
         QCOMPARE(top("sortBox"), top("searchField"));
+    }
+
+    // A project of photographs at these paths, taken on two days with two
+    // cameras of long names.
+    void openShoot(const QStringList& names)
+    {
+        m_photos = m_dir->path() + QStringLiteral("/photos");
+        QList<PhotoAsset> list;
+        for (const QString& name : names) {
+            writePicture(m_photos + QLatin1Char('/') + name);
+            PhotoAsset photo = photoAt(m_photos + QLatin1Char('/') + name);
+            photo.metadata.cameraMake = QStringLiteral("Canon");
+            photo.metadata.cameraModel = list.isEmpty()
+                                             ? QStringLiteral("Canon EOS DIGITAL REBEL XTi")
+                                             : QStringLiteral("Canon EOS 5D Mark IV");
+            photo.metadata.capturedAt =
+                QDateTime(QDate(2024, 6, 1 + list.size() % 2), QTime(10, 0), Qt::UTC);
+            photo.hasMetadata = true;
+            list << photo;
+        }
+        m_app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        QCOMPARE(m_app->session()->addAssets(list), list.size());
+        showLibrary();
+    }
+
+    // Whatever filter is on, the filters, the order and its direction stand
+    // on one row, none over the next and every label whole, and the grid and
+    // the bins below stay where they were.
+    void filterRowStaysOneRowWithAnyFilter_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("theme");
+        for (const QSize size : {QSize(1320, 820), QSize(1920, 1080)})
+            for (const char* theme : {"dark", "light"})
+                QTest::addRow("%dx%d, %s", size.width(), size.height(), theme)
+                    << size << QString::fromLatin1(theme);
+    }
+
+    void filterRowStaysOneRowWithAnyFilter()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, theme);
+        openShoot({QStringLiteral("day/a.jpg"), QStringLiteral("night/b.jpg"),
+                   QStringLiteral("night/c.jpg")});
+        if (QTest::currentTestFailed()) return;
+        m_app->setThemeMode(theme);
+        QCOMPARE(m_app->darkTheme(), theme == QLatin1String("dark"));
+        m_window->resize(size);
+        QQuickItem* row = item("filterRow");
+        QTRY_COMPARE(page()->width() + page()->mapToScene({0, 0}).x(), qreal(size.width()));
+        QTRY_VERIFY(item("cameraBox")->isVisible() && item("dayBox")->isVisible() &&
+                    item("folderBox")->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const auto top = [](QQuickItem* i) { return i->mapToScene({0, 0}).y(); };
+        const qreal gridTop = top(item("photoGrid"));
+        const qreal binsTop = top(item("binsPane"));
+        const QList<std::pair<const char*, QVariant>> filters{
+            {"filterText", QStringLiteral("a")},
+            {"minStars", 2},
+            {"labelFilter", QStringLiteral("red")},
+            {"flagFilter", QStringLiteral("unflagged")},
+            {"folderFilter", PhotoListModel::folderKey(asset(1))},
+            {"dayFilter", QStringLiteral("2024-06-02")},
+            {"cameraFilter", QStringLiteral("Canon EOS DIGITAL REBEL XTi")},
+            {"cameraFilter", QStringLiteral("Canon EOS 5D Mark IV")},
+            {"unusedOnly", true}};
+        for (const auto& [filter, value] : filters) {
+            QVERIFY(photos()->setProperty(filter, value));
+            QVERIFY(photos()->filtersActive());
+            QTRY_VERIFY(item("clearButton")->isVisible());
+            QVERIFY(QQuickTest::qWaitForPolish(m_window));
+            const QByteArray at = QByteArray(filter) + ' ' + value.toString().toUtf8() + " fit " +
+                                  QByteArray::number(row->property("fit").toDouble());
+            QList<QQuickItem*> shown;
+            for (QQuickItem* child : row->childItems())
+                if (child->isVisible() && child->width() > 1) shown << child;
+            for (int i = 0; i < shown.size(); ++i) {
+                QVERIFY2(qAbs(top(shown[i]) + shown[i]->height() / 2 -
+                              top(shown[0]) - shown[0]->height() / 2) < 1,
+                         at + ' ' + shown[i]->objectName().toUtf8());
+                if (i > 0)
+                    QVERIFY2(shown[i - 1]->mapToScene({shown[i - 1]->width(), 0}).x() <=
+                                 shown[i]->mapToScene({0, 0}).x(),
+                             at + ' ' + shown[i]->objectName().toUtf8());
+            }
+            QVERIFY2(row->mapToScene({row->width(), 0}).x() <= size.width(), at);
+            QCOMPARE(top(item("photoGrid")), gridTop);
+            QCOMPARE(top(item("binsPane")), binsTop);
+            // Every label is whole while the row has room for them all; the
+            // short row narrows the boxes only for the longest camera names.
+            const bool room = row->property("fit").toDouble() >= 1;
+            QVERIFY2(room || size.width() < 1920, at);
+            for (const char* box : {"flagBox", "folderBox", "dayBox", "cameraBox", "sortBox"}) {
+                auto* text = item(box)->findChild<QQuickItem*>(QStringLiteral("comboText"));
+                QVERIFY2(text && (!room || !text->property("truncated").toBool()), at + ' ' + box);
+            }
+            if (size.width() < 1920 && filter != QByteArrayLiteral("cameraFilter"))
+                QVERIFY2(room, at);
+            // Its hint may yield to a chosen value on the short row; typed text never.
+            QQuickItem* search = item("searchField");
+            if (size.width() >= 1920 || !photos()->filterText().isEmpty())
+                QVERIFY2(search->width() >= search->implicitWidth(), at);
+            photos()->clearFilters();
+        }
+    }
+
+    // The entry of an open menu whose text is this.
+    static QQuickItem* entryTexted(QObject* menu, const QString& text)
+    {
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* at = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
+            if (at && at->property("text").toString() == text) return at;
+        }
+        return nullptr;
+    }
+
+    // Whatever the bin already held, choosing it in the bin menu closes the
+    // menus, and the next keys go to the photographs.
+    void binMenuClosesAndGivesTheKeysBack_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QList<int>>("held");
+        QTest::addColumn<int>("inBin");
+        QTest::newRow("bin gains both") << QStringLiteral("Keep") << QList<int>{} << 2;
+        QTest::newRow("bin gains one") << QStringLiteral("Keep") << QList<int>{1} << 2;
+        QTest::newRow("bin holds both") << QStringLiteral("Keep") << QList<int>{0, 1} << 2;
+        QTest::newRow("new bin") << QStringLiteral("New Bin from Selection") << QList<int>{} << 2;
+    }
+
+    void binMenuClosesAndGivesTheKeysBack()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QList<int>, held);
+        QFETCH(int, inBin);
+        openPictures({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"),
+                      QStringLiteral("d.jpg")});
+        if (QTest::currentTestFailed()) return;
+        const QString keep = m_app->createBin(QStringLiteral("Keep"));
+        for (int i = 0; i < held.size(); ++i)
+            photos()->select(held[i], i > 0, false);
+        if (!held.isEmpty()) m_app->addSelectionToBin(keep);
+        QTRY_VERIFY(tile(1));
+        click(tile(0));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::ControlModifier,
+                          tile(1)->mapToScene(QPointF(40, 40)).toPoint());
+        QCOMPARE(photos()->selectedCount(), 2);
+        rightPress(1);
+        click(qobject_cast<QQuickItem*>(menuEntry("addToBinItem")));
+        QObject* binMenu = menuEntry("binMenu");
+        QTRY_VERIFY(binMenu->property("opened").toBool());
+        QQuickItem* chosen = nullptr;
+        QTRY_VERIFY((chosen = entryTexted(binMenu, entry)));
+        click(chosen);
+        QTRY_VERIFY(!binMenu->property("visible").toBool());
+        QVERIFY(!menuEntry("photoContextMenu")->property("visible").toBool());
+        const QList<Bin> bins = m_app->session()->bins();
+        QCOMPARE(bins.last().assetIds.size(), inBin);
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY(page()->property("loupe").toBool());
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QCOMPARE(photos()->currentIndex(), 2);
+    }
+
+    // The project's own count, whatever the library's view shows.
+    void homeAndProjectsCountTheWholeProject_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("search, one") << QStringLiteral("filterText") << QVariant("a.jpg") << 1;
+        QTest::newRow("search, none") << QStringLiteral("filterText") << QVariant("zzz") << 0;
+        QTest::newRow("rating") << QStringLiteral("minStars") << QVariant(3) << 0;
+        QTest::newRow("label") << QStringLiteral("labelFilter") << QVariant("red") << 0;
+        QTest::newRow("flag") << QStringLiteral("flagFilter") << QVariant("pick") << 0;
+        QTest::newRow("missing") << QStringLiteral("missingOnly") << QVariant(true) << 0;
+        QTest::newRow("unused") << QStringLiteral("unusedOnly") << QVariant(true) << 3;
+        QTest::newRow("bin") << QStringLiteral("binFilter") << QVariant() << 0;
+        QTest::newRow("folder") << QStringLiteral("folderFilter") << QVariant() << 1;
+    }
+
+    void homeAndProjectsCountTheWholeProject()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QVariant, value);
+        QFETCH(int, shown);
+        openPictures({QStringLiteral("day/a.jpg"), QStringLiteral("day/b.jpg"),
+                      QStringLiteral("night/c.jpg")});
+        if (QTest::currentTestFailed()) return;
+        if (filter == QLatin1String("binFilter"))
+            value = m_app->createBin(QStringLiteral("Empty"));
+        if (filter == QLatin1String("folderFilter"))
+            value = PhotoListModel::folderKey(asset(2));
+        QVERIFY(photos()->setProperty(filter.toLatin1().constData(), value));
+        QCOMPARE(photos()->count(), shown);
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("home")));
+        QQuickItem* details = nullptr;
+        QTRY_VERIFY((details = item("cardDetails")) && details->isVisible());
+        QVERIFY2(details->property("text").toString().startsWith(QStringLiteral("3 photos  ·  ")),
+                 qPrintable(details->property("text").toString()));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("projects")));
+        QQuickItem* value2 = nullptr;
+        QTRY_VERIFY((value2 = item("photosValue")) && value2->isVisible());
+        QCOMPARE(value2->property("text").toString(), QStringLiteral("3"));
+    }
+
+    // The library's toolbar fits a window size chosen while another page was
+    // shown: every button as wide as it asks, none over the next.
+    void toolbarFitsASizeChosenOnAnotherPage_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        const QSize large(1920, 1080), small(1320, 820);
+        for (const char* where : {"library", "home", "album", "settings", "projects"}) {
+            QTest::addRow("%s, smaller", where) << QString::fromLatin1(where) << large << small;
+            QTest::addRow("%s, larger", where) << QString::fromLatin1(where) << small << large;
+        }
+    }
+
+    void toolbarFitsASizeChosenOnAnotherPage()
+    {
+        QFETCH(QString, where);
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        openPictures({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+        if (QTest::currentTestFailed()) return;
+        photos()->select(0, false, false);
+        m_window->resize(from);
+        QTRY_COMPARE(page()->width() + page()->mapToScene({0, 0}).x(), qreal(from.width()));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, where));
+        QTRY_COMPARE(page()->isVisible(), where == QLatin1String("library"));
+        m_window->resize(to);
+        QTRY_COMPARE(m_window->width(), to.width());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
+        QTRY_VERIFY(page()->isVisible());
+        QTRY_COMPARE(page()->width() + page()->mapToScene({0, 0}).x(), qreal(to.width()));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const bool compact = page()->property("compact").toBool();
+        QQuickItem* last = nullptr;
+        for (const char* name : {"loupeButton", "editButton", "addPhotosButton", "addFolderButton",
+                                 "removeButton", "infoButton"}) {
+            QQuickItem* button = item(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->property("text").toString().isEmpty(),
+                     compact || !QByteArray(name).endsWith("Button") ||
+                         QByteArray(name) == "loupeButton" || QByteArray(name) == "infoButton");
+            QTRY_COMPARE_WITH_TIMEOUT(button->width(), button->implicitWidth(), 2000);
+            const qreal left = button->mapToScene({0, 0}).x();
+            if (last) QVERIFY2(last->mapToScene({last->width(), 0}).x() <= left, name);
+            last = button;
+        }
+        QVERIFY(last->mapToScene({last->width(), 0}).x() <= to.width());
+    }
+
+    // The window's built-in dialog of that class, shown.
+    // A right press on a tile of a selection that has no current photograph
+    // keeps the selection and makes that tile current, as a click would, so
+    // the commands on the selection are on.
+    void rightPressOnASelectionWithoutACurrentMakesItCurrent_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("escape, then select all") << QStringLiteral("escape") << 4;
+        QTest::newRow("invert selection") << QStringLiteral("invert") << 3;
+        QTest::newRow("filter hid the current") << QStringLiteral("filter") << 3;
+    }
+
+    void rightPressOnASelectionWithoutACurrentMakesItCurrent()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, selected);
+        openPictures({QStringLiteral("a.jpg"), QStringLiteral("b2.jpg"), QStringLiteral("c2.jpg"),
+                      QStringLiteral("d2.jpg")});
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY(tile(3));
+        click(tile(0));
+        if (how == QLatin1String("escape")) {
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        } else if (how == QLatin1String("invert")) {
+            QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            photos()->setFilterText(QStringLiteral("2"));
+            QTRY_COMPARE(photos()->count(), 3);
+            auto* grid = item("photoGrid");
+            click(grid, QPointF(grid->width() - 60, grid->height() - 60));
+        }
+        if (how != QLatin1String("invert")) QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(photos()->currentIndex(), -1);
+        QCOMPARE(photos()->selectedCount(), selected);
+        rightPress(2);
+        QCOMPARE(photos()->currentIndex(), 2);
+        QCOMPARE(photos()->selectedCount(), selected);
+        for (const char* name : {"openInEditorItem", "largePreviewItem", "addToBinItem",
+                                 "revealItem", "removeItem"})
+            QVERIFY2(menuEntry(name)->property("enabled").toBool(), name);
+        QVERIFY(!page()->property("info").isNull());
+        QVERIFY(!page()->property("info").toMap().isEmpty());
     }
 };
 

@@ -48,6 +48,7 @@ ControllerStandIn {
 
     property QtObject photos: QtObject {
         property int count: 0
+        property int totalCount: count
         property int currentIndex: -1
         property int selectedCount: 0
         property int missingCount: 0
@@ -56,6 +57,10 @@ ControllerStandIn {
 
         function select(row, toggle, extend) {
             root.record("photos.select(" + [row, toggle, extend].join(",") + ")");
+            currentIndex = row;
+        }
+
+        function makeCurrent(row) {
             currentIndex = row;
         }
 

@@ -64,6 +64,14 @@ ControllerStandIn {
             refreshSelection();
         }
 
+        // As the photo list does: a row outside the selection is selected alone.
+        function makeCurrent(row) {
+            if (!get(row).selected)
+                select(row, false, false);
+            currentIndex = row;
+            refreshSelection();
+        }
+
         function selectRows(rows) {
             for (let i = 0; i < count; ++i)
                 setProperty(i, "selected", rows.includes(i));

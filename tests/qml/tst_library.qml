@@ -207,6 +207,8 @@ Item {
             const pill = child("missingPill");
             verify(pill.visible);
             tryVerify(() => pill.width > 0);
+            // The toolbar's row places the pill in a polish pass.
+            tryVerify(() => !isPolishScheduled(pill.parent));
             compare(child("missingText").text, "2 missing");
             mouseClick(pill);
             verify(app.photos.missingOnly);
