@@ -5,11 +5,13 @@
 #include "exportfiles.h"
 #include "geometry.h"
 #include "photolistmodel.h"
+#include "photoload.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QThread>
 #include <QTransform>
@@ -89,6 +91,7 @@ QString frameSignature(const AlbumSpread& spread)
 AlbumController::AlbumController(QObject* parent) : QObject(parent)
 {
     connect(this, &AlbumController::changed, this, &AlbumController::layerChanged);
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this, &AlbumController::fileChanged);
     connect(&m_exportJob, &AlbumExportJob::progress, this, [this](int done, int total) {
         m_exportDone = done;
         m_exportTotal = total;
@@ -133,6 +136,7 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
     m_imageOrder.clear();
     dropLoads();
     m_imageOrigins.clear();
+    if (!m_files.files().isEmpty()) m_files.removePaths(m_files.files());
     m_crops.clear();
     m_currentSpread = 0;
     m_spreadShown.clear();
@@ -203,6 +207,13 @@ void AlbumController::setCurrentSpread(int index)
     m_currentSpread = index;
     dropLoadsAhead();
     m_selection.clear();
+    emit changed();
+}
+
+void AlbumController::setChosenSlide(int slide)
+{
+    if (slide == m_chosenSlide) return;
+    m_chosenSlide = slide;
     emit changed();
 }
 
@@ -311,6 +322,7 @@ void AlbumController::publish()
     // the old values are released after it.
     Album album = m_workingAlbum;
     AlbumAssetMap assets = assetsFor(album);
+    checkFiles(assets);
     {
         const std::lock_guard lock(m_publishMutex);
         std::swap(m_publishedAlbum, album);
@@ -318,6 +330,34 @@ void AlbumController::publish()
         ++m_revision;
     }
     emit published();
+}
+
+void AlbumController::checkFiles(const AlbumAssetMap& assets)
+{
+    QSet<QString> unreadable;
+    QStringList unwatched;
+    const QStringList watched = m_files.files();
+    const QSet<QString> watching(watched.cbegin(), watched.cend());
+    for (auto it = assets.cbegin(); it != assets.cend(); ++it) {
+        if (it->path.isEmpty()) continue;
+        if (!watching.contains(it->path)) unwatched << it->path;
+        if (photo::checkFile(it->path) == photo::FileCheck::Unreadable) unreadable.insert(it.key());
+    }
+    if (!unwatched.isEmpty()) m_files.addPaths(unwatched);
+    if (unreadable == m_unreadable) return;
+    m_unreadable = std::move(unreadable);
+    emit filesChanged();
+}
+
+void AlbumController::fileChanged(const QString& path)
+{
+    // A file written anew under its name is a file the watch no longer sees.
+    if (QFileInfo::exists(path) && !m_files.files().contains(path)) m_files.addPath(path);
+    for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
+        it = it->path == path ? m_imageOrigins.erase(it) : std::next(it);
+    checkFiles(assetsFor(m_workingAlbum));
+    emit imagesChanged();
+    emit layerChanged();
 }
 
 const PhotoAsset* AlbumController::asset(const QString& assetId) const
@@ -470,6 +510,9 @@ QVariantMap AlbumController::layer() const
     const QString path = m_project->resolvePath(*photo);
     map.insert(QStringLiteral("fileName"), photo->fileName);
     map.insert(QStringLiteral("missing"), path.isEmpty());
+    // No resolution to speak of: the frame prints empty.
+    const bool unreadable = photo::checkFile(path) == photo::FileCheck::Unreadable;
+    map.insert(QStringLiteral("unreadable"), unreadable);
     map.insert(QStringLiteral("thumb"), ThumbnailProvider::urlFor(path, photo->recipe));
     map.insert(QStringLiteral("format"), photo->format.toUpper());
     const QSize size = developedSize(l->asset);
@@ -484,7 +527,7 @@ QVariantMap AlbumController::layer() const
             map.insert(QStringLiteral("capturedAt"),
                        photo->metadata.capturedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     }
-    const double e = albumops::effectiveDpi(size, *l);
+    const double e = unreadable ? 0 : albumops::effectiveDpi(size, *l);
     if (e > 0) {
         map.insert(QStringLiteral("dpi"), int(roundHalfAway(e)));
         map.insert(QStringLiteral("dpiQuality"), albumops::dpiQuality(e));
@@ -545,12 +588,28 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
         origin = *known;
     } else {
         origin = {photo->sourcePath, photo->relativePath, photo->recipe,
-                  m_project->resolvePath(*photo), QString()};
+                  m_project->resolvePath(*photo), QString(), QString(), true};
         if (origin.path.isEmpty()) return {};
         origin.digest = QString::fromLatin1(
             QCryptographicHash::hash(photo->recipe, QCryptographicHash::Sha1).toHex());
-        if (QThread::currentThread() == thread()) m_imageOrigins.insert(assetId, origin);
+        const QFileInfo file(origin.path);
+        origin.stamp = QStringLiteral("%1@%2").arg(file.size()).arg(
+            file.lastModified().toMSecsSinceEpoch());
+        origin.readable = photo::checkFile(origin.path) == photo::FileCheck::Readable;
+        if (QThread::currentThread() == thread()) {
+            m_imageOrigins.insert(assetId, origin);
+            // A file that came or changed since the album was last published.
+            if (!m_files.files().contains(origin.path)) m_files.addPath(origin.path);
+            if (origin.readable == m_unreadable.contains(assetId)) {
+                auto* self = const_cast<AlbumController*>(this);
+                QMetaObject::invokeMethod(
+                    self, [self] { self->checkFiles(self->assetsFor(self->m_workingAlbum)); },
+                    Qt::QueuedConnection);
+            }
+        }
     }
+    // Its frame prints empty, and so it shows.
+    if (!origin.readable) return {};
     ImageRequest request;
     request.assetId = assetId;
     request.path = origin.path;
@@ -559,11 +618,12 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
         canvasEdge(index < spreadCount() ? placedOn(m_workingAlbum.spreads.at(index)) : 0);
     request.recipe = photo->recipe;
     request.rotation = photo->marks.rotation;
-    request.key = QStringLiteral("%1|%2|%3|%4")
+    request.key = QStringLiteral("%1|%2|%3|%4|%5")
                       .arg(assetId)
                       .arg(request.rotation)
                       .arg(origin.digest)
-                      .arg(request.edge);
+                      .arg(request.edge)
+                      .arg(origin.stamp);
     return request;
 }
 

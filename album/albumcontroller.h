@@ -8,11 +8,13 @@
 #include "cropsettings.h"
 #include "spreadrender.h"
 
+#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QSize>
 #include <QStringList>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace brevo
 {
@@ -43,6 +46,7 @@ class AlbumController : public QObject, public AlbumSource
     Q_PROPERTY(bool hasAlbum READ hasAlbum NOTIFY changed)
     Q_PROPERTY(int spreadCount READ spreadCount NOTIFY changed)
     Q_PROPERTY(int currentSpread READ currentSpread WRITE setCurrentSpread NOTIFY changed)
+    Q_PROPERTY(int chosenSlide READ chosenSlide WRITE setChosenSlide NOTIFY changed)
     Q_PROPERTY(QVariantList spreads READ spreads NOTIFY published)
     Q_PROPERTY(QVariantMap stats READ stats NOTIFY published)
     Q_PROPERTY(QStringList warnings READ warnings NOTIFY published)
@@ -59,6 +63,7 @@ class AlbumController : public QObject, public AlbumSource
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(int exportDone READ exportDone NOTIFY exportChanged)
     Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
+    Q_PROPERTY(QStringList unreadablePhotos READ unreadablePhotos NOTIFY filesChanged)
 
   public:
     // Lays every spread of an album out again after its page shape changed;
@@ -85,6 +90,9 @@ class AlbumController : public QObject, public AlbumSource
     int spreadCount() const { return int(m_workingAlbum.spreads.size()); }
     int currentSpread() const override { return m_currentSpread; }
     void setCurrentSpread(int index);
+    // The carousel slide the designer has chosen: new layers land on it.
+    int chosenSlide() const { return m_chosenSlide; }
+    void setChosenSlide(int slide);
     QStringList selection() const { return m_selection; }
     int selectionCount() const { return int(m_selection.size()); }
     // Ids of layers of the current spread, the primary one first; commands
@@ -221,6 +229,10 @@ class AlbumController : public QObject, public AlbumSource
     // blocked in the scene-graph sync: it only reads the cache and hands a
     // miss to the GUI thread to load.
     QImage cachedImage(const QString& assetId);
+    // Placed photographs whose file is there but cannot be read: their
+    // frames print empty. Looked at again whenever such a file changes.
+    QStringList unreadablePhotos() const { return m_unreadable.values(); }
+    bool unreadable(const QString& assetId) const { return m_unreadable.contains(assetId); }
     // A picture of spread index of the published album, about width pixels
     // wide; null when there is no such spread. Any thread.
     QImage renderThumbnail(int index, int width) const;
@@ -248,6 +260,7 @@ class AlbumController : public QObject, public AlbumSource
     void layerChanged();
     void published();
     void imagesChanged();
+    void filesChanged();
     void exportChanged();
     void notify(const QString& message, bool isError);
 
@@ -287,6 +300,11 @@ class AlbumController : public QObject, public AlbumSource
     // Drops every load, begun or not: no picture of it will arrive.
     void dropLoads();
     void imageArrived(const ImageRequest& request, const QImage& image);
+    // Watches the files of the photographs placed and finds those that
+    // cannot be read.
+    void checkFiles(const AlbumAssetMap& assets);
+    // A watched file changed on disk: its pictures and verdict are made anew.
+    void fileChanged(const QString& path);
     // The selected layers of the current spread that have a snapshot, with it.
     QList<std::pair<AlbumLayer*, const AlbumLayer*>> gestureLayers();
     const AlbumSpread* snapshotSpread() const;
@@ -300,12 +318,17 @@ class AlbumController : public QObject, public AlbumSource
     bool m_active = false;
     Album m_workingAlbum;
     int m_currentSpread = 0;
+    int m_chosenSlide = 0;
     // The spread each document of the project showed when another took its place.
     QHash<QString, int> m_spreadShown;
     QStringList m_selection;
     // The undo label of the inspector's changes not committed yet; empty when
     // the working copy holds none.
     QString m_pendingStep;
+    // Each layer's rectangle as the inspector stored it and as it was typed,
+    // for the selection the values were typed into.
+    QHash<QString, std::pair<QRectF, QRectF>> m_typedRects;
+    QStringList m_typedFor;
 
     // Pointer gestures: the album when the gesture began and the snap
     // positions it found.
@@ -347,8 +370,15 @@ class AlbumController : public QObject, public AlbumSource
         QByteArray recipe;
         QString path;
         QString digest;
+        // The file's size and time, part of the picture's key, so that a
+        // changed file is read again.
+        QString stamp;
+        bool readable = true;
     };
     mutable QHash<QString, ImageOrigin> m_imageOrigins;
+    // Watches the file of every photograph shown or placed. GUI thread only.
+    mutable QFileSystemWatcher m_files;
+    QSet<QString> m_unreadable;
 
     // Crop of each stored recipe, so that reading every photograph's
     // developed size does not parse every recipe again. GUI thread only.

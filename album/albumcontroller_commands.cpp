@@ -176,8 +176,12 @@ AlbumLayer AlbumController::newLayerRect(double widthFraction, double heightFrac
     const AlbumSpread* current = spread();
     const double k =
         current ? double(current->layers.size() % kNewLayerSteps) * kNewLayerStepMm : 0.0;
+    // A carousel's slides lie side by side; the layer goes onto the chosen one.
+    const int page = m_workingAlbum.spread
+                         ? 0
+                         : std::clamp(m_chosenSlide, 0, albumops::pagesAcross(m_workingAlbum) - 1);
     AlbumLayer layer;
-    layer.rect = QRectF(m_workingAlbum.pageWidthMm / 2 - w / 2 + k,
+    layer.rect = QRectF(m_workingAlbum.pageWidthMm * (page + 0.5) - w / 2 + k,
                         m_workingAlbum.pageHeightMm / 2 - h / 2 + k, w, h);
     return layer;
 }
@@ -358,11 +362,22 @@ void AlbumController::setLayerValue(const QString& name, const QVariant& value)
     const double v = value.toDouble();
     if (property->numeric && !std::isfinite(v)) return;
     const QRectF bounds = canvasBounds();
+    // Values typed one after another into the same layers apply together: a
+    // Y that only fits with the height typed next is kept as typed, not as
+    // the old height squeezed it.
+    if (m_typedFor != m_selection) m_typedRects.clear();
+    m_typedFor = m_selection;
     for (AlbumLayer& layer : current->layers) {
         if (!m_selection.contains(layer.id)) continue;
+        const auto typed = m_typedRects.constFind(layer.id);
+        if (property->geometry && typed != m_typedRects.cend() && typed->first == layer.rect)
+            layer.rect = typed->second;
         property->set(layer, v, value);
-        if (property->geometry && layer.rotation == 0)
+        if (property->geometry && layer.rotation == 0) {
+            const QRectF asTyped = layer.rect;
             layer.rect = albumops::keptInside(layer.rect, bounds);
+            m_typedRects.insert(layer.id, {layer.rect, asTyped});
+        }
     }
     m_pendingStep = QString::fromLatin1(property->step);
     emit changed();

@@ -83,6 +83,7 @@ void SpreadCanvasItem::setController(QObject* controller)
         });
         connect(next, &AlbumController::layerChanged, this, [this] { refresh(); });
         connect(next, &AlbumController::imagesChanged, this, [this] { refresh(); });
+        connect(next, &AlbumController::filesChanged, this, [this] { refresh(); });
     }
     emit controllerChanged();
     refresh();
@@ -453,6 +454,7 @@ void SpreadCanvasItem::capture()
     if (!c) {
         s.album = Album();
         s.images.clear();
+        s.unreadable.clear();
         m_placeholders = 0;
         return;
     }
@@ -465,17 +467,22 @@ void SpreadCanvasItem::capture()
     s.gesture = c->inGesture();
     // A photograph not loaded yet starts loading here, on the GUI thread.
     QHash<QString, QImage> images;
+    QSet<QString> unreadable;
     for (const int index : {s.spread, s.shown, s.glideFrom}) {
         if (index < 0 || index >= s.album.spreads.size()) continue;
-        for (const AlbumLayer& layer : s.album.spreads.at(index).layers)
-            if (!layer.asset.isEmpty() && !images.contains(layer.asset))
-                images.insert(layer.asset, c->imageFor(layer.asset, index));
+        for (const AlbumLayer& layer : s.album.spreads.at(index).layers) {
+            if (layer.asset.isEmpty() || images.contains(layer.asset)) continue;
+            images.insert(layer.asset, c->imageFor(layer.asset, index));
+            if (c->unreadable(layer.asset)) unreadable.insert(layer.asset);
+        }
     }
     s.images = std::move(images);
+    s.unreadable = std::move(unreadable);
     m_placeholders = 0;
     if (s.spread >= 0 && s.spread < s.album.spreads.size())
         for (const AlbumLayer& layer : s.album.spreads.at(s.spread).layers)
-            m_placeholders += hasPhoto(layer) && s.images.value(layer.asset).isNull();
+            m_placeholders += hasPhoto(layer) && s.images.value(layer.asset).isNull() &&
+                              !s.unreadable.contains(layer.asset);
     // A gesture's steps leave the spreads beside alone.
     if (!s.gesture) c->loadAhead();
 }

@@ -307,8 +307,40 @@ void SpreadScene::paintSpread(QPainter& p, const Album& shown, int index) const
         }
     }
     spreadrender::paint(p, shown, index, source(), view.ppm, true);
+    paintUnreadable(p, shown, index);
     spreadrender::paintGuides(p, shown, guides, view.ppm);
     p.restore();
+}
+
+void SpreadScene::paintUnreadable(QPainter& p, const Album& shown, int index) const
+{
+    if (unreadable.isEmpty() || index < 0 || index >= shown.spreads.size()) return;
+    const double u = 1 / view.ppm;
+    for (const AlbumLayer& layer : shown.spreads.at(index).layers) {
+        if (!hasPhoto(layer) || !unreadable.contains(layer.asset)) continue;
+        p.save();
+        p.translate(layer.rect.center());
+        p.rotate(layer.rotation);
+        const QRectF r(-layer.rect.width() / 2, -layer.rect.height() / 2, layer.rect.width(),
+                       layer.rect.height());
+        p.fillRect(r, QColor(kUnreadableColor.red(), kUnreadableColor.green(),
+                             kUnreadableColor.blue(), 150));
+        QPen edge(kUnreadableColor, 2 * u);
+        p.setPen(edge);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(u, u, -u, -u));
+        // The words of the export check, in type that stays readable at any zoom.
+        QFont font;
+        font.setPixelSize(12);
+        font.setBold(true);
+        p.scale(u, u);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        const QRectF box(r.topLeft() / u, r.size() / u);
+        p.drawText(box.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap,
+                   QStringLiteral("Cannot be read: prints empty"));
+        p.restore();
+    }
 }
 
 void SpreadScene::paintGlide(QPainter& p) const
@@ -440,7 +472,9 @@ void SpreadScene::renewStill(SpreadStill& still, const SpreadSurface& surface) c
     AlbumSpread stays = album.spreads.at(spread);
     stays.layers.removeIf([this](const AlbumLayer& layer) { return moves(layer); });
     for (const AlbumLayer& layer : stays.layers)
-        if (!layer.asset.isEmpty()) key.images << images.value(layer.asset).cacheKey();
+        if (!layer.asset.isEmpty())
+            key.images << (unreadable.contains(layer.asset) ? -1
+                                                             : images.value(layer.asset).cacheKey());
     key.album.spreads = {stays};
     key.view = view;
     key.surface = surface;

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,7 @@ constexpr double kRulerPx = 18;
 constexpr double kHandlePx = 9;
 constexpr double kRotationStemPx = 26;
 inline const QColor kSnapColor(230, 60, 160);
+inline const QColor kUnreadableColor(200, 40, 40);
 
 inline bool hasPhoto(const AlbumLayer& layer)
 {
@@ -80,6 +82,8 @@ struct SpreadScene {
     bool gesture = false;
     // The pictures of the photographs on the spreads shown; null while loading.
     QHash<QString, QImage> images;
+    // Photographs whose file is there but cannot be read; their frames say so.
+    QSet<QString> unreadable;
     QColor workspace;
     QColor accent;
     QColor ruler;
@@ -126,6 +130,8 @@ struct SpreadScene {
     // Workspace, carousel shadow, the spread and its guides.
     void paintSpread(QPainter& p, const Album& shown, int index) const;
     void paintGlide(QPainter& p) const;
+    // Marks the frames whose photograph cannot be read, over the spread.
+    void paintUnreadable(QPainter& p, const Album& shown, int index) const;
     // Snap lines, what paintPointed paints, and slide numbers.
     void paintMarks(QPainter& p) const;
     void paintSnapLines(QPainter& p) const;

@@ -6,11 +6,13 @@ import Brevolinta
 // spread or canvas in view and selects it alone.
 CMenu {
     CMenuItem {
+        objectName: "addFrameEntry"
         text: "Photo Frame"
         onTriggered: app.album.addFrame()
     }
 
     CMenuItem {
+        objectName: "addTextEntry"
         text: "Text"
         onTriggered: app.album.addText()
     }
@@ -19,11 +21,13 @@ CMenu {
     }
 
     CMenuItem {
+        objectName: "addRectangleEntry"
         text: "Rectangle"
         onTriggered: app.album.addShape("rect")
     }
 
     CMenuItem {
+        objectName: "addEllipseEntry"
         text: "Ellipse"
         onTriggered: app.album.addShape("ellipse")
     }

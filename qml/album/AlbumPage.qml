@@ -348,6 +348,14 @@ Item {
                         onSlideChanged: slideLayoutsPopup.follow(strip.slide)
                     }
 
+                    // New layers land on the chosen slide.
+                    Binding {
+                        target: app.album
+                        property: "chosenSlide"
+                        value: strip.slide
+                        when: page.mode === "carousel" && page.active
+                    }
+
                     Rectangle {
                         objectName: "timelineBand"
                         Layout.fillWidth: true

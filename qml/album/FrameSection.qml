@@ -16,6 +16,8 @@ Column {
     readonly property bool hasPhoto: l.hasPhoto === true
     readonly property bool hasDpi: l.dpi !== undefined
     readonly property string missingText: "The file is missing; this frame will print empty until it is found."
+    // The export check's words for a file that is there but cannot be read.
+    readonly property string unreadableText: "The file cannot be read; its frame will print empty."
 
     function value(key: string, fallback: real): real {
         return root.l[key] !== undefined ? Number(root.l[key]) : fallback;
@@ -68,6 +70,16 @@ Column {
             visible: root.l.missing === true
             wrapMode: Text.WordWrap
             text: root.missingText
+            color: Theme.danger
+            font.pixelSize: Theme.fontSmall
+        }
+
+        Text {
+            objectName: "unreadableLine"
+            width: parent.width
+            visible: root.l.unreadable === true
+            wrapMode: Text.WordWrap
+            text: root.unreadableText
             color: Theme.danger
             font.pixelSize: Theme.fontSmall
         }
@@ -135,7 +147,7 @@ Column {
         Text {
             objectName: "frameTitle"
             width: parent.width
-            elide: Text.ElideRight
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             textFormat: Text.PlainText
             text: root.hasPhoto && root.l.fileName !== undefined ? root.l.fileName : "Empty frame"
             color: Theme.text
@@ -215,6 +227,16 @@ Column {
                 visible: root.l.missing === true
                 wrapMode: Text.WordWrap
                 text: root.missingText
+                color: Theme.danger
+                font.pixelSize: Theme.fontSmall
+            }
+
+            Text {
+                objectName: "designUnreadableLine"
+                width: parent.width
+                visible: root.l.unreadable === true
+                wrapMode: Text.WordWrap
+                text: root.unreadableText
                 color: Theme.danger
                 font.pixelSize: Theme.fontSmall
             }

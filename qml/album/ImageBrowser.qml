@@ -65,7 +65,8 @@ Rectangle {
 
             SaCombo {
                 objectName: "usedChoice"
-                Layout.preferredWidth: 112
+                // Wide enough for its longest entry.
+                Layout.preferredWidth: entriesWidth - 2 * (entryPadding + popupPadding) + leftPadding + rightPadding
                 model: [
                     {
                         label: "All images",
@@ -228,6 +229,10 @@ Rectangle {
             required property bool selected
             required property bool used
             required property int userRotation
+            // The album found the file unreadable, or its picture could not be
+            // made (a missing file has no picture address at all).
+            readonly property bool unreadable: app.album.unreadablePhotos.indexOf(assetId) >= 0 || pictureFailed
+            property bool pictureFailed: false
 
             width: photoStrip.cellWidth
             height: photoStrip.cellHeight
@@ -251,6 +256,7 @@ Rectangle {
                         readonly property bool quarter: photo.userRotation % 180 !== 0
 
                         objectName: "photoPicture"
+                        onStatusChanged: photo.pictureFailed = status === Image.Error
                         anchors.centerIn: parent
                         width: quarter ? pictureArea.height : pictureArea.width
                         height: quarter ? pictureArea.width : pictureArea.height
@@ -262,6 +268,30 @@ Rectangle {
                         fillMode: Image.PreserveAspectFit
                         rotation: photo.userRotation
                         opacity: photo.used ? 0.4 : 1
+                    }
+                }
+
+                // Its frames print empty; the export check says so in these words.
+                Rectangle {
+                    objectName: "unreadableMark"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: unreadableWords.implicitHeight + 6
+                    visible: photo.unreadable
+                    color: Theme.danger
+
+                    Text {
+                        id: unreadableWords
+
+                        anchors.fill: parent
+                        anchors.margins: 3
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.WordWrap
+                        text: "Cannot be read"
+                        color: Theme.onAccent
+                        font.pixelSize: Theme.fontSmall
                     }
                 }
             }

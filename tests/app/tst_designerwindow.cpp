@@ -776,6 +776,265 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTRY_VERIFY(wholeInView(list, now));
     }
 
+    // A placed photograph whose file is cut short shows as unreadable on the
+    // canvas, its browser tile and the inspector, in the words of the export
+    // check, however and whenever it was cut; a file written anew is read again.
+    void aPhotographThatCannotBeReadIsMarkedAsSuch_data()
+    {
+        QTest::addColumn<QString>("workspace");
+        QTest::addColumn<QString>("when");
+        for (const char* workspace : {"album", "carousel"})
+            for (const char* when : {"cut while shown", "cut before opening", "written anew"})
+                QTest::addRow("%s, %s", workspace, when)
+                    << QString::fromLatin1(workspace) << QString::fromLatin1(when);
+    }
+
+    void aPhotographThatCannotBeReadIsMarkedAsSuch()
+    {
+        QFETCH(QString, workspace);
+        QFETCH(QString, when);
+        const bool carousel = workspace == QLatin1String("carousel");
+        auto app = carousel ? appWithTrip() : appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
+        QVERIFY(app);
+        drawPictures(*app);
+        const PhotoAsset photo = app->session()->assets().first();
+        if (carousel) {
+            QVERIFY(!app->social()
+                         ->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 2)
+                         .isEmpty());
+            app->album()->placePhoto(photo.id);
+        }
+        QList<AlbumLayer> layers = app->session()->album().spreads.first().layers;
+        const auto frame = std::find_if(layers.begin(), layers.end(), [&](const AlbumLayer& l) {
+            return l.asset == photo.id;
+        });
+        QVERIFY(frame != layers.end());
+        const auto cut = [&] {
+            QFile file(photo.sourcePath);
+            QVERIFY(file.resize(200));
+        };
+        if (when == QLatin1String("cut before opening")) cut();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        QQuickItem* page = carousel ? showPage(window, "carousel", "carouselPage")
+                                    : showPage(window, "album", "albumPage");
+        QVERIFY(page);
+        page->setProperty("freeEdit", true);
+        page->setProperty("panelOpen", true);
+        QQuickItem* canvas = part(page, "canvas");
+        QVERIFY(canvas);
+        QTRY_VERIFY(canvas->width() > 0);
+        // A point of the frame clear of the words in its middle.
+        const auto colour = [&] {
+            QPointF at;
+            QMetaObject::invokeMethod(
+                canvas, "fromSpread", Q_RETURN_ARG(QPointF, at),
+                Q_ARG(double, frame->rect.left() + frame->rect.width() / 8),
+                Q_ARG(double, frame->rect.top() + frame->rect.height() / 8));
+            return window->grabWindow().pixelColor(canvas->mapToScene(at).toPoint());
+        };
+        const auto picture = [&](QColor wanted) {
+            const QColor c = colour();
+            return qAbs(c.red() - wanted.red()) < 12 && qAbs(c.green() - wanted.green()) < 12 &&
+                   qAbs(c.blue() - wanted.blue()) < 12;
+        };
+        app->album()->select(frame->id, false);
+        const auto shownBy = [&](const char* name) {
+            return drawn(page, [&](const QQuickItem* item) {
+                       return item->objectName() == QLatin1String(name) && item->isVisible();
+                   }) != nullptr;
+        };
+        QTRY_VERIFY(shownBy("photographLine") || shownBy("frameTitle"));
+        if (when != QLatin1String("cut before opening")) {
+            QTRY_VERIFY(picture(Qt::darkCyan));
+            QTRY_VERIFY(shownBy("dpiBox") || shownBy("imageFact_Effective PPI"));
+        }
+        if (when == QLatin1String("written anew")) {
+            // Another picture under the same name: the frame shows it.
+            QImage other(8, 6, QImage::Format_RGB32);
+            other.fill(QColor(250, 200, 0));
+            QVERIFY(other.save(photo.sourcePath, "JPG"));
+            QTRY_VERIFY(picture(QColor(250, 200, 0)));
+            QVERIFY(!shownBy("unreadableLine") && !shownBy("designUnreadableLine"));
+            QVERIFY(!shownBy("unreadableMark"));
+            return;
+        }
+        if (when == QLatin1String("cut while shown")) cut();
+
+        QTRY_VERIFY(shownBy("unreadableLine") || shownBy("designUnreadableLine"));
+        for (const char* line : {"unreadableLine", "designUnreadableLine"}) {
+            QQuickItem* item = drawn(page, QString::fromLatin1(line));
+            if (item && item->isVisible())
+                QCOMPARE(item->property("text").toString(),
+                         QStringLiteral("The file cannot be read; its frame will print empty."));
+        }
+        QVERIFY(!shownBy("dpiBox") && !shownBy("imageFact_Effective PPI"));
+        QTRY_VERIFY(shownBy("unreadableMark"));
+        // The frame is marked, not drawn as an empty frame or the old picture.
+        QTRY_VERIFY([&] {
+            const QColor c = colour();
+            return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+        }());
+    }
+
+    // A layer added while a later slide of a carousel is chosen lands on
+    // that slide, by every way of adding one.
+    void newLayersLandOnTheChosenSlide_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Add ▸ Text") << "addTextEntry" << "text";
+        QTest::newRow("Add ▸ Photo Frame") << "addFrameEntry" << "frame";
+        QTest::newRow("Add ▸ Rectangle") << "addRectangleEntry" << "shape";
+        QTest::newRow("Add ▸ Ellipse") << "addEllipseEntry" << "shape";
+        QTest::newRow("canvas menu ▸ Add Text") << "addTextItem" << "text";
+        QTest::newRow("canvas menu ▸ Add Frame") << "addFrameItem" << "frame";
+    }
+
+    void newLayersLandOnTheChosenSlide()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, kind);
+        const Trip trip = showTrip("carousel", "carouselPage");
+        QVERIFY(trip.page);
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        window->resize(1400, 900);
+        QVERIFY(!trip.app->social()
+                     ->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3)
+                     .isEmpty());
+        QTRY_VERIFY(page->property("hasDocument").toBool());
+        QQuickItem* third = nullptr;
+        QTRY_VERIFY((third = drawn(page, QStringLiteral("slideCell2"))) && third->isVisible() &&
+                    third->width() > 0);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        click(window, third);
+        QTRY_COMPARE(part(page, "strip")->property("slide").toInt(), 2);
+
+        const int before = int(trip.app->session()->album().spreads.first().layers.size());
+        if (entry.startsWith(QLatin1String("add")) && entry.endsWith(QLatin1String("Entry"))) {
+            QQuickItem* button = nullptr;
+            QTRY_VERIFY((button = drawn(page, [](const QQuickItem* item) {
+                             return item->objectName() == QLatin1String("addButton") &&
+                                    item->isVisible() && item->width() > 0;
+                         })));
+            click(window, button);
+        } else {
+            QQuickItem* canvas = part(page, "canvas");
+            QVERIFY(canvas);
+            const double w = trip.app->session()->album().pageWidthMm;
+            const double h = trip.app->session()->album().pageHeightMm;
+            QPointF at;
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, at),
+                                      Q_ARG(double, 2.5 * w), Q_ARG(double, h / 2));
+            QTest::mouseClick(window, Qt::RightButton, {}, canvas->mapToScene(at).toPoint());
+        }
+        QObject* menu = page->findChild<QObject*>(
+            entry.endsWith(QLatin1String("Entry")) ? QStringLiteral("addMenu")
+                                                   : QStringLiteral("canvasMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto* item = menu->findChild<QQuickItem*>(entry);
+        QVERIFY(item);
+        QTRY_VERIFY(item->isVisible() && item->width() > 0 && item->isEnabled());
+        click(window, item);
+
+        const Album& album = trip.app->session()->album();
+        const QList<AlbumLayer>& layers = album.spreads.first().layers;
+        QTRY_COMPARE(int(layers.size()), before + 1);
+        const AlbumLayer& added = layers.last();
+        QCOMPARE(added.kind == AlbumLayer::Text ? QStringLiteral("text")
+                 : added.kind == AlbumLayer::Frame ? QStringLiteral("frame")
+                                                   : QStringLiteral("shape"),
+                 kind);
+        const double x = added.rect.center().x();
+        QVERIFY2(x > 2 * album.pageWidthMm && x < 3 * album.pageWidthMm,
+                 qPrintable(QStringLiteral("centre at %1 mm of slides %2 mm wide")
+                                .arg(x)
+                                .arg(album.pageWidthMm)));
+    }
+
+    // Position and size typed one after another into the inspector apply
+    // together: a place that fits only with the size typed next is kept.
+    void valuesTypedTogetherApplyTogether_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("firstValue");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("secondValue");
+        QTest::addColumn<QRectF>("frame");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Y, Tab, H") << "field_y" << "45" << "field_height" << "5"
+                                   << QRectF(5, 45, 20, 5) << int(Qt::Key_Tab);
+        QTest::newRow("X, Tab, W") << "field_x" << "40" << "field_width" << "8"
+                                   << QRectF(40, 5, 8, 20) << int(Qt::Key_Tab);
+        QTest::newRow("Y, Return, H") << "field_y" << "45" << "field_height" << "5"
+                                      << QRectF(5, 45, 20, 5) << int(Qt::Key_Return);
+        QTest::newRow("X and Y, then W and H") << "field_x" << "40" << "field_width" << "8"
+                                               << QRectF(40, 5, 8, 20) << int(Qt::Key_Tab);
+    }
+
+    void valuesTypedTogetherApplyTogether()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, firstValue);
+        QFETCH(QString, second);
+        QFETCH(QString, secondValue);
+        QFETCH(QRectF, frame);
+        QFETCH(int, key);
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        QQuickItem* page = showPage(window, "album", "albumPage");
+        QVERIFY(page);
+        page->setProperty("freeEdit", true);
+        page->setProperty("panelOpen", true);
+        const QString id = app->session()->album().spreads.first().layers.first().id;
+        app->album()->select(id, false);
+        const auto input = [&](const QString& field) -> QQuickItem* {
+            QQuickItem* box = drawn(page, [&](const QQuickItem* item) {
+                return item->objectName() == field && item->isVisible() && item->width() > 0;
+            });
+            return box ? drawn(box, QStringLiteral("numberInput")) : nullptr;
+        };
+        const auto type = [&](const QString& text) {
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+        };
+        QQuickItem* one = nullptr;
+        QTRY_VERIFY((one = input(first)));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        click(window, one);
+        QTRY_VERIFY(one->hasActiveFocus());
+        type(firstValue);
+        if (QTest::currentDataTag() == QLatin1String("X and Y, then W and H")) {
+            // The place of both axes first, as a photographer moves a frame to a corner.
+            QTest::keyClick(window, Qt::Key_Tab);
+            type(QStringLiteral("5"));
+        }
+        QQuickItem* two = input(second);
+        QVERIFY(two);
+        if (key == Qt::Key_Tab) {
+            for (int presses = 0; presses < 4 && !two->hasActiveFocus(); ++presses)
+                QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY(two->hasActiveFocus());
+        } else {
+            QTest::keyClick(window, Qt::Key_Return);
+            click(window, two);
+            QTRY_VERIFY(two->hasActiveFocus());
+        }
+        type(secondValue);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(app->session()->album().spreads.first().layers.first().rect, frame);
+    }
+
   private:
     // A small album of that many spreads, one photograph on each.
     std::unique_ptr<AppController> appWithSpreads(int count)

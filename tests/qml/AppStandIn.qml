@@ -129,6 +129,8 @@ ControllerStandIn {
         property bool hasAlbum: true
         property int spreadCount: 3
         property int currentSpread: 1
+        property int chosenSlide: 0
+        property var unreadablePhotos: []
         property var layer: ({})
         property bool showBleed: false
         property bool showSafeArea: false
