@@ -1006,6 +1006,8 @@ class TestTemplateController : public QObject
 
         // Every photograph shows above the backdrop, not covered by it.
         QCOMPARE(test::coveredPhotographs(desk.session->album(), 0), QStringList());
+        for (const AlbumSpread& each : desk.session->album().spreads)
+            QVERIFY(test::idsUnique(each.layers));
 
         QStringList said;
         for (const QList<QVariant>& note : notes)
@@ -1013,8 +1015,11 @@ class TestTemplateController : public QObject
         QCOMPARE(said.contains(QStringLiteral("1 empty frame was taken off by the new layout. "
                                               "Undo brings it back.")),
                  emptyFrames == 0);
+        const Album after = desk.session->album();
         desk.session->undoStack().undo();
         QVERIFY(desk.session->album() == before);
+        desk.session->undoStack().redo();
+        QVERIFY(desk.session->album() == after);
     }
 
     // A photograph dragged to another spread takes its frame's look along,

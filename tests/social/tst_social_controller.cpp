@@ -546,6 +546,7 @@ class TstSocialController : public QObject
         if (QTest::currentTestFailed()) return;
         // Every photograph shows above the backdrop, not covered by it.
         QCOMPARE(test::coveredPhotographs(rig.session->album(), 0), QStringList());
+        QVERIFY(test::idsUnique(now));
 
         // What went is named: the empty frame when the layout has no place for
         // it, and any photograph left out.
@@ -560,8 +561,11 @@ class TstSocialController : public QObject
         QCOMPARE(said.contains(QStringLiteral("1 photograph had no frame in this layout and was "
                                               "taken off the slide. Undo brings it back.")),
                  leftOut == 1);
+        const Album after = rig.session->album();
         rig.session->undoStack().undo();
         QVERIFY(rig.session->album() == before);
+        rig.session->undoStack().redo();
+        QVERIFY(rig.session->album() == after);
     }
 
     void steppingLayoutsWraps()
@@ -763,12 +767,16 @@ class TstSocialController : public QObject
         for (const AlbumLayer& l : rig.layers())
             if (l.kind == AlbumLayer::Frame && !l.asset.isEmpty()) ++placed;
         QCOMPARE(placed, photos);
+        QVERIFY(test::idsUnique(rig.layers()));
         QStringList said;
         for (const QList<QVariant>& note : std::as_const(rig.notices))
             said << note.at(0).toString();
         QCOMPARE(said, QStringList{notice});
+        const Album after = rig.session->album();
         rig.session->undoStack().undo();
         QVERIFY(rig.session->album() == before);
+        rig.session->undoStack().redo();
+        QVERIFY(rig.session->album() == after);
     }
 
     void restylingTwiceCommitsOnce()

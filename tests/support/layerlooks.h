@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSet>
 #include <QStringList>
 #include <QTest>
 
@@ -39,6 +40,17 @@ inline void compareLook(const AlbumLayer& now, const AlbumLayer& was)
     QCOMPARE(now.borderWidth, was.borderWidth);
     QCOMPARE(now.borderColor, was.borderColor);
     QCOMPARE(now.opacity, was.opacity);
+}
+
+// Whether every layer has an id of its own.
+inline bool idsUnique(const QList<AlbumLayer>& layers)
+{
+    QSet<QString> ids;
+    for (const AlbumLayer& layer : layers) {
+        if (layer.id.isEmpty() || ids.contains(layer.id)) return false;
+        ids.insert(layer.id);
+    }
+    return true;
 }
 
 // The photographs of the spread that do not show at their frame's centre when
