@@ -1,5 +1,7 @@
 #include "filecopy.h"
 
+#include "filenames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -22,13 +24,13 @@ QByteArray fileDigest(const QString& path)
 namespace
 {
 // "name.ext", then "name-1.ext", "name-2.ext" … for n = 0, 1, 2 …
-QString numberedName(const QFileInfo& file, int n)
+QString numberedName(const QFileInfo& file, int n, qsizetype limit)
 {
     if (n == 0) return file.fileName();
-    const QString base = file.completeBaseName();
     const QString suffix = file.suffix();
-    return suffix.isEmpty() ? QStringLiteral("%1-%2").arg(base).arg(n)
-                            : QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(suffix);
+    // The number takes whole letters off a long name, so that it fits where the name does.
+    return numbered(file.completeBaseName(), n,
+                    suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, limit);
 }
 
 // A dangling link still holds the name.
@@ -43,8 +45,9 @@ QString freePathInFolder(const QString& fileName, const QString& folder,
 {
     const QFileInfo file(fileName);
     const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
+    const qsizetype limit = nameLimit(folder);
     for (int n = 0;; ++n) {
-        const QString candidate = dir + numberedName(file, n);
+        const QString candidate = dir + numberedName(file, n, limit);
         if (!promised.contains(candidate) && !taken(QFileInfo(candidate))) return candidate;
     }
 }
@@ -58,11 +61,12 @@ QString copyIntoFolder(const QString& source, const QString& folder, bool* creat
     if (!from.isFile()) return {};
     const qint64 size = from.size();
     const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
+    const qsizetype limit = nameLimit(folder);
     std::optional<QByteArray> sourceDigest;
 
     QString candidate;
     for (int n = 0;; ++n) {
-        candidate = dir + numberedName(from, n);
+        candidate = dir + numberedName(from, n, limit);
         if (promised.contains(candidate)) continue;
         const QFileInfo existing(candidate);
         if (!taken(existing)) break;

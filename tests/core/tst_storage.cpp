@@ -1,5 +1,6 @@
 #include "database.h"
 #include "detail/schema.h"
+#include "filecopy.h"
 #include "projectfile.h"
 #include "testsupport.h"
 
@@ -570,6 +571,63 @@ private slots:
                  QStringLiteral("/Users/a/My.Wedding.assets"));
         QCOMPARE(ProjectFile::assetsDirFor(QStringLiteral("/Users/a/Wedding.brevobook")),
                  QStringLiteral("/Users/a/Wedding.assets"));
+    }
+
+    // A photograph copied beside another of its name (an import into the
+    // project's folder, a Save As taking managed photographs along) gets a
+    // numbered name that fits wherever its own does: whole letters give way to
+    // the number, never the extension. 255 bytes is the most a name can take here.
+    void aCopyOfATakenNameFits_data()
+    {
+        QTest::addColumn<bool>("planned"); // the name a Save As plans, or a copy made
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("wide"); // two-byte letters
+        for (bool planned : {false, true}) {
+            const char* door = planned ? "planned" : "copied";
+            for (int bytes : {242, 254, 255})
+                QTest::addRow("%s, %d bytes", door, bytes) << planned << bytes << false;
+            for (int bytes : {254, 255})
+                QTest::addRow("%s, %d bytes of two-byte letters", door, bytes)
+                    << planned << bytes << true;
+        }
+    }
+    void aCopyOfATakenNameFits()
+    {
+        QFETCH(bool, planned);
+        QFETCH(int, bytes);
+        QFETCH(bool, wide);
+        QTemporaryDir dir;
+        const int room = bytes - 4;
+        const QString stem =
+            wide ? QString(room / 2, QChar(0xE9)) + QString(room % 2, u'a') : QString(room, u'a');
+        const QString name = stem + QStringLiteral(".jpg");
+        QCOMPARE(name.toUtf8().size(), bytes);
+        const QString source = dir.filePath(QStringLiteral("from/") + name);
+        const QString folder = dir.filePath(QStringLiteral("to"));
+        QVERIFY(test::writeFile(source, "the photograph"));
+        QVERIFY(test::writeFile(QDir(folder).filePath(name), "another photograph"));
+        QString given;
+        if (planned) {
+            given = files::freePathInFolder(name, folder, {});
+            QFile made(given);
+            QVERIFY2(made.open(QIODevice::WriteOnly | QIODevice::NewOnly),
+                     qPrintable(made.errorString()));
+        } else {
+            bool created = false;
+            given = files::copyIntoFolder(source, folder, &created, {});
+            QVERIFY(created);
+            QFile made(given);
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            QCOMPARE(made.readAll(), QByteArray("the photograph"));
+        }
+        const QString givenName = QFileInfo(given).fileName();
+        QVERIFY2(givenName.endsWith(QStringLiteral("-1.jpg")) &&
+                     stem.startsWith(givenName.chopped(6)),
+                 qPrintable(givenName));
+        const qsizetype most = qMin<qsizetype>(bytes + 2, 255);
+        const qsizetype givenBytes = givenName.toUtf8().size();
+        QVERIFY2(givenBytes <= most && givenBytes >= most - (wide ? 1 : 0),
+                 qPrintable(QString::number(givenBytes)));
     }
 };
 

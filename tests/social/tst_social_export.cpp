@@ -1105,7 +1105,8 @@ class TstSocialExport : public QObject
     void aFullDiskGivesItsOwnReason_data()
     {
         QTest::addColumn<QString>("exporter");
-        for (const QString& exporter : everyExport())
+        const QStringList exporters = everyExport() << QStringLiteral("template file");
+        for (const QString& exporter : exporters)
             QTest::newRow(qPrintable(exporter)) << exporter;
     }
 
@@ -1120,7 +1121,13 @@ class TstSocialExport : public QObject
         Outcome outcome;
         // Too little for any page's picture, which Qt's writers hand over in pieces.
         withFileSizeLimitInProcess(5000, [&] {
-            outcome = exportWith(exporter, document, assets, out, QStringLiteral("Trip"));
+            if (exporter == u"template file") {
+                const Status saved = files::saveNew(QDir(out).filePath("Trip.brevotemplate"),
+                                                    QByteArray(6000, ' '));
+                if (!saved.ok) outcome.errors << saved.message;
+            } else {
+                outcome = exportWith(exporter, document, assets, out, QStringLiteral("Trip"));
+            }
             return QString();
         });
         QVERIFY(!outcome.errors.isEmpty());
