@@ -111,6 +111,28 @@ void ProjectFile::removeLeftoverCopies(const QString& target)
         });
         if (mark.size() == kCopyMarkLength && hex) QFile::remove(folder.filePath(name));
     }
+    removeLeftoverPhotoCopies(assetsDirFor(info.absoluteFilePath()));
+}
+
+void ProjectFile::removeLeftoverPhotoCopies(const QString& assetsFolder)
+{
+    // A photograph is copied in under Qt's temporary name "qt_temp." and six
+    // letters, then renamed; where the file system cannot hold a nameless
+    // file, a kill mid-copy leaves that name. Only the program writes here.
+    constexpr QStringView prefix = u"qt_temp.";
+    constexpr qsizetype markLength = 6;
+    const QDir folder(assetsFolder);
+    const QStringList names = folder.entryList({prefix.toString() + QStringLiteral("*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QStringView mark = QStringView(name).mid(prefix.size());
+        const bool letters = std::all_of(mark.begin(), mark.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                   (c >= u'0' && c <= u'9');
+        });
+        if (name.startsWith(prefix) && mark.size() == markLength && letters)
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 void ProjectFile::discardCopy(const QString& temp)

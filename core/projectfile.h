@@ -84,7 +84,10 @@ public:
     // Removes the copies to target, and their journals, that a write cut off
     // (the program killed) left in its folder; a copy of target being written
     // holds target's lock, so the caller holds it.
+    // Also removes, from target's assets folder, the photograph copies an
+    // import or a copy of the project left half-written.
     static void removeLeftoverCopies(const QString& target);
+    static void removeLeftoverPhotoCopies(const QString& assetsFolder);
     // Finishes a copy written at copyTempPath(target): adjusts it as options
     // say, its managed photographs found as locate() finds them, and moves it
     // onto target. On failure nothing it wrote is left, temp included. A

@@ -1202,15 +1202,19 @@ class TestSession : public QObject
     {
         QTest::addColumn<QString>("door");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("leftover");
         for (const char* door : {"open", "save as", "duplicate"})
             for (const char* name : {"Trip", "long"})
-                QTest::addRow("%s: %s name", door, name)
-                    << QString::fromLatin1(door) << QString::fromLatin1(name);
+                for (const char* leftover : {"project copy", "photograph copy"})
+                    QTest::addRow("%s: %s name: %s", door, name, leftover)
+                        << QString::fromLatin1(door) << QString::fromLatin1(name)
+                        << QString::fromLatin1(leftover);
     }
     void copiesCutOffAreRemovedWhenTheProjectIsNextOpened()
     {
         QFETCH(QString, door);
         QFETCH(QString, name);
+        QFETCH(QString, leftover);
         const QString stem = name == QLatin1String("long") ? QString(240, QLatin1Char('n')) : name;
         Session other = create(QStringLiteral("Other"));
         const QString folder = path(QStringLiteral("cut-%1").arg(m_projects));
@@ -1234,6 +1238,21 @@ class TestSession : public QObject
         };
         for (const QString& keep : kept)
             QVERIFY(test::writeFile(folder + QLatin1Char('/') + keep, "someone else's"));
+        // What a photograph copied into the project leaves when the copy is
+        // killed where the file system cannot hold a nameless file.
+        const QString assets = ProjectFile::assetsDirFor(file);
+        const QStringList photosKept = {
+            QStringLiteral("p0.jpg"),          QStringLiteral("qt_temp.AbCdE"),
+            QStringLiteral("qt_temp.AbCdEfG"), QStringLiteral("qt_temp.AbCdEf.jpg"),
+            QStringLiteral("qt_temp.Ab-dEf"),  QStringLiteral("my qt_temp.AbCdEf"),
+        };
+        if (leftover == QLatin1String("photograph copy")) {
+            for (const QString& cutPhoto : {QStringLiteral("qt_temp.AbCdEf"),
+                                            QStringLiteral("qt_temp.x9QzTk")})
+                QVERIFY(test::writeFile(assets + QLatin1Char('/') + cutPhoto, "half a photo"));
+            for (const QString& keep : photosKept)
+                QVERIFY(test::writeFile(assets + QLatin1Char('/') + keep, "a photograph"));
+        }
 
         Status done;
         Session s;
@@ -1254,6 +1273,13 @@ class TestSession : public QObject
         left.removeAll(QFileInfo(ProjectLock::pathFor(file)).fileName());
         left.sort();
         QCOMPARE(left, expected);
+        if (leftover == QLatin1String("photograph copy")) {
+            QStringList photosLeft = QDir(assets).entryList(QDir::Files | QDir::Hidden);
+            photosLeft.sort();
+            QStringList photosExpected = photosKept;
+            photosExpected.sort();
+            QCOMPARE(photosLeft, photosExpected);
+        }
     }
 
     void aProjectIsOpenInOneSessionAtATime()
