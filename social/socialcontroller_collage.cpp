@@ -75,6 +75,11 @@ void SocialController::suggest()
     if (m_session && !document.id.isEmpty() && document.kind == u"collage") {
         const QList<LayoutPhoto> photos = photosForCollage(&m_suggestionIds);
         m_suggestionPhotos = int(photos.size());
+        // Too many photographs get no suggestion at all; say why.
+        if (m_suggestionPhotos > kMaxCollagePhotos)
+            fail(QStringLiteral("A suggested layout holds up to %1 photographs; there are %2.")
+                     .arg(kMaxCollagePhotos)
+                     .arg(m_suggestionPhotos));
         m_suggestionDocument = document.id;
         m_storedSuggestions =
             collage::suggest(photos, document, mm(m_marginPx), mm(m_spacingPx), kMaxCollagePhotos);

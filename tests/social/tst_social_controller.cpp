@@ -718,6 +718,37 @@ class TstSocialController : public QObject
         QCOMPARE(test::coveredPhotographs(rig.session->album(), 0), QStringList());
     }
 
+    // More photographs than a suggestion holds get none, and the notice says why.
+    void tooManyForACollageIsSaid_data()
+    {
+        QTest::addColumn<bool>("onCanvas"); // else chosen in the library
+        QTest::newRow("on the collage") << true;
+        QTest::newRow("chosen in the library") << false;
+    }
+    void tooManyForACollageIsSaid()
+    {
+        QFETCH(bool, onCanvas);
+        Rig rig;
+        const QStringList ids = rig.add(SocialController::kMaxCollagePhotos + 1);
+        rig.social->create(QStringLiteral("collage"), QStringLiteral("A"), {}, 1);
+        if (onCanvas) {
+            const QRectF whole = rig.slide(0);
+            QList<AlbumLayer> frames;
+            for (const QString& id : ids)
+                frames << frame(QRectF(whole.topLeft(), whole.size() / 4), id);
+            rig.design(frames);
+        } else {
+            rig.select(ids);
+        }
+        const Album before = rig.session->album();
+        rig.notices.clear();
+        rig.social->suggest();
+        QVERIFY(rig.social->suggestions().isEmpty());
+        QCOMPARE(rig.lastNotice(),
+                 QStringLiteral("A suggested layout holds up to 12 photographs; there are 13."));
+        QCOMPARE(rig.session->album(), before);
+    }
+
     // Whatever a suggested layout has no place for is named, and undo brings it back.
     void aCollageLayoutNamesWhatItTakesOff_data()
     {
