@@ -647,9 +647,12 @@ class TestLibraryWindow : public QObject, protected AppFixture
         if (QTest::currentTestFailed()) return;
         m_app->setThemeMode(theme);
         QCOMPARE(m_app->darkTheme(), theme == QLatin1String("dark"));
+        // The sidebar open, as it starts, leaves the row its least room.
+        m_app->setSidebarCollapsed(false);
         m_window->resize(size);
         QQuickItem* row = item("filterRow");
         QTRY_COMPARE(page()->width() + page()->mapToScene({0, 0}).x(), qreal(size.width()));
+        QVERIFY(page()->mapToScene({0, 0}).x() > 200);
         QTRY_VERIFY(item("cameraBox")->isVisible() && item("dayBox")->isVisible() &&
                     item("folderBox")->isVisible());
         QVERIFY(QQuickTest::qWaitForPolish(m_window));
