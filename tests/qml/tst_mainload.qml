@@ -28,6 +28,7 @@ Item {
         property bool sidebarCollapsed: false
         property string saveState: "none"
         property string saveError: ""
+        property string readOnlyNotice: ""
         property bool canUndo: false
         property bool canRedo: false
         property string undoText: "Undo"
@@ -123,6 +124,7 @@ Item {
         // What the editor page reads, as the controller gives it without a photograph.
         property QtObject editor: QtObject {
             property bool active: false
+            property string recipeNotice: ""
             property QtObject photoExport: QtObject {
                 property string exportFormat: "jpg"
                 property bool exporting: false
@@ -210,6 +212,12 @@ Item {
         property QtObject album: QtObject {
             property bool active: false
             property bool hasAlbum: false
+
+            property var unreadablePhotos: []
+            property int chosenSlide: 0
+
+            signal notify(string message, bool isError)
+
             property int spreadCount: 0
             property int currentSpread: 0
             property var spreads: []
