@@ -58,15 +58,20 @@ void warned(png_structp, png_const_charp) {}
 struct Painted {
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
 
+    // A row costs its unpainted ends, not every pixel: only the first and
+    // the last painted pixel can move the bounds.
     void add(const uchar* row, int width, int y)
     {
-        for (int x = 0; x < width; ++x) {
-            if (row[x] < 128) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
+        const auto isPainted = [](uchar v) { return v >= 128; };
+        const uchar* first = std::find_if(row, row + width, isPainted);
+        if (first == row + width) return;
+        int last = width - 1;
+        while (row[last] < 128)
+            --last;
+        left = std::min(left, int(first - row));
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     QRectF share(int width, int height) const
     {

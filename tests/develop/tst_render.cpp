@@ -1,5 +1,6 @@
 #include "detail/colormath.h"
 #include "detail/maskwork.h"
+#include "detail/storedpicture.h"
 #include "development.h"
 #include "effects.h"
 #include "geometry.h"
@@ -218,6 +219,8 @@ class RenderTest : public QObject
     void removalCarriesTextureAndLightAcrossTheEdge();
     void removalsBeyondTheirWorkStillRemove_data();
     void removalsBeyondTheirWorkStillRemove();
+    void maskPictureBoundsAreItsPaintedPixels_data();
+    void maskPictureBoundsAreItsPaintedPixels();
     void strokesFollowOneAnother_data();
     void strokesFollowOneAnother();
     void cloneFollowsPath_data();
@@ -584,6 +587,62 @@ void RenderTest::seedFollowsPlaceInList()
     QVERIFY(!same(afterIdle, source));
     QVERIFY(same(afterIdle, heal::apply(source, {idleRedEye, remove})));
     QVERIFY(!same(afterIdle, heal::apply(source, {remove})));
+}
+
+void RenderTest::maskPictureBoundsAreItsPaintedPixels_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QList<QPoint>>("painted");
+    QTest::addColumn<QRect>("bounds"); // in pixels of a 40 x 30 picture
+    const QList<QPair<const char*, QImage::Format>> formats = {
+        {"grey", QImage::Format_Grayscale8},
+        {"one bit", QImage::Format_Mono},
+        {"colour", QImage::Format_RGB32},
+    };
+    for (const auto& [name, format] : formats) {
+        QTest::addRow("%s: block inside", name)
+            << format << QList<QPoint>{{10, 5}, {19, 24}, {14, 12}} << QRect(10, 5, 10, 20);
+        QTest::addRow("%s: last pixel", name) << format << QList<QPoint>{{39, 29}} << QRect(39, 29, 1, 1);
+        QTest::addRow("%s: first pixel", name) << format << QList<QPoint>{{0, 0}} << QRect(0, 0, 1, 1);
+        QTest::addRow("%s: both ends of one row", name)
+            << format << QList<QPoint>{{3, 7}, {36, 7}} << QRect(3, 7, 34, 1);
+        QTest::addRow("%s: ends on different rows", name)
+            << format << QList<QPoint>{{30, 2}, {5, 20}, {22, 11}} << QRect(5, 2, 26, 19);
+        QTest::addRow("%s: nothing", name) << format << QList<QPoint>{} << QRect();
+    }
+}
+
+// The painted part of a mask picture bounds the region a removal rewrites.
+void RenderTest::maskPictureBoundsAreItsPaintedPixels()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(QList<QPoint>, painted);
+    QFETCH(QRect, bounds);
+    QImage grey(40, 30, QImage::Format_Grayscale8);
+    grey.fill(0);
+    // Just short of painted, everywhere else in the rows of painted pixels.
+    if (format == QImage::Format_Grayscale8)
+        for (const QPoint& p : painted)
+            std::memset(grey.scanLine(p.y()), 127, 40);
+    for (const QPoint& p : painted)
+        grey.setPixel(p, qRgb(255, 255, 255));
+    const QImage picture = format == QImage::Format_Mono
+                               ? grey.convertToFormat(format, Qt::ThresholdDither)
+                               : grey.convertToFormat(format);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(picture.save(&buffer, "PNG"));
+    const QRectF expected = bounds.isNull() ? QRectF()
+                                            : QRectF(bounds.x() / 40.0, bounds.y() / 30.0,
+                                                     bounds.width() / 40.0, bounds.height() / 30.0);
+    for (const QSize& size : {QSize(20, 15), QSize(40, 30), QSize(80, 60)}) {
+        QRectF found(1, 2, 3, 4);
+        const QImage decoded =
+            develop::decodeStoredPictureFor(png, size.width(), size.height(), &found);
+        QVERIFY(!decoded.isNull());
+        QCOMPARE(found, expected);
+    }
 }
 
 void RenderTest::strokesFollowOneAnother_data()
