@@ -45,20 +45,22 @@ Rectangle {
         width: parent ? parent.width : 100
         spacing: 8
 
+        // Both wrap rather than cut: a camera's or an exposure's words are read whole.
         Text {
-            width: row.width * 0.52
+            width: row.width * 0.42
             text: row.label
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
             color: Theme.textMuted
             font.pixelSize: Theme.fontSmall
         }
 
         Text {
-            width: row.width * 0.48 - 8
+            objectName: "infoValue"
+            width: row.width * 0.58 - row.spacing
             text: row.value
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             color: Theme.text
             font.pixelSize: Theme.fontSmall
         }

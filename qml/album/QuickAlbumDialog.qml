@@ -135,7 +135,7 @@ Popup {
                         Layout.fillWidth: true
                         text: dialog.photographsText()
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        wrapMode: Text.WordWrap
                         color: dialog.photoCount > 0 ? Theme.text : Theme.danger
                         font.pixelSize: Theme.fontBody
                     }
@@ -152,7 +152,7 @@ Popup {
                         Layout.fillWidth: true
                         text: app.album.hasAlbum && app.album.spec && app.album.spec.summary ? app.album.spec.summary : ""
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        wrapMode: Text.WordWrap
                         color: Theme.text
                         font.pixelSize: Theme.fontBody
                     }

@@ -22,6 +22,7 @@
 #include <QTime>
 #include <QVariant>
 #include <QScopeGuard>
+#include <QSize>
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <QtQuickTest/quicktest.h>
@@ -1033,6 +1034,84 @@ class TestDesignerWindow : public QObject, protected AppFixture
         type(secondValue);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(app->session()->album().spreads.first().layers.first().rect, frame);
+    }
+
+    // Every label of the designer reads whole at the usual window sizes, in
+    // either look: the browser's choice, Auto Album's sheet size and the
+    // inspector's camera and exposure lines.
+    void theDesignerLabelsReadWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("theme");
+        for (const QSize size : {QSize(1320, 820), QSize(1920, 1080)})
+            for (const char* theme : {"dark", "light"})
+                QTest::addRow("%d × %d %s", size.width(), size.height(), theme)
+                    << size << QString::fromLatin1(theme);
+    }
+
+    void theDesignerLabelsReadWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, theme);
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
+        QVERIFY(app);
+        drawPictures(*app);
+        app->setThemeMode(theme);
+        PhotoMetadata facts;
+        facts.cameraMake = QStringLiteral("KONICA MINOLTA");
+        facts.cameraModel = QStringLiteral("DiMAGE A200 Digital");
+        facts.iso = 1600;
+        facts.shutterSeconds = 1.0 / 250;
+        facts.aperture = 5.6;
+        facts.focalLengthMm = 50.8;
+        const QString id = app->session()->assets().first().id;
+        app->session()->setMetadata({{id, facts}});
+        // The browser's longer choice.
+        QVERIFY(app->photos()->setProperty("unusedOnly", true));
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(size);
+        QQuickItem* page = showPage(window, "album", "albumPage");
+        QVERIFY(page);
+        page->setProperty("panelOpen", true);
+        app->album()->select(app->session()->album().spreads.first().layers.first().id, false);
+
+        // The texts of these parts that are shown, cut or not.
+        const auto cut = [&](QQuickItem* root) {
+            QStringList texts;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (!item->isVisible()) return;
+                if (item->property("truncated").toBool())
+                    texts << item->property("text").toString();
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            if (root) walk(root);
+            return texts;
+        };
+        QQuickItem* facts_ = nullptr;
+        QTRY_VERIFY((facts_ = drawn(page, [](const QQuickItem* item) {
+                         return item->objectName() == QLatin1String("imageFact_Camera") &&
+                                item->isVisible();
+                     })));
+        QQuickItem* exposure = drawn(page, QStringLiteral("imageFact_Exposure"));
+        QVERIFY(exposure && exposure->isVisible());
+        QQuickItem* choice = drawn(page, QStringLiteral("usedChoice"));
+        QVERIFY(choice && choice->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        for (QQuickItem* part : {facts_, exposure, choice})
+            QVERIFY2(cut(part).isEmpty(), qPrintable(cut(part).join(QStringLiteral(" | "))));
+
+        QObject* quick = dialogOf(page, "quickAlbumDialog");
+        QVERIFY(quick);
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(quick->property("opened").toBool());
+        QQuickItem* sheet = on(quick, "sheetSizeLine");
+        QVERIFY(sheet && !sheet->property("text").toString().isEmpty());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        auto* content = quick->property("contentItem").value<QQuickItem*>();
+        QVERIFY2(cut(content).isEmpty(), qPrintable(cut(content).join(QStringLiteral(" | "))));
     }
 
   private:
