@@ -5,11 +5,12 @@
 #include "editorcontroller.h"
 
 #include "detail/editorcontroller_background.h"
-#include "filewrites.h"
+#include "filenames.h"
 #include "masks.h"
 #include "photoload.h"
 #include "projectsession.h"
 #include "render.h"
+#include "savenew.h"
 #include "subject.h"
 
 #include <QBuffer>
@@ -84,23 +85,23 @@ QByteArray pngBytes(const QImage& picture)
     return bytes;
 }
 
-// Writes the bytes under the first free name. The file is made only when no
-// file of that name exists, so nothing is ever written over.
-QString saveUnderFreeName(const QString& folder, const QString& name, const QByteArray& bytes)
+// Writes the bytes under the first free "<stem><tail>.png", "<stem><tail>-2.png" ...,
+// with the stem cut to whole letters so that each fits the folder. The file is
+// written whole under a hidden name and takes its own only if no file has it,
+// so nothing is ever written over and no broken cut-out carries a name.
+QString saveUnderFreeName(const QString& folder, const QString& stem, const QString& tail,
+                          const QByteArray& bytes)
 {
+    const qsizetype limit = files::nameLimit(folder);
     for (int n = 1;; ++n) {
-        const QString path = n == 1 ? QStringLiteral("%1/%2.png").arg(folder, name)
-                                    : QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(n);
-        if (QFileInfo::exists(path)) continue;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            // Another writer took the name meanwhile: go on to the next one.
-            if (QFileInfo::exists(path)) continue;
-            return {};
-        }
-        if (writeFully(file, bytes) && flushFully(file)) return path;
-        file.remove();
-        return {};
+        const QString end =
+            tail + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".png");
+        const QString path = folder + QLatin1Char('/') +
+                             files::leadingWithin(stem, limit - end.toUtf8().size()) + end;
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) continue;
+        if (files::saveNew(path, bytes).ok) return path;
+        // Another writer took the name meanwhile: go on to the next one.
+        if (!QFileInfo::exists(path)) return {};
     }
 }
 } // namespace
@@ -140,8 +141,8 @@ QString MaskController::writeCutout(const CutoutRequest& request)
     QDir().mkpath(folder);
     const QByteArray bytes = pngBytes(picture);
     if (bytes.isEmpty()) return {};
-    return saveUnderFreeName(
-        folder, QFileInfo(request.fileName).completeBaseName() + QStringLiteral("-cutout"), bytes);
+    return saveUnderFreeName(folder, QFileInfo(request.fileName).completeBaseName(),
+                             QStringLiteral("-cutout"), bytes);
 }
 
 void MaskController::cutOutSubject()

@@ -5,6 +5,7 @@
 #include "projectrig.h"
 #include "projectsession.h"
 #include "filesizelimit.h"
+#include "maskcontroller.h"
 #include "startsprograms.h"
 
 #include <QBuffer>
@@ -454,6 +455,76 @@ class TestEditorExport : public QObject
         const qsizetype givenBytes = given.toUtf8().size();
         QVERIFY2(givenBytes <= most && givenBytes >= most - (wide ? 1 : 0),
                  qPrintable(QString::number(givenBytes)));
+    }
+
+    // A cut-out is named after its photograph in whatever the folder allows,
+    // numbered when taken, and takes its name only when whole: the name never
+    // sees a write, and a full disk leaves nothing in the folder.
+    void aCutoutIsWrittenWholeUnderANameThatFits_data()
+    {
+        QTest::addColumn<int>("bytes"); // of the photograph's file name
+        QTest::addColumn<bool>("wide"); // two-byte letters
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("full");
+        for (bool taken : {false, true}) {
+            const char* state = taken ? ", taken" : "";
+            QTest::addRow("a short name%s", state) << 5 << false << taken << false;
+            QTest::addRow("255 bytes%s", state) << 255 << false << taken << false;
+            QTest::addRow("254 bytes of two-byte letters%s", state) << 254 << true << taken << false;
+            QTest::addRow("255 bytes of two-byte letters%s", state) << 255 << true << taken << false;
+        }
+        QTest::newRow("a full disk") << 5 << false << false << true;
+    }
+    void aCutoutIsWrittenWholeUnderANameThatFits()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, wide);
+        QFETCH(bool, taken);
+        QFETCH(bool, full);
+        const NoiseExport fixture;
+        QVERIFY(fixture.ready());
+        const int room = bytes - 4;
+        const QString stem = wide ? QString(room / 2, QChar(0xE9)) + QString(room % 2, u'a')
+                                  : QString(room, u'a');
+        MaskController::CutoutRequest request;
+        request.sourcePath = fixture.source;
+        request.projectPath = QDir(fixture.out).filePath(QStringLiteral("Trip.brevobook"));
+        request.fileName = stem + QStringLiteral(".jpg");
+        QCOMPARE(request.fileName.toUtf8().size(), bytes);
+        request.matte = QImage(QSize(300, 200), QImage::Format_Grayscale8);
+        request.matte.fill(255);
+        const QString folder = QDir(fixture.out).filePath(QStringLiteral("Trip Cutouts"));
+        QVERIFY(QDir().mkpath(folder));
+        QString first;
+        if (taken) {
+            first = MaskController::writeCutout(request);
+            QVERIFY(!first.isEmpty());
+        }
+        WrittenNames written(folder);
+        QVERIFY(written.watching());
+        QString path;
+        if (full) {
+            const QString outcome = withFileSizeLimitInProcess(16 * 1024, [&] {
+                return MaskController::writeCutout(request);
+            });
+            QCOMPARE(outcome, QString());
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        path = MaskController::writeCutout(request);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(QImageReader(path).size(), QSize(300, 200));
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(!written.names().contains(name), qPrintable(name));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), taken ? 2 : 1);
+        const QString ending = taken ? QStringLiteral("-cutout-2.png") : QStringLiteral("-cutout.png");
+        QVERIFY2(name.endsWith(ending) && stem.startsWith(name.chopped(ending.size())),
+                 qPrintable(name));
+        // Whole letters give way only as far as the folder's limit asks.
+        const qsizetype most = qMin<qsizetype>(room + ending.toUtf8().size(), 255);
+        const qsizetype nameBytes = name.toUtf8().size();
+        QVERIFY2(nameBytes <= most && nameBytes >= most - (wide ? 1 : 0),
+                 qPrintable(QString::number(nameBytes)));
     }
 
     // A write that cannot go on (the disk fills) ends the file part-way: no
