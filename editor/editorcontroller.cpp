@@ -122,6 +122,7 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
     m_currentAssetId.clear();
     m_fileName.clear();
     m_workingSettings = DevelopSettings();
+    m_masks.forgetPendingMasks();
     dropRenderState();
     // A load of the old project may still run; its result will be dropped,
     // so nothing is loading any more.
@@ -181,6 +182,10 @@ void EditorController::syncToCurrentPhoto()
     if (id == m_currentAssetId) return;
 
     abandonTargetedDrag();
+    // Leaving the photograph leaves the mask tool: a mask that holds nothing yet goes.
+    m_masks.dropPendingMasks();
+    // A change still under way is one step of the photograph it began on; the
+    // page ends the gesture making it when the photograph changes.
     commit(QStringLiteral("Adjust"));
 
     m_hoverRecipe.reset();
@@ -254,14 +259,20 @@ void EditorController::setActive(bool on)
     if (on == m_active) return;
     m_active = on;
     emit activeChanged();
-    if (!on) commit(QStringLiteral("Adjust"));
+    if (!on) {
+        m_masks.dropPendingMasks();
+        commit(QStringLiteral("Adjust"));
+    }
     syncToCurrentPhoto();
 }
 
 void EditorController::commit(const QString& label)
 {
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
-    if (!photo || dropLockedChange(true)) return;
+    if (!photo) return;
+    // Whatever happens below, a mask added is stored or gone.
+    m_masks.forgetPendingMasks();
+    if (dropLockedChange(true)) return;
     const QByteArray bytes = m_workingSettings.toBytes();
     const DevelopSettings stored = DevelopSettings::fromBytes(photo->recipe);
     // Stored bytes in another form load as a recipe whose bytes differ: only
@@ -304,6 +315,7 @@ bool EditorController::dropLockedChange(bool tell)
     if (!recipeLocked()) return false;
     if (m_workingSettings.isDefault()) return true;
     m_workingSettings = DevelopSettings();
+    m_masks.forgetPendingMasks();
     emit settingsChanged();
     renderAtFullQualityNow();
     if (tell) emit notify(recipeNotice(), true);

@@ -240,6 +240,7 @@ void EditorController::revert()
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
     if (!photo) return;
     m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
+    m_masks.forgetPendingMasks();
     liveChanged(false);
 }
 

@@ -48,6 +48,7 @@ void EditorController::recipesChanged(const QSet<QString>& ids)
     if (!ids.contains(m_currentAssetId)) return;
     if (const PhotoAsset* photo = sessionPhoto(m_currentAssetId))
         m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
+    m_masks.forgetPendingMasks();
     emit historyChanged();
     emit settingsChanged();
     renderAtFullQualityNow();

@@ -93,4 +93,10 @@ void KeyState::itemChange(ItemChange change, const ItemChangeData& data)
     reset();
 }
 
+void KeyState::releasePointer()
+{
+    if (!m_window) return;
+    if (QQuickItem* holder = m_window->mouseGrabberItem()) holder->ungrabMouse();
+}
+
 } // namespace brevo

@@ -248,6 +248,7 @@ void MaskController::toolSwitched()
 {
     m_maskPeek = false;
     showTint();
+    if (m_editor.tool() != QLatin1String("mask")) dropPendingMasks();
 }
 
 int MaskController::tintedMask() const
@@ -408,10 +409,27 @@ int MaskController::addMask(const QString& kind)
                                         [&](const MaskLayer& m) { return m.kind == kind; });
     layer.name = QString::fromLatin1(row->maskName).arg(sameKind + 1);
     masks.append(layer);
+    ++m_pendingMasks;
     m_activeMask = int(masks.size() - 1);
     emit activeMaskChanged();
-    maskChanged(QStringLiteral("Add Mask"));
+    // Shown at once, stored by the first change that gives it something to hold.
+    maskChanged({});
     return m_activeMask;
+}
+
+void MaskController::dropPendingMasks()
+{
+    if (m_pendingMasks == 0) return;
+    QList<MaskLayer>& masks = layers();
+    const qsizetype kept = std::max<qsizetype>(0, masks.size() - m_pendingMasks);
+    m_pendingMasks = 0;
+    if (kept == masks.size()) return;
+    masks.resize(kept);
+    if (m_activeMask >= kept) {
+        m_activeMask = -1;
+        emit activeMaskChanged();
+    }
+    m_editor.liveChanged(false);
 }
 
 void MaskController::paintMask(const QVariantList& points, double radius, double feather,
@@ -642,6 +660,7 @@ void MaskController::invertMask(int index)
 void MaskController::removeMask(int index)
 {
     if (index < 0 || index >= layers().size()) return;
+    if (index >= layers().size() - m_pendingMasks) --m_pendingMasks;
     layers().removeAt(index);
     if (m_activeMask == index)
         m_activeMask = -1;

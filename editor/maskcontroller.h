@@ -70,6 +70,12 @@ class MaskController : public QObject
     void toolSwitched();
     // Another photograph has no chosen mask; announced by the editor's switch.
     void forgetActiveMask() { m_activeMask = -1; }
+    // A mask just added stays out of the project until a commit stores it
+    // with what it holds; one left before then (Escape, another tool or
+    // photograph) goes without a trace.
+    void dropPendingMasks();
+    // The working recipe was stored, or replaced: no added mask is pending.
+    void forgetPendingMasks() { m_pendingMasks = 0; }
     void setActiveMaskForTest(int index) { m_activeMask = index; }
 
     Q_INVOKABLE int addMask(const QString& kind);
@@ -117,6 +123,8 @@ class MaskController : public QObject
 
     EditorController& m_editor;
     int m_activeMask = -1;
+    // How many masks at the end of the working list no commit has stored yet.
+    int m_pendingMasks = 0;
     bool m_showMask = true;
     QString m_overlayMode = QStringLiteral("color");
     bool m_autoHideTint = true;

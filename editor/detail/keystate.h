@@ -34,6 +34,9 @@ class KeyState : public QQuickItem
     Q_INVOKABLE void reset();
     // A text input or editor of the window holds the keyboard.
     Q_INVOKABLE bool typing() const;
+    // Ends the press of whatever item holds the pointer, as a release would
+    // (a slider commits); the pointer then moves nothing until pressed again.
+    Q_INVOKABLE void releasePointer();
 
     bool eventFilter(QObject* object, QEvent* event) override;
 

@@ -71,6 +71,11 @@ Item {
         target: app.editor
         ignoreUnknownSignals: true
 
+        // A drag belongs to the photograph it began on: it ends at a switch.
+        function onPhotoChanged() {
+            keyState.releasePointer();
+        }
+
         function onToolChanged() {
             const tool = app.editor.tool;
             // A brush that paints on the picture needs the developed picture alone.

@@ -226,8 +226,11 @@ Rectangle {
         }
 
         CComboBox {
+            id: formatBox
+
             objectName: "formatBox"
-            Layout.preferredWidth: bar.page.narrow ? 92 : 120
+            // As wide as its longest name, so no window cuts "TIFF 16-bit".
+            Layout.preferredWidth: Math.ceil(widestFormat.implicitWidth) + leftPadding + rightPadding
             Layout.preferredHeight: 26
             model: [
                 { label: "JPEG", value: "jpg" },
@@ -237,6 +240,15 @@ Rectangle {
             ]
             selectedValue: bar.page.exportFormat
             onActivated: bar.editor.photoExport.exportFormat = currentValue
+
+            Text {
+                id: widestFormat
+
+                visible: false
+                text: "TIFF 16-bit"
+                textFormat: Text.PlainText
+                font: formatBox.font
+            }
         }
 
         BarButton {

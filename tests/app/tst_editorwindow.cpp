@@ -1,13 +1,19 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
+#include "photolistmodel.h"
+#include "projectfile.h"
+#include "projectsession.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QColor>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
@@ -72,6 +78,82 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTest::mouseClick(
             window, Qt::LeftButton, modifiers,
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+
+    // The first item of the window's tree with that object name, or whose
+    // property of that name holds that value; null when there is none.
+    static QQuickItem* findItem(QQuickWindow* window, const char* property, const QVariant& value)
+    {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->property(property) == value) return at;
+            for (QQuickItem* child : at->childItems())
+                if (QQuickItem* found = find(child)) return found;
+            return nullptr;
+        };
+        return find(window->contentItem());
+    }
+
+    // The scene point at the middle of the handle of the develop slider of that name.
+    static QPoint sliderHandle(QQuickWindow* window, const QString& name)
+    {
+        QQuickItem* row = findItem(window, "name", name);
+        if (!row) return {};
+        QQuickItem* handle = nullptr;
+        std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+            if (at->objectName() == QLatin1String("sliderHandle")) handle = at;
+            for (QQuickItem* child : at->childItems())
+                if (!handle) find(child);
+        };
+        find(row);
+        if (!handle || !handle->isVisible()) return {};
+        return handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    }
+
+    // Presses on the handle of the develop slider of that name once the window
+    // has laid it out; the point pressed, null when there is no handle.
+    static QPoint pressSlider(QQuickWindow* window, const QString& name)
+    {
+        if (!QQuickTest::qWaitForPolish(window)) return {};
+        const QPoint handle = sliderHandle(window, name);
+        if (!handle.isNull()) QTest::mousePress(window, Qt::LeftButton, {}, handle);
+        return handle;
+    }
+
+    // Moves the held pointer right of the pressed point, 4 px a step, from one distance to another.
+    static void dragRight(QQuickWindow* window, QPoint pressed, int from, int to)
+    {
+        for (int dx = from; dx <= to; dx += 4)
+            QTest::mouseMove(window, pressed + QPoint(dx, 0));
+    }
+
+    // The recipes the project file holds now, by photograph id.
+    static QHash<QString, QByteArray> recipesOnDisk(const QString& projectPath)
+    {
+        QHash<QString, QByteArray> recipes;
+        auto file = ProjectFile::open(projectPath);
+        if (!file.ok()) return recipes;
+        const auto assets = (*file.value)->readAssets();
+        if (assets.ok())
+            for (const PhotoAsset& photo : *assets.value)
+                recipes.insert(photo.id, photo.recipe);
+        return recipes;
+    }
+
+    // Two photographs in the editor, the first shown and loaded; their ids.
+    QStringList editorOnTwo(AppController& app, QQmlApplicationEngine& engine, QQuickWindow*& window)
+    {
+        QList<PhotoAsset> photos;
+        for (const char* name : {"p003.png", "p004.png"}) {
+            const QString path = m_dir->path() + QStringLiteral("/photos/") + QLatin1String(name);
+            writePicture(path);
+            photos << photoAt(path);
+        }
+        if (app.session()->addAssets(photos) != 2) return {};
+        window = editorWindow(app, engine);
+        EditorController* editor = app.editor();
+        if (!window || !QTest::qWaitFor([editor] { return editor->hasPhoto() && !editor->loading(); }))
+            return {};
+        return {app.session()->assets().at(0).id, app.session()->assets().at(1).id};
     }
 
   private slots:
@@ -158,6 +240,193 @@ class TestEditorWindow : public QObject, protected AppFixture
 
     // The home page's cards read the real recent list: the open project is marked,
     // a project whose file was deleted says so and cannot be opened from its card.
+    // A drag on a slider belongs to the photograph it began on: a switch of
+    // photograph in the middle of it commits it there as one step and ends it.
+    void aDragEndsWhereItsPhotographChanges_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("startRow");
+        QTest::newRow("Right to the next") << "Right" << 0;
+        QTest::newRow("Left to the one before") << "Left" << 1;
+    }
+    void aDragEndsWhereItsPhotographChanges()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, startRow);
+        auto app = appWith(QStringLiteral("Drag"));
+        QVERIFY(app);
+        const QString projectPath = app->projectPath();
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = nullptr;
+        const QStringList ids = editorOnTwo(*app, engine, window);
+        QCOMPARE(ids.size(), 2);
+        EditorController* editor = app->editor();
+        app->photos()->select(startRow, false, false);
+        QTRY_VERIFY(editor->currentAssetId() == ids.at(startRow) && !editor->loading());
+        const QString began = ids.at(startRow);
+        const QString next = ids.at(1 - startRow);
+
+        const QPoint handle = pressSlider(window, QStringLiteral("exposure"));
+        QVERIFY(!handle.isNull());
+        dragRight(window, handle, 4, 40);
+        const double atSwitch = editor->workingSettings().exposure;
+        QVERIFY(atSwitch > 0);
+
+        QTest::keyClick(window, key == "Right" ? Qt::Key_Right : Qt::Key_Left);
+        QCOMPARE(editor->currentAssetId(), next);
+        dragRight(window, handle, 44, 80);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, handle + QPoint(80, 0));
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(editor->workingSettings(), DevelopSettings());
+        QVERIFY(!editor->edited());
+        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        const QHash<QString, QByteArray> onDisk = recipesOnDisk(projectPath);
+        QCOMPARE(onDisk.size(), 2);
+        QCOMPARE(DevelopSettings::fromBytes(onDisk.value(began)).exposure, atSwitch);
+        QCOMPARE(onDisk.value(next), QByteArray());
+        QCOMPARE(app->session()->undoStack().count(), 1);
+    }
+
+    // Save writes the change a control is still making, as closing does.
+    void saveTakesTheChangeUnderWay()
+    {
+        auto app = appWith(QStringLiteral("Pending"));
+        QVERIFY(app);
+        const QString projectPath = app->projectPath();
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = nullptr;
+        const QStringList ids = editorOnTwo(*app, engine, window);
+        QCOMPARE(ids.size(), 2);
+        EditorController* editor = app->editor();
+        const QPoint handle = pressSlider(window, QStringLiteral("exposure"));
+        QVERIFY(!handle.isNull());
+        dragRight(window, handle, 4, 40);
+        const double shown = editor->workingSettings().exposure;
+        QVERIFY(shown > 0);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QCOMPARE(DevelopSettings::fromBytes(recipesOnDisk(projectPath).value(ids.first())).exposure,
+                 shown);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, handle + QPoint(40, 0));
+    }
+
+    // A mask started from its key and cancelled with Escape before it holds
+    // anything leaves nothing behind, and the photograph is not edited.
+    void aMaskCancelledEmptyLeavesNoTrace_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Shift+M, linear gradient") << int(Qt::Key_M) << int(Qt::ShiftModifier);
+        QTest::newRow("K, brush") << int(Qt::Key_K) << int(Qt::NoModifier);
+        QTest::newRow("Shift+O, radial gradient") << int(Qt::Key_O) << int(Qt::ShiftModifier);
+    }
+    void aMaskCancelledEmptyLeavesNoTrace()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto app = appWith(QStringLiteral("Masks"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        auto* window = editorOnShore(*app, engine);
+        QVERIFY(window);
+        EditorController* editor = app->editor();
+        QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(editor->tool(), QStringLiteral("mask"));
+        QCOMPARE(editor->workingSettings().masks.size(), 1);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(editor->tool(), QStringLiteral("none"));
+        QVERIFY(editor->workingSettings().masks.isEmpty());
+        QVERIFY(!editor->edited());
+        QCOMPARE(app->session()->undoStack().count(), 0);
+        const PhotoAsset& photo = app->session()->assets().first();
+        QCOMPARE(photo.recipe, QByteArray());
+        QVERIFY(photo.history.isEmpty());
+        QVERIFY(!app->photos()->data(app->photos()->index(0), PhotoListModel::EditedRole).toBool());
+    }
+
+    // At the smallest window the editor is laid out for, with the sidebar shown
+    // or not, in either theme: the compare views and the marks under the
+    // picture stand apart, nothing in the top bar runs into its neighbour, and
+    // every label there is whole.
+    void editorBarsKeepTheirLabelsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("sidebar");
+        for (const QSize size : {QSize(1320, 820), QSize(1920, 1080)})
+            for (const char* theme : {"dark", "light"})
+                for (bool sidebar : {true, false})
+                    QTest::addRow("%dx%d, %s%s", size.width(), size.height(), theme,
+                                  sidebar ? ", sidebar" : "")
+                        << size << QString::fromLatin1(theme) << sidebar;
+    }
+    void editorBarsKeepTheirLabelsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, theme);
+        QFETCH(bool, sidebar);
+        auto app = appWith(QStringLiteral("Bars"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        auto* window = editorOnShore(*app, engine);
+        QVERIFY(window);
+        app->setThemeMode(theme);
+        app->editor()->photoExport()->setExportFormat(QStringLiteral("tif16"));
+        window->setProperty("navigationShown", sidebar);
+        window->resize(size);
+        QTRY_COMPARE(window->contentItem()->width(), qreal(size.width()));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const auto left = [](QQuickItem* i) { return i->mapToScene({0, 0}).x(); };
+        const auto right = [](QQuickItem* i) { return i->mapToScene({i->width(), 0}).x(); };
+        const QByteArray row = QTest::currentDataTag();
+        if (!qEnvironmentVariableIsEmpty("BREVO_SHOTS"))
+            window->grabWindow().save(qEnvironmentVariable("BREVO_SHOTS") + QLatin1Char('/') +
+                                      QString::fromLatin1(row).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                                      QStringLiteral(".png"));
+
+        QQuickItem* marks = findItem(window, "objectName", QStringLiteral("marks"));
+        QVERIFY(marks && marks->isVisible());
+        for (const char* mode : {"after", "before", "split", "stack", "side"}) {
+            QQuickItem* seg =
+                findItem(window, "objectName", QStringLiteral("compare_") + QLatin1String(mode));
+            QVERIFY2(seg, mode);
+            QVERIFY2(right(seg) <= left(marks), row + ' ' + mode);
+            auto* text = seg->findChild<QQuickItem*>(QStringLiteral("segText"));
+            QVERIFY2(text && text->width() >= text->implicitWidth(), row + ' ' + mode);
+        }
+        QQuickItem* toolbar = findItem(window, "objectName", QStringLiteral("photoToolbar"));
+        QVERIFY(toolbar);
+        QVERIFY2(right(marks) <= right(toolbar), row);
+
+        QQuickItem* format = findItem(window, "objectName", QStringLiteral("formatBox"));
+        QVERIFY(format);
+        auto* formatText = format->findChild<QQuickItem*>(QStringLiteral("comboText"));
+        QVERIFY(formatText);
+        QCOMPARE(formatText->property("text").toString(), QStringLiteral("TIFF 16-bit"));
+        QVERIFY2(formatText->width() >= formatText->implicitWidth(),
+                 row + ' ' + QByteArray::number(formatText->width()) + " for " +
+                     QByteArray::number(formatText->implicitWidth()));
+        QQuickItem* bar = findItem(window, "objectName", QStringLiteral("topBar"));
+        QVERIFY(bar);
+        QList<QQuickItem*> shown;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+            for (QQuickItem* child : at->childItems())
+                if (child->isVisible() && child->width() > 1 && !child->objectName().isEmpty() &&
+                    child->parentItem() == at)
+                    shown << child;
+        };
+        QQuickItem* layout = format->parentItem();
+        collect(layout);
+        std::sort(shown.begin(), shown.end(),
+                  [&](QQuickItem* a, QQuickItem* b) { return left(a) < left(b); });
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY2(right(shown[i - 1]) <= left(shown[i]) + 0.5,
+                     row + ' ' + shown[i - 1]->objectName().toUtf8() + " runs into " +
+                         shown[i]->objectName().toUtf8());
+        QVERIFY2(right(bar) <= size.width(), row);
+    }
+
     void homePageShowsRecentProjects()
     {
         auto app = startedApp();

@@ -138,7 +138,8 @@ class TestEditorMasks : public QObject
         QCOMPARE(masksOf(rig)[0].lumaLow, 0.6);
         QCOMPARE(masksOf(rig)[0].lumaHigh, 1.0);
         QCOMPARE(rig.editor.masking()->activeMask(), 0);
-        QCOMPARE(rig.lastLabel(), QStringLiteral("Add Mask"));
+        // Stored only with the first change that gives it something to hold.
+        QCOMPARE(rig.steps(), 0);
 
         rig.editor.masking()->addMask(QStringLiteral("brush"));
         rig.editor.masking()->addMask(QStringLiteral("brush"));
@@ -152,6 +153,69 @@ class TestEditorMasks : public QObject
         QCOMPARE(rig.editor.masking()->addMask(QStringLiteral("radial")), -1);
         QCOMPARE(masksOf(rig).size(), 16);
         QCOMPARE(rig.messages.last(), kFullMasks);
+    }
+
+    // A mask started and left before it holds anything leaves no trace: not
+    // in the recipe, not in the history, not as an edit of the photograph.
+    void aMaskLeftEmptyLeavesNoTrace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("leave");
+        for (const char* kind : {"brush", "linear", "radial", "color", "luma"})
+            for (const char* leave : {"no tool", "another tool", "another photograph",
+                                      "the editor", "a second mask"})
+                QTest::addRow("%s, %s", kind, leave) << kind << leave;
+    }
+    void aMaskLeftEmptyLeavesNoTrace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, leave);
+        EditorRig rig;
+        QVERIFY(rig.ready(scene()));
+        const QString first = rig.editor.currentAssetId();
+        const QString other = rig.add(QStringLiteral("other.png"), scene());
+        rig.editor.setTool(QStringLiteral("mask"));
+        QCOMPARE(rig.editor.masking()->addMask(kind), 0);
+        QVERIFY(rig.editor.edited());
+        if (leave == "no tool") {
+            rig.editor.setTool(QStringLiteral("none"));
+        } else if (leave == "another tool") {
+            rig.editor.setTool(QStringLiteral("remove"));
+        } else if (leave == "another photograph") {
+            rig.show(other);
+            rig.show(first);
+        } else if (leave == "the editor") {
+            rig.editor.setActive(false);
+            rig.editor.setActive(true);
+        } else {
+            QCOMPARE(rig.editor.masking()->addMask(QStringLiteral("radial")), 1);
+            rig.editor.setTool(QStringLiteral("none"));
+        }
+        QCOMPARE(rig.editor.currentAssetId(), first);
+        QVERIFY(masksOf(rig).isEmpty());
+        QVERIFY(!rig.editor.edited());
+        QCOMPARE(rig.steps(), 0);
+        const PhotoAsset& stored = rig.session->assets().at(rig.session->index().value(first));
+        QCOMPARE(stored.recipe, QByteArray());
+        QVERIFY(stored.history.isEmpty());
+        QCOMPARE(rig.editor.masking()->activeMask(), -1);
+    }
+
+    // Once it holds something the mask is stored with that, as one step.
+    void aMaskIsStoredWithWhatItFirstHolds()
+    {
+        EditorRig rig;
+        QVERIFY(rig.ready(scene()));
+        rig.editor.setTool(QStringLiteral("mask"));
+        QCOMPARE(rig.editor.masking()->addMask(QStringLiteral("brush")), 0);
+        rig.editor.masking()->paintMask(pointList({{0.3, 0.3}, {0.6, 0.6}}), 0.05, 0.5, false);
+        QCOMPARE(rig.steps(), 1);
+        QCOMPARE(rig.lastLabel(), QStringLiteral("Paint Mask"));
+        rig.editor.setTool(QStringLiteral("none"));
+        QCOMPARE(masksOf(rig).size(), 1);
+        QCOMPARE(DevelopSettings::fromBytes(rig.session->assets().first().recipe).masks.size(), 1);
+        rig.session->undoStack().undo();
+        QVERIFY(masksOf(rig).isEmpty());
     }
 
     void paintMaskFindsItsBrushLayer()
@@ -215,10 +279,11 @@ class TestEditorMasks : public QObject
         for (int i = 0; i < strokes; ++i)
             recipe.masks[0].strokes.append(dab);
         rig.editor.setWorkingSettingsForTest(recipe);
+        const int steps = rig.steps();
 
         rig.editor.masking()->paintMask(points, radius, 0.5, false, 1, 1, false, 0.5);
         QCOMPARE(rig.editor.workingSettings(), recipe);
-        QCOMPARE(rig.steps(), 1);
+        QCOMPARE(rig.steps(), steps);
     }
 
     void paintMaskSmoothsBetweenItsEnds()
