@@ -356,6 +356,12 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (mask.size() != count || image.pixels.size() != count * 3) return;
     if (std::none_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; })) return;
+    // A hole over the whole picture has no pixel to take from: every level
+    // would end in the grey of an open hole, at the cost of a full synthesis.
+    if (std::all_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; })) {
+        std::fill(image.pixels.begin(), image.pixels.end(), srgbDecode(kOpenGrey));
+        return;
+    }
 
     std::vector<FillLevel> levels;
     levels.push_back(firstLevel(image, mask));
