@@ -427,6 +427,43 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY2(right(bar) <= size.width(), row);
     }
 
+    // A photograph whose stored recipe this version cannot read opens unedited
+    // under a notice in the export's words, with the controls that would
+    // change it out of reach; nothing it does stores over the recipe.
+    void aRecipeThatDoesNotReadIsShownWithItsNotice()
+    {
+        auto app = appWith(QStringLiteral("Newer"));
+        QVERIFY(app);
+        const QString photoPath = m_dir->path() + QStringLiteral("/photos/shore.png");
+        writePicture(photoPath);
+        QCOMPARE(app->session()->addAssets({photoAt(photoPath)}), 1);
+        const QString id = app->session()->assets().first().id;
+        const QByteArray newer = R"({"v":2,"exposure":1.5,"contrast":20})";
+        app->session()->setEdits({{id, newer}}, QStringLiteral("Import"));
+        QQmlApplicationEngine engine;
+        auto* window = editorWindow(*app, engine);
+        QVERIFY(window);
+        EditorController* editor = app->editor();
+        QTRY_VERIFY(editor->hasPhoto() && !editor->loading());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+
+        QQuickItem* notice = findItem(window, "objectName", QStringLiteral("recipeNotice"));
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->property("text").toString(),
+                 QStringLiteral("shore.png: the stored edit could not be read."));
+        QQuickItem* panel = findItem(window, "objectName", QStringLiteral("editorPanel"));
+        QVERIFY(panel && !panel->isEnabled());
+        QVERIFY(editor->edited());
+
+        // Keys that change the recipe and Save leave its bytes as they are.
+        QTest::keyClick(window, Qt::Key_M, Qt::ShiftModifier);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QCOMPARE(app->session()->assets().first().recipe, newer);
+        QCOMPARE(recipesOnDisk(app->projectPath()).value(id), newer);
+    }
+
     void homePageShowsRecentProjects()
     {
         auto app = startedApp();
