@@ -38,7 +38,7 @@ QString uniquePath(const QString& folder, const QString& name, const QString& ex
     QString path = dir.absoluteFilePath(name + tail);
     // The number takes the end of a name that fits only just, never its extension.
     const qsizetype limit = files::nameLimit(folder);
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+    for (int n = 1; QFileInfo::exists(path); ++n)
         path = dir.absoluteFilePath(files::numbered(name, n, tail, limit));
     return path;
 }

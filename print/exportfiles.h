@@ -27,8 +27,8 @@ using Progress = std::function<void(int done, int total)>;
 // The given spread indexes in their order without invalid or repeated ones;
 // every spread when none is given.
 QList<int> chosenSpreads(const Album& album, const QList<int>& indexes);
-// "name.ext" in the folder, or "name-1.ext", "name-2.ext", ... while taken (a
-// dangling link takes a name too); name is cut so that these fit the folder.
+// "name.ext" in the folder, or "name-1.ext", "name-2.ext", ... while taken;
+// name is cut so that these fit the folder.
 QString uniquePath(const QString& folder, const QString& name, const QString& extension);
 // The trimmed base name with control characters turned into "-" (a NUL would
 // cut the name the system sees) and no leading dots (a file manager hides such

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "projectfile.h"
 #include "testsupport.h"
 
@@ -658,7 +659,8 @@ class ProjectFileTest : public QObject
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("message");
-        // Another picture holds the name, and a numbered name would be too long.
+        // Another picture holds the name, and the disk takes no picture this
+        // large, so the numbered copy cannot be written.
         const QString longName = QString(251, QLatin1Char('b')) + QStringLiteral(".jpg");
         QTest::newRow("not copied")
             << longName << true
@@ -669,6 +671,7 @@ class ProjectFileTest : public QObject
         QFETCH(QString, name);
         QFETCH(bool, present);
         QFETCH(QString, message);
+        constexpr int kTooLarge = 4 << 20; // larger than the copied project itself
         auto pf = project();
         const QString assets = ProjectFile::assetsDirFor(pf->path());
         PhotoAsset good = photo(QStringLiteral("1"), assets + QStringLiteral("/a.jpg"), 0);
@@ -676,7 +679,7 @@ class ProjectFileTest : public QObject
         QVERIFY(test::writeFile(good.sourcePath, "a"));
         PhotoAsset broken = photo(QStringLiteral("2"), assets + QLatin1Char('/') + name, 1);
         broken.storageMode = StorageMode::Managed;
-        QVERIFY(!present || test::writeFile(broken.sourcePath, "b"));
+        QVERIFY(!present || test::writeFile(broken.sourcePath, QByteArray(kTooLarge, 'b')));
         QVERIFY(pf->insertAssets({good, broken}).ok);
 
         const QString folder = path(QStringLiteral("fail-%1").arg(QTest::currentDataTag()));
@@ -684,13 +687,21 @@ class ProjectFileTest : public QObject
             QVERIFY(test::writeFile(folder + QStringLiteral("/Copy.assets/") + name, "other"));
         const QStringList before = tree(folder);
         const QString target = folder + QStringLiteral("/Copy.brevobook");
-        const Status s = pf->cloneTo(target, {true, QString(), true});
+        Status s;
+        withFileSizeLimitInProcess(kTooLarge - 1, [&] {
+            s = pf->cloneTo(target, {true, QString(), true});
+            return QString();
+        });
         QCOMPARE(s.message, message);
         QCOMPARE(tree(folder), before);
 
         // An existing file at the target keeps its contents.
         QVERIFY(test::writeFile(target, "keep me"));
-        QVERIFY(!pf->cloneTo(target, {true, QString(), true}).ok);
+        withFileSizeLimitInProcess(kTooLarge - 1, [&] {
+            s = pf->cloneTo(target, {true, QString(), true});
+            return QString();
+        });
+        QVERIFY(!s.ok);
         QCOMPARE(test::readFile(target), QByteArray("keep me"));
     }
 
