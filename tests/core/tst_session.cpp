@@ -2023,7 +2023,8 @@ class TestSession : public QObject
         QTest::addColumn<int>("snapshotsLeft");
         QTest::newRow("100 plain entries") << 0 << 100 << 0 << 100 << 0;
         QTest::newRow("snapshots at the oldest places") << 3 << 97 << 0 << 100 << 3;
-        QTest::newRow("only snapshots") << 100 << 0 << 0 << 100 << 100;
+        // The step just made stays even when every older entry is a snapshot.
+        QTest::newRow("only snapshots") << 100 << 0 << 0 << 101 << 100;
         QTest::newRow("five snapshots over 100") << 0 << 100 << 5 << 100 << 5;
     }
 
@@ -2059,10 +2060,10 @@ class TestSession : public QObject
                 return e.label.startsWith(QStringLiteral("Snapshot: "));
             });
         QCOMPARE(int(snapshots), snapshotsLeft);
+        QCOMPARE(history.last().label, QStringLiteral("Last"));
         if (plain == 0) {
-            QCOMPARE(history, before);
+            QCOMPARE(history.first(history.size() - 1), before);
         } else {
-            QCOMPARE(history.last().label, QStringLiteral("Last"));
             QVERIFY(!std::any_of(history.cbegin(), history.cend(), [](const HistoryEntry& e) {
                 return e.label == QLatin1String("Step 0");
             }));
