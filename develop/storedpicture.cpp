@@ -54,6 +54,32 @@ void failed(png_structp png, png_const_charp)
 
 void warned(png_structp, png_const_charp) {}
 
+// Grey or grey-palette samples of at most 8 bits, read as they are packed:
+// widening every pixel of a large one-bit picture costs far more than its
+// samples. level holds the grey each sample value stands for, as libpng
+// widens it.
+struct Packed {
+    int depth = 8;
+    uchar level[256] = {};
+    bool hasPainted[256] = {};
+
+    uchar value(const uchar* row, int x) const
+    {
+        const int perByte = 8 / depth;
+        const int shift = 8 - depth - (x % perByte) * depth;
+        return level[(row[x / perByte] >> shift) & ((1 << depth) - 1)];
+    }
+    void findPainted()
+    {
+        const int perByte = 8 / depth;
+        for (int b = 0; b < 256; ++b) {
+            const uchar byte = uchar(b);
+            for (int i = 0; i < perByte && !hasPainted[b]; ++i)
+                hasPainted[b] = value(&byte, i) >= 128;
+        }
+    }
+};
+
 // The painted bounds of rows in pixels, grown row by row.
 struct Painted {
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
@@ -69,6 +95,33 @@ struct Painted {
         while (row[last] < 128)
             --last;
         left = std::min(left, int(first - row));
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // The same for a row of samples packed depth bits a pixel, first pixel
+    // in the high bits, each sample read as level[sample]; hasPainted tells
+    // for every byte whether one of its samples is painted.
+    void addPacked(const Packed& packed, const uchar* row, int width, int y)
+    {
+        const int perByte = 8 / packed.depth;
+        const int bytes = (width + perByte - 1) / perByte;
+        int byte = 0;
+        while (byte < bytes && !packed.hasPainted[row[byte]])
+            ++byte;
+        if (byte == bytes) return;
+        const auto painted = [&](int x) { return packed.value(row, x) >= 128; };
+        int first = byte * perByte;
+        while (first < width && !painted(first))
+            ++first;
+        if (first == width) return; // only the padding past the last pixel
+        byte = bytes - 1;
+        while (!packed.hasPainted[row[byte]])
+            --byte;
+        int last = std::min(byte * perByte + perByte - 1, width - 1);
+        while (!painted(last))
+            --last;
+        left = std::min(left, first);
         right = std::max(right, last);
         top = std::min(top, y);
         bottom = std::max(bottom, y);
@@ -109,10 +162,38 @@ QImage sampled(const QImage& picture, int width, int height, QRectF* painted)
     return out;
 }
 
+// Whether the picture's samples can be read packed: grey under 8 bits, or
+// a palette of greys; packing then tells how.
+bool packedSamples(png_structp png, png_infop info, Packed& packing)
+{
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    packing.depth = depth;
+    if (type == PNG_COLOR_TYPE_GRAY && depth < 8) {
+        const int most = (1 << depth) - 1;
+        for (int v = 0; v <= most; ++v)
+            packing.level[v] = uchar(v * 255 / most);
+    } else if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int entries = 0;
+        if (!png_get_PLTE(png, info, &palette, &entries)) return false;
+        for (int i = 0; i < entries; ++i) {
+            if (palette[i].red != palette[i].green || palette[i].red != palette[i].blue)
+                return false;
+            packing.level[i] = palette[i].red;
+        }
+    } else {
+        return false;
+    }
+    packing.findPainted();
+    return true;
+}
+
 // libpng leaves by a long jump on damaged data; nothing here owns memory
 // that the jump would leak.
 bool readRows(png_structp png, png_infop info, int width, int height, QImage& out,
-              std::vector<uchar>& row, Painted& bounds, bool& interlaced)
+              std::vector<uchar>& row, std::vector<int>& columns, Painted& bounds,
+              bool& interlaced, Packed& packing)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
@@ -122,25 +203,36 @@ bool readRows(png_structp png, png_infop info, int width, int height, QImage& ou
     if (interlaced || pw < 1 || ph < 1 || pw > kMaxStoredPictureSide ||
         ph > kMaxStoredPictureSide)
         return false;
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    if (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR)
-        png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+    const bool packed = packedSamples(png, info, packing);
+    if (!packed) {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_strip_alpha(png);
+        if (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR)
+            png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+    }
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(pw)) return false;
+    const size_t rowBytes = packed ? (size_t(pw) * packing.depth + 7) / 8 : size_t(pw);
+    if (png_get_rowbytes(png, info) != rowBytes) return false;
     const int sw = std::min(pw, width), sh = std::min(ph, height);
     out = QImage(sw, sh, QImage::Format_Grayscale8);
     if (out.isNull()) return false;
-    row.resize(size_t(pw));
+    row.resize(rowBytes);
+    columns.resize(size_t(sw));
+    for (int x = 0; x < sw; ++x)
+        columns[size_t(x)] = nearest(x, pw, sw);
     int next = 0;
     for (int y = 0; y < ph; ++y) {
         png_read_row(png, row.data(), nullptr);
-        bounds.add(row.data(), pw, y);
+        if (packed)
+            bounds.addPacked(packing, row.data(), pw, y);
+        else
+            bounds.add(row.data(), pw, y);
         while (next < sh && nearest(next, ph, sh) == y) {
             uchar* to = out.scanLine(next++);
             for (int x = 0; x < sw; ++x)
-                to[x] = row[size_t(nearest(x, pw, sw))];
+                to[x] = packed ? packing.value(row.data(), columns[size_t(x)])
+                               : row[size_t(columns[size_t(x)])];
         }
     }
     return true;
@@ -164,7 +256,10 @@ QImage decodeStoredPictureFor(const QByteArray& png, int width, int height, QRec
     std::vector<uchar> row;
     Painted bounds;
     bool interlaced = false;
-    const bool read = readRows(reader, info, width, height, out, row, bounds, interlaced);
+    std::vector<int> columns;
+    Packed packing;
+    const bool read =
+        readRows(reader, info, width, height, out, row, columns, bounds, interlaced, packing);
     const int pw = static_cast<int>(png_get_image_width(reader, info));
     const int ph = static_cast<int>(png_get_image_height(reader, info));
     png_destroy_read_struct(&reader, &info, nullptr);

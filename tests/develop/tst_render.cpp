@@ -591,57 +591,90 @@ void RenderTest::seedFollowsPlaceInList()
 
 void RenderTest::maskPictureBoundsAreItsPaintedPixels_data()
 {
-    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QList<QPoint>>("painted");
-    QTest::addColumn<QRect>("bounds"); // in pixels of a 40 x 30 picture
-    const QList<QPair<const char*, QImage::Format>> formats = {
-        {"grey", QImage::Format_Grayscale8},
-        {"one bit", QImage::Format_Mono},
-        {"colour", QImage::Format_RGB32},
-    };
-    for (const auto& [name, format] : formats) {
-        QTest::addRow("%s: block inside", name)
-            << format << QList<QPoint>{{10, 5}, {19, 24}, {14, 12}} << QRect(10, 5, 10, 20);
-        QTest::addRow("%s: last pixel", name) << format << QList<QPoint>{{39, 29}} << QRect(39, 29, 1, 1);
-        QTest::addRow("%s: first pixel", name) << format << QList<QPoint>{{0, 0}} << QRect(0, 0, 1, 1);
-        QTest::addRow("%s: both ends of one row", name)
-            << format << QList<QPoint>{{3, 7}, {36, 7}} << QRect(3, 7, 34, 1);
-        QTest::addRow("%s: ends on different rows", name)
-            << format << QList<QPoint>{{30, 2}, {5, 20}, {22, 11}} << QRect(5, 2, 26, 19);
-        QTest::addRow("%s: nothing", name) << format << QList<QPoint>{} << QRect();
+    QTest::addColumn<QRect>("bounds"); // in pixels of a 37 x 30 picture
+    // Grey at 8 bits, one bit, palettes of greys, colour,
+    // and a palette with a colour; 37 pixels leave padding in packed rows.
+    for (const char* format :
+         {"grey", "one bit", "grey palette of 4", "grey palette of 16", "grey palette of 40",
+          "colour", "colour palette"}) {
+        QTest::addRow("%s: block inside", format)
+            << QString::fromLatin1(format) << QList<QPoint>{{10, 5}, {19, 24}, {14, 12}}
+            << QRect(10, 5, 10, 20);
+        QTest::addRow("%s: last pixel", format)
+            << QString::fromLatin1(format) << QList<QPoint>{{36, 29}} << QRect(36, 29, 1, 1);
+        QTest::addRow("%s: first pixel", format)
+            << QString::fromLatin1(format) << QList<QPoint>{{0, 0}} << QRect(0, 0, 1, 1);
+        QTest::addRow("%s: both ends of one row", format)
+            << QString::fromLatin1(format) << QList<QPoint>{{3, 7}, {33, 7}} << QRect(3, 7, 31, 1);
+        QTest::addRow("%s: ends on different rows", format)
+            << QString::fromLatin1(format) << QList<QPoint>{{30, 2}, {5, 20}, {22, 11}}
+            << QRect(5, 2, 26, 19);
+        QTest::addRow("%s: nothing", format)
+            << QString::fromLatin1(format) << QList<QPoint>{} << QRect();
     }
 }
 
-// The painted part of a mask picture bounds the region a removal rewrites.
+// The painted part of a mask picture bounds the region a removal rewrites;
+// its samples are the picture's own, however it is stored.
 void RenderTest::maskPictureBoundsAreItsPaintedPixels()
 {
-    QFETCH(QImage::Format, format);
+    QFETCH(QString, format);
     QFETCH(QList<QPoint>, painted);
     QFETCH(QRect, bounds);
-    QImage grey(40, 30, QImage::Format_Grayscale8);
+    constexpr int w = 37, h = 30;
+    QImage grey(w, h, QImage::Format_Grayscale8);
     grey.fill(0);
+    const bool oneBit = format == QLatin1String("one bit");
     // Just short of painted, everywhere else in the rows of painted pixels.
-    if (format == QImage::Format_Grayscale8)
+    if (!oneBit)
         for (const QPoint& p : painted)
-            std::memset(grey.scanLine(p.y()), 127, 40);
+            std::memset(grey.scanLine(p.y()), 127, w);
     for (const QPoint& p : painted)
         grey.setPixel(p, qRgb(255, 255, 255));
-    const QImage picture = format == QImage::Format_Mono
-                               ? grey.convertToFormat(format, Qt::ThresholdDither)
-                               : grey.convertToFormat(format);
+    QList<QRgb> table = {qRgb(0, 0, 0), qRgb(127, 127, 127), qRgb(128, 128, 128),
+                         qRgb(255, 255, 255)};
+    const auto addGreys = [&](int count) {
+        for (int i = 0; table.size() < count; ++i)
+            table.append(qRgb(10 + 5 * i, 10 + 5 * i, 10 + 5 * i));
+    };
+    QImage picture;
+    if (format == QLatin1String("grey")) {
+        picture = grey;
+    } else if (oneBit) {
+        picture = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    } else if (format == QLatin1String("colour")) {
+        picture = grey.convertToFormat(QImage::Format_RGB32);
+    } else {
+        if (format.endsWith(QLatin1String("of 16"))) addGreys(16);
+        if (format.endsWith(QLatin1String("of 40"))) addGreys(40);
+        if (format == QLatin1String("colour palette")) table.append(qRgb(40, 200, 30));
+        picture = grey.convertToFormat(QImage::Format_Indexed8, table);
+    }
     QByteArray png;
     QBuffer buffer(&png);
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(picture.save(&buffer, "PNG"));
+    const QImage whole = develop::decodeStoredPicture(png);
+    QCOMPARE(whole.size(), QSize(w, h));
     const QRectF expected = bounds.isNull() ? QRectF()
-                                            : QRectF(bounds.x() / 40.0, bounds.y() / 30.0,
-                                                     bounds.width() / 40.0, bounds.height() / 30.0);
-    for (const QSize& size : {QSize(20, 15), QSize(40, 30), QSize(80, 60)}) {
+                                            : QRectF(double(bounds.x()) / w, double(bounds.y()) / h,
+                                                     double(bounds.width()) / w,
+                                                     double(bounds.height()) / h);
+    for (const QSize& size : {QSize(20, 15), QSize(w, h), QSize(80, 60)}) {
         QRectF found(1, 2, 3, 4);
         const QImage decoded =
             develop::decodeStoredPictureFor(png, size.width(), size.height(), &found);
-        QVERIFY(!decoded.isNull());
         QCOMPARE(found, expected);
+        const int sw = std::min(w, size.width()), sh = std::min(h, size.height());
+        QCOMPARE(decoded.size(), QSize(sw, sh));
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                const int fx = std::min(int((x + 0.5) * w / sw), w - 1);
+                const int fy = std::min(int((y + 0.5) * h / sh), h - 1);
+                QCOMPARE(qGray(decoded.pixel(x, y)), qGray(whole.pixel(fx, fy)));
+            }
     }
 }
 
