@@ -254,6 +254,7 @@ void AppController::recordRecent()
     recent.widthMm = s.spec().widthMm;
     recent.heightMm = s.spec().heightMm;
     recent.dpi = s.spec().dpi;
+    recent.unit = s.spec().unit;
     for (const PhotoAsset& photo : s.assets()) {
         if (photo.kind == PhotoKind::Raw) continue;
         recent.coverPath = s.resolvePath(photo);

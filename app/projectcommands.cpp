@@ -253,6 +253,7 @@ bool AppController::duplicateProject()
     recent.widthMm = m_session->spec().widthMm;
     recent.heightMm = m_session->spec().heightMm;
     recent.dpi = m_session->spec().dpi;
+    recent.unit = m_session->spec().unit;
     const auto photos = (*copy.value)->readAssets();
     if (photos.ok() && !photos.value->isEmpty())
         recent.coverPath = photos.value->first().sourcePath;

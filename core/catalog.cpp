@@ -154,7 +154,7 @@ Result<QList<RecentProject>> CatalogStore::recentProjects()
         m_database,
         QStringLiteral(
             "SELECT path, project_id, name, last_opened_at, modified_at, photo_count, width_mm, "
-            "height_mm, dpi, cover_path FROM recent_projects ORDER BY last_opened_at DESC"),
+            "height_mm, dpi, cover_path, unit FROM recent_projects ORDER BY last_opened_at DESC"),
         [](const QSqlQuery& q) {
             RecentProject p;
             p.path = q.value(0).toString();
@@ -167,6 +167,7 @@ Result<QList<RecentProject>> CatalogStore::recentProjects()
             p.heightMm = q.value(7).toDouble();
             p.dpi = q.value(8).toInt();
             p.coverPath = q.value(9).toString();
+            p.unit = q.value(10).toString();
             return p;
         });
 }
@@ -176,15 +177,16 @@ Status CatalogStore::upsertRecent(const RecentProject& p)
     return m_database.exec(
         QStringLiteral(
             "INSERT INTO recent_projects (path, project_id, name, last_opened_at, modified_at, "
-            "photo_count, width_mm, height_mm, dpi, cover_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?) "
+            "photo_count, width_mm, height_mm, dpi, cover_path, unit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?) "
             "ON CONFLICT (path) DO UPDATE SET project_id = excluded.project_id, name = "
             "excluded.name, "
             "last_opened_at = excluded.last_opened_at, modified_at = excluded.modified_at, "
             "photo_count = excluded.photo_count, width_mm = excluded.width_mm, height_mm = "
-            "excluded.height_mm, dpi = excluded.dpi, cover_path = excluded.cover_path"),
+            "excluded.height_mm, dpi = excluded.dpi, cover_path = excluded.cover_path, unit = "
+            "excluded.unit"),
         {p.path, p.projectId, p.name, toIso(p.lastOpenedAt), toIso(p.modifiedAt), p.photoCount,
-         p.widthMm, p.heightMm, p.dpi, p.coverPath});
+         p.widthMm, p.heightMm, p.dpi, p.coverPath, p.unit});
 }
 
 Status CatalogStore::removeRecent(const QString& path)

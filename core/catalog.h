@@ -21,6 +21,8 @@ struct RecentProject {
     double heightMm = 0;
     int dpi = 0;
     QString coverPath;
+    // The project's own unit of length, as its album states it; empty reads as inches.
+    QString unit;
 
     bool operator==(const RecentProject&) const = default;
 };

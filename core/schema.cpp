@@ -210,6 +210,10 @@ QList<Migration> buildCatalog()
                             "NOT NULL CHECK (safe_mm >= 0), gutter_mm REAL NOT NULL CHECK (gutter_mm >= 0), "
                             "warn_dpi INTEGER NOT NULL, min_dpi INTEGER NOT NULL, created_at TEXT NOT NULL)"),
          }},
+        {5, QStringLiteral("the unit of a recent project's page size"),
+         {
+             QStringLiteral("ALTER TABLE recent_projects ADD COLUMN unit TEXT"),
+         }},
     };
 }
 } // namespace

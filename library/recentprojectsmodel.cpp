@@ -40,7 +40,9 @@ QVariant RecentProjectsModel::data(const QModelIndex& index, int role) const
     case PhotoCountRole:
         return p.photoCount;
     case SizeLabelRole:
-        return sizeLabel(p.widthMm, p.heightMm, p.dpi, QStringLiteral("in"));
+        // In the album's own unit, as the album itself states its size.
+        return sizeLabel(p.widthMm, p.heightMm, p.dpi,
+                         p.unit.isEmpty() ? QStringLiteral("in") : p.unit);
     case CoverRole:
         return QFileInfo(p.coverPath).isFile() ? ThumbnailProvider::urlFor(p.coverPath, {})
                                                : QString();

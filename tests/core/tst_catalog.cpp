@@ -95,7 +95,7 @@ class CatalogTest : public QObject
         QCOMPARE(
             db.scalar(QStringLiteral("SELECT group_concat(version, ',') FROM schema_migrations"))
                 .value->toString(),
-            QStringLiteral("1,2,3,4"));
+            QStringLiteral("1,2,3,4,5"));
         QCOMPARE(
             db
                 .scalar(QStringLiteral(
@@ -112,7 +112,7 @@ class CatalogTest : public QObject
 
         CatalogStore again;
         QVERIFY(again.open(folder).ok);
-        QCOMPARE(count(file, QStringLiteral("SELECT count(*) FROM schema_migrations")), 4);
+        QCOMPARE(count(file, QStringLiteral("SELECT count(*) FROM schema_migrations")), 5);
         Database check;
         QVERIFY(check.open(file, Database::Journal::Wal).ok);
         QCOMPARE(
@@ -143,7 +143,7 @@ class CatalogTest : public QObject
             Database db;
             QVERIFY(db.open(file, Database::Journal::Wal).ok);
             QVERIFY(
-                db.exec(QStringLiteral("INSERT INTO schema_migrations VALUES (5, 'future', 'x')"))
+                db.exec(QStringLiteral("INSERT INTO schema_migrations VALUES (6, 'future', 'x')"))
                     .ok);
         }
         const QByteArray before = test::readFile(file);
@@ -151,8 +151,8 @@ class CatalogTest : public QObject
         QCOMPARE(
             store.open(folder).message,
             QStringLiteral(
-                "This file was created by a newer version of Brevolinta (schema 5, this version "
-                "understands up to 4)."));
+                "This file was created by a newer version of Brevolinta (schema 6, this version "
+                "understands up to 5)."));
         QVERIFY(!store.isOpen());
         QCOMPARE(test::readFile(file), before);
         QCOMPARE(store.setting(QStringLiteral("theme"), QStringLiteral("dark")),

@@ -155,6 +155,8 @@ class TestLibraryModels : public QObject
 
     void sizeLabel_data();
     void sizeLabel();
+    void aRecentProjectReadsInItsOwnUnit_data();
+    void aRecentProjectReadsInItsOwnUnit();
     void recentProjects();
 
   private:
@@ -1068,6 +1070,27 @@ void TestLibraryModels::sizeLabel()
     QFETCH(QString, unit);
     QFETCH(QString, expected);
     QCOMPARE(RecentProjectsModel::sizeLabel(width, height, dpi, unit), expected);
+}
+
+void TestLibraryModels::aRecentProjectReadsInItsOwnUnit_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("centimetres") << "cm" << QStringLiteral("30 × 20 cm · 300 dpi");
+    QTest::newRow("millimetres") << "mm" << QStringLiteral("300 × 200 mm · 300 dpi");
+    QTest::newRow("inches") << "in" << QStringLiteral("11.81 × 7.87 in · 300 dpi");
+    QTest::newRow("recorded before units were") << "" << QStringLiteral("11.81 × 7.87 in · 300 dpi");
+}
+
+void TestLibraryModels::aRecentProjectReadsInItsOwnUnit()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, expected);
+    RecentProject project{root() + QStringLiteral("/Coast.brevobook"), "a", "Coast", utc(5, 1, 12),
+                          utc(5, 1, 12), 3, 300, 200, 300, QString(), unit};
+    RecentProjectsModel model;
+    model.setProjects({project});
+    QCOMPARE(model.data(model.index(0), model.roleNames().key("sizeLabel")).toString(), expected);
 }
 
 void TestLibraryModels::recentProjects()
