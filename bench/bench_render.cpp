@@ -21,6 +21,7 @@
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "formats.h"
+#include "heal.h"
 #include "foundation.h"
 #include "machineload.h"
 #include "photoload.h"
@@ -361,10 +362,17 @@ bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
         many.heal.append(small);
     const double plain = renderMilliseconds(*photo.value, typical, 0);
     const double manyFull = renderMilliseconds(*photo.value, many, 0, 1);
-    if (std::min({hugeSmall, plain, manyFull}) < 0) return false;
-    std::printf("128 removal strokes with 64 x 64 mask pictures: %.0f ms, typical %.0f ms, ratio "
-                "%.2f (goal <= 2)\n",
-                manyFull, plain, manyFull / plain);
+    ImageBuffer healed;
+    const double healing = bestMs(
+        1, [&] { healed = ImageBuffer(); },
+        [&] {
+            healed = heal::apply(*photo.value, many.heal);
+            return healed.width >= 1;
+        });
+    if (std::min({hugeSmall, plain, manyFull, healing}) < 0) return false;
+    std::printf("128 removal strokes with 64 x 64 mask pictures: %.0f ms (the healing alone %.0f "
+                "ms), typical %.0f ms, ratio %.2f (goal <= 2)\n",
+                manyFull, healing, plain, manyFull / plain);
     std::printf("one removal stroke with a 16384 x 16384 mask picture (%lld KB) at 256 px: %.0f ms, "
                 "peak memory grew by %.0f MB\n",
                 static_cast<long long>(huge.maskPng.size() / 1024), hugeSmall, hugeGrowth);
