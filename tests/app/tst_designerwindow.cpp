@@ -757,6 +757,11 @@ class TestDesignerWindow : public QObject, protected AppFixture
             last = x();
         }
 
+        // The first spread the user scrolled to whole; it stays in view.
+        int anchor = 0;
+        while (anchor < 35 && !wholeInView(list, anchor))
+            ++anchor;
+        QVERIFY(anchor < 35);
         // What used to pull the strip back to the current spread.
         emit album->changed();
         emit album->imagesChanged();
@@ -764,7 +769,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QCoreApplication::processEvents();
         QVERIFY(QQuickTest::qWaitForPolish(window));
-        QVERIFY2(qAbs(x() - last) < 1,
+        QVERIFY2(wholeInView(list, anchor),
                  qPrintable(QStringLiteral("%1 after %2").arg(x()).arg(last)));
         QVERIFY(!wholeInView(list, pageDowns));
         // Wherever it stops, the tiles there are drawn at once.
