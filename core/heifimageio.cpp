@@ -42,11 +42,17 @@ class HeifHandler : public QImageIOHandler
                                      std::max(scaled_.width(), scaled_.height()))
                 picture = fromStart(heif::thumbnail);
         }
-        if (picture.isNull()) picture = fromStart(heif::decode);
+        // Otherwise a reduced one is averaged from the decoder's planes: the
+        // whole picture in RGB costs several times as much memory.
+        const int side = std::max(scaled_.width(), scaled_.height());
+        if (picture.isNull() && scaled_.isValid())
+            picture =
+                fromStart([side](QIODevice& file) { return heif::decodeReduced(file, side); });
+        else if (picture.isNull())
+            picture = fromStart(heif::decode);
         if (picture.isNull()) return false;
         // Fitted, never stretched nor enlarged: a size box may declare
         // another size than the picture has.
-        const int side = std::max(scaled_.width(), scaled_.height());
         if (scaled_.isValid() && std::max(picture.width(), picture.height()) > side)
             picture = picture.scaled(picture.size().scaled(side, side, Qt::KeepAspectRatio),
                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -126,9 +126,10 @@ QSize pictureSize(QIODevice& file)
 namespace
 {
 
-// The decoded picture as an image that holds libheif's own pixels, without
-// a copy of its own, tagged with the handle's ICC profile; null on failure.
-QImage pictureOf(heif_image_handle* handle, heif_context* context, bool checkSize, qint64 fileBytes)
+// The handle's picture as libheif decodes it into the colour space and
+// chroma asked for; null on failure or when the file cannot hold it.
+Image decodedImage(heif_image_handle* handle, heif_context* context, bool checkSize,
+                   qint64 fileBytes, heif_colorspace space, heif_chroma chroma)
 {
     // A grid of tiles can share one tile's bytes, so a few hundred bytes can
     // ask for thousands of tile decodes. Even a flat HEVC tile spends some
@@ -139,13 +140,32 @@ QImage pictureOf(heif_image_handle* handle, heif_context* context, bool checkSiz
     if (checkSize && !formats::holdsPixels(declared, fileBytes, kMostPixelsPerByte)) return {};
     heif_context_set_maximum_image_size_limit(context,
                                               std::max(declared.width(), declared.height()) + 1);
-    const bool alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image* decoded = nullptr;
-    const heif_error e = heif_decode_image(
-        handle, &decoded, heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    const heif_error e = heif_decode_image(handle, &decoded, space, chroma, nullptr);
     Image image(decoded);
-    if (e.code != heif_error_Ok || !image) return {};
+    if (e.code != heif_error_Ok) return {};
+    return image;
+}
+
+// The picture tagged with the handle's embedded ICC profile, if any.
+void tagProfile(QImage& picture, heif_image_handle* handle)
+{
+    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize == 0) return;
+    QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
+    if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) return;
+    const QColorSpace space = QColorSpace::fromIccProfile(icc);
+    if (space.isValid()) picture.setColorSpace(space);
+}
+
+// The decoded picture as an image that holds libheif's own pixels, without
+// a copy of its own, tagged with the handle's ICC profile; null on failure.
+QImage pictureOf(heif_image_handle* handle, heif_context* context, bool checkSize, qint64 fileBytes)
+{
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    Image image = decodedImage(handle, context, checkSize, fileBytes, heif_colorspace_RGB,
+                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    if (!image) return {};
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
@@ -158,16 +178,177 @@ QImage pictureOf(heif_image_handle* handle, heif_context* context, bool checkSiz
         [](void* held) { heif_image_release(static_cast<heif_image*>(held)); }, image.get());
     if (out.isNull()) return {};
     image.release();
-
-    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
-    if (iccSize > 0) {
-        QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
-        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
-            const QColorSpace space = QColorSpace::fromIccProfile(icc);
-            if (space.isValid()) out.setColorSpace(space);
-        }
-    }
+    tagProfile(out, handle);
     return out;
+}
+
+// One plane of a decoded picture, its samples read as fractions of their
+// full scale.
+struct Plane {
+    const uint8_t* data = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+    bool wide = false;
+    float scale = 1;
+
+    static Plane of(const heif_image* image, heif_channel channel)
+    {
+        Plane p;
+        if (!heif_image_has_channel(image, channel)) return p;
+        const int bits = heif_image_get_bits_per_pixel_range(image, channel);
+        if (bits < 1 || bits > 16) return p;
+        p.data = heif_image_get_plane_readonly(image, channel, &p.stride);
+        p.width = heif_image_get_width(image, channel);
+        p.height = heif_image_get_height(image, channel);
+        p.wide = bits > 8;
+        p.scale = 1.0F / float((1 << bits) - 1);
+        if (!p.data || p.width <= 0 || p.height <= 0 || p.stride < p.width * (p.wide ? 2 : 1))
+            p.data = nullptr;
+        return p;
+    }
+
+    float at(int x, int y) const
+    {
+        const uint8_t* row = data + qsizetype(y) * stride;
+        if (!wide) return float(row[x]) * scale;
+        uint16_t v;
+        std::memcpy(&v, row + 2 * qsizetype(x), 2);
+        return float(v) * scale;
+    }
+};
+
+// How Y, Cb and Cr become R, G and B, as the nclx profile says and libheif
+// reads it: BT.601 at full range where the file says nothing.
+struct Matrix {
+    bool identity = false;
+    bool fullRange = true;
+    float kr = 0.299F;
+    float kb = 0.114F;
+
+    static Matrix of(const heif_image* image, heif_image_handle* handle)
+    {
+        Matrix m;
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok || !nclx)
+            heif_image_handle_get_nclx_color_profile(handle, &nclx);
+        if (!nclx) return m;
+        m.fullRange = nclx->full_range_flag != 0;
+        switch (nclx->matrix_coefficients) {
+        case heif_matrix_coefficients_RGB_GBR:
+            m.identity = true;
+            break;
+        case heif_matrix_coefficients_ITU_R_BT_709_5:
+            m.kr = 0.2126F;
+            m.kb = 0.0722F;
+            break;
+        case heif_matrix_coefficients_US_FCC_T47:
+            m.kr = 0.30F;
+            m.kb = 0.11F;
+            break;
+        case heif_matrix_coefficients_SMPTE_240M:
+            m.kr = 0.212F;
+            m.kb = 0.087F;
+            break;
+        case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance:
+        case heif_matrix_coefficients_ITU_R_BT_2020_2_constant_luminance:
+            m.kr = 0.2627F;
+            m.kb = 0.0593F;
+            break;
+        default:
+            break;
+        }
+        heif_nclx_color_profile_free(nclx);
+        return m;
+    }
+};
+
+// The YCbCr (or grey) picture reduced to out by averaging the source pixels
+// that fall on each pixel of it, a row of the result at a time: memory goes
+// to the result and one row of sums, never to a converted whole picture.
+QImage reducedFromPlanes(const heif_image* image, heif_image_handle* handle, QSize out)
+{
+    // Planar RGB reads as the identity matrix does: G, B and R.
+    const bool rgb = heif_image_get_colorspace(image) == heif_colorspace_RGB;
+    const Plane y = Plane::of(image, rgb ? heif_channel_G : heif_channel_Y);
+    if (!y.data) return {};
+    const Plane cb = Plane::of(image, rgb ? heif_channel_B : heif_channel_Cb);
+    const Plane cr = Plane::of(image, rgb ? heif_channel_R : heif_channel_Cr);
+    const bool colour = cb.data && cr.data;
+    const Plane a = Plane::of(image, heif_channel_Alpha);
+    const bool alpha = a.data && a.width == y.width && a.height == y.height;
+    Matrix m = Matrix::of(image, handle);
+    if (rgb) m = Matrix{true, true};
+    const float kg = 1 - m.kr - m.kb;
+    const int w = y.width;
+    const int h = y.height;
+
+    QImage picture(out, alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
+    if (picture.isNull()) return {};
+    std::vector<int> column(static_cast<size_t>(w));
+    std::vector<int> perColumn(size_t(out.width()), 0);
+    for (int x = 0; x < w; ++x) {
+        column[size_t(x)] = int(qint64(x) * out.width() / w);
+        ++perColumn[size_t(column[size_t(x)])];
+    }
+    std::vector<double> sums(size_t(out.width()) * 4);
+    int rows = 0;
+    int outRow = 0;
+    for (int sy = 0; sy < h; ++sy) {
+        const int cy = colour ? int(qint64(sy) * cb.height / h) : 0;
+        for (int sx = 0; sx < w; ++sx) {
+            float luma = y.at(sx, sy);
+            float r = luma;
+            float g = luma;
+            float b = luma;
+            if (colour) {
+                const int cx = int(qint64(sx) * cb.width / w);
+                float u = cb.at(cx, cy);
+                float v = cr.at(cx, cy);
+                if (m.identity) {
+                    r = v;
+                    g = luma;
+                    b = u;
+                } else {
+                    if (m.fullRange) {
+                        u -= 0.5F;
+                        v -= 0.5F;
+                    } else {
+                        luma = (luma * 255 - 16) / 219;
+                        u = (u * 255 - 128) / 224;
+                        v = (v * 255 - 128) / 224;
+                    }
+                    r = luma + 2 * (1 - m.kr) * v;
+                    b = luma + 2 * (1 - m.kb) * u;
+                    g = (luma - m.kr * r - m.kb * b) / kg;
+                }
+            } else if (!m.fullRange) {
+                r = g = b = (luma * 255 - 16) / 219;
+            }
+            const float cover = alpha ? a.at(sx, sy) : 1.0F;
+            double* sum = &sums[size_t(column[size_t(sx)]) * 4];
+            sum[0] += std::clamp(r, 0.0F, 1.0F) * cover;
+            sum[1] += std::clamp(g, 0.0F, 1.0F) * cover;
+            sum[2] += std::clamp(b, 0.0F, 1.0F) * cover;
+            sum[3] += cover;
+        }
+        ++rows;
+        const int next = sy + 1 < h ? int(qint64(sy + 1) * out.height() / h) : out.height();
+        if (next == outRow) continue;
+        uchar* line = picture.scanLine(outRow);
+        const int channels = alpha ? 4 : 3;
+        for (int ox = 0; ox < out.width(); ++ox) {
+            const double n = double(std::max(1, perColumn[size_t(ox)] * rows));
+            double* sum = &sums[size_t(ox) * 4];
+            for (int c = 0; c < channels; ++c)
+                line[ox * channels + c] =
+                    uchar(std::lround(std::clamp(sum[c] / n, 0.0, 1.0) * 255));
+            std::fill(sum, sum + 4, 0.0);
+        }
+        rows = 0;
+        outRow = next;
+    }
+    return picture;
 }
 
 // The primary picture's own small picture with the longest side, if any;
@@ -204,6 +385,29 @@ QImage decode(QIODevice& file)
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
     return pictureOf(p.handle.get(), p.context.get(), true, p.source->size);
+}
+
+QImage decodeReduced(QIODevice& file, int side)
+{
+    if (side <= 0) return decode(file);
+    const Primary p = openPrimary(file);
+    if (!p.handle) return {};
+    // The decoder's own planes, unconverted: libheif's RGB conversion of a
+    // large picture costs several times what they do.
+    const Image image = decodedImage(p.handle.get(), p.context.get(), true, p.source->size,
+                                     heif_colorspace_undefined, heif_chroma_undefined);
+    if (!image) return {};
+    const heif_channel first = heif_image_get_colorspace(image.get()) == heif_colorspace_RGB
+                                   ? heif_channel_G
+                                   : heif_channel_Y;
+    const QSize size(heif_image_get_width(image.get(), first),
+                     heif_image_get_height(image.get(), first));
+    if (size.width() <= 0 || size.height() <= 0) return {};
+    const QSize out =
+        std::max(size.width(), size.height()) > side ? formats::reducedSize(size, side) : size;
+    QImage picture = reducedFromPlanes(image.get(), p.handle.get(), out);
+    if (!picture.isNull()) tagProfile(picture, p.handle.get());
+    return picture;
 }
 
 QSize thumbnailSize(QIODevice& file)

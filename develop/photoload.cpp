@@ -202,13 +202,16 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
     if (format == "heic") {
         // The decoder's planes, libheif's own and its interleaved picture,
         // which is handed over without a copy: about ten bytes a pixel, as
-        // measured. A file's own small picture where a reduced one is read
-        // from that.
+        // measured. A reduced picture is averaged from libheif's YCbCr
+        // planes, never converted whole: about five. A file's own small
+        // picture where a reduced one is read from that.
         const QSize own = formats::ownThumbnailSize(path);
+        const bool reduced = out != declared;
         const bool small =
-            out != declared && own.isValid() &&
+            reduced && own.isValid() &&
             2 * std::max(own.width(), own.height()) >= std::max(out.width(), out.height());
-        return area(small ? own : declared) * 10 + handed;
+        if (small) return area(own) * 10 + handed;
+        return area(declared) * (reduced ? 5 : 10) + handed;
     }
     // Rows of 16-bit RGBA for the reduced picture and a row of sums.
     if (inRows) return area(out) * 8 + quint64(std::max(0, declared.width())) * 48;

@@ -25,6 +25,10 @@ QSize pictureSize(QIODevice& file);
 // The primary picture, upright, tagged with its embedded ICC profile; null on failure.
 QImage decode(QIODevice& file);
 
+// The primary picture reduced to fit side × side, never enlarged, averaged
+// from the decoder's own planes a row at a time; null on failure.
+QImage decodeReduced(QIODevice& file, int side);
+
 // The size of the largest small picture the file holds of its primary
 // picture, as decoded; invalid when it holds none.
 QSize thumbnailSize(QIODevice& file);

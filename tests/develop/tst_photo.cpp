@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -18,9 +19,12 @@
 #include <QImageReader>
 #include <QList>
 #include <QObject>
+#include <QPainter>
 #include <QPoint>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -1046,6 +1050,88 @@ class PhotoTest : public QObject
         QVERIFY(!loaded.ok());
         QCOMPARE(loaded.status.message, QStringLiteral("The image could not be decoded."));
         QVERIFY(photo::quickPreview(p, 128).isNull());
+    }
+
+    // A reduced HEIC is averaged from the decoder's YCbCr planes, not from
+    // libheif's RGB picture: its colours must be those libheif gives, for
+    // every subsampling, matrix, range and depth a file may say.
+    void reducedHeicsKeepLibheifsColours_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("deep");
+        QTest::newRow("4:2:0, BT.601, full range") << QStringList() << false;
+        QTest::newRow("4:2:2") << QStringList{QStringLiteral("-p"), QStringLiteral("chroma=422")}
+                               << false;
+        QTest::newRow("4:4:4") << QStringList{QStringLiteral("-p"), QStringLiteral("chroma=444")}
+                               << false;
+        QTest::newRow("BT.709, limited range")
+            << QStringList{QStringLiteral("--matrix_coefficients=1"),
+                           QStringLiteral("--full_range_flag=0")}
+            << false;
+        QTest::newRow("BT.2020") << QStringList{QStringLiteral("--matrix_coefficients=9")} << false;
+        QTest::newRow("RGB") << QStringList{QStringLiteral("--matrix_coefficients=0"),
+                                            QStringLiteral("-p"), QStringLiteral("chroma=444")}
+                             << false;
+        QTest::newRow("10 bits") << QStringList{QStringLiteral("-b"), QStringLiteral("10")} << true;
+    }
+    void reducedHeicsKeepLibheifsColours()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, deep);
+        const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+        if (encoder.isEmpty()) QSKIP("heif-enc cannot be started here");
+        // Bands of strong colours, so that a wrong matrix or range shows.
+        QImage picture(640, 480, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+        {
+            QPainter painter(&picture);
+            const QColor colours[] = {Qt::red,
+                                      Qt::green,
+                                      Qt::blue,
+                                      Qt::yellow,
+                                      Qt::white,
+                                      Qt::black,
+                                      QColor(200, 120, 60),
+                                      QColor(20, 40, 90)};
+            for (int i = 0; i < 8; ++i)
+                painter.fillRect(QRect(i * 80, 0, 80, 480), colours[i]);
+            painter.fillRect(QRect(0, 240, 640, 240), QColor(128, 128, 128, 160));
+        }
+        const QString source = path(QStringLiteral("colours/%1.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1Char(':'), QLatin1Char('-'))
+                                                 .replace(QLatin1Char(','), QLatin1Char('_'))));
+        QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+        QVERIFY(picture.save(source, "PNG"));
+        const QString heic = source.chopped(4) + QStringLiteral(".heic");
+        QCOMPARE(QProcess::execute(encoder, QStringList{QStringLiteral("-q"), QStringLiteral("95")}
+                                                << options << QStringLiteral("-o") << heic
+                                                << source),
+                 0);
+
+        QImageReader whole(heic);
+        const QImage full = whole.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(full.size(), QSize(640, 480));
+        const QImage expected =
+            full.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImageReader reduced(heic);
+        reduced.setScaledSize(QSize(160, 120));
+        const QImage made = reduced.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(made.size(), QSize(160, 120));
+        // Away from the bands' edges, where averaging over other areas differs.
+        double difference = 0;
+        int count = 0;
+        for (int y = 0; y < 120; ++y) {
+            if (y % 60 < 2 || y % 60 > 57) continue;
+            for (int x = 0; x < 160; ++x) {
+                if (x % 20 < 2 || x % 20 > 17) continue;
+                const QRgb a = made.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b));
+                count += 3;
+            }
+        }
+        QVERIFY2(difference / count <= 2.0, qPrintable(QString::number(difference / count)));
     }
 
     // 350 bytes named .png that hold an MNG animation 967680 pixels wide: the

@@ -1067,6 +1067,81 @@ class ImportTest : public QObject
                  qPrintable(QString::number(size.height())));
     }
 
+    // A HEIC with no small picture of its own gets a thumbnail all the same,
+    // reduced from the decoder's planes in a fraction of what libheif's RGB
+    // picture of it costs: held to little more memory than those planes, it
+    // is made, of the picture's shape and colours, at every door.
+    void heicsWithoutASmallPictureAreReducedInLittleMemory_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("thumbnail") << QStringLiteral("thumbnail") << QSize(320, 213);
+        QTest::newRow("edited thumbnail") << QStringLiteral("edited thumbnail") << QSize(320, 213);
+        QTest::newRow("quick preview") << QStringLiteral("quick preview") << QSize(256, 171);
+    }
+    void heicsWithoutASmallPictureAreReducedInLittleMemory()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        QFETCH(QString, door);
+        QFETCH(QSize, shown);
+        static const QImage drawn = drawnPicture(6000, 4000);
+        static const QByteArray heic = heicOf(drawn);
+        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        const QString file = path(QStringLiteral("planes/%1/p.heic").arg(rowFolder()));
+        QVERIFY(test::writeFile(file, heic));
+        const QByteArray recipe =
+            door == QLatin1String("edited thumbnail") ? recipeBytes(0.5) : QByteArray();
+#ifdef __GLIBC__
+        mallopt(M_ARENA_MAX, 1);
+        malloc_trim(0);
+#endif
+        QImage made;
+        // 24 MP: the decoder's planes and its own buffers take about 120 MB;
+        // libheif's RGB picture of them and its copies take as much again.
+        const bool kept = finishesInLittleMemory(
+            [&] {
+                if (door == QLatin1String("quick preview")) {
+                    made = photo::quickPreview(file, 256);
+                } else {
+                    made = m_cache->thumbnail(file, 320, recipe);
+                }
+            },
+            150);
+        QVERIFY(kept);
+        QVERIFY(!made.isNull());
+        // The engine's development may round a side by a pixel.
+        QCOMPARE(made.width(), shown.width());
+        QVERIFY2(qAbs(made.height() - shown.height()) <= 1,
+                 qPrintable(QString::number(made.height())));
+        if (!recipe.isEmpty()) return;
+        // Each quarter's mean colour is the drawn picture's, within what the
+        // lossy coding and the scaling leave.
+        const QImage expected =
+            drawn.scaled(made.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage got = made.convertToFormat(QImage::Format_RGB32);
+        for (int q = 0; q < 4; ++q) {
+            const QRect quarter((q % 2) * got.width() / 2, (q / 2) * got.height() / 2,
+                                got.width() / 2, got.height() / 2);
+            double sums[2][3] = {};
+            for (int y = quarter.top(); y <= quarter.bottom(); ++y)
+                for (int x = quarter.left(); x <= quarter.right(); ++x)
+                    for (int i = 0; i < 2; ++i) {
+                        const QRgb c = (i == 0 ? got : expected).pixel(x, y);
+                        sums[i][0] += qRed(c);
+                        sums[i][1] += qGreen(c);
+                        sums[i][2] += qBlue(c);
+                    }
+            const double n = double(quarter.width()) * quarter.height();
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(std::abs(sums[0][c] - sums[1][c]) / n <= 4,
+                         qPrintable(QStringLiteral("quarter %1, channel %2: %3 against %4")
+                                        .arg(q)
+                                        .arg(c)
+                                        .arg(sums[0][c] / n)
+                                        .arg(sums[1][c] / n)));
+        }
+    }
+
     // A thumbnail that found too little memory is made when there is enough,
     // with or without a recipe; only a file that does not decode is
     // remembered as giving none.
