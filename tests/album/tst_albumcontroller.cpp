@@ -124,8 +124,12 @@ struct Rig : test::ProjectRig {
     QImage loaded(const QString& id)
     {
         QSignalSpy arrived(&album, &AlbumController::imagesChanged);
-        if (!album.imageFor(id).isNull()) return album.imageFor(id);
-        if (!arrived.wait()) return {};
+        // A file written anew is announced before its picture is read again.
+        for (int announced = 0; announced < 3; ++announced) {
+            const QImage image = album.imageFor(id);
+            if (!image.isNull()) return image;
+            if (!arrived.wait()) return {};
+        }
         return album.imageFor(id);
     }
 };
