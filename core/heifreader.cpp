@@ -263,7 +263,7 @@ struct Matrix {
     }
 };
 
-// The YCbCr (or grey) picture reduced to out by averaging the source pixels
+// The planar picture reduced to out by averaging the source pixels
 // that fall on each pixel of it, a row of the result at a time: memory goes
 // to the result and one row of sums, never to a converted whole picture.
 QImage reducedFromPlanes(const heif_image* image, heif_image_handle* handle, QSize out)
@@ -392,8 +392,9 @@ QImage decodeReduced(QIODevice& file, int side)
     if (side <= 0) return decode(file);
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
-    // The decoder's own planes, unconverted: libheif's RGB conversion of a
-    // large picture costs several times what they do.
+    // Planes as libheif gives them by its own choice (planar RGB from
+    // libheif 1.15, YCbCr from others): an interleaved picture and its
+    // copies cost twice as much at their peak.
     const Image image = decodedImage(p.handle.get(), p.context.get(), true, p.source->size,
                                      heif_colorspace_undefined, heif_chroma_undefined);
     if (!image) return {};

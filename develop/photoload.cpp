@@ -202,8 +202,8 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
     if (format == "heic") {
         // The decoder's planes, libheif's own and its interleaved picture,
         // which is handed over without a copy: about ten bytes a pixel, as
-        // measured. A reduced picture is averaged from libheif's YCbCr
-        // planes, never converted whole: about five. A file's own small
+        // measured. A reduced picture is averaged from libheif's planes a
+        // row at a time, never interleaved whole: about five. A file's own small
         // picture where a reduced one is read from that.
         const QSize own = formats::ownThumbnailSize(path);
         const bool reduced = out != declared;

@@ -26,7 +26,7 @@ QSize pictureSize(QIODevice& file);
 QImage decode(QIODevice& file);
 
 // The primary picture reduced to fit side × side, never enlarged, averaged
-// from the decoder's own planes a row at a time; null on failure.
+// from libheif's planes a row at a time; null on failure.
 QImage decodeReduced(QIODevice& file, int side);
 
 // The size of the largest small picture the file holds of its primary

@@ -1052,8 +1052,8 @@ class PhotoTest : public QObject
         QVERIFY(photo::quickPreview(p, 128).isNull());
     }
 
-    // A reduced HEIC is averaged from the decoder's YCbCr planes, not from
-    // libheif's RGB picture: its colours must be those libheif gives, for
+    // A reduced HEIC is averaged from libheif's planes, not from its
+    // interleaved RGB picture: its colours must be those libheif gives, for
     // every subsampling, matrix, range and depth a file may say.
     void reducedHeicsKeepLibheifsColours_data()
     {
