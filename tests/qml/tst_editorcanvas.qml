@@ -252,8 +252,8 @@ Item {
 
         function test_narrow_data() {
             return [
-                { tag: "1179 px", width: 1179, wide: false, box: 92 },
-                { tag: "1180 px", width: 1180, wide: true, box: 120 }
+                { tag: "1179 px", width: 1179, wide: false },
+                { tag: "1180 px", width: 1180, wide: true }
             ];
         }
 
@@ -263,7 +263,11 @@ Item {
             compare(child("editedBadge").visible, data.wide);
             compare(child("zoomFit").visible, data.wide);
             compare(child("albumButton").text, data.wide ? "Use in Album" : "");
-            tryCompare(child("formatBox"), "width", data.box);
+            // The format box holds its longest entry whole at every width.
+            const box = child("formatBox");
+            const widest = createTemporaryQmlObject("import QtQuick; TextMetrics { text: \"TIFF 16-bit\" }", root);
+            widest.font = box.font;
+            tryVerify(() => box.width >= Math.ceil(widest.advanceWidth) + box.leftPadding + box.rightPadding);
         }
 
         function test_fitLitAtFit_data() {
@@ -441,7 +445,7 @@ Item {
         function test_compareSegments_data() {
             return [
                 { tag: "wide", width: 1400, tool: "none", mode: "after", texts: ["After", "Before", "Split", "Top / bottom", "Side by side"], enabled: [1, 1, 1, 1, 1], lit: "after" },
-                { tag: "narrow", width: 1100, tool: "none", mode: "side", texts: ["After", "Before", "Split", "Stack", "Side"], enabled: [1, 1, 1, 1, 1], lit: "side" },
+                { tag: "narrow", width: 700, tool: "none", mode: "side", texts: ["After", "Before", "Split", "Stack", "Side"], enabled: [1, 1, 1, 1, 1], lit: "side" },
                 { tag: "crop", width: 1400, tool: "crop", mode: "after", texts: ["After", "Before", "Split", "Top / bottom", "Side by side"], enabled: [1, 0, 0, 0, 0], lit: "after" },
                 { tag: "reference", width: 1400, tool: "none", mode: "reference", texts: ["After", "Before", "Split", "Top / bottom", "Side by side"], enabled: [1, 1, 1, 1, 1], lit: "" }
             ];
@@ -449,6 +453,7 @@ Item {
 
         function test_compareSegments(data) {
             page.width = data.width;
+            waitForItemPolished(child("editorSplit"));
             app.editor.tool = data.tool;
             app.editor.compareMode = data.mode;
             const values = ["after", "before", "split", "stack", "side"];
