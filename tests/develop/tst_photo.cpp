@@ -743,7 +743,7 @@ class PhotoTest : public QObject
             QTest::addRow("%s DNG of garbage", kind)
                 << forgedDng(QStringLiteral("%1garbage.dng").arg(QLatin1String(kind)),
                              filled(64, 48, Qt::gray), {},
-                             [compression](QByteArray& bytes) {
+                             [compression = compression](QByteArray& bytes) {
                                  const QByteArray noise = test::noise(262144);
                                  const quint32 end = quint32(bytes.size());
                                  bytes += noise;
