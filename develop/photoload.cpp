@@ -366,18 +366,6 @@ DecodeSlot::~DecodeSlot()
     if (m_megabytes > 0) budget().free.release(m_megabytes);
 }
 
-quint64 decodeBudget()
-{
-    return quint64(budget().megabytes) << 20;
-}
-
-QImage readReduced(const QString& path, int side)
-{
-    std::optional<DecodeSlot> slot;
-    Result<QImage> picture = readPicture(path, side, 0, 0, 0, slot);
-    return picture.ok() ? std::move(*picture.value) : QImage();
-}
-
 Result<ImageBuffer> load(const QString& path, int maxSide)
 {
     return load(path, maxSide, 0);

@@ -43,9 +43,6 @@ class DecodeSlot
     int m_megabytes;
 };
 
-// That budget in bytes.
-quint64 decodeBudget();
-
 // True when a load or preview failed for lack of memory rather than because
 // the file cannot be decoded: it may succeed later.
 bool lackedMemory(const Status& status);
@@ -70,12 +67,6 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels);
 QImage quickPreview(const QString& path, int size);
 // The same, or why there is none.
 Result<QImage> preview(const QString& path, int size);
-
-// The image reader's picture, upright, decoded at a reduced size where the
-// format allows it when either side exceeds the given side (0: full size),
-// a large PNG or TIFF a few rows at a time; null when it cannot be read or
-// is beyond the pixel budget.
-QImage readReduced(const QString& path, int side);
 
 enum class FileCheck { Missing, Unreadable, Readable };
 
