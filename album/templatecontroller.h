@@ -200,9 +200,6 @@ class TemplateController : public QObject
 
     static SplitSpread split(const AlbumSpread& spread);
     static int emptyFrames(const AlbumSpread& spread);
-    // By layer of laid: the index of before's frame that holds the same
-    // photograph, or -1.
-    static QList<int> byPhoto(const QList<AlbumLayer>& before, const QList<AlbumLayer>& laid);
     // The spread's layers (before) with a new layout's (laid) in place of its
     // frames: each laid frame keeps the look of the frame it stands for (from,
     // by layer of laid), or of the frame of brought that holds its photograph;

@@ -78,8 +78,8 @@ bool TemplateController::place(const QString& id, bool relayout)
 
     AlbumSpread spread = applied.value->spread;
     if (relayout)
-        spread.layers =
-            merged(current.layers, spread.layers, byPhoto(current.layers, spread.layers));
+        spread.layers = merged(current.layers, spread.layers,
+                               templates::byPhoto(current.layers, spread.layers));
     else
         style(spread.layers);
     const int dropped = relayout ? emptyFrames(current) : 0;

@@ -109,25 +109,6 @@ int TemplateController::emptyFrames(const AlbumSpread& spread)
     }));
 }
 
-QList<int> TemplateController::byPhoto(const QList<AlbumLayer>& before,
-                                       const QList<AlbumLayer>& laid)
-{
-    QList<int> from(laid.size(), -1);
-    QList<bool> taken(before.size(), false);
-    for (int k = 0; k < laid.size(); ++k) {
-        const AlbumLayer& layer = laid.at(k);
-        if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
-        for (int i = 0; i < before.size(); ++i)
-            if (!taken.at(i) && before.at(i).kind == AlbumLayer::Frame &&
-                before.at(i).asset == layer.asset) {
-                from[k] = i;
-                taken[i] = true;
-                break;
-            }
-    }
-    return from;
-}
-
 QList<AlbumLayer> TemplateController::merged(const QList<AlbumLayer>& before,
                                              QList<AlbumLayer> laid, const QList<int>& from,
                                              const QList<AlbumLayer>& brought) const
@@ -227,7 +208,7 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
     laid.ok = true;
     laid.spread = choice->spread;
     laid.spread.layers = merged(spread.layers, laid.spread.layers,
-                                byPhoto(spread.layers, laid.spread.layers), brought);
+                                templates::byPhoto(spread.layers, laid.spread.layers), brought);
     laid.templateId = choice->tmpl->id;
     return laid;
 }

@@ -111,6 +111,28 @@ void carryLook(AlbumLayer& to, const AlbumLayer& from)
     }
 }
 
+QList<int> byPhoto(const QList<AlbumLayer>& before, const QList<AlbumLayer>& laid,
+                   const QList<bool>& replaced)
+{
+    QList<int> from(laid.size(), -1);
+    QList<bool> taken(before.size(), false);
+    const auto candidate = [&](int i) {
+        if (replaced.isEmpty()) return before.at(i).kind == AlbumLayer::Frame;
+        return i < replaced.size() && replaced.at(i);
+    };
+    for (int k = 0; k < laid.size(); ++k) {
+        const AlbumLayer& layer = laid.at(k);
+        if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
+        for (int i = 0; i < before.size(); ++i)
+            if (!taken.at(i) && candidate(i) && before.at(i).asset == layer.asset) {
+                from[k] = i;
+                taken[i] = true;
+                break;
+            }
+    }
+    return from;
+}
+
 QString droppedFramesNotice(int count)
 {
     return QStringLiteral("%1 taken off by the new layout. Undo brings %2 back.")

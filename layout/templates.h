@@ -46,6 +46,11 @@ Result<AppliedSpread> apply(const AlbumTemplate& tmpl, const Album& album,
 // and angle, the frame's turn and opacity, and its corner and border when it
 // has them (else the layout's stay).
 void carryLook(AlbumLayer& to, const AlbumLayer& from);
+// By layer of laid: the index in before of the frame holding the same
+// photograph, among those replaced when given (else among all frames), or -1.
+// Each frame of before stands for one laid frame at most.
+QList<int> byPhoto(const QList<AlbumLayer>& before, const QList<AlbumLayer>& laid,
+                   const QList<bool>& replaced = {});
 // What the notice says when a new layout has no place for count empty frames.
 QString droppedFramesNotice(int count);
 // The layers of a spread laid out again, bottom to top. before: the spread's

@@ -127,36 +127,25 @@ Album applied(const Album& document, const Suggestion& suggestion, const QString
         replaced.append(layer.kind == AlbumLayer::Frame);
         if (layer.kind == AlbumLayer::Frame && layer.asset.isEmpty()) empties.append(j);
     }
-    QList<bool> taken(before.size(), false);
-    qsizetype emptyUsed = 0;
     QList<AlbumLayer> laid;
-    QList<int> from;
     for (qsizetype i = 0; i < suggestion.rects.size(); ++i) {
         AlbumLayer frame = albumops::makeFrame(suggestion.rects[i]);
         if (i < photos.size()) frame.asset = photos[i];
         setLook(frame, radius, border, borderColor);
-        int was = -1;
-        if (frame.asset.isEmpty()) {
-            if (emptyUsed < empties.size()) was = empties.at(emptyUsed++);
-        } else {
-            for (int j = 0; j < before.size(); ++j)
-                if (replaced.at(j) && !taken.at(j) && before.at(j).asset == frame.asset) {
-                    was = j;
-                    break;
-                }
-        }
-        if (was >= 0) {
-            taken[was] = true;
-            templates::carryLook(frame, before.at(was));
-        }
         laid.append(frame);
-        from.append(was);
+    }
+    QList<int> from = templates::byPhoto(before, laid, replaced);
+    qsizetype emptyUsed = 0;
+    for (int k = 0; k < laid.size(); ++k) {
+        if (laid.at(k).asset.isEmpty() && emptyUsed < empties.size())
+            from[k] = empties.at(emptyUsed++);
+        if (from.at(k) >= 0) templates::carryLook(laid[k], before.at(from.at(k)));
     }
     spread.layers = templates::restacked(before, replaced, laid, from);
 
     if (leftOut) {
         for (int j = 0; j < before.size(); ++j)
-            if (replaced.at(j) && !taken.at(j) && !before.at(j).asset.isEmpty())
+            if (replaced.at(j) && !from.contains(j) && !before.at(j).asset.isEmpty())
                 leftOut->append(before.at(j).asset);
         for (qsizetype i = suggestion.rects.size(); i < photos.size(); ++i)
             if (!leftOut->contains(photos.at(i)) &&

@@ -147,8 +147,9 @@ Result<Album> withSlideLayout(const Album& album, int slide, int span, const Alb
     if (!applied.ok()) return R::failure(applied.status);
 
     QList<AlbumLayer> laid = applied.value->spread.layers;
-    QList<int> from(laid.size(), -1);
-    QList<bool> taken(layers.size(), false);
+    // A photograph's frame stands for the one it came from; a frame left
+    // empty for one of the slide's empty frames.
+    QList<int> from = templates::byPhoto(layers, laid, replaced);
     qsizetype emptyUsed = 0;
     for (int k = 0; k < laid.size(); ++k) {
         AlbumLayer& layer = laid[k];
@@ -157,20 +158,8 @@ Result<Album> withSlideLayout(const Album& album, int slide, int span, const Alb
         layer.cornerRadius = look.cornerRadius;
         layer.borderWidth = look.borderWidth;
         layer.borderColor = look.borderColor;
-        // A photograph's frame stands for the one it came from; a frame left
-        // empty for one of the slide's empty frames.
-        if (layer.asset.isEmpty()) {
-            if (emptyUsed < empties.size()) from[k] = empties.at(emptyUsed++);
-        } else {
-            for (int i = 0; i < layers.size(); ++i)
-                if (replaced.at(i) && !taken.at(i) && layers.at(i).asset == layer.asset) {
-                    from[k] = i;
-                    break;
-                }
-        }
-        if (from.at(k) < 0) continue;
-        taken[from.at(k)] = true;
-        templates::carryLook(layer, layers.at(from.at(k)));
+        if (layer.asset.isEmpty() && emptyUsed < empties.size()) from[k] = empties.at(emptyUsed++);
+        if (from.at(k) >= 0) templates::carryLook(layer, layers.at(from.at(k)));
     }
 
     Album out = album;

@@ -170,6 +170,8 @@ class TemplatesTest : public QObject
     void refusesSpreads_data();
     void refusesSpreads();
     void keysGeometry();
+    void matchesFramesByPhotograph_data();
+    void matchesFramesByPhotograph();
 };
 
 void TemplatesTest::parseRefusals_data()
@@ -847,6 +849,57 @@ void TemplatesTest::keysGeometry()
                      slotAt(AlbumLayer::Shape, QRectF(0, 0, 0.5, 0.5))};
     free.slotList[1].layer.rotation = -2.5;
     QCOMPARE(templates::geometryKey(free), QStringLiteral("1:50,50,250,100,0;2:0,0,250,250,-3"));
+}
+
+// Layers written as "F:a" (a frame holding a), "F:" (an empty frame), "T", "S".
+static QList<AlbumLayer> layersOf(const QString& text)
+{
+    QList<AlbumLayer> layers;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        AlbumLayer layer;
+        layer.kind = word.startsWith(u'F')   ? AlbumLayer::Frame
+                     : word.startsWith(u'T') ? AlbumLayer::Text
+                                             : AlbumLayer::Shape;
+        layer.asset = word.section(u':', 1);
+        layers << layer;
+    }
+    return layers;
+}
+
+void TemplatesTest::matchesFramesByPhotograph_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("laid");
+    QTest::addColumn<QString>("replaced"); // "1" or "0" by layer of before; empty for all frames
+    QTest::addColumn<QString>("from");
+    QTest::newRow("each photograph finds its frame")
+        << QStringLiteral("F:a F:b") << QStringLiteral("F:b F:a") << QStringLiteral("")
+        << QStringLiteral("1 0");
+    QTest::newRow("a frame stands for one laid frame")
+        << QStringLiteral("F:a") << QStringLiteral("F:a F:a") << QStringLiteral("")
+        << QStringLiteral("0 -1");
+    QTest::newRow("empty frames, texts and shapes stand for none")
+        << QStringLiteral("S F: F:a T") << QStringLiteral("F: T F:a S") << QStringLiteral("")
+        << QStringLiteral("-1 -1 2 -1");
+    QTest::newRow("only replaced frames") << QStringLiteral("F:a F:a") << QStringLiteral("F:a")
+                                          << QStringLiteral("01") << QStringLiteral("1");
+    QTest::newRow("none replaced") << QStringLiteral("F:a") << QStringLiteral("F:a")
+                                   << QStringLiteral("0") << QStringLiteral("-1");
+}
+
+void TemplatesTest::matchesFramesByPhotograph()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, laid);
+    QFETCH(QString, replaced);
+    QFETCH(QString, from);
+    QList<bool> mask;
+    for (const QChar c : replaced)
+        mask << (c == u'1');
+    QStringList got;
+    for (int i : templates::byPhoto(layersOf(before), layersOf(laid), mask))
+        got << QString::number(i);
+    QCOMPARE(got.join(u' '), from);
 }
 
 QTEST_GUILESS_MAIN(TemplatesTest)
