@@ -983,6 +983,11 @@ class TstSocialExport : public QObject
             QTest::addRow("%s, 5,080 mm", exporter) << exporter << QSizeF(10, 5080) << 30 << "";
             QTest::addRow("%s, 5,081 mm", exporter) << exporter << QSizeF(10, 5081) << 30 << pdf;
         }
+        // A page that fits a PDF, with more pixels than the JPEG it carries can hold.
+        QTest::newRow("print pdf-print, 65,496 px")
+            << "print pdf-print" << QSizeF(4159, 1) << 400 << "";
+        QTest::newRow("print pdf-print, 65,512 px")
+            << "print pdf-print" << QSizeF(4160, 1) << 400 << jpeg;
     }
 
     void aPageTheFormatCannotHoldIsRefused()
