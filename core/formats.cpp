@@ -153,6 +153,12 @@ QSize ownThumbnailSize(const QString& path)
     return heif::thumbnailSize(file);
 }
 
+bool ownThumbnailServes(QSize own, QSize asked)
+{
+    return own.isValid() && asked.isValid() &&
+           2 * std::max(own.width(), own.height()) >= std::max(asked.width(), asked.height());
+}
+
 QSize reducedSize(QSize size, int side)
 {
     return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo({1, 1});

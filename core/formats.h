@@ -49,6 +49,9 @@ QString tooLargeMessage(QSize size);
 // read of it decodes instead of the whole picture when that is at least half
 // the size asked for; invalid when it holds none or is no HEIC.
 QSize ownThumbnailSize(const QString& path);
+// Whether a reduced read asked for the size asked decodes that small picture,
+// of size own, rather than the whole picture.
+bool ownThumbnailServes(QSize own, QSize asked);
 // The size that fits into side × side keeping the aspect ratio, as a reader is
 // asked for a reduced picture; unlike QSize::scaled, a side never drops to 0.
 QSize reducedSize(QSize size, int side);

@@ -3,6 +3,7 @@
 #define QT_STATICPLUGIN
 
 #include "detail/heifreader.h"
+#include "formats.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>
@@ -36,12 +37,9 @@ class HeifHandler : public QImageIOHandler
         // A reduced picture comes from the file's own small one where that
         // is at least half the size asked for: the whole picture of a large
         // file costs seconds and gigabytes to decode.
-        if (scaled_.isValid()) {
-            const QSize own = fromStart(heif::thumbnailSize);
-            if (own.isValid() && 2 * std::max(own.width(), own.height()) >=
-                                     std::max(scaled_.width(), scaled_.height()))
-                picture = fromStart(heif::thumbnail);
-        }
+        if (scaled_.isValid() &&
+            formats::ownThumbnailServes(fromStart(heif::thumbnailSize), scaled_))
+            picture = fromStart(heif::thumbnail);
         // Otherwise a reduced one is averaged from the decoder's planes: the
         // whole picture in RGB costs several times as much memory.
         const int side = std::max(scaled_.width(), scaled_.height());

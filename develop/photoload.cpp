@@ -205,12 +205,11 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
         // measured. A reduced picture is averaged from libheif's planes a
         // row at a time, never interleaved whole: about five. A file's own small
         // picture where a reduced one is read from that.
-        const QSize own = formats::ownThumbnailSize(path);
         const bool reduced = out != declared;
-        const bool small =
-            reduced && own.isValid() &&
-            2 * std::max(own.width(), own.height()) >= std::max(out.width(), out.height());
-        if (small) return area(own) * 10 + handed;
+        if (reduced) {
+            const QSize own = formats::ownThumbnailSize(path);
+            if (formats::ownThumbnailServes(own, out)) return area(own) * 10 + handed;
+        }
         return area(declared) * (reduced ? 5 : 10) + handed;
     }
     // Rows of 16-bit RGBA for the reduced picture and a row of sums.
