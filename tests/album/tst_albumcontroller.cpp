@@ -41,6 +41,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -604,6 +605,54 @@ class TestAlbumController : public QObject
 
         QVERIFY(gradient({60, 40}).save(path, "PNG"));
         QCOMPARE(rig.loaded(photo).size(), QSize(60, 40));
+    }
+
+    // A placed photograph's file that cannot be read is named as such, and
+    // one that can again is no longer, however the file changed: in place,
+    // or replaced under its name, which ends the watch on the old file.
+    void aChangedFileIsJudgedAgain_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("cut short") << QStringList{"cut"};
+        QTest::newRow("emptied") << QStringList{"empty"};
+        QTest::newRow("cut, then written whole") << QStringList{"cut", "write whole"};
+        QTest::newRow("replaced by a cut file") << QStringList{"replace cut"};
+        QTest::newRow("replaced, replaced whole, replaced")
+            << QStringList{"replace cut", "replace whole", "replace cut"};
+        QTest::newRow("cut, replaced whole, cut") << QStringList{"cut", "replace whole", "cut"};
+    }
+
+    void aChangedFileIsJudgedAgain()
+    {
+        QFETCH(QStringList, steps);
+        Rig rig;
+        const QString photo = rig.add("p.jpg", QSize(600, 400), gradient({600, 400}));
+        QVERIFY(!photo.isEmpty());
+        const QString path = rig.session->assets().last().sourcePath;
+        rig.attach();
+        rig.design({spreadOf({frame(photo)})});
+        QCOMPARE(rig.album.unreadablePhotos(), QStringList());
+        int replacement = 0;
+        for (const QString& step : std::as_const(steps)) {
+            const bool whole = step.endsWith(u"whole");
+            const auto writeTo = [&](const QString& file) {
+                QVERIFY(gradient({600, 400}).save(file, "JPG"));
+                if (!whole) QVERIFY(QFile(file).resize(step == u"empty" ? 0 : 200));
+            };
+            if (step.startsWith(u"replace")) {
+                const QString other =
+                    rig.dir.filePath(QStringLiteral("photos/.next-%1.jpg").arg(++replacement));
+                writeTo(other);
+                QVERIFY(std::rename(QFile::encodeName(other).constData(),
+                                    QFile::encodeName(path).constData()) == 0);
+            } else if (whole) {
+                writeTo(path);
+            } else {
+                QVERIFY(QFile(path).resize(step == u"empty" ? 0 : 200));
+            }
+            if (QTest::currentTestFailed()) return;
+            QTRY_COMPARE(rig.album.unreadable(photo), !whole);
+        }
     }
 
     void otherThreadsOnlyAskTheGuiThreadToLoad()
