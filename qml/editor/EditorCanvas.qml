@@ -136,7 +136,18 @@ Rectangle {
     }
 
     // A recipe this version cannot read is shown unedited and left as it is.
+    // The bar's tint is see-through: an opaque ground keeps it readable over
+    // a bright picture.
+    Rectangle {
+        anchors.fill: recipeNotice
+        z: 6
+        visible: recipeNotice.visible
+        color: Theme.panel
+    }
+
     NoticeBar {
+        id: recipeNotice
+
         objectName: "recipeNotice"
         anchors.left: parent.left
         anchors.right: parent.right
