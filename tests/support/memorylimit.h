@@ -1,6 +1,11 @@
 #pragma once
 
+#include "parallel.h"
+
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,10 +38,21 @@ inline constexpr bool memoryLimitsObservable = true;
     if (!memoryLimitsObservable)                                                                   \
     QSKIP("The sanitizer's allocator ends the process when memory runs out.")
 
+#ifdef __GLIBC__
+// Threads share one heap from the start: a heap of its own reserves 64 MB of
+// addresses for each thread, which a limit counts as memory, so a machine with
+// many cores would seem to need far more than one with few.
+inline const bool threadsShareOneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+#endif
+
 // Runs work with the address space held to a little above what the process
 // uses; false when it threw.
 template <typename Work> bool finishesInLittleMemory(Work&& work, rlim_t spareMegabytes)
 {
+    // The render's pool threads are started first: each holds a stack of
+    // several megabytes, which would count against the limit on a machine
+    // with many cores and not on one with few.
+    brevo::parallelRows(1 << 12, [](int, int) {});
     rlimit before{};
     if (getrlimit(RLIMIT_AS, &before) != 0) return false;
     const rlim_t used = addressSpace();
