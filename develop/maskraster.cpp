@@ -659,6 +659,19 @@ QByteArray encodeRaster(const QImage& picture, int largestSide)
     return bytes;
 }
 
+QByteArray encodeStoredRaster(const QImage& picture, int largestSide)
+{
+    // A picture larger than the recipe reader keeps would be dropped when the
+    // project is opened again.
+    int side = largestSide;
+    QByteArray bytes = encodeRaster(picture, side);
+    while (bytes.size() > recipe::kMaxPictureBytes && side > 16) {
+        side = side * 3 / 4;
+        bytes = encodeRaster(picture, side);
+    }
+    return bytes;
+}
+
 QImage decodeRaster(const QByteArray& bytes)
 {
     return develop::decodeStoredPicture(bytes);

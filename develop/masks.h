@@ -56,6 +56,8 @@ bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
 
 // A grey PNG of the picture, reduced into a square of largestSide when larger.
 QByteArray encodeRaster(const QImage& picture, int largestSide);
+// encodeRaster, reduced further from largestSide until a recipe keeps the bytes.
+QByteArray encodeStoredRaster(const QImage& picture, int largestSide);
 // The grey picture of a stored raster; null when it cannot be read.
 QImage decodeRaster(const QByteArray& bytes);
 

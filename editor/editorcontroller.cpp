@@ -355,6 +355,13 @@ int EditorController::quarterTurnsOf(const QString& id) const
     return ((photo->marks.rotation / 90) % 4 + 4) % 4;
 }
 
+ShownFrame EditorController::frameOf(const QString& id) const
+{
+    const PhotoAsset* photo = sessionPhoto(id);
+    if (!photo) return {};
+    return {QSize(photo->width, photo->height), quarterTurnsOf(id)};
+}
+
 void EditorController::loadSource()
 {
     // Its size, the crop's aspect and the output go by the file as it is now.

@@ -50,9 +50,17 @@ class Backend;
 
 using SharedBuffer = std::shared_ptr<const ImageBuffer>;
 
-// The crop, flips and perspective of a photograph turned fromTurns clockwise
-// quarter turns, stored for one turned toTurns so that both look alike.
-CropSettings cropSeenAs(const CropSettings& crop, int fromTurns, int toTurns);
+// A photograph's frame as it is shown: its file's pixel size and its
+// clockwise quarter turns.
+struct ShownFrame {
+    QSize size;
+    int quarterTurns = 0;
+};
+
+// The crop, flips and perspective of a photograph of one frame, stored for a
+// photograph of another so that both look alike; on a frame of another shape
+// the crop keeps its own shape (geometry::cropRectOn).
+CropSettings cropSeenAs(const CropSettings& crop, const ShownFrame& from, const ShownFrame& to);
 
 // The photo editor behind app.editor: develops the current photograph of the
 // photo list on worker threads and commits its recipe to the open project.
@@ -226,6 +234,7 @@ class EditorController : public QObject
     // The current photograph's user rotation in clockwise quarter turns, 0 to 3.
     int quarterTurns() const;
     int quarterTurnsOf(const QString& id) const;
+    ShownFrame frameOf(const QString& id) const;
     void loadSource();
     void requestRender();
     void finishRender(const RenderResult& result);
@@ -291,9 +300,9 @@ class EditorController : public QObject
     // One undo step over the selection, or the current photograph alone.
     // How many photographs it reached: those whose stored recipe does not
     // read are left alone.
-    // change gets each photograph's recipe and its quarter turns.
+    // change gets each photograph's recipe and its asset id.
     qsizetype changeSelection(
-        const std::function<DevelopSettings(const DevelopSettings&, int)>& change,
+        const std::function<DevelopSettings(const DevelopSettings&, const QString&)>& change,
         const QString& label);
     void applyLookToSelection(const DevelopSettings& look, const QString& label);
 
@@ -530,8 +539,8 @@ class EditorController : public QObject
 
     // Settings clipboard.
     DevelopSettings m_clipboard;
-    // The quarter turns of the photograph copied, through which its geometry was seen.
-    int m_clipboardTurns = 0;
+    // The frame of the photograph copied, as which its geometry was seen.
+    ShownFrame m_clipboardFrame;
     QStringList m_clipboardGroups;
     bool m_clipboardFilled = false;
     // The selected photographs, or the current one alone when none is selected.

@@ -9,6 +9,7 @@
 #include "inrange.h"
 #include "projectsession.h"
 #include "scalartable.h"
+#include "seengeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,13 +58,22 @@ double* perspectiveField(CropSettings& c, bool vertical, int turns, double& valu
 
 } // namespace
 
-CropSettings cropSeenAs(const CropSettings& crop, int fromTurns, int toTurns)
+CropSettings cropSeenAs(const CropSettings& crop, const ShownFrame& fromFrame,
+                        const ShownFrame& toFrame)
 {
-    const int from = (fromTurns % 4 + 4) % 4;
-    const int to = (toTurns % 4 + 4) % 4;
-    if (from == to) return crop;
+    const int from = (fromFrame.quarterTurns % 4 + 4) % 4;
+    const int to = (toFrame.quarterTurns % 4 + 4) % 4;
+    const auto shownSize = [](const ShownFrame& frame) {
+        return QSizeF(frame.quarterTurns % 2 == 0 ? frame.size : frame.size.transposed());
+    };
     CropSettings out = crop;
-    out.rect = geometry::toFileFrame(geometry::toDisplayFrame(crop.rect, from), to);
+    const QRectF seen = geometry::toDisplayFrame(crop.rect, from);
+    const QRectF landed = geometry::cropRectOn(seen, shownSize(fromFrame), shownSize(toFrame));
+    // Kept to the bit where nothing moves.
+    const bool moved = landed.x() != seen.x() || landed.y() != seen.y() ||
+                       landed.width() != seen.width() || landed.height() != seen.height();
+    if (from != to || moved) out.rect = geometry::toFileFrame(landed, to);
+    if (from == to) return out;
     // A flip is left–right or top–bottom as displayed; odd turns swap the stored axes.
     const bool shownH = from % 2 == 1 ? crop.flipV : crop.flipH;
     const bool shownV = from % 2 == 1 ? crop.flipH : crop.flipV;

@@ -8,6 +8,7 @@
 #include "geometry.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "seengeometry.h"
 
 #include <cmath>
 
@@ -18,12 +19,22 @@ namespace
 {
 const QString kCopyGroupsKey = QStringLiteral("copy.groups");
 
-// The recipe with its geometry as the photograph turned fromTurns shows it,
-// for one turned toTurns.
-DevelopSettings seenAs(DevelopSettings recipe, int fromTurns, int toTurns)
+// The target with those groups of the source, their geometry placed on the
+// target's frame as the source's frame shows it.
+DevelopSettings withGroupsSeen(const DevelopSettings& target, const ShownFrame& to,
+                               DevelopSettings source, const ShownFrame& from,
+                               const QStringList& groups)
 {
-    recipe.crop = cropSeenAs(recipe.crop, fromTurns, toTurns);
-    return recipe;
+    const geometry::Orientation seenFrom{from.quarterTurns, source.crop.flipH, source.crop.flipV};
+    source.crop = cropSeenAs(source.crop, from, to);
+    // The flips the target shows after the change: the crop group brings them.
+    const CropSettings& flips = groups.contains(QLatin1String("crop")) ? source.crop : target.crop;
+    const geometry::Orientation seenTo{to.quarterTurns, flips.flipH, flips.flipV};
+    if (groups.contains(QLatin1String("spotRemoval")))
+        source.heal = geometry::strokesSeenAs(source.heal, seenFrom, seenTo);
+    if (groups.contains(QLatin1String("masking")))
+        source.masks = geometry::masksSeenAs(source.masks, seenFrom, seenTo);
+    return target.withGroupsFrom(source, groups);
 }
 
 // The setting groups named in the list, once each, in the recipe's own order.
@@ -54,23 +65,24 @@ std::optional<DevelopSettings> EditorController::recipeOf(const QString& id) con
 }
 
 qsizetype EditorController::changeSelection(
-    const std::function<DevelopSettings(const DevelopSettings&, int)>& change, const QString& label)
+    const std::function<DevelopSettings(const DevelopSettings&, const QString&)>& change,
+    const QString& label)
 {
     if (!m_session || !m_photos) return 0;
     QHash<QString, QByteArray> recipes;
     for (const QString& id : selectionOrCurrent())
         if (const PhotoAsset* photo = sessionPhoto(id))
             // One that does not read goes to storeEdits as it is, to be left alone and named.
-            recipes.insert(id, recipeReads(id)
-                                   ? change(*recipeOf(id), quarterTurnsOf(id)).toBytes()
-                                   : photo->recipe);
+            recipes.insert(id,
+                           recipeReads(id) ? change(*recipeOf(id), id).toBytes() : photo->recipe);
     return recipes.size() - storeEdits(recipes, label);
 }
 
 void EditorController::applyLookToSelection(const DevelopSettings& look, const QString& label)
 {
     changeSelection(
-        [&look](const DevelopSettings& own, int) { return look.withGeometryOf(own); }, label);
+        [&look](const DevelopSettings& own, const QString&) { return look.withGeometryOf(own); },
+        label);
 }
 
 void EditorController::copySettings()
@@ -92,7 +104,7 @@ void EditorController::copySettingsOnly(const QStringList& groups)
     }
     if (m_catalog) m_catalog->setSetting(kCopyGroupsKey, chosen.join(QLatin1Char(',')));
     m_clipboard = m_workingSettings;
-    m_clipboardTurns = quarterTurns();
+    m_clipboardFrame = frameOf(m_currentAssetId);
     m_clipboardGroups = chosen;
     m_clipboardFilled = true;
     emit clipboardChanged();
@@ -128,7 +140,7 @@ bool EditorController::copyEditsFrom(const QString& assetId)
         return false;
     }
     m_clipboard = *recipe;
-    m_clipboardTurns = quarterTurnsOf(assetId);
+    m_clipboardFrame = frameOf(assetId);
     m_clipboardGroups = normalised(defaultCopyGroups());
     m_clipboardFilled = true;
     emit clipboardChanged();
@@ -142,9 +154,9 @@ void EditorController::pasteSettings()
 {
     if (!m_clipboardFilled || !m_session || !m_photos) return;
     const qsizetype count = changeSelection(
-        [this](const DevelopSettings& own, int turns) {
-            return own.withGroupsFrom(seenAs(m_clipboard, m_clipboardTurns, turns),
-                                      m_clipboardGroups);
+        [this](const DevelopSettings& own, const QString& id) {
+            return withGroupsSeen(own, frameOf(id), m_clipboard, m_clipboardFrame,
+                                  m_clipboardGroups);
         },
         QStringLiteral("Paste Settings"));
     if (count == 0) return;
@@ -179,10 +191,9 @@ int EditorController::syncSettings(const QStringList& groups)
     commit(QStringLiteral("Adjust"));
     QHash<QString, QByteArray> recipes;
     for (const QString& id : targets)
-        recipes.insert(id, DevelopSettings::fromBytes(sessionPhoto(id)->recipe)
-                               .withGroupsFrom(seenAs(m_workingSettings, quarterTurns(),
-                                                      quarterTurnsOf(id)),
-                                               chosen)
+        recipes.insert(id, withGroupsSeen(DevelopSettings::fromBytes(sessionPhoto(id)->recipe),
+                                          frameOf(id), m_workingSettings, frameOf(m_currentAssetId),
+                                          chosen)
                                .toBytes());
     const qsizetype shared = targets.size() - storeEdits(recipes, QStringLiteral("Sync Settings"));
     if (shared == 0) return 0;

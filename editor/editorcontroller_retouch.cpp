@@ -111,15 +111,8 @@ bool EditorController::strokeFrom(const QVariantList& points, double radius,
 
 QByteArray EditorController::storedMask(const QImage& mask)
 {
-    // A picture larger than the recipe reader keeps would be dropped when the
-    // project is opened again, leaving a bare spot where an object was removed.
-    int side = kStoredMaskSide;
-    QByteArray bytes = masks::encodeRaster(mask, side);
-    while (bytes.size() > recipe::kMaxPictureBytes && side > 16) {
-        side = side * 3 / 4;
-        bytes = masks::encodeRaster(mask, side);
-    }
-    return bytes;
+    // One the recipe could not keep would leave a bare spot where an object was removed.
+    return masks::encodeStoredRaster(mask, kStoredMaskSide);
 }
 
 void EditorController::appendHealStroke(const HealStroke& stroke, const QString& label)

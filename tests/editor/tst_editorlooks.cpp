@@ -1,6 +1,8 @@
 #include "catalog.h"
 #include "editorcontroller.h"
+#include "geometry.h"
 #include "looks.h"
+#include "masks.h"
 #include "photolistmodel.h"
 #include "photoload.h"
 #include "presetpacks.h"
@@ -88,6 +90,82 @@ DevelopSettings framed(double exposure, double straighten, double x)
     return DevelopSettings::fromBytes(recipe.toBytes());
 }
 
+// Where a point shown at that share of a photograph's frame lies in its file,
+// as the editor's brushes find it.
+QPointF fileAt(QPointF shown, QSize size, const CropSettings& crop, int rotation)
+{
+    return geometry::sourcePoint(size, crop, geometry::toFilePoint(shown, rotation / 90));
+}
+
+// A grey picture over a file's frame, white where it shows inside the rectangle.
+QImage pictureShowing(const QRectF& white, QSize picture, QSize size, const CropSettings& crop,
+                      int rotation)
+{
+    QImage out(picture, QImage::Format_Grayscale8);
+    out.fill(0);
+    const QSize shown = rotation % 180 == 0 ? picture : picture.transposed();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QPointF at((x + 0.5) / shown.width(), (y + 0.5) / shown.height());
+            const QPointF file = fileAt(at, size, crop, rotation);
+            if (white.contains(at))
+                out.setPixel(int(file.x() * picture.width()), int(file.y() * picture.height()),
+                             qRgb(255, 255, 255));
+        }
+    return out;
+}
+
+// The grey of a stored picture where it shows at that share of the frame.
+int greyShownAt(const QByteArray& png, QPointF shown, QSize size, const CropSettings& crop,
+                int rotation)
+{
+    const QImage picture = masks::decodeRaster(png);
+    const QPointF file = fileAt(shown, size, crop, rotation);
+    return qGray(
+        picture.pixel(std::clamp(int(file.x() * picture.width()), 0, picture.width() - 1),
+                      std::clamp(int(file.y() * picture.height()), 0, picture.height() - 1)));
+}
+
+// A mask's selection as it shows on a photograph's frame.
+struct ShownAlpha {
+    QSize plane;
+    std::vector<float> alpha;
+    int rotation;
+
+    ShownAlpha(const MaskLayer& mask, QSize size, const CropSettings& crop, int rotation)
+        : plane(size / 8),
+          alpha(masks::alphaFor(mask, size, crop, plane.width(), plane.height(), nullptr)),
+          rotation(rotation)
+    {
+    }
+
+    // Between the pixels' centres, so that a turn does not move the sample.
+    float at(QPointF shown) const
+    {
+        const QPointF out = geometry::toFilePoint(shown, rotation / 90);
+        const double x = std::clamp(out.x() * plane.width() - 0.5, 0.0, plane.width() - 1.0);
+        const double y = std::clamp(out.y() * plane.height() - 0.5, 0.0, plane.height() - 1.0);
+        const auto value = [this](int px, int py) {
+            return double(alpha[size_t(std::min(py, plane.height() - 1)) * size_t(plane.width()) +
+                                size_t(std::min(px, plane.width() - 1))]);
+        };
+        const int x0 = int(x), y0 = int(y);
+        const double fx = x - x0, fy = y - y0;
+        const double top = value(x0, y0) * (1 - fx) + value(x0 + 1, y0) * fx;
+        const double bottom = value(x0, y0 + 1) * (1 - fx) + value(x0 + 1, y0 + 1) * fx;
+        return float(top * (1 - fy) + bottom * fy);
+    }
+};
+
+// The point and its images under the turns and mirrorings of the frame: a
+// stroke turned the wrong way lands on one of the others.
+QList<QPointF> everyImageOf(QPointF p)
+{
+    const double x = p.x(), y = p.y();
+    return {{x, y}, {1 - x, y}, {x, 1 - y}, {1 - x, 1 - y},
+            {y, x}, {1 - y, x}, {y, 1 - x}, {1 - y, 1 - x}};
+}
+
 // A project in a temporary folder with its photo list, the catalog and the
 // editor, as the application wires them.
 struct Rig : test::ProjectRig {
@@ -149,6 +227,28 @@ struct Rig : test::ProjectRig {
     const QList<HistoryEntry>& historyOf(const QString& id) const
     {
         return session->assets().at(session->index().value(id)).history;
+    }
+    // Gives those groups of the current photograph, source, to another by sync,
+    // by copy and paste or by copying its edits as the library does and
+    // pasting; whether the path took them.
+    bool carry(const QString& path, const QString& source, const QString& target,
+               const QStringList& groups)
+    {
+        if (path == QLatin1String("sync")) {
+            select({target, source});
+            return editor.syncSettings(groups) == 1;
+        }
+        if (path == QLatin1String("copy and paste")) {
+            editor.copySettingsOnly(groups);
+            select({target});
+        } else {
+            // From its stored recipe, as the library copies it.
+            catalog.setSetting(QStringLiteral("copy.groups"), groups.join(QLatin1Char(',')));
+            select({target});
+            if (!editor.copyEditsFrom(source)) return false;
+        }
+        editor.pasteSettings();
+        return true;
     }
     // Commits the working recipe as an adjustment would.
     void adjust(const DevelopSettings& recipe, const QString& label)
@@ -876,13 +976,49 @@ class TestEditorLooks : public QObject
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<bool>("flipped");
-        for (const char* path : {"sync", "copy and paste", "copy from and paste"})
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<QRectF>("crop");
+        QTest::addColumn<double>("straighten");
+        // The output as seen, where a row knows it exactly.
+        QTest::addColumn<QSize>("exported");
+        const QSize size(1920, 1280);
+        // The top 40 % as shown, a little off the left edge.
+        const QRectF strip(0.1, 0, 0.8, 0.4);
+        const char* paths[] = {"sync", "copy and paste", "copy from and paste"};
+        for (const char* path : paths)
             for (int from : {0, 90, 180, 270})
                 for (int to : {0, 90, 180, 270})
                     for (bool flipped : {false, true})
                         QTest::addRow("%s, %d to %d%s", path, from, to,
                                       flipped ? ", flipped and in perspective" : "")
-                            << QString::fromLatin1(path) << from << to << flipped;
+                            << QString::fromLatin1(path) << from << to << flipped << size << strip
+                            << 3.0 << QSize();
+        // Frames of another shape: square, a panorama, a portrait, and a frame
+        // of the same shape at another size.
+        for (const char* path : paths)
+            for (QSize target :
+                 {QSize(1280, 1280), QSize(4000, 1000), QSize(1000, 1500), QSize(960, 640)})
+                for (int from : {0, 90, 270})
+                    for (int to : {0, 90, 180})
+                        for (const QRectF& crop :
+                             {strip, QRectF(0.55, 0.5, 0.45, 0.5), QRectF(0.3, 0.25, 0.1, 0.5)})
+                            QTest::addRow("%s, %d to %d on %dx%d, crop at %g,%g", path, from, to,
+                                          target.width(), target.height(), crop.x(), crop.y())
+                                << QString::fromLatin1(path) << from << to << true << target << crop
+                                << 3.0 << QSize();
+        // Four copies of one file turned 90, 90, 270 and 0, the first cropped
+        // to its top 40 % as shown: 1280 x 768 at the top of each.
+        for (const char* path : paths)
+            for (int to : {90, 270, 0})
+                QTest::addRow("%s, copies of one file, 90 to %d", path, to)
+                    << QString::fromLatin1(path) << 90 << to << false << size
+                    << QRectF(0, 0, 1, 0.4) << 0.0 << QSize(1280, 768);
+        // An uncropped photograph stays uncropped on any frame.
+        for (const char* path : paths)
+            for (QSize target : {QSize(1280, 1280), QSize(4000, 1000)})
+                QTest::addRow("%s, uncropped onto %dx%d", path, target.width(), target.height())
+                    << QString::fromLatin1(path) << 90 << 0 << true << target << QRectF(0, 0, 1, 1)
+                    << 0.0 << target;
     }
     void geometryIsCarriedAsSeen()
     {
@@ -890,15 +1026,18 @@ class TestEditorLooks : public QObject
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(bool, flipped);
+        QFETCH(QSize, target);
+        QFETCH(QRectF, crop);
+        QFETCH(double, straighten);
+        QFETCH(QSize, exported);
         Rig rig;
         const QSize size(1920, 1280);
         const QString source = rig.add("s.png", QImage(), {}, size, from);
-        const QString target = rig.add("t.png", QImage(), {}, size, to);
+        const QString other = rig.add("t.png", QImage(), {}, target, to);
         rig.open();
         rig.select({source});
-        // The top 40 % as shown, a little off the left edge.
-        rig.editor.setCropRect(0.1, 0, 0.8, 0.4);
-        rig.editor.setStraighten(3);
+        rig.editor.setCropRect(crop.x(), crop.y(), crop.width(), crop.height());
+        rig.editor.setStraighten(straighten);
         if (flipped) {
             rig.editor.flip(true);
             rig.editor.setTransform(QStringLiteral("vertical"), 20);
@@ -909,34 +1048,223 @@ class TestEditorLooks : public QObject
         const QSize pixels = rig.editor.outputPixels();
         const QStringList groups{QStringLiteral("crop"), QStringLiteral("transform")};
 
-        if (path == "sync") {
-            rig.select({target, source});
-            QCOMPARE(rig.editor.syncSettings(groups), 1);
-        } else if (path == "copy and paste") {
-            rig.editor.copySettingsOnly(groups);
-            rig.select({target});
-            rig.editor.pasteSettings();
-        } else {
-            rig.catalog.setSetting(QStringLiteral("copy.groups"), groups.join(QLatin1Char(',')));
-            rig.select({target});
-            QVERIFY(rig.editor.copyEditsFrom(source));
-            rig.editor.pasteSettings();
-        }
+        QVERIFY(rig.carry(path, source, other, groups));
 
-        rig.select({target});
+        rig.select({other});
         const QVariantMap landed = rig.editor.crop();
-        for (const char* key : {"x", "y", "width", "height", "straighten", "vertical", "horizontal"})
-            QVERIFY2(std::abs(landed.value(key).toDouble() - seen.value(key).toDouble()) < 1e-9,
-                     qPrintable(QStringLiteral("%1: %2 for %3").arg(key).arg(
-                         landed.value(key).toDouble()).arg(seen.value(key).toDouble())));
+        const auto near = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+        const auto number = [](const QVariantMap& map, const char* key) {
+            return map.value(QLatin1String(key)).toDouble();
+        };
+        for (const char* key : {"straighten", "vertical", "horizontal"})
+            QVERIFY2(near(number(landed, key), number(seen, key)),
+                     qPrintable(QStringLiteral("%1: %2 for %3")
+                                    .arg(key)
+                                    .arg(number(landed, key))
+                                    .arg(number(seen, key))));
         QCOMPARE(landed.value("flipHorizontal"), seen.value("flipHorizontal"));
         QCOMPARE(landed.value("flipVertical"), seen.value("flipVertical"));
-        // The same share of a frame of the same shape; a wide strip stays wide on another.
+
+        const QSizeF sourceShown = from % 180 == 0 ? size : size.transposed();
+        const QSizeF targetShown = to % 180 == 0 ? target : target.transposed();
+        const QRectF was(number(seen, "x"), number(seen, "y"), number(seen, "width"),
+                         number(seen, "height"));
+        const QRectF is(number(landed, "x"), number(landed, "y"), number(landed, "width"),
+                        number(landed, "height"));
+        const QString got = QStringLiteral("%1,%2 %3x%4 for %5,%6 %7x%8")
+                                .arg(is.x())
+                                .arg(is.y())
+                                .arg(is.width())
+                                .arg(is.height())
+                                .arg(was.x())
+                                .arg(was.y())
+                                .arg(was.width())
+                                .arg(was.height());
         const QSize output = rig.editor.outputPixels();
-        if (from % 180 == to % 180)
-            QCOMPARE(output, pixels);
-        else
-            QCOMPARE(output.width() > output.height(), pixels.width() > pixels.height());
+        QCOMPARE(landed.value("cropped").toBool(), seen.value("cropped").toBool());
+        if (exported.isValid()) {
+            QCOMPARE(output, exported);
+            // The picture the export makes, before it turns it.
+            const ImageBuffer developed =
+                develop::render(ImageBuffer(target.width(), target.height()), rig.stored(other), 0);
+            QCOMPARE(to % 180 == 0 ? QSize(developed.width, developed.height)
+                                   : QSize(developed.height, developed.width),
+                     exported);
+            QVERIFY2(near(is.y(), was.y()), qPrintable(got));
+        }
+        if (!seen.value("cropped").toBool()) return;
+        const double sourceAspect = sourceShown.width() / sourceShown.height();
+        const double targetAspect = targetShown.width() / targetShown.height();
+        if (std::abs(std::log(sourceAspect / targetAspect)) < 0.01) {
+            // The same share of a frame of the same shape.
+            QVERIFY2(near(is.x(), was.x()) && near(is.y(), was.y()) &&
+                         near(is.width(), was.width()) && near(is.height(), was.height()),
+                     qPrintable(got));
+            if (target == size) QCOMPARE(output, pixels);
+            return;
+        }
+        // On a frame of another shape the crop keeps its shape as seen, its size
+        // against the long side unless it would not fit, and its centre unless
+        // that would put it outside.
+        const auto along = [](const QRectF& r, QSizeF frame) {
+            return QSizeF(r.width() * frame.width(), r.height() * frame.height()) /
+                   std::max(frame.width(), frame.height());
+        };
+        const QSizeF wasSize = along(was, sourceShown);
+        const QSizeF isSize = along(is, targetShown);
+        QVERIFY2(near(isSize.width() * wasSize.height(), isSize.height() * wasSize.width()),
+                 qPrintable(got));
+        const bool fills = near(is.width(), 1) || near(is.height(), 1);
+        QVERIFY2(fills ? isSize.width() < wasSize.width() + 1e-9
+                       : near(isSize.width(), wasSize.width()),
+                 qPrintable(got));
+        QVERIFY2(is.x() >= 0 && is.y() >= 0 && is.right() <= 1 + 1e-12 && is.bottom() <= 1 + 1e-12,
+                 qPrintable(got));
+        QVERIFY2(near(is.center().x(), was.center().x()) || near(is.x(), 0) || near(is.right(), 1),
+                 qPrintable(got));
+        QVERIFY2(near(is.center().y(), was.center().y()) || near(is.y(), 0) || near(is.bottom(), 1),
+                 qPrintable(got));
+    }
+
+    void strokesAndMasksAreCarriedAsSeen_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("flips");
+        for (const char* path : {"sync", "copy and paste", "copy from and paste"})
+            for (int from : {0, 90, 180, 270})
+                for (int to : {0, 90, 180, 270})
+                    for (const char* flips : {"none", "own", "with the crop"})
+                        QTest::addRow("%s, %d to %d, flips %s", path, from, to, flips)
+                            << QString::fromLatin1(path) << from << to
+                            << QString::fromLatin1(flips);
+    }
+    void strokesAndMasksAreCarriedAsSeen()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, flips);
+        const QSize size(1920, 1280);
+        DevelopSettings source;
+        DevelopSettings target = with(QStringLiteral("exposure"), 1);
+        if (flips != "none") {
+            source.crop.flipH = true;
+            target.crop.flipV = true;
+        }
+        const auto at = [&](QPointF shown) { return fileAt(shown, size, source.crop, from); };
+
+        // Retouching drawn where it shows: a removal along two points, a clone
+        // from below and to the left, and a painted removal.
+        HealStroke removal;
+        removal.radius = 0.03;
+        removal.points = {at({0.2, 0.15}), at({0.3, 0.2})};
+        HealStroke clone;
+        clone.clone = true;
+        clone.points = {at({0.7, 0.3})};
+        clone.offset = at({0.6, 0.5}) - at({0.7, 0.3});
+        HealStroke painted;
+        painted.points = {at({0.2, 0.7})};
+        const QRectF paintedArea(0.05, 0.5, 0.3, 0.4);
+        painted.maskPng = masks::encodeRaster(
+            pictureShowing(paintedArea, QSize(96, 64), size, source.crop, from), 96);
+        source.heal = {removal, clone, painted};
+
+        // A mask of each kind that has a place, drawn where it shows.
+        MaskLayer linear;
+        linear.kind = QStringLiteral("linear");
+        const QPointF start(0.15, 0.1), end(0.45, 0.8);
+        linear.start = at(start);
+        linear.end = at(end);
+        const auto radialAt = [&](QPointF centre, double rx, double ry) {
+            MaskLayer radial;
+            radial.kind = QStringLiteral("radial");
+            radial.centre = at(centre);
+            // The radii go along the file's sides that show across and down.
+            const QPointF across = at(centre + QPointF(rx, 0)) - radial.centre;
+            const QPointF down = at(centre + QPointF(0, ry)) - radial.centre;
+            radial.radiusX = std::abs(across.x()) + std::abs(down.x());
+            radial.radiusY = std::abs(across.y()) + std::abs(down.y());
+            return radial;
+        };
+        const MaskLayer radial = radialAt({0.3, 0.6}, 0.15, 0.25);
+        MaskLayer brush;
+        brush.kind = QStringLiteral("brush");
+        MaskStroke dabs;
+        dabs.radius = 0.05;
+        const QPointF path0(0.6, 0.55), path1(0.7, 0.6), path2(0.8, 0.7);
+        dabs.points = {at(path0), at(path1), at(path2)};
+        brush.strokes = {dabs};
+        MaskLayer raster;
+        raster.kind = QStringLiteral("raster");
+        const QRectF rasterArea(0.55, 0.1, 0.3, 0.25);
+        raster.raster = masks::encodeRaster(
+            pictureShowing(rasterArea, QSize(120, 80), size, source.crop, from), 120);
+        MaskLayer parts;
+        parts.kind = QStringLiteral("brush");
+        parts.parts = {radialAt({0.75, 0.25}, 0.1, 0.2)};
+        source.masks = {linear, radial, brush, raster, parts};
+        source = DevelopSettings::fromBytes(source.toBytes());
+        QCOMPARE(source.heal.size(), 3);
+        QCOMPARE(source.masks.size(), 5);
+
+        Rig rig;
+        const QString sourceId = rig.add("s.png", QImage(), source, size, from);
+        const QString targetId = rig.add("t.png", QImage(), target, size, to);
+        rig.open();
+        rig.select({sourceId});
+        QStringList groups{QStringLiteral("spotRemoval"), QStringLiteral("masking")};
+        if (flips == "with the crop") groups << QStringLiteral("crop");
+        QVERIFY(rig.carry(path, sourceId, targetId, groups));
+        const DevelopSettings landed = rig.stored(targetId);
+        QCOMPARE(landed.exposure, 1.0);
+        QCOMPARE(landed.heal.size(), 3);
+        QCOMPARE(landed.masks.size(), 5);
+        const CropSettings& own = landed.crop;
+        const auto there = [&](QPointF shown) { return fileAt(shown, size, own, to); };
+        const auto near = [](QPointF a, QPointF b) {
+            return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9;
+        };
+
+        QVERIFY(near(landed.heal[0].points.value(0), there({0.2, 0.15})));
+        QVERIFY(near(landed.heal[0].points.value(1), there({0.3, 0.2})));
+        QCOMPARE(landed.heal[0].radius, 0.03);
+        QVERIFY(near(landed.heal[1].points.value(0), there({0.7, 0.3})));
+        QVERIFY2(near(landed.heal[1].offset, there({0.6, 0.5}) - there({0.7, 0.3})),
+                 qPrintable(QStringLiteral("clone offset %1,%2")
+                                .arg(landed.heal[1].offset.x())
+                                .arg(landed.heal[1].offset.y())));
+        QVERIFY(near(landed.heal[2].points.value(0), there({0.2, 0.7})));
+        for (const QPointF& p : everyImageOf({0.2, 0.7}))
+            QVERIFY2(greyShownAt(landed.heal[2].maskPng, p, size, own, to) ==
+                         (paintedArea.contains(p) ? 255 : 0),
+                     qPrintable(QStringLiteral("painted removal at %1,%2").arg(p.x()).arg(p.y())));
+
+        // Each mask selects as much where it shows on the target as on the source.
+        const char* names[] = {"linear", "radial", "brush", "raster", "parts"};
+        QList<QList<QPointF>> samples(5);
+        for (double t : {0.1, 0.3, 0.5, 0.7, 0.9})
+            samples[0] << start + t * (end - start);
+        for (double x = 0.1; x < 1; x += 0.2)
+            for (double y = 0.1; y < 1; y += 0.2)
+                samples[1] << QPointF(x, y) << QPointF(x, y) + QPointF(0.05, 0.05);
+        for (const QPointF& p : {path0, path1, path2})
+            samples[2] << everyImageOf(p);
+        samples[3] << everyImageOf(rasterArea.center());
+        samples[4] << everyImageOf({0.75, 0.25}) << everyImageOf({0.75, 0.4});
+        for (int mask = 0; mask < 5; ++mask) {
+            const ShownAlpha was(source.masks[mask], size, source.crop, from);
+            const ShownAlpha is(landed.masks[mask], size, own, to);
+            for (const QPointF& p : samples[mask])
+                QVERIFY2(std::abs(was.at(p) - is.at(p)) < 0.06,
+                         qPrintable(QStringLiteral("%1 at %2,%3: %4 for %5")
+                                        .arg(names[mask])
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(is.at(p))
+                                        .arg(was.at(p))));
+        }
     }
 
     void cropsTheSelectionToAnAspect_data()
