@@ -153,6 +153,14 @@ QSize ownThumbnailSize(const QString& path)
     return heif::thumbnailSize(file);
 }
 
+HeicTiles heicTiles(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !heif::isHeif(file.peek(64))) return {};
+    const heif::TileRow row = heif::tileRow(file);
+    return {row.tile, row.columns};
+}
+
 bool ownThumbnailServes(QSize own, QSize asked)
 {
     return own.isValid() && asked.isValid() &&

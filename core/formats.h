@@ -49,6 +49,14 @@ QString tooLargeMessage(QSize size);
 // read of it decodes instead of the whole picture when that is at least half
 // the size asked for; invalid when it holds none or is no HEIC.
 QSize ownThumbnailSize(const QString& path);
+// The tiles of a HEIC grid that a reduced read of it decodes a row at a
+// time, one tile after another: a tile's size and how many make a row; no
+// columns when it decodes the whole picture at once or is no HEIC.
+struct HeicTiles {
+    QSize tile;
+    int columns = 0;
+};
+HeicTiles heicTiles(const QString& path);
 // Whether a reduced read asked for the size asked decodes that small picture,
 // of size own, rather than the whole picture.
 bool ownThumbnailServes(QSize own, QSize asked);

@@ -1,5 +1,6 @@
 #include "detail/heifreader.h"
 
+#include "detail/heiflayout.h"
 #include "formats.h"
 
 #include <QColorSpace>
@@ -49,6 +50,9 @@ struct Source {
     QIODevice* device = nullptr;
     qint64 start = 0;
     qint64 size = 0;
+    // Bytes whose lowest bit reads as clear: the hidden flags of a grid's
+    // tiles, which libheif then hands out one at a time.
+    QList<qint64> cleared;
 };
 
 const heif_reader kDeviceReader{
@@ -59,7 +63,12 @@ const heif_reader kDeviceReader{
     },
     [](void* data, size_t size, void* source) -> int {
         auto* s = static_cast<Source*>(source);
-        return s->device->read(static_cast<char*>(data), qint64(size)) == qint64(size) ? 0 : 1;
+        const qint64 at = s->device->pos() - s->start;
+        auto* bytes = static_cast<char*>(data);
+        if (s->device->read(bytes, qint64(size)) != qint64(size)) return 1;
+        for (const qint64 flag : s->cleared)
+            if (flag >= at && flag - at < qint64(size)) bytes[flag - at] &= ~char(1);
+        return 0;
     },
     [](int64_t position, void* source) -> int {
         auto* s = static_cast<Source*>(source);
@@ -78,15 +87,29 @@ struct Primary {
     std::unique_ptr<Source> source;
     Context context;
     Handle handle;
+    Layout layout;
 };
 
-Primary openPrimary(QIODevice& file)
+// The primary picture; with tilesApart, the tiles of a grid are handed out
+// as pictures of their own too.
+Primary openPrimary(QIODevice& file, bool tilesApart = false)
 {
     initialise();
     // libheif seeks to the boxes it needs.
     if (file.isSequential() || !file.isReadable()) return {};
+    const qint64 start = file.pos();
+    std::optional<Layout> layout = readLayout(file);
+    if (!layout || !file.seek(start)) return {};
     Primary p;
-    p.source = std::make_unique<Source>(Source{&file, file.pos(), file.size() - file.pos()});
+    p.layout = std::move(*layout);
+    p.source = std::make_unique<Source>(Source{&file, start, file.size() - start, {}});
+    if (tilesApart) {
+        for (const quint32 tile : p.layout.derived.value(p.layout.primary)) {
+            const Layout::Item item = p.layout.items.value(tile);
+            if (item.hidden && item.flagsAt >= 0 && !p.source->cleared.contains(item.flagsAt))
+                p.source->cleared.append(item.flagsAt);
+        }
+    }
     p.context.reset(heif_context_alloc());
     if (!p.context) return {};
     heif_error e =
@@ -96,6 +119,11 @@ Primary openPrimary(QIODevice& file)
     e = heif_context_get_primary_image_handle(p.context.get(), &h);
     if (e.code != heif_error_Ok || !h) return {};
     p.handle.reset(h);
+    // The layout read by hand must be of the picture libheif reads.
+    heif_item_id primary = 0;
+    if (heif_context_get_primary_image_ID(p.context.get(), &primary).code != heif_error_Ok ||
+        primary != p.layout.primary)
+        return {};
     return p;
 }
 
@@ -115,12 +143,39 @@ bool isHeif(const QByteArray& head)
     return false;
 }
 
+namespace
+{
+
+// The size the handle's picture decodes to, which its size box need not
+// say: its coded size where the file's layout tells it, libheif's word for
+// kinds of picture not read here. Invalid when it would not decode.
+struct Decoded {
+    QSize size;
+    // The largest sides of the pictures it is decoded through: a grid cut
+    // to a clean aperture is decoded whole first.
+    QSize largest;
+};
+
+Decoded decodedOf(QIODevice& file, const Primary& p, heif_image_handle* handle, heif_item_id id)
+{
+    Decoded d;
+    if (const std::optional<QSize> size = decodedSize(file, p.layout, id, &d.largest)) {
+        d.size = *size;
+        d.largest = d.largest.expandedTo(d.size);
+        return d;
+    }
+    d.size = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    d.largest = d.size;
+    return d;
+}
+
+} // namespace
+
 QSize pictureSize(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
-    return {heif_image_handle_get_width(p.handle.get()),
-            heif_image_handle_get_height(p.handle.get())};
+    return decodedOf(file, p, p.handle.get(), p.layout.primary).size;
 }
 
 namespace
@@ -128,21 +183,24 @@ namespace
 
 // The handle's picture as libheif decodes it into the colour space and
 // chroma asked for; null on failure or when the file cannot hold it.
-Image decodedImage(heif_image_handle* handle, heif_context* context, bool checkSize,
-                   qint64 fileBytes, heif_colorspace space, heif_chroma chroma)
+// A grid of tiles can share one tile's bytes, so a few hundred bytes can ask
+// for thousands of tile decodes. Even a flat HEVC tile spends some bytes on
+// its slice.
+constexpr quint64 kMostPixelsPerByte = 16384;
+
+Image decodedImage(heif_image_handle* handle, heif_context* context, const Decoded& decoded,
+                   bool checkSize, qint64 fileBytes, heif_colorspace space, heif_chroma chroma)
 {
-    // A grid of tiles can share one tile's bytes, so a few hundred bytes can
-    // ask for thousands of tile decodes. Even a flat HEVC tile spends some
-    // bytes on its slice, and a grid may not come out larger than declared
-    // (libheif refuses a side that reaches its limit).
-    constexpr quint64 kMostPixelsPerByte = 16384;
-    const QSize declared(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-    if (checkSize && !formats::holdsPixels(declared, fileBytes, kMostPixelsPerByte)) return {};
-    heif_context_set_maximum_image_size_limit(context,
-                                              std::max(declared.width(), declared.height()) + 1);
-    heif_image* decoded = nullptr;
-    const heif_error e = heif_decode_image(handle, &decoded, space, chroma, nullptr);
-    Image image(decoded);
+    const QSize size = decoded.size;
+    if (!size.isValid() || size.isEmpty()) return {};
+    if (checkSize && !formats::holdsPixels(size, fileBytes, kMostPixelsPerByte)) return {};
+    // A grid may not come out larger than it decodes to: libheif refuses a
+    // side that reaches its limit.
+    heif_context_set_maximum_image_size_limit(
+        context, std::max(decoded.largest.width(), decoded.largest.height()) + 1);
+    heif_image* out = nullptr;
+    const heif_error e = heif_decode_image(handle, &out, space, chroma, nullptr);
+    Image image(out);
     if (e.code != heif_error_Ok) return {};
     return image;
 }
@@ -160,10 +218,11 @@ void tagProfile(QImage& picture, heif_image_handle* handle)
 
 // The decoded picture as an image that holds libheif's own pixels, without
 // a copy of its own, tagged with the handle's ICC profile; null on failure.
-QImage pictureOf(heif_image_handle* handle, heif_context* context, bool checkSize, qint64 fileBytes)
+QImage pictureOf(heif_image_handle* handle, heif_context* context, const Decoded& decoded,
+                 bool checkSize, qint64 fileBytes)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
-    Image image = decodedImage(handle, context, checkSize, fileBytes, heif_colorspace_RGB,
+    Image image = decodedImage(handle, context, decoded, checkSize, fileBytes, heif_colorspace_RGB,
                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     if (!image) return {};
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
@@ -263,97 +322,245 @@ struct Matrix {
     }
 };
 
-// The planar picture reduced to out by averaging the source pixels
-// that fall on each pixel of it, a row of the result at a time: memory goes
-// to the result and one row of sums, never to a converted whole picture.
-QImage reducedFromPlanes(const heif_image* image, heif_image_handle* handle, QSize out)
-{
-    // Planar RGB reads as the identity matrix does: G, B and R.
-    const bool rgb = heif_image_get_colorspace(image) == heif_colorspace_RGB;
-    const Plane y = Plane::of(image, rgb ? heif_channel_G : heif_channel_Y);
-    if (!y.data) return {};
-    const Plane cb = Plane::of(image, rgb ? heif_channel_B : heif_channel_Cb);
-    const Plane cr = Plane::of(image, rgb ? heif_channel_R : heif_channel_Cr);
-    const bool colour = cb.data && cr.data;
-    const Plane a = Plane::of(image, heif_channel_Alpha);
-    const bool alpha = a.data && a.width == y.width && a.height == y.height;
-    Matrix m = Matrix::of(image, handle);
-    if (rgb) m = Matrix{true, true};
-    const float kg = 1 - m.kr - m.kb;
-    const int w = y.width;
-    const int h = y.height;
+// A decoded picture's planes, read pixel by pixel as R, G, B and cover.
+struct Planes {
+    Plane y;
+    Plane cb;
+    Plane cr;
+    Plane a;
+    bool colour = false;
+    bool alpha = false;
+    Matrix m;
 
-    QImage picture(out, alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
-    if (picture.isNull()) return {};
-    std::vector<int> column(static_cast<size_t>(w));
-    std::vector<int> perColumn(size_t(out.width()), 0);
-    for (int x = 0; x < w; ++x) {
-        column[size_t(x)] = int(qint64(x) * out.width() / w);
-        ++perColumn[size_t(column[size_t(x)])];
+    static Planes of(const heif_image* image, heif_image_handle* handle)
+    {
+        // Planar RGB reads as the identity matrix does: G, B and R.
+        const bool rgb = heif_image_get_colorspace(image) == heif_colorspace_RGB;
+        Planes p;
+        p.y = Plane::of(image, rgb ? heif_channel_G : heif_channel_Y);
+        p.cb = Plane::of(image, rgb ? heif_channel_B : heif_channel_Cb);
+        p.cr = Plane::of(image, rgb ? heif_channel_R : heif_channel_Cr);
+        p.colour = p.cb.data && p.cr.data;
+        p.a = Plane::of(image, heif_channel_Alpha);
+        p.alpha = p.a.data && p.a.width == p.y.width && p.a.height == p.y.height;
+        p.m = rgb ? Matrix{true, true} : Matrix::of(image, handle);
+        return p;
     }
-    std::vector<double> sums(size_t(out.width()) * 4);
-    int rows = 0;
-    int outRow = 0;
-    for (int sy = 0; sy < h; ++sy) {
-        const int cy = colour ? int(qint64(sy) * cb.height / h) : 0;
-        for (int sx = 0; sx < w; ++sx) {
-            float luma = y.at(sx, sy);
-            float r = luma;
-            float g = luma;
-            float b = luma;
-            if (colour) {
-                const int cx = int(qint64(sx) * cb.width / w);
-                float u = cb.at(cx, cy);
-                float v = cr.at(cx, cy);
-                if (m.identity) {
-                    r = v;
-                    g = luma;
-                    b = u;
+
+    QSize size() const { return y.data ? QSize(y.width, y.height) : QSize(); }
+
+    void pixel(int sx, int sy, float rgba[4]) const
+    {
+        float luma = y.at(sx, sy);
+        float r = luma;
+        float g = luma;
+        float b = luma;
+        if (colour) {
+            const int cx = int(qint64(sx) * cb.width / y.width);
+            const int cy = int(qint64(sy) * cb.height / y.height);
+            float u = cb.at(cx, cy);
+            float v = cr.at(cx, cy);
+            if (m.identity) {
+                r = v;
+                g = luma;
+                b = u;
+            } else {
+                if (m.fullRange) {
+                    u -= 0.5F;
+                    v -= 0.5F;
                 } else {
-                    if (m.fullRange) {
-                        u -= 0.5F;
-                        v -= 0.5F;
-                    } else {
-                        luma = (luma * 255 - 16) / 219;
-                        u = (u * 255 - 128) / 224;
-                        v = (v * 255 - 128) / 224;
-                    }
-                    r = luma + 2 * (1 - m.kr) * v;
-                    b = luma + 2 * (1 - m.kb) * u;
-                    g = (luma - m.kr * r - m.kb * b) / kg;
+                    luma = (luma * 255 - 16) / 219;
+                    u = (u * 255 - 128) / 224;
+                    v = (v * 255 - 128) / 224;
                 }
-            } else if (!m.fullRange) {
-                r = g = b = (luma * 255 - 16) / 219;
+                r = luma + 2 * (1 - m.kr) * v;
+                b = luma + 2 * (1 - m.kb) * u;
+                g = (luma - m.kr * r - m.kb * b) / (1 - m.kr - m.kb);
             }
-            const float cover = alpha ? a.at(sx, sy) : 1.0F;
-            double* sum = &sums[size_t(column[size_t(sx)]) * 4];
-            sum[0] += std::clamp(r, 0.0F, 1.0F) * cover;
-            sum[1] += std::clamp(g, 0.0F, 1.0F) * cover;
-            sum[2] += std::clamp(b, 0.0F, 1.0F) * cover;
+        } else if (!m.fullRange) {
+            r = g = b = (luma * 255 - 16) / 219;
+        }
+        rgba[0] = std::clamp(r, 0.0F, 1.0F);
+        rgba[1] = std::clamp(g, 0.0F, 1.0F);
+        rgba[2] = std::clamp(b, 0.0F, 1.0F);
+        rgba[3] = alpha ? a.at(sx, sy) : 1.0F;
+    }
+};
+
+// A region of a picture reduced to out by averaging the pixels that fall on
+// each pixel of it, given a row at a time: memory goes to the result and one
+// row of sums, never to a converted whole picture.
+class Reduction
+{
+  public:
+    Reduction(QRect region, QSize out, bool alpha)
+        : m_region(region), m_alpha(alpha),
+          m_picture(out, alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888),
+          m_column(size_t(std::max(0, region.width()))), m_perColumn(size_t(out.width()), 0),
+          m_sums(size_t(out.width()) * 4)
+    {
+        for (int x = 0; x < region.width(); ++x) {
+            m_column[size_t(x)] = int(qint64(x) * out.width() / region.width());
+            ++m_perColumn[size_t(m_column[size_t(x)])];
+        }
+    }
+
+    bool valid() const { return !m_picture.isNull() && !m_region.isEmpty(); }
+
+    // Adds the pixels of the planes' row py that lie at [from, to) of the
+    // picture, the planes' first column lying at x0.
+    void add(const Planes& planes, int py, int x0, int from, int to)
+    {
+        float rgba[4];
+        for (int x = from; x < to; ++x) {
+            planes.pixel(x - x0, py, rgba);
+            const float cover = m_alpha ? rgba[3] : 1.0F;
+            double* sum = &m_sums[size_t(m_column[size_t(x - m_region.x())]) * 4];
+            sum[0] += rgba[0] * cover;
+            sum[1] += rgba[1] * cover;
+            sum[2] += rgba[2] * cover;
             sum[3] += cover;
         }
-        ++rows;
-        const int next = sy + 1 < h ? int(qint64(sy + 1) * out.height() / h) : out.height();
-        if (next == outRow) continue;
-        uchar* line = picture.scanLine(outRow);
-        const int channels = alpha ? 4 : 3;
-        for (int ox = 0; ox < out.width(); ++ox) {
-            const double n = double(std::max(1, perColumn[size_t(ox)] * rows));
-            double* sum = &sums[size_t(ox) * 4];
+    }
+
+    // Ends the picture's row y, writing a row of the result once its rows are in.
+    void endRow(int y)
+    {
+        ++m_rows;
+        const int height = m_picture.height();
+        const int next = y + 1 < m_region.bottom() + 1
+                             ? int(qint64(y + 1 - m_region.y()) * height / m_region.height())
+                             : height;
+        if (next == m_outRow) return;
+        uchar* line = m_picture.scanLine(m_outRow);
+        const int channels = m_alpha ? 4 : 3;
+        for (int ox = 0; ox < m_picture.width(); ++ox) {
+            const double n = double(std::max(1, m_perColumn[size_t(ox)] * m_rows));
+            double* sum = &m_sums[size_t(ox) * 4];
             for (int c = 0; c < channels; ++c)
                 line[ox * channels + c] =
                     uchar(std::lround(std::clamp(sum[c] / n, 0.0, 1.0) * 255));
             std::fill(sum, sum + 4, 0.0);
         }
-        rows = 0;
-        outRow = next;
+        m_rows = 0;
+        m_outRow = next;
     }
+
+    QImage take() { return std::move(m_picture); }
+
+  private:
+    QRect m_region;
+    bool m_alpha;
+    QImage m_picture;
+    std::vector<int> m_column;
+    std::vector<int> m_perColumn;
+    std::vector<double> m_sums;
+    int m_rows = 0;
+    int m_outRow = 0;
+};
+
+// The size that fits side × side, never enlarged.
+QSize fitted(QSize size, int side)
+{
+    return std::max(size.width(), size.height()) > side ? formats::reducedSize(size, side) : size;
+}
+
+// A primary picture that is a grid a reduced read decodes one tile after
+// another: as libheif pastes them, with no alpha picture beside it.
+struct Tiled {
+    Grid grid;
+    Placement placed;
+};
+
+std::optional<Tiled> tiledOf(QIODevice& file, const Primary& p)
+{
+    if (heif_image_handle_has_alpha_channel(p.handle.get())) return std::nullopt;
+    const quint32 id = p.layout.primary;
+    std::optional<Grid> grid = gridOf(file, p.layout, id);
+    if (!grid) return std::nullopt;
+    std::optional<Placement> placed = placementOf(p.layout, id, grid->size);
+    if (!placed) return std::nullopt;
+    return Tiled{std::move(*grid), *placed};
+}
+
+// The grid reduced to fit side × side, its tiles decoded a row at a time,
+// each through a handle of its own: memory goes to a row of tiles and the
+// result, never to the whole picture. The grid's cut, turn and mirroring
+// are applied to the result.
+QImage reducedFromTiles(const Primary& p, const Tiled& tiled, int side)
+{
+    const Grid& grid = tiled.grid;
+    const QRect region = tiled.placed.region;
+    const bool turned = qFuzzyIsNull(tiled.placed.turn.m11());
+    const QSize shown = fitted(tiled.placed.size, side);
+    Reduction reduction(region, turned ? shown.transposed() : shown, false);
+    if (!reduction.valid()) return {};
+    heif_context_set_maximum_image_size_limit(p.context.get(),
+                                              std::max(grid.tile.width(), grid.tile.height()) + 1);
+    const int tw = grid.tile.width();
+    const int th = grid.tile.height();
+    std::vector<Image> row(size_t(grid.columns));
+    std::vector<Planes> planes(size_t(grid.columns));
+    for (int r = 0; r < grid.rows; ++r) {
+        const int top = r * th;
+        const int from = std::max(top, region.top());
+        const int to = std::min(top + th, region.bottom() + 1);
+        if (from >= to) continue;
+        for (Image& tile : row)
+            tile.reset();
+        for (int c = 0; c < grid.columns; ++c) {
+            const int left = c * tw;
+            if (left + tw <= region.left() || left > region.right()) continue;
+            heif_image_handle* h = nullptr;
+            if (heif_context_get_image_handle(p.context.get(), grid.tiles.at(r * grid.columns + c),
+                                              &h)
+                        .code != heif_error_Ok ||
+                !h)
+                return {};
+            const Handle handle(h);
+            heif_image* decoded = nullptr;
+            const heif_error e = heif_decode_image(h, &decoded, heif_colorspace_undefined,
+                                                   heif_chroma_undefined, nullptr);
+            row[size_t(c)].reset(decoded);
+            if (e.code != heif_error_Ok || !decoded) return {};
+            planes[size_t(c)] = Planes::of(decoded, p.handle.get());
+            // The layout said what each tile decodes to: one that comes out
+            // otherwise is not the file it read.
+            if (planes[size_t(c)].size() != grid.tile) return {};
+        }
+        for (int y = from; y < to; ++y) {
+            for (int c = 0; c < grid.columns; ++c) {
+                if (!row[size_t(c)]) continue;
+                const int left = c * tw;
+                reduction.add(planes[size_t(c)], y - top, left, std::max(left, region.left()),
+                              std::min(left + tw, region.right() + 1));
+            }
+            reduction.endRow(y);
+        }
+    }
+    QImage picture = reduction.take();
+    if (!tiled.placed.turn.isIdentity()) picture = picture.transformed(tiled.placed.turn);
     return picture;
 }
 
-// The primary picture's own small picture with the longest side, if any;
-// one larger than a small picture is not taken for one.
-Handle ownThumbnail(const Primary& p)
+// The planar picture reduced to out.
+QImage reducedFromPlanes(const heif_image* image, heif_image_handle* handle, QSize out)
+{
+    const Planes planes = Planes::of(image, handle);
+    const QSize size = planes.size();
+    if (!size.isValid()) return {};
+    Reduction reduction(QRect(QPoint(0, 0), size), out, planes.alpha);
+    if (!reduction.valid()) return {};
+    for (int y = 0; y < size.height(); ++y) {
+        reduction.add(planes, y, 0, 0, size.width());
+        reduction.endRow(y);
+    }
+    return reduction.take();
+}
+
+// The primary picture's own small picture with the longest side, as it
+// decodes, if any; one larger than a small picture is not taken for one.
+Handle ownThumbnail(QIODevice& file, const Primary& p, Decoded* size)
 {
     constexpr quint64 kMostThumbnailPixels = quint64(4) << 20;
     const int count = heif_image_handle_get_number_of_thumbnails(p.handle.get());
@@ -361,17 +568,18 @@ Handle ownThumbnail(const Primary& p)
     std::vector<heif_item_id> ids(size_t(std::min(count, 16)));
     heif_image_handle_get_list_of_thumbnail_IDs(p.handle.get(), ids.data(), int(ids.size()));
     Handle best;
-    int bestSide = 0;
     for (const heif_item_id id : ids) {
         heif_image_handle* h = nullptr;
         if (heif_image_handle_get_thumbnail(p.handle.get(), id, &h).code != heif_error_Ok || !h)
             continue;
         Handle thumb(h);
-        const int w = heif_image_handle_get_width(h);
-        const int ht = heif_image_handle_get_height(h);
-        if (w <= 0 || ht <= 0 || quint64(w) * quint64(ht) > kMostThumbnailPixels) continue;
-        if (std::max(w, ht) > bestSide) {
-            bestSide = std::max(w, ht);
+        const Decoded decoded = decodedOf(file, p, h, id);
+        const QSize s = decoded.size;
+        if (s.isEmpty() || quint64(s.width()) * quint64(s.height()) > kMostThumbnailPixels)
+            continue;
+        if (!best ||
+            std::max(s.width(), s.height()) > std::max(size->size.width(), size->size.height())) {
+            *size = decoded;
             best = std::move(thumb);
         }
     }
@@ -384,49 +592,68 @@ QImage decode(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
-    return pictureOf(p.handle.get(), p.context.get(), true, p.source->size);
+    return pictureOf(p.handle.get(), p.context.get(),
+                     decodedOf(file, p, p.handle.get(), p.layout.primary), true, p.source->size);
 }
 
 QImage decodeReduced(QIODevice& file, int side)
 {
     if (side <= 0) return decode(file);
-    const Primary p = openPrimary(file);
+    const Primary p = openPrimary(file, true);
     if (!p.handle) return {};
-    // Planes as libheif gives them by its own choice (planar RGB from
-    // libheif 1.15, YCbCr from others): an interleaved picture and its
-    // copies cost twice as much at their peak.
-    const Image image = decodedImage(p.handle.get(), p.context.get(), true, p.source->size,
-                                     heif_colorspace_undefined, heif_chroma_undefined);
-    if (!image) return {};
-    const heif_channel first = heif_image_get_colorspace(image.get()) == heif_colorspace_RGB
-                                   ? heif_channel_G
-                                   : heif_channel_Y;
-    const QSize size(heif_image_get_width(image.get(), first),
-                     heif_image_get_height(image.get(), first));
-    if (size.width() <= 0 || size.height() <= 0) return {};
-    const QSize out =
-        std::max(size.width(), size.height()) > side ? formats::reducedSize(size, side) : size;
-    QImage picture = reducedFromPlanes(image.get(), p.handle.get(), out);
+    const Decoded decoded = decodedOf(file, p, p.handle.get(), p.layout.primary);
+    if (!decoded.size.isValid() ||
+        !formats::holdsPixels(decoded.size, p.source->size, kMostPixelsPerByte))
+        return {};
+    QImage picture;
+    if (const std::optional<Tiled> tiled = tiledOf(file, p)) {
+        picture = reducedFromTiles(p, *tiled, side);
+    } else {
+        // Planes as libheif gives them by its own choice (planar RGB from
+        // libheif 1.15, YCbCr from others): an interleaved picture and its
+        // copies cost twice as much at their peak.
+        const Image image =
+            decodedImage(p.handle.get(), p.context.get(), decoded, false, p.source->size,
+                         heif_colorspace_undefined, heif_chroma_undefined);
+        if (!image) return {};
+        const heif_channel first = heif_image_get_colorspace(image.get()) == heif_colorspace_RGB
+                                       ? heif_channel_G
+                                       : heif_channel_Y;
+        const QSize made(heif_image_get_width(image.get(), first),
+                         heif_image_get_height(image.get(), first));
+        if (made.width() <= 0 || made.height() <= 0) return {};
+        picture = reducedFromPlanes(image.get(), p.handle.get(), fitted(made, side));
+    }
     if (!picture.isNull()) tagProfile(picture, p.handle.get());
     return picture;
+}
+
+TileRow tileRow(QIODevice& file)
+{
+    const Primary p = openPrimary(file);
+    if (!p.handle) return {};
+    const std::optional<Tiled> tiled = tiledOf(file, p);
+    if (!tiled) return {};
+    return {tiled->grid.tile, tiled->grid.columns};
 }
 
 QSize thumbnailSize(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
-    const Handle thumb = ownThumbnail(p);
-    if (!thumb) return {};
-    return {heif_image_handle_get_width(thumb.get()), heif_image_handle_get_height(thumb.get())};
+    Decoded size;
+    const Handle thumb = ownThumbnail(file, p, &size);
+    return thumb ? size.size : QSize();
 }
 
 QImage thumbnail(QIODevice& file)
 {
     const Primary p = openPrimary(file);
     if (!p.handle) return {};
-    const Handle thumb = ownThumbnail(p);
+    Decoded size;
+    const Handle thumb = ownThumbnail(file, p, &size);
     if (!thumb) return {};
-    return pictureOf(thumb.get(), p.context.get(), true, p.source->size);
+    return pictureOf(thumb.get(), p.context.get(), size, true, p.source->size);
 }
 
 QByteArray exifBlock(QIODevice& file)

@@ -328,8 +328,14 @@ Result<PhotoAsset> probe(const QString& path)
         size = factsSize;
     else if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();
-    if (size.width() <= 0 || size.height() <= 0)
-        return Result<PhotoAsset>::failure(QStringLiteral("%1: not a readable image").arg(name));
+    if (size.width() <= 0 || size.height() <= 0) {
+        // A reader that cannot give the size a picture decodes to has the
+        // file check's reason for it, a HEIC grid of tiles it lacks, say.
+        const QString refusal = photo::fileRefusal(photo.sourcePath);
+        return Result<PhotoAsset>::failure(
+            refusal.isEmpty() ? QStringLiteral("%1: not a readable image").arg(name)
+                              : QStringLiteral("%1: not a readable image (%2)").arg(name, refusal));
+    }
     if (!formats::withinPixelBudget(size)) return tooLarge(name, size);
     if (!holdsItsPicture(file, format))
         return Result<PhotoAsset>::failure(

@@ -19,15 +19,26 @@ bool isHeif(const QByteArray& head);
 // reads the container's headers, never the picture data. They leave the
 // device's position anywhere.
 
-// Size of the primary picture as decoded (transforms applied); invalid on failure.
+// Size of the primary picture as it decodes (transforms applied), whatever
+// its size box declares; invalid when it would not decode.
 QSize pictureSize(QIODevice& file);
 
 // The primary picture, upright, tagged with its embedded ICC profile; null on failure.
 QImage decode(QIODevice& file);
 
 // The primary picture reduced to fit side × side, never enlarged, averaged
-// from libheif's planes a row at a time; null on failure.
+// from libheif's planes a row at a time; a grid's a row of its tiles at a
+// time. Null on failure.
 QImage decodeReduced(QIODevice& file, int side);
+
+// The tiles a reduced read decodes at once when the primary picture is a
+// grid it reads a row of tiles at a time: a tile's size and how many make a
+// row. None (no columns) when it decodes the whole picture at once.
+struct TileRow {
+    QSize tile;
+    int columns = 0;
+};
+TileRow tileRow(QIODevice& file);
 
 // The size of the largest small picture the file holds of its primary
 // picture, as decoded; invalid when it holds none.

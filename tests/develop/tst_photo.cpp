@@ -1,5 +1,6 @@
 #include "dngwriter.h"
 #include "formats.h"
+#include "heiffixtures.h"
 #include "imagebuffer.h"
 #include "memorylimit.h"
 #include "photofixtures.h"
@@ -786,6 +787,10 @@ class PhotoTest : public QObject
                        QByteArray::fromBase64("Qk14BAAAgD4AAAYFBwBR+PX3gCA+"
                                               "QAEAGAAAAQAYAEtLS0tLS0sAAAAAKEtLAAAAACgAAABAQD0="))
             << undecodable;
+        int heics = 0;
+        for (const auto& [kind, bytes] : test::forgedHeics())
+            QTest::newRow(kind) << written(QStringLiteral("forged%1.heic").arg(++heics), bytes)
+                                << undecodable;
         // Sound streams that leave part of the picture unwritten.
         test::DngShot lossless;
         lossless.losslessJpeg = true;

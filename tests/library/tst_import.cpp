@@ -3,12 +3,14 @@
 #include "dngwriter.h"
 #include "filesizelimit.h"
 #include "formats.h"
+#include "heiffixtures.h"
 #include "importjob.h"
 #include "memorylimit.h"
 #include "metadatajob.h"
 #include "paths.h"
 #include "photofixtures.h"
 #include "photoload.h"
+#include "projectsession.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -34,7 +36,6 @@
 #include <QObject>
 #include <QPainter>
 #include <QPair>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRandomGenerator>
@@ -43,7 +44,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSize>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -164,16 +164,39 @@ int longSide(const QImage& image)
 // of thumbnailSide (0: none); empty when heif-enc cannot be started.
 QByteArray heicOf(const QImage& picture, int thumbnailSide = 0)
 {
-    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-    if (encoder.isEmpty() || !programsCanStart) return {};
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("in.png"));
-    const QString heic = dir.filePath(QStringLiteral("out.heic"));
-    if (!picture.save(png)) return {};
-    QStringList arguments{QStringLiteral("-q"), QStringLiteral("90"), QStringLiteral("-o"), heic};
-    if (thumbnailSide > 0) arguments << QStringLiteral("-t") << QString::number(thumbnailSide);
-    arguments.append(png);
-    return QProcess::execute(encoder, arguments) == 0 ? test::readFile(heic) : QByteArray();
+    return test::heicFile(picture, thumbnailSide > 0 ? QStringList{QStringLiteral("-t"),
+                                                                   QString::number(thumbnailSide)}
+                                                     : QStringList());
+}
+
+// Where a quarter's mean colour in got differs from expected's by more than
+// most levels in a channel; empty when none does.
+QString quarterMismatch(const QImage& made, const QImage& drawn, double most)
+{
+    const QImage got = made.convertToFormat(QImage::Format_RGB32);
+    const QImage expected = drawn.convertToFormat(QImage::Format_RGB32);
+    for (int q = 0; q < 4; ++q) {
+        const QRect quarter((q % 2) * got.width() / 2, (q / 2) * got.height() / 2, got.width() / 2,
+                            got.height() / 2);
+        double sums[2][3] = {};
+        for (int y = quarter.top(); y <= quarter.bottom(); ++y)
+            for (int x = quarter.left(); x <= quarter.right(); ++x)
+                for (int i = 0; i < 2; ++i) {
+                    const QRgb c = (i == 0 ? got : expected).pixel(x, y);
+                    sums[i][0] += qRed(c);
+                    sums[i][1] += qGreen(c);
+                    sums[i][2] += qBlue(c);
+                }
+        const double n = double(quarter.width()) * quarter.height();
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(sums[0][c] - sums[1][c]) / n > most)
+                return QStringLiteral("quarter %1, channel %2: %3 against %4")
+                    .arg(q)
+                    .arg(c)
+                    .arg(sums[0][c] / n)
+                    .arg(sums[1][c] / n);
+    }
+    return {};
 }
 
 // The HEIC's size box of the picture of that size made to declare another.
@@ -968,14 +991,29 @@ class ImportTest : public QObject
             {"JPEG of 520 KB random data", QStringLiteral("random.jpg"),
              jpegDeclaring(huge, test::noise(520000))},
         };
+        // Progressive JPEGs, whose first scan gives the DC coefficients: of
+        // garbage, and of random data declaring 16000 x 16000.
+        QByteArray garbage = test::libjpegFile(drawnPicture(640, 480));
+        const test::JpegScan dcScan = test::jpegScan(garbage, 0);
+        garbage.replace(dcScan.data, dcScan.end - dcScan.data,
+                        test::noise(dcScan.end - dcScan.data));
+        files.append({"progressive JPEG whose first scan is garbage", QStringLiteral("garbage.jpg"),
+                      garbage});
+        QByteArray random = test::libjpegFile(drawnPicture(64, 48));
+        const test::JpegScan smallScan = test::jpegScan(random, 0);
+        random.replace(smallScan.data, smallScan.end - smallScan.data, test::noise(520000));
+        const qsizetype frame = random.indexOf("\xFF\xC2");
+        qToBigEndian<quint16>(quint16(huge.height()), random.data() + frame + 5);
+        qToBigEndian<quint16>(quint16(huge.width()), random.data() + frame + 7);
+        files.append(
+            {"progressive JPEG of 520 KB random data", QStringLiteral("progressive.jpg"), random});
         QByteArray webp;
         QBuffer buffer(&webp);
         buffer.open(QIODevice::WriteOnly);
         if (drawnPicture(90, 60).save(&buffer, "WEBP"))
             files.append({"WebP named as a JPEG", QStringLiteral("webp.jpg"), webp});
-        QByteArray heic = heicOf(drawnPicture(64, 48));
-        if (!heic.isEmpty() && setHeicSize(heic, {64, 48}, huge))
-            files.append({"HEIC of a few KB", QStringLiteral("small.heic"), heic});
+        for (const auto& [kind, bytes] : test::forgedHeics())
+            files.append({kind, QStringLiteral("forged.heic"), bytes});
         for (const char* door : {"import", "file check", "thumbnail", "edited thumbnail",
                                  "editor load", "export load"})
             for (const auto& [kind, name, bytes] : files)
@@ -1031,25 +1069,75 @@ class ImportTest : public QObject
     }
 
     // A HEIC whose size box declares another size than its picture has is
-    // shown as the picture it holds, never stretched to the declared shape.
+    // taken for the picture it holds at every door: shown so, never
+    // stretched to the declared shape, and recorded at the size it decodes to.
     void heicsShowThePictureTheyHold_data()
     {
         QTest::addColumn<QString>("door");
+        QTest::addColumn<QSize>("held");
+        QTest::addColumn<QSize>("declared");
         QTest::addColumn<QSize>("shown");
-        QTest::newRow("thumbnail") << QStringLiteral("thumbnail") << QSize(320, 240);
-        QTest::newRow("edited thumbnail") << QStringLiteral("edited thumbnail") << QSize(320, 240);
-        QTest::newRow("editor load") << QStringLiteral("editor load") << QSize(640, 480);
+        const QSize held(640, 480);
+        const QSize box(4000, 4000);
+        QTest::newRow("thumbnail") << QStringLiteral("thumbnail") << held << box << QSize(320, 240);
+        QTest::newRow("edited thumbnail")
+            << QStringLiteral("edited thumbnail") << held << box << QSize(320, 240);
+        QTest::newRow("editor load") << QStringLiteral("editor load") << held << box << held;
+        for (const char* door : {"import", "file check", "refresh", "relink"})
+            for (const QSize picture : {QSize(640, 480), QSize(64, 48)})
+                QTest::addRow("%s, %d x %d declaring 16000 x 16000", door, picture.width(),
+                              picture.height())
+                    << QString::fromLatin1(door) << picture << QSize(16000, 16000) << picture;
     }
     void heicsShowThePictureTheyHold()
     {
         QFETCH(QString, door);
+        QFETCH(QSize, held);
+        QFETCH(QSize, declared);
         QFETCH(QSize, shown);
-        QByteArray heic = heicOf(drawnPicture(640, 480));
+        QByteArray heic = heicOf(drawnPicture(held.width(), held.height()));
         if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
-        QVERIFY(setHeicSize(heic, {640, 480}, {4000, 4000}));
-        const QString file = path(QStringLiteral("squashed/%1/p.heic").arg(rowFolder()));
-        QVERIFY(test::writeFile(file, heic));
+        QVERIFY(setHeicSize(heic, held, declared));
+        const QString folder = path(QStringLiteral("squashed/%1").arg(rowFolder()));
+        const QString file = folder + QStringLiteral("/p.heic");
         QSize size;
+        if (door == QLatin1String("refresh") || door == QLatin1String("relink")) {
+            // Recorded from another picture, then read again from the file as it is now.
+            const QString before =
+                door == QLatin1String("relink") ? folder + QStringLiteral("/gone/p.heic") : file;
+            QVERIFY(test::writeFile(before, heicOf(drawnPicture(32, 32))));
+            auto made = ProjectSession::create(folder + QStringLiteral("/Trip.brevobook"),
+                                               QStringLiteral("Trip"), AlbumSpec{});
+            QVERIFY(made.ok());
+            ProjectSession& session = **made.value;
+            const Result<PhotoAsset> probed = scanner::probe(before);
+            QVERIFY(probed.ok());
+            QCOMPARE(session.addAssets({*probed.value}), 1);
+            const QString id = session.assets().first().id;
+            if (before != file) QVERIFY(QFile::remove(before));
+            QVERIFY(test::writeFile(file, heic));
+            if (door == QLatin1String("relink"))
+                QCOMPARE(session.relink({{id, file}}), 1);
+            else
+                QCOMPARE(session.refreshChangedFiles({id}), 1);
+            size = QSize(session.assets().first().width, session.assets().first().height);
+            QCOMPARE(size, shown);
+            return;
+        }
+        QVERIFY(test::writeFile(file, heic));
+        if (door == QLatin1String("import")) {
+            const Result<PhotoAsset> probed = scanner::probe(file);
+            QVERIFY2(probed.ok(), qPrintable(probed.status.message));
+            QCOMPARE(QSize(probed.value->width, probed.value->height), shown);
+            return;
+        }
+        if (door == QLatin1String("file check")) {
+            QCOMPARE(photo::fileRefusal(file), QString());
+            QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+            // The size every reader of the program trusts.
+            QCOMPARE(QImageReader(file).size(), shown);
+            return;
+        }
         if (door == QLatin1String("editor load")) {
             const Result<ImageBuffer> loaded = photo::load(file, 2048);
             QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
@@ -1065,6 +1153,69 @@ class ImportTest : public QObject
         QCOMPARE(size.width(), shown.width());
         QVERIFY2(qAbs(size.height() - shown.height()) <= 1,
                  qPrintable(QString::number(size.height())));
+    }
+
+    // A grid HEIC from a camera or phone is reduced a row of its tiles at a
+    // time, each tile decoded by itself: a thumbnail of a picture whose whole
+    // decode would not fit in the memory it is given, with the colours
+    // libheif's own whole decode gives, cut, turned and mirrored as the
+    // grid says.
+    void gridHeicsGetThumbnailsTileByTile_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("properties");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("plain") << QList<QByteArray>() << QSize(320, 240);
+        QTest::newRow("turned a quarter") << QList<QByteArray>{test::irotBox(1)} << QSize(240, 320);
+        QTest::newRow("turned half") << QList<QByteArray>{test::irotBox(2)} << QSize(320, 240);
+        QTest::newRow("cut, then mirrored and turned three quarters")
+            << QList<QByteArray>{test::clapBox({7000, 6000}, {8192, 6144}), test::imirBox(true),
+                                 test::irotBox(3)}
+            << QSize(274, 320);
+    }
+    void gridHeicsGetThumbnailsTileByTile()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        QFETCH(QList<QByteArray>, properties);
+        QFETCH(QSize, shown);
+        if (!programsCanStart) QSKIP("heif-enc cannot be started here");
+        // 16 x 12 tiles of 512 pixels, a picture of its own in each quarter
+        // repeated: 50 megapixels in a file of a few hundred kilobytes.
+        static const QList<test::HevcPicture> quarters = [] {
+            QList<test::HevcPicture> coded;
+            QRandomGenerator random(94);
+            for (const QColor colour : {QColor(200, 40, 40), QColor(40, 180, 60),
+                                        QColor(50, 60, 200), QColor(230, 220, 90)}) {
+                QImage tile(512, 512, QImage::Format_RGB32);
+                for (int y = 0; y < 512; ++y)
+                    for (int x = 0; x < 512; ++x) {
+                        const int grain = int(random.bounded(24)) - 12 + (x + y) % 16;
+                        tile.setPixel(x, y,
+                                      qRgb(std::clamp(colour.red() + grain, 0, 255),
+                                           std::clamp(colour.green() + grain, 0, 255),
+                                           std::clamp(colour.blue() + grain, 0, 255)));
+                    }
+                coded.append(test::hevcPicture(tile));
+            }
+            return coded;
+        }();
+        for (const test::HevcPicture& q : quarters)
+            if (q.isEmpty()) QSKIP("heif-enc cannot be started here");
+        const QByteArray heic = test::gridHeic(
+            {8192, 6144}, {512, 512}, 12, 16, quarters,
+            [](int r, int c) { return (r / 6) * 2 + c / 8; }, properties);
+        const QString file = path(QStringLiteral("grids/%1/p.heic").arg(rowFolder()));
+        QVERIFY(test::writeFile(file, heic));
+        QImage made;
+        QVERIFY(finishesInLittleMemory([&] { made = m_cache->thumbnail(file, 320, {}); }, 96));
+        QCOMPARE(made.size(), shown);
+
+        QImageReader whole(file);
+        const QImage full = whole.read();
+        QVERIFY(!full.isNull());
+        const QImage expected =
+            full.scaled(made.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QString mismatch = quarterMismatch(made, expected, 3);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // A HEIC with no small picture of its own gets a thumbnail all the same,
@@ -1103,28 +1254,8 @@ class ImportTest : public QObject
         // lossy coding and the scaling leave.
         const QImage expected =
             drawn.scaled(made.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QImage got = made.convertToFormat(QImage::Format_RGB32);
-        for (int q = 0; q < 4; ++q) {
-            const QRect quarter((q % 2) * got.width() / 2, (q / 2) * got.height() / 2,
-                                got.width() / 2, got.height() / 2);
-            double sums[2][3] = {};
-            for (int y = quarter.top(); y <= quarter.bottom(); ++y)
-                for (int x = quarter.left(); x <= quarter.right(); ++x)
-                    for (int i = 0; i < 2; ++i) {
-                        const QRgb c = (i == 0 ? got : expected).pixel(x, y);
-                        sums[i][0] += qRed(c);
-                        sums[i][1] += qGreen(c);
-                        sums[i][2] += qBlue(c);
-                    }
-            const double n = double(quarter.width()) * quarter.height();
-            for (int c = 0; c < 3; ++c)
-                QVERIFY2(std::abs(sums[0][c] - sums[1][c]) / n <= 4,
-                         qPrintable(QStringLiteral("quarter %1, channel %2: %3 against %4")
-                                        .arg(q)
-                                        .arg(c)
-                                        .arg(sums[0][c] / n)
-                                        .arg(sums[1][c] / n)));
-        }
+        const QString mismatch = quarterMismatch(made, expected, 4);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // A thumbnail that found too little memory is made when there is enough,
@@ -1135,12 +1266,10 @@ class ImportTest : public QObject
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("recipe");
-        QByteArray progressive;
-        QBuffer buffer(&progressive);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(true);
-        QVERIFY(writer.write(drawnPicture(6000, 4000)));
+        // Even its DC coefficients alone take some 30 MB.
+        const QByteArray progressive =
+            test::flatProgressiveJpeg({16000, 16000}, {qRgb(200, 60, 40), qRgb(40, 170, 80),
+                                                       qRgb(50, 80, 210), qRgb(230, 220, 120)});
         for (const auto& [kind, recipe] : {std::pair{"thumbnail", QByteArray()},
                                            std::pair{"edited thumbnail", recipeBytes(0.5)}}) {
             QTest::addRow("%s of a progressive JPEG", kind)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+#include <functional>
+
+// The size an HEVC still picture decodes to, read from its parameter sets:
+// a HEIF size box may declare any other.
+namespace brevo::hevc
+{
+
+// Up to size bytes of a picture's coded data from its offset at; fewer at its end.
+using DataReader = std::function<QByteArray(quint64 at, qint64 size)>;
+
+// The luma size, less the conformance window, of the pictures a HEIF item
+// decodes to: the parameter sets of its configuration record (an hvcC box's
+// body) followed by its data, NAL units of four-byte lengths, as libheif
+// hands them to its decoder. Invalid when no picture would decode, when the
+// pictures would have different sizes, or when the data cannot be walked.
+QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 dataSize);
+
+} // namespace brevo::hevc
