@@ -129,13 +129,34 @@ float* pixelAt(ImageBuffer& image, int x, int y)
     return image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 3;
 }
 
-// Fills the masked pixels of the region inside result and writes only them back.
+// Fills the masked pixels of the region inside result and writes only them
+// back. The region is filled in room, kept from stroke to stroke, or where it
+// lies when it is the whole picture: the fill writes only masked pixels.
 void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
-                std::uint32_t seed)
+                std::uint32_t seed, ImageBuffer& room)
 {
-    if (std::none_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; })) return;
+    const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
+    if (holes == 0) return;
     const int w = region.width(), h = region.height();
-    ImageBuffer roi(w, h);
+    // A region wholly masked has nothing to take from: the fill could only
+    // give it the grey of an open hole, at whatever size it ran.
+    if (static_cast<size_t>(holes) == mask.size()) {
+        const float grey = openHoleGrey();
+        parallelRows(h, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                std::fill_n(pixelAt(result, region.left, region.top + y),
+                            static_cast<size_t>(w) * 3, grey);
+        });
+        return;
+    }
+    if (w == result.width && h == result.height) {
+        fillRoi(result, mask, w, h, seed);
+        return;
+    }
+    ImageBuffer& roi = room;
+    roi.width = w;
+    roi.height = h;
+    roi.pixels.resize(static_cast<size_t>(w) * h * 3);
     parallelRows(h, [&](int first, int end) {
         for (int y = first; y < end; ++y)
             std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
@@ -143,11 +164,15 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     });
     fillRoi(roi, mask, w, h, seed);
     parallelRows(h, [&](int first, int end) {
-        for (int y = first; y < end; ++y)
+        for (int y = first; y < end; ++y) {
+            const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
+            const float* from = pixelAt(roi, 0, y);
+            float* to = pixelAt(result, region.left, region.top + y);
             for (int x = 0; x < w; ++x)
-                if (mask[static_cast<size_t>(y) * w + x])
-                    std::copy_n(pixelAt(roi, x, y), 3,
-                                pixelAt(result, region.left + x, region.top + y));
+                if (m[x])
+                    for (int c = 0; c < 3; ++c)
+                        to[x * 3 + c] = from[x * 3 + c];
+        }
     });
 }
 
@@ -181,7 +206,7 @@ void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide)
 }
 
 void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
-                std::uint32_t seed)
+                std::uint32_t seed, ImageBuffer& room)
 {
     const Rect box = boxAround(path, disc, image.width, image.height);
     if (box.empty()) return;
@@ -202,31 +227,45 @@ void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double dis
                             b - a + 1, std::uint8_t(1));
         }
     }
-    fillRegion(image, region, mask, seed);
+    fillRegion(image, region, mask, seed, room);
 }
 
 // Sets every pixel within radius of a set pixel. Only set pixels next to an
 // unset one need their disc drawn: any pixel within reach of an inner one is
-// also within reach of the last set pixel on the way towards it.
+// also within reach of the last set pixel on the way towards it. Each disc is
+// drawn as runs of its rows.
 std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int h, int radius)
 {
     std::vector<std::uint8_t> out = raw;
-    const int r2 = radius * radius;
-    auto isSet = [&](int x, int y) { return raw[static_cast<size_t>(y) * w + x] != 0; };
+    // halfWidth[|dy|]: the largest |dx| with dx² + dy² <= radius².
+    std::vector<int> halfWidth(static_cast<size_t>(radius) + 1);
+    for (int dy = 0, dx = radius; dy <= radius; ++dy) {
+        while (dx * dx + dy * dy > radius * radius)
+            --dx;
+        halfWidth[static_cast<size_t>(dy)] = dx;
+    }
+    // Beyond the picture counts as set, so that its edge draws no disc.
+    const std::vector<std::uint8_t> allSet(static_cast<size_t>(w) + 2, 1);
+    std::vector<std::uint8_t> edge(static_cast<size_t>(w));
+    std::vector<std::uint8_t> row(static_cast<size_t>(w) + 2, 1);
     for (int y = 0; y < h; ++y) {
+        const std::uint8_t* here = raw.data() + static_cast<size_t>(y) * w;
+        const std::uint8_t* above = y > 0 ? here - w : allSet.data();
+        const std::uint8_t* below = y + 1 < h ? here + w : allSet.data();
+        std::copy_n(here, w, row.begin() + 1);
+        const std::uint8_t* r = row.data() + 1;
+        for (int x = 0; x < w; ++x)
+            edge[static_cast<size_t>(x)] = r[x] & ~(r[x - 1] & r[x + 1] & above[x] & below[x]);
         for (int x = 0; x < w; ++x) {
-            if (!isSet(x, y)) continue;
-            const bool edge = (x > 0 && !isSet(x - 1, y)) || (x + 1 < w && !isSet(x + 1, y)) ||
-                              (y > 0 && !isSet(x, y - 1)) || (y + 1 < h && !isSet(x, y + 1));
-            if (!edge) continue;
+            if (!edge[static_cast<size_t>(x)]) continue;
             for (int dy = -radius; dy <= radius; ++dy) {
                 const int yy = y + dy;
                 if (yy < 0 || yy >= h) continue;
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    const int xx = x + dx;
-                    if (xx >= 0 && xx < w && dx * dx + dy * dy <= r2)
-                        out[static_cast<size_t>(yy) * w + xx] = 1;
-                }
+                const int half = halfWidth[static_cast<size_t>(std::abs(dy))];
+                const int a = std::max(x - half, 0), b = std::min(x + half, w - 1);
+                std::fill(out.begin() + static_cast<std::ptrdiff_t>(yy) * w + a,
+                          out.begin() + static_cast<std::ptrdiff_t>(yy) * w + b + 1,
+                          std::uint8_t(1));
             }
         }
     }
@@ -259,7 +298,7 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
 }
 
 void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed)
+                       std::uint32_t seed, ImageBuffer& room)
 {
     const QImage& picture = mask.picture;
     const int pw = picture.width(), ph = picture.height();
@@ -273,16 +312,23 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
     for (int x = 0; x < rw; ++x)
         columns[static_cast<size_t>(x)] =
             std::min(static_cast<int>((region.left + x + 0.5) * pw / w), pw - 1);
+    // Neighbouring rows that sample the same row of the picture are copies.
     parallelRows(rh, [&](int first, int end) {
+        int last = -1;
         for (int y = first; y < end; ++y) {
             const int row = std::min(static_cast<int>((region.top + y + 0.5) * ph / h), ph - 1);
+            std::uint8_t* out = raw.data() + static_cast<size_t>(y) * rw;
+            if (row == last) {
+                std::copy_n(out - rw, rw, out);
+                continue;
+            }
+            last = row;
             const uchar* line = picture.constScanLine(row);
             for (int x = 0; x < rw; ++x)
-                raw[static_cast<size_t>(y) * rw + x] =
-                    line[columns[static_cast<size_t>(x)]] >= 128 ? 1 : 0;
+                out[x] = line[columns[static_cast<size_t>(x)]] >= 128 ? 1 : 0;
         }
     });
-    fillRegion(image, region, grown(raw, rw, rh, growth), seed);
+    fillRegion(image, region, grown(raw, rw, rh, growth), seed, room);
 }
 
 // One piece of a stroke's path, in pixels; a single point has no direction.
@@ -603,6 +649,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
     CloneRoom cloneRoom;
+    ImageBuffer removalRoom;
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
     for (qsizetype i = 0; i < count; ++i) {
         const HealStroke& stroke = strokes.at(i);
@@ -615,7 +662,8 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         // A mask picture, when there is one, replaces the points of a removal.
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
-            if (!mask.picture.isNull()) removeMaskPicture(result, mask, pad, growth, seed);
+            if (!mask.picture.isNull())
+                removeMaskPicture(result, mask, pad, growth, seed, removalRoom);
             cloneRoom.changed();
             continue;
         }
@@ -638,7 +686,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         // a continuous one.
         dabs::centres(stroke.points, source.width, source.height, std::max(brush / 6.0, 1.0), most,
                       path);
-        removePath(result, path, reach, seed);
+        removePath(result, path, reach, seed, removalRoom);
         cloneRoom.changed();
     }
     return result;
@@ -664,8 +712,7 @@ double retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPictu
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
             if (!mask.picture.isNull())
-                add(regionAround(boxOf(mask, pad, width, height), width, height),
-                    kRemovalPasses);
+                add(regionAround(boxOf(mask, pad, width, height), width, height), kRemovalPasses);
             continue;
         }
         if (stroke.points.isEmpty()) continue;
@@ -684,8 +731,17 @@ double retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPictu
     return area / (static_cast<double>(width) * height);
 }
 
+// Blends count floats of the rows upper and lower by t into out.
+BREVO_AVX2_CLONES void blendRows(const float* __restrict upper, const float* __restrict lower,
+                                 float* __restrict out, size_t count, float t)
+{
+    for (size_t k = 0; k < count; ++k)
+        out[k] = upper[k] + (lower[k] - upper[k]) * t;
+}
+
 // The picture brought to width × height by bilinear samples, the edge
-// repeated; each column's two sources and weight are worked out once.
+// repeated; each column's two sources and weight are worked out once, and each
+// source row is widened once for the output rows that share it.
 ImageBuffer enlarged(const ImageBuffer& small, int width, int height)
 {
     struct Tap {
@@ -712,21 +768,33 @@ ImageBuffer enlarged(const ImageBuffer& small, int width, int height)
     out.pixels.reserve(floats);
     memory::adviseHugePages(out.pixels.data(), floats * sizeof(float));
     out.pixels.resize(floats);
+    const size_t rowFloats = static_cast<size_t>(width) * 3;
     parallelRows(height, [&](int first, int end) {
+        // The source rows widened last, by index; -1 for none yet.
+        std::vector<float> wide[2] = {std::vector<float>(rowFloats), std::vector<float>(rowFloats)};
+        int widened[2] = {-1, -1};
+        const auto widen = [&](int row, std::vector<float>& into) {
+            const float* from = small.pixels.data() + static_cast<size_t>(row) * small.width * 3;
+            float* o = into.data();
+            for (const Tap& c : columns)
+                for (int k = 0; k < 3; ++k)
+                    *o++ = from[c.a * 3 + k] + (from[c.b * 3 + k] - from[c.a * 3 + k]) * c.t;
+        };
+        // The widened row of a source row, kept in whichever slot the other
+        // row of the pair does not use.
+        const auto wideRow = [&](int row, int keep) -> const float* {
+            for (int i = 0; i < 2; ++i)
+                if (widened[i] == row) return wide[i].data();
+            const int slot = widened[0] == keep ? 1 : 0;
+            widen(row, wide[slot]);
+            widened[slot] = row;
+            return wide[slot].data();
+        };
         for (int y = first; y < end; ++y) {
             const Tap& r = rows[static_cast<size_t>(y)];
-            const float* upper = small.pixels.data() + static_cast<size_t>(r.a) * small.width * 3;
-            const float* lower = small.pixels.data() + static_cast<size_t>(r.b) * small.width * 3;
-            float* o = pixelAt(out, 0, y);
-            for (const Tap& c : columns) {
-                for (int k = 0; k < 3; ++k) {
-                    const float top =
-                        upper[c.a * 3 + k] + (upper[c.b * 3 + k] - upper[c.a * 3 + k]) * c.t;
-                    const float bottom =
-                        lower[c.a * 3 + k] + (lower[c.b * 3 + k] - lower[c.a * 3 + k]) * c.t;
-                    *o++ = top + (bottom - top) * r.t;
-                }
-            }
+            const float* upper = wideRow(r.a, r.b);
+            const float* lower = wideRow(r.b, r.a);
+            blendRows(upper, lower, pixelAt(out, 0, y), rowFloats, r.t);
         }
     });
     return out;

@@ -34,4 +34,7 @@ bool transplant(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::
 // A mask whose length is not one byte per pixel leaves the image unchanged.
 void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed);
 
+// The linear grey that fill gives a hole with no unmasked pixel to take from.
+float openHoleGrey();
+
 } // namespace brevo::heal

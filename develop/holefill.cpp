@@ -350,6 +350,11 @@ int iterationsOf(size_t level)
 
 } // namespace
 
+float openHoleGrey()
+{
+    return srgbDecode(kOpenGrey);
+}
+
 void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed)
 {
     if (image.width < 1 || image.height < 1) return;
@@ -359,7 +364,7 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
     // A hole over the whole picture has no pixel to take from: every level
     // would end in the grey of an open hole, at the cost of a full synthesis.
     if (std::all_of(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; })) {
-        std::fill(image.pixels.begin(), image.pixels.end(), srgbDecode(kOpenGrey));
+        std::fill(image.pixels.begin(), image.pixels.end(), openHoleGrey());
         return;
     }
 
