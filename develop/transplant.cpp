@@ -25,30 +25,56 @@ struct Offset {
     int dx = 0, dy = 0;
 };
 
+// Pixel rectangle, inclusive; empty when left > right or top > bottom.
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return left > right || top > bottom; }
+};
+
+Box unite(const Box& a, const Box& b)
+{
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+// The picture as grey values, reduced by a whole factor, worked out over one
+// part of it: where a search reads, never the whole picture at full size.
 struct Plane {
-    int width = 0, height = 0;
-    std::vector<float> values; // one grey value a pixel
+    int width = 0, height = 0; // of the whole reduced picture
+    Box part;
+    int partWidth = 0;
+    std::vector<float> values; // one grey value a pixel of the part
     std::vector<std::uint8_t> blocked;
 
-    float at(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
+    size_t indexOf(int x, int y) const
+    {
+        return static_cast<size_t>(y - part.top) * partWidth + (x - part.left);
+    }
+    float at(int x, int y) const { return values[indexOf(x, y)]; }
     bool free(int x, int y) const
     {
-        return x >= 0 && y >= 0 && x < width && y < height &&
-               !blocked[static_cast<size_t>(y) * width + x];
+        return x >= part.left && y >= part.top && x <= part.right && y <= part.bottom &&
+               !blocked[indexOf(x, y)];
     }
 };
 
-// The picture as grey values, reduced by a whole factor; a reduced pixel is
-// blocked when any of its pixels is masked.
-Plane reduced(const ImageBuffer& image, const std::vector<std::uint8_t>& mask, int factor)
+// The plane of the picture reduced by factor over part (clipped to it); a
+// reduced pixel is blocked when any of its pixels is masked.
+Plane reduced(const ImageBuffer& image, const std::vector<std::uint8_t>& mask, int factor, Box part)
 {
     Plane p;
     p.width = std::max(image.width / factor, 1);
     p.height = std::max(image.height / factor, 1);
-    p.values.assign(static_cast<size_t>(p.width) * p.height, 0.0f);
+    p.part = {std::max(part.left, 0), std::max(part.top, 0), std::min(part.right, p.width - 1),
+              std::min(part.bottom, p.height - 1)};
+    if (p.part.empty()) return p;
+    p.partWidth = p.part.right - p.part.left + 1;
+    p.values.assign(static_cast<size_t>(p.partWidth) * (p.part.bottom - p.part.top + 1), 0.0f);
     p.blocked.assign(p.values.size(), 0);
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
+    for (int y = p.part.top; y <= p.part.bottom; ++y) {
+        for (int x = p.part.left; x <= p.part.right; ++x) {
             float sum = 0;
             int n = 0;
             bool masked = false;
@@ -61,7 +87,7 @@ Plane reduced(const ImageBuffer& image, const std::vector<std::uint8_t>& mask, i
                     ++n;
                 }
             }
-            const size_t o = static_cast<size_t>(y) * p.width + x;
+            const size_t o = p.indexOf(x, y);
             p.values[o] = n ? sum / static_cast<float>(n) : 0.0f;
             p.blocked[o] = masked ? 1 : 0;
         }
@@ -70,39 +96,60 @@ Plane reduced(const ImageBuffer& image, const std::vector<std::uint8_t>& mask, i
 }
 
 // The pixels within reach (a square) of a blocked one that are not blocked
-// themselves: the ring around the hole that a source must match.
+// themselves: the ring around the hole that a source must match. The square
+// is a window of counts of blocked pixels, run along each row, then down the
+// columns a row at a time.
 std::vector<int> ringOf(const Plane& p, int reach)
 {
-    std::vector<std::uint8_t> near(p.blocked.size(), 0);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            if (!p.blocked[static_cast<size_t>(y) * p.width + x]) continue;
-            for (int j = std::max(y - reach, 0); j <= std::min(y + reach, p.height - 1); ++j)
-                std::fill_n(near.begin() + static_cast<std::ptrdiff_t>(j) * p.width +
-                                std::max(x - reach, 0),
-                            std::min(x + reach, p.width - 1) - std::max(x - reach, 0) + 1,
-                            std::uint8_t(1));
-        }
+    const int w = p.partWidth, h = p.part.bottom - p.part.top + 1;
     std::vector<int> ring;
-    for (size_t i = 0; i < near.size(); ++i)
-        if (near[i] && !p.blocked[i]) ring.push_back(static_cast<int>(i));
+    if (p.part.empty()) return ring;
+    std::vector<std::uint8_t> across(p.blocked.size());
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* from = p.blocked.data() + static_cast<size_t>(y) * w;
+        std::uint8_t* to = across.data() + static_cast<size_t>(y) * w;
+        int inWindow = 0;
+        for (int x = 0; x < std::min(reach, w); ++x)
+            inWindow += from[x];
+        for (int x = 0; x < w; ++x) {
+            if (x + reach < w) inWindow += from[x + reach];
+            to[x] = inWindow > 0 ? 1 : 0;
+            if (x >= reach) inWindow -= from[x - reach];
+        }
+    }
+    std::vector<int> inWindow(static_cast<size_t>(w), 0);
+    const auto add = [&](int y, int sign) {
+        const std::uint8_t* row = across.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            inWindow[static_cast<size_t>(x)] += sign * row[x];
+    };
+    for (int y = 0; y < std::min(reach, h); ++y)
+        add(y, 1);
+    for (int y = 0; y < h; ++y) {
+        if (y + reach < h) add(y + reach, 1);
+        const std::uint8_t* blocked = p.blocked.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            if (inWindow[static_cast<size_t>(x)] > 0 && !blocked[x])
+                ring.push_back((p.part.top + y) * p.width + p.part.left + x);
+        if (y >= reach) add(y - reach, -1);
+    }
     return ring;
 }
 
 // How far the ring at the offset differs from the ring itself; infinite
 // when the hole or its ring would take pixels from the hole or beyond the
 // picture.
-double costAt(const Plane& p, const std::vector<int>& hole, const std::vector<int>& ring,
-              Offset d, double limit)
+double costAt(const Plane& p, const std::vector<int>& hole, const std::vector<int>& ring, Offset d,
+              double limit)
 {
     for (int i : hole)
         if (!p.free(i % p.width + d.dx, i / p.width + d.dy))
             return std::numeric_limits<double>::infinity();
     double sum = 0;
     for (int i : ring) {
-        const int x = i % p.width + d.dx, y = i / p.width + d.dy;
-        if (!p.free(x, y)) return std::numeric_limits<double>::infinity();
-        const double e = p.values[static_cast<size_t>(i)] - p.at(x, y);
+        const int x = i % p.width, y = i / p.width;
+        if (!p.free(x + d.dx, y + d.dy)) return std::numeric_limits<double>::infinity();
+        const double e = p.at(x, y) - p.at(x + d.dx, y + d.dy);
         sum += e * e;
         if (sum >= limit) return sum;
     }
@@ -114,32 +161,36 @@ struct Search {
     double cost = std::numeric_limits<double>::infinity();
 };
 
-void tryOffset(const Plane& p, const std::vector<int>& hole, const std::vector<int>& ring,
-               Offset d, Search& s)
+void tryOffset(const Plane& p, const std::vector<int>& hole, const std::vector<int>& ring, Offset d,
+               Search& s)
 {
     if (d.dx == 0 && d.dy == 0) return;
     const double c = costAt(p, hole, ring, d, s.cost);
     if (c < s.cost) s = {d, c};
 }
 
-// The hole's pixels of a plane.
+// The hole's pixels of a plane, as indices into the whole reduced picture.
 std::vector<int> holeOf(const Plane& p)
 {
     std::vector<int> hole;
-    for (size_t i = 0; i < p.blocked.size(); ++i)
-        if (p.blocked[i]) hole.push_back(static_cast<int>(i));
+    for (int y = p.part.top; y <= p.part.bottom; ++y)
+        for (int x = p.part.left; x <= p.part.right; ++x)
+            if (p.blocked[p.indexOf(x, y)]) hole.push_back(y * p.width + x);
     return hole;
 }
 
 // The offset whose place matches the hole's ring best: every offset of a
 // copy reduced until the hole spans about kSearchHoleSpan, on a grid whose
 // phase the seed picks, then refined around the best on copies twice as
-// large each time, up to full size.
-bool bestOffset(const ImageBuffer& image, const std::vector<std::uint8_t>& mask, int span,
-                std::uint32_t seed, Offset& found)
+// large each time, up to full size. A refinement reads only the hole, its
+// ring and the places within reach of the offset found, so only they are
+// reduced. holeBox bounds the masked pixels.
+bool bestOffset(const ImageBuffer& image, const std::vector<std::uint8_t>& mask, const Box& holeBox,
+                int span, std::uint32_t seed, Offset& found)
 {
     int factor = std::max(span / kSearchHoleSpan, 1);
-    Plane p = reduced(image, mask, factor);
+    constexpr int kWhole = std::numeric_limits<int>::max();
+    Plane p = reduced(image, mask, factor, {0, 0, kWhole, kWhole});
     std::vector<int> hole = holeOf(p);
     std::vector<int> ring = ringOf(p, std::max(span / factor / 6, 2));
     if (hole.empty() || ring.empty()) return false;
@@ -159,9 +210,15 @@ bool bestOffset(const ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         const int ratio = (factor + finer - 1) / finer;
         const Offset centre{s.best.dx * factor / finer, s.best.dy * factor / finer};
         factor = finer;
-        p = reduced(image, mask, factor);
+        const int reach = std::max(span / factor / 6, 2);
+        // The hole and its ring, and the places they are compared with.
+        const Box near{holeBox.left / factor - reach, holeBox.top / factor - reach,
+                       holeBox.right / factor + reach, holeBox.bottom / factor + reach};
+        const Box places{near.left + centre.dx - ratio, near.top + centre.dy - ratio,
+                         near.right + centre.dx + ratio, near.bottom + centre.dy + ratio};
+        p = reduced(image, mask, factor, unite(near, places));
         hole = holeOf(p);
-        ring = ringOf(p, std::max(span / factor / 6, 2));
+        ring = ringOf(p, reach);
         s = Search{};
         for (int dy = centre.dy - ratio; dy <= centre.dy + ratio; ++dy)
             for (int dx = centre.dx - ratio; dx <= centre.dx + ratio; ++dx)
@@ -190,7 +247,7 @@ bool transplant(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::
     if (maxX < 0) return true;
     const int span = std::max(maxX - minX, maxY - minY) + 1;
     Offset d;
-    if (!bestOffset(image, mask, span, seed, d)) return false;
+    if (!bestOffset(image, mask, {minX, minY, maxX, maxY}, span, seed, d)) return false;
 
     // The light of the hole's edge against that of the place it copies, from
     // small neighbourhoods of known pixels so that grain does not carry in.
@@ -267,7 +324,8 @@ bool transplant(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::
             }
     }
 
-    const std::vector<float> before = image.pixels;
+    // The place copied lies wholly outside the hole, so no pixel read here is
+    // one written here: the picture itself is the source.
     for (int y = minY; y <= maxY; ++y) {
         const int j = (y - minY) / step;
         const float fy = static_cast<float>(y - minY - j * step) / static_cast<float>(step);
@@ -281,7 +339,7 @@ bool transplant(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::
             const float* c01 = c00 + static_cast<size_t>(gw) * 3;
             const float* c11 = c01 + 3;
             const float* from =
-                before.data() + (static_cast<size_t>(y + d.dy) * w + (x + d.dx)) * 3;
+                image.pixels.data() + (static_cast<size_t>(y + d.dy) * w + (x + d.dx)) * 3;
             float* to = image.pixels.data() + o * 3;
             for (int c = 0; c < 3; ++c) {
                 const float top = c00[c] + (c10[c] - c00[c]) * fx;
