@@ -21,8 +21,8 @@
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "formats.h"
-#include "heal.h"
 #include "foundation.h"
+#include "heal.h"
 #include "machineload.h"
 #include "photoload.h"
 #include "render.h"
@@ -341,11 +341,25 @@ QByteArray whitePng(int side)
     return bytes;
 }
 
-// Removal strokes carrying mask pictures against the typical render: 128
-// strokes each with a 64 x 64 white picture at full size, and one stroke with
-// a 16384 x 16384 white picture at 256 px, with the growth of the peak memory.
+// A removal brushed along 40 points, about a sixth of the picture across.
+HealStroke brushedRemoval()
+{
+    HealStroke stroke;
+    stroke.radius = 0.02;
+    for (int i = 0; i < 40; ++i)
+        stroke.points.append(QPointF(0.3 + 0.004 * i, 0.4 + 0.002 * i));
+    return stroke;
+}
+
+// Removal strokes against the typical render, taken in turn in each of several
+// runs so that a busy moment hurts them alike, with medians and the median of
+// each run's ratios: 128 strokes each with a 64 x 64 white picture at full
+// size, and one brushed removal, each also as the healing alone; then one
+// stroke with a 16384 x 16384 white picture at 256 px, with the growth of the
+// peak memory.
 bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
 {
+    constexpr int kRemovalRuns = 7;
     const Result<ImageBuffer> photo = photo::load(dng, 0);
     if (!photo.ok()) return false;
     HealStroke huge;
@@ -355,27 +369,56 @@ bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
     const double before = resetPeakMegabytes();
     const double hugeSmall = renderMilliseconds(*photo.value, oneHuge, 256, 1);
     const double hugeGrowth = statusMegabytes("VmHWM") - before;
+    const double hugeMedian = medianMs(
+        kRemovalRuns, [&] { return develop::render(*photo.value, oneHuge, 256).width >= 1; });
     HealStroke small;
     small.maskPng = whitePng(64);
     DevelopSettings many = typical;
     for (int i = 0; i < 128; ++i)
         many.heal.append(small);
-    const double plain = renderMilliseconds(*photo.value, typical, 0);
-    const double manyFull = renderMilliseconds(*photo.value, many, 0, 1);
-    ImageBuffer healed;
-    const double healing = bestMs(
-        1, [&] { healed = ImageBuffer(); },
-        [&] {
-            healed = heal::apply(*photo.value, many.heal);
-            return healed.width >= 1;
-        });
-    if (std::min({hugeSmall, plain, manyFull, healing}) < 0) return false;
+    DevelopSettings brushed = typical;
+    brushed.heal = {brushedRemoval()};
+
+    // The last picture is let go before the next one is timed, out of its time.
+    ImageBuffer out;
+    const auto timed = [&](auto&& work) {
+        out = ImageBuffer();
+        QElapsedTimer timer;
+        timer.start();
+        out = work();
+        return out.width >= 1 ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1.0;
+    };
+    enum { Plain, Many, ManyHealing, Brushed, BrushedHealing, Kinds };
+    std::vector<double> times[Kinds], manyRatios, brushedRatios;
+    for (int run = 0; run < kRemovalRuns; ++run) {
+        const double t[Kinds] = {
+            timed([&] { return develop::render(*photo.value, typical, 0); }),
+            timed([&] { return develop::render(*photo.value, many, 0); }),
+            timed([&] { return heal::apply(*photo.value, many.heal); }),
+            timed([&] { return develop::render(*photo.value, brushed, 0); }),
+            timed([&] { return heal::apply(*photo.value, brushed.heal); }),
+        };
+        if (*std::min_element(t, t + Kinds) < 0) return false;
+        for (int k = 0; k < Kinds; ++k)
+            times[k].push_back(t[k]);
+        manyRatios.push_back(t[Many] / t[Plain]);
+        brushedRatios.push_back(t[Brushed] / t[Plain]);
+    }
+    if (std::min(hugeSmall, hugeMedian) < 0) return false;
+    std::printf("medians of %d runs, load average %s\n", kRemovalRuns, loadAverage().c_str());
+    std::printf("typical render %.0f ms\n", median(times[Plain]));
     std::printf("128 removal strokes with 64 x 64 mask pictures: %.0f ms (the healing alone %.0f "
-                "ms), typical %.0f ms, ratio %.2f (goal <= 2)\n",
-                manyFull, healing, plain, manyFull / plain);
-    std::printf("one removal stroke with a 16384 x 16384 mask picture (%lld KB) at 256 px: %.0f ms, "
-                "peak memory grew by %.0f MB\n",
-                static_cast<long long>(huge.maskPng.size() / 1024), hugeSmall, hugeGrowth);
+                "ms), ratio to typical %.2f, median of each run's ratio %.2f (goal <= 2)\n",
+                median(times[Many]), median(times[ManyHealing]),
+                median(times[Many]) / median(times[Plain]), median(manyRatios));
+    std::printf("one brushed removal: %.0f ms (the healing alone %.0f ms), ratio to typical %.2f, "
+                "median of each run's ratio %.2f\n",
+                median(times[Brushed]), median(times[BrushedHealing]),
+                median(times[Brushed]) / median(times[Plain]), median(brushedRatios));
+    std::printf("one removal stroke with a 16384 x 16384 mask picture (%lld KB) at 256 px: first "
+                "%.0f ms, median %.0f ms; peak memory grew by %.0f MB\n",
+                static_cast<long long>(huge.maskPng.size() / 1024), hugeSmall, hugeMedian,
+                hugeGrowth);
     return true;
 }
 
