@@ -219,6 +219,10 @@ class RenderTest : public QObject
     void removalCarriesTextureAndLightAcrossTheEdge();
     void removalsBeyondTheirWorkStillRemove_data();
     void removalsBeyondTheirWorkStillRemove();
+    void removalOverTheWholePictureIsTheOpenHolesGrey_data();
+    void removalOverTheWholePictureIsTheOpenHolesGrey();
+    void transplantFindsTheRepeatOfAPattern_data();
+    void transplantFindsTheRepeatOfAPattern();
     void maskPictureBoundsAreItsPaintedPixels_data();
     void maskPictureBoundsAreItsPaintedPixels();
     void strokesFollowOneAnother_data();
@@ -572,6 +576,75 @@ void RenderTest::removalsBeyondTheirWorkStillRemove()
         for (int x = 140; x < 180; ++x)
             brightest = std::max(brightest, at(out, x, y)[1]);
     QVERIFY2(brightest < 0.35f, qPrintable(QString::number(brightest)));
+}
+
+void RenderTest::removalOverTheWholePictureIsTheOpenHolesGrey_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("strokes");
+    QTest::newRow("filled at full size") << QSize(300, 200) << 1;
+    QTest::newRow("region reduced") << QSize(900, 600) << 1;
+    QTest::newRow("picture reduced for the work") << QSize(900, 600) << 128;
+}
+
+void RenderTest::removalOverTheWholePictureIsTheOpenHolesGrey()
+{
+    // A white mask picture leaves nothing to take texture from, however the
+    // region is filled.
+    QFETCH(QSize, size);
+    QFETCH(int, strokes);
+    HealStroke s;
+    s.maskPng = png(greyPicture(16, 16, 255));
+    const ImageBuffer out =
+        heal::apply(noise(size.width(), size.height()), QList<HealStroke>(strokes, s));
+    QCOMPARE(QSize(out.width, out.height), size);
+    const float grey = srgbDecode(0.5f);
+    QVERIFY(std::all_of(out.pixels.begin(), out.pixels.end(), [&](float v) { return v == grey; }));
+}
+
+void RenderTest::transplantFindsTheRepeatOfAPattern_data()
+{
+    QTest::addColumn<QRect>("hole");
+    QTest::addColumn<bool>("round");
+    // From one search at full size to two and three refinements.
+    QTest::newRow("small") << QRect(200, 150, 20, 16) << false;
+    QTest::newRow("refined once") << QRect(200, 150, 60, 50) << false;
+    QTest::newRow("refined twice") << QRect(150, 110, 110, 100) << false;
+    QTest::newRow("at the picture's edge") << QRect(0, 100, 40, 40) << false;
+    QTest::newRow("round") << QRect(240, 180, 100, 100) << true;
+    QTest::newRow("long and thin") << QRect(300, 40, 170, 30) << false;
+}
+
+void RenderTest::transplantFindsTheRepeatOfAPattern()
+{
+    // Noise repeating every 48 pixels: the place a period away matches the
+    // hole's surroundings exactly, and brings back the hole's own pixels but
+    // for the light correction. Any other place gives other noise.
+    QFETCH(QRect, hole);
+    QFETCH(bool, round);
+    constexpr int w = 480, h = 360, period = 48;
+    const ImageBuffer tile = noise(period, period);
+    ImageBuffer source(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            std::copy_n(at(tile, x % period, y % period), 3,
+                        source.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 3);
+    std::vector<std::uint8_t> mask(static_cast<size_t>(w) * h, 0);
+    const QPointF centre = QRectF(hole).center();
+    for (int y = hole.top(); y <= hole.bottom(); ++y)
+        for (int x = hole.left(); x <= hole.right(); ++x)
+            if (!round ||
+                std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) < hole.width() / 2.0)
+                mask[static_cast<size_t>(y) * w + x] = 1;
+    ImageBuffer out = source;
+    // Seed 3 puts the first search's grid on even offsets, a period's among them.
+    QVERIFY(heal::transplant(out, mask, 3));
+    double sum = 0;
+    int count = 0;
+    for (size_t i = 0; i < mask.size(); ++i)
+        for (int k = 0; mask[i] && k < 3; ++k, ++count)
+            sum += std::abs(out.pixels[i * 3 + k] - source.pixels[i * 3 + k]);
+    QVERIFY2(sum / count < 0.03, qPrintable(QString::number(sum / count)));
 }
 
 void RenderTest::seedFollowsPlaceInList()
