@@ -1,6 +1,14 @@
 #include "filewrites.h"
 
+#include <QFile>
 #include <QFileDevice>
+#include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brevo
 {
@@ -31,5 +39,92 @@ bool flushFully(QFileDevice& file)
     }
     return true;
 }
+
+namespace files
+{
+
+namespace
+{
+// The name still leads to the open file: nothing removed it meanwhile.
+bool stillNamed(int descriptor, const QByteArray& name)
+{
+    struct stat open, named;
+    if (::fstat(descriptor, &open) != 0 || open.st_nlink == 0) return false;
+    if (::lstat(name.constData(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int lockWaiting(int descriptor, int how)
+{
+    while (::flock(descriptor, how) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+constexpr int kNameTries = 16;
+} // namespace
+
+HeldTemporary::~HeldTemporary()
+{
+    close();
+}
+
+int HeldTemporary::create(const std::function<QString()>& nextName, int mode)
+{
+    close();
+    int error = EEXIST;
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const QString name = nextName();
+        const QByteArray encoded = QFile::encodeName(name);
+        // Only read: the lock's descriptor outlives the file's naming, and a
+        // descriptor open to write would close under the final name.
+        const int descriptor =
+            ::open(encoded.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor < 0) {
+            error = errno;
+            if (error == EEXIST) continue;
+            return error;
+        }
+        // A sweep holds the lock only to remove the file. Where the file system
+        // takes no locks, no sweep can take one either, and the write goes on.
+        const int locked = lockWaiting(descriptor, LOCK_EX);
+        if (locked == 0 && !stillNamed(descriptor, encoded)) {
+            ::close(descriptor);
+            continue;
+        }
+        m_path = name;
+        m_descriptor = descriptor;
+        return 0;
+    }
+    return error;
+}
+
+void HeldTemporary::close()
+{
+    if (m_descriptor >= 0) ::close(m_descriptor);
+    m_descriptor = -1;
+    m_path.clear();
+}
+
+bool removeUnheld(const QString& path, const QStringList& companions)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // No waiting on a pipe or a device that merely carries such a name.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    bool removed = false;
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && stillNamed(descriptor, name)) {
+        // While the lock is held, no write can take the file up again.
+        for (const QString& companion : companions)
+            ::unlink(QFile::encodeName(companion).constData());
+        removed = ::unlink(name.constData()) == 0;
+    }
+    ::close(descriptor);
+    return removed;
+}
+
+} // namespace files
 
 } // namespace brevo

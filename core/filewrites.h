@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <functional>
 
 class QFileDevice;
 
@@ -13,5 +16,42 @@ bool writeFully(QFileDevice& file, const QByteArray& data);
 // Writes out every buffered byte. QSaveFile::commit flushes too but does not
 // notice when that fails, and would commit a truncated file.
 bool flushFully(QFileDevice& file);
+
+namespace files
+{
+
+// A new file that a write fills before it takes its own name, locked for as
+// long as this object holds it: a sweep of what killed writes left behind, in
+// this process or in another copy of the program, passes it by. The lock goes
+// when it is closed or the process ends; the file stays for the writer to
+// rename or remove.
+class HeldTemporary
+{
+  public:
+    HeldTemporary() = default;
+    ~HeldTemporary();
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+    // Makes an empty file at nextName() and locks it; a name that is taken,
+    // or that a sweep removed before the lock was held, is given up for the
+    // next one. 0 or the errno of the failure. The writer opens path() to
+    // write, and closes it before the file takes its name, as a new file.
+    int create(const std::function<QString()>& nextName, int mode = 0644);
+    const QString& path() const { return m_path; }
+    void close();
+
+  private:
+    QString m_path;
+    int m_descriptor = -1;
+};
+
+// Removes path, a temporary file of one of the program's own writes, and
+// companions (files that live and go with it, such as a journal) unless a
+// write still holds it. Anything but a regular file is left alone, and so is
+// one whose lock cannot be taken for any reason. True when it was removed.
+bool removeUnheld(const QString& path, const QStringList& companions = {});
+
+} // namespace files
 
 } // namespace brevo

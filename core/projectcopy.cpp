@@ -1,6 +1,7 @@
 #include "detail/schema.h"
 #include "filecopy.h"
 #include "filenames.h"
+#include "filewrites.h"
 #include "projectfile.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <cstdio>
@@ -94,6 +96,42 @@ QString ProjectFile::copyTempPath(const QString& target)
     return info.absolutePath() + QLatin1Char('/') + copyTempName(info, newId().left(8));
 }
 
+Status ProjectFile::holdCopyTemp(const QString& target, files::HeldTemporary& temp)
+{
+    if (const int error = temp.create([&]() { return copyTempPath(target); }))
+        return Status::failure(
+            QStringLiteral("Could not write the copy: %1").arg(qt_error_string(error)));
+    return Status::success();
+}
+
+namespace
+{
+bool isMark(QStringView mark)
+{
+    return mark.size() == kCopyMarkLength && std::all_of(mark.begin(), mark.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
+// Removes, from folder, the copies among names that no write holds, with their
+// journals, and journals whose copy is gone. A journal lives only inside its
+// copy's transaction, so one without its copy was left by a write that ended.
+void removeCopies(const QDir& folder, const QStringList& names,
+                  const std::function<bool(QStringView)>& isCopy)
+{
+    for (const QString& name : names)
+        if (isCopy(name))
+            files::removeUnheld(folder.filePath(name),
+                                {folder.filePath(name + kJournalSuffix.toString())});
+    for (const QString& name : names) {
+        const QStringView copy = QStringView(name).chopped(kJournalSuffix.size());
+        if (name.endsWith(kJournalSuffix) && isCopy(copy) &&
+            !QFileInfo(folder.filePath(copy.toString())).exists())
+            QFile::remove(folder.filePath(name));
+    }
+}
+} // namespace
+
 void ProjectFile::removeLeftoverCopies(const QString& target)
 {
     const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
@@ -101,17 +139,34 @@ void ProjectFile::removeLeftoverCopies(const QString& target)
     const QString stem = copyTempName(info, QString(kCopyMarkLength, QLatin1Char('0')))
                              .chopped(kCopyMarkLength);
     const QDir folder(info.absolutePath());
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (!name.startsWith(stem)) continue;
-        QStringView mark = QStringView(name).mid(stem.size());
-        if (mark.endsWith(kJournalSuffix)) mark.chop(kJournalSuffix.size());
-        const bool hex = std::all_of(mark.begin(), mark.end(), [](QChar c) {
-            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-        });
-        if (mark.size() == kCopyMarkLength && hex) QFile::remove(folder.filePath(name));
-    }
+    removeCopies(
+        folder, folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+        [&](QStringView name) { return name.startsWith(stem) && isMark(name.mid(stem.size())); });
     removeLeftoverPhotoCopies(assetsDirFor(info.absoluteFilePath()));
+}
+
+void ProjectFile::removeLeftoverCopiesBeside(const QString& target)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
+    const QString kept = QLatin1Char('.') + info.suffix();
+    const QString tail = QStringLiteral(".tmp-");
+    const QDir folder(info.absolutePath());
+    removeCopies(folder, folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 [&](QStringView name) {
+                     if (name.size() <= tail.size() + kCopyMarkLength) return false;
+                     const QStringView mark = name.right(kCopyMarkLength);
+                     const QStringView rest = name.chopped(kCopyMarkLength);
+                     if (!isMark(mark) || !rest.endsWith(tail)) return false;
+                     const QStringView copied = rest.chopped(tail.size());
+                     // A name too long for the folder was cut and marked with its hash (fitName).
+                     constexpr qsizetype kHash = 12;
+                     const bool cut =
+                         copied.size() > kHash && copied.at(copied.size() - kHash - 1) == u'~' &&
+                         std::all_of(copied.end() - kHash, copied.end(), [](QChar c) {
+                             return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+                         });
+                     return copied.size() > kept.size() && (copied.endsWith(kept) || cut);
+                 });
 }
 
 void ProjectFile::removeLeftoverPhotoCopies(const QString& assetsFolder)
@@ -149,7 +204,11 @@ Status ProjectFile::cloneTo(const QString& target, const CloneOptions& options, 
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("Cannot create the folder %1.").arg(folder));
 
-    const QString temp = copyTempPath(target);
+    files::HeldTemporary held;
+    const Status made = holdCopyTemp(target, held);
+    if (!made.ok) return made;
+    // SQLite writes into an empty file as into a new one.
+    const QString temp = held.path();
     const Status written =
         m_database.exec(QStringLiteral("VACUUM INTO '%1'")
                             .arg(QString(temp).replace(QLatin1Char('\''), QStringLiteral("''"))));

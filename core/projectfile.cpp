@@ -84,14 +84,16 @@ Status ProjectFile::checkPath(const QString& path)
     return files::checkLengths(path, 512);
 }
 
-FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec)
+FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec,
+                               const files::HeldTemporary* into)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return FileResult::failure(QStringLiteral("A project needs a name."));
     if (!albumSpec.isValid())
         return FileResult::failure(QStringLiteral("The album dimensions or resolution are not valid."));
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+    const bool held = into && into->path() == path && QFileInfo(path).size() == 0;
+    if (!held && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
         return FileResult::failure(QStringLiteral("A file already exists at %1.").arg(path));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return FileResult::failure(QStringLiteral("Cannot create the folder for %1.").arg(path));

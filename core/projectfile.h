@@ -2,6 +2,7 @@
 
 #include "album.h"
 #include "database.h"
+#include "filewrites.h"
 #include "records.h"
 
 #include <QHash>
@@ -30,8 +31,10 @@ public:
     // Refuses, before anything is written, a path no project can have: a
     // name longer than its disk allows, or a path longer than SQLite opens.
     static Status checkPath(const QString& path);
+    // With into, the file is made in that empty file, which the caller holds.
     static Result<std::unique_ptr<ProjectFile>> create(const QString& path, const QString& name,
-                                                       const AlbumSpec& spec);
+                                                       const AlbumSpec& spec,
+                                                       const files::HeldTemporary* into = nullptr);
     static Result<std::unique_ptr<ProjectFile>> open(const QString& path);
 
     QString folder() const;
@@ -80,13 +83,20 @@ public:
     // Where a copy to target is written before it is moved into place, and
     // how a copy that failed there is taken away.
     static QString copyTempPath(const QString& target);
+    // Makes an empty file at a copyTempPath(target), held (files::HeldTemporary)
+    // while the copy is written there, so no sweep of leftovers takes it.
+    static Status holdCopyTemp(const QString& target, files::HeldTemporary& temp);
     static void discardCopy(const QString& temp);
     // Removes the copies to target, and their journals, that a write cut off
-    // (the program killed) left in its folder; a copy of target being written
-    // holds target's lock, so the caller holds it.
+    // (the program killed) left in its folder; a copy still being written, by
+    // this process or another, is held and stays.
     // Also removes, from target's assets folder, the photograph copies an
     // import or a copy of the project left half-written.
     static void removeLeftoverCopies(const QString& target);
+    // Removes every copy a write cut off left beside target, whatever file it
+    // was to become, passing by those still being written (held): for a folder
+    // the program alone writes in, such as the backups'.
+    static void removeLeftoverCopiesBeside(const QString& target);
     static void removeLeftoverPhotoCopies(const QString& assetsFolder);
     // Finishes a copy written at copyTempPath(target): adjusts it as options
     // say, its managed photographs found as locate() finds them, and moves it

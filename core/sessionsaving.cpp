@@ -484,8 +484,11 @@ Status ProjectSession::writeCopy(const QString& path, const ProjectFile::CloneOp
 {
     const Status checked = m_file->checkCopyTarget(path);
     if (!checked.ok) return checked;
-    const QString temp = ProjectFile::copyTempPath(path);
-    auto created = ProjectFile::create(temp, m_name, m_spec);
+    files::HeldTemporary held;
+    const Status made = ProjectFile::holdCopyTemp(path, held);
+    if (!made.ok) return made;
+    const QString temp = held.path();
+    auto created = ProjectFile::create(temp, m_name, m_spec, &held);
     if (!created.ok()) return created.status;
     std::unique_ptr<ProjectFile> file = std::move(*created.value);
     const QList<Album> documents = allDocuments();
@@ -563,6 +566,9 @@ Status ProjectSession::duplicateTo(const QString& path, const QString& name, int
 
 Status ProjectSession::backupTo(const QString& path)
 {
+    // Backups of every project share a folder, and another copy of the program
+    // may be writing one there: only copies no write holds go.
+    ProjectFile::removeLeftoverCopiesBeside(path);
     return copyTo(path, ProjectFile::CloneOptions{});
 }
 

@@ -202,6 +202,8 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
             const auto written = [&] {
                 if (writing.valid()) record(writing.get());
             };
+            // What an export killed part-way left in the folder goes with the next one.
+            files::removeLeftoverSaves(options.folder);
             readAhead(0);
             for (int i = 0; i < total; ++i) {
                 if (m_cancel) {
@@ -267,6 +269,7 @@ ExportOutcome PhotoExportJob::exportOne(const ExportItem& item, const ExportOpti
 {
     // Nothing is read for an export that cannot be written.
     if (std::optional<ExportOutcome> refused = refusal(options)) return *refused;
+    files::removeLeftoverSaves(options.folder);
     return writePhoto(item, options, developPhoto(item, options, readPhoto(item)));
 }
 

@@ -1,11 +1,14 @@
 #include "savenew.h"
 
 #include "filenames.h"
+#include "filewrites.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -129,14 +132,35 @@ class CheckedWrites : public QIODevice
     QString m_failure;
 };
 
+constexpr qsizetype kMarkLength = 8;
+constexpr QStringView kTail = u".tmp";
+
 // Hidden, in the target's folder so the final step is a rename on one file system;
 // cut to the folder's limit, so that every name that fits can be saved.
-QByteArray temporaryName(const QFileInfo& target)
+QString temporaryName(const QFileInfo& target)
 {
-    return QFile::encodeName(
-        target.absolutePath() + u'/' +
-        temporaryBeside(target.absolutePath(), target.fileName(), QStringLiteral("."),
-                        QStringLiteral(".") + newId().left(8) + QStringLiteral(".tmp")));
+    return target.absolutePath() + u'/' +
+           temporaryBeside(target.absolutePath(), target.fileName(), QStringLiteral("."),
+                           QLatin1Char('.') + newId().left(kMarkLength) + kTail.toString());
+}
+
+// Holds a new temporary file for target, locked against sweeps; 0 or an errno.
+int holdTemporary(const QFileInfo& target, HeldTemporary& temp)
+{
+    return temp.create([&]() { return temporaryName(target); });
+}
+
+// ".", a name, ".", 8 small hexadecimal characters, ".tmp": temporaryName's form.
+bool isTemporaryName(QStringView name)
+{
+    if (!name.startsWith(u'.') || !name.endsWith(kTail)) return false;
+    const QStringView rest = name.chopped(kTail.size());
+    if (rest.size() < kMarkLength + 3) return false;
+    const QStringView mark = rest.right(kMarkLength);
+    return rest.at(rest.size() - kMarkLength - 1) == u'.' &&
+           std::all_of(mark.begin(), mark.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
 }
 
 // Gives the whole temporary file the target's name; 0 or an errno. The
@@ -158,15 +182,41 @@ Status writeFailure(const QString& name, int error)
 
 } // namespace
 
+QString temporaryPathFor(const QString& path)
+{
+    return temporaryName(QFileInfo(path));
+}
+
+int takeName(const QString& temp, const QString& target, CommitBy commit)
+{
+    const int error = commitTemporary(QFile::encodeName(temp), QFile::encodeName(target), commit);
+    if (error == 0) syncFolder(QFileInfo(target).absolutePath());
+    return error;
+}
+
+void removeLeftoverSaves(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (isTemporaryName(name)) removeUnheld(dir.filePath(name));
+}
+
 Status saveNewWith(const QString& path, const std::function<QString(QIODevice&)>& write,
                    CommitBy commit)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
-    const QByteArray temp = temporaryName(info);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) // even EEXIST: only our own random temporary name was taken
-        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(errno)));
+    HeldTemporary held;
+    if (const int error = holdTemporary(info, held)) // even EEXIST: only our own random names
+        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(error)));
+    const QByteArray temp = QFile::encodeName(held.path());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(error)));
+    }
     QString failure;
     {
         QFile file;
@@ -195,12 +245,15 @@ Status saveNew(const QString& path, const QByteArray& bytes, CommitBy commit)
     const QFileInfo info(path);
     const QString name = info.fileName();
     const auto failed = [&name](int error) { return writeFailure(name, error); };
-    const QByteArray temp = temporaryName(info);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) // even EEXIST: only our own random temporary name was taken
-        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(errno)));
-    int error = writeAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0) error = errno;
+    // One file at a time comes this way: each looks for what killed ones left.
+    removeLeftoverSaves(info.absolutePath());
+    HeldTemporary held;
+    if (const int error = holdTemporary(info, held)) // even EEXIST: only our own random names
+        return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(error)));
+    const QByteArray temp = QFile::encodeName(held.path());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : writeAll(fd, bytes);
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(temp.constData());
         return failed(error);

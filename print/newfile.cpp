@@ -1,10 +1,12 @@
 #include "detail/newfile.h"
 
-#include "filenames.h"
 #include "filewrites.h"
+#include "savenew.h"
 
-#include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace brevo
 {
@@ -21,22 +23,25 @@ qint64 NewFile::Sink::writeData(const char* data, qint64 length)
     return length;
 }
 
-NewFile::NewFile(const QString& path)
-    : m_path(path),
-      // Hidden and in the same folder, so that the final rename stays on one disk;
-      // no longer than the folder allows, so that every name that fits is written.
-      m_temp(QFileInfo(path).dir().filePath(
-          files::temporaryBeside(QFileInfo(path).absolutePath(), QFileInfo(path).fileName(),
-                                 QStringLiteral("."), QStringLiteral(".XXXXXX"))))
-{
-}
+NewFile::NewFile(const QString& path) : m_path(path) {}
 
-NewFile::~NewFile() = default;
+NewFile::~NewFile()
+{
+    m_temp.close();
+    if (!m_held.path().isEmpty()) QFile::remove(m_held.path());
+}
 
 bool NewFile::open()
 {
     if (QFileInfo::exists(m_path)) return fail(QStringLiteral("the file already exists"));
-    if (!m_temp.open()) return fail(m_temp.errorString());
+    files::removeLeftoverSaves(QFileInfo(m_path).absolutePath());
+    // Hidden and in the same folder, so that the final rename stays on one disk;
+    // no longer than the folder allows, so that every name that fits is written.
+    if (const int error = m_held.create([this]() { return files::temporaryPathFor(m_path); }))
+        return fail(qt_error_string(error));
+    m_temp.setFileName(m_held.path());
+    if (!m_temp.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return fail(m_temp.errorString());
     m_sink.open(QIODevice::WriteOnly);
     return true;
 }
@@ -72,14 +77,16 @@ bool NewFile::commit()
     if (m_temp.size() != m_sink.written)
         return fail(QStringLiteral("only %1 of %2 bytes reached the disk")
                         .arg(QString::number(m_temp.size()), QString::number(m_sink.written)));
-    // Readable as any new file, not only by its owner as a temporary file is.
-    m_temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                          QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    // QTemporaryFile::rename never replaces a file and never falls back to a
-    // copy, unlike QSaveFile's commit and QFile::rename. A temporary file not
-    // renamed goes with this object; a renamed one is the export's and stays.
-    if (!m_temp.rename(m_path)) return fail(m_temp.errorString());
-    m_temp.setAutoRemove(false);
+    if (::fsync(m_temp.handle()) != 0) return fail(qt_error_string(errno));
+    // Closed before it takes its name: nothing is written under the final name.
+    m_temp.close();
+    if (m_temp.error() != QFileDevice::NoError) return fail(m_temp.errorString());
+    // Never replaces a file and never falls back to a copy, unlike QSaveFile's
+    // commit and QFile::rename. The temporary file is gone either way, and
+    // held until then.
+    const int error = files::takeName(m_held.path(), m_path);
+    m_held.close();
+    if (error != 0) return fail(qt_error_string(error));
     return true;
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "filewrites.h"
+
+#include <QFile>
 #include <QIODevice>
 #include <QString>
-#include <QTemporaryFile>
 
 namespace brevo
 {
 
 // A file written under a temporary name beside its path and given that name
 // only when every byte is on the disk; it never replaces a file. Whatever is
-// not committed is removed when the object goes.
+// not committed is removed when the object goes. The temporary name is
+// saveNew's, held the same way, and what a killed write left in the folder is
+// removed when the next file is opened there.
 class NewFile
 {
   public:
@@ -56,7 +60,8 @@ class NewFile
     bool fail(const QString& reason);
 
     QString m_path;
-    QTemporaryFile m_temp;
+    files::HeldTemporary m_held;
+    QFile m_temp;
     Sink m_sink{m_temp};
     QString m_error;
 };

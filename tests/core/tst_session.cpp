@@ -1,5 +1,6 @@
 #include "paths.h"
 #include "projectsession.h"
+#include "runningwrite.h"
 #include "storagefaults.h"
 #include "testsupport.h"
 #include "undostack.h"
@@ -1280,6 +1281,96 @@ class TestSession : public QObject
             photosExpected.sort();
             QCOMPARE(photosLeft, photosExpected);
         }
+    }
+
+    // The copy a Save As, Duplicate or Back Up was writing when the program
+    // was killed goes at the next open, Save As or Duplicate of that project,
+    // or at the next Back Up into the backups' folder; look-alikes stay, and so
+    // does a copy that a write still running holds, here or in another process.
+    void leftoverCopiesGoUnlessAWriteStillHoldsThem_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("holder");
+        for (const char* moment : {"open", "save as", "duplicate", "back up"})
+            for (const char* holder : {"nobody", "this process", "another process"})
+                QTest::addRow("%s: running copy held by %s", moment, holder)
+                    << QString::fromLatin1(moment) << QString::fromLatin1(holder);
+    }
+    void leftoverCopiesGoUnlessAWriteStillHoldsThem()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QString, holder);
+        const bool backup = moment == QLatin1String("back up");
+        Session other = create(QStringLiteral("Other"));
+        const QString folder = path(QStringLiteral("held-%1").arg(m_projects));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + (backup ? QStringLiteral("/Trip 20250102-120000.brevobook")
+                                              : QStringLiteral("/Trip.brevobook"));
+        if (moment == QLatin1String("open")) {
+            QVERIFY(other->saveAs(file).ok);
+            other.reset();
+        }
+        // Cut off: a copy to this file and its journal, and for backups those of
+        // other backups sharing the folder, a long name's among them.
+        QStringList cut{ProjectFile::copyTempPath(file)};
+        if (backup)
+            cut << ProjectFile::copyTempPath(folder +
+                                             QStringLiteral("/Trip 20250101-090000.brevobook"))
+                << ProjectFile::copyTempPath(
+                       folder + QStringLiteral("/Away 20250101-090000 rescued.brevobook"))
+                << ProjectFile::copyTempPath(folder + QLatin1Char('/') +
+                                             QString(240, QLatin1Char('n')) +
+                                             QStringLiteral(" 20250101-090000.brevobook"));
+        for (const QString& copy : std::as_const(cut)) {
+            QVERIFY(test::writeFile(copy, "half a copy"));
+            QVERIFY(test::writeFile(copy + QStringLiteral("-journal"), "its journal"));
+        }
+        const QString lone = ProjectFile::copyTempPath(file) + QStringLiteral("-journal");
+        QVERIFY(test::writeFile(lone, "a lone journal"));
+        const QString mark = QFileInfo(cut.first()).fileName().right(8);
+        QStringList kept = {
+            QStringLiteral("notes.txt"),
+            QStringLiteral("Trip.txt.tmp-") + mark,
+            QStringLiteral(".brevobook.tmp-") + mark,
+            QStringLiteral("Trip.brevobook.tmp-0123ABCD"),
+            QStringLiteral("Trip.brevobook.tmp-0123abc"),
+            QStringLiteral("Trip.brevobook.tmp-0123abcd-notes"),
+        };
+        // The copy a write still running holds, with the journal it is using.
+        const QString running = ProjectFile::copyTempPath(file);
+        const test::RunningWrite write(holder, running);
+        QVERIFY(write.ready());
+        if (write.held())
+            kept << QFileInfo(running).fileName();
+        else
+            cut << running;
+        QVERIFY(test::writeFile(running + QStringLiteral("-journal"), "its journal"));
+        if (write.held()) kept << QFileInfo(running).fileName() + QStringLiteral("-journal");
+        for (const QString& keep : std::as_const(kept))
+            if (!QFileInfo::exists(folder + QLatin1Char('/') + keep))
+                QVERIFY(test::writeFile(folder + QLatin1Char('/') + keep, "someone else's"));
+
+        Status done;
+        Session s;
+        if (moment == QLatin1String("open")) {
+            auto opened = ProjectSession::open(file);
+            done = opened.status;
+            if (opened.ok()) s = std::move(*opened.value);
+        } else if (moment == QLatin1String("save as")) {
+            done = other->saveAs(file);
+        } else if (moment == QLatin1String("duplicate")) {
+            done = other->duplicateTo(file, QStringLiteral("Twin"));
+        } else {
+            done = other->backupTo(file);
+        }
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QStringList expected = kept;
+        expected.append(QFileInfo(file).fileName());
+        expected.sort();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QFileInfo(ProjectLock::pathFor(file)).fileName());
+        left.sort();
+        QCOMPARE(left, expected);
     }
 
     void aProjectIsOpenInOneSessionAtATime()

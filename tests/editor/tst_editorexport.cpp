@@ -1,12 +1,15 @@
 #include "catalog.h"
 #include "editorcontroller.h"
+#include "filesizelimit.h"
+#include "maskcontroller.h"
 #include "photoexportjob.h"
 #include "photolistmodel.h"
 #include "projectrig.h"
 #include "projectsession.h"
-#include "filesizelimit.h"
-#include "maskcontroller.h"
+#include "runningwrite.h"
+#include "savenew.h"
 #include "startsprograms.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -558,6 +561,80 @@ class TestEditorExport : public QObject
         const ExportOutcome again = PhotoExportJob::exportOne(item, options);
         QVERIFY2(again.path, qPrintable(again.error));
         QCOMPARE(*again.path, QDir(out).filePath(QStringLiteral("a.") + extension));
+    }
+
+    // What a write killed part-way left in a folder goes with the next export
+    // or saved file there; look-alikes stay, and so does the temporary file
+    // of a write still running, here or in another process.
+    void leftoversGoWithTheNextWriteThere_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("holder");
+        for (const char* write :
+             {"photo export, a run", "photo export, one photograph", "a file saved whole"})
+            for (const char* holder : {"nobody", "this process", "another process"})
+                QTest::addRow("%s: running write held by %s", write, holder)
+                    << QString::fromLatin1(write) << QString::fromLatin1(holder);
+    }
+    void leftoversGoWithTheNextWriteThere()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, holder);
+        const NoiseExport fixture;
+        QVERIFY(fixture.ready());
+        const QString& out = fixture.out;
+        const QDir folder(out);
+        const QStringList cut{
+            files::temporaryPathFor(folder.filePath(QStringLiteral("p080.jpg"))),
+            files::temporaryPathFor(folder.filePath(QStringLiteral("p081.tif"))),
+            files::temporaryPathFor(
+                folder.filePath(QString(250, QLatin1Char('n')) + QStringLiteral(".png"))),
+        };
+        for (const QString& file : cut)
+            QVERIFY(test::writeFile(file, "half a picture"));
+        const QString mark = QFileInfo(cut.first()).fileName().chopped(4).right(8);
+        QStringList kept = {
+            QStringLiteral("notes.txt"),
+            QStringLiteral(".p080.jpg.0123ABCD.tmp"),
+            QStringLiteral(".p080.jpg.0123abc.tmp"),
+            QStringLiteral(".p080.jpg-%1.tmp").arg(mark),
+            QStringLiteral("p080.jpg.%1.tmp").arg(mark),
+            QStringLiteral(".p080.jpg.%1.tmp.bak").arg(mark),
+            QStringLiteral(".%1.tmp").arg(mark),
+        };
+        for (const QString& keep : std::as_const(kept))
+            QVERIFY(test::writeFile(folder.filePath(keep), "someone else's"));
+        const QString runningPath =
+            files::temporaryPathFor(folder.filePath(QStringLiteral("p082.jpg")));
+        const test::RunningWrite running(holder, runningPath);
+        QVERIFY(running.ready());
+        if (running.held()) kept << QFileInfo(runningPath).fileName();
+
+        const ExportItem item{fixture.source, QStringLiteral("a"), {}, 0};
+        const ExportOptions options = optionsFor(out);
+        QString made;
+        if (write == QLatin1String("photo export, a run")) {
+            PhotoExportJob job;
+            QSignalSpy finished(&job, &PhotoExportJob::finished);
+            job.start({item}, options);
+            QVERIFY(finished.wait(20000));
+            const ExportSummary summary = finished.first().first().value<ExportSummary>();
+            QCOMPARE(summary.files.size(), 1);
+            made = summary.files.first();
+        } else if (write == QLatin1String("photo export, one photograph")) {
+            const ExportOutcome outcome = PhotoExportJob::exportOne(item, options);
+            QVERIFY2(outcome.path, qPrintable(outcome.error));
+            made = *outcome.path;
+        } else {
+            made = folder.filePath(QStringLiteral("a-cutout.png"));
+            QVERIFY(files::saveNew(made, "a cutout").ok);
+        }
+        QStringList expected = kept;
+        expected << QFileInfo(made).fileName();
+        expected.sort();
+        QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, expected);
     }
 
     void sizeAndTurn_data()

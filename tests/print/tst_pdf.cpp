@@ -1,6 +1,9 @@
 #include "detail/pdfwriter.h"
 #include "filesizelimit.h"
+#include "runningwrite.h"
+#include "savenew.h"
 #include "startsprograms.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QImage>
 #include <QList>
@@ -22,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+
+#include <memory>
 
 using namespace brevo;
 
@@ -187,6 +193,42 @@ class TstPdf : public QObject
                  QStringLiteral("there.pdf already exists."));
         QCOMPARE(readAll(path), QByteArray("keep"));
         QVERIFY(QFile::remove(path));
+    }
+
+    // What an album or print export killed part-way left in its folder goes
+    // with the next file written there; look-alikes stay, and so does the
+    // temporary file of a write still running, here or in another process.
+    void leftoversGoWithTheNextFileThere_data()
+    {
+        QTest::addColumn<QString>("holder");
+        for (const char* holder : {"nobody", "this process", "another process"})
+            QTest::newRow(holder) << QString::fromLatin1(holder);
+    }
+    void leftoversGoWithTheNextFileThere()
+    {
+        QFETCH(QString, holder);
+        QTemporaryDir dir;
+        const QString cut = files::temporaryPathFor(dir.filePath(QStringLiteral("Album.pdf")));
+        QVERIFY(test::writeFile(cut, "half an album"));
+        const QString mark = QFileInfo(cut).fileName().chopped(4).right(8);
+        QStringList kept = {QStringLiteral("Album.pdf.%1.tmp").arg(mark),
+                            QStringLiteral(".Album.pdf.%1.tmp~").arg(mark),
+                            QStringLiteral(".Album.pdf.XyZ123")};
+        for (const QString& keep : std::as_const(kept))
+            QVERIFY(test::writeFile(dir.filePath(keep), "someone else's"));
+        const QString runningPath =
+            files::temporaryPathFor(dir.filePath(QStringLiteral("Proof.pdf")));
+        const test::RunningWrite running(holder, runningPath);
+        QVERIFY(running.ready());
+        if (running.held()) kept << QFileInfo(runningPath).fileName();
+        QVERIFY(pdfwriter::write(dir.filePath(QStringLiteral("Album 2.pdf")), {page(10, 10, {})},
+                                 QStringLiteral("Album"))
+                    .ok);
+        kept << QStringLiteral("Album 2.pdf");
+        kept.sort();
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, kept);
     }
 
     void failedWritesLeaveNothing_data()
