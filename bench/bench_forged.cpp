@@ -5,6 +5,7 @@
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "formats.h"
+#include "heiffixtures.h"
 #include "foundation.h"
 #include "machineload.h"
 #include "photoload.h"
@@ -15,8 +16,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QImageWriter>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -126,6 +129,29 @@ QString heicOf(const QString& source, const QString& path, int thumbnailSide)
         QStringLiteral("heif-enc -q 50 -p preset=ultrafast %1-o '%2' '%3' >/dev/null 2>&1")
             .arg(thumb, path, source);
     return std::system(command.toLocal8Bit().constData()) == 0 ? path : QString();
+}
+
+// A grid HEIC of 512-pixel tiles showing size, as cameras and phones write
+// large pictures, written to path: sixteen textured tiles coded once each
+// and repeated over the grid; empty when heif-enc is missing.
+QString gridHeicOf(const QString& path, QSize size)
+{
+    QList<test::HevcPicture> tiles;
+    for (int t = 0; t < 16; ++t) {
+        QImage tile(512, 512, QImage::Format_RGB32);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x)
+                tile.setPixel(x, y, qRgb((x * 7 + t * 40) % 256, (y * 5 + t * 16) % 256,
+                                         ((x ^ y) + t * 9) % 256));
+        tiles.append(test::hevcPicture(tile));
+        if (tiles.last().isEmpty()) return {};
+    }
+    const int columns = (size.width() + 511) / 512;
+    const int rows = (size.height() + 511) / 512;
+    return writeBytes(path, test::gridHeic(size, {512, 512}, rows, columns, tiles,
+                                           [](int r, int c) { return (r * 3 + c) % 16; }))
+               ? path
+               : QString();
 }
 
 // The answer of six openings of the file on threads of their own at once, as
@@ -268,6 +294,8 @@ int main(int argc, char** argv)
     const QString heic48own = heicOf(at("heic48.jpg"), at("heic48own.heic"), 320);
     const QString heic16 = heicOf(largePicture(at("heic16.jpg"), 16000), at("heic16.heic"), 0);
     const QString heic16own = heicOf(at("heic16.jpg"), at("heic16own.heic"), 320);
+    const QString grid48 = gridHeicOf(at("grid48.heic"), {8000, 6000});
+    const QString grid16 = gridHeicOf(at("grid16.heic"), {16000, 16000});
 
     const auto full = [](const QString& p) { return loaded(photo::load(p, 0)); };
     const auto at2048 = [](const QString& p) { return loaded(photo::load(p, 2048)); };
@@ -350,6 +378,11 @@ int main(int argc, char** argv)
          sixAtOnce(thumb)},
         {"HEIC 8000 x 6000, six at 2048 px", heic48, sixAtOnce(at2048)},
         {"HEIC 16000 x 16000, 2048 px", heic16, at2048},
+        {"HEIC grid 8000 x 6000 of 512-pixel tiles, thumbnail", grid48, thumb},
+        {"HEIC grid 8000 x 6000 of 512-pixel tiles, six thumbnails", grid48, sixAtOnce(thumb)},
+        {"HEIC grid 16000 x 16000 of 512-pixel tiles, thumbnail", grid16, thumb},
+        {"HEIC grid 16000 x 16000 of 512-pixel tiles, six thumbnails", grid16, sixAtOnce(thumb)},
+        {"HEIC grid 16000 x 16000 of 512-pixel tiles, 2048 px", grid16, at2048},
     };
     std::printf("memory %s, pixel budget %llu, load %s\n",
                 qPrintable(memory::describe(memory::physical())),

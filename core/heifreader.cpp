@@ -11,8 +11,10 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace brevo::heif
@@ -465,6 +467,9 @@ QSize fitted(QSize size, int side)
     return std::max(size.width(), size.height()) > side ? formats::reducedSize(size, side) : size;
 }
 
+// The tiles of a grid decoded at once, as libheif decodes them.
+constexpr int kTileThreads = 4;
+
 // A primary picture that is a grid a reduced read decodes one tile after
 // another: as libheif pastes them, with no alpha picture beside it.
 struct Tiled {
@@ -508,26 +513,46 @@ QImage reducedFromTiles(const Primary& p, const Tiled& tiled, int side)
         if (from >= to) continue;
         for (Image& tile : row)
             tile.reset();
-        for (int c = 0; c < grid.columns; ++c) {
-            const int left = c * tw;
-            if (left + tw <= region.left() || left > region.right()) continue;
-            heif_image_handle* h = nullptr;
-            if (heif_context_get_image_handle(p.context.get(), grid.tiles.at(r * grid.columns + c),
-                                              &h)
-                        .code != heif_error_Ok ||
-                !h)
-                return {};
-            const Handle handle(h);
-            heif_image* decoded = nullptr;
-            const heif_error e = heif_decode_image(h, &decoded, heif_colorspace_undefined,
-                                                   heif_chroma_undefined, nullptr);
-            row[size_t(c)].reset(decoded);
-            if (e.code != heif_error_Ok || !decoded) return {};
-            planes[size_t(c)] = Planes::of(decoded, p.handle.get());
-            // The layout said what each tile decodes to: one that comes out
-            // otherwise is not the file it read.
-            if (planes[size_t(c)].size() != grid.tile) return {};
-        }
+        std::vector<int> wanted;
+        for (int c = 0; c < grid.columns; ++c)
+            if (c * tw + tw > region.left() && c * tw <= region.right()) wanted.push_back(c);
+        // libheif reads one tile's data at a time and decodes tiles on
+        // threads of its own when it pastes a grid; so are they here.
+        std::atomic_int next{0};
+        std::atomic_bool failed{false};
+        const auto decodeTiles = [&] {
+            for (int i = next++; i < int(wanted.size()) && !failed; i = next++) {
+                const int c = wanted[size_t(i)];
+                heif_image_handle* h = nullptr;
+                if (heif_context_get_image_handle(p.context.get(),
+                                                  grid.tiles.at(r * grid.columns + c), &h)
+                            .code != heif_error_Ok ||
+                    !h) {
+                    failed = true;
+                    return;
+                }
+                const Handle handle(h);
+                heif_image* decoded = nullptr;
+                const heif_error e = heif_decode_image(h, &decoded, heif_colorspace_undefined,
+                                                       heif_chroma_undefined, nullptr);
+                row[size_t(c)].reset(decoded);
+                if (e.code != heif_error_Ok || !decoded) {
+                    failed = true;
+                    return;
+                }
+                planes[size_t(c)] = Planes::of(decoded, p.handle.get());
+                // The layout said what each tile decodes to: one that comes
+                // out otherwise is not the file it read.
+                if (planes[size_t(c)].size() != grid.tile) failed = true;
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < kTileThreads && t < int(wanted.size()); ++t)
+            helpers.emplace_back(decodeTiles);
+        decodeTiles();
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (failed) return {};
         for (int y = from; y < to; ++y) {
             for (int c = 0; c < grid.columns; ++c) {
                 if (!row[size_t(c)]) continue;

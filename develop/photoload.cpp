@@ -206,14 +206,14 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
         // row at a time, never interleaved whole: about five. A file's own small
         // picture where a reduced one is read from that. A grid read a row
         // of tiles at a time holds that row as planes of up to 16 bits and
-        // the tile being decoded.
+        // the four tiles being decoded.
         const bool reduced = out != declared;
         if (reduced) {
             const QSize own = formats::ownThumbnailSize(path);
             if (formats::ownThumbnailServes(own, out)) return area(own) * 10 + handed;
             const formats::HeicTiles tiles = formats::heicTiles(path);
             if (tiles.columns > 0)
-                return area(tiles.tile) * (quint64(tiles.columns) * 6 + 10) + handed;
+                return area(tiles.tile) * (quint64(tiles.columns) * 6 + 40) + handed;
         }
         return area(declared) * (reduced ? 5 : 10) + handed;
     }

@@ -31,9 +31,10 @@ QImage decode(QIODevice& file);
 // time. Null on failure.
 QImage decodeReduced(QIODevice& file, int side);
 
-// The tiles a reduced read decodes at once when the primary picture is a
-// grid it reads a row of tiles at a time: a tile's size and how many make a
-// row. None (no columns) when it decodes the whole picture at once.
+// The tiles a reduced read holds at once when the primary picture is a grid
+// it reads a row of tiles at a time, decoding four at once: a tile's size and
+// how many make a row. None (no columns) when it decodes the whole picture
+// at once.
 struct TileRow {
     QSize tile;
     int columns = 0;

@@ -5,6 +5,7 @@
 #include "detail/lookpacks.h"
 #include "developsettings.h"
 #include "dngwriter.h"
+#include "heiffixtures.h"
 #include "photofixtures.h"
 #include "projectsession.h"
 #include "templatefiles.h"
@@ -141,6 +142,16 @@ void photos()
             }
         }
     }
+    // A grid of 2 x 2 tiles, turned a quarter, which reduced reads decode a
+    // row of tiles at a time, and a picture coded far larger than its size box.
+    const QByteArray grid = brevo::test::gridHeicOf(picture.scaled(120, 100), {64, 64},
+                                                    {brevo::test::irotBox(1)});
+    if (!grid.isEmpty()) put("fuzz_photo_heic", "grid.heic", grid);
+    for (const auto& [kind, bytes] : brevo::test::forgedHeics())
+        if (QByteArray(kind).contains("coded at 16000")) {
+            put("fuzz_photo_heic", "forged-coded-size.heic", bytes);
+            break;
+        }
 }
 
 void camera()

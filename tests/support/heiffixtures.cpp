@@ -23,7 +23,7 @@ namespace
 QByteArray be(quint64 value, int bytes)
 {
     QByteArray out(bytes, '\0');
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < std::min(bytes, 8); ++i)
         out[bytes - 1 - i] = char((value >> (8 * i)) & 0xFF);
     return out;
 }
