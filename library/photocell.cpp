@@ -13,8 +13,9 @@ namespace
 {
 
 // The list's role names, in the order of the cell's fields.
-constexpr const char* kRoleNames[] = {"fileName", "thumb", "isRaw", "missing", "selected", "format",
-                                      "stars", "colorLabel", "flag", "userRotation", "edited"};
+constexpr const char* kRoleNames[] = {"fileName", "thumb",        "isRaw",  "missing",
+                                      "selected", "format",       "stars",  "colorLabel",
+                                      "flag",     "userRotation", "edited", "recipeUnread"};
 
 } // namespace
 
@@ -155,10 +156,12 @@ void PhotoCell::refresh(quint32 fields, bool holdThumb)
     if (!m_active) return;
     using Signal = void (PhotoCell::*)();
     static constexpr Signal kChanged[FieldCount] = {
-        &PhotoCell::fileNameChanged, &PhotoCell::thumbChanged,     &PhotoCell::isRawChanged,
-        &PhotoCell::missingChanged,  &PhotoCell::selectedChanged,  &PhotoCell::formatChanged,
-        &PhotoCell::starsChanged,    &PhotoCell::colorLabelChanged, &PhotoCell::flagChanged,
-        &PhotoCell::userRotationChanged, &PhotoCell::editedChanged};
+        &PhotoCell::fileNameChanged, &PhotoCell::thumbChanged,
+        &PhotoCell::isRawChanged,    &PhotoCell::missingChanged,
+        &PhotoCell::selectedChanged, &PhotoCell::formatChanged,
+        &PhotoCell::starsChanged,    &PhotoCell::colorLabelChanged,
+        &PhotoCell::flagChanged,     &PhotoCell::userRotationChanged,
+        &PhotoCell::editedChanged,   &PhotoCell::recipeUnreadChanged};
 
     const bool valid = m_model && m_index >= 0 && m_index < m_model->rowCount();
     if (valid && !m_rolesKnown) {

@@ -43,6 +43,7 @@ class PhotoCell : public QObject
     Q_PROPERTY(int flag READ flag NOTIFY flagChanged)
     Q_PROPERTY(int userRotation READ userRotation NOTIFY userRotationChanged)
     Q_PROPERTY(bool edited READ edited NOTIFY editedChanged)
+    Q_PROPERTY(bool recipeUnread READ recipeUnread NOTIFY recipeUnreadChanged)
 
   public:
     explicit PhotoCell(QObject* parent = nullptr);
@@ -69,6 +70,7 @@ class PhotoCell : public QObject
     int flag() const { return value(Flag).toInt(); }
     int userRotation() const { return value(UserRotation).toInt(); }
     bool edited() const { return value(Edited).toBool(); }
+    bool recipeUnread() const { return value(RecipeUnread).toBool(); }
 
   signals:
     void modelChanged();
@@ -88,9 +90,24 @@ class PhotoCell : public QObject
     void flagChanged();
     void userRotationChanged();
     void editedChanged();
+    void recipeUnreadChanged();
 
   private:
-    enum Field { FileName, Thumb, IsRaw, Missing, Selected, Format, Stars, ColorLabel, Flag, UserRotation, Edited, FieldCount };
+    enum Field {
+        FileName,
+        Thumb,
+        IsRaw,
+        Missing,
+        Selected,
+        Format,
+        Stars,
+        ColorLabel,
+        Flag,
+        UserRotation,
+        Edited,
+        RecipeUnread,
+        FieldCount
+    };
 
     const QVariant& value(Field field) const { return m_values[size_t(field)]; }
     void findRoles();

@@ -1,5 +1,6 @@
 #include "photolistmodel.h"
 
+#include "developsettings.h"
 #include "foundation.h"
 #include "projectsession.h"
 #include "thumbnailprovider.h"
@@ -83,7 +84,8 @@ QHash<int, QByteArray> PhotoListModel::roleNames() const
             {FlagRole, "flag"},
             {UserRotationRole, "userRotation"},
             {EditedRole, "edited"},
-            {UsedRole, "used"}};
+            {UsedRole, "used"},
+            {RecipeUnreadRole, "recipeUnread"}};
 }
 
 QVariant PhotoListModel::data(const QModelIndex& index, int role) const
@@ -125,9 +127,11 @@ QVariant PhotoListModel::data(const QModelIndex& index, int role) const
     case UserRotationRole:
         return p.marks.rotation;
     case EditedRole:
-        return !p.recipe.isEmpty();
+        return !p.recipe.isEmpty() && recipeReads(p);
     case UsedRole:
         return m_usedIds.contains(p.id);
+    case RecipeUnreadRole:
+        return !recipeReads(p);
     default:
         return {};
     }
@@ -153,6 +157,23 @@ QString PhotoListModel::thumbFor(const PhotoAsset& photo) const
     }
     if (t.url.isNull() && !t.path.isEmpty()) t.url = ThumbnailProvider::urlFor(t.path, t.recipe);
     return t.url;
+}
+
+bool PhotoListModel::recipeReads(const PhotoAsset& photo) const
+{
+    if (photo.recipe.isEmpty()) return true;
+    RecipeRead& known = m_recipeReads[photo.id];
+    const bool same = known.recipe.constData() == photo.recipe.constData() &&
+                      known.recipe.size() == photo.recipe.size();
+    if (!same) {
+        if (known.recipe != photo.recipe) {
+            bool ok = false;
+            DevelopSettings::fromBytes(photo.recipe, &ok);
+            known.reads = ok;
+        }
+        known.recipe = photo.recipe;
+    }
+    return known.reads;
 }
 
 QString PhotoListModel::folderKey(const PhotoAsset& photo)
@@ -445,6 +466,7 @@ void PhotoListModel::setSession(ProjectSession* session)
     m_selectedIds.clear();
     m_missingIds.clear();
     m_thumbs.clear();
+    m_recipeReads.clear();
     forgetSortKeys();
     m_currentIndex = -1;
     m_anchorRow = -1;
@@ -457,6 +479,7 @@ void PhotoListModel::setSession(ProjectSession* session)
         connect(m_session, &ProjectSession::albumChanged, this, &PhotoListModel::refreshUsed);
         connect(m_session, &ProjectSession::assetsAppended, this, &PhotoListModel::afterAppend);
         connect(m_session, &ProjectSession::assetsReset, this, [this] {
+            m_recipeReads.clear();
             forgetSortKeys();
             rebuild(true);
             rebuildOptions();
@@ -464,7 +487,7 @@ void PhotoListModel::setSession(ProjectSession* session)
         });
         connect(m_session, &ProjectSession::marksChanged, this, &PhotoListModel::afterMarks);
         connect(m_session, &ProjectSession::editsChanged, this, [this] {
-            emitAllRows({ThumbRole, EditedRole});
+            emitAllRows({ThumbRole, EditedRole, RecipeUnreadRole});
             emit selectionChanged();
         });
         connect(m_session, &ProjectSession::metadataChanged, this, [this] {

@@ -68,8 +68,11 @@ class PhotoListModel : public QAbstractListModel
         ColorLabelRole,
         FlagRole,
         UserRotationRole,
+        // A stored recipe that this version reads.
         EditedRole,
         UsedRole,
+        // A stored recipe that this version cannot read (a newer one's, or damaged).
+        RecipeUnreadRole,
     };
     Q_ENUM(Role)
 
@@ -205,6 +208,7 @@ class PhotoListModel : public QAbstractListModel
 
     bool hasRow(int row) const;
     QString thumbFor(const PhotoAsset& photo) const;
+    bool recipeReads(const PhotoAsset& photo) const;
     bool passesMarksAndPlaces(const PhotoAsset& photo, const QSet<QString>* binIds,
                               int flag) const;
     const std::vector<int>& sortOrder() const;
@@ -266,6 +270,13 @@ class PhotoListModel : public QAbstractListModel
     // hold megabytes of mask pictures, so it is built once per recipe and
     // path, never per query of the view.
     mutable QHash<QString, Thumb> m_thumbs;
+    // Whether each photograph's recipe reads, by photo id, with the recipe it
+    // was found for: reading one costs as much as its mask pictures.
+    struct RecipeRead {
+        QByteArray recipe;
+        bool reads = true;
+    };
+    mutable QHash<QString, RecipeRead> m_recipeReads;
     // The text ranks and searched texts by project position, made off the
     // GUI thread after a load, an import or new capture facts, or by the
     // first sort or search that needs them before: collating ten thousand

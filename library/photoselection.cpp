@@ -168,7 +168,7 @@ QVariantMap PhotoListModel::describe(int row) const
                                         : QStringLiteral("Referenced original")},
         {QStringLiteral("missing"), m_missingIds.contains(p.id)},
         {QStringLiteral("thumb"), thumbFor(p)},
-        {QStringLiteral("edited"), !p.recipe.isEmpty()},
+        {QStringLiteral("edited"), !p.recipe.isEmpty() && recipeReads(p)},
         {QStringLiteral("used"), m_usedIds.contains(p.id)},
         {QStringLiteral("camera"), m.cameraName()},
         {QStringLiteral("lens"), m.lens},

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Brevolinta
 
 // One cell of the library grid: the thumbnail turned by the user's rotation,
@@ -28,6 +29,7 @@ Item {
     readonly property alias flag: cell.flag
     readonly property alias userRotation: cell.userRotation
     readonly property alias edited: cell.edited
+    readonly property alias recipeUnread: cell.recipeUnread
 
     signal clicked(int index, bool toggle, bool extend)
     signal opened(int index)
@@ -180,6 +182,26 @@ Item {
             height: 20
             visible: tile.edited
             source: tile.edited ? TileIcons.edited : ""
+        }
+
+        // In the edited badge's place: the photograph shows unedited, and the
+        // editor will not change its recipe. Made only for such a photograph.
+        Loader {
+            objectName: "recipeUnreadMark"
+            x: well.width - width - (flagBadge.visible ? 30 : 6)
+            y: 6
+            width: 20
+            height: 20
+            active: tile.recipeUnread
+            visible: active
+
+            sourceComponent: Badge {
+                objectName: "recipeUnreadBadge"
+                source: TileIcons.recipeUnread
+                ToolTip.visible: area.containsMouse
+                ToolTip.delay: Theme.toolTipDelayIcon
+                ToolTip.text: "The stored edit could not be read."
+            }
         }
 
         Badge {

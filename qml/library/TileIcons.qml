@@ -15,6 +15,7 @@ QtObject {
     readonly property string pick: icons.circle(Theme.accent, IconPaths.iconId("flag", 11, 1.8, Theme.accent, true))
     readonly property string reject: icons.circle(Theme.danger, IconPaths.iconId("close", 11, 1.8, Theme.danger, false))
     readonly property string edited: icons.circle(Theme.lineStrong, IconPaths.iconId("sliders", 11, 1.8, Theme.accent, false))
+    readonly property string recipeUnread: icons.circle(Theme.danger, IconPaths.iconId("warning", 11, 1.8, Theme.danger, false))
     // The rating pill with 1 to 5 lit stars of 10 px, 1 px apart, 5 px in.
     readonly property var pills: [1, 2, 3, 4, 5].map(n => IconPaths.badge(64, 18, 9, Theme.raisedVeil, "transparent", 0, n, 11, 10, 5, 4, icons.star))
     // Keyed by label name, without inherited keys a stored label could name.

@@ -479,6 +479,36 @@ class TestLibraryWindow : public QObject, protected AppFixture
                      .arg(shown.first().toMap().value(QStringLiteral("name")).toString()));
     }
 
+    // A photograph whose stored recipe this version cannot read shows its own
+    // mark, not the Edited badge, however its recipe cannot be read.
+    void aRecipeThatDoesNotReadIsMarkedOnItsTile()
+    {
+        openPictures({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"),
+                      QStringLiteral("d.jpg")});
+        if (QTest::currentTestFailed()) return;
+        DevelopSettings brighter;
+        brighter.setValue(QStringLiteral("exposure"), 1);
+        m_app->session()->setEdits({{asset(0).id, brighter.toBytes()},
+                                    {asset(1).id, R"({"v":2,"exposure":1.5})"},
+                                    {asset(2).id, R"({"v":1,"exposure":)"}},
+                                   QStringLiteral("Edit"));
+        // A frame made here lays the grid out, so its tiles know they are in view.
+        m_window->grabWindow();
+        const bool unread[] = {false, true, true, false};
+        const bool edited[] = {true, false, false, false};
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(photos()->data(photos()->index(row), PhotoListModel::AssetIdRole).toString(),
+                     asset(row).id);
+            QVERIFY(tile(row));
+            QCOMPARE(inTile(row, "editedBadge")->isVisible(), edited[row]);
+            QQuickItem* mark = inTile(row, "recipeUnreadMark");
+            QVERIFY(mark);
+            QCOMPARE(mark->isVisible(), unread[row]);
+            auto* badge = inTile<QObject>(row, "recipeUnreadBadge");
+            QCOMPARE(badge != nullptr, unread[row]);
+        }
+    }
+
     // A click on a tile takes the keyboard back from the search field, and
     // Escape lets go of it, so the culling keys reach the photographs.
     void clickOrEscapeGivesTheKeysBackToTheGrid()

@@ -115,6 +115,8 @@ class TestLibraryModels : public QObject
     void cleanup();
 
     void roleNamesAndValues();
+    void aRecipeThatDoesNotReadIsMarkedNotEdited_data();
+    void aRecipeThatDoesNotReadIsMarkedNotEdited();
     void filters_data();
     void filters();
     void sorts_data();
@@ -266,9 +268,9 @@ void TestLibraryModels::roleNamesAndValues()
 {
     const QHash<int, QByteArray> names = m_model->roleNames();
     const QList<QByteArray> expected = {
-        "assetId", "fileName",   "path",     "thumb",        "pixelWidth", "pixelHeight",
-        "format",  "isRaw",      "fileSize", "storage",      "missing",    "selected",
-        "stars",   "colorLabel", "flag",     "userRotation", "edited",     "used"};
+        "assetId", "fileName",     "path",    "thumb",   "pixelWidth",  "pixelHeight", "format",
+        "isRaw",   "fileSize",     "storage", "missing", "selected",    "stars",       "colorLabel",
+        "flag",    "userRotation", "edited",  "used",    "recipeUnread"};
     QCOMPARE(names.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(names.value(257 + i), expected.at(i));
@@ -288,7 +290,7 @@ void TestLibraryModels::roleNamesAndValues()
     QCOMPARE(value(5, "missing").toBool(), true);
     QCOMPARE(value(5, "thumb").toString(), QString());
     QVERIFY(!m_model->data(m_model->index(0), 256).isValid());
-    QVERIFY(!m_model->data(m_model->index(0), 275).isValid());
+    QVERIFY(!m_model->data(m_model->index(0), 276).isValid());
     QVERIFY(!m_model->data(m_model->index(6), 257).isValid());
 }
 
@@ -777,12 +779,14 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
     QCOMPARE(thumb(0).constData(), first.constData());
 
     QByteArray masks(3 << 20, 'm');
-    masks.prepend("{\"exposure\":1,\"mask\":\"");
+    masks.prepend("{\"v\":1,\"exposure\":1,\"mask\":\"");
+    masks.append("\"}");
     QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
     m_session->setEdits({{QStringLiteral("p0"), masks}}, QStringLiteral("Exposure"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().at(2).value<QList<int>>(),
-             QList<int>({PhotoListModel::ThumbRole, PhotoListModel::EditedRole}));
+             QList<int>({PhotoListModel::ThumbRole, PhotoListModel::EditedRole,
+                         PhotoListModel::RecipeUnreadRole}));
     const QString edited = thumb(0);
     QCOMPARE(edited, ThumbnailProvider::urlFor(pathOf(0), masks));
     QVERIFY(m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
@@ -794,6 +798,76 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
     m_session->undoStack().undo();
     QCOMPARE(thumb(0), first);
     QVERIFY(!m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
+}
+
+void TestLibraryModels::aRecipeThatDoesNotReadIsMarkedNotEdited_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("recipe");
+    QTest::addColumn<bool>("reads");
+    struct Recipe {
+        const char* name;
+        QByteArray bytes;
+        bool reads;
+    };
+    const Recipe recipes[] = {
+        {"none", QByteArray(), true},
+        {"one that reads", R"({"exposure":1.5,"v":1})", true},
+        {"of a newer version", R"({"v":2,"exposure":1.5,"contrast":20})", false},
+        {"of no version", R"({"exposure":1.5})", false},
+        {"cut short", R"({"v":1,"exposure":)", false},
+        {"not an object", "[1,2]", false},
+    };
+    for (const char* way : {"stored when opened", "given by an edit", "brought back by undo"})
+        for (const Recipe& r : recipes)
+            QTest::addRow("%s, %s", r.name, way) << QString::fromLatin1(way) << r.bytes << r.reads;
+}
+
+void TestLibraryModels::aRecipeThatDoesNotReadIsMarkedNotEdited()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, recipe);
+    QFETCH(bool, reads);
+    const QString id = QStringLiteral("p0");
+    const QByteArray other = R"({"contrast":5,"v":1})";
+    const auto unread = [this]() {
+        return m_model->data(m_model->index(0), PhotoListModel::RecipeUnreadRole).toBool();
+    };
+    if (way == "stored when opened") {
+        m_session->setEdits({{id, recipe}}, QStringLiteral("Edit"));
+        QVERIFY(m_session->save().ok);
+        const QString path = root() + QStringLiteral("/p%1.brevobook").arg(m_project);
+        m_model.reset();
+        m_session.reset();
+        auto opened = ProjectSession::open(path);
+        QVERIFY(opened.ok());
+        m_session = std::move(*opened.value);
+        m_model = std::make_unique<PhotoListModel>();
+        m_model->setSession(m_session.get());
+    } else if (way == "given by an edit") {
+        m_session->setEdits({{id, other}}, QStringLiteral("Edit"));
+        QVERIFY(!unread());
+        m_session->setEdits({{id, recipe}}, QStringLiteral("Edit"));
+    } else {
+        m_session->setEdits({{id, recipe}}, QStringLiteral("Edit"));
+        QCOMPARE(unread(), !reads);
+        m_session->setEdits({{id, other}}, QStringLiteral("Edit"));
+        QVERIFY(!unread());
+        m_session->undoStack().undo();
+    }
+    QCOMPARE(m_session->assets().at(m_session->index().value(id)).recipe, recipe);
+    QCOMPARE(m_model->data(m_model->index(0), PhotoListModel::AssetIdRole).toString(), id);
+
+    const bool edited = reads && !recipe.isEmpty();
+    QCOMPARE(m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool(), edited);
+    QCOMPARE(unread(), !reads);
+    QCOMPARE(m_model->describe(0).value(QStringLiteral("edited")).toBool(), edited);
+    // What a library tile reads.
+    PhotoCell cell;
+    cell.setModel(m_model.get());
+    cell.setIndex(0);
+    QCOMPARE(cell.edited(), edited);
+    QCOMPARE(cell.recipeUnread(), !reads);
 }
 
 void TestLibraryModels::missingAndUsedFiles()
@@ -982,7 +1056,7 @@ void TestLibraryModels::describeTexts()
     place(idSet({0}));
     addBin(QStringLiteral("Zebra"), idSet({0}));
     addBin(QStringLiteral("Alpha"), idSet({0, 1}));
-    m_session->setEdits({{QStringLiteral("p0"), QByteArray("{\"exposure\":1}")}},
+    m_session->setEdits({{QStringLiteral("p0"), QByteArray("{\"exposure\":1,\"v\":1}")}},
                         QStringLiteral("Exposure"));
     PhotoMetadata facts = asset(0).metadata;
     facts.aperture = 2.8;
@@ -1005,7 +1079,7 @@ void TestLibraryModels::describeTexts()
     QCOMPARE(d.value("storage").toString(), QStringLiteral("Referenced original"));
     QCOMPARE(d.value("missing").toBool(), false);
     QCOMPARE(d.value("thumb").toString(),
-             ThumbnailProvider::urlFor(pathOf(0), QByteArray("{\"exposure\":1}")));
+             ThumbnailProvider::urlFor(pathOf(0), QByteArray("{\"exposure\":1,\"v\":1}")));
     QCOMPARE(d.value("edited").toBool(), true);
     QCOMPARE(d.value("used").toBool(), true);
     QCOMPARE(d.value("camera").toString(), QStringLiteral("Canon EOS R5"));

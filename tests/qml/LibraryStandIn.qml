@@ -147,7 +147,7 @@ ControllerStandIn {
     function fill(rows) {
         photos.clear();
         for (const row of rows)
-            photos.append(Object.assign({ fileName: "a.jpg", thumb: "", isRaw: false, missing: false, selected: false, format: "JPG", stars: 0, colorLabel: "", flag: 0, userRotation: 0, edited: false }, row));
+            photos.append(Object.assign({ fileName: "a.jpg", thumb: "", isRaw: false, missing: false, selected: false, format: "JPG", stars: 0, colorLabel: "", flag: 0, userRotation: 0, edited: false, recipeUnread: false }, row));
         photos.currentIndex = -1;
         photos.refreshSelection();
     }

@@ -396,6 +396,8 @@ Item {
                 { tag: "reject", row: { flag: -1 }, shown: ["flagBadge"], flag: TileIcons.reject },
                 { tag: "edited flagged", row: { edited: true, flag: 1 }, shown: ["flagBadge", "editedBadge"], editedIn: 30 },
                 { tag: "edited", row: { edited: true }, shown: ["editedBadge"], editedIn: 6 },
+                { tag: "recipe unread", row: { recipeUnread: true }, shown: ["recipeUnreadMark"], unreadIn: 6 },
+                { tag: "recipe unread flagged", row: { recipeUnread: true, flag: -1 }, shown: ["flagBadge", "recipeUnreadMark"], unreadIn: 30 },
                 { tag: "3 stars", row: { stars: 3 }, shown: ["ratingPill"], pill: 64 },
                 { tag: "purple", row: { colorLabel: "purple" }, shown: ["labelDot"] },
                 { tag: "unknown label", row: { colorLabel: "teal" }, shown: [] }
@@ -405,7 +407,7 @@ Item {
         function test_badges(data) {
             rows(1, data.row);
             const t = tile(0);
-            for (const name of ["formatBadge", "flagBadge", "editedBadge", "ratingPill", "labelDot"])
+            for (const name of ["formatBadge", "flagBadge", "editedBadge", "recipeUnreadMark", "ratingPill", "labelDot"])
                 compare(findChild(t, name).visible, data.shown.includes(name), name);
             const well = findChild(t, "well");
             if (data.row.isRaw)
@@ -415,6 +417,13 @@ Item {
             if (data.editedIn) {
                 const badge = findChild(t, "editedBadge");
                 compare(well.width - badge.x - badge.width, data.editedIn);
+            }
+            if (data.unreadIn) {
+                const mark = findChild(t, "recipeUnreadMark");
+                compare(well.width - mark.x - mark.width, data.unreadIn);
+                const badge = findChild(t, "recipeUnreadBadge");
+                compare(badge.source, TileIcons.recipeUnread);
+                compare(badge.ToolTip.text, "The stored edit could not be read.");
             }
             if (data.pill) {
                 const pill = findChild(t, "ratingPill");
