@@ -1,5 +1,6 @@
 #include "photoload.h"
 
+#include "detail/jpegdc.h"
 #include "formats.h"
 #include "rawfile.h"
 #include "rowreading.h"
@@ -8,9 +9,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
 #include <QSemaphore>
+#include <QTransform>
 
 #include <libraw.h>
 #include <sys/mman.h>
@@ -158,7 +161,9 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
     // the file holds would give a picture of nothing at great cost.
     if (format == "jpeg") {
         if (!formats::holdsPixels(size, QFileInfo(path).size(), 512)) return kDataTooShort;
-        return jpegDataRefusal(path);
+        if (const QString refused = jpegDataRefusal(path); !refused.isEmpty()) return refused;
+        // A progressive file's first rows are its first scan's DC coefficients.
+        return jpegdc::firstRowsRefusal(path);
     }
     if (format == "png" && !pngHoldsRows(reader.device())) return kDataTooShort;
     // HEVC spends some bytes on every tile's slice, however flat.
@@ -223,6 +228,74 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
     return area(declared) * 8 + handed;
 }
 
+// Waits for a decode's share of the memory budget, held in slot; false when
+// the memory is not there to be had: that fails here, as running out of it,
+// rather than in a reader that reports it as damaged data.
+bool reserve(std::optional<DecodeSlot>& slot, quint64 bytes)
+{
+    slot.emplace(bytes);
+    void* room = ::mmap(nullptr, std::max<quint64>(bytes, 1), PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) {
+        slot.reset();
+        return false;
+    }
+    ::munmap(room, std::max<quint64>(bytes, 1));
+    return true;
+}
+
+// The picture turned as the image reader turns it by its transformation.
+QImage turned(QImage picture, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return picture.transformed(QTransform().rotate(270));
+    picture = std::move(picture).mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                          transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
+}
+
+// A progressive JPEG reduced from its DC coefficients alone, a pixel a block:
+// libjpeg holds all of such a file's coefficients, whatever size is asked
+// for. Read so where the image reader would have libjpeg decode at an eighth
+// (the same picture but for the detail within each block), or where its
+// decode (libjpegBytes) would pass mostBytes. Nothing when the file is none
+// read so: the image reader reads it then.
+std::optional<Result<QImage>> progressiveEighth(QImageReader& reader, const QString& path,
+                                                QSize size, int side, quint64 libjpegBytes,
+                                                quint64 mostBytes, quint64 extraPerPixel,
+                                                std::optional<DecodeSlot>& slot)
+{
+    const std::optional<JpegFrame> frame = jpegFrame(path);
+    if (!frame || !frame->wholeInMemory) return std::nullopt;
+    const QSize out = formats::reducedSize(size, side);
+    const bool atEighth = size.width() >= 8 * out.width() && size.height() >= 8 * out.height();
+    if (!atEighth && (mostBytes == 0 || libjpegBytes <= mostBytes)) return std::nullopt;
+    const QSize eighth((size.width() + 7) / 8, (size.height() + 7) / 8);
+    const QSize handed = atEighth ? out : eighth;
+    // A DC coefficient of two bytes a block, the picture at an eighth, and
+    // the picture reduced from it and turned.
+    const quint64 needed =
+        frame->coefficientBytes / 64 + area(eighth) * 4 + area(handed) * (8 + extraPerPixel);
+    if (mostBytes > 0 && needed > mostBytes) return Result<QImage>::failure(kNoMemory);
+    if (!reserve(slot, needed)) return Result<QImage>::failure(kNoMemory);
+    std::optional<Result<QImage>> read = jpegdc::readEighth(path);
+    if (!read) {
+        slot.reset();
+        return std::nullopt;
+    }
+    if (!read->ok()) return read;
+    QImage picture = std::move(*read->value);
+    // Reduced before it is turned: the turn then moves the fewest pixels.
+    if (std::max(picture.width(), picture.height()) > side)
+        picture = picture.scaled(formats::reducedSize(picture.size(), side), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+    if (reader.autoTransform()) picture = turned(std::move(picture), reader.transformation());
+    if (picture.isNull()) return Result<QImage>::failure(kNoMemory);
+    return Result<QImage>::success(std::move(picture));
+}
+
 // The image reader's picture at a reduced size where the format allows it,
 // or why there is none. The size the header declares is held to the pixel
 // budget before anything is decoded, and the decode waits for its share of
@@ -245,18 +318,12 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     const QSize out = reduced ? formats::reducedSize(size, side) : size;
     const bool inRows = reduced && isLarge(size) && (format == "png" || format == "tiff");
     const quint64 needed = decodeBytes(format, path, size, out, inRows) + area(out) * extraPerPixel;
+    if (reduced && format == "jpeg")
+        if (std::optional<Result<QImage>> eighth =
+                progressiveEighth(reader, path, size, side, needed, mostBytes, extraPerPixel, slot))
+            return std::move(*eighth);
     if (mostBytes > 0 && needed > mostBytes) return Result<QImage>::failure(kNoMemory);
-    slot.emplace(needed);
-    // Memory that is not there to be had fails here, as running out of it,
-    // rather than in a reader that reports it as damaged data.
-    if (void* room = ::mmap(nullptr, std::max<quint64>(needed, 1), PROT_NONE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        room == MAP_FAILED) {
-        slot.reset();
-        return Result<QImage>::failure(kNoMemory);
-    } else {
-        ::munmap(room, std::max<quint64>(needed, 1));
-    }
+    if (!reserve(slot, needed)) return Result<QImage>::failure(kNoMemory);
     if (inRows) {
         if (std::optional<Result<QImage>> rows = readInRows(path, format, side))
             return std::move(*rows);

@@ -2,6 +2,7 @@
 #include "formats.h"
 #include "heiffixtures.h"
 #include "imagebuffer.h"
+#include "jpegwriter.h"
 #include "memorylimit.h"
 #include "photofixtures.h"
 #include "photoload.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +167,50 @@ double meanDifference(const QImage& a, const QImage& b)
                    std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
+}
+
+// A picture of four quarters of their own colours, a gradient over them and
+// an ellipse: turned or mirrored, it shows.
+QImage quarteredScene(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width(), h = size.height();
+    QPainter painter(&image);
+    painter.fillRect(0, 0, w / 2, h / 2, QColor(200, 60, 40));
+    painter.fillRect(w / 2, 0, w - w / 2, h / 2, QColor(40, 170, 80));
+    painter.fillRect(0, h / 2, w / 2, h - h / 2, QColor(50, 80, 210));
+    painter.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, QColor(230, 220, 120));
+    QLinearGradient shade(0, 0, w, h);
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, 90));
+    painter.fillRect(image.rect(), shade);
+    painter.setBrush(QColor(250, 250, 250));
+    painter.drawEllipse(QRect(w / 8, h / 8, w / 5, h / 4));
+    return image;
+}
+
+// The largest difference of two pictures' mean 8-bit channels over each of
+// their quarters.
+double quarterDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double most = 0;
+    for (int q = 0; q < 4; ++q) {
+        const QRect quarter((q % 2) * x.width() / 2, (q / 2) * x.height() / 2, x.width() / 2,
+                            x.height() / 2);
+        std::array<double, 3> sums{};
+        for (int row = quarter.top(); row <= quarter.bottom(); ++row)
+            for (int col = quarter.left(); col <= quarter.right(); ++col) {
+                const QRgb p = x.pixel(col, row), r = y.pixel(col, row);
+                sums[0] += qRed(p) - qRed(r);
+                sums[1] += qGreen(p) - qGreen(r);
+                sums[2] += qBlue(p) - qBlue(r);
+            }
+        for (const double sum : sums)
+            most = std::max(most, std::abs(sum) / (double(quarter.width()) * quarter.height()));
+    }
+    return most;
 }
 
 // While it lives, the C allocator hands out memory holding leftovers rather
@@ -780,6 +826,35 @@ class PhotoTest : public QObject
         QByteArray random = jpeg.left(jpeg.size() - 2) + test::noise(520000) + jpeg.right(2);
         QTest::newRow("JPEG of 520 KB random data declaring 16000 x 16000")
             << written(QStringLiteral("random16000.jpg"), random) << undecodable;
+        // Progressive JPEGs whose first scan, of DC coefficients, does not
+        // decode: their first rows are refused as a JPEG of one scan's are.
+        const QByteArray progressive = test::libjpegFile(quarteredScene({640, 480}));
+        const test::JpegScan dcScan = test::jpegScan(progressive, 0);
+        QTest::newRow("progressive JPEG cut within its first rows")
+            << written(QStringLiteral("progressive-cut.jpg"), progressive.left(dcScan.data + 40))
+            << undecodable;
+        QTest::newRow("progressive JPEG whose first scan holds no DC coefficients")
+            << written(QStringLiteral("progressive-no-dc.jpg"),
+                       progressive.left(dcScan.header) + progressive.mid(dcScan.end))
+            << undecodable;
+        // Two codes of one bit and more: no Huffman table can hold them.
+        QByteArray lying = progressive;
+        const qsizetype table = lying.indexOf("\xFF\xC4") + 5;
+        for (int length = 16, moved = 0; length > 1 && moved < 2; --length)
+            for (; moved < 2 && lying[table + length - 1] > 0; ++moved)
+                --lying[table + length - 1];
+        lying[table] = char(lying[table] + 2);
+        QTest::newRow("progressive JPEG whose DC table holds more codes than fit")
+            << written(QStringLiteral("progressive-lying.jpg"), lying) << undecodable;
+        QByteArray unmarked = test::libjpegFile(quarteredScene({640, 480}), {.restartRows = 1});
+        const test::JpegScan marked = test::jpegScan(unmarked, 0);
+        QByteArray firstData = unmarked.mid(marked.data, marked.end - marked.data);
+        for (int n = 0; n < 8; ++n)
+            firstData.replace(QByteArray("\xFF") + char(0xD0 + n), {});
+        QTest::newRow("progressive JPEG whose first scan lacks its restart markers")
+            << written(QStringLiteral("progressive-unmarked.jpg"),
+                       unmarked.left(marked.data) + firstData + unmarked.mid(marked.end))
+            << undecodable;
         // A kilobyte a fuzzer made, whose header Qt reads as a picture of
         // hundreds of megabytes.
         QTest::newRow("BMP of odd header declaring far more than it holds")
@@ -874,6 +949,75 @@ class PhotoTest : public QObject
         QCOMPARE(shown.size(), QSize(16, 16));
         QCOMPARE(shown.pixel(0, 0), qRgb(1, 1, 1));
         QCOMPARE(shown.pixel(1, 0), qRgb(0, 0, 0));
+    }
+
+    // A progressive JPEG is reduced from its DC coefficients alone, in little
+    // memory where libjpeg would hold every coefficient (24 to 72 MB here):
+    // the picture libjpeg's own whole decode gives, reduced, in every layout
+    // it writes.
+    void progressiveJpegsAreReducedFromTheirDcCoefficients_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("upright");
+        const QSize size(4000, 3000), odd(4001, 2999);
+        static const QImage scene = quarteredScene(size), oddScene = quarteredScene(odd);
+        const auto row = [](const char* name, const QImage& picture, const test::JpegLayout& layout,
+                            bool turned = false) {
+            const QSize upright = turned ? picture.size().transposed() : picture.size();
+            QTest::newRow(name) << test::libjpegFile(picture, layout) << upright;
+        };
+        row("4:2:0", scene, {});
+        row("4:2:2", scene, {.h = 2, .v = 1});
+        row("4:4:0", scene, {.h = 1, .v = 2});
+        row("4:4:4", scene, {.h = 1, .v = 1});
+        row("grey", scene, {.components = 1, .h = 1, .v = 1});
+        row("restart markers every row of blocks", scene, {.restartRows = 1});
+        row("a DC scan per component", scene, {.dcScanEach = true});
+        row("a DC scan per component, restart markers", scene,
+            {.h = 1, .v = 1, .dcScanEach = true, .restartRows = 3});
+        row("odd size, 4:2:0", oddScene, {});
+        row("odd size, 4:2:2, restart markers", oddScene, {.h = 2, .v = 1, .restartRows = 2});
+        row("odd size, grey", oddScene, {.components = 1, .h = 1, .v = 1});
+        row("turned by Exif orientation 6", scene, {.orientation = 6}, true);
+        row("mirrored and turned by Exif orientation 5", oddScene, {.orientation = 5}, true);
+        row("turned by Exif orientation 3", scene, {.orientation = 3});
+        row("CMYK", scene, {.components = 4, .h = 1, .v = 1});
+        row("YCCK", scene, {.components = 4, .ycck = true});
+        row("colour profile", scene,
+            {.iccProfile = QColorSpace(QColorSpace::AdobeRgb).iccProfile()});
+        row("quality 30", scene, {.quality = 30});
+    }
+    void progressiveJpegsAreReducedFromTheirDcCoefficients()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, upright);
+        QVERIFY(!bytes.isEmpty());
+        static int files = 0;
+        const QString file = path(QStringLiteral("dc%1.jpg").arg(++files));
+        QVERIFY(test::writeFile(file, bytes));
+        QImage thumbnail;
+        Result<ImageBuffer> loaded;
+        const auto read = [&] {
+            thumbnail = photo::quickPreview(file, 256);
+            loaded = photo::load(file, 300, photo::kMostThumbnailSourcePixels);
+        };
+        if (memoryLimitsObservable)
+            QVERIFY(finishesInLittleMemory(read, 16));
+        else
+            read();
+        QCOMPARE(thumbnail.size(), formats::reducedSize(upright, 256));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+        QCOMPARE(QSize(loaded.value->width, loaded.value->height),
+                 formats::reducedSize(upright, 300));
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QImage whole = reader.read();
+        QCOMPARE(whole.size(), upright);
+        QCOMPARE(thumbnail.colorSpace(), whole.colorSpace());
+        const double difference =
+            quarterDifference(thumbnail, whole.scaled(thumbnail.size(), Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation));
+        QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
     }
 
     // A large picture's thumbnail decodes it a few rows at a time: little

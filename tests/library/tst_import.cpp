@@ -5,6 +5,7 @@
 #include "formats.h"
 #include "heiffixtures.h"
 #include "importjob.h"
+#include "jpegwriter.h"
 #include "memorylimit.h"
 #include "metadatajob.h"
 #include "paths.h"
@@ -1293,6 +1294,56 @@ class ImportTest : public QObject
         QVERIFY(finishesInLittleMemory([&] { first = m_cache->thumbnail(file, 320, recipe); }, 16));
         QVERIFY(first.isNull());
         QCOMPARE(m_cache->thumbnail(file, 320, recipe).width(), 320);
+    }
+
+    // A progressive JPEG far larger than libjpeg's decode may hold for a
+    // thumbnail (16000 x 12000: 576 MB of coefficients) gets its thumbnail
+    // from its DC coefficients in little memory, at every door; cut after
+    // that first scan it still does.
+    void largeProgressiveJpegsGetThumbnails_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<bool>("cut");
+        for (const char* door : {"thumbnail", "edited thumbnail", "quick preview"})
+            for (const bool cut : {false, true})
+                QTest::addRow("%s%s", door, cut ? ", cut after its first scan" : "")
+                    << QString::fromLatin1(door) << cut;
+    }
+    void largeProgressiveJpegsGetThumbnails()
+    {
+        REQUIRE_MEMORY_LIMITS();
+        QFETCH(QString, door);
+        QFETCH(bool, cut);
+        const QList<QRgb> quarters{qRgb(200, 60, 40), qRgb(40, 170, 80), qRgb(50, 80, 210),
+                                   qRgb(230, 220, 120)};
+        static const QByteArray whole = test::flatProgressiveJpeg({16000, 12000}, quarters);
+        const QByteArray bytes = cut ? whole.left(test::jpegScan(whole, 1).header) : whole;
+        const QString file = path(QStringLiteral("largeprogressive/%1/p.jpg").arg(rowFolder()));
+        QVERIFY(test::writeFile(file, bytes));
+        const QByteArray recipe =
+            door == QLatin1String("edited thumbnail") ? recipeBytes(0.5) : QByteArray();
+        QImage made;
+        QVERIFY(finishesInLittleMemory(
+            [&] {
+                made = door == QLatin1String("quick preview")
+                           ? photo::quickPreview(file, 256)
+                           : m_cache->thumbnail(file, 320, recipe);
+            },
+            96));
+        const QSize shown =
+            door == QLatin1String("quick preview") ? QSize(256, 192) : QSize(320, 240);
+        QCOMPARE(made.width(), shown.width());
+        QVERIFY2(qAbs(made.height() - shown.height()) <= 1,
+                 qPrintable(QString::number(made.height())));
+        if (!recipe.isEmpty()) return;
+        for (int q = 0; q < 4; ++q) {
+            const QRgb got =
+                made.pixel((q % 2 * 2 + 1) * made.width() / 4, (q / 2 * 2 + 1) * made.height() / 4);
+            QVERIFY2(qAbs(qRed(got) - qRed(quarters[q])) <= 3 &&
+                         qAbs(qGreen(got) - qGreen(quarters[q])) <= 3 &&
+                         qAbs(qBlue(got) - qBlue(quarters[q])) <= 3,
+                     qPrintable(QStringLiteral("quarter %1: %2").arg(q).arg(got, 0, 16)));
+        }
     }
 
     void pipesAreNeitherListedNorOpened()

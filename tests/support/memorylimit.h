@@ -2,6 +2,9 @@
 
 #include "parallel.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <fstream>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -53,6 +56,24 @@ template <typename Work> bool finishesInLittleMemory(Work&& work, rlim_t spareMe
     // several megabytes, which would count against the limit on a machine
     // with many cores and not on one with few.
     brevo::parallelRows(1 << 12, [](int, int) {});
+    // And Qt's, which its smooth scaling spreads over: a task handed to a
+    // thread that cannot be started is lost, and the scaling waits for it
+    // for ever.
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore started, finish, finished;
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                started.release();
+                finish.acquire();
+                finished.release();
+            });
+        // Not the pool's own waiting, which ends its threads.
+        started.acquire(threads);
+        finish.release(threads);
+        finished.acquire(threads);
+    }
     rlimit before{};
     if (getrlimit(RLIMIT_AS, &before) != 0) return false;
     const rlim_t used = addressSpace();
