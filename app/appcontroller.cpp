@@ -210,8 +210,9 @@ bool AppController::closeSession(OnFailedSave onFailure)
 
 void AppController::commitDesigners()
 {
-    // The editor's change still under way is part of what is saved.
-    m_editor.commit(QStringLiteral("Adjust"));
+    // The editor's change still under way is part of what is saved, and
+    // stays one step with the rest of its gesture.
+    m_editor.commitForSave();
     // The social designer's commands store as they go; its inspector edits
     // are the album controller's working copy.
     m_album.commitPending();

@@ -115,6 +115,9 @@ class ProjectSession : public QObject
     Status writeCopy(const QString& path, const ProjectFile::CloneOptions& options,
                      int* missing = nullptr) const;
     void setAutosaveIntervalSeconds(int seconds);
+    // What the autosave timer does at each tick: asks for what waits to be
+    // stored (autosaveDue), then saves in the background when anything changed.
+    void autosave();
 
     // Photographs and relinking.
     int addAssets(const QList<PhotoAsset>& list);

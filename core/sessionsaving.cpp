@@ -43,12 +43,15 @@ ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_pt
     : m_file(std::move(file)), m_lock(std::move(lock))
 {
     m_autosaveTimer.setSingleShot(false);
-    connect(&m_autosaveTimer, &QTimer::timeout, this, [this]() {
-        // Edits still held by a box being typed in are stored first, as on a save.
-        emit autosaveDue();
-        // A failed autosave shows only in the save state and is retried on the next tick.
-        if (m_state != SaveState::Saved) saveInBackground();
-    });
+    connect(&m_autosaveTimer, &QTimer::timeout, this, &ProjectSession::autosave);
+}
+
+void ProjectSession::autosave()
+{
+    // Edits still held by a box being typed in are stored first, as on a save.
+    emit autosaveDue();
+    // A failed autosave shows only in the save state and is retried on the next tick.
+    if (m_state != SaveState::Saved) saveInBackground();
 }
 
 ProjectSession::~ProjectSession()

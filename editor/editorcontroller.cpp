@@ -12,6 +12,7 @@
 #include "projectsession.h"
 #include "subject.h"
 #include "thumbnailcache.h"
+#include "undostack.h"
 
 #include <exception>
 
@@ -99,7 +100,11 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
                                   CatalogStore* catalog)
 {
     abandonTargetedDrag();
-    if (m_session) disconnect(m_session, nullptr, this, nullptr);
+    if (m_session) {
+        disconnect(m_session, nullptr, this, nullptr);
+        disconnect(&m_session->undoStack(), nullptr, this, nullptr);
+    }
+    m_openStep = false;
     if (m_photos) disconnect(m_photos, nullptr, this, nullptr);
     m_session = session;
     m_photos = photos;
@@ -141,6 +146,8 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
         connect(m_session, &ProjectSession::marksChanged, this, &EditorController::marksChanged);
         connect(m_session, &ProjectSession::assetsReset, this,
                 &EditorController::syncToCurrentPhoto);
+        connect(&m_session->undoStack(), &UndoStack::changed, this,
+                &EditorController::followUndoStack);
     }
 
     emit presetsChanged();
@@ -268,6 +275,8 @@ void EditorController::setActive(bool on)
 
 void EditorController::commit(const QString& label)
 {
+    if (!sessionPhoto(m_currentAssetId)) return;
+    takeBackOpenStep();
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
     if (!photo) return;
     // Whatever happens below, a mask added is stored or gone.

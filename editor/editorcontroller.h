@@ -204,7 +204,13 @@ class EditorController : public QObject
     void setWorkers(Workers workers);
 
     // Stores the working recipe as one undo step under label when it changed.
+    // A step commitForSave made of the same change is taken back first, so
+    // that the change is one step from where it began.
     Q_INVOKABLE void commit(const QString& label);
+    // Stores the change under way for a save, as commit does, and keeps its
+    // step open: the gesture making it goes on, and its own commit makes the
+    // whole change one step, as long as nothing else took a step meanwhile.
+    void commitForSave();
     // The working recipe changed: render quickly now, at full quality once
     // the changes pause. live says whether the gesture goes on; the steps are
     // the same, as the gesture's commit ends the pause.
@@ -519,6 +525,10 @@ class EditorController : public QObject
     EditorView m_view{this};
     bool m_showClipping = false;
     bool m_settling = false;
+    // The last undo step is the one commitForSave made of the change under way.
+    bool m_openStep = false;
+    bool m_storingForSave = false;
+    bool m_takingStepBack = false;
     QTimer m_settleTimer;
 
     // Detection.
@@ -557,6 +567,8 @@ class EditorController : public QObject
     // Takes back a change made to a photograph whose recipe cannot be read;
     // true when the current photograph is such a one.
     bool dropLockedChange(bool tell);
+    void takeBackOpenStep();
+    void followUndoStack();
 
     // Targeted adjustment: the drag under way and the recipe it started from.
     bool m_tatActive = false;

@@ -114,6 +114,13 @@ Item {
             if (!pressed)
                 control.committed();
         }
+        // Slider ends a press at the release of any key; a shortcut typed during
+        // a drag (Ctrl+S) would end it there and leave the rest uncommitted.
+        Keys.onReleased: event => {
+            const stepKeys = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down, Qt.Key_PageUp,
+                              Qt.Key_PageDown, Qt.Key_Home, Qt.Key_End];
+            event.accepted = !stepKeys.includes(event.key);
+        }
 
         background: Item {
             Rectangle {

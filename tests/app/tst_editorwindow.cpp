@@ -311,6 +311,69 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTest::mouseRelease(window, Qt::LeftButton, {}, handle + QPoint(40, 0));
     }
 
+    // A save in the middle of a drag stores the value shown then, and the drag
+    // stays one step: its end makes it one step from where it began.
+    void aSaveInTheMiddleKeepsTheDragOneStep_data()
+    {
+        QTest::addColumn<QString>("save");
+        for (const char* save : {"autosave", "Ctrl+S", "Save As", "Duplicate", "two autosaves"})
+            QTest::newRow(save) << QString::fromLatin1(save);
+    }
+    void aSaveInTheMiddleKeepsTheDragOneStep()
+    {
+        QFETCH(QString, save);
+        auto app = appWith(QStringLiteral("Middle"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = nullptr;
+        const QStringList ids = editorOnTwo(*app, engine, window);
+        QCOMPARE(ids.size(), 2);
+        EditorController* editor = app->editor();
+        ProjectSession* session = app->session();
+        const QPoint handle = pressSlider(window, QStringLiteral("exposure"));
+        QVERIFY(!handle.isNull());
+        dragRight(window, handle, 4, 40);
+        const double midway = editor->workingSettings().exposure;
+        QVERIFY(midway > 0);
+        const auto autosave = [&] {
+            session->autosave();
+            QTRY_VERIFY(!session->saving());
+        };
+        if (save == QLatin1String("Ctrl+S"))
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        else if (save == QLatin1String("Save As"))
+            QVERIFY(app->saveAs(m_dir->path() + QStringLiteral("/Elsewhere.brevobook")));
+        else if (save == QLatin1String("Duplicate"))
+            QVERIFY(app->duplicateProject());
+        else
+            autosave();
+        // Killed now, the project keeps what the slider showed.
+        QCOMPARE(DevelopSettings::fromBytes(recipesOnDisk(app->projectPath()).value(ids.first()))
+                     .exposure,
+                 midway);
+        dragRight(window, handle, 44, 60);
+        if (save == QLatin1String("two autosaves")) autosave();
+        dragRight(window, handle, 64, 80);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, handle + QPoint(80, 0));
+        const double released = editor->workingSettings().exposure;
+        QVERIFY(released > midway);
+
+        QCOMPARE(session->undoStack().count(), 1);
+        QCOMPARE(session->undoStack().undoLabel(), QStringLiteral("Exposure"));
+        const PhotoAsset& photo = session->assets().first();
+        QCOMPARE(DevelopSettings::fromBytes(photo.recipe).exposure, released);
+        QCOMPARE(photo.history.size(), 1);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QCOMPARE(DevelopSettings::fromBytes(recipesOnDisk(app->projectPath()).value(ids.first()))
+                     .exposure,
+                 released);
+        // One Undo takes the whole drag back.
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(session->assets().first().recipe, QByteArray());
+        QCOMPARE(editor->workingSettings(), DevelopSettings());
+    }
+
     // A mask started from its key and cancelled with Escape before it holds
     // anything leaves nothing behind, and the photograph is not edited.
     void aMaskCancelledEmptyLeavesNoTrace_data()
