@@ -12,8 +12,11 @@
 #include "parallel.h"
 #include "recipelimits.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 
 namespace brevo::heal
@@ -129,6 +132,18 @@ float* pixelAt(ImageBuffer& image, int x, int y)
     return image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 3;
 }
 
+// Regions under this many pixels are passed over on the calling thread: waking
+// the others costs more than such a pass, most of all on a busy machine.
+constexpr size_t kSerialPixels = size_t(1) << 19;
+
+void overRows(int width, int height, const RowBody& body)
+{
+    if (static_cast<size_t>(width) * height < kSerialPixels)
+        body(0, height);
+    else
+        parallelRows(height, body);
+}
+
 // Fills the masked pixels of the region inside result and writes only them
 // back. The region is filled in room, kept from stroke to stroke, or where it
 // lies when it is the whole picture: the fill writes only masked pixels.
@@ -142,7 +157,7 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     // give it the grey of an open hole, at whatever size it ran.
     if (static_cast<size_t>(holes) == mask.size()) {
         const float grey = openHoleGrey();
-        parallelRows(h, [&](int first, int end) {
+        overRows(w, h, [&](int first, int end) {
             for (int y = first; y < end; ++y)
                 std::fill_n(pixelAt(result, region.left, region.top + y),
                             static_cast<size_t>(w) * 3, grey);
@@ -157,13 +172,13 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     roi.width = w;
     roi.height = h;
     roi.pixels.resize(static_cast<size_t>(w) * h * 3);
-    parallelRows(h, [&](int first, int end) {
+    overRows(w, h, [&](int first, int end) {
         for (int y = first; y < end; ++y)
             std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
                         pixelAt(roi, 0, y));
     });
     fillRoi(roi, mask, w, h, seed);
-    parallelRows(h, [&](int first, int end) {
+    overRows(w, h, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
             const float* from = pixelAt(roi, 0, y);
@@ -313,7 +328,7 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
         columns[static_cast<size_t>(x)] =
             std::min(static_cast<int>((region.left + x + 0.5) * pw / w), pw - 1);
     // Neighbouring rows that sample the same row of the picture are copies.
-    parallelRows(rh, [&](int first, int end) {
+    overRows(rw, rh, [&](int first, int end) {
         int last = -1;
         for (int y = first; y < end; ++y) {
             const int row = std::min(static_cast<int>((region.top + y + 0.5) * ph / h), ph - 1);
@@ -487,13 +502,33 @@ void cloneAlpha(const std::vector<Segment>& path, double brush, const Rect& box,
     }
 }
 
-// Pixels on huge pages where the system offers them: a picture's worth of
-// fresh memory otherwise costs one page fault per 4 KB.
+// Asks for floats of fresh room on huge pages, and for its pages to be made
+// by every thread at once: made one at a time as they are first written, a
+// picture's worth of pages costs more than the work written into it.
+void reserveOnHugePages(std::vector<float>& room, size_t floats)
+{
+    room.clear();
+    room.reserve(floats);
+    const size_t bytes = floats * sizeof(float);
+    memory::adviseHugePages(room.data(), bytes);
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kBand = memory::kHugePage;
+    const auto start = reinterpret_cast<uintptr_t>(room.data()) & ~uintptr_t(4095);
+    const auto end = reinterpret_cast<uintptr_t>(room.data()) + bytes;
+    const int bands = static_cast<int>((end - start + kBand - 1) / kBand);
+    // Where the system cannot, the pages are made as they are written.
+    parallelRows(bands, [&](int first, int last) {
+        const uintptr_t a = start + static_cast<uintptr_t>(first) * kBand;
+        const uintptr_t b = std::min(end, start + static_cast<uintptr_t>(last) * kBand);
+        if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+    });
+#endif
+}
+
+// Pixels on huge pages where the system offers them.
 void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to)
 {
-    to.clear();
-    to.reserve(from.size());
-    memory::adviseHugePages(to.data(), from.size() * sizeof(float));
+    reserveOnHugePages(to, from.size());
     to.assign(from.begin(), from.end());
 }
 
@@ -765,8 +800,7 @@ ImageBuffer enlarged(const ImageBuffer& small, int width, int height)
     out.width = width;
     out.height = height;
     const size_t floats = static_cast<size_t>(width) * height * 3;
-    out.pixels.reserve(floats);
-    memory::adviseHugePages(out.pixels.data(), floats * sizeof(float));
+    reserveOnHugePages(out.pixels, floats);
     out.pixels.resize(floats);
     const size_t rowFloats = static_cast<size_t>(width) * 3;
     parallelRows(height, [&](int first, int end) {
