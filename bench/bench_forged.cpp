@@ -368,6 +368,8 @@ int main(int argc, char** argv)
         {"progressive JPEG 16000 x 16000, six thumbnails", progressive, sixAtOnce(thumb)},
         {"progressive JPEG 16000 x 16000, 2048 px", progressive, at2048},
         {"progressive JPEG 16000 x 16000, six at 2048 px", progressive, sixAtOnce(at2048)},
+        {"edited thumbnail of a progressive JPEG 16000 x 16000, half cropped, 2048 px", progressive,
+         share},
         {"HEIC 8000 x 6000, thumbnail", heic48, thumb},
         {"HEIC 8000 x 6000 with its own small picture, thumbnail", heic48own, thumb},
         {"HEIC 8000 x 6000, six thumbnails", heic48, sixAtOnce(thumb)},

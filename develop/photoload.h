@@ -23,9 +23,9 @@ inline constexpr quint64 kEngineBytesPerPixel = 12;
 
 // The most memory the decode of a thumbnail's picture may hold: with the
 // program's own, one thumbnail stays within about 300 MB. A picture whose
-// decode needs more (a progressive JPEG of 16000 × 16000, whose decoder holds
-// the coefficients of the whole picture) gives no thumbnail, as when memory
-// runs out.
+// decode needs more gives no thumbnail, as when memory runs out; a progressive
+// JPEG, whose decoder would hold the coefficients of the whole picture, is
+// read from its DC coefficients instead.
 inline constexpr quint64 kMostThumbnailDecodeBytes = quint64(240) << 20;
 
 // A decode's share of one memory budget for all decodes running at once,

@@ -831,7 +831,8 @@ class PhotoTest : public QObject
         const QByteArray progressive = test::libjpegFile(quarteredScene({640, 480}));
         const test::JpegScan dcScan = test::jpegScan(progressive, 0);
         QTest::newRow("progressive JPEG cut within its first rows")
-            << written(QStringLiteral("progressive-cut.jpg"), progressive.left(dcScan.data + 40))
+            << written(QStringLiteral("progressive-cut.jpg"),
+                       progressive.left(dcScan.data + (dcScan.end - dcScan.data) / 5))
             << undecodable;
         QTest::newRow("progressive JPEG whose first scan holds no DC coefficients")
             << written(QStringLiteral("progressive-no-dc.jpg"),

@@ -6,6 +6,7 @@
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "heiffixtures.h"
+#include "jpegwriter.h"
 #include "photofixtures.h"
 #include "projectsession.h"
 #include "templatefiles.h"
@@ -116,6 +117,26 @@ void photos()
         writer.setProgressiveScanWrite(true);
         writer.setQuality(70);
         check(writer.write(picture), "progressive JPEG");
+    }
+    // Progressive JPEGs eight times the thumbnail's side and more, reduced from
+    // their DC coefficients alone: libjpeg's progression, restart markers and
+    // a DC scan per component, grey, and runs of empty blocks written by hand.
+    {
+        const QImage large = scene(1024, 768);
+        using brevo::test::libjpegFile;
+        const QByteArray dc = libjpegFile(large, {.quality = 40});
+        const QByteArray restarts = libjpegFile(
+            large, {.h = 1, .v = 1, .dcScanEach = true, .restartRows = 2, .quality = 40});
+        const QByteArray grey =
+            libjpegFile(large, {.components = 1, .h = 1, .v = 1, .quality = 40});
+        check(!dc.isEmpty() && !restarts.isEmpty() && !grey.isEmpty(), "progressive JPEGs");
+        put("fuzz_photo_jpg", "progressive-dc.jpg", dc);
+        put("fuzz_photo_jpg", "progressive-restarts.jpg", restarts);
+        put("fuzz_photo_jpg", "progressive-grey.jpg", grey);
+        put("fuzz_photo_jpg", "progressive-flat.jpg",
+            brevo::test::flatProgressiveJpeg(
+                {2048, 1536},
+                {qRgb(200, 60, 40), qRgb(40, 170, 80), qRgb(50, 80, 210), qRgb(230, 220, 120)}));
     }
     // HEIC through the encoder of libheif's tools, as the camera-photo fetcher makes it.
     const QString source = target("fuzz_photo_heic") + QStringLiteral("/source.png");
