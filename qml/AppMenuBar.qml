@@ -99,6 +99,51 @@ MenuBar {
         }
     }
 
+    // The keys of the keyed items, held by the bar itself rather than by the
+    // actions in its closed menus: Qt then holds them back while a dialog is
+    // open over the window, as it does for the pages' own keys.
+    Instantiator {
+        model: [
+            { key: "Ctrl+N", action: newProjectAction },
+            { key: "Ctrl+O", action: openProjectAction },
+            { key: "Ctrl+S", action: saveAction },
+            { key: "Ctrl+Shift+S", action: saveAsAction },
+            { key: "Ctrl+I", action: importPhotosAction },
+            { key: "Ctrl+Shift+I", action: importFolderAction },
+            { key: "Ctrl+E", action: exportPhotosAction },
+            { key: "Ctrl+Shift+W", action: closeProjectAction },
+            { key: "Ctrl+Q", action: quitAction },
+            { key: "Ctrl+Z", action: undoAction },
+            { key: "Ctrl+Shift+Z", action: redoAction },
+            { key: "Ctrl+A", action: selectAllAction },
+            { key: "Ctrl+D", action: selectNoneAction },
+            { key: "Ctrl+Shift+A", action: invertSelectionAction },
+            { key: "Ctrl+Shift+B", action: autoBuildAction },
+            { key: "Ctrl+L", action: matchingLayoutsAction },
+            { key: "Ctrl+Shift+E", action: exportAlbumAction },
+            { key: "Ctrl+Alt+1", action: goHomeAction },
+            { key: "Ctrl+Alt+2", action: goLibraryAction },
+            { key: "Ctrl+Alt+3", action: goEditorAction },
+            { key: "Ctrl+Alt+4", action: goAlbumAction },
+            { key: "Ctrl+Alt+5", action: goSocialAction },
+            { key: "Ctrl+Alt+7", action: goTemplatesAction },
+            { key: "Ctrl+Alt+8", action: goHistoryAction },
+            { key: "Ctrl+Alt+9", action: goProjectsAction },
+            { key: "Ctrl+,", action: settingsAction },
+            { key: "Ctrl+\\", action: sidebarAction },
+            { key: "Ctrl+Alt+N", action: navigationAction }
+        ]
+
+        delegate: Shortcut {
+            required property var modelData
+
+            sequence: modelData.key
+            context: Qt.WindowShortcut
+            enabled: modelData.action.enabled
+            onActivated: modelData.action.trigger()
+        }
+    }
+
     CMenu {
         objectName: "fileMenu"
         title: "File"
@@ -109,8 +154,9 @@ MenuBar {
             hint: "Ctrl+N"
 
             action: Action {
+                id: newProjectAction
+
                 text: "New Project…"
-                shortcut: StandardKey.New
                 onTriggered: bar.newProjectRequested()
             }
         }
@@ -120,8 +166,9 @@ MenuBar {
             hint: "Ctrl+O"
 
             action: Action {
+                id: openProjectAction
+
                 text: "Open Project…"
-                shortcut: StandardKey.Open
                 onTriggered: bar.openRequested()
             }
         }
@@ -134,8 +181,9 @@ MenuBar {
             hint: "Ctrl+S"
 
             action: Action {
+                id: saveAction
+
                 text: "Save"
-                shortcut: StandardKey.Save
                 enabled: bar.project
                 onTriggered: app.save()
             }
@@ -147,8 +195,9 @@ MenuBar {
             hint: "Ctrl+Shift+S"
 
             action: Action {
+                id: saveAsAction
+
                 text: "Save As…"
-                shortcut: "Ctrl+Shift+S"
                 enabled: bar.project
                 onTriggered: bar.saveAsRequested()
             }
@@ -176,8 +225,9 @@ MenuBar {
             hint: "Ctrl+I"
 
             action: Action {
+                id: importPhotosAction
+
                 text: "Import Photographs…"
-                shortcut: "Ctrl+I"
                 enabled: bar.project
                 onTriggered: bar.window.startImport("files")
             }
@@ -188,8 +238,9 @@ MenuBar {
             hint: "Ctrl+Shift+I"
 
             action: Action {
+                id: importFolderAction
+
                 text: "Import Folder…"
-                shortcut: "Ctrl+Shift+I"
                 enabled: bar.project
                 onTriggered: bar.window.startImport("folder")
             }
@@ -200,8 +251,9 @@ MenuBar {
             hint: "Ctrl+E"
 
             action: Action {
+                id: exportPhotosAction
+
                 text: "Export Photographs…"
-                shortcut: "Ctrl+E"
                 enabled: bar.project && app.photos.selectedCount > 0
                 onTriggered: bar.exportPhotosRequested()
             }
@@ -222,8 +274,9 @@ MenuBar {
             hint: "Ctrl+Shift+W"
 
             action: Action {
+                id: closeProjectAction
+
                 text: "Close Project"
-                shortcut: "Ctrl+Shift+W"
                 enabled: bar.project
                 onTriggered: app.closeProject()
             }
@@ -239,8 +292,9 @@ MenuBar {
             hint: "Ctrl+Q"
 
             action: Action {
+                id: quitAction
+
                 text: "Quit"
-                shortcut: "Ctrl+Q"
                 onTriggered: bar.window.close()
             }
         }
@@ -258,8 +312,9 @@ MenuBar {
             hint: "Ctrl+Z"
 
             action: Action {
+                id: undoAction
+
                 text: app.undoText
-                shortcut: StandardKey.Undo
                 enabled: app.canUndo && !bar.window.typing
                 onTriggered: app.undo()
             }
@@ -272,8 +327,9 @@ MenuBar {
             hint: "Ctrl+Shift+Z"
 
             action: Action {
+                id: redoAction
+
                 text: app.redoText
-                shortcut: "Ctrl+Shift+Z"
                 enabled: app.canRedo && !bar.window.typing
                 onTriggered: app.redo()
             }
@@ -287,8 +343,9 @@ MenuBar {
             hint: "Ctrl+A"
 
             action: Action {
+                id: selectAllAction
+
                 text: "Select All"
-                shortcut: StandardKey.SelectAll
                 enabled: bar.window.inLibrary && !bar.window.typing
                 onTriggered: app.photos.selectAll()
             }
@@ -299,8 +356,9 @@ MenuBar {
             hint: "Ctrl+D"
 
             action: Action {
+                id: selectNoneAction
+
                 text: "Select None"
-                shortcut: "Ctrl+D"
                 enabled: bar.window.inLibrary && !bar.window.typing
                 onTriggered: app.photos.clearSelection()
             }
@@ -311,8 +369,9 @@ MenuBar {
             hint: "Ctrl+Shift+A"
 
             action: Action {
+                id: invertSelectionAction
+
                 text: "Invert Selection"
-                shortcut: "Ctrl+Shift+A"
                 enabled: bar.window.inLibrary && !bar.window.typing
                 onTriggered: app.photos.invertSelection()
             }
@@ -452,8 +511,9 @@ MenuBar {
             hint: "Ctrl+Shift+B"
 
             action: Action {
+                id: autoBuildAction
+
                 text: "Auto Build…"
-                shortcut: "Ctrl+Shift+B"
                 enabled: bar.albumMenus
                 onTriggered: bar.window.albumPage.openAutoAlbum()
             }
@@ -464,8 +524,9 @@ MenuBar {
             hint: "Ctrl+L"
 
             action: Action {
+                id: matchingLayoutsAction
+
                 text: "Show Matching Layouts"
-                shortcut: "Ctrl+L"
                 enabled: bar.albumMenus
                 onTriggered: bar.window.albumPage.layoutsOpen = !bar.window.albumPage.layoutsOpen
             }
@@ -551,8 +612,9 @@ MenuBar {
             hint: "Ctrl+Shift+E"
 
             action: Action {
+                id: exportAlbumAction
+
                 text: "Export…"
-                shortcut: "Ctrl+Shift+E"
                 enabled: bar.albumMenus && app.print.exporting !== true
                 onTriggered: bar.window.albumPage.openExport(false)
             }
@@ -630,8 +692,9 @@ MenuBar {
             hint: "Ctrl+Alt+1"
 
             action: Action {
+                id: goHomeAction
+
                 text: "Home"
-                shortcut: "Ctrl+Alt+1"
                 onTriggered: bar.window.go("home")
             }
         }
@@ -641,8 +704,9 @@ MenuBar {
             hint: "Ctrl+Alt+2"
 
             action: Action {
+                id: goLibraryAction
+
                 text: "Library"
-                shortcut: "Ctrl+Alt+2"
                 enabled: bar.project
                 onTriggered: bar.window.go("library")
             }
@@ -653,8 +717,9 @@ MenuBar {
             hint: "Ctrl+Alt+3"
 
             action: Action {
+                id: goEditorAction
+
                 text: "Photo Editor"
-                shortcut: "Ctrl+Alt+3"
                 enabled: bar.project
                 onTriggered: bar.window.go("editor")
             }
@@ -665,8 +730,9 @@ MenuBar {
             hint: "Ctrl+Alt+4"
 
             action: Action {
+                id: goAlbumAction
+
                 text: "Album"
-                shortcut: "Ctrl+Alt+4"
                 enabled: bar.project
                 onTriggered: bar.window.go("album")
             }
@@ -677,8 +743,9 @@ MenuBar {
             hint: "Ctrl+Alt+5"
 
             action: Action {
+                id: goSocialAction
+
                 text: "Carousel"
-                shortcut: "Ctrl+Alt+5"
                 enabled: bar.project
                 onTriggered: bar.window.go("social")
             }
@@ -689,8 +756,9 @@ MenuBar {
             hint: "Ctrl+Alt+7"
 
             action: Action {
+                id: goTemplatesAction
+
                 text: "Templates"
-                shortcut: "Ctrl+Alt+7"
                 onTriggered: bar.window.go("templates")
             }
         }
@@ -700,8 +768,9 @@ MenuBar {
             hint: "Ctrl+Alt+8"
 
             action: Action {
+                id: goHistoryAction
+
                 text: "Export History"
-                shortcut: "Ctrl+Alt+8"
                 enabled: bar.project
                 onTriggered: bar.window.go("history")
             }
@@ -712,8 +781,9 @@ MenuBar {
             hint: "Ctrl+Alt+9"
 
             action: Action {
+                id: goProjectsAction
+
                 text: "Projects"
-                shortcut: "Ctrl+Alt+9"
                 onTriggered: bar.window.go("projects")
             }
         }
@@ -724,8 +794,9 @@ MenuBar {
             hint: "Ctrl+,"
 
             action: Action {
+                id: settingsAction
+
                 text: "Settings…"
-                shortcut: "Ctrl+,"
                 onTriggered: bar.window.go("settings")
             }
         }
@@ -759,8 +830,9 @@ MenuBar {
             hint: "Ctrl+\\"
 
             action: Action {
+                id: sidebarAction
+
                 text: app.sidebarCollapsed ? "Expand Sidebar" : "Collapse Sidebar"
-                shortcut: "Ctrl+\\"
                 onTriggered: app.sidebarCollapsed = !app.sidebarCollapsed
             }
         }
@@ -773,8 +845,9 @@ MenuBar {
             hint: "Ctrl+Alt+N"
 
             action: Action {
+                id: navigationAction
+
                 text: "Show Navigation"
-                shortcut: "Ctrl+Alt+N"
                 enabled: bar.window.page === "album" || bar.window.page === "editor"
                 checkable: true
                 checked: bar.window.navigationShown
