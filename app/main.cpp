@@ -9,6 +9,7 @@
 #include "spreadcanvasitem.h"
 #include "startup.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QQmlApplicationEngine>
@@ -60,7 +61,9 @@ int main(int argc, char* argv[])
 {
     memory::restartWithHugePages(argv);
     startup::Timing timing(qEnvironmentVariableIsSet("BREVO_TIMING"));
-    QGuiApplication application(argc, argv);
+    // A QApplication, so that where the desktop offers no file dialog of its
+    // own the interface's dialogs are Qt's widget ones.
+    QApplication application(argc, argv);
     timing.line("application object");
 
     QCoreApplication::setOrganizationName(QString());

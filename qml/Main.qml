@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
+import Qt.labs.platform as Platform
 
 // The application window: the workspaces in a stack with the sidebar, header
 // and update strip around them, the menu bar, the file dialogs and the drop
@@ -47,7 +47,7 @@ ApplicationWindow {
 
     // A dialog opened with start() shows the folder of the last choice of
     // its kind, and an accepted choice becomes that folder.
-    component KindFileDialog: FileDialog {
+    component KindFileDialog: CFileDialog {
         property string kind
 
         function start() {
@@ -464,7 +464,7 @@ ApplicationWindow {
         objectName: "openDialog"
         kind: "project"
         title: "Open Project"
-        fileMode: FileDialog.OpenFile
+        fileMode: Platform.FileDialog.OpenFile
         nameFilters: ["Brevolinta projects (*.brevobook)"]
         onAccepted: {
             if (app.openProject(selectedFile))
@@ -478,7 +478,7 @@ ApplicationWindow {
         objectName: "saveAsDialog"
         kind: "project"
         title: "Save Project As"
-        fileMode: FileDialog.SaveFile
+        fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Brevolinta projects (*.brevobook)"]
         defaultSuffix: "brevobook"
         onAccepted: app.saveAs(selectedFile)
@@ -490,7 +490,7 @@ ApplicationWindow {
         objectName: "importFilesDialog"
         kind: "photos"
         title: "Import Photographs"
-        fileMode: FileDialog.OpenFiles
+        fileMode: Platform.FileDialog.OpenFiles
         nameFilters: app.photoNameFilters
         onAccepted: {
             app.importPaths(Array.from(selectedFiles, url => url.toString()));
@@ -527,7 +527,7 @@ ApplicationWindow {
         objectName: "locateFileDialog"
         kind: "photos"
         title: "Locate Photograph"
-        fileMode: FileDialog.OpenFile
+        fileMode: Platform.FileDialog.OpenFile
         nameFilters: app.photoNameFilters
         onAccepted: app.relinkPhoto(row, selectedFile)
     }
@@ -563,7 +563,7 @@ ApplicationWindow {
         objectName: "exportPresetDialog"
         kind: "preset"
         title: "Export Preset"
-        fileMode: FileDialog.SaveFile
+        fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Brevolinta presets (*.brevopreset)"]
         defaultSuffix: "brevopreset"
         onAccepted: app.editor.exportPreset(presetId, selectedFile)
@@ -575,7 +575,7 @@ ApplicationWindow {
         objectName: "importPresetDialog"
         kind: "preset"
         title: "Import Preset"
-        fileMode: FileDialog.OpenFile
+        fileMode: Platform.FileDialog.OpenFile
         nameFilters: ["Brevolinta presets (*.brevopreset)"]
         onAccepted: app.editor.importPreset(selectedFile)
     }
@@ -586,7 +586,7 @@ ApplicationWindow {
         objectName: "importTemplateDialog"
         kind: "template"
         title: "Import Templates"
-        fileMode: FileDialog.OpenFile
+        fileMode: Platform.FileDialog.OpenFile
         nameFilters: ["Brevolinta templates (*.brevotemplate *.brevopack)"]
         onAccepted: app.templates.startImport(selectedFile)
     }
@@ -599,7 +599,7 @@ ApplicationWindow {
         objectName: "exportTemplateDialog"
         kind: "template"
         title: "Export Template"
-        fileMode: FileDialog.SaveFile
+        fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Brevolinta template (*.brevotemplate)"]
         defaultSuffix: "brevotemplate"
         onAccepted: app.templates.exportTemplate(templateId, selectedFile)
@@ -611,7 +611,7 @@ ApplicationWindow {
         objectName: "exportTemplatePackDialog"
         kind: "template"
         title: "Export My Templates"
-        fileMode: FileDialog.SaveFile
+        fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Brevolinta template pack (*.brevopack)"]
         defaultSuffix: "brevopack"
         onAccepted: app.templates.exportMine(selectedFile)

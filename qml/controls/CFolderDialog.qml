@@ -1,17 +1,65 @@
 import QtQuick
-import QtQuick.Dialogs
+import Qt.labs.platform as Platform
 
-// The folder dialog of the interface. Qt's own dialog selects a folder inside
-// the one shown and greys "Open" when there is none; the folder shown is then
-// offered, so an empty folder can be chosen.
-FolderDialog {
-    id: dialog
+// The folder dialog of the interface: the desktop's own where it offers one,
+// else Qt's widget dialog. Either is a window of its own, so the keys typed
+// in it stay there. Read and set as Qt Quick's folder dialog is: it opens in
+// `currentFolder`, and `selectedFolder` holds the choice.
+QtObject {
+    id: chooser
 
-    function offerShownFolder() {
-        if (visible && selectedFolder.toString() === "" && currentFolder.toString() !== "")
-            selectedFolder = currentFolder;
+    property string title
+    property url currentFolder
+    property url selectedFolder
+    // Made afresh at each opening: Qt's widget dialog keeps the name last
+    // chosen in its field, which greys its button in another folder.
+    property Platform.FolderDialog dialog: null
+    readonly property bool visible: dialog !== null && dialog.visible
+
+    readonly property Component made: Component {
+        Platform.FolderDialog {
+            title: chooser.title
+            options: Platform.FolderDialog.ShowDirsOnly
+            // A window manager gives the keys back to the window the dialog
+            // closed over; without one they would go nowhere.
+            onVisibleChanged: {
+                if (!visible && parentWindow)
+                    parentWindow.requestActivate();
+            }
+            onAccepted: {
+                chooser.selectedFolder = folder;
+                chooser.accepted();
+            }
+            onRejected: chooser.rejected()
+        }
     }
 
-    onCurrentFolderChanged: offerShownFolder()
-    onVisibleChanged: Qt.callLater(dialog.offerShownFolder)
+    signal accepted
+    signal rejected
+
+    function open() {
+        if (visible)
+            return;
+        if (dialog)
+            dialog.destroy();
+        dialog = made.createObject(chooser, { currentFolder: currentFolder });
+        dialog.open();
+        // Qt's widget dialog takes the folder only once it is shown.
+        dialog.currentFolder = currentFolder;
+    }
+
+    function close() {
+        if (dialog)
+            dialog.close();
+    }
+
+    function accept() {
+        close();
+        accepted();
+    }
+
+    function reject() {
+        close();
+        rejected();
+    }
 }

@@ -6,6 +6,7 @@
 #include "programlook.h"
 #include "shotrig.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -99,6 +100,14 @@ public slots:
     }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(brevo_qml, Setup)
+// The program runs a QApplication, whose file dialogs are Qt's widget ones
+// where the desktop offers none: the scenes run under one too.
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "brevo_qml", nullptr, &setup);
+}
 
 #include "main.moc"

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtTest
+import Qt.labs.platform as Platform
 import BrevoTest
 import Brevolinta
 
@@ -85,23 +85,26 @@ Item {
         }
 
         function test_dialogs_data() {
+            const OpenFile = Platform.FileDialog.OpenFile;
+            const OpenFiles = Platform.FileDialog.OpenFiles;
+            const SaveFile = Platform.FileDialog.SaveFile;
             const project = ["Brevolinta projects (*.brevobook)"];
             const photos = ["Photographs (*.jpg *.png *.nef)"];
             const presets = ["Brevolinta presets (*.brevopreset)"];
             return [
-                { tag: "openDialog", mode: FileDialog.OpenFile, title: "Open Project", filters: project },
-                { tag: "saveAsDialog", mode: FileDialog.SaveFile, title: "Save Project As", filters: project, suffix: "brevobook" },
-                { tag: "importFilesDialog", mode: FileDialog.OpenFiles, title: "Import Photographs", filters: photos },
+                { tag: "openDialog", mode: OpenFile, title: "Open Project", filters: project },
+                { tag: "saveAsDialog", mode: SaveFile, title: "Save Project As", filters: project, suffix: "brevobook" },
+                { tag: "importFilesDialog", mode: OpenFiles, title: "Import Photographs", filters: photos },
                 { tag: "importFolderDialog", title: "Import a Folder of Photographs" },
                 { tag: "relinkFolderDialog", title: "Search This Folder for Missing Photographs" },
-                { tag: "locateFileDialog", mode: FileDialog.OpenFile, title: "Locate Photograph", filters: photos, own: { row: -1 } },
+                { tag: "locateFileDialog", mode: OpenFile, title: "Locate Photograph", filters: photos, own: { row: -1 } },
                 { tag: "exportFolderDialog", title: "Export Photographs To", own: { format: "jpg" } },
                 { tag: "socialExportDialog", title: "Export Pictures To", own: { format: "jpg", archive: true } },
-                { tag: "exportPresetDialog", mode: FileDialog.SaveFile, title: "Export Preset", filters: presets, suffix: "brevopreset", own: { presetId: "" } },
-                { tag: "importPresetDialog", mode: FileDialog.OpenFile, title: "Import Preset", filters: presets },
-                { tag: "importTemplateDialog", mode: FileDialog.OpenFile, title: "Import Templates", filters: ["Brevolinta templates (*.brevotemplate *.brevopack)"] },
-                { tag: "exportTemplateDialog", mode: FileDialog.SaveFile, title: "Export Template", filters: ["Brevolinta template (*.brevotemplate)"], suffix: "brevotemplate", own: { templateId: "" } },
-                { tag: "exportTemplatePackDialog", mode: FileDialog.SaveFile, title: "Export My Templates", filters: ["Brevolinta template pack (*.brevopack)"], suffix: "brevopack" },
+                { tag: "exportPresetDialog", mode: SaveFile, title: "Export Preset", filters: presets, suffix: "brevopreset", own: { presetId: "" } },
+                { tag: "importPresetDialog", mode: OpenFile, title: "Import Preset", filters: presets },
+                { tag: "importTemplateDialog", mode: OpenFile, title: "Import Templates", filters: ["Brevolinta templates (*.brevotemplate *.brevopack)"] },
+                { tag: "exportTemplateDialog", mode: SaveFile, title: "Export Template", filters: ["Brevolinta template (*.brevotemplate)"], suffix: "brevotemplate", own: { templateId: "" } },
+                { tag: "exportTemplatePackDialog", mode: SaveFile, title: "Export My Templates", filters: ["Brevolinta template pack (*.brevopack)"], suffix: "brevopack" },
                 { tag: "projectsDirDialog", title: "Default Project Location" },
                 { tag: "newProjectFolderDialog", title: "Project Location" }
             ];
@@ -113,9 +116,9 @@ Item {
             verify(dialog, data.tag);
             compare(dialog.title, data.title);
             if (data.mode === undefined) {
-                verify(dialog instanceof FolderDialog, "a folder dialog");
+                verify(dialog instanceof CFolderDialog, "a folder dialog");
             } else {
-                verify(dialog instanceof FileDialog, "a file dialog");
+                verify(dialog instanceof CFileDialog, "a file dialog");
                 compare(dialog.fileMode, data.mode);
                 compare(Array.from(dialog.nameFilters), data.filters);
                 compare(dialog.defaultSuffix, data.suffix || "");
@@ -244,51 +247,34 @@ Item {
             compare(app.dialogFolders[data.kind], chosen);
         }
 
-        function test_startsWhereItsKindLastChose() {
-            app.dialogFolders = { photos: root.someFolder.toString() };
+        // Where the open dialog shows: Qt's widget dialog where the test runs.
+        function shownFolder(dialog) {
+            return String(dialog instanceof CFolderDialog ? dialog.dialog.currentFolder : dialog.dialog.folder);
+        }
+
+        // Each dialog opens where its kind chose last, at every opening, not
+        // only at its first.
+        function test_startsWhereItsKindLastChose_data() {
+            return root.dialogNames.map(name => ({ tag: name }));
+        }
+
+        function test_startsWhereItsKindLastChose(data) {
             makeWindow();
-            win.startImport("folder");
-            compare(part("importFolderDialog").currentFolder, root.someFolder);
-            part("importFolderDialog").reject();
-            win.startImport("files");
-            compare(part("importFilesDialog").currentFolder, root.someFolder);
-        }
-
-        function buttonNamed(item, text) {
-            if (item.text === text && item.clicked !== undefined && item.visible)
-                return item;
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = buttonNamed(item.children[i], text);
-                if (found)
-                    return found;
-            }
-            return null;
-        }
-
-        // The folder shown can be chosen, also when it holds no folder.
-        function test_emptyFolderCanBeChosen_data() {
-            return [
-                { tag: "empty", inside: [] },
-                { tag: "with a folder inside", inside: ["Day 1"] }
-            ];
-        }
-
-        function test_emptyFolderCanBeChosen(data) {
-            makeWindow();
-            const folder = scratch.makeFolder("shoot-" + data.tag.replace(/ /g, "-"));
-            for (const name of data.inside)
-                scratch.makeFolder("shoot-" + data.tag.replace(/ /g, "-") + "/" + name);
-            const dialog = part("relinkFolderDialog");
-            dialog.currentFolder = folder;
-            dialog.open();
-            let open = null;
-            tryVerify(() => (open = buttonNamed(win.Overlay.overlay, "Open")) !== null);
-            tryVerify(() => open.enabled, 5000, "Open is enabled");
-            app.log = [];
-            mouseClick(open);
-            tryCompare(dialog, "visible", false);
-            const chosen = data.inside.length === 0 ? folder : Qt.resolvedUrl(folder + "/" + data.inside[0]);
-            compare(app.log, ["relinkFromFolder(" + chosen + ")"]);
+            const dialog = part(data.tag);
+            const first = scratch.makeFolder(data.tag + "-first").toString();
+            const second = scratch.makeFolder(data.tag + "-second").toString();
+            app.dialogFolders[dialog.kind] = first;
+            dialog.start();
+            verify(dialog.visible);
+            compare(shownFolder(dialog), first);
+            dialog.reject();
+            app.dialogFolders[dialog.kind] = second;
+            dialog.start();
+            compare(shownFolder(dialog), second);
+            dialog.reject();
+            app.dialogFolders[dialog.kind] = first;
+            dialog.start();
+            compare(shownFolder(dialog), first);
         }
 
         function test_acceptedFolders() {

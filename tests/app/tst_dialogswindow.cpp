@@ -1,0 +1,393 @@
+#include "appfixture.h"
+#include "photolistmodel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyCombination>
+#include <QLineEdit>
+#include <QList>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QObject>
+#include <QPushButton>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTreeView>
+#include <QVariant>
+#include <QWindow>
+
+using namespace brevo;
+using namespace brevo::apptest;
+
+// The main window's file and folder dialogs, driven as a person drives them:
+// keys to the window, clicks and keys in the dialog that opens.
+class TestDialogsWindow : public QObject, protected AppFixture
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppController> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+
+    QString path(const QString& name) const { return m_dir->path() + QLatin1Char('/') + name; }
+
+    // A project of three small pictures, its library shown in the real window.
+    void openLibrary()
+    {
+        QList<PhotoAsset> list;
+        for (const QString& name :
+             {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}) {
+            writePicture(path(QStringLiteral("library/") + name));
+            list << photoAt(path(QStringLiteral("library/") + name));
+        }
+        m_app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        QCOMPARE(m_app->session()->addAssets(list), list.size());
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_window = loadMainWindow(*m_app, *m_engine);
+        QVERIFY(m_window);
+        m_window->resize(1320, 820);
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
+    }
+
+    // A key as a person presses it: to the window that has the keyboard.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWindow* focused = QGuiApplication::focusWindow();
+        QVERIFY(focused);
+        QTest::keyClick(focused, key, modifiers);
+    }
+
+    static QFileDialog* shownDialog()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+
+    // The dialog that the keys opened, holding the keyboard.
+    static QFileDialog* openedDialog()
+    {
+        QFileDialog* dialog = shownDialog();
+        if (dialog && QGuiApplication::focusWindow() != dialog->windowHandle()) return nullptr;
+        return dialog;
+    }
+
+    static QLineEdit* nameField(QFileDialog* dialog)
+    {
+        return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    }
+
+    // Types into the dialog's name field and presses Enter.
+    static void typeAndEnter(QFileDialog* dialog, const QString& text)
+    {
+        QLineEdit* field = nameField(dialog);
+        QVERIFY(field);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    // The entry of that name in the dialog's list, once the list is read.
+    static QModelIndex entry(QFileDialog* dialog, const QString& name)
+    {
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view) return {};
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            if (index.data().toString() == name) return index;
+        }
+        return {};
+    }
+
+    static void clickEntry(QFileDialog* dialog, const QString& name,
+                           Qt::KeyboardModifiers modifiers = {})
+    {
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view && view->isVisible());
+        QModelIndex index;
+        QTRY_VERIFY((index = entry(dialog, name)).isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                          view->visualRect(index).center());
+    }
+
+    static void clickOpen(QFileDialog* dialog)
+    {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QAbstractButton* open = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
+                                                    ? QDialogButtonBox::Save
+                                                    : QDialogButtonBox::Open);
+        QVERIFY(open && open->isEnabled());
+        QTest::mouseClick(open, Qt::LeftButton);
+    }
+
+    QStringList importedNames() const
+    {
+        QStringList names;
+        for (const PhotoAsset& photo : m_app->session()->assets())
+            names << photo.fileName;
+        return names;
+    }
+
+    // Opens the dialog of one kind and mode as the menus' keys do.
+    void openWithKeys(const QString& opener)
+    {
+        // The window has the keyboard back from the dialog before.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        if (opener == QLatin1String("photos files")) {
+            press(Qt::Key_I, Qt::ControlModifier);
+        } else if (opener == QLatin1String("photos folder")) {
+            press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (opener == QLatin1String("project file")) {
+            press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (opener == QLatin1String("project folder")) {
+            // The new-project dialog's Choose… button.
+            press(Qt::Key_N, Qt::ControlModifier);
+            QObject* newProject = m_window->findChild<QObject*>(QStringLiteral("newProjectDialog"));
+            QTRY_VERIFY(newProject->property("opened").toBool());
+            auto* choose = m_window->findChild<QQuickItem*>(QStringLiteral("chooseFolderButton"));
+            QVERIFY(choose && choose->isVisible());
+            const QPoint at =
+                choose->mapToScene(QPointF(choose->width() / 2, choose->height() / 2)).toPoint();
+            QTest::mouseMove(m_window, at);
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no opener ") + opener));
+        }
+    }
+
+  private slots:
+    void initTestCase() { setUpWindowTests(); }
+    void init() { setUpProfile(); }
+    void cleanup()
+    {
+        while (QFileDialog* dialog = shownDialog())
+            dialog->reject();
+        m_engine.reset();
+        m_app.reset();
+        tearDownProfile();
+    }
+
+    // Every way of choosing several files in Import Photographs imports them all.
+    void severalFilesChosenAreAllImported_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("imported");
+        QTest::newRow("shift-click a range") << QStringList{"click s1.jpg", "shift s3.jpg"}
+                                             << QStringList{"s1.jpg", "s2.jpg", "s3.jpg"};
+        QTest::newRow("ctrl-click each")
+            << QStringList{"click s1.jpg", "ctrl s3.jpg", "ctrl s4.jpg"}
+            << QStringList{"s1.jpg", "s3.jpg", "s4.jpg"};
+        QTest::newRow("Ctrl+A in the list") << QStringList{"click s2.jpg", "select all"}
+                                            << QStringList{"s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg"};
+        QTest::newRow("names typed")
+            << QStringList{"type \"s2.jpg\" \"s4.jpg\""} << QStringList{"s2.jpg", "s4.jpg"};
+    }
+
+    void severalFilesChosenAreAllImported()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, imported);
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        for (int i = 1; i <= 4; ++i)
+            writePicture(path(QStringLiteral("shoot/s%1.jpg").arg(i)));
+        m_app->rememberDialogFolder(QStringLiteral("photos"), path(QStringLiteral("shoot")));
+        press(Qt::Key_I, Qt::ControlModifier);
+        QFileDialog* dialog = openedDialog();
+        QVERIFY2(dialog, "a dialog of its own took the keyboard");
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        for (const QString& step : steps) {
+            const QString name = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("click "))) clickEntry(dialog, name);
+            if (step.startsWith(QLatin1String("shift ")))
+                clickEntry(dialog, name, Qt::ShiftModifier);
+            if (step.startsWith(QLatin1String("ctrl ")))
+                clickEntry(dialog, name, Qt::ControlModifier);
+            if (step == QLatin1String("select all")) press(Qt::Key_A, Qt::ControlModifier);
+            if (step.startsWith(QLatin1String("type "))) QTest::keyClicks(nameField(dialog), name);
+            if (QTest::currentTestFailed()) return;
+        }
+        clickOpen(dialog);
+        QVERIFY(!shownDialog());
+        QTRY_COMPARE(importedNames().size(), 3 + imported.size());
+        QTRY_VERIFY(!m_app->importing());
+        QStringList added = importedNames().mid(3);
+        added.sort();
+        QCOMPARE(added, imported);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+    }
+
+    // No key pressed while a dialog is open reaches the window behind it, and
+    // once it closes the keys go to the window again.
+    void keysInADialogStayThere_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QKeyCombination>("opener");
+        QTest::addColumn<QKeyCombination>("key");
+        const QList<std::pair<const char*, QKeyCombination>> dialogs = {
+            {"openDialog", Qt::ControlModifier | Qt::Key_O},
+            {"importFilesDialog", Qt::ControlModifier | Qt::Key_I},
+            {"saveAsDialog", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_S},
+            {"importFolderDialog", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_I},
+            {"newProjectDialog", Qt::ControlModifier | Qt::Key_N}};
+        const QList<std::pair<const char*, QKeyCombination>> keys = {
+            {"Ctrl+A", Qt::ControlModifier | Qt::Key_A},
+            {"Space", QKeyCombination(Qt::Key_Space)},
+            {"Right", QKeyCombination(Qt::Key_Right)},
+            {"Delete", QKeyCombination(Qt::Key_Delete)},
+            {"3", QKeyCombination(Qt::Key_3)},
+            {"Ctrl+Z", Qt::ControlModifier | Qt::Key_Z}};
+        for (const auto& [dialog, opener] : dialogs)
+            for (const auto& [name, key] : keys)
+                QTest::addRow("%s, %s", dialog, name)
+                    << QString::fromLatin1(dialog) << opener << key;
+    }
+
+    void keysInADialogStayThere()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QKeyCombination, opener);
+        QFETCH(QKeyCombination, key);
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        PhotoListModel* photos = m_app->photos();
+        photos->select(0, false, false);
+        m_app->setStars(2);
+        QQuickItem* page = m_window->findChild<QQuickItem*>(QStringLiteral("libraryPage"));
+        QObject* shown = m_window->findChild<QObject*>(dialog);
+        QVERIFY(page && shown);
+
+        press(opener.key(), opener.keyboardModifiers());
+        QTRY_VERIFY(shown->property("visible").toBool());
+        if (dialog == QLatin1String("newProjectDialog")) {
+            QTRY_VERIFY(shown->property("opened").toBool());
+            // Off the name field, whose own keys are the field's.
+            press(Qt::Key_Tab);
+        }
+        press(key.key(), key.keyboardModifiers());
+        QCOMPARE(importedNames().size(), 3);
+        QCOMPARE(photos->selectedCount(), 1);
+        QCOMPARE(photos->currentIndex(), 0);
+        QCOMPARE(page->property("loupe").toBool(), false);
+        QCOMPARE(m_app->session()->assets().first().marks.stars, 2);
+
+        // Closed with Escape, as a person closes them; Space on the new
+        // project's Choose… opened its folder dialog over it.
+        if (shownDialog()) {
+            press(Qt::Key_Escape);
+            QVERIFY(!shownDialog());
+            QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        }
+        if (shown->property("visible").toBool()) {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY(!shown->property("visible").toBool());
+        }
+        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        press(Qt::Key_Right);
+        QCOMPARE(photos->currentIndex(), 1);
+    }
+
+    // Each dialog opens where its kind chose last, whichever dialog of the
+    // kind chose it: a step opens a dialog, checks where it opens and
+    // chooses in a folder of its own.
+    void dialogsStartWhereTheirKindLastChose_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("photos: folder, files, folder")
+            << QStringList{"photos folder", "photos files", "photos folder"};
+        QTest::newRow("photos: files, files")
+            << QStringList{"photos files", "photos files", "photos files"};
+        QTest::newRow("photos: folder, folder")
+            << QStringList{"photos folder", "photos folder", "photos folder"};
+        QTest::newRow("project: folder, file, folder")
+            << QStringList{"project folder", "project file", "project folder"};
+        QTest::newRow("project: file, file")
+            << QStringList{"project file", "project file", "project file"};
+        QTest::newRow("project: folder, folder")
+            << QStringList{"project folder", "project folder", "project folder"};
+    }
+
+    void dialogsStartWhereTheirKindLastChose()
+    {
+        QFETCH(QStringList, steps);
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        const QString kind = steps.first().section(QLatin1Char(' '), 0, 0);
+        QString expected = m_app->dialogFolder(kind).toLocalFile();
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString folder = path(QStringLiteral("place%1").arg(i));
+            writePicture(folder + QStringLiteral("/p%1.jpg").arg(i));
+            openWithKeys(steps[i]);
+            if (QTest::currentTestFailed()) return;
+            QFileDialog* dialog = openedDialog();
+            QVERIFY2(dialog, qPrintable(steps[i]));
+            QCOMPARE(dialog->directory().absolutePath(), QDir(expected).absolutePath());
+            if (steps[i].endsWith(QLatin1String("folder")))
+                typeAndEnter(dialog, folder);
+            else if (steps[i] == QLatin1String("photos files"))
+                typeAndEnter(dialog, folder + QStringLiteral("/p%1.jpg").arg(i));
+            else
+                typeAndEnter(dialog, folder + QStringLiteral("/Copy %1.brevobook").arg(i));
+            QVERIFY2(!shownDialog(), qPrintable(steps[i] + QStringLiteral(" chose")));
+            QTRY_VERIFY(!m_app->importing());
+            // The new-project dialog the folder was chosen for is left with Escape.
+            QObject* newProject = m_window->findChild<QObject*>(QStringLiteral("newProjectDialog"));
+            if (newProject->property("visible").toBool()) {
+                QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+                press(Qt::Key_Escape);
+                QTRY_VERIFY(!newProject->property("visible").toBool());
+            }
+            expected = folder;
+        }
+    }
+
+    // The folder shown can be chosen, also when it holds no folder; a folder
+    // clicked in it is chosen instead.
+    void theFolderShownCanBeChosen_data()
+    {
+        QTest::addColumn<QStringList>("inside");
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("empty") << QStringList{} << QString();
+        QTest::newRow("with a folder inside") << QStringList{"Day 1"} << QString();
+        QTest::newRow("a folder inside clicked")
+            << QStringList{"Day 1", "Day 2"} << QStringLiteral("Day 2");
+    }
+
+    void theFolderShownCanBeChosen()
+    {
+        QFETCH(QStringList, inside);
+        QFETCH(QString, clicked);
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        const QString shoot = path(QStringLiteral("shoot"));
+        QVERIFY(QDir().mkpath(shoot));
+        for (const QString& name : inside)
+            QVERIFY(QDir(shoot).mkpath(name));
+        m_app->rememberDialogFolder(QStringLiteral("photos"), shoot);
+        press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        QFileDialog* dialog = openedDialog();
+        QVERIFY(dialog);
+        if (!clicked.isEmpty()) clickEntry(dialog, clicked);
+        clickOpen(dialog);
+        QVERIFY(!shownDialog());
+        const QString chosen = clicked.isEmpty() ? shoot : shoot + QLatin1Char('/') + clicked;
+        QCOMPARE(m_app->dialogFolder(QStringLiteral("photos")).toLocalFile(), chosen);
+        QTRY_VERIFY(!m_app->importing());
+    }
+};
+
+QTEST_MAIN(TestDialogsWindow)
+#include "tst_dialogswindow.moc"
