@@ -230,6 +230,8 @@ class RenderTest : public QObject
     void cloneFollowsPath_data();
     void cloneFollowsPath();
     void clonesBeyondTheirWorkStillClone();
+    void retouchBeyondItsWorkKeepsTheRestSharp_data();
+    void retouchBeyondItsWorkKeepsTheRestSharp();
 
     // ---- rasterising
     void planeSize_data();
@@ -864,6 +866,51 @@ void RenderTest::clonesBeyondTheirWorkStillClone()
     QCOMPARE(out.height, 40);
     for (float v : out.pixels)
         QVERIFY(v > 0.9f);
+}
+
+void RenderTest::retouchBeyondItsWorkKeepsTheRestSharp_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("strokes");
+    QTest::newRow("removals with mask pictures") << "mask" << 128;
+    QTest::newRow("brushed removals") << "brush" << 128;
+    QTest::newRow("clones") << "clone" << 128;
+    QTest::newRow("within the work") << "mask" << 1;
+}
+
+void RenderTest::retouchBeyondItsWorkKeepsTheRestSharp()
+{
+    // Strokes in the top left corner only: however much work they are, a
+    // pixel no stroke reaches keeps its own value, and the corner is changed.
+    QFETCH(QString, kind);
+    QFETCH(int, strokes);
+    const ImageBuffer picture = noise(900, 600);
+    HealStroke s;
+    if (kind == QLatin1String("mask")) {
+        QImage mask = greyPicture(90, 60, 0);
+        QPainter(&mask).fillRect(QRect(4, 4, 6, 6), Qt::white);
+        s.maskPng = png(mask);
+    } else {
+        s.clone = kind == QLatin1String("clone");
+        // A clone rewrites only its box: a wide one, for the work to tell.
+        s.radius = s.clone ? 0.15 : 0.03;
+        s.offset = QPointF(0.1, 0.1);
+        for (int i = 0; i < 8; ++i)
+            s.points.append(QPointF(0.05 + 0.01 * i, 0.06));
+    }
+    const ImageBuffer out = heal::apply(picture, QList<HealStroke>(strokes, s));
+    QCOMPARE(QSize(out.width, out.height), QSize(900, 600));
+    int blurred = 0;
+    for (int y = 300; y < 600; ++y)
+        for (int x = 450; x < 900; ++x)
+            for (int k = 0; k < 3; ++k)
+                blurred += at(out, x, y)[k] != at(picture, x, y)[k];
+    QCOMPARE(blurred, 0);
+    double changed = 0;
+    for (int y = 50; y < 90; ++y)
+        for (int x = 50; x < 90; ++x)
+            changed += std::abs(at(out, x, y)[1] - at(picture, x, y)[1]);
+    QVERIFY2(changed > 1.0, qPrintable(QString::number(changed)));
 }
 
 void RenderTest::planeSize_data()
