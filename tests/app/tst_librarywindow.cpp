@@ -166,9 +166,22 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QTRY_VERIFY(menuEntry("photoContextMenu")->property("opened").toBool());
     }
 
+    // Clicks an entry of the open photo menu, and waits for the menu to fade
+    // out: the window's keys wait while any popup is over it.
     void trigger(const char* name)
     {
-        QVERIFY(QMetaObject::invokeMethod(menuEntry(name), "triggered"));
+        auto* entry = qobject_cast<QQuickItem*>(menuEntry(name));
+        QVERIFY(entry && entry->isEnabled());
+        if (entry->isVisible()) {
+            QTest::mouseClick(m_window, Qt::LeftButton, {},
+                              entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2))
+                                  .toPoint());
+        } else {
+            // An entry of a submenu not shown: as chosen there.
+            QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
+            QVERIFY(QMetaObject::invokeMethod(menuEntry("photoContextMenu"), "close"));
+        }
+        QTRY_VERIFY(!menuEntry("photoContextMenu")->property("visible").toBool());
     }
 
   private slots:
