@@ -341,6 +341,31 @@ QByteArray whitePng(int side)
     return bytes;
 }
 
+// A 64 x 64 mask picture, white where painted(x, y) holds.
+template <typename Painted> QByteArray paintedPng(Painted&& painted)
+{
+    QImage picture(64, 64, QImage::Format_Grayscale8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.scanLine(y)[x] = painted(x, y) ? 255 : 0;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Mask pictures whose holes are large or broken up, for 128 strokes each.
+std::vector<std::pair<const char*, QByteArray>> hostileMasks()
+{
+    return {
+        {"white on the left half", paintedPng([](int x, int) { return x < 32; })},
+        {"a 2 x 2 white spot", paintedPng([](int x, int y) { return x / 2 == 15 && y / 2 == 15; })},
+        {"stripes every other row", paintedPng([](int, int y) { return y % 2 == 0; })},
+        {"a checkerboard of 8 px",
+         paintedPng([](int x, int y) { return (x / 8 + y / 8) % 2 == 0; })}};
+}
+
 // A removal brushed along 40 points, about a sixth of the picture across.
 HealStroke brushedRemoval()
 {
@@ -354,7 +379,8 @@ HealStroke brushedRemoval()
 // Removal strokes against the typical render, taken in turn in each of several
 // runs so that a busy moment hurts them alike, with medians and the median of
 // each run's ratios: 128 strokes each with a 64 x 64 white picture at full
-// size, and one brushed removal, each also as the healing alone; then one
+// size, and one brushed removal, each also as the healing alone; 128 strokes
+// each of mask pictures with large or broken-up holes; then one
 // stroke with a 16384 x 16384 white picture at 256 px, with the growth of the
 // peak memory.
 bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
@@ -378,6 +404,15 @@ bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
         many.heal.append(small);
     DevelopSettings brushed = typical;
     brushed.heal = {brushedRemoval()};
+    const auto hostile = hostileMasks();
+    std::vector<DevelopSettings> hostileRecipes;
+    for (const auto& [name, bytes] : hostile) {
+        HealStroke stroke;
+        stroke.maskPng = bytes;
+        hostileRecipes.push_back(typical);
+        hostileRecipes.back().heal = QList<HealStroke>(128, stroke);
+    }
+    std::vector<std::vector<double>> hostileTimes(hostile.size()), hostileRatios(hostile.size());
 
     // The last picture is let go before the next one is timed, out of its time.
     ImageBuffer out;
@@ -403,6 +438,13 @@ bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
             times[k].push_back(t[k]);
         manyRatios.push_back(t[Many] / t[Plain]);
         brushedRatios.push_back(t[Brushed] / t[Plain]);
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            const double ms =
+                timed([&] { return develop::render(*photo.value, hostileRecipes[k], 0); });
+            if (ms < 0) return false;
+            hostileTimes[k].push_back(ms);
+            hostileRatios[k].push_back(ms / t[Plain]);
+        }
     }
     if (std::min(hugeSmall, hugeMedian) < 0) return false;
     std::printf("medians of %d runs, load average %s\n", kRemovalRuns, loadAverage().c_str());
@@ -415,6 +457,11 @@ bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
                 "median of each run's ratio %.2f\n",
                 median(times[Brushed]), median(times[BrushedHealing]),
                 median(times[Brushed]) / median(times[Plain]), median(brushedRatios));
+    for (size_t k = 0; k < hostile.size(); ++k)
+        std::printf("128 removal strokes with 64 x 64 mask pictures of %s: %.0f ms, ratio to "
+                    "typical %.2f, median of each run's ratio %.2f (goal <= 2)\n",
+                    hostile[k].first, median(hostileTimes[k]),
+                    median(hostileTimes[k]) / median(times[Plain]), median(hostileRatios[k]));
     std::printf("one removal stroke with a 16384 x 16384 mask picture (%lld KB) at 256 px: first "
                 "%.0f ms, median %.0f ms; peak memory grew by %.0f MB\n",
                 static_cast<long long>(huge.maskPng.size() / 1024), hugeSmall, hugeMedian,

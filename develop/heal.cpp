@@ -37,6 +37,14 @@ constexpr double kStrokeWorkPictures = 16;
 // full size.
 constexpr double kRetouchWorkPictures = 8;
 constexpr double kRemovalPasses = 6;
+// A pixel of hole synthesised costs about as much as kCorrectionPerFillPixel
+// steps of a matching place's light correction, or kSearchPerFillPixel pixels
+// of its search. A recipe whose fills would together synthesise more than
+// kFillPixels has every hole filled smaller, by the same share of its side:
+// the passes over a region do not tell what its hole costs.
+constexpr double kCorrectionPerFillPixel = 4000;
+constexpr double kSearchPerFillPixel = 1000;
+constexpr double kFillPixels = 24000;
 
 // The stroke's numbers within the ranges a stored recipe allows; one that is
 // not finite takes its default.
@@ -144,11 +152,61 @@ void overRows(int width, int height, const RowBody& body)
         parallelRows(height, body);
 }
 
+// Fills the masked pixels of a region reduced to side pixels on its long side
+// and takes them back by bilinear samples; the reduced region is searched for
+// a matching place first when place is set.
+void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+                 std::uint32_t seed, int side, bool place)
+{
+    const double s = static_cast<double>(side) / std::max(width, height);
+    const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
+    const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
+    ImageBuffer reduced = region.scaledToFit(std::max(a, b));
+    const int rw = reduced.width, rh = reduced.height;
+
+    // A reduced pixel is masked when the hole comes near its sample, so thin
+    // strokes are not lost in the reduction.
+    const int u = static_cast<int>(1.0 / s);
+    std::vector<std::uint8_t> reducedMask(static_cast<size_t>(rw) * rh, 0);
+    auto isSet = [&](int x, int y) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return mask[static_cast<size_t>(y) * width + x] != 0;
+    };
+    for (int j = 0; j < rh; ++j) {
+        const int cy = std::min(static_cast<int>((j + 0.5) * height / rh), height - 1);
+        for (int i = 0; i < rw; ++i) {
+            const int cx = std::min(static_cast<int>((i + 0.5) * width / rw), width - 1);
+            bool set = false;
+            for (int dy = -u; dy <= u && !set; dy += u)
+                for (int dx = -u; dx <= u && !set; dx += u)
+                    set = isSet(cx + dx, cy + dy);
+            reducedMask[static_cast<size_t>(j) * rw + i] = set ? 1 : 0;
+        }
+    }
+    if (place)
+        fillRoi(reduced, reducedMask, rw, rh, seed);
+    else
+        fill(reduced, reducedMask, seed);
+
+    parallelRows(height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (!mask[static_cast<size_t>(y) * width + x]) continue;
+                reduced.sample(static_cast<double>(rw) * (x + 0.5) / width - 0.5,
+                               static_cast<double>(rh) * (y + 0.5) / height - 0.5,
+                               pixelAt(region, x, y));
+            }
+        }
+    });
+}
+
 // Fills the masked pixels of the region inside result and writes only them
 // back. The region is filled in room, kept from stroke to stroke, or where it
-// lies when it is the whole picture: the fill writes only masked pixels.
+// lies when it is the whole picture: the fill writes only masked pixels. A
+// share below 1 fills it smaller by that share of the side it is filled at.
 void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
-                std::uint32_t seed, ImageBuffer& room)
+                std::uint32_t seed, double share, ImageBuffer& room)
 {
     const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
     if (holes == 0) return;
@@ -164,8 +222,22 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
         });
         return;
     }
+    // A place is searched for at the region's own size, a hole synthesised
+    // at most at kMaxFillSide.
+    const bool place = 2 * static_cast<size_t>(holes) <= mask.size();
+    const int longSide = std::max(w, h);
+    const int side =
+        std::max(static_cast<int>(roundHalfAway(
+                     (place ? longSide : std::min(longSide, kMaxFillSide)) * std::min(share, 1.0))),
+                 kMinFillSide);
+    const auto fillWithin = [&](ImageBuffer& target) {
+        if (share < 1 && side < longSide)
+            fillReduced(target, mask, w, h, seed, side, true);
+        else
+            fillRoi(target, mask, w, h, seed);
+    };
     if (w == result.width && h == result.height) {
-        fillRoi(result, mask, w, h, seed);
+        fillWithin(result);
         return;
     }
     ImageBuffer& roi = room;
@@ -177,7 +249,7 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
             std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
                         pixelAt(roi, 0, y));
     });
-    fillRoi(roi, mask, w, h, seed);
+    fillWithin(roi);
     overRows(w, h, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
@@ -221,7 +293,7 @@ void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide)
 }
 
 void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
-                std::uint32_t seed, ImageBuffer& room)
+                std::uint32_t seed, double share, ImageBuffer& room)
 {
     const Rect box = boxAround(path, disc, image.width, image.height);
     if (box.empty()) return;
@@ -242,7 +314,7 @@ void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double dis
                             b - a + 1, std::uint8_t(1));
         }
     }
-    fillRegion(image, region, mask, seed, room);
+    fillRegion(image, region, mask, seed, share, room);
 }
 
 // Sets every pixel within radius of a set pixel. Only set pixels next to an
@@ -288,10 +360,13 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
 }
 
 // A removal's mask picture, decoded once for the picture's size, with the
-// bounds of its painted part in shares of its sides (empty when nothing is).
+// bounds of its painted part in shares of its sides (empty when nothing is),
+// and for the size of its hole: how many of its pixels are painted, and how
+// often a painted pixel meets an unpainted one across and down.
 struct MaskPicture {
     QImage picture;
     QRectF painted;
+    double paintedPixels = 0, edgesAcross = 0, edgesDown = 0;
 };
 
 MaskPicture maskPictureOf(const HealStroke& stroke, int width, int height)
@@ -299,6 +374,22 @@ MaskPicture maskPictureOf(const HealStroke& stroke, int width, int height)
     MaskPicture m;
     if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) return m;
     m.picture = develop::decodeStoredPictureFor(stroke.maskPng, width, height, &m.painted);
+    if (m.painted.isEmpty()) return m;
+    const int pw = m.picture.width();
+    size_t painted = 0, across = 0, down = 0;
+    for (int y = 0; y < m.picture.height(); ++y) {
+        const uchar* line = m.picture.constScanLine(y);
+        const uchar* above = y > 0 ? m.picture.constScanLine(y - 1) : nullptr;
+        for (int x = 0; x < pw; ++x) {
+            const bool here = line[x] >= 128;
+            painted += here;
+            across += x > 0 && here != (line[x - 1] >= 128);
+            down += above && here != (above[x] >= 128);
+        }
+    }
+    m.paintedPixels = static_cast<double>(painted);
+    m.edgesAcross = static_cast<double>(across);
+    m.edgesDown = static_cast<double>(down);
     return m;
 }
 
@@ -313,7 +404,7 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
 }
 
 void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, ImageBuffer& room)
+                       std::uint32_t seed, double share, ImageBuffer& room)
 {
     const QImage& picture = mask.picture;
     const int pw = picture.width(), ph = picture.height();
@@ -343,7 +434,7 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
                 out[x] = line[columns[static_cast<size_t>(x)]] >= 128 ? 1 : 0;
         }
     });
-    fillRegion(image, region, grown(raw, rw, rh, growth), seed, room);
+    fillRegion(image, region, grown(raw, rw, rh, growth), seed, share, room);
 }
 
 // One piece of a stroke's path, in pixels; a single point has no direction.
@@ -667,6 +758,92 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
     room.stale = box;
 }
 
+// What the retouching costs: how many pictures' worth of pixels it rewrites
+// (the clones' boxes and, kRemovalPasses times, the removals' regions, over
+// the picture's area), and how many pixels of hole its fills synthesise,
+// with the search for a matching place in the same pixels.
+struct Work {
+    double pictures = 0;
+    double fill = 0;
+};
+
+// The fill's cost of a hole of about hole pixels with the bounds box in the
+// region: a hole that leaves room for a matching place costs its search and
+// the light correction over a grid of 96 to 192 points across against at most
+// 384 of its edge's; a larger one is synthesised at most kMaxFillSide across.
+double fillCost(const Rect& box, const Rect& region, double hole)
+{
+    if (box.empty()) return 0;
+    const double area = static_cast<double>(region.width()) * region.height();
+    hole = std::min(hole, static_cast<double>(box.width()) * box.height());
+    if (2 * hole <= area) {
+        const double span = std::max(box.width(), box.height());
+        const double grid = std::pow(span / std::max(std::floor(span / 96), 1.0) + 2, 2);
+        return grid * std::min(4 * span, 384.0) / kCorrectionPerFillPixel +
+               hole / kSearchPerFillPixel;
+    }
+    const double s = std::min(
+        1.0, kMaxFillSide / static_cast<double>(std::max(region.width(), region.height())));
+    return hole * s * s;
+}
+
+Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
+                 int width, int height)
+{
+    const double longSide = std::max(width, height);
+    const double pad = std::max(0.008 * longSide, 3.0);
+    const double growth = std::max(static_cast<int>(roundHalfAway(pad)), 3);
+    double area = 0;
+    Work work;
+    std::vector<QPointF> path;
+    const auto add = [&](const Rect& box, double passes) {
+        if (!box.empty()) area += passes * box.width() * box.height();
+    };
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    for (qsizetype i = 0; i < count; ++i) {
+        const HealStroke& stroke = strokes.at(i);
+        if (stroke.redEye) continue;
+        if (!stroke.clone && !stroke.maskPng.isEmpty()) {
+            const MaskPicture& mask = pictures[static_cast<size_t>(i)];
+            if (mask.picture.isNull()) continue;
+            const Rect box = boxOf(mask, pad, width, height);
+            const Rect region = regionAround(box, width, height);
+            add(region, kRemovalPasses);
+            // Each painted pixel of the picture covers a cell of the
+            // photograph, and each edge between cells grows by the growth.
+            const double cellWidth = static_cast<double>(width) / mask.picture.width();
+            const double cellHeight = static_cast<double>(height) / mask.picture.height();
+            const double hole =
+                mask.paintedPixels * cellWidth * cellHeight +
+                growth * (mask.edgesAcross * cellHeight + mask.edgesDown * cellWidth);
+            work.fill += fillCost(box, region, hole);
+            continue;
+        }
+        if (stroke.points.isEmpty()) continue;
+        const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
+        if (stroke.clone) {
+            dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
+            add(boxAround(path, brush, width, height), 1);
+            continue;
+        }
+        path.clear();
+        double length = 0;
+        for (const QPointF& p : stroke.points) {
+            path.push_back(dabs::inPixels(p, width, height));
+            if (path.size() > 1)
+                length += std::hypot(path.back().x() - path[path.size() - 2].x(),
+                                     path.back().y() - path[path.size() - 2].y());
+        }
+        const double reach = brush + std::max(0.15 * brush, 2.0);
+        const Rect box = boxAround(path, reach, width, height);
+        const Rect region = regionAround(box, width, height);
+        add(region, kRemovalPasses);
+        work.fill += fillCost(box, region, 2 * reach * length + M_PI * reach * reach);
+    }
+    work.pictures = area / (static_cast<double>(width) * height);
+    return work;
+}
+
 ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& strokes,
                          const std::vector<MaskPicture>& pictures)
 {
@@ -683,6 +860,8 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     // Every stroke takes its seed, also one that does nothing, so that a
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
+    const double fill = retouchWork(strokes, pictures, source.width, source.height).fill;
+    const double share = fill > kFillPixels ? std::sqrt(kFillPixels / fill) : 1.0;
     CloneRoom cloneRoom;
     ImageBuffer removalRoom;
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
@@ -698,7 +877,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
             if (!mask.picture.isNull())
-                removeMaskPicture(result, mask, pad, growth, seed, removalRoom);
+                removeMaskPicture(result, mask, pad, growth, seed, share, removalRoom);
             cloneRoom.changed();
             continue;
         }
@@ -721,49 +900,10 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         // a continuous one.
         dabs::centres(stroke.points, source.width, source.height, std::max(brush / 6.0, 1.0), most,
                       path);
-        removePath(result, path, reach, seed, removalRoom);
+        removePath(result, path, reach, seed, share, removalRoom);
         cloneRoom.changed();
     }
     return result;
-}
-
-// How many pictures' worth of pixels the retouching rewrites: the sum of the
-// clones' boxes and, counted kRemovalPasses times, of the removals' regions,
-// over the picture's area.
-double retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                   int width, int height)
-{
-    const double longSide = std::max(width, height);
-    const double pad = std::max(0.008 * longSide, 3.0);
-    double area = 0;
-    std::vector<QPointF> path;
-    const auto add = [&](const Rect& box, double passes) {
-        if (!box.empty()) area += passes * box.width() * box.height();
-    };
-    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-    for (qsizetype i = 0; i < count; ++i) {
-        const HealStroke& stroke = strokes.at(i);
-        if (stroke.redEye) continue;
-        if (!stroke.clone && !stroke.maskPng.isEmpty()) {
-            const MaskPicture& mask = pictures[static_cast<size_t>(i)];
-            if (!mask.picture.isNull())
-                add(regionAround(boxOf(mask, pad, width, height), width, height), kRemovalPasses);
-            continue;
-        }
-        if (stroke.points.isEmpty()) continue;
-        const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
-        if (stroke.clone) {
-            dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
-            add(boxAround(path, brush, width, height), 1);
-            continue;
-        }
-        path.clear();
-        for (const QPointF& p : stroke.points)
-            path.push_back(dabs::inPixels(p, width, height));
-        const double reach = brush + std::max(0.15 * brush, 2.0);
-        add(regionAround(boxAround(path, reach, width, height), width, height), kRemovalPasses);
-    }
-    return area / (static_cast<double>(width) * height);
 }
 
 // Blends count floats of the rows upper and lower by t into out.
@@ -900,7 +1040,7 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     for (qsizetype i = 0; i < count; ++i)
         pictures.push_back(maskPictureOf(strokes.at(i), source.width, source.height));
     if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes, pictures);
-    const double work = retouchWork(strokes, pictures, source.width, source.height);
+    const double work = retouchWork(strokes, pictures, source.width, source.height).pictures;
     if (work <= kRetouchWorkPictures) return applyStrokes(source, strokes, pictures);
     const double scale = std::sqrt(kRetouchWorkPictures / work);
     const int side =
@@ -932,50 +1072,11 @@ void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int wid
     // hole of more than half the region leaves no room for a place beside it.
     const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
     if (2 * static_cast<size_t>(holes) <= mask.size() && transplant(region, mask, seed)) return;
-    const int longSide = std::max(width, height);
-    if (longSide <= kMaxFillSide) {
+    if (std::max(width, height) <= kMaxFillSide) {
         fill(region, mask, seed);
         return;
     }
-
-    const double s = static_cast<double>(kMaxFillSide) / longSide;
-    const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
-    const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
-    ImageBuffer reduced = region.scaledToFit(std::max(a, b));
-    const int rw = reduced.width, rh = reduced.height;
-
-    // A reduced pixel is masked when the hole comes near its sample, so thin
-    // strokes are not lost in the reduction.
-    const int u = static_cast<int>(1.0 / s);
-    std::vector<std::uint8_t> reducedMask(static_cast<size_t>(rw) * rh, 0);
-    auto isSet = [&](int x, int y) {
-        x = std::clamp(x, 0, width - 1);
-        y = std::clamp(y, 0, height - 1);
-        return mask[static_cast<size_t>(y) * width + x] != 0;
-    };
-    for (int j = 0; j < rh; ++j) {
-        const int cy = std::min(static_cast<int>((j + 0.5) * height / rh), height - 1);
-        for (int i = 0; i < rw; ++i) {
-            const int cx = std::min(static_cast<int>((i + 0.5) * width / rw), width - 1);
-            bool set = false;
-            for (int dy = -u; dy <= u && !set; dy += u)
-                for (int dx = -u; dx <= u && !set; dx += u)
-                    set = isSet(cx + dx, cy + dy);
-            reducedMask[static_cast<size_t>(j) * rw + i] = set ? 1 : 0;
-        }
-    }
-    fill(reduced, reducedMask, seed);
-
-    parallelRows(height, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (!mask[static_cast<size_t>(y) * width + x]) continue;
-                reduced.sample(static_cast<double>(rw) * (x + 0.5) / width - 0.5,
-                               static_cast<double>(rh) * (y + 0.5) / height - 0.5,
-                               pixelAt(region, x, y));
-            }
-        }
-    });
+    fillReduced(region, mask, width, height, seed, kMaxFillSide, false);
 }
 
 } // namespace brevo::heal

@@ -4,6 +4,8 @@
 // brings that place's light to the light around the hole.
 #include "heal.h"
 
+#include "parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -305,23 +307,26 @@ bool transplant(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::
     const int step = std::max(span / kCorrectionGrid, 1);
     const int gw = (maxX - minX) / step + 2, gh = (maxY - minY) / step + 2;
     std::vector<float> correction(static_cast<size_t>(gw) * gh * 3, 0.0f);
+    // Grid points are independent: rows of them are worked out on every thread.
     if (!edge.empty()) {
-        for (int j = 0; j < gh; ++j)
-            for (int i = 0; i < gw; ++i) {
-                const double x = minX + i * step, y = minY + j * step;
-                double sum[3] = {0, 0, 0}, weights = 0;
-                for (const EdgePoint& e : edge) {
-                    const double dx = x - e.x, dy = y - e.y;
-                    const double d2 = std::max(dx * dx + dy * dy, 0.25);
-                    const double weight = 1.0 / (d2 * std::sqrt(d2));
-                    weights += weight;
+        parallelRows(gh, [&](int firstRow, int endRow) {
+            for (int j = firstRow; j < endRow; ++j)
+                for (int i = 0; i < gw; ++i) {
+                    const double x = minX + i * step, y = minY + j * step;
+                    double sum[3] = {0, 0, 0}, weights = 0;
+                    for (const EdgePoint& e : edge) {
+                        const double dx = x - e.x, dy = y - e.y;
+                        const double d2 = std::max(dx * dx + dy * dy, 0.25);
+                        const double weight = 1.0 / (d2 * std::sqrt(d2));
+                        weights += weight;
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += weight * e.difference[c];
+                    }
                     for (int c = 0; c < 3; ++c)
-                        sum[c] += weight * e.difference[c];
+                        correction[(static_cast<size_t>(j) * gw + i) * 3 + c] =
+                            static_cast<float>(sum[c] / weights);
                 }
-                for (int c = 0; c < 3; ++c)
-                    correction[(static_cast<size_t>(j) * gw + i) * 3 + c] =
-                        static_cast<float>(sum[c] / weights);
-            }
+        });
     }
 
     // The place copied lies wholly outside the hole, so no pixel read here is

@@ -221,6 +221,8 @@ class RenderTest : public QObject
     void removalsBeyondTheirWorkStillRemove();
     void removalOverTheWholePictureIsTheOpenHolesGrey_data();
     void removalOverTheWholePictureIsTheOpenHolesGrey();
+    void removalsOfEveryMaskShapeTakeTheLightAround_data();
+    void removalsOfEveryMaskShapeTakeTheLightAround();
     void transplantFindsTheRepeatOfAPattern_data();
     void transplantFindsTheRepeatOfAPattern();
     void maskPictureBoundsAreItsPaintedPixels_data();
@@ -545,8 +547,7 @@ void RenderTest::removalCarriesTextureAndLightAcrossTheEdge()
     // the light and the grain of the water around it.
     QVERIFY2(bandHealed < 0.12, qPrintable(figures));
     QVERIFY2(std::abs(waterHealed - waterAround) < 0.05, qPrintable(figures));
-    QVERIFY2(waterGrain > 0.5 * grainAround && waterGrain < 1.6 * grainAround,
-             qPrintable(figures));
+    QVERIFY2(waterGrain > 0.5 * grainAround && waterGrain < 1.6 * grainAround, qPrintable(figures));
 }
 
 void RenderTest::removalsBeyondTheirWorkStillRemove_data()
@@ -602,6 +603,68 @@ void RenderTest::removalOverTheWholePictureIsTheOpenHolesGrey()
     QCOMPARE(QSize(out.width, out.height), size);
     const float grey = srgbDecode(0.5f);
     QVERIFY(std::all_of(out.pixels.begin(), out.pixels.end(), [&](float v) { return v == grey; }));
+}
+
+void RenderTest::removalsOfEveryMaskShapeTakeTheLightAround_data()
+{
+    QTest::addColumn<QList<QRect>>("painted");
+    QTest::addColumn<int>("strokes");
+    QList<QRect> stripes, checkerboard;
+    for (int y = 0; y < 64; y += 2)
+        stripes.append(QRect(0, y, 64, 1));
+    for (int y = 0; y < 64; y += 8)
+        for (int x = y / 8 % 2 * 8; x < 64; x += 16)
+            checkerboard.append(QRect(x, y, 8, 8));
+    const QList<std::pair<QByteArray, QList<QRect>>> shapes = {
+        {"half", {QRect(0, 0, 32, 64)}},
+        {"a 2 x 2 spot", {QRect(31, 31, 2, 2)}},
+        {"stripes every other row", stripes},
+        {"checkerboard of 8", checkerboard}};
+    for (const auto& [name, rects] : shapes) {
+        QTest::newRow(name + ", one stroke") << rects << 1;
+        QTest::newRow(name + ", the most a recipe holds")
+            << rects << static_cast<int>(recipe::kMaxHealStrokes);
+    }
+}
+
+void RenderTest::removalsOfEveryMaskShapeTakeTheLightAround()
+{
+    // Grain around the grey of an open hole, bright where the mask picture is
+    // painted: however large or broken up the hole, and however many strokes
+    // repeat it, nothing bright is left and the hole takes the light around it.
+    QFETCH(QList<QRect>, painted);
+    QFETCH(int, strokes);
+    constexpr int w = 640, h = 400;
+    QImage mask = greyPicture(64, 64, 0);
+    QPainter painter(&mask);
+    for (const QRect& r : painted)
+        painter.fillRect(r, Qt::white);
+    painter.end();
+    ImageBuffer picture = noise(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = picture.pixels.data() + (static_cast<size_t>(y) * w + x) * 3;
+            const float v = paintedAt(mask, x * 64.0 / w, y * 64.0 / h)
+                                ? 1.0f
+                                : heal::openHoleGrey() + 0.1f * (p[1] - 0.5f);
+            std::fill_n(p, 3, v);
+        }
+    HealStroke s;
+    s.maskPng = png(mask);
+    const ImageBuffer out = heal::apply(picture, QList<HealStroke>(strokes, s));
+    QCOMPARE(QSize(out.width, out.height), QSize(w, h));
+    float brightest = 0.0f;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (paintedAt(mask, x * 64.0 / w, y * 64.0 / h))
+                brightest =
+                    std::max(brightest, *std::max_element(at(out, x, y), at(out, x, y) + 3));
+    const auto [mean, grain] =
+        spread(out, [&](int x, int y) { return paintedAt(mask, x * 64.0 / w, y * 64.0 / h); });
+    const QString figures =
+        QStringLiteral("brightest %1, mean %2 ± %3").arg(brightest).arg(mean).arg(grain);
+    QVERIFY2(brightest < 0.5f, qPrintable(figures));
+    QVERIFY2(std::abs(mean - heal::openHoleGrey()) < 0.03, qPrintable(figures));
 }
 
 void RenderTest::transplantFindsTheRepeatOfAPattern_data()
@@ -671,9 +734,8 @@ void RenderTest::maskPictureBoundsAreItsPaintedPixels_data()
     QTest::addColumn<QRect>("bounds"); // in pixels of a 37 x 30 picture
     // Grey at 8 bits, one bit, palettes of greys, colour,
     // and a palette with a colour; 37 pixels leave padding in packed rows.
-    for (const char* format :
-         {"grey", "one bit", "grey palette of 4", "grey palette of 16", "grey palette of 40",
-          "colour", "colour palette"}) {
+    for (const char* format : {"grey", "one bit", "grey palette of 4", "grey palette of 16",
+                               "grey palette of 40", "colour", "colour palette"}) {
         QTest::addRow("%s: block inside", format)
             << QString::fromLatin1(format) << QList<QPoint>{{10, 5}, {19, 24}, {14, 12}}
             << QRect(10, 5, 10, 20);
@@ -733,10 +795,10 @@ void RenderTest::maskPictureBoundsAreItsPaintedPixels()
     QVERIFY(picture.save(&buffer, "PNG"));
     const QImage whole = develop::decodeStoredPicture(png);
     QCOMPARE(whole.size(), QSize(w, h));
-    const QRectF expected = bounds.isNull() ? QRectF()
-                                            : QRectF(double(bounds.x()) / w, double(bounds.y()) / h,
-                                                     double(bounds.width()) / w,
-                                                     double(bounds.height()) / h);
+    const QRectF expected = bounds.isNull()
+                                ? QRectF()
+                                : QRectF(double(bounds.x()) / w, double(bounds.y()) / h,
+                                         double(bounds.width()) / w, double(bounds.height()) / h);
     for (const QSize& size : {QSize(20, 15), QSize(w, h), QSize(80, 60)}) {
         QRectF found(1, 2, 3, 4);
         const QImage decoded =
