@@ -45,6 +45,8 @@ constexpr double kRemovalPasses = 6;
 constexpr double kCorrectionPerFillPixel = 4000;
 constexpr double kSearchPerFillPixel = 1000;
 constexpr double kFillPixels = 24000;
+// The span of a hole that the search for a place reduces to.
+constexpr double kSearchSpan = 24;
 
 // The stroke's numbers within the ranges a stored recipe allows; one that is
 // not finite takes its default.
@@ -226,10 +228,32 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     // at most at kMaxFillSide.
     const bool place = 2 * static_cast<size_t>(holes) <= mask.size();
     const int longSide = std::max(w, h);
-    const int side =
+    int side =
         std::max(static_cast<int>(roundHalfAway(
                      (place ? longSide : std::min(longSide, kMaxFillSide)) * std::min(share, 1.0))),
                  kMinFillSide);
+    // The search for a place tries every offset at full size while the hole
+    // spans under twice kSearchSpan, each costing the hole: such a hole is
+    // reduced to kSearchSpan across.
+    if (share < 1 && place) {
+        int minX = w, minY = h, maxX = -1, maxY = -1;
+        const auto set = [](std::uint8_t m) { return m != 0; };
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
+            const std::uint8_t* first = std::find_if(row, row + w, set);
+            if (first == row + w) continue;
+            const auto last = std::find_if(std::make_reverse_iterator(row + w),
+                                           std::make_reverse_iterator(first), set);
+            minX = std::min(minX, static_cast<int>(first - row));
+            maxX = std::max(maxX, static_cast<int>(last.base() - 1 - row));
+            minY = std::min(minY, y);
+            maxY = y;
+        }
+        const double span =
+            static_cast<double>(std::max(maxX - minX, maxY - minY) + 1) * side / longSide;
+        if (span > kSearchSpan && span < 2 * kSearchSpan)
+            side = std::max(static_cast<int>(side * kSearchSpan / span), kMinFillSide);
+    }
     const auto fillWithin = [&](ImageBuffer& target) {
         if (share < 1 && side < longSide)
             fillReduced(target, mask, w, h, seed, side, true);
