@@ -34,10 +34,9 @@ void EditorController::followUndoStack()
 {
     // Only the step this save stores stays open; any other change of the
     // stack (a step taken, undone or redone) closes it.
-    if (m_storingForSave)
-        m_openStep = true;
-    else if (!m_takingStepBack)
-        m_openStep = false;
+    // The take-back's own undo says nothing of the step to come.
+    if (m_takingStepBack) return;
+    m_openStep = m_storingForSave;
 }
 
 void EditorController::takeBackOpenStep()

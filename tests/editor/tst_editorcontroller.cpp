@@ -1558,6 +1558,38 @@ class TestEditorController : public QObject
         QCOMPARE(rig.editor.referenceName(), QStringLiteral("gone.png"));
         QVERIFY(rig.editor.referenceImage().isNull());
     }
+
+    // A save in the middle of a change makes a step that stays open to it; a
+    // second save with the change back where it began leaves no step open, so
+    // the next change never takes back a step before it (here one of two
+    // photographs).
+    void aSaveWithTheChangeBackWhereItBeganLeavesNoStepOpen()
+    {
+        Rig rig;
+        const QString a = rig.add(QStringLiteral("a.png"), flat({40, 30}, Qt::blue));
+        const QString b = rig.add(QStringLiteral("b.png"), flat({40, 30}, Qt::red));
+        DevelopSettings own;
+        own.setValue(QStringLiteral("contrast"), 30);
+        rig.session->setEdits({{a, own.toBytes()}, {b, own.toBytes()}}, QStringLiteral("Setup"));
+        rig.open();
+        rig.select(a);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        DevelopSettings brighter = own;
+        brighter.exposure = 1;
+        rig.editor.setWorkingSettingsForTest(brighter);
+        rig.editor.commitForSave();
+        QCOMPARE(rig.session->undoStack().count(), 2);
+        rig.editor.setWorkingSettingsForTest(own);
+        rig.editor.commitForSave();
+        DevelopSettings vivid = own;
+        vivid.setValue(QStringLiteral("vibrance"), 10);
+        rig.editor.setWorkingSettingsForTest(vivid);
+        rig.editor.commit(QStringLiteral("Vibrance"));
+        QCOMPARE(rig.session->undoStack().count(), 2);
+        QCOMPARE(rig.session->undoStack().undoLabel(), QStringLiteral("Vibrance"));
+        QCOMPARE(rig.stored(a).recipe, vivid.toBytes());
+        QCOMPARE(rig.stored(b).recipe, own.toBytes());
+    }
 };
 
 QTEST_MAIN(TestEditorController)
