@@ -68,8 +68,10 @@ class HeifHandler : public QImageIOHandler
     {
         if (option == ScaledSize) return scaled_;
         if (option != Size) return {};
-        const QSize size = fromStart(heif::pictureSize);
-        return size.isValid() ? QVariant(size) : QVariant();
+        // Readers ask for the size several times a decode; each answer walks
+        // the file's boxes and parameter sets.
+        if (!size_) size_ = fromStart(heif::pictureSize);
+        return size_->isValid() ? QVariant(*size_) : QVariant();
     }
 
     void setOption(ImageOption option, const QVariant& value) override
@@ -101,6 +103,7 @@ class HeifHandler : public QImageIOHandler
     }
 
     QSize scaled_;
+    mutable std::optional<QSize> size_;
     mutable QBuffer buffer_;
     mutable std::optional<qint64> start_;
 };

@@ -124,8 +124,9 @@ void removeCopies(const QDir& folder, const QStringList& names,
             files::removeUnheld(folder.filePath(name),
                                 {folder.filePath(name + kJournalSuffix.toString())});
     for (const QString& name : names) {
+        if (!name.endsWith(kJournalSuffix)) continue;
         const QStringView copy = QStringView(name).chopped(kJournalSuffix.size());
-        if (name.endsWith(kJournalSuffix) && isCopy(copy) &&
+        if (isCopy(copy) &&
             !QFileInfo(folder.filePath(copy.toString())).exists())
             QFile::remove(folder.filePath(name));
     }

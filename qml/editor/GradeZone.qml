@@ -75,6 +75,12 @@ Column {
             clicks.twice = false;
             app.editor.commit("Color Grading");
         }
+        // As in CSlider: only a step key's release ends a press, not a shortcut's.
+        Keys.onReleased: event => {
+            const stepKeys = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down, Qt.Key_PageUp,
+                              Qt.Key_PageDown, Qt.Key_Home, Qt.Key_End];
+            event.accepted = !stepKeys.includes(event.key);
+        }
 
         // The slider keeps the pointer to itself; a passive handler still
         // sees every press and so tells the second of a double-click.
