@@ -254,7 +254,8 @@ class CatalogTest : public QObject
                         254,
                         203.2,
                         300,
-                        QStringLiteral("/p/cover.jpg")};
+                        QStringLiteral("/p/cover.jpg"),
+                        QString()};
         RecentProject b{QStringLiteral("/p/b.brevobook"),
                         QStringLiteral("id-b"),
                         QStringLiteral("B"),
@@ -264,6 +265,7 @@ class CatalogTest : public QObject
                         0,
                         0,
                         0,
+                        QString(),
                         QString()};
         QVERIFY(store.upsertRecent(a).ok);
         QVERIFY(store.upsertRecent(b).ok);

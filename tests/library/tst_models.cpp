@@ -1175,11 +1175,11 @@ void TestLibraryModels::recentProjects()
     QVERIFY(test::writeFile(cover, "picture"));
     const QDateTime at = utc(5, 1, 12);
     QList<RecentProject> list = {
-        {kept, "a", "Smith", at, at.addDays(-3), 42, 210, 297, 300, cover},
+        {kept, "a", "Smith", at, at.addDays(-3), 42, 210, 297, 300, cover, {}},
         {root() + "/Gone/Beta.brevobook", "b", "Beta", at, at.addDays(1), 3, 0, 0, 0,
-         root() + "/gone.jpg"},
+         root() + "/gone.jpg", {}},
         {root() + "/Trips/Alpha.brevobook", "c", "Alpha", at.addDays(-1), at, 7, 304.8, 304.8, 300,
-         QString()},
+         QString(), {}},
     };
     RecentProjectsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
