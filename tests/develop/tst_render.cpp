@@ -777,36 +777,47 @@ void RenderTest::removalContinuesThePhotographAround()
                          QRect(QPoint(0, 0), size);
 
     // Each side's colour inside the hole against the same side's around it,
-    // and how far apart the two sides are.
-    std::array<double, 3> sums[2][2] = {};
-    double counts[2][2] = {};
+    // and how far apart the two sides are; then the same in narrow bands
+    // along the edge, where a lump of other colour or a shifted edge shows.
+    // Sums: [side 0, side 1, four bands along the edge][inside, around].
+    std::array<double, 3> sums[6][2] = {};
+    double counts[6][2] = {};
     for (int y = around.top(); y <= around.bottom(); ++y)
         for (int x = around.left(); x <= around.right(); ++x) {
-            const double off = e.offEdge(x, y);
-            if (std::abs(off) < 0.25 * D || std::abs(off) > 0.7 * D) continue;
-            const int side = off < 0 ? 0 : 1;
+            const double off = e.offEdge(x, y) / D;
             const double d = e.distance(x, y);
             const int k = d < 0.8 * D ? 0 : d > 1.3 * D && d < 2.5 * D ? 1 : -1;
-            if (k < 0) continue;
+            if (k < 0 || std::abs(off) < 0.1 || std::abs(off) > 0.7) continue;
             const auto c = colourAt(k == 0 ? after : before, x, y);
-            for (int i = 0; i < 3; ++i)
-                sums[side][k][i] += c[i];
-            ++counts[side][k];
+            const int side = off < 0 ? 0 : 1;
+            const int band = std::abs(off) < 0.34 ? 2 + side * 2 + (std::abs(off) >= 0.17) : -1;
+            for (const int into : {std::abs(off) >= 0.25 ? side : -1, band}) {
+                if (into < 0) continue;
+                for (int i = 0; i < 3; ++i)
+                    sums[into][k][i] += c[i];
+                ++counts[into][k];
+            }
         }
-    for (int side = 0; side < 2; ++side)
+    for (int into = 0; into < 6; ++into)
         for (int k = 0; k < 2; ++k) {
-            QVERIFY(counts[side][k] > 0);
-            for (double& v : sums[side][k])
-                v /= counts[side][k];
+            QVERIFY(counts[into][k] > 0);
+            for (double& v : sums[into][k])
+                v /= counts[into][k];
         }
     const double step = apart(sums[0][1], sums[1][1]);
-    const double first = apart(sums[0][0], sums[0][1]), second = apart(sums[1][0], sums[1][1]);
-    QString figures = QStringLiteral("the sides %1 apart; in the hole %2 and %3 off")
+    double worst = 0;
+    for (int band = 2; band < 6; ++band)
+        worst = std::max(worst, apart(sums[band][0], sums[band][1]));
+    QString figures = QStringLiteral("the sides %1 apart; in the hole %2 and %3 off, a band by "
+                                     "the edge %4 off")
                           .arg(step)
-                          .arg(first)
-                          .arg(second);
+                          .arg(apart(sums[0][0], sums[0][1]))
+                          .arg(apart(sums[1][0], sums[1][1]))
+                          .arg(worst);
     QVERIFY2(step > 25, qPrintable(figures));
-    QVERIFY2(first < 0.25 * step && second < 0.25 * step, qPrintable(figures));
+    QVERIFY2(apart(sums[0][0], sums[0][1]) < 0.25 * step, qPrintable(figures));
+    QVERIFY2(apart(sums[1][0], sums[1][1]) < 0.25 * step, qPrintable(figures));
+    QVERIFY2(worst < 0.3 * step, qPrintable(figures));
 
     // Across the hole's outline, against the picture's own change over as far.
     double jump = 0, own = 0;
