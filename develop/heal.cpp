@@ -15,8 +15,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <tuple>
 
 namespace brevo::heal
@@ -39,8 +41,8 @@ constexpr double kRetouchWorkPictures = 8;
 constexpr double kRemovalPasses = 6;
 // A recipe whose fills would together synthesise more than this many pixels
 // of hole has every hole filled smaller, by the same share of its side. One
-// stroke fills at most about a tenth of a 720-pixel region: well within it.
-constexpr double kFillPixels = 1 << 20;
+// dab fills at most about an eighth of a 720-pixel region: within it.
+constexpr double kFillPixels = 1 << 16;
 
 // The stroke's numbers within the ranges a stored recipe allows; one that is
 // not finite takes its default.
@@ -368,6 +370,8 @@ struct MaskPicture {
 constexpr qint64 kMaskDecodePixels = qint64(recipe::kMaxHealStrokes) * 1536 * 1536;
 // The painted parts kept between the look at every picture and its stroke.
 constexpr qint64 kKeptMaskBytes = qint64(192) << 20;
+// Pictures decoded at once, each into room of the size worked at.
+constexpr unsigned kMaskDecodeThreads = 8;
 
 // The mask picture's samples for width × height; with their bounds and counts
 // when measure is set, else only the painted part.
@@ -424,34 +428,48 @@ MaskPicture decodeMask(const QByteArray& png, int width, int height, bool measur
     return m;
 }
 
-// Every removal's mask picture looked at once, one at a time, for the size
-// width × height: the decodes a recipe may make are shared out in list order,
-// a picture not kept needing two.
+// Every removal's mask picture looked at once for the size width × height.
+// The decodes a recipe may make are shared out in list order by the sizes
+// their headers give; the pictures are then decoded a few at a time, each on
+// its own thread, and only their painted parts kept while those fit.
 std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height)
 {
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
     std::vector<MaskPicture> masks(static_cast<size_t>(count));
-    qint64 decoded = 0, kept = 0;
+    std::vector<qsizetype> taken;
+    qint64 decoded = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const HealStroke& stroke = strokes.at(i);
         if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) continue;
         const QSize size = develop::storedPictureSize(stroke.maskPng);
         const qint64 cost = qint64(size.width()) * size.height();
         if (size.isEmpty() || decoded + cost > kMaskDecodePixels) continue;
-        MaskPicture m = decodeMask(stroke.maskPng, width, height, true);
         decoded += cost;
-        if (m.part.isNull()) continue;
+        taken.push_back(i);
+    }
+    // Which parts are kept depends on the order the threads finish in, but
+    // not the pixels: one not kept is decoded again for its stroke.
+    std::atomic<qint64> kept{0};
+    const auto look = [&](qsizetype i) {
+        MaskPicture m = decodeMask(strokes.at(i).maskPng, width, height, true);
         const qint64 bytes = m.part.sizeInBytes();
-        if (kept + bytes <= kKeptMaskBytes) {
-            kept += bytes;
-        } else if (decoded + cost <= kMaskDecodePixels) {
+        if (kept.fetch_add(bytes) + bytes > kKeptMaskBytes) {
+            kept.fetch_sub(bytes);
             m.part = QImage();
-            decoded += cost;
-        } else {
-            continue;
         }
         masks[static_cast<size_t>(i)] = std::move(m);
-    }
+    };
+    // Each picture stands for kRowsPerMask rows, so that a few already spread.
+    constexpr int kRowsPerMask = 64;
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaskDecodeThreads);
+    parallelRows(
+        static_cast<int>(taken.size()) * kRowsPerMask,
+        [&](int first, int end) {
+            for (int r = (first + kRowsPerMask - 1) / kRowsPerMask * kRowsPerMask; r < end;
+                 r += kRowsPerMask)
+                look(taken[static_cast<size_t>(r / kRowsPerMask)]);
+        },
+        threads);
     return masks;
 }
 
