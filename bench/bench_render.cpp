@@ -16,6 +16,11 @@
 // Then a preview-sized render against a reduction followed by a render of the
 // reduced picture.
 //
+// With --removal-masks, only removal strokes with mask pictures against the
+// typical render: small, hostile and huge pictures, then 128 strokes whose
+// pictures are of the photograph's own size, at full size and at 320 px, with
+// the growth of the peak memory; --outsized-masks runs only those last.
+//
 //   bench_render [folder to keep the DNG and the pictures in] [reference JPEG] [reference PNG]
 //   bench_render FOLDER --removal-masks | --outsized-masks
 #include "benchrecipe.h"
