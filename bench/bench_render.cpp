@@ -16,7 +16,13 @@
 // Then a preview-sized render against a reduction followed by a render of the
 // reduced picture.
 //
+// With --removal-masks, only removal strokes with mask pictures against the
+// typical render: small, hostile and huge pictures, then 128 strokes whose
+// pictures are of the photograph's own size, at full size and at 320 px, with
+// the growth of the peak memory; --outsized-masks runs only those last.
+//
 //   bench_render [folder to keep the DNG and the pictures in] [reference JPEG] [reference PNG]
+//   bench_render FOLDER --removal-masks | --outsized-masks
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
@@ -469,6 +475,79 @@ bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
     return true;
 }
 
+// A PNG of a black picture of the photograph's own size with a white disc of
+// radius 150 pixels at (x, y), eight bits a pixel, as other programs store
+// a removal's mask.
+QByteArray discPng(int x, int y)
+{
+    QImage picture(kWidth, kHeight, QImage::Format_Grayscale8);
+    picture.fill(0);
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(x, y), 150, 150);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// 128 removal strokes whose mask pictures are discs at the photograph's own
+// size (eight of them in turn), at full size and at 320 px against the
+// typical render at each, medians of runs taken in turn, with the growth of
+// the peak memory over that of the typical render.
+bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical)
+{
+    constexpr int kOutsizedRuns = 3;
+    const Result<ImageBuffer> photo = photo::load(dng, 0);
+    if (!photo.ok()) return false;
+    std::vector<QByteArray> discs;
+    for (int i = 0; i < 8; ++i)
+        discs.push_back(discPng(600 + 600 * i, 800 + 300 * i));
+    DevelopSettings outsized = typical;
+    for (int i = 0; i < 128; ++i) {
+        HealStroke stroke;
+        stroke.maskPng = discs[static_cast<size_t>(i) % discs.size()];
+        outsized.heal.append(stroke);
+    }
+    qint64 recipeBytes = 0;
+    for (const HealStroke& stroke : outsized.heal)
+        recipeBytes += stroke.maskPng.size();
+    // The peak memory of the typical render, then of the outsized one.
+    double before = resetPeakMegabytes();
+    if (develop::render(*photo.value, typical, 0).width < 1) return false;
+    const double typicalGrowth = statusMegabytes("VmHWM") - before;
+    before = resetPeakMegabytes();
+    if (develop::render(*photo.value, outsized, 0).width < 1) return false;
+    const double outsizedGrowth = statusMegabytes("VmHWM") - before;
+    std::vector<double> times[4];
+    for (int run = 0; run < kOutsizedRuns; ++run) {
+        int k = 0;
+        for (const int side : {0, 320})
+            for (const DevelopSettings* recipe :
+                 {&typical, static_cast<const DevelopSettings*>(&outsized)}) {
+                QElapsedTimer timer;
+                timer.start();
+                if (develop::render(*photo.value, *recipe, side).width < 1) return false;
+                times[k++].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            }
+    }
+    std::printf("128 removal strokes with %d x %d disc mask pictures (a recipe of %lld KB), "
+                "medians of %d runs, load average %s\n",
+                kWidth, kHeight, static_cast<long long>(recipeBytes / 1024), kOutsizedRuns,
+                loadAverage().c_str());
+    std::printf("  at full size: %.0f ms against the typical %.0f ms, ratio %.2f (goal <= 3); "
+                "peak memory grew by %.0f MB against the typical render's %.0f MB (goal <= 1.5 "
+                "times)\n",
+                median(times[1]), median(times[0]), median(times[1]) / median(times[0]),
+                outsizedGrowth, typicalGrowth);
+    std::printf("  at 320 px: %.0f ms against the typical %.0f ms (goal <= 1000 ms)\n",
+                median(times[3]), median(times[2]));
+    return true;
+}
+
 template <typename F> double millisecondsOf(F&& run)
 {
     QElapsedTimer timer;
@@ -493,10 +572,20 @@ int main(int argc, char** argv)
     }
     const QString dng = QDir(folder).filePath(QStringLiteral("bench.dng"));
     // "--removal-masks" times only the removals with mask pictures, under the
-    // program's own limits for pictures.
+    // program's own limits for pictures; "--outsized-masks" only those whose
+    // pictures are of the photograph's own size.
+    if (argc > 2 && qstrcmp(argv[2], "--outsized-masks") == 0) {
+        formats::configureImageIo();
+        if (!test::writeDng(dng, scene()) || !timeOutsizedMaskRemovals(dng, typicalRecipe())) {
+            std::fprintf(stderr, "the removals with outsized mask pictures failed\n");
+            return 1;
+        }
+        return 0;
+    }
     if (argc > 2 && qstrcmp(argv[2], "--removal-masks") == 0) {
         formats::configureImageIo();
-        if (!test::writeDng(dng, scene()) || !timeMaskRemovals(dng, typicalRecipe())) {
+        if (!test::writeDng(dng, scene()) || !timeMaskRemovals(dng, typicalRecipe()) ||
+            !timeOutsizedMaskRemovals(dng, typicalRecipe())) {
             std::fprintf(stderr, "the removals with mask pictures failed\n");
             return 1;
         }

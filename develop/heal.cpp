@@ -15,8 +15,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <tuple>
 
 namespace brevo::heal
@@ -37,16 +39,10 @@ constexpr double kStrokeWorkPictures = 16;
 // full size.
 constexpr double kRetouchWorkPictures = 8;
 constexpr double kRemovalPasses = 6;
-// A pixel of hole synthesised costs about as much as kCorrectionPerFillPixel
-// steps of a matching place's light correction, or kSearchPerFillPixel pixels
-// of its search. A recipe whose fills would together synthesise more than
-// kFillPixels has every hole filled smaller, by the same share of its side:
-// the passes over a region do not tell what its hole costs.
-constexpr double kCorrectionPerFillPixel = 4000;
-constexpr double kSearchPerFillPixel = 1000;
-constexpr double kFillPixels = 24000;
-// The span of a hole that the search for a place reduces to.
-constexpr double kSearchSpan = 24;
+// A recipe whose fills would together synthesise more than this many pixels
+// of hole has every hole filled smaller, by the same share of its side. One
+// dab fills at most about an eighth of a 720-pixel region: within it.
+constexpr double kFillPixels = 1 << 16;
 
 // The stroke's numbers within the ranges a stored recipe allows; one that is
 // not finite takes its default.
@@ -102,12 +98,11 @@ Rect boxAround(const std::vector<QPointF>& points, double pad, int width, int he
 }
 
 // The region handed to the fill: the box with a margin of surroundings to take
-// texture from, lost where the picture ends; wide enough that a place as large
-// as the box and its edge fits beside it on every side.
+// texture from, lost where the picture ends.
 Rect regionAround(const Rect& box, int width, int height)
 {
     const int extent = std::max(box.right - box.left, box.bottom - box.top) + 1;
-    int margin = static_cast<int>(1.5 * extent);
+    int margin = static_cast<int>(0.9 * extent);
     if (margin < 25) margin = 24;
     return clippedTo({box.left - margin, box.top - margin, box.right + margin, box.bottom + margin},
                      width, height);
@@ -155,10 +150,9 @@ void overRows(int width, int height, const RowBody& body)
 }
 
 // Fills the masked pixels of a region reduced to side pixels on its long side
-// and takes them back by bilinear samples; the reduced region is searched for
-// a matching place first when place is set.
+// and takes them back by bilinear samples.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, bool place)
+                 std::uint32_t seed, int side)
 {
     const double s = static_cast<double>(side) / std::max(width, height);
     const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
@@ -186,12 +180,9 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             reducedMask[static_cast<size_t>(j) * rw + i] = set ? 1 : 0;
         }
     }
-    if (place)
-        fillRoi(reduced, reducedMask, rw, rh, seed);
-    else
-        fill(reduced, reducedMask, seed);
+    fill(reduced, reducedMask, seed);
 
-    parallelRows(height, [&](int first, int end) {
+    overRows(width, height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             for (int x = 0; x < width; ++x) {
                 if (!mask[static_cast<size_t>(y) * width + x]) continue;
@@ -224,39 +215,13 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
         });
         return;
     }
-    // A place is searched for at the region's own size, a hole synthesised
-    // at most at kMaxFillSide.
-    const bool place = 2 * static_cast<size_t>(holes) <= mask.size();
     const int longSide = std::max(w, h);
-    int side =
-        std::max(static_cast<int>(roundHalfAway(
-                     (place ? longSide : std::min(longSide, kMaxFillSide)) * std::min(share, 1.0))),
-                 kMinFillSide);
-    // The search for a place tries every offset at full size while the hole
-    // spans under twice kSearchSpan, each costing the hole: such a hole is
-    // reduced to kSearchSpan across.
-    if (share < 1 && place) {
-        int minX = w, minY = h, maxX = -1, maxY = -1;
-        const auto set = [](std::uint8_t m) { return m != 0; };
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
-            const std::uint8_t* first = std::find_if(row, row + w, set);
-            if (first == row + w) continue;
-            const auto last = std::find_if(std::make_reverse_iterator(row + w),
-                                           std::make_reverse_iterator(first), set);
-            minX = std::min(minX, static_cast<int>(first - row));
-            maxX = std::max(maxX, static_cast<int>(last.base() - 1 - row));
-            minY = std::min(minY, y);
-            maxY = y;
-        }
-        const double span =
-            static_cast<double>(std::max(maxX - minX, maxY - minY) + 1) * side / longSide;
-        if (span > kSearchSpan && span < 2 * kSearchSpan)
-            side = std::max(static_cast<int>(side * kSearchSpan / span), kMinFillSide);
-    }
+    const int side = std::max(
+        static_cast<int>(roundHalfAway(std::min(longSide, kMaxFillSide) * std::min(share, 1.0))),
+        kMinFillSide);
     const auto fillWithin = [&](ImageBuffer& target) {
         if (share < 1 && side < longSide)
-            fillReduced(target, mask, w, h, seed, side, true);
+            fillReduced(target, mask, w, h, seed, side);
         else
             fillRoi(target, mask, w, h, seed);
     };
@@ -383,38 +348,129 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
     return out;
 }
 
-// A removal's mask picture, decoded once for the picture's size, with the
-// bounds of its painted part in shares of its sides (empty when nothing is),
-// and for the size of its hole: how many of its pixels are painted, and how
-// often a painted pixel meets an unpainted one across and down.
+// A removal's mask picture as it is sampled at the size the retouch works
+// at: the bounds of its painted part in shares of its sides (empty when
+// nothing is or it cannot be read), and for the size of its hole how many of
+// its samples are painted and how often a painted one meets an unpainted one
+// across and down. Only its painted part is kept, and only while the pictures
+// kept stay within their room; one not kept is decoded again for its stroke.
 struct MaskPicture {
-    QImage picture;
+    QImage part;   // the painted part of the samples, or null
+    QSize sampled; // the size of all the samples
+    QPoint at;     // where part lies in them
     QRectF painted;
     double paintedPixels = 0, edgesAcross = 0, edgesDown = 0;
 };
 
-MaskPicture maskPictureOf(const HealStroke& stroke, int width, int height)
+// Mask pictures a recipe decodes, in pixels of the pictures themselves, at
+// most: 128 of the largest the editor stores (1536 on a side). A decode
+// inflates every pixel of a picture whatever size it is sampled at, so this
+// bounds what outsized pictures from elsewhere cost; those beyond it are left
+// out as unreadable ones are.
+constexpr qint64 kMaskDecodePixels = qint64(recipe::kMaxHealStrokes) * 1536 * 1536;
+// The painted parts kept between the look at every picture and its stroke.
+constexpr qint64 kKeptMaskBytes = qint64(192) << 20;
+// Pictures decoded at once, each into room of the size worked at.
+constexpr unsigned kMaskDecodeThreads = 8;
+
+// The mask picture's samples for width × height; with their bounds and counts
+// when measure is set, else only the painted part.
+MaskPicture decodeMask(const QByteArray& png, int width, int height, bool measure)
 {
     MaskPicture m;
-    if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) return m;
-    m.picture = develop::decodeStoredPictureFor(stroke.maskPng, width, height, &m.painted);
-    if (m.painted.isEmpty()) return m;
-    const int pw = m.picture.width();
+    QRectF shares;
+    const QImage picture = develop::decodeStoredPictureFor(png, width, height, &shares);
+    if (picture.isNull() || shares.isEmpty()) return m;
+    const int pw = picture.width(), ph = picture.height();
+    int left = pw, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < ph; ++y) {
+        const uchar* line = picture.constScanLine(y);
+        uchar any = 0;
+        for (int x = 0; x < pw; ++x)
+            any |= line[x];
+        if (!(any & 0x80)) continue;
+        int first = 0, last = pw - 1;
+        while (line[first] < 128)
+            ++first;
+        while (line[last] < 128)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    // Painted pixels that no sample takes leave nothing to remove.
+    if (right < 0) return m;
+    m.sampled = picture.size();
+    m.painted = shares;
+    m.at = QPoint(left, top);
+    m.part = picture.copy(left, top, right - left + 1, bottom - top + 1);
+    if (!measure) return m;
+    // Beyond the part every sample is unpainted: only its edge meets it.
+    const int cw = m.part.width(), ch = m.part.height();
     size_t painted = 0, across = 0, down = 0;
-    for (int y = 0; y < m.picture.height(); ++y) {
-        const uchar* line = m.picture.constScanLine(y);
-        const uchar* above = y > 0 ? m.picture.constScanLine(y - 1) : nullptr;
-        for (int x = 0; x < pw; ++x) {
+    for (int y = 0; y < ch; ++y) {
+        const uchar* line = m.part.constScanLine(y);
+        const uchar* above = y > 0 ? m.part.constScanLine(y - 1) : nullptr;
+        for (int x = 0; x < cw; ++x) {
             const bool here = line[x] >= 128;
             painted += here;
-            across += x > 0 && here != (line[x - 1] >= 128);
-            down += above && here != (above[x] >= 128);
+            across += here != (x > 0 && line[x - 1] >= 128);
+            down += here != (above && above[x] >= 128);
         }
+        if (line[cw - 1] >= 128) ++across;
     }
+    for (int x = 0; x < cw; ++x)
+        down += m.part.constScanLine(ch - 1)[x] >= 128;
     m.paintedPixels = static_cast<double>(painted);
     m.edgesAcross = static_cast<double>(across);
     m.edgesDown = static_cast<double>(down);
     return m;
+}
+
+// Every removal's mask picture looked at once for the size width × height.
+// The decodes a recipe may make are shared out in list order by the sizes
+// their headers give; the pictures are then decoded a few at a time, each on
+// its own thread, and only their painted parts kept while those fit.
+std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height)
+{
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    std::vector<MaskPicture> masks(static_cast<size_t>(count));
+    std::vector<qsizetype> taken;
+    qint64 decoded = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const HealStroke& stroke = strokes.at(i);
+        if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) continue;
+        const QSize size = develop::storedPictureSize(stroke.maskPng);
+        const qint64 cost = qint64(size.width()) * size.height();
+        if (size.isEmpty() || decoded + cost > kMaskDecodePixels) continue;
+        decoded += cost;
+        taken.push_back(i);
+    }
+    // Which parts are kept depends on the order the threads finish in, but
+    // not the pixels: one not kept is decoded again for its stroke.
+    std::atomic<qint64> kept{0};
+    const auto look = [&](qsizetype i) {
+        MaskPicture m = decodeMask(strokes.at(i).maskPng, width, height, true);
+        const qint64 bytes = m.part.sizeInBytes();
+        if (kept.fetch_add(bytes) + bytes > kKeptMaskBytes) {
+            kept.fetch_sub(bytes);
+            m.part = QImage();
+        }
+        masks[static_cast<size_t>(i)] = std::move(m);
+    };
+    // Each picture stands for kRowsPerMask rows, so that a few already spread.
+    constexpr int kRowsPerMask = 64;
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaskDecodeThreads);
+    parallelRows(
+        static_cast<int>(taken.size()) * kRowsPerMask,
+        [&](int first, int end) {
+            for (int r = (first + kRowsPerMask - 1) / kRowsPerMask * kRowsPerMask; r < end;
+                 r += kRowsPerMask)
+                look(taken[static_cast<size_t>(r / kRowsPerMask)]);
+        },
+        threads);
+    return masks;
 }
 
 // The box of the picture's pixels a mask picture removes, grown by pad.
@@ -430,32 +486,40 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
 void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
                        std::uint32_t seed, double share, ImageBuffer& room)
 {
-    const QImage& picture = mask.picture;
-    const int pw = picture.width(), ph = picture.height();
+    const QImage& part = mask.part;
+    const int pw = mask.sampled.width(), ph = mask.sampled.height();
     const int w = image.width, h = image.height;
     const Rect box = boxOf(mask, pad, w, h);
-    if (box.empty()) return;
+    if (box.empty() || part.isNull()) return;
     const Rect region = regionAround(box, w, h);
     const int rw = region.width(), rh = region.height();
+    const int cw = part.width(), ch = part.height();
     std::vector<std::uint8_t> raw(static_cast<size_t>(rw) * rh, 0);
+    // Columns of the part each region column samples; -1 beyond it.
     std::vector<int> columns(static_cast<size_t>(rw));
-    for (int x = 0; x < rw; ++x)
-        columns[static_cast<size_t>(x)] =
-            std::min(static_cast<int>((region.left + x + 0.5) * pw / w), pw - 1);
+    for (int x = 0; x < rw; ++x) {
+        const int c =
+            std::min(static_cast<int>((region.left + x + 0.5) * pw / w), pw - 1) - mask.at.x();
+        columns[static_cast<size_t>(x)] = c >= 0 && c < cw ? c : -1;
+    }
     // Neighbouring rows that sample the same row of the picture are copies.
     overRows(rw, rh, [&](int first, int end) {
         int last = -1;
         for (int y = first; y < end; ++y) {
-            const int row = std::min(static_cast<int>((region.top + y + 0.5) * ph / h), ph - 1);
+            const int row =
+                std::min(static_cast<int>((region.top + y + 0.5) * ph / h), ph - 1) - mask.at.y();
             std::uint8_t* out = raw.data() + static_cast<size_t>(y) * rw;
+            if (row < 0 || row >= ch) continue;
             if (row == last) {
                 std::copy_n(out - rw, rw, out);
                 continue;
             }
             last = row;
-            const uchar* line = picture.constScanLine(row);
-            for (int x = 0; x < rw; ++x)
-                out[x] = line[columns[static_cast<size_t>(x)]] >= 128 ? 1 : 0;
+            const uchar* line = part.constScanLine(row);
+            for (int x = 0; x < rw; ++x) {
+                const int c = columns[static_cast<size_t>(x)];
+                out[x] = c >= 0 && line[c] >= 128 ? 1 : 0;
+            }
         }
     });
     fillRegion(image, region, grown(raw, rw, rh, growth), seed, share, room);
@@ -784,31 +848,20 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
 
 // What the retouching costs: how many pictures' worth of pixels it rewrites
 // (the clones' boxes and, kRemovalPasses times, the removals' regions, over
-// the picture's area), and how many pixels of hole its fills synthesise,
-// with the search for a matching place in the same pixels.
+// the picture's area), and how many pixels of hole its fills synthesise.
 struct Work {
     double pictures = 0;
     double fill = 0;
 };
 
-// The fill's cost of a hole of about hole pixels with the bounds box in the
-// region: a hole that leaves room for a matching place costs its search and
-// the light correction over a grid of 96 to 192 points across against at most
-// 384 of its edge's; a larger one is synthesised at most kMaxFillSide across.
-double fillCost(const Rect& box, const Rect& region, double hole)
+// The pixels of hole a fill synthesises for a hole of about hole pixels in the
+// region, which is filled at most kMaxFillSide across.
+double fillCost(const Rect& region, double hole)
 {
-    if (box.empty()) return 0;
-    const double area = static_cast<double>(region.width()) * region.height();
-    hole = std::min(hole, static_cast<double>(box.width()) * box.height());
-    if (2 * hole <= area) {
-        const double span = std::max(box.width(), box.height());
-        const double grid = std::pow(span / std::max(std::floor(span / 96), 1.0) + 2, 2);
-        return grid * std::min(4 * span, 384.0) / kCorrectionPerFillPixel +
-               hole / kSearchPerFillPixel;
-    }
+    if (region.empty()) return 0;
     const double s = std::min(
         1.0, kMaxFillSide / static_cast<double>(std::max(region.width(), region.height())));
-    return hole * s * s;
+    return std::min(hole, static_cast<double>(region.width()) * region.height()) * s * s;
 }
 
 Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
@@ -829,18 +882,18 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
         if (stroke.redEye) continue;
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
-            if (mask.picture.isNull()) continue;
+            if (mask.painted.isEmpty()) continue;
             const Rect box = boxOf(mask, pad, width, height);
             const Rect region = regionAround(box, width, height);
             add(region, kRemovalPasses);
             // Each painted pixel of the picture covers a cell of the
             // photograph, and each edge between cells grows by the growth.
-            const double cellWidth = static_cast<double>(width) / mask.picture.width();
-            const double cellHeight = static_cast<double>(height) / mask.picture.height();
+            const double cellWidth = static_cast<double>(width) / mask.sampled.width();
+            const double cellHeight = static_cast<double>(height) / mask.sampled.height();
             const double hole =
                 mask.paintedPixels * cellWidth * cellHeight +
                 growth * (mask.edgesAcross * cellHeight + mask.edgesDown * cellWidth);
-            work.fill += fillCost(box, region, hole);
+            work.fill += fillCost(region, hole);
             continue;
         }
         if (stroke.points.isEmpty()) continue;
@@ -862,7 +915,7 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
         const Rect box = boxAround(path, reach, width, height);
         const Rect region = regionAround(box, width, height);
         add(region, kRemovalPasses);
-        work.fill += fillCost(box, region, 2 * reach * length + M_PI * reach * reach);
+        work.fill += fillCost(region, 2 * reach * length + M_PI * reach * reach);
     }
     work.pictures = area / (static_cast<double>(width) * height);
     return work;
@@ -900,7 +953,12 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         // A mask picture, when there is one, replaces the points of a removal.
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
-            if (!mask.picture.isNull())
+            // One not kept is decoded again, alone, at the size worked at.
+            if (!mask.painted.isEmpty() && mask.part.isNull())
+                removeMaskPicture(result,
+                                  decodeMask(stroke.maskPng, source.width, source.height, false),
+                                  pad, growth, seed, share, removalRoom);
+            else if (!mask.painted.isEmpty())
                 removeMaskPicture(result, mask, pad, growth, seed, share, removalRoom);
             cloneRoom.changed();
             continue;
@@ -1057,12 +1115,7 @@ void keepUntouched(ImageBuffer& out, const ImageBuffer& source, const ImageBuffe
 
 ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& strokes)
 {
-    // Each mask picture is decoded once, for the work and for the removal.
-    std::vector<MaskPicture> pictures;
-    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-    pictures.reserve(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i)
-        pictures.push_back(maskPictureOf(strokes.at(i), source.width, source.height));
+    const std::vector<MaskPicture> pictures = lookAtMasks(strokes, source.width, source.height);
     if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes, pictures);
     const double work = retouchWork(strokes, pictures, source.width, source.height).pictures;
     if (work <= kRetouchWorkPictures) return applyStrokes(source, strokes, pictures);
@@ -1091,16 +1144,11 @@ void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int wid
     if (width < 1 || height < 1 || region.width != width || region.height != height ||
         mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         return;
-    // A matching place is searched on a reduced copy and taken at full size,
-    // grain and all; synthesis is left for holes too large to have one. A
-    // hole of more than half the region leaves no room for a place beside it.
-    const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
-    if (2 * static_cast<size_t>(holes) <= mask.size() && transplant(region, mask, seed)) return;
     if (std::max(width, height) <= kMaxFillSide) {
         fill(region, mask, seed);
         return;
     }
-    fillReduced(region, mask, width, height, seed, kMaxFillSide, false);
+    fillReduced(region, mask, width, height, seed, kMaxFillSide);
 }
 
 } // namespace brevo::heal

@@ -24,12 +24,6 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes);
 void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
              std::uint32_t seed);
 
-// Replaces the masked pixels (one byte per pixel, nonzero) of image by those of
-// the place whose surroundings match theirs best, brought to the light around
-// them. False, leaving the image as it was, when no such place lies wholly
-// outside the mask within the picture.
-bool transplant(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed);
-
 // Replaces the masked pixels of image by texture from its unmasked pixels.
 // A mask whose length is not one byte per pixel leaves the image unchanged.
 void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed);

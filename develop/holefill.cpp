@@ -343,8 +343,15 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
     }
 }
 
-int iterationsOf(size_t level)
+// The coarsest level starts from the border's means, far from any patch of
+// the picture: a few iterations leave it there, a lump of the means where an
+// edge should run on; it is the smallest level, so it costs little to let its
+// matches settle.
+constexpr int kCoarsestIterations = 40;
+
+int iterationsOf(size_t level, bool coarsest)
 {
+    if (coarsest) return kCoarsestIterations;
     return level >= 2 ? 6 : level == 1 ? 5 : 4;
 }
 
@@ -395,7 +402,7 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
         firstMatches(l, coarser, random);
         sums.resize(l.count() * 3);
         weights.resize(l.count());
-        for (int iteration = 0; iteration < iterationsOf(li); ++iteration) {
+        for (int iteration = 0; iteration < iterationsOf(li, !coarser); ++iteration) {
             for (int t : l.targets)
                 improve(l, t, -1, random);
             for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)

@@ -14,20 +14,25 @@
 namespace brevo::develop
 {
 
-QImage decodeStoredPicture(const QByteArray& png)
+QSize storedPictureSize(const QByteArray& png)
 {
     if (png.isEmpty()) return {};
     QBuffer buffer;
     buffer.setData(png);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer, "png");
     // The header's size is read without decoding the pixels.
-    const QSize size = reader.size();
+    const QSize size = QImageReader(&buffer, "png").size();
     if (!size.isValid() || size.isEmpty() || size.width() > kMaxStoredPictureSide ||
         size.height() > kMaxStoredPictureSide)
         return {};
-    const QImage image = reader.read();
-    if (image.isNull()) return {};
+    return size;
+}
+
+QImage decodeStoredPicture(const QByteArray& png)
+{
+    if (storedPictureSize(png).isEmpty()) return {};
+    QImage image;
+    if (!image.loadFromData(png, "PNG")) return {};
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
@@ -192,16 +197,15 @@ bool packedSamples(png_structp png, png_infop info, Packed& packing)
 // libpng leaves by a long jump on damaged data; nothing here owns memory
 // that the jump would leak.
 bool readRows(png_structp png, png_infop info, int width, int height, QImage& out,
-              std::vector<uchar>& row, std::vector<int>& columns, Painted& bounds,
-              bool& interlaced, Packed& packing)
+              std::vector<uchar>& row, std::vector<int>& columns, Painted& bounds, bool& interlaced,
+              Packed& packing)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     const int pw = static_cast<int>(png_get_image_width(png, info));
     const int ph = static_cast<int>(png_get_image_height(png, info));
     interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    if (interlaced || pw < 1 || ph < 1 || pw > kMaxStoredPictureSide ||
-        ph > kMaxStoredPictureSide)
+    if (interlaced || pw < 1 || ph < 1 || pw > kMaxStoredPictureSide || ph > kMaxStoredPictureSide)
         return false;
     const bool packed = packedSamples(png, info, packing);
     if (!packed) {
@@ -252,6 +256,11 @@ QImage decodeStoredPictureFor(const QByteArray& png, int width, int height, QRec
     }
     Bytes bytes{&png, 0};
     png_set_read_fn(reader, &bytes, readBytes);
+#ifdef PNG_IGNORE_ADLER32
+    // The rows' own checks are the CRCs; the checksum over all of them would
+    // cost a pass over every byte the picture inflates to.
+    png_set_option(reader, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     QImage out;
     std::vector<uchar> row;
     Painted bounds;

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dest=${1:-${BREVO_BUILD_DIR:-$root/build}/test-photos}
 
-# package, path inside it
+# package, path inside it[, name to keep it under]
 photos=(
   "opencv-doc ./usr/share/doc/opencv-doc/examples/data/leuvenA.jpg"
   "mate-backgrounds ./usr/share/backgrounds/mate/nature/Storm.jpg"
@@ -22,11 +22,22 @@ photos=(
   "mate-backgrounds ./usr/share/backgrounds/mate/nature/Wood.jpg"
   "mate-backgrounds ./usr/share/backgrounds/mate/nature/Garden.jpg"
   "mate-backgrounds ./usr/share/backgrounds/mate/nature/YellowFlower.jpg"
+  # A tree line over a lake, for removals across a strong edge.
+  "plasma-workspace-wallpapers ./usr/share/wallpapers/EveningGlow/contents/images/2560x1600.jpg EveningGlow.jpg"
 )
+
+# The name a photograph is kept under.
+kept_name() {
+  local rest=${1#* }
+  case $rest in
+    *" "*) echo "${rest#* }" ;;
+    *) basename "$rest" ;;
+  esac
+}
 
 have_all() {
   for entry in "${photos[@]}"; do
-    [ -f "$dest/$(basename "${entry#* }")" ] || return 1
+    [ -f "$dest/$(kept_name "$entry")" ] || return 1
   done
   [ -f "$dest/storm.heic" ]
 }
@@ -54,7 +65,8 @@ mkdir -p "$dest"
 for entry in "${photos[@]}"; do
   package=${entry%% *}
   inside=${entry#* }
+  inside=${inside%% *}
   dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$work" "$inside"
-  cp "$work/$inside" "$dest/"
+  cp "$work/$inside" "$dest/$(kept_name "$entry")"
 done
 heif-enc -q 60 -o "$dest/storm.heic" "$dest/Storm.jpg" >/dev/null

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 
 namespace brevo::develop
 {
@@ -10,6 +11,10 @@ namespace brevo::develop
 // Largest side of a picture stored in a recipe (heal masks, mask rasters). A
 // small PNG can claim a huge size; such pictures are refused before decoding.
 inline constexpr int kMaxStoredPictureSide = 16384;
+
+// The size a PNG's header gives, read without decoding its pixels; empty for
+// bytes that are not a PNG or a picture decodeStoredPicture would refuse.
+QSize storedPictureSize(const QByteArray& png);
 
 // Decodes the PNG bytes of a recipe member into a grey picture. Empty bytes, bytes
 // that are not a PNG and pictures larger than kMaxStoredPictureSide on a side give

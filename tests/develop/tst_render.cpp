@@ -8,6 +8,8 @@
 #include "imagebuffer.h"
 #include "masks.h"
 #include "memorylimit.h"
+#include "photofixtures.h"
+#include "photoload.h"
 #include "recipelimits.h"
 #include "render.h"
 
@@ -30,6 +32,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -182,6 +185,66 @@ std::pair<double, double> spread(const ImageBuffer& b, const std::function<bool(
     return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
 }
 
+// A removal stroke dragged along a photograph's edge as the Remove tool
+// records it, the hole's reach in pixels (brush and pad), and where a pixel
+// lies against the path and the edge.
+struct EdgeStroke {
+    HealStroke stroke;
+    QPointF from, to; // in pixels
+    QPointF across;   // unit normal of the edge
+    double reach = 0;
+
+    // The nearest point of the path to the pixel's centre.
+    QPointF nearest(int x, int y) const
+    {
+        const QPointF d = to - from;
+        const QPointF p(x + 0.5, y + 0.5);
+        const double t =
+            std::clamp(QPointF::dotProduct(p - from, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+        return from + d * t;
+    }
+    double distance(int x, int y) const
+    {
+        const QPointF n = QPointF(x + 0.5, y + 0.5) - nearest(x, y);
+        return std::hypot(n.x(), n.y());
+    }
+    // Signed distance from the edge, positive on the side across points to.
+    double offEdge(int x, int y) const
+    {
+        return QPointF::dotProduct(QPointF(x + 0.5, y + 0.5) - from, across);
+    }
+};
+
+EdgeStroke edgeStroke(QSize size, QPointF centre, double degrees, double length, double radius)
+{
+    EdgeStroke e;
+    const double a = degrees * M_PI / 180;
+    const QPointF along(std::cos(a), std::sin(a));
+    e.across = QPointF(-along.y(), along.x());
+    e.from = centre - along * (length / 2);
+    e.to = centre + along * (length / 2);
+    e.stroke.radius = radius;
+    for (int i = 0; i <= 8; ++i) {
+        const QPointF p = e.from + (e.to - e.from) * (i / 8.0);
+        e.stroke.points.append(QPointF(p.x() / size.width(), p.y() / size.height()));
+    }
+    const double brush = radius * std::max(size.width(), size.height());
+    e.reach = brush + std::max(0.15 * brush, 2.0);
+    return e;
+}
+
+// The colour of an 8-bit sRGB pixel, 0 … 255 a channel.
+std::array<double, 3> colourAt(const QImage& image, int x, int y)
+{
+    const QRgb c = image.pixel(x, y);
+    return {double(qRed(c)), double(qGreen(c)), double(qBlue(c))};
+}
+
+double apart(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
 using LayerChange = std::function<void(MaskLayer&)>;
 using PictureStage = std::function<bool(ImageBuffer&)>;
 using RecipeChange = std::function<void(DevelopSettings&)>;
@@ -214,17 +277,17 @@ class RenderTest : public QObject
     void cloneBeyondEdgeRepeatsEdge();
     void largeRegionsAreReduced_data();
     void largeRegionsAreReduced();
+    void removalContinuesThePhotographAround_data();
+    void removalContinuesThePhotographAround();
     void seedFollowsPlaceInList();
-    void removalCarriesTextureAndLightAcrossTheEdge_data();
-    void removalCarriesTextureAndLightAcrossTheEdge();
+    void removalCarriesTheBandAndLightAcrossTheHole_data();
+    void removalCarriesTheBandAndLightAcrossTheHole();
     void removalsBeyondTheirWorkStillRemove_data();
     void removalsBeyondTheirWorkStillRemove();
     void removalOverTheWholePictureIsTheOpenHolesGrey_data();
     void removalOverTheWholePictureIsTheOpenHolesGrey();
     void removalsOfEveryMaskShapeTakeTheLightAround_data();
     void removalsOfEveryMaskShapeTakeTheLightAround();
-    void transplantFindsTheRepeatOfAPattern_data();
-    void transplantFindsTheRepeatOfAPattern();
     void maskPictureBoundsAreItsPaintedPixels_data();
     void maskPictureBoundsAreItsPaintedPixels();
     void strokesFollowOneAnother_data();
@@ -477,7 +540,7 @@ void RenderTest::largeRegionsAreReduced()
         QVERIFY2(grey < total / 10, qPrintable(QString::number(grey)));
 }
 
-void RenderTest::removalCarriesTextureAndLightAcrossTheEdge_data()
+void RenderTest::removalCarriesTheBandAndLightAcrossTheHole_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QList<QPointF>>("points");
@@ -494,7 +557,7 @@ void RenderTest::removalCarriesTextureAndLightAcrossTheEdge_data()
     }
 }
 
-void RenderTest::removalCarriesTextureAndLightAcrossTheEdge()
+void RenderTest::removalCarriesTheBandAndLightAcrossTheHole()
 {
     QFETCH(QSize, size);
     QFETCH(QList<QPointF>, points);
@@ -544,10 +607,11 @@ void RenderTest::removalCarriesTextureAndLightAcrossTheEdge()
                                 .arg(waterAround)
                                 .arg(grainAround);
     // The dark band runs on through the healed area, and the water there has
-    // the light and the grain of the water around it.
+    // the light of the water around it and no grain of its own making; the
+    // grain of single pixels does not outlive a region's reduction.
     QVERIFY2(bandHealed < 0.12, qPrintable(figures));
     QVERIFY2(std::abs(waterHealed - waterAround) < 0.05, qPrintable(figures));
-    QVERIFY2(waterGrain > 0.5 * grainAround && waterGrain < 1.6 * grainAround, qPrintable(figures));
+    QVERIFY2(waterGrain < 1.6 * grainAround, qPrintable(figures));
 }
 
 void RenderTest::removalsBeyondTheirWorkStillRemove_data()
@@ -667,49 +731,146 @@ void RenderTest::removalsOfEveryMaskShapeTakeTheLightAround()
     QVERIFY2(std::abs(mean - heal::openHoleGrey()) < 0.03, qPrintable(figures));
 }
 
-void RenderTest::transplantFindsTheRepeatOfAPattern_data()
+void RenderTest::removalContinuesThePhotographAround_data()
 {
-    QTest::addColumn<QRect>("hole");
-    QTest::addColumn<bool>("round");
-    // From one search at full size to two and three refinements.
-    QTest::newRow("small") << QRect(200, 150, 20, 16) << false;
-    QTest::newRow("refined once") << QRect(200, 150, 60, 50) << false;
-    QTest::newRow("refined twice") << QRect(150, 110, 110, 100) << false;
-    QTest::newRow("at the picture's edge") << QRect(0, 100, 40, 40) << false;
-    QTest::newRow("round") << QRect(240, 180, 100, 100) << true;
-    QTest::newRow("long and thin") << QRect(300, 40, 170, 30) << false;
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QPointF>("centre"); // of the drag, in shares, on an edge
+    QTest::addColumn<double>("degrees"); // the edge's slope, clockwise from across
+    QTest::addColumn<double>("radius");
+    // One short drag of the Remove brush along a line where two tones meet:
+    // a tree line over water, a rail under a dark field, a board over grass,
+    // a cap's brim over skin, the sea behind grass.
+    QTest::newRow("tree line over water")
+        << "EveningGlow.jpg" << QPointF(0.389, 0.383) << 0.0 << 0.0439;
+    QTest::newRow("rail under a field") << "Storm.jpg" << QPointF(0.33, 0.705) << 0.0 << 0.03;
+    QTest::newRow("grass under the boards") << "messi5.jpg" << QPointF(0.2, 0.768) << 0.0 << 0.0439;
+    QTest::newRow("skin under a brim") << "grace_hopper.jpg" << QPointF(0.5, 0.223) << 0.0 << 0.02;
+    QTest::newRow("sea behind the grass") << "Dune.jpg" << QPointF(0.952, 0.467) << 0.0 << 0.03;
 }
 
-void RenderTest::transplantFindsTheRepeatOfAPattern()
+void RenderTest::removalContinuesThePhotographAround()
 {
-    // Noise repeating every 48 pixels: the place a period away matches the
-    // hole's surroundings exactly, and brings back the hole's own pixels but
-    // for the light correction. Any other place gives other noise.
-    QFETCH(QRect, hole);
-    QFETCH(bool, round);
-    constexpr int w = 480, h = 360, period = 48;
-    const ImageBuffer tile = noise(period, period);
-    ImageBuffer source(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            std::copy_n(at(tile, x % period, y % period), 3,
-                        source.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 3);
-    std::vector<std::uint8_t> mask(static_cast<size_t>(w) * h, 0);
-    const QPointF centre = QRectF(hole).center();
-    for (int y = hole.top(); y <= hole.bottom(); ++y)
-        for (int x = hole.left(); x <= hole.right(); ++x)
-            if (!round ||
-                std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) < hole.width() / 2.0)
-                mask[static_cast<size_t>(y) * w + x] = 1;
-    ImageBuffer out = source;
-    // Seed 3 puts the first search's grid on even offsets, a period's among them.
-    QVERIFY(heal::transplant(out, mask, 3));
-    double sum = 0;
-    int count = 0;
-    for (size_t i = 0; i < mask.size(); ++i)
-        for (int k = 0; mask[i] && k < 3; ++k, ++count)
-            sum += std::abs(out.pixels[i * 3 + k] - source.pixels[i * 3 + k]);
-    QVERIFY2(sum / count < 0.03, qPrintable(QString::number(sum / count)));
+    // The hole takes each side's own colour up to the edge, meets the
+    // picture around it without a seam, is the same fill whatever size it is
+    // worked at, and the same for the same strokes.
+    QFETCH(QString, photo);
+    QFETCH(QPointF, centre);
+    QFETCH(double, degrees);
+    QFETCH(double, radius);
+    const QString path = test::cameraPhoto(photo);
+    if (path.isEmpty())
+        QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+    const Result<ImageBuffer> loaded = photo::load(path, 0);
+    QVERIFY(loaded.ok());
+    const ImageBuffer& source = *loaded.value;
+    const QSize size(source.width, source.height);
+    const EdgeStroke e = edgeStroke(
+        size, QPointF(centre.x() * size.width(), centre.y() * size.height()), degrees, 35, radius);
+    const ImageBuffer healed = heal::apply(source, {e.stroke});
+    QVERIFY(same(healed, heal::apply(source, {e.stroke})));
+    const QImage before = source.toImage(false), after = healed.toImage(false);
+    const double D = e.reach;
+    const QRect around = QRect(QPoint(int(std::min(e.from.x(), e.to.x()) - 3 * D),
+                                      int(std::min(e.from.y(), e.to.y()) - 3 * D)),
+                               QPoint(int(std::max(e.from.x(), e.to.x()) + 3 * D),
+                                      int(std::max(e.from.y(), e.to.y()) + 3 * D))) &
+                         QRect(QPoint(0, 0), size);
+
+    // Each side's colour inside the hole against the same side's around it,
+    // and how far apart the two sides are; then the same in narrow bands
+    // along the edge, where a lump of other colour or a shifted edge shows.
+    // Sums: [side 0, side 1, four bands along the edge][inside, around].
+    std::array<double, 3> sums[6][2] = {};
+    double counts[6][2] = {};
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            const double off = e.offEdge(x, y) / D;
+            const double d = e.distance(x, y);
+            const int k = d < 0.8 * D ? 0 : d > 1.3 * D && d < 2.5 * D ? 1 : -1;
+            if (k < 0 || std::abs(off) < 0.1 || std::abs(off) > 0.7) continue;
+            const auto c = colourAt(k == 0 ? after : before, x, y);
+            const int side = off < 0 ? 0 : 1;
+            const int band = std::abs(off) < 0.34 ? 2 + side * 2 + (std::abs(off) >= 0.17) : -1;
+            for (const int into : {std::abs(off) >= 0.25 ? side : -1, band}) {
+                if (into < 0) continue;
+                for (int i = 0; i < 3; ++i)
+                    sums[into][k][i] += c[i];
+                ++counts[into][k];
+            }
+        }
+    for (int into = 0; into < 6; ++into)
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY(counts[into][k] > 0);
+            for (double& v : sums[into][k])
+                v /= counts[into][k];
+        }
+    const double step = apart(sums[0][1], sums[1][1]);
+    double worst = 0;
+    for (int band = 2; band < 6; ++band)
+        worst = std::max(worst, apart(sums[band][0], sums[band][1]));
+    QString figures = QStringLiteral("the sides %1 apart; in the hole %2 and %3 off, a band by "
+                                     "the edge %4 off")
+                          .arg(step)
+                          .arg(apart(sums[0][0], sums[0][1]))
+                          .arg(apart(sums[1][0], sums[1][1]))
+                          .arg(worst);
+    QVERIFY2(step > 25, qPrintable(figures));
+    QVERIFY2(apart(sums[0][0], sums[0][1]) < 0.25 * step, qPrintable(figures));
+    QVERIFY2(apart(sums[1][0], sums[1][1]) < 0.25 * step, qPrintable(figures));
+    QVERIFY2(worst < 0.3 * step, qPrintable(figures));
+
+    // Across the hole's outline, against the picture's own change over as far.
+    double jump = 0, own = 0;
+    int pairs = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            const double d = e.distance(x, y);
+            if (d < D - 2.5 || d >= D - 1.5) continue;
+            const QPointF out = QPointF(x + 0.5, y + 0.5) +
+                                (QPointF(x + 0.5, y + 0.5) - e.nearest(x, y)) * (4.0 / d);
+            const QPoint o(int(std::floor(out.x())), int(std::floor(out.y())));
+            if (!around.contains(o)) continue;
+            jump += apart(colourAt(after, x, y), colourAt(after, o.x(), o.y()));
+            own += apart(colourAt(before, x, y), colourAt(before, o.x(), o.y()));
+            ++pairs;
+        }
+    QVERIFY(pairs > 30);
+    figures = QStringLiteral("%1 across the outline against the picture's own %2")
+                  .arg(jump / pairs)
+                  .arg(own / pairs);
+    QVERIFY2(jump / pairs < 1.5 * own / pairs + 3, qPrintable(figures));
+
+    // The editor works on the photograph reduced: its hole is the export's,
+    // reduced, but for the grain of the synthesis, which blocks of 5 x 5
+    // pixels average out.
+    const int side = std::max(size.width(), size.height()) * 5 / 8;
+    const ImageBuffer preview = heal::apply(source.scaledToFit(side), {e.stroke});
+    const ImageBuffer exported = healed.scaledToFit(side);
+    QCOMPARE(QSize(preview.width, preview.height), QSize(exported.width, exported.height));
+    const QImage p = preview.toImage(false), x = exported.toImage(false);
+    const double s = static_cast<double>(preview.width) / size.width();
+    double away = 0;
+    int blocks = 0;
+    for (int y = 2; y + 2 < p.height(); y += 5)
+        for (int px = 2; px + 2 < p.width(); px += 5) {
+            if (e.distance(int(px / s), int(y / s)) >= 0.8 * D) continue;
+            std::array<double, 3> a = {}, b = {};
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const auto ca = colourAt(p, px + dx, y + dy), cb = colourAt(x, px + dx, y + dy);
+                    for (int i = 0; i < 3; ++i) {
+                        a[i] += ca[i] / 25;
+                        b[i] += cb[i] / 25;
+                    }
+                }
+            away += apart(a, b);
+            ++blocks;
+        }
+    QVERIFY(blocks > 4);
+    figures = QStringLiteral("preview and export %1 apart against the sides' %2")
+                  .arg(away / blocks)
+                  .arg(step);
+    QVERIFY2(away / blocks < 0.2 * step, qPrintable(figures));
 }
 
 void RenderTest::seedFollowsPlaceInList()

@@ -2,8 +2,11 @@
 #include "masks.h"
 #include "paths.h"
 #include "people.h"
+#include "photofixtures.h"
 #include "photolistmodel.h"
+#include "photoload.h"
 #include "projectsession.h"
+#include "render.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -25,6 +28,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -256,6 +261,58 @@ class TestEditorRetouch : public QObject
         run();
         QTRY_COMPARE_WITH_TIMEOUT(rig.messages, QStringList{message}, kWaitMs);
         QCOMPARE(rig.editor.healCount(), 128);
+    }
+
+    void theEditorShowsTheExportedRemoval()
+    {
+        // One drag of the Remove brush where a lake meets a tree line: the
+        // editor heals its reduced source, and shows what the export at that
+        // size shows, but for the grain of the synthesis, which blocks of
+        // 5 x 5 pixels average out.
+        const QString path = test::cameraPhoto(QStringLiteral("EveningGlow.jpg"));
+        if (path.isEmpty())
+            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+        Rig rig;
+        QVERIFY(rig.ready(QImage(path)));
+        rig.editor.addHealStroke(pointList({{0.382, 0.383}, {0.396, 0.383}}), 0.0439);
+        QCOMPARE(rig.editor.healCount(), 1);
+        const auto settled = [&] {
+            return !rig.editor.rendering() && !rig.editor.settling() &&
+                   !rig.editor.previewImage().isNull();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
+        const QImage shown = rig.editor.previewImage();
+        const Result<ImageBuffer> photo = photo::load(path, 0);
+        QVERIFY(photo.ok());
+        const QImage exported = develop::render(*photo.value, rig.editor.workingSettings(),
+                                                std::max(shown.width(), shown.height()))
+                                    .toImage(false);
+        QCOMPARE(exported.size(), shown.size());
+        const HealStroke& stroke = rig.strokes().first();
+        const double longSide = std::max(shown.width(), shown.height());
+        const double reach = stroke.radius * longSide * 1.15;
+        double apart = 0;
+        int blocks = 0;
+        for (int y = 2; y + 2 < shown.height(); y += 5)
+            for (int x = 2; x + 2 < shown.width(); x += 5) {
+                const QPointF p(double(x) / shown.width(), double(y) / shown.height());
+                const QPointF a = stroke.points.first(), b = stroke.points.last();
+                const double dx = std::clamp(p.x(), std::min(a.x(), b.x()), std::max(a.x(), b.x()));
+                if (std::hypot((p.x() - dx) * shown.width(), (p.y() - a.y()) * shown.height()) >
+                    0.8 * reach)
+                    continue;
+                std::array<double, 3> s = {}, e = {};
+                for (int j = -2; j <= 2; ++j)
+                    for (int i = -2; i <= 2; ++i) {
+                        const QRgb c = shown.pixel(x + i, y + j), d = exported.pixel(x + i, y + j);
+                        s = {s[0] + qRed(c), s[1] + qGreen(c), s[2] + qBlue(c)};
+                        e = {e[0] + qRed(d), e[1] + qGreen(d), e[2] + qBlue(d)};
+                    }
+                apart += std::hypot(s[0] - e[0], s[1] - e[1], s[2] - e[2]) / 25;
+                ++blocks;
+            }
+        QVERIFY(blocks > 100);
+        QVERIFY2(apart / blocks < 20, qPrintable(QString::number(apart / blocks)));
     }
 
     void cloneCopiesFromBeside_data()
