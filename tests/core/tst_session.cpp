@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRectF>
 #include <QSet>
@@ -84,6 +85,34 @@ Album document(const QString& id, const QString& kind)
 QSet<QString> ids(std::initializer_list<QString> list)
 {
     return QSet<QString>(list.begin(), list.end());
+}
+
+// A hot rollback journal, as a write killed mid-transaction leaves it, whose
+// pages put back the whole of original when SQLite rolls it back.
+QByteArray hotJournal(const QByteArray& original)
+{
+    const auto big = [](QByteArray& to, quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to.append(char((value >> shift) & 0xff));
+    };
+    const quint32 pageSize = quint32(quint8(original.at(16))) << 8 | quint8(original.at(17));
+    const quint32 pages = quint32(original.size() / pageSize);
+    constexpr quint32 kNonce = 0x1234567;
+    constexpr int kSector = 512;
+    QByteArray journal = QByteArray::fromHex("d9d505f920a163d7");
+    for (quint32 value : {pages, kNonce, pages, quint32(kSector), pageSize})
+        big(journal, value);
+    journal.append(QByteArray(kSector - journal.size(), '\0'));
+    for (quint32 page = 0; page < pages; ++page) {
+        const QByteArray data = original.mid(qsizetype(page) * pageSize, pageSize);
+        big(journal, page + 1);
+        journal.append(data);
+        quint32 sum = kNonce;
+        for (qsizetype i = qsizetype(pageSize) - 200; i > 0; i -= 200)
+            sum += quint8(data.at(i));
+        big(journal, sum);
+    }
+    return journal;
 }
 
 // Every save of the project fails, as on a full disk, while this lives.
@@ -1011,6 +1040,130 @@ class TestSession : public QObject
         const auto copy = ProjectSession::open(target);
         QVERIFY2(copy.ok(), qPrintable(copy.status.message));
         QCOMPARE((*copy.value)->assets().size(), 3);
+    }
+
+    // What a log or a hot journal beside the file holds is what the project
+    // becomes once opened, so it is looked at before anything is written:
+    // objects the program does not make, or tables of its own that are gone,
+    // are refused with the file and both its companions left byte for byte,
+    // while what a write cut off left of the program's own tables opens whole.
+    void aLogOrJournalBesideTheFileIsLookedAtAsItWillBe_data()
+    {
+        QTest::addColumn<QString>("carrier");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("refusal");
+        const QString foreign = QStringLiteral(
+            "Trip.brevobook was not opened: it holds parts that Brevolinta does not make (");
+        const QString lacking = QStringLiteral(
+            "Trip.brevobook was not opened: it lacks parts that every Brevolinta project has "
+            "(table “bins”). The file is left as it is.");
+        struct Kind {
+            const char* tag;
+            QStringList statements;
+            QString refusal;
+        };
+        const QList<Kind> kinds = {
+            {"trigger",
+             {QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON projects BEGIN DELETE FROM "
+                             "photo_assets; END")},
+             foreign + QStringLiteral("trigger “wipe”")},
+            {"view for a table",
+             {QStringLiteral("ALTER TABLE bins RENAME TO kept_bins"),
+              QStringLiteral("CREATE VIEW bins AS SELECT * FROM kept_bins")},
+             foreign},
+            {"dropped table", {QStringLiteral("DROP TABLE bins")}, lacking},
+        };
+        for (const char* carrier : {"log", "hot journal"})
+            for (const Kind& kind : kinds)
+                QTest::addRow("%s: %s", carrier, kind.tag)
+                    << QString::fromLatin1(carrier) << kind.statements << kind.refusal;
+        QTest::newRow("main file: dropped table")
+            << QStringLiteral("main file") << QStringList{QStringLiteral("DROP TABLE bins")}
+            << lacking;
+        // A write of the program's own cut off: the log or journal is applied.
+        QTest::newRow("log: own change")
+            << QStringLiteral("log")
+            << QStringList{QStringLiteral("UPDATE projects SET name = 'Logged'")} << QString();
+        QTest::newRow("hot journal: photographs being removed")
+            << QStringLiteral("hot journal")
+            << QStringList{QStringLiteral("DELETE FROM photo_assets")} << QString();
+    }
+    void aLogOrJournalBesideTheFileIsLookedAtAsItWillBe()
+    {
+        QFETCH(QString, carrier);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, refusal);
+        Session s = create();
+        QVERIFY(s);
+        addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        s->createBin(QStringLiteral("Picks"));
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        const QString folder = s->file().folder();
+        s.reset();
+        const auto contents = [&] {
+            QMap<QString, QByteArray> bytes;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                bytes.insert(name, test::readFile(folder + QLatin1Char('/') + name));
+            return bytes;
+        };
+        const QString forged = path(QStringLiteral("forged-%1/Trip.brevobook").arg(m_projects));
+        QVERIFY(QDir().mkpath(QFileInfo(forged).absolutePath()));
+        QVERIFY(QFile::copy(file, forged));
+        const auto run = [&](Database& db) {
+            for (const QString& statement : std::as_const(statements)) {
+                const Status done = db.exec(statement);
+                if (!done.ok) qWarning() << done.message;
+                if (!done.ok) return false;
+            }
+            return true;
+        };
+        if (carrier == QLatin1String("log")) {
+            // Taken while the writer still holds its log, as a folder synced
+            // or sent along carries both files.
+            Database writer;
+            QVERIFY(writer.open(forged, Database::Journal::Wal).ok);
+            QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok);
+            QVERIFY(run(writer));
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::copy(forged, file));
+            QVERIFY(QFile::copy(forged + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        } else if (carrier == QLatin1String("hot journal")) {
+            // The statements' outcome is what rolling the journal back
+            // restores; the crash state of the program's own tables is the
+            // other way round.
+            const bool own = refusal.isEmpty();
+            {
+                Database writer;
+                QVERIFY(writer.open(forged, Database::Journal::Delete).ok);
+                QVERIFY(run(writer));
+            }
+            const QByteArray restored = test::readFile(own ? file : forged);
+            if (own) QVERIFY(test::writeFile(file, test::readFile(forged)));
+            QVERIFY(test::writeFile(file + QStringLiteral("-journal"), hotJournal(restored)));
+        } else {
+            Database writer;
+            QVERIFY(writer.open(file, Database::Journal::Delete).ok);
+            QVERIFY(run(writer));
+        }
+        const QMap<QString, QByteArray> before = contents();
+
+        auto opened = ProjectSession::open(file);
+        if (refusal.isEmpty()) {
+            QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+            QCOMPARE((*opened.value)->assets().size(), 3);
+            if (carrier == QLatin1String("log"))
+                QCOMPARE((*opened.value)->name(), QStringLiteral("Logged"));
+            return;
+        }
+        QVERIFY(!opened.ok());
+        QVERIFY2(opened.status.message.startsWith(refusal.left(refusal.indexOf(u'('))),
+                 qPrintable(opened.status.message));
+        QVERIFY2(opened.status.message.contains(refusal.mid(refusal.indexOf(u'('))),
+                 qPrintable(opened.status.message));
+        const QMap<QString, QByteArray> after = contents();
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
     }
 
     // Marks a file holds past its own rules are read into range with a
