@@ -2,6 +2,7 @@
 #include "filecopy.h"
 #include "filenames.h"
 #include "filewrites.h"
+#include "names.h"
 #include "projectfile.h"
 
 #include <QDir>
@@ -275,7 +276,7 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
                     QStringLiteral("UPDATE projects SET id = ?, created_at = ?, modified_at = ?"),
                     {newId(), now, now});
                 if (!st.ok) return st;
-                const QString name = options.newName.trimmed();
+                const QString name = names::cleaned(options.newName, names::kWhole);
                 if (!name.isEmpty()) {
                     st = copy.exec(QStringLiteral("UPDATE projects SET name = ?"), {name});
                     if (!st.ok) return st;

@@ -2,6 +2,7 @@
 
 #include "detail/schema.h"
 #include "filenames.h"
+#include "names.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ Status ProjectFile::checkPath(const QString& path)
 FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec,
                                const files::HeldTemporary* into)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = names::cleaned(name, names::kWhole);
     if (trimmed.isEmpty())
         return FileResult::failure(QStringLiteral("A project needs a name."));
     if (!albumSpec.isValid())

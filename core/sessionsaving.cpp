@@ -1,5 +1,7 @@
 #include "projectsession.h"
 
+#include "names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -271,7 +273,7 @@ void ProjectSession::markDirty()
 
 void ProjectSession::setName(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = names::cleaned(text, names::kWhole);
     if (trimmed.isEmpty() || trimmed == m_name) return;
     m_name = trimmed;
     m_nameDirty = true;

@@ -1,3 +1,4 @@
+#include "names.h"
 #include "paths.h"
 #include "projectsession.h"
 #include "runningwrite.h"
@@ -2344,6 +2345,80 @@ class TestSession : public QObject
         QCOMPARE(s->assets().at(0).recipe, QByteArray("{\"v\":1}"));
         s->undoStack().undo();
         QCOMPARE(s->assets().at(0).history.last(), taken);
+    }
+
+    // A name is shown as it reads: characters that turn text right to left,
+    // hide it or join it go, as control characters and line breaks do, by
+    // every door a name comes in.
+    void namesDropFormatAndControlCharacters_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kept");
+        struct Kind {
+            const char* tag;
+            QString name;
+            QString kept;
+        };
+        const QList<Kind> kinds = {
+            {"right-to-left override", QStringLiteral("Ann\u202Egpj.exe"),
+             QStringLiteral("Anngpj.exe")},
+            {"isolates and marks", QStringLiteral("\u2067Ann\u200F\u2069 Lee"),
+             QStringLiteral("Ann Lee")},
+            {"invisible space and joiner", QStringLiteral("An\u200Bn\u200D\uFEFF"),
+             QStringLiteral("Ann")},
+            {"tag beyond the first plane", QStringLiteral("Ann") + QString::fromUcs4(U"\U000E0041"),
+             QStringLiteral("Ann")},
+            {"control characters", QStringLiteral("Ann\x1b[2J\u2028Lee"),
+             QStringLiteral("Ann [2J Lee")},
+            {"other scripts and signs",
+             QStringLiteral("Åsa \u00e9t\u00e9 ") + QString::fromUcs4(U"\U0001F4F7"),
+             QStringLiteral("Åsa \u00e9t\u00e9 ") + QString::fromUcs4(U"\U0001F4F7")},
+        };
+        for (const char* door : {"look, pack or snapshot", "project", "new project", "copy", "bin",
+                                 "renamed bin", "tag"})
+            for (const Kind& kind : kinds)
+                QTest::addRow("%s: %s", door, kind.tag)
+                    << QString::fromLatin1(door) << kind.name << kind.kept;
+    }
+    void namesDropFormatAndControlCharacters()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, name);
+        QFETCH(QString, kept);
+        if (door == QLatin1String("look, pack or snapshot")) {
+            QCOMPARE(names::cleaned(name), kept);
+            return;
+        }
+        if (door == QLatin1String("new project")) {
+            auto made = ProjectSession::create(
+                path(QStringLiteral("named-%1/N.brevobook").arg(++m_projects)), name, AlbumSpec{});
+            QVERIFY2(made.ok(), qPrintable(made.status.message));
+            QCOMPARE((*made.value)->name(), kept);
+            return;
+        }
+        Session s = create();
+        QVERIFY(s);
+        if (door == QLatin1String("project")) {
+            s->setName(name);
+            QCOMPARE(s->name(), kept);
+        } else if (door == QLatin1String("copy")) {
+            const QString target = path(QStringLiteral("named-%1/Copy.brevobook").arg(m_projects));
+            QVERIFY(s->duplicateTo(target, name).ok);
+            auto copy = ProjectSession::open(target);
+            QVERIFY2(copy.ok(), qPrintable(copy.status.message));
+            QCOMPARE((*copy.value)->name(), kept);
+        } else if (door == QLatin1String("bin")) {
+            QVERIFY(!s->createBin(name).isEmpty());
+            QCOMPARE(s->bins().last().name, kept);
+        } else if (door == QLatin1String("renamed bin")) {
+            QVERIFY(s->renameBin(s->createBin(QStringLiteral("Picks")), name));
+            QCOMPARE(s->bins().last().name, kept);
+        } else {
+            const QStringList added = addPhotos(*s, {QStringLiteral("a")});
+            s->addTag(ids({added.first()}), name);
+            QCOMPARE(s->assets().first().marks.tags, QStringList{kept});
+        }
     }
 
     // Bins
