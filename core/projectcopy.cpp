@@ -137,13 +137,9 @@ void removeCopies(const QDir& folder, const QStringList& names,
 void ProjectFile::removeLeftoverCopies(const QString& target)
 {
     const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
-    // Every copy's name is the same up to its 8 hexadecimal characters.
-    const QString stem = copyTempName(info, QString(kCopyMarkLength, QLatin1Char('0')))
-                             .chopped(kCopyMarkLength);
-    const QDir folder(info.absolutePath());
-    removeCopies(
-        folder, folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
-        [&](QStringView name) { return name.startsWith(stem) && isMark(name.mid(stem.size())); });
+    // A copy cut off goes whatever file it was to become: nothing else would
+    // ever take away the copy of a Save As to another name.
+    removeLeftoverCopiesBeside(info.absoluteFilePath());
     removeLeftoverPhotoCopies(assetsDirFor(info.absoluteFilePath()));
 }
 
@@ -189,6 +185,40 @@ void ProjectFile::removeLeftoverPhotoCopies(const QString& assetsFolder)
         });
         if (name.startsWith(prefix) && mark.size() == markLength && letters)
             QFile::remove(folder.filePath(name));
+    }
+}
+
+void ProjectFile::removeUnrecordedPhotoCopies(const QString& path, const QList<PhotoAsset>& photos)
+{
+    const QFileInfo project(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QDir folder(assetsDirFor(project.absoluteFilePath()));
+    // Only the copies an import listed as its own, and no longer holds: a
+    // file that someone else put here is never taken.
+    const QStringList made = files::takeEndedLists(folder.absolutePath());
+    if (made.isEmpty()) return;
+    const QDir projectFolder(project.absolutePath());
+    // Every spelling of a named file: as stored, below the project's folder,
+    // and through links.
+    QSet<QString> named;
+    for (const PhotoAsset& photo : photos)
+        for (const QString& spelling :
+             {photo.sourcePath, photo.relativePath.isEmpty()
+                                    ? QString()
+                                    : projectFolder.absoluteFilePath(photo.relativePath)}) {
+            if (spelling.isEmpty()) continue;
+            const QFileInfo file(spelling);
+            named.insert(QDir::cleanPath(file.absoluteFilePath()));
+            if (const QString real = file.canonicalFilePath(); !real.isEmpty()) named.insert(real);
+        }
+    for (const QString& name : made) {
+        // A name is a file of this folder, never a path elsewhere.
+        if (name.contains(QLatin1Char('/')) || name == QLatin1String("..")) continue;
+        const QFileInfo file(folder.filePath(name));
+        if (file.isSymLink() || !file.isFile() ||
+            named.contains(QDir::cleanPath(file.absoluteFilePath())) ||
+            named.contains(file.canonicalFilePath()))
+            continue;
+        QFile::remove(file.absoluteFilePath());
     }
 }
 

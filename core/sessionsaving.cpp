@@ -107,7 +107,10 @@ SessionResult ProjectSession::open(const QString& path)
     // save would fail with its own text.
     const bool readOnly = !(*lock.value)->folderWritable() || !openableForWriting(path);
     auto session = adopt(ProjectFile::open(path), std::move(*lock.value), readOnly);
-    if (session.ok() && !readOnly) ProjectFile::removeLeftoverCopies(path);
+    if (session.ok() && !readOnly) {
+        ProjectFile::removeLeftoverCopies(path);
+        ProjectFile::removeUnrecordedPhotoCopies(path, (*session.value)->assets());
+    }
     return session;
 }
 

@@ -1,3 +1,4 @@
+#include "filecopy.h"
 #include "names.h"
 #include "paths.h"
 #include "projectsession.h"
@@ -1351,8 +1352,8 @@ class TestSession : public QObject
     }
 
     // A copy cut off by a kill leaves its temporary file and journal; the
-    // next open of that project, or Save As onto it, takes them away, and
-    // nothing else.
+    // next open of a project in that folder, or Save As into it, takes away
+    // every such copy, whatever file it was to become, and nothing else.
     void copiesCutOffAreRemovedWhenTheProjectIsNextOpened_data()
     {
         QTest::addColumn<QString>("door");
@@ -1384,9 +1385,10 @@ class TestSession : public QObject
         QVERIFY(test::writeFile(cut + QStringLiteral("-journal"), "its journal"));
         const QString second = ProjectFile::copyTempPath(file);
         QVERIFY(test::writeFile(second + QStringLiteral("-journal"), "a lone journal"));
+        QVERIFY(test::writeFile(folder + QStringLiteral("/Other.brevobook.tmp-1f0c9a2e"),
+                                "another name's copy"));
         const QStringList kept = {
             QStringLiteral("notes.txt"),
-            QStringLiteral("Other.brevobook.tmp-1f0c9a2e"),
             QFileInfo(cut).fileName().chopped(1),
             QFileInfo(cut).fileName() + QStringLiteral("-notes"),
             QFileInfo(cut).fileName().chopped(8) + QStringLiteral("ABCDEF12"),
@@ -1525,6 +1527,83 @@ class TestSession : public QObject
         left.removeAll(QFileInfo(ProjectLock::pathFor(file)).fileName());
         left.sort();
         QCOMPARE(left, expected);
+    }
+
+    // An import killed before its photographs were saved leaves whole copies
+    // that no record names, which would push the next photograph of that name
+    // aside; the next open takes them away, unless the import still runs,
+    // here or in another process. Named photographs stay, and so does every
+    // file the import did not make.
+    void copiesNoRecordNamesGoWhenTheProjectIsNextOpened_data()
+    {
+        QTest::addColumn<QString>("holder");
+        for (const char* holder : {"nobody", "this process", "another process"})
+            QTest::newRow(holder) << QString::fromLatin1(holder);
+    }
+    void copiesNoRecordNamesGoWhenTheProjectIsNextOpened()
+    {
+        QFETCH(QString, holder);
+        Session s = create();
+        QVERIFY(s);
+        const QString file = s->file().path();
+        const QString assets = ProjectFile::assetsDirFor(file);
+        QVERIFY(QDir().mkpath(assets));
+        const QString card = path(QStringLiteral("card-%1/").arg(m_projects));
+        for (const char* name : {"p001.jpg", "p002.jpg", "p003.cr2", "kept.jpg", "moved.jpg"})
+            QVERIFY(test::writeFile(card + QLatin1String(name), QByteArray("photograph ") + name));
+        auto made = std::make_unique<files::MadeFiles>();
+        QVERIFY(made->begin(assets));
+        // Saved: one named by its stored path, one found below the project's folder only.
+        QList<PhotoAsset> saved;
+        for (const char* name : {"kept.jpg", "moved.jpg"}) {
+            PhotoAsset a = photo(files::copyIntoFolder(card + QLatin1String(name), assets));
+            made->add(a.fileName);
+            a.storageMode = StorageMode::Managed;
+            saved.append(a);
+        }
+        s->addAssets(saved);
+        QVERIFY(s->save().ok);
+        const QString movedId = s->assets().last().id;
+        s.reset();
+        forgeFile(file, QStringLiteral("UPDATE photo_assets SET source_path = ? WHERE id = ?"),
+                  {QStringLiteral("/gone/Trip.assets/moved.jpg"), movedId});
+        // The import's copies that were never saved, beside files it did not make.
+        QStringList copies;
+        for (const char* name : {"p001.jpg", "p002.jpg", "p003.cr2"}) {
+            copies
+                << QFileInfo(files::copyIntoFolder(card + QLatin1String(name), assets)).fileName();
+            made->add(copies.last());
+        }
+        made->add(QStringLiteral("../Trip.brevobook"));
+        QVERIFY(test::writeFile(assets + QStringLiteral("/theirs.jpg"), "the photographer's"));
+        QVERIFY(test::writeFile(assets + QStringLiteral("/notes.txt"), "the photographer's"));
+        QStringList kept{QStringLiteral("kept.jpg"), QStringLiteral("moved.jpg"),
+                         QStringLiteral("theirs.jpg"), QStringLiteral("notes.txt")};
+        const QStringList lists = QDir(assets).entryList({QStringLiteral(".brevolinta-made-*")},
+                                                         QDir::Files | QDir::Hidden);
+        QCOMPARE(lists.size(), 1);
+        std::unique_ptr<test::HeldElsewhere> elsewhere;
+        if (holder != QLatin1String("this process")) made.reset();
+        if (holder == QLatin1String("another process")) {
+            elsewhere =
+                std::make_unique<test::HeldElsewhere>(assets + QLatin1Char('/') + lists.first());
+            QVERIFY(elsewhere->held());
+        }
+
+        auto opened = ProjectSession::open(file);
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        QCOMPARE((*opened.value)->assets().size(), 2);
+        QVERIFY(QFileInfo::exists(file));
+        if (holder != QLatin1String("nobody")) kept << copies << lists;
+        kept.sort();
+        QStringList left = QDir(assets).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        QCOMPARE(left, kept);
+        if (holder != QLatin1String("nobody")) return;
+        // The next photograph of that name takes it.
+        QVERIFY(test::writeFile(card + QStringLiteral("other/p001.jpg"), "another photograph"));
+        QCOMPARE(files::copyIntoFolder(card + QStringLiteral("other/p001.jpg"), assets),
+                 assets + QStringLiteral("/p001.jpg"));
     }
 
     void aProjectIsOpenInOneSessionAtATime()
