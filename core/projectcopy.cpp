@@ -3,6 +3,7 @@
 #include "filenames.h"
 #include "filewrites.h"
 #include "names.h"
+#include "paths.h"
 #include "projectfile.h"
 
 #include <QDir>
@@ -97,12 +98,45 @@ QString ProjectFile::copyTempPath(const QString& target)
     return info.absolutePath() + QLatin1Char('/') + copyTempName(info, newId().left(8));
 }
 
+namespace
+{
+// Where the program notes every copy it begins, so that one a kill cut off
+// is found again in whatever folder it was written.
+QString copyNotes()
+{
+    return paths::appDataDir() + QStringLiteral("/copies");
+}
+} // namespace
+
 Status ProjectFile::holdCopyTemp(const QString& target, files::HeldTemporary& temp)
 {
     if (const int error = temp.create([&]() { return copyTempPath(target); }))
         return Status::failure(
             QStringLiteral("Could not write the copy: %1").arg(qt_error_string(error)));
+    // A copy that cannot be noted is still written; only its leftovers would
+    // wait for a look at its own folder.
+    QFile note(copyNotes() + QLatin1Char('/') + newId());
+    if (QDir().mkpath(copyNotes()) && note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        writeFully(note, temp.path().toUtf8());
     return Status::success();
+}
+
+void ProjectFile::removeLeftoverCopiesNoted()
+{
+    const QDir notes(copyNotes());
+    for (const QString& name : notes.entryList(QDir::Files)) {
+        QFile note(notes.filePath(name));
+        if (!note.open(QIODevice::ReadOnly)) continue;
+        const QString temp = QString::fromUtf8(note.read(4096));
+        note.close();
+        // Gone: moved into place or taken away. Held: still being written.
+        const QFileInfo copy(temp);
+        if (copy.isAbsolute() && copy.fileName().contains(QLatin1String(".tmp-")) &&
+            (copy.exists() || copy.isSymLink()) &&
+            !files::removeUnheld(temp, {temp + kJournalSuffix.toString()}))
+            continue;
+        note.remove();
+    }
 }
 
 namespace

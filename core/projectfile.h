@@ -99,6 +99,9 @@ public:
     // the program alone writes in, such as the backups'.
     static void removeLeftoverCopiesBeside(const QString& target);
     static void removeLeftoverPhotoCopies(const QString& assetsFolder);
+    // Removes, wherever they were written, the copies holdCopyTemp began that
+    // a kill cut off, with their journals, passing by those still being written.
+    static void removeLeftoverCopiesNoted();
     // Removes from the managed folder of the project at path the copies an
     // import made (files::MadeFiles) that no record of photos names, such as
     // those of an import killed before its photographs were saved; nothing

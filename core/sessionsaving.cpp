@@ -103,6 +103,7 @@ SessionResult ProjectSession::open(const QString& path)
                 .arg(QFileInfo(path).fileName()));
     auto lock = ProjectLock::take(path);
     if (!lock.ok()) return SessionResult::failure(lock.status);
+    ProjectFile::removeLeftoverCopiesNoted();
     // SQLite would open such a file for reading without a word, and every
     // save would fail with its own text.
     const bool readOnly = !(*lock.value)->folderWritable() || !openableForWriting(path);
@@ -522,7 +523,10 @@ Result<std::unique_ptr<ProjectLock>> ProjectSession::lockTarget(const QString& p
     if (!checked.ok) return Result<std::unique_ptr<ProjectLock>>::failure(checked);
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto lock = ProjectLock::take(path);
-    if (lock.ok()) ProjectFile::removeLeftoverCopies(path);
+    if (lock.ok()) {
+        ProjectFile::removeLeftoverCopiesNoted();
+        ProjectFile::removeLeftoverCopies(path);
+    }
     return lock;
 }
 
@@ -576,6 +580,7 @@ Status ProjectSession::backupTo(const QString& path)
 {
     // Backups of every project share a folder, and another copy of the program
     // may be writing one there: only copies no write holds go.
+    ProjectFile::removeLeftoverCopiesNoted();
     ProjectFile::removeLeftoverCopiesBeside(path);
     return copyTo(path, ProjectFile::CloneOptions{});
 }

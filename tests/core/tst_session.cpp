@@ -205,6 +205,15 @@ class TestSession : public QObject
         return s;
     }
 
+    // Rows for a write cut off by a kill ("nobody" holds it) or still running,
+    // here or in another process.
+    static void holderRows()
+    {
+        QTest::addColumn<QString>("holder");
+        for (const char* holder : {"nobody", "this process", "another process"})
+            QTest::newRow(holder) << QString::fromLatin1(holder);
+    }
+
   private slots:
     void initTestCase()
     {
@@ -1529,17 +1538,49 @@ class TestSession : public QObject
         QCOMPARE(left, expected);
     }
 
+    // A Save As cut off by a kill leaves its copy wherever it was writing; the
+    // next open of any project takes it away, unless the write still runs,
+    // here or in another process.
+    void aCopyCutOffAnywhereGoesAtTheNextOpen_data() { holderRows(); }
+    void aCopyCutOffAnywhereGoesAtTheNextOpen()
+    {
+        QFETCH(QString, holder);
+        Session s = create(QStringLiteral("Source"));
+        QVERIFY(s);
+        const QString target = path(QStringLiteral("away-%1/Copy.brevobook").arg(m_projects));
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        files::HeldTemporary held;
+        QVERIFY(ProjectFile::holdCopyTemp(target, held).ok);
+        const QString copy = held.path();
+        const QString journal = copy + QStringLiteral("-journal");
+        QVERIFY(test::writeFile(copy, "half a copy"));
+        QVERIFY(test::writeFile(journal, "its journal"));
+        std::unique_ptr<test::HeldElsewhere> elsewhere;
+        if (holder != QLatin1String("this process")) held.close();
+        if (holder == QLatin1String("another process")) {
+            elsewhere = std::make_unique<test::HeldElsewhere>(copy);
+            QVERIFY(elsewhere->held());
+        }
+        s = reopen(s);
+        QVERIFY(s);
+        const bool running = holder != QLatin1String("nobody");
+        QCOMPARE(QFileInfo::exists(copy), running);
+        QCOMPARE(QFileInfo::exists(journal), running);
+        if (!running) return;
+        // Once the write has ended, the next open takes it.
+        held.close();
+        elsewhere.reset();
+        s = reopen(s);
+        QVERIFY(s);
+        QVERIFY(!QFileInfo::exists(copy));
+    }
+
     // An import killed before its photographs were saved leaves whole copies
     // that no record names, which would push the next photograph of that name
     // aside; the next open takes them away, unless the import still runs,
     // here or in another process. Named photographs stay, and so does every
     // file the import did not make.
-    void copiesNoRecordNamesGoWhenTheProjectIsNextOpened_data()
-    {
-        QTest::addColumn<QString>("holder");
-        for (const char* holder : {"nobody", "this process", "another process"})
-            QTest::newRow(holder) << QString::fromLatin1(holder);
-    }
+    void copiesNoRecordNamesGoWhenTheProjectIsNextOpened_data() { holderRows(); }
     void copiesNoRecordNamesGoWhenTheProjectIsNextOpened()
     {
         QFETCH(QString, holder);
