@@ -3,6 +3,7 @@
 #include "albumcontroller.h"
 #include "builtintemplates.h"
 #include "catalog.h"
+#include "names.h"
 #include "projectsession.h"
 #include "templatefiles.h"
 
@@ -128,7 +129,8 @@ QString TemplateController::saveSpread(const QString& name, const QString& categ
     if (!album) return QString();
     const int index = m_albums->currentSpread();
     if (index < 0 || index >= album->spreads.size()) return QString();
-    if (const AlbumTemplate* other = userNamed(m_userTemplates, name.trimmed())) {
+    if (const AlbumTemplate* other =
+            userNamed(m_userTemplates, names::cleaned(name, templatelimits::kName))) {
         fail(taken(*other));
         return QString();
     }
@@ -154,7 +156,7 @@ bool TemplateController::rename(const QString& id, const QString& name)
 {
     const AlbumTemplate* t = find(id);
     if (!t || t->builtin) return fail(QStringLiteral("Only your own templates can be renamed."));
-    const QString newName = name.trimmed().left(templatelimits::kName);
+    const QString newName = names::cleaned(name, templatelimits::kName);
     if (newName.isEmpty()) return fail(QStringLiteral("A template needs a name."));
     if (const AlbumTemplate* other = userNamed(m_userTemplates, newName, t->id))
         return fail(taken(*other));

@@ -2,10 +2,12 @@
 
 #include "detail/longnamevfs.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -95,6 +97,8 @@ QVariant text(const QByteArray& utf8)
 }
 } // namespace sql
 
+Database::Database() = default;
+
 Database::~Database()
 {
     close();
@@ -147,6 +151,36 @@ Status Database::openToRead(const QString& path)
     if (!info.isFile())
         return Status::failure(
             QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
+    // A connection that may write folds a log into the file, or rolls a hot
+    // journal back into it, as it opens: what it then reads is shown here by
+    // letting SQLite do the same to a copy of the files in a folder of our own.
+    QStringList beside;
+    for (const QString& kind : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        const QFileInfo companion(sqlite::fileBeside(info.absoluteFilePath(), kind));
+        if (companion.isFile() && companion.size() > 0) beside.append(kind);
+    }
+    if (!beside.isEmpty()) {
+        auto scratch = std::make_unique<QTemporaryDir>();
+        const QString copy = scratch->filePath(QStringLiteral("look.db"));
+        // The copies are written to, whatever the originals allow.
+        const auto copyTo = [](const QString& from, const QString& to) {
+            return QFile::copy(from, to) &&
+                   QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+        bool copied = scratch->isValid() && copyTo(info.absoluteFilePath(), copy);
+        for (const QString& kind : std::as_const(beside))
+            copied =
+                copied && copyTo(sqlite::fileBeside(info.absoluteFilePath(), kind), copy + kind);
+        if (!copied)
+            return Status::failure(
+                QStringLiteral("Cannot open database %1: it could not be read.").arg(path));
+        const Result<QString> name = connect(path, copy, QString());
+        if (!name.ok()) return name.status;
+        m_connectionName = *name.value;
+        m_path = path;
+        m_scratch = std::move(scratch);
+        return Status::success();
+    }
     // Immutable, so that SQLite neither folds a pending log into the file nor
     // removes its log files when the connection closes.
     QUrl address = QUrl::fromLocalFile(info.absoluteFilePath());
@@ -219,6 +253,7 @@ void Database::close()
     m_connectionName.clear();
     m_path.clear();
     m_inTransaction = false;
+    m_scratch.reset();
 }
 
 namespace migrations {

@@ -9,9 +9,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSqlQuery;
+class QTemporaryDir;
 
 namespace brevo {
 
@@ -30,7 +32,7 @@ class Database {
 public:
     enum class Journal : int { Delete = 0, Wal = 1 };
 
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -38,8 +40,9 @@ public:
     // When applicationId is given, a file that does not carry it is refused
     // before anything is written to it.
     Status open(const QString& path, Journal journal, std::optional<int> applicationId = {});
-    // Opens the file to read it as it lies on disk, never writing to it or
-    // beside it, not even to fold in a log another connection left.
+    // Opens the file to read it as a connection that may write would see it,
+    // yet never writes to it or beside it: a log or journal left beside it
+    // is applied to a private copy, which goes when the connection closes.
     Status openToRead(const QString& path);
     Status exec(const QString& sql, const QList<QVariant>& values = {});
     Result<QVariant> scalar(const QString& sql, const QList<QVariant>& values = {});
@@ -56,6 +59,7 @@ private:
     QString m_connectionName;
     QString m_path;
     bool m_inTransaction = false;
+    std::unique_ptr<QTemporaryDir> m_scratch;
 };
 
 struct Migration {

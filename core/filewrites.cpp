@@ -1,5 +1,8 @@
 #include "filewrites.h"
 
+#include "foundation.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QStringList>
@@ -106,21 +109,72 @@ void HeldTemporary::close()
     m_path.clear();
 }
 
+namespace
+{
+constexpr QLatin1StringView kListPrefix(".brevolinta-made-");
+
+// Opens a file no write holds, and holds it: -1 for anything but a regular
+// file, or one a write still holds.
+int takeUnheld(const QByteArray& name)
+{
+    // No waiting on a pipe or a device that merely carries such a name.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && stillNamed(descriptor, name))
+        return descriptor;
+    ::close(descriptor);
+    return -1;
+}
+} // namespace
+
+bool MadeFiles::begin(const QString& folder)
+{
+    const QString stem = QDir(folder).filePath(kListPrefix);
+    return m_held.create([&] { return stem + newId().left(8); }, 0600) == 0;
+}
+
+void MadeFiles::add(const QString& fileName)
+{
+    if (m_held.path().isEmpty()) return;
+    // Added to in place, so that the hold stays on the list; one cut off
+    // names every file but the last.
+    QFile list(m_held.path());
+    if (list.open(QIODevice::WriteOnly | QIODevice::Append) &&
+        writeFully(list, QFile::encodeName(fileName) + '\n'))
+        flushFully(list);
+}
+
+QStringList takeEndedLists(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList names;
+    for (const QString& list :
+         dir.entryList({kListPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(dir.filePath(list));
+        const int descriptor = takeUnheld(path);
+        if (descriptor < 0) continue;
+        QFile file;
+        if (file.open(descriptor, QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (!line.isEmpty()) names.append(QFile::decodeName(line));
+        file.close();
+        ::unlink(path.constData());
+        ::close(descriptor);
+    }
+    return names;
+}
+
 bool removeUnheld(const QString& path, const QStringList& companions)
 {
     const QByteArray name = QFile::encodeName(path);
-    // No waiting on a pipe or a device that merely carries such a name.
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = takeUnheld(name);
     if (descriptor < 0) return false;
-    bool removed = false;
-    struct stat info;
-    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && stillNamed(descriptor, name)) {
-        // While the lock is held, no write can take the file up again.
-        for (const QString& companion : companions)
-            ::unlink(QFile::encodeName(companion).constData());
-        removed = ::unlink(name.constData()) == 0;
-    }
+    // While the lock is held, no write can take the file up again.
+    for (const QString& companion : companions)
+        ::unlink(QFile::encodeName(companion).constData());
+    const bool removed = ::unlink(name.constData()) == 0;
     ::close(descriptor);
     return removed;
 }

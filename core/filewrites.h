@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -45,6 +46,31 @@ class HeldTemporary
     QString m_path;
     int m_descriptor = -1;
 };
+
+// A list of the files a write makes in a folder one by one (an import copying
+// photographs in), kept in that folder and held while the write runs: should
+// the program be killed before what it made is recorded anywhere, the next
+// look at the folder knows which files were its own. The list stays when the
+// object goes, for that look (takeEndedLists) to weigh against the records.
+class MadeFiles
+{
+  public:
+    MadeFiles() = default;
+    MadeFiles(const MadeFiles&) = delete;
+    MadeFiles& operator=(const MadeFiles&) = delete;
+
+    // False when no list can be made there.
+    bool begin(const QString& folder);
+    // Lists a file made in the folder, by its name, before the write goes on.
+    void add(const QString& fileName);
+
+  private:
+    HeldTemporary m_held;
+};
+
+// The names on every MadeFiles list in folder that no write holds any more;
+// those lists are removed.
+QStringList takeEndedLists(const QString& folder);
 
 // Removes path, a temporary file of one of the program's own writes, and
 // companions (files that live and go with it, such as a journal) unless a

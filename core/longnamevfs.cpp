@@ -75,6 +75,11 @@ int accessFile(sqlite3_vfs*, const char* path, int flags, int* result)
 
 } // namespace
 
+QString fileBeside(const QString& database, const QString& kind)
+{
+    return QFile::decodeName(fitted(QFile::encodeName(database + kind).constData()));
+}
+
 void useLongNameFiles()
 {
     static std::once_flag once;

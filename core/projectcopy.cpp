@@ -2,6 +2,8 @@
 #include "filecopy.h"
 #include "filenames.h"
 #include "filewrites.h"
+#include "names.h"
+#include "paths.h"
 #include "projectfile.h"
 
 #include <QDir>
@@ -96,12 +98,45 @@ QString ProjectFile::copyTempPath(const QString& target)
     return info.absolutePath() + QLatin1Char('/') + copyTempName(info, newId().left(8));
 }
 
+namespace
+{
+// Where the program notes every copy it begins, so that one a kill cut off
+// is found again in whatever folder it was written.
+QString copyNotes()
+{
+    return paths::appDataDir() + QStringLiteral("/copies");
+}
+} // namespace
+
 Status ProjectFile::holdCopyTemp(const QString& target, files::HeldTemporary& temp)
 {
     if (const int error = temp.create([&]() { return copyTempPath(target); }))
         return Status::failure(
             QStringLiteral("Could not write the copy: %1").arg(qt_error_string(error)));
+    // A copy that cannot be noted is still written; only its leftovers would
+    // wait for a look at its own folder.
+    QFile note(copyNotes() + QLatin1Char('/') + newId());
+    if (QDir().mkpath(copyNotes()) && note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        writeFully(note, temp.path().toUtf8());
     return Status::success();
+}
+
+void ProjectFile::removeLeftoverCopiesNoted()
+{
+    const QDir notes(copyNotes());
+    for (const QString& name : notes.entryList(QDir::Files)) {
+        QFile note(notes.filePath(name));
+        if (!note.open(QIODevice::ReadOnly)) continue;
+        const QString temp = QString::fromUtf8(note.read(4096));
+        note.close();
+        // Gone: moved into place or taken away. Held: still being written.
+        const QFileInfo copy(temp);
+        if (copy.isAbsolute() && copy.fileName().contains(QLatin1String(".tmp-")) &&
+            (copy.exists() || copy.isSymLink()) &&
+            !files::removeUnheld(temp, {temp + kJournalSuffix.toString()}))
+            continue;
+        note.remove();
+    }
 }
 
 namespace
@@ -136,13 +171,9 @@ void removeCopies(const QDir& folder, const QStringList& names,
 void ProjectFile::removeLeftoverCopies(const QString& target)
 {
     const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
-    // Every copy's name is the same up to its 8 hexadecimal characters.
-    const QString stem = copyTempName(info, QString(kCopyMarkLength, QLatin1Char('0')))
-                             .chopped(kCopyMarkLength);
-    const QDir folder(info.absolutePath());
-    removeCopies(
-        folder, folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
-        [&](QStringView name) { return name.startsWith(stem) && isMark(name.mid(stem.size())); });
+    // A copy cut off goes whatever file it was to become: nothing else would
+    // ever take away the copy of a Save As to another name.
+    removeLeftoverCopiesBeside(info.absoluteFilePath());
     removeLeftoverPhotoCopies(assetsDirFor(info.absoluteFilePath()));
 }
 
@@ -188,6 +219,40 @@ void ProjectFile::removeLeftoverPhotoCopies(const QString& assetsFolder)
         });
         if (name.startsWith(prefix) && mark.size() == markLength && letters)
             QFile::remove(folder.filePath(name));
+    }
+}
+
+void ProjectFile::removeUnrecordedPhotoCopies(const QString& path, const QList<PhotoAsset>& photos)
+{
+    const QFileInfo project(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QDir folder(assetsDirFor(project.absoluteFilePath()));
+    // Only the copies an import listed as its own, and no longer holds: a
+    // file that someone else put here is never taken.
+    const QStringList made = files::takeEndedLists(folder.absolutePath());
+    if (made.isEmpty()) return;
+    const QDir projectFolder(project.absolutePath());
+    // Every spelling of a named file: as stored, below the project's folder,
+    // and through links.
+    QSet<QString> named;
+    for (const PhotoAsset& photo : photos)
+        for (const QString& spelling :
+             {photo.sourcePath, photo.relativePath.isEmpty()
+                                    ? QString()
+                                    : projectFolder.absoluteFilePath(photo.relativePath)}) {
+            if (spelling.isEmpty()) continue;
+            const QFileInfo file(spelling);
+            named.insert(QDir::cleanPath(file.absoluteFilePath()));
+            if (const QString real = file.canonicalFilePath(); !real.isEmpty()) named.insert(real);
+        }
+    for (const QString& name : made) {
+        // A name is a file of this folder, never a path elsewhere.
+        if (name.contains(QLatin1Char('/')) || name == QLatin1String("..")) continue;
+        const QFileInfo file(folder.filePath(name));
+        if (file.isSymLink() || !file.isFile() ||
+            named.contains(QDir::cleanPath(file.absoluteFilePath())) ||
+            named.contains(file.canonicalFilePath()))
+            continue;
+        QFile::remove(file.absoluteFilePath());
     }
 }
 
@@ -275,7 +340,7 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
                     QStringLiteral("UPDATE projects SET id = ?, created_at = ?, modified_at = ?"),
                     {newId(), now, now});
                 if (!st.ok) return st;
-                const QString name = options.newName.trimmed();
+                const QString name = names::cleaned(options.newName, names::kWhole);
                 if (!name.isEmpty()) {
                     st = copy.exec(QStringLiteral("UPDATE projects SET name = ?"), {name});
                     if (!st.ok) return st;

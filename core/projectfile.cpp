@@ -2,6 +2,7 @@
 
 #include "detail/schema.h"
 #include "filenames.h"
+#include "names.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,27 @@ QString notAProject(const QString& path)
     return QStringLiteral("%1 is not a Brevolinta project.").arg(QFileInfo(path).fileName());
 }
 
+// A few of objects by kind and name, for a message.
+QString named(const QList<schema::SchemaObject>& objects)
+{
+    constexpr qsizetype kNamed = 5;
+    constexpr qsizetype kNameLength = 60;
+    QStringList named;
+    for (const schema::SchemaObject& object : objects.mid(0, kNamed))
+        named.append(QStringLiteral("%1 “%2”").arg(
+            object.type, object.name.size() > kNameLength
+                             ? object.name.left(kNameLength - 1) + QChar(0x2026)
+                             : object.name));
+    if (objects.size() > kNamed)
+        named.append(QStringLiteral("%1 more").arg(objects.size() - kNamed));
+    return named.join(QStringLiteral(", "));
+}
+
 // Reads, without writing a byte, what would make opening the file unsafe:
 // schema objects the program does not make would act on every later write,
-// the upgrade and its backup included.
+// the upgrade and its backup included, and a table of its own that is gone
+// would fail every read and write. The file is read as the connection that
+// opens it next will see it, with the log or journal beside it applied.
 Status lookBeforeWriting(const QString& path)
 {
     Database look;
@@ -42,22 +61,22 @@ Status lookBeforeWriting(const QString& path)
         return Status::success();
     const auto foreign = schema::foreignProjectObjects(look);
     if (!foreign.ok()) return Status::failure(notAProject(path));
-    if (foreign.value->isEmpty()) return Status::success();
-    constexpr qsizetype kNamed = 5;
-    constexpr qsizetype kNameLength = 60;
-    QStringList named;
-    for (const schema::SchemaObject& object : foreign.value->mid(0, kNamed))
-        named.append(QStringLiteral("%1 “%2”").arg(
-            object.type, object.name.size() > kNameLength
-                             ? object.name.left(kNameLength - 1) + QChar(0x2026)
-                             : object.name));
-    if (foreign.value->size() > kNamed)
-        named.append(QStringLiteral("%1 more").arg(foreign.value->size() - kNamed));
+    if (!foreign.value->isEmpty())
+        return Status::failure(
+            QStringLiteral("%1 was not opened: it holds parts that Brevolinta does not make (%2), "
+                           "which could change or delete the project's contents. The file is left "
+                           "as it is.")
+                .arg(QFileInfo(path).fileName(), named(*foreign.value)));
+    const auto missing = schema::missingProjectTables(look, *version.value);
+    if (!missing.ok()) return Status::failure(notAProject(path));
+    if (missing.value->isEmpty()) return Status::success();
+    QList<schema::SchemaObject> tables;
+    for (const QString& table : std::as_const(*missing.value))
+        tables.append({QStringLiteral("table"), table});
     return Status::failure(
-        QStringLiteral("%1 was not opened: it holds parts that Brevolinta does not make (%2), "
-                       "which could change or delete the project's contents. The file is left "
-                       "as it is.")
-            .arg(QFileInfo(path).fileName(), named.join(QStringLiteral(", "))));
+        QStringLiteral("%1 was not opened: it lacks parts that every Brevolinta project has "
+                       "(%2). The file is left as it is.")
+            .arg(QFileInfo(path).fileName(), named(tables)));
 }
 
 bool hasSqliteHeader(const QString& path)
@@ -87,7 +106,7 @@ Status ProjectFile::checkPath(const QString& path)
 FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec,
                                const files::HeldTemporary* into)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = names::cleaned(name, names::kWhole);
     if (trimmed.isEmpty())
         return FileResult::failure(QStringLiteral("A project needs a name."));
     if (!albumSpec.isValid())
@@ -143,9 +162,11 @@ FileResult ProjectFile::open(const QString& path)
     if (!looked.ok) return FileResult::failure(looked);
 
     std::unique_ptr<ProjectFile> file(new ProjectFile);
-    // A truncated or damaged file, or another program's database, fails here
-    // before anything is written.
-    if (!file->m_database.open(path, Database::Journal::Delete, kApplicationId).ok)
+    // The look above has read the application id as this connection sees it.
+    if (!file->m_database.open(path, Database::Journal::Delete).ok)
+        return FileResult::failure(notAProject(path));
+    const auto applicationId = file->m_database.scalar(QStringLiteral("PRAGMA application_id"));
+    if (!applicationId.ok() || applicationId.value->toLongLong() != kApplicationId)
         return FileResult::failure(notAProject(path));
     const auto current = migrations::currentVersion(file->m_database);
     if (!current.ok())

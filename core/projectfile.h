@@ -87,9 +87,10 @@ public:
     // while the copy is written there, so no sweep of leftovers takes it.
     static Status holdCopyTemp(const QString& target, files::HeldTemporary& temp);
     static void discardCopy(const QString& temp);
-    // Removes the copies to target, and their journals, that a write cut off
-    // (the program killed) left in its folder; a copy still being written, by
-    // this process or another, is held and stays.
+    // Removes the project copies, and their journals, that a write cut off
+    // (the program killed) left in target's folder, whatever file each was to
+    // become; a copy still being written, by this process or another, is held
+    // and stays.
     // Also removes, from target's assets folder, the photograph copies an
     // import or a copy of the project left half-written.
     static void removeLeftoverCopies(const QString& target);
@@ -98,6 +99,14 @@ public:
     // the program alone writes in, such as the backups'.
     static void removeLeftoverCopiesBeside(const QString& target);
     static void removeLeftoverPhotoCopies(const QString& assetsFolder);
+    // Removes, wherever they were written, the copies holdCopyTemp began that
+    // a kill cut off, with their journals, passing by those still being written.
+    static void removeLeftoverCopiesNoted();
+    // Removes from the managed folder of the project at path the copies an
+    // import made (files::MadeFiles) that no record of photos names, such as
+    // those of an import killed before its photographs were saved; nothing
+    // of an import still running, here or in another process.
+    static void removeUnrecordedPhotoCopies(const QString& path, const QList<PhotoAsset>& photos);
     // Finishes a copy written at copyTempPath(target): adjusts it as options
     // say, its managed photographs found as locate() finds them, and moves it
     // onto target. On failure nothing it wrote is left, temp included. A

@@ -1,5 +1,6 @@
 #include "detail/schema.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -233,22 +234,37 @@ QString objectKey(const QSqlQuery& q)
         .join(QChar(0x1f));
 }
 
-// Every object a project file holds at some version: the steps are run one
-// by one on an empty database in memory.
-QSet<QString> buildProjectObjects()
-{
+// Every object a project file holds at some version, and the tables it holds
+// at each: the steps are run one by one on an empty database in memory.
+struct OwnSchema {
     QSet<QString> objects;
+    QHash<int, QStringList> tables;
+};
+
+OwnSchema buildProjectObjects()
+{
+    OwnSchema own;
     Database db;
-    if (!db.open(QStringLiteral(":memory:"), Database::Journal::Delete).ok) return objects;
+    if (!db.open(QStringLiteral(":memory:"), Database::Journal::Delete).ok) return {};
     const QList<Migration>& all = projectMigrations();
     for (qsizetype upTo = 1; upTo <= all.size(); ++upTo) {
         if (!migrations::migrate(db, all.mid(0, upTo)).ok()) return {};
         QSqlQuery q(db.handle());
         if (!q.exec(kObjects)) return {};
-        while (q.next())
-            objects.insert(objectKey(q));
+        QStringList& tables = own.tables[all.at(upTo - 1).version];
+        while (q.next()) {
+            own.objects.insert(objectKey(q));
+            if (q.value(0).toString() == QLatin1String("table"))
+                tables.append(q.value(1).toString());
+        }
     }
-    return objects;
+    return own;
+}
+
+const OwnSchema& ownSchema()
+{
+    static const OwnSchema own = buildProjectObjects();
+    return own;
 }
 
 // SQLite's own statistics tables, which ANALYZE adds to any file.
@@ -262,7 +278,7 @@ bool isStatistics(const QString& type, const QString& name)
 Result<QList<SchemaObject>> foreignProjectObjects(Database& db)
 {
     using R = Result<QList<SchemaObject>>;
-    static const QSet<QString> own = buildProjectObjects();
+    const QSet<QString>& own = ownSchema().objects;
     if (own.isEmpty())
         return R::failure(QStringLiteral("The project file's own schema could not be set up."));
     QSqlQuery q(db.handle());
@@ -277,6 +293,26 @@ Result<QList<SchemaObject>> foreignProjectObjects(Database& db)
     }
     if (q.lastError().isValid()) return R::failure(q.lastError().text());
     return R::success(foreign);
+}
+
+Result<QStringList> missingProjectTables(Database& db, int version)
+{
+    using R = Result<QStringList>;
+    const OwnSchema& own = ownSchema();
+    if (own.objects.isEmpty())
+        return R::failure(QStringLiteral("The project file's own schema could not be set up."));
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return R::failure(q.lastError().text());
+    QSet<QString> present;
+    while (q.next())
+        present.insert(q.value(0).toString().toLower());
+    if (q.lastError().isValid()) return R::failure(q.lastError().text());
+    QStringList missing;
+    for (const QString& table : own.tables.value(version))
+        if (!present.contains(table.toLower())) missing.append(table);
+    return R::success(missing);
 }
 
 const QList<Migration>& catalogMigrations()

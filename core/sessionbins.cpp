@@ -1,5 +1,7 @@
 #include "projectsession.h"
 
+#include "names.h"
+
 #include <algorithm>
 
 namespace brevo
@@ -31,7 +33,7 @@ void ProjectSession::changeBins(const QString& label, const QList<Bin>& bins)
 
 QString ProjectSession::createBin(const QString& name)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = names::cleaned(name, names::kWhole);
     if (trimmed.isEmpty()) return QString();
     for (const Bin& bin : std::as_const(m_bins))
         if (QString::compare(bin.name, trimmed, Qt::CaseInsensitive) == 0) return QString();
@@ -44,7 +46,7 @@ QString ProjectSession::createBin(const QString& name)
 
 bool ProjectSession::renameBin(const QString& binId, const QString& name)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = names::cleaned(name, names::kWhole);
     if (trimmed.isEmpty()) return false;
     QList<Bin> bins = m_bins;
     bool renamed = false;

@@ -1,5 +1,7 @@
 #include "projectsession.h"
 
+#include "names.h"
+
 #include <algorithm>
 
 namespace brevo
@@ -87,7 +89,7 @@ void ProjectSession::rotate(const QSet<QString>& ids, int degrees)
 
 void ProjectSession::addTag(const QSet<QString>& ids, const QString& tag)
 {
-    const QString trimmed = tag.trimmed();
+    const QString trimmed = names::cleaned(tag, names::kWhole);
     if (trimmed.isEmpty()) return;
     changeMarks(ids, QStringLiteral("Add Tag"), [trimmed](PhotoMarks& m) {
         if (m.tags.contains(trimmed, Qt::CaseInsensitive)) return;

@@ -1,5 +1,7 @@
 #include "projectsession.h"
 
+#include "names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,11 +103,15 @@ SessionResult ProjectSession::open(const QString& path)
                 .arg(QFileInfo(path).fileName()));
     auto lock = ProjectLock::take(path);
     if (!lock.ok()) return SessionResult::failure(lock.status);
+    ProjectFile::removeLeftoverCopiesNoted();
     // SQLite would open such a file for reading without a word, and every
     // save would fail with its own text.
     const bool readOnly = !(*lock.value)->folderWritable() || !openableForWriting(path);
     auto session = adopt(ProjectFile::open(path), std::move(*lock.value), readOnly);
-    if (session.ok() && !readOnly) ProjectFile::removeLeftoverCopies(path);
+    if (session.ok() && !readOnly) {
+        ProjectFile::removeLeftoverCopies(path);
+        ProjectFile::removeUnrecordedPhotoCopies(path, (*session.value)->assets());
+    }
     return session;
 }
 
@@ -271,7 +277,7 @@ void ProjectSession::markDirty()
 
 void ProjectSession::setName(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = names::cleaned(text, names::kWhole);
     if (trimmed.isEmpty() || trimmed == m_name) return;
     m_name = trimmed;
     m_nameDirty = true;
@@ -517,7 +523,10 @@ Result<std::unique_ptr<ProjectLock>> ProjectSession::lockTarget(const QString& p
     if (!checked.ok) return Result<std::unique_ptr<ProjectLock>>::failure(checked);
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto lock = ProjectLock::take(path);
-    if (lock.ok()) ProjectFile::removeLeftoverCopies(path);
+    if (lock.ok()) {
+        ProjectFile::removeLeftoverCopiesNoted();
+        ProjectFile::removeLeftoverCopies(path);
+    }
     return lock;
 }
 
@@ -571,6 +580,7 @@ Status ProjectSession::backupTo(const QString& path)
 {
     // Backups of every project share a folder, and another copy of the program
     // may be writing one there: only copies no write holds go.
+    ProjectFile::removeLeftoverCopiesNoted();
     ProjectFile::removeLeftoverCopiesBeside(path);
     return copyTo(path, ProjectFile::CloneOptions{});
 }

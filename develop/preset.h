@@ -1,8 +1,8 @@
 #pragma once
 
 #include "developsettings.h"
+#include "names.h"
 
-#include <QChar>
 #include <QString>
 
 namespace brevo
@@ -21,23 +21,12 @@ struct Preset {
 
 namespace presetnames
 {
-constexpr qsizetype kLength = 80;
+constexpr qsizetype kLength = names::kLength;
 
-// A name as looks, packs and snapshots keep it: control characters (NUL, ESC,
-// line breaks) and runs of white space become one space, the ends are trimmed
-// and the rest is cut to length without splitting a character.
+// A name as looks, packs and snapshots keep it.
 inline QString cleaned(const QString& text, qsizetype length = kLength)
 {
-    QString name = text;
-    for (QChar& c : name)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    name = name.simplified();
-    if (name.size() <= length) return name;
-    qsizetype end = length;
-    if (end > 0 && name.at(end - 1).isHighSurrogate()) --end;
-    return name.left(end).trimmed();
+    return names::cleaned(text, length);
 }
 } // namespace presetnames
 

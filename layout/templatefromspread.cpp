@@ -1,4 +1,5 @@
 #include "albumops.h"
+#include "names.h"
 #include "templates.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ Result<AlbumTemplate> fromSpread(const AlbumSpread& spread, const Album& album, 
                                  const QString& category)
 {
     using R = Result<AlbumTemplate>;
-    const QString trimmed = name.trimmed();
+    const QString trimmed = names::cleaned(name, kName);
     if (trimmed.isEmpty()) return R::failure(QStringLiteral("A template needs a name."));
     if (spread.layers.isEmpty())
         return R::failure(

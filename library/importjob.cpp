@@ -1,10 +1,13 @@
 #include "importjob.h"
 
 #include "detail/scanner.h"
+#include "filewrites.h"
 #include "workerthread.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace brevo
@@ -80,6 +83,12 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
         if (onProgress) onProgress(done, summary.total);
     };
 
+    // The copies made here are named by no record until the session saves
+    // them: listed, they are known as the import's own should it be killed.
+    files::MadeFiles made;
+    if (managed && !found.files.isEmpty() && QDir().mkpath(options.managedDir))
+        made.begin(options.managedDir);
+
     QList<PhotoAsset> batch;
     batch.reserve(kBatchSize);
     int handled = 0;
@@ -99,6 +108,7 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
                 continue;
             }
             path = *copy.value;
+            if (copied) made.add(QFileInfo(path).fileName());
         }
         Result<PhotoAsset> probed = scanner::probe(path);
         if (probed.ok()) {

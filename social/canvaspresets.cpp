@@ -2,6 +2,7 @@
 
 #include "albumops.h"
 #include "foundation.h"
+#include "names.h"
 #include "slidegeometry.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ Album makeDocument(const QString& name, const CanvasPreset& preset, const QStrin
 {
     Album album;
     album.id = newId();
-    const QString trimmed = name.trimmed();
+    const QString trimmed = names::cleaned(name, kMaxName);
     album.name = !trimmed.isEmpty()                  ? trimmed.left(kMaxName)
                  : kind == QLatin1String("carousel") ? QStringLiteral("Carousel")
                                                      : QStringLiteral("Collage");

@@ -3,6 +3,7 @@
 #include "albumcontroller.h"
 #include "albumops.h"
 #include "detail/canvaspresets.h"
+#include "names.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "slidegeometry.h"
@@ -265,7 +266,7 @@ QString SocialController::create(const QString& kind, const QString& name, const
         fail(QStringLiteral("Unknown kind of document."));
         return {};
     }
-    QString title = name.trimmed();
+    QString title = names::cleaned(name, names::kWhole);
     if (title.isEmpty()) {
         const QList<DocumentInfo> documents = m_session->documents();
         const auto same = std::count_if(documents.cbegin(), documents.cend(),
@@ -297,7 +298,7 @@ bool SocialController::open(const QString& id)
 bool SocialController::rename(const QString& name)
 {
     Album document = active();
-    const QString text = name.trimmed().left(kNameLimit);
+    const QString text = names::cleaned(name, kNameLimit);
     if (document.id.isEmpty() || document.kind == kAlbum || text.isEmpty())
         return fail(QStringLiteral("A document needs a name."));
     document.name = text;

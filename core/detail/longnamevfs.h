@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace brevo::sqlite
 {
 
@@ -10,5 +12,9 @@ namespace brevo::sqlite
 // other name goes through unchanged. Safe to call from any thread, any number
 // of times; effective before the first connection opens.
 void useLongNameFiles();
+
+// Where SQLite keeps the file of a kind (such as "-journal" or "-wal") beside
+// database.
+QString fileBeside(const QString& database, const QString& kind);
 
 } // namespace brevo::sqlite

@@ -15,4 +15,7 @@ struct SchemaObject {
 // program makes (a trigger, a view, a table or index of another shape);
 // empty when the file holds only its own.
 Result<QList<SchemaObject>> foreignProjectObjects(Database& db);
+// The tables a project file at version holds that the file open on db lacks;
+// none for a version no step makes.
+Result<QStringList> missingProjectTables(Database& db, int version);
 } // namespace brevo::schema

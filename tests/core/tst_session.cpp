@@ -1,3 +1,5 @@
+#include "filecopy.h"
+#include "names.h"
 #include "paths.h"
 #include "projectsession.h"
 #include "runningwrite.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRectF>
 #include <QSet>
@@ -84,6 +87,34 @@ Album document(const QString& id, const QString& kind)
 QSet<QString> ids(std::initializer_list<QString> list)
 {
     return QSet<QString>(list.begin(), list.end());
+}
+
+// A hot rollback journal, as a write killed mid-transaction leaves it, whose
+// pages put back the whole of original when SQLite rolls it back.
+QByteArray hotJournal(const QByteArray& original)
+{
+    const auto big = [](QByteArray& to, quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to.append(char((value >> shift) & 0xff));
+    };
+    const quint32 pageSize = quint32(quint8(original.at(16))) << 8 | quint8(original.at(17));
+    const quint32 pages = quint32(original.size() / pageSize);
+    constexpr quint32 kNonce = 0x1234567;
+    constexpr int kSector = 512;
+    QByteArray journal = QByteArray::fromHex("d9d505f920a163d7");
+    for (quint32 value : {pages, kNonce, pages, quint32(kSector), pageSize})
+        big(journal, value);
+    journal.append(QByteArray(kSector - journal.size(), '\0'));
+    for (quint32 page = 0; page < pages; ++page) {
+        const QByteArray data = original.mid(qsizetype(page) * pageSize, pageSize);
+        big(journal, page + 1);
+        journal.append(data);
+        quint32 sum = kNonce;
+        for (qsizetype i = qsizetype(pageSize) - 200; i > 0; i -= 200)
+            sum += quint8(data.at(i));
+        big(journal, sum);
+    }
+    return journal;
 }
 
 // Every save of the project fails, as on a full disk, while this lives.
@@ -172,6 +203,15 @@ class TestSession : public QObject
         s->setAlbum(album, QStringLiteral("Add Frame"));
         if (!s->save().ok) return nullptr;
         return s;
+    }
+
+    // Rows for a write cut off by a kill ("nobody" holds it) or still running,
+    // here or in another process.
+    static void holderRows()
+    {
+        QTest::addColumn<QString>("holder");
+        for (const char* holder : {"nobody", "this process", "another process"})
+            QTest::newRow(holder) << QString::fromLatin1(holder);
     }
 
   private slots:
@@ -1013,6 +1053,130 @@ class TestSession : public QObject
         QCOMPARE((*copy.value)->assets().size(), 3);
     }
 
+    // What a log or a hot journal beside the file holds is what the project
+    // becomes once opened, so it is looked at before anything is written:
+    // objects the program does not make, or tables of its own that are gone,
+    // are refused with the file and both its companions left byte for byte,
+    // while what a write cut off left of the program's own tables opens whole.
+    void aLogOrJournalBesideTheFileIsLookedAtAsItWillBe_data()
+    {
+        QTest::addColumn<QString>("carrier");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("refusal");
+        const QString foreign = QStringLiteral(
+            "Trip.brevobook was not opened: it holds parts that Brevolinta does not make (");
+        const QString lacking = QStringLiteral(
+            "Trip.brevobook was not opened: it lacks parts that every Brevolinta project has "
+            "(table “bins”). The file is left as it is.");
+        struct Kind {
+            const char* tag;
+            QStringList statements;
+            QString refusal;
+        };
+        const QList<Kind> kinds = {
+            {"trigger",
+             {QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON projects BEGIN DELETE FROM "
+                             "photo_assets; END")},
+             foreign + QStringLiteral("trigger “wipe”")},
+            {"view for a table",
+             {QStringLiteral("ALTER TABLE bins RENAME TO kept_bins"),
+              QStringLiteral("CREATE VIEW bins AS SELECT * FROM kept_bins")},
+             foreign},
+            {"dropped table", {QStringLiteral("DROP TABLE bins")}, lacking},
+        };
+        for (const char* carrier : {"log", "hot journal"})
+            for (const Kind& kind : kinds)
+                QTest::addRow("%s: %s", carrier, kind.tag)
+                    << QString::fromLatin1(carrier) << kind.statements << kind.refusal;
+        QTest::newRow("main file: dropped table")
+            << QStringLiteral("main file") << QStringList{QStringLiteral("DROP TABLE bins")}
+            << lacking;
+        // A write of the program's own cut off: the log or journal is applied.
+        QTest::newRow("log: own change")
+            << QStringLiteral("log")
+            << QStringList{QStringLiteral("UPDATE projects SET name = 'Logged'")} << QString();
+        QTest::newRow("hot journal: photographs being removed")
+            << QStringLiteral("hot journal")
+            << QStringList{QStringLiteral("DELETE FROM photo_assets")} << QString();
+    }
+    void aLogOrJournalBesideTheFileIsLookedAtAsItWillBe()
+    {
+        QFETCH(QString, carrier);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, refusal);
+        Session s = create();
+        QVERIFY(s);
+        addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        s->createBin(QStringLiteral("Picks"));
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        const QString folder = s->file().folder();
+        s.reset();
+        const auto contents = [&] {
+            QMap<QString, QByteArray> bytes;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                bytes.insert(name, test::readFile(folder + QLatin1Char('/') + name));
+            return bytes;
+        };
+        const QString forged = path(QStringLiteral("forged-%1/Trip.brevobook").arg(m_projects));
+        QVERIFY(QDir().mkpath(QFileInfo(forged).absolutePath()));
+        QVERIFY(QFile::copy(file, forged));
+        const auto run = [&](Database& db) {
+            for (const QString& statement : std::as_const(statements)) {
+                const Status done = db.exec(statement);
+                if (!done.ok) qWarning() << done.message;
+                if (!done.ok) return false;
+            }
+            return true;
+        };
+        if (carrier == QLatin1String("log")) {
+            // Taken while the writer still holds its log, as a folder synced
+            // or sent along carries both files.
+            Database writer;
+            QVERIFY(writer.open(forged, Database::Journal::Wal).ok);
+            QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok);
+            QVERIFY(run(writer));
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::copy(forged, file));
+            QVERIFY(QFile::copy(forged + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        } else if (carrier == QLatin1String("hot journal")) {
+            // The statements' outcome is what rolling the journal back
+            // restores; the crash state of the program's own tables is the
+            // other way round.
+            const bool own = refusal.isEmpty();
+            {
+                Database writer;
+                QVERIFY(writer.open(forged, Database::Journal::Delete).ok);
+                QVERIFY(run(writer));
+            }
+            const QByteArray restored = test::readFile(own ? file : forged);
+            if (own) QVERIFY(test::writeFile(file, test::readFile(forged)));
+            QVERIFY(test::writeFile(file + QStringLiteral("-journal"), hotJournal(restored)));
+        } else {
+            Database writer;
+            QVERIFY(writer.open(file, Database::Journal::Delete).ok);
+            QVERIFY(run(writer));
+        }
+        const QMap<QString, QByteArray> before = contents();
+
+        auto opened = ProjectSession::open(file);
+        if (refusal.isEmpty()) {
+            QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+            QCOMPARE((*opened.value)->assets().size(), 3);
+            if (carrier == QLatin1String("log"))
+                QCOMPARE((*opened.value)->name(), QStringLiteral("Logged"));
+            return;
+        }
+        QVERIFY(!opened.ok());
+        QVERIFY2(opened.status.message.startsWith(refusal.left(refusal.indexOf(u'('))),
+                 qPrintable(opened.status.message));
+        QVERIFY2(opened.status.message.contains(refusal.mid(refusal.indexOf(u'('))),
+                 qPrintable(opened.status.message));
+        const QMap<QString, QByteArray> after = contents();
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+    }
+
     // Marks a file holds past its own rules are read into range with a
     // notice, and no kind of save is blocked by them.
     void marksOutOfRangeAreReadIntoRangeAndNeverBlockASave_data()
@@ -1197,8 +1361,8 @@ class TestSession : public QObject
     }
 
     // A copy cut off by a kill leaves its temporary file and journal; the
-    // next open of that project, or Save As onto it, takes them away, and
-    // nothing else.
+    // next open of a project in that folder, or Save As into it, takes away
+    // every such copy, whatever file it was to become, and nothing else.
     void copiesCutOffAreRemovedWhenTheProjectIsNextOpened_data()
     {
         QTest::addColumn<QString>("door");
@@ -1230,9 +1394,10 @@ class TestSession : public QObject
         QVERIFY(test::writeFile(cut + QStringLiteral("-journal"), "its journal"));
         const QString second = ProjectFile::copyTempPath(file);
         QVERIFY(test::writeFile(second + QStringLiteral("-journal"), "a lone journal"));
+        QVERIFY(test::writeFile(folder + QStringLiteral("/Other.brevobook.tmp-1f0c9a2e"),
+                                "another name's copy"));
         const QStringList kept = {
             QStringLiteral("notes.txt"),
-            QStringLiteral("Other.brevobook.tmp-1f0c9a2e"),
             QFileInfo(cut).fileName().chopped(1),
             QFileInfo(cut).fileName() + QStringLiteral("-notes"),
             QFileInfo(cut).fileName().chopped(8) + QStringLiteral("ABCDEF12"),
@@ -1371,6 +1536,115 @@ class TestSession : public QObject
         left.removeAll(QFileInfo(ProjectLock::pathFor(file)).fileName());
         left.sort();
         QCOMPARE(left, expected);
+    }
+
+    // A Save As cut off by a kill leaves its copy wherever it was writing; the
+    // next open of any project takes it away, unless the write still runs,
+    // here or in another process.
+    void aCopyCutOffAnywhereGoesAtTheNextOpen_data() { holderRows(); }
+    void aCopyCutOffAnywhereGoesAtTheNextOpen()
+    {
+        QFETCH(QString, holder);
+        Session s = create(QStringLiteral("Source"));
+        QVERIFY(s);
+        const QString target = path(QStringLiteral("away-%1/Copy.brevobook").arg(m_projects));
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        files::HeldTemporary held;
+        QVERIFY(ProjectFile::holdCopyTemp(target, held).ok);
+        const QString copy = held.path();
+        const QString journal = copy + QStringLiteral("-journal");
+        QVERIFY(test::writeFile(copy, "half a copy"));
+        QVERIFY(test::writeFile(journal, "its journal"));
+        std::unique_ptr<test::HeldElsewhere> elsewhere;
+        if (holder != QLatin1String("this process")) held.close();
+        if (holder == QLatin1String("another process")) {
+            elsewhere = std::make_unique<test::HeldElsewhere>(copy);
+            QVERIFY(elsewhere->held());
+        }
+        s = reopen(s);
+        QVERIFY(s);
+        const bool running = holder != QLatin1String("nobody");
+        QCOMPARE(QFileInfo::exists(copy), running);
+        QCOMPARE(QFileInfo::exists(journal), running);
+        if (!running) return;
+        // Once the write has ended, the next open takes it.
+        held.close();
+        elsewhere.reset();
+        s = reopen(s);
+        QVERIFY(s);
+        QVERIFY(!QFileInfo::exists(copy));
+    }
+
+    // An import killed before its photographs were saved leaves whole copies
+    // that no record names, which would push the next photograph of that name
+    // aside; the next open takes them away, unless the import still runs,
+    // here or in another process. Named photographs stay, and so does every
+    // file the import did not make.
+    void copiesNoRecordNamesGoWhenTheProjectIsNextOpened_data() { holderRows(); }
+    void copiesNoRecordNamesGoWhenTheProjectIsNextOpened()
+    {
+        QFETCH(QString, holder);
+        Session s = create();
+        QVERIFY(s);
+        const QString file = s->file().path();
+        const QString assets = ProjectFile::assetsDirFor(file);
+        QVERIFY(QDir().mkpath(assets));
+        const QString card = path(QStringLiteral("card-%1/").arg(m_projects));
+        for (const char* name : {"p001.jpg", "p002.jpg", "p003.cr2", "kept.jpg", "moved.jpg"})
+            QVERIFY(test::writeFile(card + QLatin1String(name), QByteArray("photograph ") + name));
+        auto made = std::make_unique<files::MadeFiles>();
+        QVERIFY(made->begin(assets));
+        // Saved: one named by its stored path, one found below the project's folder only.
+        QList<PhotoAsset> saved;
+        for (const char* name : {"kept.jpg", "moved.jpg"}) {
+            PhotoAsset a = photo(files::copyIntoFolder(card + QLatin1String(name), assets));
+            made->add(a.fileName);
+            a.storageMode = StorageMode::Managed;
+            saved.append(a);
+        }
+        s->addAssets(saved);
+        QVERIFY(s->save().ok);
+        const QString movedId = s->assets().last().id;
+        s.reset();
+        forgeFile(file, QStringLiteral("UPDATE photo_assets SET source_path = ? WHERE id = ?"),
+                  {QStringLiteral("/gone/Trip.assets/moved.jpg"), movedId});
+        // The import's copies that were never saved, beside files it did not make.
+        QStringList copies;
+        for (const char* name : {"p001.jpg", "p002.jpg", "p003.cr2"}) {
+            copies
+                << QFileInfo(files::copyIntoFolder(card + QLatin1String(name), assets)).fileName();
+            made->add(copies.last());
+        }
+        made->add(QStringLiteral("../Trip.brevobook"));
+        QVERIFY(test::writeFile(assets + QStringLiteral("/theirs.jpg"), "the photographer's"));
+        QVERIFY(test::writeFile(assets + QStringLiteral("/notes.txt"), "the photographer's"));
+        QStringList kept{QStringLiteral("kept.jpg"), QStringLiteral("moved.jpg"),
+                         QStringLiteral("theirs.jpg"), QStringLiteral("notes.txt")};
+        const QStringList lists = QDir(assets).entryList({QStringLiteral(".brevolinta-made-*")},
+                                                         QDir::Files | QDir::Hidden);
+        QCOMPARE(lists.size(), 1);
+        std::unique_ptr<test::HeldElsewhere> elsewhere;
+        if (holder != QLatin1String("this process")) made.reset();
+        if (holder == QLatin1String("another process")) {
+            elsewhere =
+                std::make_unique<test::HeldElsewhere>(assets + QLatin1Char('/') + lists.first());
+            QVERIFY(elsewhere->held());
+        }
+
+        auto opened = ProjectSession::open(file);
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        QCOMPARE((*opened.value)->assets().size(), 2);
+        QVERIFY(QFileInfo::exists(file));
+        if (holder != QLatin1String("nobody")) kept << copies << lists;
+        kept.sort();
+        QStringList left = QDir(assets).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        QCOMPARE(left, kept);
+        if (holder != QLatin1String("nobody")) return;
+        // The next photograph of that name takes it.
+        QVERIFY(test::writeFile(card + QStringLiteral("other/p001.jpg"), "another photograph"));
+        QCOMPARE(files::copyIntoFolder(card + QStringLiteral("other/p001.jpg"), assets),
+                 assets + QStringLiteral("/p001.jpg"));
     }
 
     void aProjectIsOpenInOneSessionAtATime()
@@ -2191,6 +2465,80 @@ class TestSession : public QObject
         QCOMPARE(s->assets().at(0).recipe, QByteArray("{\"v\":1}"));
         s->undoStack().undo();
         QCOMPARE(s->assets().at(0).history.last(), taken);
+    }
+
+    // A name is shown as it reads: characters that turn text right to left,
+    // hide it or join it go, as control characters and line breaks do, by
+    // every door a name comes in.
+    void namesDropFormatAndControlCharacters_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kept");
+        struct Kind {
+            const char* tag;
+            QString name;
+            QString kept;
+        };
+        const QList<Kind> kinds = {
+            {"right-to-left override", QStringLiteral("Ann\u202Egpj.exe"),
+             QStringLiteral("Anngpj.exe")},
+            {"isolates and marks", QStringLiteral("\u2067Ann\u200F\u2069 Lee"),
+             QStringLiteral("Ann Lee")},
+            {"invisible space and joiner", QStringLiteral("An\u200Bn\u200D\uFEFF"),
+             QStringLiteral("Ann")},
+            {"tag beyond the first plane", QStringLiteral("Ann") + QString::fromUcs4(U"\U000E0041"),
+             QStringLiteral("Ann")},
+            {"control characters", QStringLiteral("Ann\x1b[2J\u2028Lee"),
+             QStringLiteral("Ann [2J Lee")},
+            {"other scripts and signs",
+             QStringLiteral("Åsa \u00e9t\u00e9 ") + QString::fromUcs4(U"\U0001F4F7"),
+             QStringLiteral("Åsa \u00e9t\u00e9 ") + QString::fromUcs4(U"\U0001F4F7")},
+        };
+        for (const char* door : {"look, pack or snapshot", "project", "new project", "copy", "bin",
+                                 "renamed bin", "tag"})
+            for (const Kind& kind : kinds)
+                QTest::addRow("%s: %s", door, kind.tag)
+                    << QString::fromLatin1(door) << kind.name << kind.kept;
+    }
+    void namesDropFormatAndControlCharacters()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, name);
+        QFETCH(QString, kept);
+        if (door == QLatin1String("look, pack or snapshot")) {
+            QCOMPARE(names::cleaned(name), kept);
+            return;
+        }
+        if (door == QLatin1String("new project")) {
+            auto made = ProjectSession::create(
+                path(QStringLiteral("named-%1/N.brevobook").arg(++m_projects)), name, AlbumSpec{});
+            QVERIFY2(made.ok(), qPrintable(made.status.message));
+            QCOMPARE((*made.value)->name(), kept);
+            return;
+        }
+        Session s = create();
+        QVERIFY(s);
+        if (door == QLatin1String("project")) {
+            s->setName(name);
+            QCOMPARE(s->name(), kept);
+        } else if (door == QLatin1String("copy")) {
+            const QString target = path(QStringLiteral("named-%1/Copy.brevobook").arg(m_projects));
+            QVERIFY(s->duplicateTo(target, name).ok);
+            auto copy = ProjectSession::open(target);
+            QVERIFY2(copy.ok(), qPrintable(copy.status.message));
+            QCOMPARE((*copy.value)->name(), kept);
+        } else if (door == QLatin1String("bin")) {
+            QVERIFY(!s->createBin(name).isEmpty());
+            QCOMPARE(s->bins().last().name, kept);
+        } else if (door == QLatin1String("renamed bin")) {
+            QVERIFY(s->renameBin(s->createBin(QStringLiteral("Picks")), name));
+            QCOMPARE(s->bins().last().name, kept);
+        } else {
+            const QStringList added = addPhotos(*s, {QStringLiteral("a")});
+            s->addTag(ids({added.first()}), name);
+            QCOMPARE(s->assets().first().marks.tags, QStringList{kept});
+        }
     }
 
     // Bins

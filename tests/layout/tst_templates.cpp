@@ -790,6 +790,8 @@ void TemplatesTest::savesSpreads()
     album.spread = false;
     album.slides = 3;
     QVERIFY(!templates::fromSpread(spread, album, "Row", "").value->spread);
+    // Format characters would show the name reversed or hidden.
+    QCOMPARE(templates::fromSpread(spread, album, "\u202ERow\u200B", "").value->name, "Row");
 }
 
 void TemplatesTest::refusesSpreads_data()

@@ -2,6 +2,7 @@
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "filesizelimit.h"
+#include "filewrites.h"
 #include "formats.h"
 #include "heiffixtures.h"
 #include "importjob.h"
@@ -1346,28 +1347,68 @@ class ImportTest : public QObject
         }
     }
 
-    void pipesAreNeitherListedNorOpened()
+    // Only regular files are photographs: a pipe would block the copy or the
+    // probe that opens it for ever, and a device never ends.
+    void pipesAndDevicesAreNeitherListedNorOpened_data()
     {
-        const QString folder = path(QStringLiteral("pipes"));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        for (const char* kind : {"pipe through a link", "pipe by its own name", "device"})
+            for (int mode : {0, 1})
+                QTest::addRow("%s, %s", kind, mode == 1 ? "copied in" : "referenced")
+                    << QString::fromLatin1(kind) << mode;
+    }
+    void pipesAndDevicesAreNeitherListedNorOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        const QString folder = path(QStringLiteral("pipes-%1-%2").arg(kind).arg(mode));
         QVERIFY(writeJpeg(folder + QStringLiteral("/good.jpg")));
-        const QString pipe = path(QStringLiteral("pipes-elsewhere/pipe"));
-        QVERIFY(QDir().mkpath(QFileInfo(pipe).absolutePath()));
-        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        const QString link = folder + QStringLiteral("/pipe.jpg");
-        QVERIFY(QFile::link(pipe, link));
+        const QString odd = folder + QStringLiteral("/odd.jpg");
+        if (kind == QLatin1String("pipe by its own name")) {
+            QCOMPARE(mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), odd));
+        } else {
+            const QString pipe = folder + QStringLiteral("-elsewhere/pipe");
+            QVERIFY(QDir().mkpath(QFileInfo(pipe).absolutePath()));
+            QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            QVERIFY(QFile::link(pipe, odd));
+        }
 
-        QCOMPARE(scanner::expandPaths({folder, link}).files,
+        QCOMPARE(scanner::expandPaths({folder, odd}).files,
                  QStringList{folder + QStringLiteral("/good.jpg")});
-        QCOMPARE(
-            scanner::copyIntoManaged(link, path(QStringLiteral("pipes-copies"))).status.message,
-            QStringLiteral("pipe.jpg: could not copy into the project"));
+        QCOMPARE(scanner::copyIntoManaged(odd, folder + QStringLiteral("-copies")).status.message,
+                 QStringLiteral("odd.jpg: could not copy into the project"));
+        QCOMPARE(scanner::probe(odd).status.message, QStringLiteral("odd.jpg: file not found"));
 
-        // A managed import copies before it probes: it must not wait on the pipe.
-        const ImportOptions options{1, path(QStringLiteral("pipes-project/P.assets"))};
-        const ImportSummary summary = ImportJob::run({folder, link}, options, nullptr, {}, {});
+        // A managed import copies before it probes: neither may wait.
+        const ImportOptions options{mode, folder + QStringLiteral("-project/P.assets")};
+        const ImportSummary summary = ImportJob::run({folder, odd}, options, nullptr, {}, {});
         QCOMPARE(summary.total, 1);
         QCOMPARE(summary.imported, 1);
         QCOMPARE(summary.failed, 0);
+    }
+
+    // Until the session has saved them, the copies an import makes are named by
+    // no record: the import lists them as its own, and holds the list while it
+    // runs, so that only a killed import's copies are ever taken away.
+    void aCopyingImportListsItsCopies()
+    {
+        const QString folder = path(QStringLiteral("listing"));
+        QVERIFY(writeJpeg(folder + QStringLiteral("/a.jpg")));
+        QVERIFY(writeJpeg(folder + QStringLiteral("/b.jpg")));
+        const QString assets = path(QStringLiteral("listing-project/P.assets"));
+        QVERIFY(writeJpeg(assets + QStringLiteral("/b.jpg")));
+        QStringList whileRunning{QStringLiteral("not asked")};
+        const ImportSummary summary = ImportJob::run(
+            {folder}, ImportOptions{1, assets}, nullptr,
+            [&](const QList<PhotoAsset>&) { whileRunning = files::takeEndedLists(assets); }, {});
+        QCOMPARE(summary.imported, 2);
+        QCOMPARE(whileRunning, QStringList());
+        // b.jpg was there before, with the same bytes, and is no copy of this import.
+        QCOMPARE(files::takeEndedLists(assets), QStringList{QStringLiteral("a.jpg")});
+        QCOMPARE(files::takeEndedLists(assets), QStringList());
     }
 
     void picturesBeyondThePixelBudgetAreRefused()

@@ -206,6 +206,9 @@ void TstSocialDocuments::newCarousel_data()
     QTest::newRow("too many slides") << " Trip " << 25 << "Trip" << 20;
     QTest::newRow("lowest int") << "Trip" << INT_MIN << "Trip" << 1;
     QTest::newRow("long name") << QString(200, 'n') << 5 << QString(120, 'n') << 5;
+    QTest::newRow("right-to-left override") << "Trip\u202Egpj" << 2 << "Tripgpj" << 2;
+    QTest::newRow("only format characters") << "\u200B\u2066" << 2 << "Carousel" << 2;
+    QTest::newRow("line break") << "Trip\nOne" << 2 << "Trip One" << 2;
 }
 
 void TstSocialDocuments::newCarousel()
