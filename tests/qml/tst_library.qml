@@ -642,11 +642,30 @@ Item {
             tryCompare(menu(), "visible", false);
         }
 
-        function test_pasteCountsTheSelection() {
-            rows(4);
-            app.photos.selectRows([0, 1, 2]);
-            openMenuOn(1);
-            compare(findChild(page, "pasteEditsItem").text, "Paste Edits to 3 Photos");
+        // Every entry is whole at every count: the menu widens to the longest.
+        function test_pasteCountsTheSelection_data() {
+            return [
+                { tag: "one", selected: 1, text: "Paste Edits" },
+                { tag: "three", selected: 3, text: "Paste Edits to 3 Photos" },
+                { tag: "ten", selected: 10, text: "Paste Edits to 10 Photos" },
+                { tag: "a hundred and twenty", selected: 120, text: "Paste Edits to 120 Photos" }
+            ];
+        }
+
+        function test_pasteCountsTheSelection(data) {
+            rows(Math.max(4, data.selected));
+            app.photos.selectRows([...Array(data.selected).keys()]);
+            openMenuOn(0);
+            compare(findChild(page, "pasteEditsItem").text, data.text);
+            const m = menu();
+            verify(m.width >= 248);
+            for (let i = 0; i < m.count; ++i) {
+                const entry = m.itemAt(i);
+                const label = findChild(entry, "menuLabel");
+                if (label && entry.visible)
+                    verify(!label.truncated, entry.text);
+            }
+            compare(findChild(page, "ratingRow").width, m.width - 8);
         }
 
         function test_markRowsActAndClose() {
