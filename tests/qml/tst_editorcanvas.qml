@@ -907,6 +907,35 @@ Item {
             return createTemporaryObject(paintComponent, root, { panel: panel });
         }
 
+        // The brush's ring shows where the pointer is as soon as the brush
+        // comes up under it, before the pointer moves.
+        function test_brushRingUnderAStillPointer_data() {
+            const brushMask = { masks: [{ editKind: "brush" }], activeMask: 0 };
+            return [
+                { tag: "heal brush taken", editor: { tool: "remove" }, panel: { removeMode: "brush" } },
+                { tag: "clone taken", editor: { tool: "remove" }, panel: { removeMode: "clone" } },
+                { tag: "mask brush taken", editor: { tool: "mask" }, masking: brushMask },
+                { tag: "after a move elsewhere", editor: { tool: "remove" }, panel: { removeMode: "brush" }, before: [40, 60] }
+            ];
+        }
+
+        function test_brushRingUnderAStillPointer(data) {
+            const layer = paintLayer({ editor: data.editor, masking: data.masking, panel: data.panel });
+            const ring = findChild(layer, "brushCursor");
+            if (data.before) {
+                mouseMove(layer, data.before[0], data.before[1]);
+                tryVerify(() => ring.visible);
+            }
+            app.editor.tool = "none";
+            verify(!layer.visible);
+            mouseMove(root, 300, 220);
+            Object.assign(app.editor, data.editor);
+            verify(layer.visible);
+            tryVerify(() => ring.visible);
+            compare(ring.x, 200);
+            compare(ring.y, 120);
+        }
+
         function test_paintKind_data() {
             const brushMask = [{ editKind: "brush" }];
             return [
