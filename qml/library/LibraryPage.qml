@@ -286,10 +286,11 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
 
+                // Kept in the compact toolbar: nothing else sets the size.
                 Row {
                     objectName: "tileSizeControl"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !page.loupe && !page.compact
+                    visible: !page.loupe
                     spacing: 8
 
                     Icon {

@@ -197,7 +197,8 @@ Item {
                 page.width = width;
                 for (const name of ["editButton", "addPhotosButton", "addFolderButton", "removeButton"])
                     compare(child(name).text !== "", width >= 1180, name);
-                compare(child("tileSizeControl").visible, width >= 1180);
+                // Nothing else sets the tile size: the compact toolbar keeps it.
+                verify(child("tileSizeControl").visible);
             }
         }
 
