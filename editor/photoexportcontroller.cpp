@@ -414,12 +414,11 @@ void PhotoExportController::dismissExportReport()
     if (m_report.isEmpty()) return;
     m_report.clear();
     m_failures.clear();
-    emit exportReportChanged();
+    emit exportChanged();
 }
 
 void PhotoExportController::exportFinished(const ExportSummary& summary)
 {
-    emit exportChanged();
     // A chosen photograph whose file is missing failed as well as one that
     // would not read or write.
     QStringList names = m_missing;
@@ -436,24 +435,24 @@ void PhotoExportController::exportFinished(const ExportSummary& summary)
                                  : QStringLiteral("%1 photographs exported").arg(summary.exported);
     const QString cancelled = summary.cancelled ? QStringLiteral(" · cancelled") : QString();
     const QString failures = QStringLiteral(" · %1 failed").arg(failed);
-    if (failed == 0) {
-        emit m_editor.notify(exported + cancelled, false);
-        return;
-    }
-    emit m_editor.notify(
-        exported + failures + QStringLiteral(" (%1)").arg(errors.first()) + cancelled, true);
-
     // The message goes in seconds; the failures stay named until dismissed.
-    m_report = exported + failures + cancelled;
-    m_failures.clear();
-    for (qsizetype i = 0; i < failed; ++i) {
-        const QString& name = names.value(i);
-        const QString& error = errors.at(i);
-        m_failures << (name.isEmpty() || error.startsWith(name + QLatin1Char(':'))
-                           ? error
-                           : QStringLiteral("%1: %2").arg(name, error));
+    if (failed > 0) {
+        m_report = exported + failures + cancelled;
+        m_failures.clear();
+        for (qsizetype i = 0; i < failed; ++i) {
+            const QString& name = names.value(i);
+            const QString& error = errors.at(i);
+            m_failures << (name.isEmpty() || error.startsWith(name + QLatin1Char(':'))
+                               ? error
+                               : QStringLiteral("%1: %2").arg(name, error));
+        }
     }
-    emit exportReportChanged();
+    emit exportChanged();
+    if (failed == 0)
+        emit m_editor.notify(exported + cancelled, false);
+    else
+        emit m_editor.notify(
+            exported + failures + QStringLiteral(" (%1)").arg(errors.first()) + cancelled, true);
 }
 
 } // namespace brevo

@@ -39,8 +39,8 @@ class PhotoExportController : public QObject
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(int exportDone READ exportDone NOTIFY exportChanged)
     Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
-    Q_PROPERTY(QString exportReport READ exportReport NOTIFY exportReportChanged)
-    Q_PROPERTY(QStringList exportFailures READ exportFailures NOTIFY exportReportChanged)
+    Q_PROPERTY(QString exportReport READ exportReport NOTIFY exportChanged)
+    Q_PROPERTY(QStringList exportFailures READ exportFailures NOTIFY exportChanged)
 
   public:
     // Exports what the editor has selected, from its project and catalog,
@@ -88,7 +88,6 @@ class PhotoExportController : public QObject
     void exportOptionsChanged();
     void exportPresetsChanged();
     void exportChanged();
-    void exportReportChanged();
 
   private:
     void saveExportOption(const QString& name, const QString& value);

@@ -848,12 +848,11 @@ class TestEditorExport : public QObject
         QTest::newRow("failures") << QStringList{"a", "bad1", "b", "bad2", "c"} << false
                                   << "3 photographs exported · 2 failed (bad1 broke)" << true
                                   << QStringList{"bad1: bad1 broke", "bad2: bad2 broke"};
-        QTest::newRow("only failed") << QStringList{"bad1"} << false
-                                     << "0 photographs exported · 1 failed (bad1 broke)" << true
-                                     << QStringList{"bad1: bad1 broke"};
+        QTest::newRow("only failed")
+            << QStringList{"bad1"} << false << "0 photographs exported · 1 failed (bad1 broke)"
+            << true << QStringList{"bad1: bad1 broke"};
         QTest::newRow("cancelled") << QStringList{"a", "b", "c"} << true
-                                   << "1 photograph exported · cancelled" << false
-                                   << QStringList{};
+                                   << "1 photograph exported · cancelled" << false << QStringList{};
     }
     void summaryMessages()
     {
@@ -1127,9 +1126,12 @@ class TestEditorExport : public QObject
     {
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unreadable file") << "file" << "b: ";
-        QTest::newRow("missing file") << "missing" << "b: the file is missing.";
-        QTest::newRow("unreadable recipe") << "recipe" << "b: the stored edit could not be read.";
+        QTest::newRow("unreadable file") << "file"
+                                         << "b: ";
+        QTest::newRow("missing file") << "missing"
+                                      << "b: the file is missing.";
+        QTest::newRow("unreadable recipe") << "recipe"
+                                           << "b: the stored edit could not be read.";
     }
     void failuresStayNamedUntilDismissed()
     {
@@ -1152,7 +1154,6 @@ class TestEditorExport : public QObject
         rig.open();
         rig.photos.selectAll();
         PhotoExportController& run = *rig.editor->photoExport();
-        QSignalSpy reported(&run, &PhotoExportController::exportReportChanged);
         QVERIFY(rig.exportAndWait());
         QCOMPARE(rig.written(), (QStringList{"a.jpg", "c.jpg"}));
         QCOMPARE(run.exportReport(), QStringLiteral("2 photographs exported · 1 failed"));
@@ -1161,15 +1162,15 @@ class TestEditorExport : public QObject
         QVERIFY2(failure.startsWith(reason) && failure.size() > 3, qPrintable(failure));
         QCOMPARE(rig.texts.last(),
                  QStringLiteral("2 photographs exported · 1 failed (%1)").arg(failure));
-        QCOMPARE(reported.size(), 1);
 
         // A later run that fails nowhere leaves it; dismissing clears it.
         rig.select(a);
         QVERIFY(rig.exportAndWait());
         QCOMPARE(rig.texts.last(), QStringLiteral("1 photograph exported"));
         QCOMPARE(run.exportFailures(), QStringList{failure});
+        QSignalSpy changed(&run, &PhotoExportController::exportChanged);
         run.dismissExportReport();
-        QCOMPARE(reported.size(), 2);
+        QCOMPARE(changed.size(), 1);
         QVERIFY(run.exportReport().isEmpty());
         QVERIFY(run.exportFailures().isEmpty());
     }
