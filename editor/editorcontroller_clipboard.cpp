@@ -65,7 +65,7 @@ std::optional<DevelopSettings> EditorController::recipeOf(const QString& id) con
 }
 
 qsizetype EditorController::storeCounted(QHash<QString, QByteArray> recipes, const QString& label,
-                                          const DoneText& done, const QString& besides)
+                                         const DoneText& done, const QString& besides)
 {
     const QStringList leftAlone = keepReadable(recipes);
     storeEdits(recipes, label);

@@ -141,10 +141,11 @@ void EditorController::applyPreset(const QString& presetId)
     m_hoverRecipe.reset();
     const qsizetype selected = m_photos ? m_photos->selectedIds().size() : 0;
     const auto applied = [name = look->name](qsizetype count) {
-        return count == 1 ? QStringLiteral("Preset \u201c%1\u201d applied to 1 photograph.").arg(name)
-                          : QStringLiteral("Preset \u201c%1\u201d applied to %2 photographs.")
-                                .arg(name)
-                                .arg(count);
+        return count == 1
+                   ? QStringLiteral("Preset \u201c%1\u201d applied to 1 photograph.").arg(name)
+                   : QStringLiteral("Preset \u201c%1\u201d applied to %2 photographs.")
+                         .arg(name)
+                         .arg(count);
     };
     applyLookToSelection(look->settings, QStringLiteral("Preset: %1").arg(look->name),
                          selected >= 2 ? DoneText(applied) : DoneText());

@@ -957,7 +957,8 @@ class TestEditorLooks : public QObject
         const QString none = QStringLiteral(
             "3 photographs were left as they are: their stored edits could not be read.");
         const QList<QPair<const char*, QString>> commands = {
-            {"preset", QStringLiteral("Preset \u201cSoft Wedding\u201d applied to %1 photographs.")},
+            {"preset",
+             QStringLiteral("Preset \u201cSoft Wedding\u201d applied to %1 photographs.")},
             {"paste", QStringLiteral("Edits pasted to %1 photographs.")},
             {"sync", QStringLiteral("Settings shared with %1 photograph(s).")},
             {"match", QStringLiteral("Exposure matched on %1 photograph(s).")}};
