@@ -202,6 +202,29 @@ Item {
             }
         }
 
+        // The tile-size control stays while the bar has room for it beside
+        // its start, the count cut short; it never covers the start.
+        function test_tileSizeKeepsItsPlaceWhileThereIsRoom_data() {
+            return [
+                { tag: "compact", width: 1100, missing: 0, shown: true },
+                { tag: "compact, missing photographs", width: 1100, missing: 2, shown: true },
+                { tag: "narrow, missing photographs", width: 720, missing: 2, shown: false }
+            ];
+        }
+
+        function test_tileSizeKeepsItsPlaceWhileThereIsRoom(data) {
+            rows(3);
+            app.photos.selectRows([0, 1, 2]);
+            app.photos.missingCount = data.missing;
+            page.width = data.width;
+            const control = child("tileSizeControl");
+            const start = child("findButton").parent;
+            tryVerify(() => !isPolishScheduled(start) && !isPolishScheduled(control.parent));
+            compare(control.visible, data.shown);
+            if (control.visible)
+                verify(start.mapToItem(page, start.width, 0).x <= control.mapToItem(page, 0, 0).x);
+        }
+
         function test_missingPillFilters() {
             rows(3);
             app.photos.missingCount = 2;
