@@ -331,7 +331,7 @@ bool EditorController::dropLockedChange(bool tell)
     return true;
 }
 
-qsizetype EditorController::storeEdits(QHash<QString, QByteArray> recipes, const QString& label)
+QStringList EditorController::keepReadable(QHash<QString, QByteArray>& recipes) const
 {
     QStringList leftAlone;
     for (auto it = recipes.begin(); it != recipes.end();) {
@@ -342,6 +342,12 @@ qsizetype EditorController::storeEdits(QHash<QString, QByteArray> recipes, const
         leftAlone << sessionPhoto(it.key())->fileName;
         it = recipes.erase(it);
     }
+    return leftAlone;
+}
+
+qsizetype EditorController::storeEdits(QHash<QString, QByteArray> recipes, const QString& label)
+{
+    const QStringList leftAlone = keepReadable(recipes);
     if (m_session && !recipes.isEmpty()) m_session->setEdits(recipes, label);
     reportLeftAlone(leftAlone);
     return leftAlone.size();

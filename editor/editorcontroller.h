@@ -305,12 +305,14 @@ class EditorController : public QObject
     Q_INVOKABLE bool resetEditsOf(const QString& assetId);
     // One undo step over the selection, or the current photograph alone.
     // How many photographs it reached: those whose stored recipe does not
-    // read are left alone.
-    // change gets each photograph's recipe and its asset id.
+    // read are left alone. change gets each photograph's recipe and its
+    // asset id; done, when given, says what was done to how many.
+    using DoneText = std::function<QString(qsizetype)>;
     qsizetype changeSelection(
         const std::function<DevelopSettings(const DevelopSettings&, const QString&)>& change,
-        const QString& label);
-    void applyLookToSelection(const DevelopSettings& look, const QString& label);
+        const QString& label, const DoneText& done = {});
+    void applyLookToSelection(const DevelopSettings& look, const QString& label,
+                              const DoneText& done = {});
 
     // Exposure matching.
     Q_INVOKABLE void matchExposures();
@@ -563,6 +565,13 @@ class EditorController : public QObject
     // Stores the recipes as one step, leaving alone, and naming, every
     // photograph whose stored recipe cannot be read; how many were left alone.
     qsizetype storeEdits(QHash<QString, QByteArray> recipes, const QString& label);
+    // Takes out the recipes of photographs whose stored recipe cannot be
+    // read; their file names.
+    QStringList keepReadable(QHash<QString, QByteArray>& recipes) const;
+    // As storeEdits, then one message: done with the number of photographs
+    // stored, those left alone, and besides; how many were stored.
+    qsizetype storeCounted(QHash<QString, QByteArray> recipes, const QString& label,
+                           const DoneText& done, const QString& besides = {});
     void reportLeftAlone(const QStringList& names);
     // Takes back a change made to a photograph whose recipe cannot be read;
     // true when the current photograph is such a one.

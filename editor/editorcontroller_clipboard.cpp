@@ -64,9 +64,25 @@ std::optional<DevelopSettings> EditorController::recipeOf(const QString& id) con
     return DevelopSettings::fromBytes(photo->recipe);
 }
 
+qsizetype EditorController::storeCounted(QHash<QString, QByteArray> recipes, const QString& label,
+                                         const DoneText& done, const QString& besides)
+{
+    const QStringList leftAlone = keepReadable(recipes);
+    storeEdits(recipes, label);
+    // One message: a second would replace the first on show.
+    const qsizetype stored = recipes.size();
+    QStringList parts;
+    if (stored > 0 && done) parts << done(stored);
+    if (!leftAlone.isEmpty()) parts << storedrecipe::leftAloneNotice(leftAlone);
+    if (!besides.isEmpty()) parts << besides;
+    if (!parts.isEmpty())
+        emit notify(parts.join(QLatin1Char(' ')), !leftAlone.isEmpty() || !besides.isEmpty());
+    return stored;
+}
+
 qsizetype EditorController::changeSelection(
     const std::function<DevelopSettings(const DevelopSettings&, const QString&)>& change,
-    const QString& label)
+    const QString& label, const DoneText& done)
 {
     if (!m_session || !m_photos) return 0;
     QHash<QString, QByteArray> recipes;
@@ -75,14 +91,15 @@ qsizetype EditorController::changeSelection(
             // One that does not read goes to storeEdits as it is, to be left alone and named.
             recipes.insert(id,
                            recipeReads(id) ? change(*recipeOf(id), id).toBytes() : photo->recipe);
-    return recipes.size() - storeEdits(recipes, label);
+    return storeCounted(recipes, label, done);
 }
 
-void EditorController::applyLookToSelection(const DevelopSettings& look, const QString& label)
+void EditorController::applyLookToSelection(const DevelopSettings& look, const QString& label,
+                                            const DoneText& done)
 {
     changeSelection(
         [&look](const DevelopSettings& own, const QString&) { return look.withGeometryOf(own); },
-        label);
+        label, done);
 }
 
 void EditorController::copySettings()
@@ -153,17 +170,17 @@ bool EditorController::copyEditsFrom(const QString& assetId)
 void EditorController::pasteSettings()
 {
     if (!m_clipboardFilled || !m_session || !m_photos) return;
-    const qsizetype count = changeSelection(
+    changeSelection(
         [this](const DevelopSettings& own, const QString& id) {
             return withGroupsSeen(own, frameOf(id), m_clipboard, m_clipboardFrame,
                                   m_clipboardGroups);
         },
-        QStringLiteral("Paste Settings"));
-    if (count == 0) return;
-    emit notify(QStringLiteral("Edits pasted to %1 photograph%2.")
-                    .arg(count)
-                    .arg(count != 1 ? QStringLiteral("s") : QString()),
-                false);
+        QStringLiteral("Paste Settings"),
+        [](qsizetype count) {
+            return QStringLiteral("Edits pasted to %1 photograph%2.")
+                .arg(count)
+                .arg(count != 1 ? QStringLiteral("s") : QString());
+        });
 }
 
 int EditorController::syncSettings(const QStringList& groups)
@@ -195,10 +212,9 @@ int EditorController::syncSettings(const QStringList& groups)
                                           frameOf(id), m_workingSettings, frameOf(m_currentAssetId),
                                           chosen)
                                .toBytes());
-    const qsizetype shared = targets.size() - storeEdits(recipes, QStringLiteral("Sync Settings"));
-    if (shared == 0) return 0;
-    emit notify(QStringLiteral("Settings shared with %1 photograph(s).").arg(shared), false);
-    return int(shared);
+    return int(storeCounted(recipes, QStringLiteral("Sync Settings"), [](qsizetype shared) {
+        return QStringLiteral("Settings shared with %1 photograph(s).").arg(shared);
+    }));
 }
 
 bool EditorController::pastePrevious()

@@ -139,13 +139,17 @@ void EditorController::applyPreset(const QString& presetId)
     if (!look) return;
     // The reload after the commit renders the look itself.
     m_hoverRecipe.reset();
-    applyLookToSelection(look->settings, QStringLiteral("Preset: %1").arg(look->name));
     const qsizetype selected = m_photos ? m_photos->selectedIds().size() : 0;
+    const auto applied = [name = look->name](qsizetype count) {
+        return count == 1
+                   ? QStringLiteral("Preset \u201c%1\u201d applied to 1 photograph.").arg(name)
+                   : QStringLiteral("Preset \u201c%1\u201d applied to %2 photographs.")
+                         .arg(name)
+                         .arg(count);
+    };
+    applyLookToSelection(look->settings, QStringLiteral("Preset: %1").arg(look->name),
+                         selected >= 2 ? DoneText(applied) : DoneText());
     if (selected >= 2) {
-        emit notify(QStringLiteral("Preset \u201c%1\u201d applied to %2 photographs.")
-                        .arg(look->name)
-                        .arg(selected),
-                    false);
         m_appliedLookId.clear();
         emit settingsChanged();
         return;

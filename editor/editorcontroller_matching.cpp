@@ -134,15 +134,13 @@ void EditorController::matchExposures()
                     recipe.setValue(QStringLiteral("exposure"), it.value());
                     recipes.insert(it.key(), recipe.toBytes());
                 }
-            const qsizetype leftAlone =
-                storeEdits(recipes, QStringLiteral("Match Total Exposures"));
-            const QString matched = QStringLiteral("Exposure matched on %1 photograph(s).")
-                                        .arg(outcome.exposures.size() - leftAlone);
-            if (outcome.unread == 0)
-                emit notify(matched, false);
-            else
-                emit notify(matched + QStringLiteral(" %1 could not be read.").arg(outcome.unread),
-                            true);
+            storeCounted(
+                recipes, QStringLiteral("Match Total Exposures"),
+                [](qsizetype matched) {
+                    return QStringLiteral("Exposure matched on %1 photograph(s).").arg(matched);
+                },
+                outcome.unread > 0 ? QStringLiteral("%1 could not be read.").arg(outcome.unread)
+                                   : QString());
         });
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace brevo
 {
@@ -373,24 +374,26 @@ void PhotoExportController::exportSelection(const QString& folder, const QString
     const QString& current = m_editor.currentAssetId();
     if (chosen.isEmpty() && !current.isEmpty()) chosen.insert(current);
     QList<ExportItem> items;
-    int missing = 0;
+    QStringList missing;
     for (const PhotoAsset& photo : session->assets()) {
         if (!chosen.contains(photo.id)) continue;
+        const QString name = QFileInfo(photo.fileName).completeBaseName();
         const QString path = session->resolvePath(photo);
         if (path.isEmpty()) {
-            ++missing;
+            missing << name;
             continue;
         }
-        items.append({path, QFileInfo(photo.fileName).completeBaseName(), photo.recipe,
-                      photo.marks.rotation});
+        items.append({path, name, photo.recipe, photo.marks.rotation});
     }
     if (items.isEmpty()) {
         emit m_editor.notify(
-            missing > 0 ? QStringLiteral("The selected files are missing and cannot be exported.")
-                        : QStringLiteral("Select photographs to export."),
+            !missing.isEmpty()
+                ? QStringLiteral("The selected files are missing and cannot be exported.")
+                : QStringLiteral("Select photographs to export."),
             true);
         return;
     }
+    m_missing = missing;
 
     ExportOptions options = m_options;
     options.folder = toLocalPath(folder);
@@ -406,17 +409,50 @@ void PhotoExportController::cancelExport()
     m_job.cancel();
 }
 
+void PhotoExportController::dismissExportReport()
+{
+    if (m_report.isEmpty()) return;
+    m_report.clear();
+    m_failures.clear();
+    emit exportChanged();
+}
+
 void PhotoExportController::exportFinished(const ExportSummary& summary)
 {
+    // A chosen photograph whose file is missing failed as well as one that
+    // would not read or write.
+    QStringList names = m_missing;
+    QStringList errors;
+    for (const QString& name : std::as_const(m_missing))
+        errors << QStringLiteral("%1: the file is missing.").arg(name);
+    m_missing.clear();
+    names << summary.failedNames;
+    errors << summary.errors;
+    const qsizetype failed = errors.size();
+
+    const QString exported = summary.exported == 1
+                                 ? QStringLiteral("1 photograph exported")
+                                 : QStringLiteral("%1 photographs exported").arg(summary.exported);
+    const QString cancelled = summary.cancelled ? QStringLiteral(" · cancelled") : QString();
+    const QString failures = QStringLiteral(" · %1 failed").arg(failed);
+    // The message goes in seconds; the failures stay named until dismissed.
+    if (failed > 0) {
+        m_report = exported + failures + cancelled;
+        m_failures.clear();
+        for (qsizetype i = 0; i < failed; ++i) {
+            const QString& name = names.value(i);
+            const QString& error = errors.at(i);
+            m_failures << (name.isEmpty() || error.startsWith(name + QLatin1Char(':'))
+                               ? error
+                               : QStringLiteral("%1: %2").arg(name, error));
+        }
+    }
     emit exportChanged();
-    QStringList parts{summary.exported == 1
-                          ? QStringLiteral("1 photograph exported")
-                          : QStringLiteral("%1 photographs exported").arg(summary.exported)};
-    if (summary.failed > 0)
-        parts << QStringLiteral("%1 failed (%2)")
-                     .arg(QString::number(summary.failed), summary.errors.value(0));
-    if (summary.cancelled) parts << QStringLiteral("cancelled");
-    emit m_editor.notify(parts.join(QStringLiteral(" · ")), summary.failed > 0);
+    if (failed == 0)
+        emit m_editor.notify(exported + cancelled, false);
+    else
+        emit m_editor.notify(
+            exported + failures + QStringLiteral(" (%1)").arg(errors.first()) + cancelled, true);
 }
 
 } // namespace brevo

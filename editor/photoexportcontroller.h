@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace brevo
@@ -38,6 +39,8 @@ class PhotoExportController : public QObject
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(int exportDone READ exportDone NOTIFY exportChanged)
     Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
+    Q_PROPERTY(QString exportReport READ exportReport NOTIFY exportChanged)
+    Q_PROPERTY(QStringList exportFailures READ exportFailures NOTIFY exportChanged)
 
   public:
     // Exports what the editor has selected, from its project and catalog,
@@ -71,6 +74,11 @@ class PhotoExportController : public QObject
     Q_INVOKABLE bool deleteExportPreset(const QString& name);
     Q_INVOKABLE void exportSelection(const QString& folder, const QString& format);
     Q_INVOKABLE void cancelExport();
+    // The last run that failed on some photographs, held until dismissed:
+    // its counts, and each failed photograph's name with the reason.
+    QString exportReport() const { return m_report; }
+    QStringList exportFailures() const { return m_failures; }
+    Q_INVOKABLE void dismissExportReport();
     PhotoExportJob& exportJob() { return m_job; }
 
     // Reads the options of the editor's catalog back, as when it changes.
@@ -92,6 +100,10 @@ class PhotoExportController : public QObject
     ExportOptions m_options;
     int m_done = 0;
     int m_total = 0;
+    // The chosen photographs of the run whose files were missing, as failures.
+    QStringList m_missing;
+    QString m_report;
+    QStringList m_failures;
     PhotoExportJob m_job;
 };
 

@@ -180,13 +180,14 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
             // Counted where each file is finished: the writes run beside the loop.
             std::atomic_int done = 0;
             const auto report = [this, &done, total] { emit progress(++done, total); };
-            const auto record = [&](const ExportOutcome& outcome) {
+            const auto record = [&](const ExportOutcome& outcome, int i) {
                 if (outcome.path) {
                     ++summary.exported;
                     summary.files << *outcome.path;
                 } else {
                     ++summary.failed;
                     summary.errors << outcome.error;
+                    summary.failedNames << items.at(i).name;
                 }
             };
             // LibRaw decodes and the image writer encodes on one thread: the next
@@ -195,12 +196,13 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
             // the next one's pixels and the 8 or 16 bits of the one before.
             std::future<Result<ImageBuffer>> next;
             std::future<ExportOutcome> writing;
+            int writingAt = -1;
             const auto readAhead = [&](int i) {
                 if (exporter || i >= total || !isFormat(options.format)) return;
                 next = later([item = items.at(i)] { return readPhoto(item); });
             };
             const auto written = [&] {
-                if (writing.valid()) record(writing.get());
+                if (writing.valid()) record(writing.get(), writingAt);
             };
             // What an export killed part-way left in the folder goes with the next one.
             files::removeLeftoverSaves(options.folder);
@@ -211,7 +213,7 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
                     break;
                 }
                 if (exporter) {
-                    record(exporter(items.at(i), options));
+                    record(exporter(items.at(i), options), i);
                     report();
                     continue;
                 }
@@ -219,6 +221,7 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
                 if (!m_cancel) readAhead(i + 1);
                 Developed developed = developPhoto(items.at(i), options, std::move(source));
                 written();
+                writingAt = i;
                 writing = later([item = items.at(i), options, developed = std::move(developed),
                                  report] {
                     ExportOutcome outcome = writePhoto(item, options, developed);

@@ -51,6 +51,8 @@ struct ExportSummary {
     bool cancelled = false;
     QStringList files;
     QStringList errors;
+    // The names of the photographs that failed, in the order of their errors.
+    QStringList failedNames;
 };
 
 struct ExportOutcome {

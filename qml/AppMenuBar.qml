@@ -147,7 +147,7 @@ MenuBar {
     CMenu {
         objectName: "fileMenu"
         title: "File"
-        width: 250
+        minimumWidth: 250
 
         CMenuItem {
             objectName: "newProjectItem"
@@ -305,7 +305,7 @@ MenuBar {
     CMenu {
         objectName: "editMenu"
         title: "Edit"
-        width: 250
+        minimumWidth: 250
 
         CMenuItem {
             objectName: "undoItem"
@@ -393,7 +393,7 @@ MenuBar {
     CMenu {
         objectName: "photoMenu"
         title: "Photo"
-        width: 250
+        minimumWidth: 250
         enabled: bar.window.inLibrary
 
         delegate: CMenuItem {
@@ -402,7 +402,7 @@ MenuBar {
         CMenu {
             objectName: "ratingMenu"
             title: "Rating"
-            width: 200
+            minimumWidth: 200
 
             Repeater {
                 model: 6
@@ -421,7 +421,7 @@ MenuBar {
         CMenu {
             objectName: "labelMenu"
             title: "Colour Label"
-            width: 200
+            minimumWidth: 200
 
             Repeater {
                 model: [
@@ -447,7 +447,7 @@ MenuBar {
         CMenu {
             objectName: "flagMenu"
             title: "Flag"
-            width: 200
+            minimumWidth: 200
 
             Repeater {
                 model: [
@@ -503,7 +503,7 @@ MenuBar {
     CMenu {
         objectName: "albumMenu"
         title: "Album"
-        width: 250
+        minimumWidth: 250
         enabled: bar.albumMenus
 
         CMenuItem {
@@ -631,7 +631,7 @@ MenuBar {
     CMenu {
         objectName: "frameMenu"
         title: "Frame"
-        width: 230
+        minimumWidth: 230
         enabled: bar.albumMenus
 
         CMenuItem {
@@ -683,7 +683,7 @@ MenuBar {
     CMenu {
         objectName: "viewMenu"
         title: "View"
-        width: 250
+        minimumWidth: 250
 
         // Written out one by one: actions that a Repeater makes get no working
         // shortcut in Qt 6.4. Ctrl+Alt+6 stays free.
@@ -924,7 +924,7 @@ MenuBar {
     CMenu {
         objectName: "helpMenu"
         title: "Help"
-        width: 230
+        minimumWidth: 230
 
         // The settings page shows the check's progress and outcome.
         CMenuItem {

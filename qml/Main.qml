@@ -259,6 +259,12 @@ ApplicationWindow {
                 }
             }
 
+            ExportFailures {
+                objectName: "exportFailuresBar"
+                Layout.fillWidth: true
+                visible: !window.focusEditor && summary !== ""
+            }
+
             NoticeBar {
                 readonly property var notes: app.updates.notes || []
 

@@ -21,7 +21,7 @@ CMenu {
     signal fillRequested
     signal freeEditRequested(bool on)
 
-    width: 240
+    minimumWidth: 240
 
     CMenuItem {
         objectName: "editPhotoItem"

@@ -8,9 +8,22 @@ Menu {
     id: control
 
     readonly property bool dropDown: parent !== null && parent.checkable !== undefined && parent.pressed !== undefined
+    // The host's width is the least the menu takes: it widens to its widest
+    // entry, so that no entry is cut, as far as the window leaves room.
+    property real minimumWidth: 230
+    readonly property real widestEntry: {
+        let widest = 0;
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i);
+            if (entry && entry.visible)
+                widest = Math.max(widest, entry.implicitWidth);
+        }
+        return widest;
+    }
+    readonly property real room: parent && parent.Window.window ? parent.Window.window.width - 2 * margins : Infinity
 
     y: parent ? parent.height + 4 : 0
-    width: 230
+    width: Math.min(Math.max(minimumWidth, widestEntry + leftPadding + rightPadding), Math.max(minimumWidth, room))
     // A menu opened near the window's edge is pushed in, clear of the edge.
     margins: Theme.gap
     padding: 4

@@ -10,7 +10,8 @@ MenuItem {
 
     property string hint
 
-    implicitWidth: 230
+    // The whole label and hint; the menu widens to the widest entry.
+    implicitWidth: leftPadding + implicitContentWidth + rightPadding + (subMenu ? arrow.implicitWidth + 8 : 0)
     implicitHeight: 30
     leftPadding: 10
     rightPadding: 12

@@ -173,7 +173,7 @@ Rectangle {
 
                 objectName: "moreMenu"
                 x: moreButton.width - width
-                width: 230
+                minimumWidth: 230
 
                 CMenuItem {
                     objectName: "importItem"

@@ -82,7 +82,7 @@ PanelSection {
                 id: profileMenu
 
                 objectName: "profileMenu"
-                width: 180
+                minimumWidth: 180
 
                 Repeater {
                     model: [{ id: "", label: "Standard" }, { id: "vivid", label: "Vivid" }, { id: "portrait", label: "Portrait" },
@@ -144,7 +144,7 @@ PanelSection {
                 readonly property var sources: app.editor.lightSources()
 
                 objectName: "wbMenu"
-                width: 190
+                minimumWidth: 190
 
                 CMenuItem {
                     text: "As Shot"

@@ -130,6 +130,13 @@ Item {
             width: parent.width
         }
 
+        ExportFailures {
+            id: exportFailures
+
+            objectName: "exportFailures"
+            width: parent.width
+        }
+
         Rectangle {
             width: parent.width
             height: 1
@@ -141,7 +148,7 @@ Item {
 
             objectName: "editorSplit"
             width: parent.width
-            height: page.height - (page.chromeHidden ? 0 : topBar.height + filmstrip.height) - (exportProgress.visible ? exportProgress.height : 0) - 2
+            height: page.height - (page.chromeHidden ? 0 : topBar.height + filmstrip.height) - (exportProgress.visible ? exportProgress.height : 0) - (exportFailures.visible ? exportFailures.height : 0) - 2
             orientation: Qt.Horizontal
 
             handle: Rectangle {

@@ -147,7 +147,7 @@ Rectangle {
                     id: zoomMenu
 
                     objectName: "zoomMenu"
-                    width: 230
+                    minimumWidth: 230
 
                     CMenuItem {
                         objectName: "zoomFitEntry"

@@ -275,7 +275,7 @@ Column {
             id: histogramMenu
 
             objectName: "histogramMenu"
-            width: 170
+            minimumWidth: 170
 
             Repeater {
                 model: [{ id: "rgb", label: "RGB" }, { id: "luma", label: "Luminosity" }, { id: "red", label: "Red" },

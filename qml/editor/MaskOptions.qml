@@ -84,7 +84,7 @@ Column {
                 id: gradientMenu
 
                 objectName: "gradientMenu"
-                width: 170
+                minimumWidth: 170
 
                 CMenuItem {
                     text: "Linear"
@@ -110,7 +110,7 @@ Column {
                 id: rangeMenu
 
                 objectName: "rangeMenu"
-                width: 190
+                minimumWidth: 190
 
                 CMenuItem {
                     text: "Luminance"

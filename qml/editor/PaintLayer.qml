@@ -179,8 +179,10 @@ MouseArea {
 
         objectName: "brushCursor"
         visible: paintArea.brushVisible
-        x: paintArea.hover.x
-        y: paintArea.hover.y
+        // Where the pointer is, also when the layer comes up under a pointer
+        // that has not moved yet: hover is only known after a move or press.
+        x: paintArea.mouseX
+        y: paintArea.mouseY
 
         Rectangle {
             x: -width / 2

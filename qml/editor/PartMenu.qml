@@ -26,7 +26,7 @@ CMenu {
         panel.maskPicking = true;
     }
 
-    width: 190
+    minimumWidth: 190
 
     CMenuItem {
         text: "Subject"

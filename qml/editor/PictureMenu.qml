@@ -16,7 +16,7 @@ CMenu {
 
     objectName: "pictureMenu"
     // Wide enough for the longest row beside its key hint spelled out.
-    width: 320
+    minimumWidth: 320
 
     CMenuItem {
         objectName: "pictureShowOriginal"

@@ -54,14 +54,49 @@ Column {
         onChosen: next => options.panel.removeMode = next
     }
 
-    Text {
-        objectName: "removeHelp"
+    // Every way's help takes the room of the longest, and the clone's row
+    // below keeps its room in every way, so that the buttons under them stay
+    // put when the way changes: a click where "Done" was never lands on
+    // "Undo last".
+    Item {
         width: options.width
-        wrapMode: Text.WordWrap
-        text: options.modes.find(m => m.value === options.panel.removeMode)?.help ?? ""
-        textFormat: Text.PlainText
-        color: Theme.edText
-        font.pixelSize: Theme.fontSmall
+        height: Math.max(help.implicitHeight, ...longest.heights)
+
+        Text {
+            id: help
+
+            objectName: "removeHelp"
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: options.modes.find(m => m.value === options.panel.removeMode)?.help ?? ""
+            textFormat: Text.PlainText
+            color: Theme.edText
+            font.pixelSize: Theme.fontSmall
+        }
+
+        Repeater {
+            id: longest
+
+            readonly property var heights: {
+                const out = [];
+                for (let i = 0; i < count; ++i)
+                    out.push(itemAt(i)?.implicitHeight ?? 0);
+                return out;
+            }
+
+            model: options.modes
+
+            Text {
+                required property var modelData
+
+                visible: false
+                width: help.width
+                wrapMode: Text.WordWrap
+                text: modelData.help
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.fontSmall
+            }
+        }
     }
 
     CSlider {
@@ -79,13 +114,19 @@ Column {
         onMoved: next => options.panel.brushSize = next / 500
     }
 
-    Row {
+    // Wraps where the panel is too narrow for the four sides in one row.
+    Flow {
+        readonly property bool shown: options.panel.removeMode === "clone"
+
         objectName: "cloneSides"
-        visible: options.panel.removeMode === "clone"
+        width: options.width
         spacing: 6
+        opacity: shown ? 1 : 0
+        enabled: shown
 
         Text {
-            anchors.verticalCenter: parent.verticalCenter
+            height: 26
+            verticalAlignment: Text.AlignVCenter
             text: "Copy from"
             color: Theme.edText
             font.pixelSize: Theme.fontSmall
@@ -176,9 +217,11 @@ Column {
         }
     }
 
+    // Keeps its line while idle, so that "Done" does not move at each stroke.
     Text {
         objectName: "removeBusy"
-        visible: text !== ""
+        width: options.width
+        height: Math.max(implicitHeight, Theme.fontSmall + 4)
         text: app.editor.busyText ?? ""
         textFormat: Text.PlainText
         color: Theme.edTextBright

@@ -162,7 +162,7 @@ Rectangle {
             id: menu
 
             objectName: "binRowMenu"
-            width: 240
+            minimumWidth: 240
 
             CMenuItem {
                 objectName: "binShowItem"

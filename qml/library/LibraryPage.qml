@@ -286,10 +286,28 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
 
+                // Kept in the compact toolbar, as nothing else sets the size,
+                // while the start of the bar, its count cut short, leaves room.
                 Row {
+                    id: tileSizeControl
+
+                    readonly property real startLeast: binsButton.width + titleText.width + 40 + 24 + (missingPill.visible ? missingPill.width + 8 : 0) + (findButton.visible ? findButton.width + 8 : 0)
+                    readonly property real endWithout: {
+                        let taken = 0;
+                        let items = 0;
+                        for (let i = 0; i < toolbarEnd.children.length; ++i) {
+                            const item = toolbarEnd.children[i];
+                            if (item === tileSizeControl || !item.visible)
+                                continue;
+                            taken += item.width;
+                            ++items;
+                        }
+                        return taken + Math.max(0, items - 1) * toolbarEnd.spacing;
+                    }
+
                     objectName: "tileSizeControl"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !page.loupe && !page.compact
+                    visible: !page.loupe && (!page.compact || toolbar.width - 16 - startLeast - endWithout >= implicitWidth + toolbarEnd.spacing)
                     spacing: 8
 
                     Icon {

@@ -46,7 +46,7 @@ Item {
         id: mainMenu
 
         objectName: "photoContextMenu"
-        width: 248
+        minimumWidth: 248
 
         CMenuItem {
             objectName: "openInEditorItem"
@@ -108,7 +108,7 @@ Item {
 
         Item {
             objectName: "ratingRow"
-            width: 240
+            width: mainMenu.availableWidth
             height: 34
 
             Text {
@@ -135,7 +135,7 @@ Item {
 
         Item {
             objectName: "labelRow"
-            width: 240
+            width: mainMenu.availableWidth
             height: 34
 
             Text {
@@ -237,7 +237,7 @@ Item {
         readonly property int fixed: 2
 
         objectName: "binMenu"
-        width: 220
+        minimumWidth: 220
 
         CMenuItem {
             objectName: "newBinItem"

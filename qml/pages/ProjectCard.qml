@@ -171,7 +171,7 @@ Rectangle {
         id: menu
 
         objectName: "projectCardMenu"
-        width: 230
+        minimumWidth: 230
 
         CMenuItem {
             objectName: "menuOpen"

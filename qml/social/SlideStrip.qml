@@ -139,7 +139,7 @@ Item {
                 id: menu
 
                 objectName: "slideMenu"
-                width: 230
+                minimumWidth: 230
 
                 CMenuItem {
                     objectName: "addSlideAfter"

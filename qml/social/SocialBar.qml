@@ -162,7 +162,7 @@ Flow {
             id: toolsMenu
 
             objectName: "toolsMenu"
-            width: 260
+            minimumWidth: 260
 
             CMenuItem {
                 objectName: "photosOnSlidesItem"

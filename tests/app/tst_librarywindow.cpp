@@ -2,6 +2,8 @@
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "editorcontroller.h"
+#include "photoexportcontroller.h"
+#include "photoexportjob.h"
 #include "photofixtures.h"
 #include "photolistmodel.h"
 
@@ -19,13 +21,14 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
-#include <QSize>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickGraphicsConfiguration>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -524,6 +527,50 @@ class TestLibraryWindow : public QObject, protected AppFixture
 
     // A click on a tile takes the keyboard back from the search field, and
     // Escape lets go of it, so the culling keys reach the photographs.
+    // A photograph an export could not write stays named with its reason,
+    // over the library and in the editor, after the passing message has gone,
+    // until the photographer dismisses it.
+    void exportFailuresStayUntilDismissed()
+    {
+        openPictures({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+        if (QTest::currentTestFailed()) return;
+        QFile damaged(m_photos + QStringLiteral("/b.jpg"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(damaged.write(QByteArray(4000, 'x')), 4000);
+        damaged.close();
+        photos()->selectAll();
+        PhotoExportController* run = m_app->editor()->photoExport();
+        QSignalSpy finished(&run->exportJob(), &PhotoExportJob::finished);
+        run->exportSelection(m_dir->path() + QStringLiteral("/out"), QStringLiteral("jpg"));
+        QVERIFY(finished.wait(30000));
+
+        QQuickItem* bar = item("exportFailuresBar");
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_VERIFY(item("toast")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!item("toast")->isVisible(), 30000);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->findChild<QQuickItem*>(QStringLiteral("noticeText"))->property("text"),
+                 QVariant(QStringLiteral("2 photographs exported · 1 failed")));
+        QCOMPARE(bar->findChild<QQuickItem*>(QStringLiteral("exportFailureList"))
+                     ->property("count")
+                     .toInt(),
+                 1);
+        QVERIFY(run->exportFailures().first().startsWith(QLatin1String("b: ")));
+
+        // The editor has the whole window: it shows them too, and dismisses them.
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        QQuickItem* inEditor = item("exportFailures");
+        QVERIFY(inEditor);
+        QTRY_VERIFY(inEditor->isVisible());
+        click(inEditor->findChild<QQuickItem*>(QStringLiteral("exportReportDismiss")));
+        QTRY_VERIFY(!inEditor->isVisible());
+        QVERIFY(run->exportReport().isEmpty());
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
+        QTRY_VERIFY(page()->isVisible());
+        QVERIFY(!bar->isVisible());
+    }
+
     void clickOrEscapeGivesTheKeysBackToTheGrid()
     {
         openPictures({QStringLiteral("leuven.jpg"), QStringLiteral("storm.jpg"),

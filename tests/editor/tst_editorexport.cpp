@@ -842,13 +842,17 @@ class TestEditorExport : public QObject
         QTest::addColumn<bool>("cancelAfterFirst");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("isError");
-        QTest::newRow("one") << QStringList{"a"} << false << "1 photograph exported" << false;
+        QTest::addColumn<QStringList>("failures");
+        QTest::newRow("one") << QStringList{"a"} << false << "1 photograph exported" << false
+                             << QStringList{};
         QTest::newRow("failures") << QStringList{"a", "bad1", "b", "bad2", "c"} << false
-                                  << "3 photographs exported · 2 failed (bad1 broke)" << true;
-        QTest::newRow("only failed") << QStringList{"bad1"} << false
-                                     << "0 photographs exported · 1 failed (bad1 broke)" << true;
-        QTest::newRow("cancelled")
-            << QStringList{"a", "b", "c"} << true << "1 photograph exported · cancelled" << false;
+                                  << "3 photographs exported · 2 failed (bad1 broke)" << true
+                                  << QStringList{"bad1: bad1 broke", "bad2: bad2 broke"};
+        QTest::newRow("only failed")
+            << QStringList{"bad1"} << false << "0 photographs exported · 1 failed (bad1 broke)"
+            << true << QStringList{"bad1: bad1 broke"};
+        QTest::newRow("cancelled") << QStringList{"a", "b", "c"} << true
+                                   << "1 photograph exported · cancelled" << false << QStringList{};
     }
     void summaryMessages()
     {
@@ -856,6 +860,7 @@ class TestEditorExport : public QObject
         QFETCH(bool, cancelAfterFirst);
         QFETCH(QString, message);
         QFETCH(bool, isError);
+        QFETCH(QStringList, failures);
         Rig rig;
         for (const QString& name : names)
             rig.add(name + QStringLiteral(".png"));
@@ -880,6 +885,8 @@ class TestEditorExport : public QObject
         QCOMPARE(rig.editor->photoExport()->exportDone(), cancelAfterFirst ? 1 : names.size());
         QCOMPARE(rig.texts, QStringList{message});
         QCOMPARE(rig.errors, QList<bool>{isError});
+        QCOMPARE(rig.editor->photoExport()->exportFailures(), failures);
+        QCOMPARE(rig.editor->photoExport()->exportReport().isEmpty(), failures.isEmpty());
     }
 
     void exportOptionsAreStoredAsTheyChange_data()
@@ -1073,7 +1080,8 @@ class TestEditorExport : public QObject
             << QStringList{"1 photograph exported"};
         QTest::newRow("one of two missing")
             << QStringList{"a.png", "-b.png"} << QStringList{"a.png", "-b.png"}
-            << QStringList{"a.jpg"} << QStringList{"1 photograph exported"};
+            << QStringList{"a.jpg"}
+            << QStringList{"1 photograph exported · 1 failed (b: the file is missing.)"};
         QTest::newRow("only missing")
             << QStringList{"-a.png"} << QStringList{"-a.png"} << QStringList{}
             << QStringList{"The selected files are missing and cannot be exported."};
@@ -1110,6 +1118,61 @@ class TestEditorExport : public QObject
         if (!written.isEmpty()) QVERIFY(finished.wait(20000));
         QCOMPARE(rig.written(), written);
         QCOMPARE(rig.texts, messages);
+    }
+
+    // What a run could not export stays named, each photograph with its
+    // reason, after the passing message has gone, until it is dismissed.
+    void failuresStayNamedUntilDismissed_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unreadable file") << "file"
+                                         << "b: ";
+        QTest::newRow("missing file") << "missing"
+                                      << "b: the file is missing.";
+        QTest::newRow("unreadable recipe") << "recipe"
+                                           << "b: the stored edit could not be read.";
+    }
+    void failuresStayNamedUntilDismissed()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QString, reason);
+        Rig rig;
+        const QString a = rig.add(QStringLiteral("a.png"));
+        const QString b = rig.add(QStringLiteral("b.png"));
+        rig.add(QStringLiteral("c.png"));
+        const QString file = rig.dir.filePath(QStringLiteral("photos/b.png"));
+        if (broken == "file") {
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("not a picture");
+        } else if (broken == "missing") {
+            QVERIFY(QFile::remove(file));
+        } else {
+            rig.session->setEdits({{b, R"({"v":2})"}}, QStringLiteral("Import"));
+        }
+        rig.open();
+        rig.photos.selectAll();
+        PhotoExportController& run = *rig.editor->photoExport();
+        QVERIFY(rig.exportAndWait());
+        QCOMPARE(rig.written(), (QStringList{"a.jpg", "c.jpg"}));
+        QCOMPARE(run.exportReport(), QStringLiteral("2 photographs exported · 1 failed"));
+        QCOMPARE(run.exportFailures().size(), 1);
+        const QString failure = run.exportFailures().first();
+        QVERIFY2(failure.startsWith(reason) && failure.size() > 3, qPrintable(failure));
+        QCOMPARE(rig.texts.last(),
+                 QStringLiteral("2 photographs exported · 1 failed (%1)").arg(failure));
+
+        // A later run that fails nowhere leaves it; dismissing clears it.
+        rig.select(a);
+        QVERIFY(rig.exportAndWait());
+        QCOMPARE(rig.texts.last(), QStringLiteral("1 photograph exported"));
+        QCOMPARE(run.exportFailures(), QStringList{failure});
+        QSignalSpy changed(&run, &PhotoExportController::exportChanged);
+        run.dismissExportReport();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(run.exportReport().isEmpty());
+        QVERIFY(run.exportFailures().isEmpty());
     }
 
     void nothingChosenIsSaid()

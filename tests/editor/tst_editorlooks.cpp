@@ -902,7 +902,7 @@ class TestEditorLooks : public QObject
         const PhotoAsset& after = rig.session->assets().at(rig.session->index().value(locked));
         QCOMPARE(after.recipe, stored);
         QCOMPARE(rig.stored(other), vibrant);
-        QVERIFY(rig.messages.contains(notice));
+        QVERIFY(rig.messages.join(QLatin1Char('\n')).contains(notice));
         if (path != "undo and redo" && !path.startsWith("paste onto a") &&
             path != "preset on a selection")
             QCOMPARE(rig.steps(), steps);
@@ -943,6 +943,76 @@ class TestEditorLooks : public QObject
         QCOMPARE(rig.messages.last(), message);
         QCOMPARE(rig.lastStep(), QStringLiteral("Paste Settings"));
         QCOMPARE(rig.stored(ids.last()).exposure, 2.0);
+    }
+
+    // A command over a selection counts the photographs it changed: one whose
+    // stored recipe does not read is left alone, named, and not counted, and
+    // when none took the change nothing is said to have been done.
+    void countsThePhotographsItChanged_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("message");
+        const QString one = QStringLiteral(" t0.png: the stored edit could not be read.");
+        const QString none = QStringLiteral(
+            "3 photographs were left as they are: their stored edits could not be read.");
+        const QList<QPair<const char*, QString>> commands = {
+            {"preset",
+             QStringLiteral("Preset \u201cSoft Wedding\u201d applied to %1 photographs.")},
+            {"paste", QStringLiteral("Edits pasted to %1 photographs.")},
+            {"sync", QStringLiteral("Settings shared with %1 photograph(s).")},
+            {"match", QStringLiteral("Exposure matched on %1 photograph(s).")}};
+        for (const auto& [command, done] : commands) {
+            QTest::addRow("%s, all stored", command) << command << 0 << done.arg(3);
+            QTest::addRow("%s, one refused", command) << command << 1 << done.arg(2) + one;
+            QTest::addRow("%s, all refused", command) << command << 3 << none;
+        }
+    }
+    void countsThePhotographsItChanged()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, refused);
+        QFETCH(QString, message);
+        Rig rig;
+        const QString source = rig.add("s.png", flat({32, 32}, QColor(128, 128, 128)),
+                                       with(QStringLiteral("exposure"), 0.5));
+        QStringList targets;
+        for (int i = 0; i < 3; ++i)
+            targets << rig.add(QStringLiteral("t%1.png").arg(i), flat({32, 32}, Qt::darkGray));
+        const QByteArray newer = R"({"v":2,"exposure":1.5})";
+        for (const QString& id : targets.first(refused))
+            rig.session->setEdits({{id, newer}}, QStringLiteral("Import"));
+        rig.open();
+
+        if (command == "preset") {
+            rig.select(targets);
+            rig.messages.clear();
+            rig.editor.applyPreset(kSoftWedding);
+        } else if (command == "paste") {
+            QVERIFY(rig.editor.copyEditsFrom(source));
+            rig.select(targets);
+            rig.messages.clear();
+            rig.editor.pasteSettings();
+        } else if (command == "sync") {
+            rig.select(targets + QStringList{source});
+            rig.messages.clear();
+            rig.editor.syncSettings(rig.editor.lookCopyGroups());
+        } else {
+            rig.select(targets + QStringList{source});
+            rig.messages.clear();
+            rig.editor.matchExposures();
+            QTRY_VERIFY(!rig.editor.matching());
+        }
+
+        // One message: a second would replace the first on show.
+        QCOMPARE(rig.messages.join(QStringLiteral(" | ")), message);
+        QCOMPARE(rig.errors.last(), refused > 0);
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            const QByteArray& bytes =
+                rig.session->assets().at(rig.session->index().value(targets.at(i))).recipe;
+            QCOMPARE(bytes == newer, i < refused);
+            QCOMPARE(i < refused || !rig.stored(targets.at(i)).isDefault(), true);
+        }
     }
 
     void refusesWithoutTheRightSelection()

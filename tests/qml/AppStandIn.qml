@@ -91,6 +91,8 @@ ControllerStandIn {
         property bool active: false
         property QtObject photoExport: QtObject {
             property string exportFormat: "jpg"
+            property string exportReport: ""
+            property var exportFailures: []
 
             function exportSelection(folder, format) {
                 root.record("editor.photoExport.exportSelection(" + folder + "," + format + ")");

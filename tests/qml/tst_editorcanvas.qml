@@ -49,8 +49,11 @@ Item {
                 property bool exporting: false
                 property int exportDone: 0
                 property int exportTotal: 0
+                property string exportReport: ""
+                property var exportFailures: []
 
                     function cancelExport() { app.editor.call("cancelExport", arguments); }
+                    function dismissExportReport() { app.editor.call("dismissExportReport", arguments); }
             }
             property string tool: "none"
             readonly property bool cropMode: tool === "crop"
@@ -119,7 +122,7 @@ Item {
             Object.assign(editor.view, { zoom: 1, zoomPercent: 0 });
             Object.assign(editor.masking, { masks: [], activeMask: -1 });
             editor.crop = { straighten: 10 };
-            Object.assign(editor.photoExport, { exportFormat: "jpg", exporting: false, exportDone: 0, exportTotal: 0 });
+            Object.assign(editor.photoExport, { exportFormat: "jpg", exporting: false, exportDone: 0, exportTotal: 0, exportReport: "", exportFailures: [] });
             Object.assign(photos, { selectedCount: 1, currentStars: 0, currentFlag: 0, currentLabel: "" });
         }
     }
@@ -320,6 +323,36 @@ Item {
             compare(app.log, ["cancelExport()"]);
             app.editor.photoExport.exporting = false;
             verify(!strip.visible);
+        }
+
+        // A run's failures stay over the picture, each photograph named with
+        // its reason, until dismissed; the picture's area makes room for them.
+        function test_exportFailuresStayUntilDismissed() {
+            const report = child("exportFailures");
+            const split = child("editorSplit");
+            verify(!report.visible);
+            const tall = split.height;
+            const failures = ["<b>IMG_2</b>: the file is missing.", "IMG_7: not a picture"];
+            Object.assign(app.editor.photoExport, { exportReport: "38 photographs exported · 2 failed", exportFailures: failures });
+            verify(report.visible);
+            compare(findChild(report, "noticeText").text, "38 photographs exported · 2 failed");
+            const list = findChild(report, "exportFailureList");
+            tryCompare(list, "count", 2);
+            for (let i = 0; i < failures.length; ++i) {
+                list.currentIndex = i;
+                tryVerify(() => list.currentItem !== null);
+                compare(list.currentItem.text, failures[i]);
+                compare(list.currentItem.textFormat, Text.PlainText);
+                verify(list.currentItem.lineCount >= 1);
+            }
+            compare(split.height, tall - report.height);
+            // Laid out under the top bar, the list in view.
+            tryVerify(() => report.y >= child("topBar").height && list.height >= 2 * 16);
+            mouseClick(findChild(report, "exportReportDismiss"));
+            compare(app.log, ["dismissExportReport()"]);
+            app.editor.photoExport.exportReport = "";
+            verify(!report.visible);
+            compare(split.height, tall);
         }
 
         function test_exportOptionsOpens() {
@@ -872,6 +905,35 @@ Item {
             Object.assign(panel, setup.panel || {});
             panel.picking = false;
             return createTemporaryObject(paintComponent, root, { panel: panel });
+        }
+
+        // The brush's ring shows where the pointer is as soon as the brush
+        // comes up under it, before the pointer moves.
+        function test_brushRingUnderAStillPointer_data() {
+            const brushMask = { masks: [{ editKind: "brush" }], activeMask: 0 };
+            return [
+                { tag: "heal brush taken", editor: { tool: "remove" }, panel: { removeMode: "brush" } },
+                { tag: "clone taken", editor: { tool: "remove" }, panel: { removeMode: "clone" } },
+                { tag: "mask brush taken", editor: { tool: "mask" }, masking: brushMask },
+                { tag: "after a move elsewhere", editor: { tool: "remove" }, panel: { removeMode: "brush" }, before: [40, 60] }
+            ];
+        }
+
+        function test_brushRingUnderAStillPointer(data) {
+            const layer = paintLayer({ editor: data.editor, masking: data.masking, panel: data.panel });
+            const ring = findChild(layer, "brushCursor");
+            if (data.before) {
+                mouseMove(layer, data.before[0], data.before[1]);
+                tryVerify(() => ring.visible);
+            }
+            app.editor.tool = "none";
+            verify(!layer.visible);
+            mouseMove(root, 300, 220);
+            Object.assign(app.editor, data.editor);
+            verify(layer.visible);
+            tryVerify(() => ring.visible);
+            compare(ring.x, 200);
+            compare(ring.y, 120);
         }
 
         function test_paintKind_data() {

@@ -262,8 +262,40 @@ Item {
             settle();
             mouseClick(named("segment_" + ({ ai: "AI Remove", brush: "Brush", clone: "Clone", redeye: "Red eye" })[data.mode]));
             compare(panel.removeMode, data.mode);
-            compare(named("cloneSides").visible, data.clone);
+            const sides = named("cloneSides");
+            compare(sides.opacity, data.clone ? 1 : 0);
+            compare(sides.enabled, data.clone);
             compare(named("removePeople").visible, data.people);
+        }
+
+        // The buttons under the ways stay where they were whatever the way,
+        // busy or not, and every clone side lies inside the section.
+        function test_removeButtonsStayPut() {
+            app.editor.tool = "remove";
+            app.editor.peopleState = "none";
+            settle();
+            const body = named("removeDone").parent;
+            // Each change laid out before it is measured.
+            const place = name => {
+                verify(waitForItemPolished(body));
+                return named(name).mapToItem(panel, 0, 0).y;
+            };
+            mouseClick(named("segment_Brush"));
+            const done = place("removeDone");
+            const undo = place("undoHeal");
+            for (const way of ["Clone", "Red eye", "AI Remove", "Brush"]) {
+                mouseClick(named("segment_" + way));
+                app.editor.busyText = way === "Red eye" ? "Removing…" : "";
+                compare(place("removeDone"), done, way);
+                compare(place("undoHeal"), undo, way);
+            }
+            mouseClick(named("segment_Clone"));
+            verify(waitForItemPolished(named("cloneSides")));
+            const right = body.mapToItem(panel, body.width, 0).x;
+            for (const side of ["left", "right", "up", "down"]) {
+                const pill = named("cloneSide_" + side);
+                verify(pill.mapToItem(panel, pill.width, 0).x <= right + 0.5, side);
+            }
         }
 
         function test_removePeople() {

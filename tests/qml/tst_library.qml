@@ -197,8 +197,32 @@ Item {
                 page.width = width;
                 for (const name of ["editButton", "addPhotosButton", "addFolderButton", "removeButton"])
                     compare(child(name).text !== "", width >= 1180, name);
-                compare(child("tileSizeControl").visible, width >= 1180);
+                // Nothing else sets the tile size: the compact toolbar keeps it.
+                verify(child("tileSizeControl").visible);
             }
+        }
+
+        // The tile-size control stays while the bar has room for it beside
+        // its start, the count cut short; it never covers the start.
+        function test_tileSizeKeepsItsPlaceWhileThereIsRoom_data() {
+            return [
+                { tag: "compact", width: 1100, missing: 0, shown: true },
+                { tag: "compact, missing photographs", width: 1100, missing: 2, shown: true },
+                { tag: "narrow, missing photographs", width: 720, missing: 2, shown: false }
+            ];
+        }
+
+        function test_tileSizeKeepsItsPlaceWhileThereIsRoom(data) {
+            rows(3);
+            app.photos.selectRows([0, 1, 2]);
+            app.photos.missingCount = data.missing;
+            page.width = data.width;
+            const control = child("tileSizeControl");
+            const start = child("findButton").parent;
+            tryVerify(() => !isPolishScheduled(start) && !isPolishScheduled(control.parent));
+            compare(control.visible, data.shown);
+            if (control.visible)
+                verify(start.mapToItem(page, start.width, 0).x <= control.mapToItem(page, 0, 0).x);
         }
 
         function test_missingPillFilters() {
@@ -642,11 +666,30 @@ Item {
             tryCompare(menu(), "visible", false);
         }
 
-        function test_pasteCountsTheSelection() {
-            rows(4);
-            app.photos.selectRows([0, 1, 2]);
-            openMenuOn(1);
-            compare(findChild(page, "pasteEditsItem").text, "Paste Edits to 3 Photos");
+        // Every entry is whole at every count: the menu widens to the longest.
+        function test_pasteCountsTheSelection_data() {
+            return [
+                { tag: "one", selected: 1, text: "Paste Edits" },
+                { tag: "three", selected: 3, text: "Paste Edits to 3 Photos" },
+                { tag: "ten", selected: 10, text: "Paste Edits to 10 Photos" },
+                { tag: "a hundred and twenty", selected: 120, text: "Paste Edits to 120 Photos" }
+            ];
+        }
+
+        function test_pasteCountsTheSelection(data) {
+            rows(Math.max(4, data.selected));
+            app.photos.selectRows([...Array(data.selected).keys()]);
+            openMenuOn(0);
+            compare(findChild(page, "pasteEditsItem").text, data.text);
+            const m = menu();
+            verify(m.width >= 248);
+            for (let i = 0; i < m.count; ++i) {
+                const entry = m.itemAt(i);
+                const label = findChild(entry, "menuLabel");
+                if (label && entry.visible)
+                    verify(!label.truncated, entry.text);
+            }
+            compare(findChild(page, "ratingRow").width, m.width - 8);
         }
 
         function test_markRowsActAndClose() {

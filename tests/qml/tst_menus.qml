@@ -124,7 +124,8 @@ Item {
             compare(dropDown.x, 0);
             verify(!contextMenu.dropDown);
             compare(contextMenu.closePolicy, Popup.CloseOnEscape | Popup.CloseOnPressOutside);
-            compare(contextMenu.width, 230);
+            compare(contextMenu.minimumWidth, 230);
+            compare(dropDown.width, 200);
             compare(contextMenu.padding, 4);
         }
 
@@ -239,18 +240,36 @@ Item {
             verify(dropDown.visible);
         }
 
-        function test_labelIsPlainAndElided() {
+        // The menu widens to its widest entry, from the host's width up to
+        // what the window leaves; only an entry wider than that is cut.
+        function test_entriesAreWhole_data() {
+            const wide = "<b>Bin</b> with a very long name that never fits into one menu row";
+            return [
+                { tag: "short entries", text: "Bin", width: 230, cut: false },
+                { tag: "longer than the menu", text: wide, width: -1, cut: false },
+                { tag: "wider than the window", text: wide + wide + wide, width: root.width - 2 * contextMenu.margins, cut: true }
+            ];
+        }
+
+        function test_entriesAreWhole(data) {
+            const before = htmlItem.text;
+            htmlItem.text = data.text;
             contextMenu.popup(10, 10);
             tryCompare(contextMenu, "opened", true);
             const label = findChild(htmlItem, "menuLabel");
             const hint = findChild(htmlItem, "menuHint");
             compare(label.textFormat, Text.PlainText);
             compare(label.text, htmlItem.text);
-            verify(label.truncated);
+            compare(label.truncated, data.cut);
+            if (data.width > 0)
+                compare(contextMenu.width, data.width);
+            else
+                verify(contextMenu.width > 230 && contextMenu.width < root.width);
             verify(hint.visible);
             verify(hint.width >= hint.implicitWidth);
             const hintRight = hint.mapToItem(htmlItem, hint.width, 0).x;
             verify(hintRight <= htmlItem.width - htmlItem.rightPadding + 0.5);
+            htmlItem.text = before;
         }
 
         function test_subMenuArrow() {

@@ -353,7 +353,13 @@ Item {
             openMenu();
             const menu = part("moreMenu");
             const more = part("moreButton");
-            compare(menu.width, 230);
+            // At least 230 wide, and as wide as its longest entry.
+            verify(menu.width >= 230);
+            for (let i = 0; i < menu.count; ++i) {
+                const label = findChild(menu.itemAt(i), "menuLabel");
+                if (label)
+                    verify(!label.truncated, label.text);
+            }
             compare(menu.x + menu.width, more.width);
             compare(menu.y, more.height + 4);
             mouseClick(part(data.item));
