@@ -7,6 +7,7 @@
 #include "formats.h"
 #include "iconimageprovider.h"
 #include "paths.h"
+#include "projectfile.h"
 #include "projectsession.h"
 #include "spreadcanvasitem.h"
 #include "spreadthumbnailprovider.h"
@@ -64,6 +65,9 @@ Status AppController::initialize()
         m_startupNotice = QStringLiteral("The catalog was damaged and has been set aside as %1; "
                                          "Brevolinta started with a fresh one.")
                               .arg(QDir::toNativeSeparators(m_catalog.setAsidePath()));
+    // A copy killed in an earlier run may lie in a folder no project here is
+    // opened from again.
+    ProjectFile::removeLeftoverCopiesNoted();
 
     m_editor.setContext(nullptr, nullptr, &m_catalog);
     m_templates.initialize(&m_catalog);

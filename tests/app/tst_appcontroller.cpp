@@ -1,6 +1,8 @@
 #include "appfixture.h"
 #include "iconimageprovider.h"
+#include "filewrites.h"
 #include "incubation.h"
+#include "projectfile.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
@@ -207,6 +209,31 @@ class TestAppController : public QObject, protected AppFixture
         QVERIFY2(started.message.startsWith(QStringLiteral("Cannot create")),
                  qPrintable(started.message));
         QVERIFY(!app->updates());
+    }
+
+    // A Save As killed mid-copy, in a folder no project is opened from again,
+    // is taken at the next start; one still being written is kept.
+    void aCopyCutOffInAnEarlierRunGoesAtStart_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("killed") << false;
+        QTest::newRow("still written") << true;
+    }
+    void aCopyCutOffInAnEarlierRunGoesAtStart()
+    {
+        QFETCH(bool, held);
+        const QString target = root() + QStringLiteral("/Away/Copy.brevobook");
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        files::HeldTemporary copy;
+        QVERIFY(ProjectFile::holdCopyTemp(target, copy).ok);
+        const QString cut = copy.path();
+        QVERIFY(test::writeFile(cut, "half a copy"));
+        QVERIFY(test::writeFile(cut + QStringLiteral("-journal"), "its journal"));
+        if (!held) copy.close();
+        auto app = startedApp();
+        QVERIFY(app);
+        QCOMPARE(QFileInfo::exists(cut), held);
+        QCOMPARE(QFileInfo::exists(cut + QStringLiteral("-journal")), held);
     }
 
     void aDamagedCatalogIsSetAsideAndSaidOnce()
