@@ -61,8 +61,9 @@ ApplicationWindow {
     component KindFolderDialog: CFolderDialog {
         property string kind
 
-        function start() {
-            currentFolder = app.dialogFolder(kind);
+        // In folder when one is given, else where its kind last chose.
+        function start(folder) {
+            currentFolder = folder && folder.toString() !== "" ? folder : app.dialogFolder(kind);
             open();
         }
 
@@ -378,7 +379,8 @@ ApplicationWindow {
                         onSocialExportRequested: (format, archive) => {
                             socialExportDialog.format = format;
                             socialExportDialog.archive = archive;
-                            socialExportDialog.start();
+                            // Where this document's last export went.
+                            socialExportDialog.start(app.social.lastExportFolder);
                         }
                     }
                 }

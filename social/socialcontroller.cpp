@@ -48,6 +48,7 @@ SocialController::SocialController(QObject* parent) : QObject(parent)
     m_exportOptions.archive = true;
     connect(&m_watcher, &QFutureWatcher<SocialExportSummary>::finished, this,
             &SocialController::exportEnded);
+    connect(this, &SocialController::documentsChanged, this, &SocialController::lastExportChanged);
 }
 
 SocialController::~SocialController()
