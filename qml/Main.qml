@@ -613,6 +613,8 @@ ApplicationWindow {
         objectName: "exportTemplatePackDialog"
         kind: "template"
         title: "Export My Templates"
+        // The file's name becomes the pack's name.
+        suggestedName: "My Templates.brevopack"
         fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Brevolinta template pack (*.brevopack)"]
         defaultSuffix: "brevopack"
