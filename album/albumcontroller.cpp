@@ -110,8 +110,10 @@ AlbumController::AlbumController(QObject* parent) : QObject(parent)
                                    ? QStringLiteral("1 spread exported")
                                    : QStringLiteral("%1 spreads exported").arg(summary.written);
                 if (!summary.warnings.isEmpty())
-                    text += QStringLiteral(" · %1 print warnings — see the Album panel")
-                                .arg(summary.warnings.size());
+                    text += summary.warnings.size() == 1
+                                ? QStringLiteral(" · 1 print warning — see the Album panel")
+                                : QStringLiteral(" · %1 print warnings — see the Album panel")
+                                      .arg(summary.warnings.size());
                 emit notify(text, !summary.warnings.isEmpty());
             });
 }

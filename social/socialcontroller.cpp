@@ -108,8 +108,9 @@ void SocialController::refresh()
         }
         const int n = copy.spread ? 2 : std::max(1, copy.slides);
         const QString summary = copy.kind == kCarousel
-                                    ? QStringLiteral("%1 slides of %2 × %3 px (canvas %4 × %3 px)")
-                                          .arg(n)
+                                    ? QStringLiteral("%1 of %2 × %3 px (canvas %4 × %3 px)")
+                                          .arg(n == 1 ? QStringLiteral("1 slide")
+                                                      : QStringLiteral("%1 slides").arg(n))
                                           .arg(pixels.width())
                                           .arg(pixels.height())
                                           .arg(qint64(n) * pixels.width())

@@ -88,8 +88,9 @@ QString finishedMessage(const SocialExportSummary& summary)
     if (!summary.files.isEmpty() && summary.files.constFirst().endsWith(u".zip"))
         text += QStringLiteral(" in %1").arg(QFileInfo(summary.files.constFirst()).fileName());
     if (!summary.warnings.isEmpty())
-        text += QStringLiteral(" · %1 warnings: %2")
-                    .arg(summary.warnings.size())
+        text += (summary.warnings.size() == 1
+                     ? QStringLiteral(" · 1 warning: %1")
+                     : QStringLiteral(" · %1 warnings: %2").arg(summary.warnings.size()))
                     .arg(summary.warnings.constFirst());
     return text;
 }

@@ -668,7 +668,7 @@ class TestTemplateController : public QObject
         QVERIFY(desk.templates->exportMine(desk.dir.filePath("x.BREVOPACK")));
         QVERIFY(QFile::exists(desk.dir.filePath("x.BREVOPACK")));
         QCOMPARE(notes.last().at(0).toString(),
-                 QStringLiteral("Exported 1 templates to x.BREVOPACK."));
+                 QStringLiteral("Exported 1 template to x.BREVOPACK."));
         QVERIFY(!desk.templates->exportMine(desk.dir.filePath("x.BREVOPACK")));
         QCOMPARE(notes.last().at(1).toBool(), true);
         QVERIFY(!notes.last().at(0).toString().isEmpty());
