@@ -187,6 +187,58 @@ class TestAlbumWindow : public QObject, protected AppFixture
         QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
     }
 
+    // A new collage shows its whole page, whatever the canvas showed before.
+    void aNewCollageShowsItsWholePage_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a carousel's last slide") << "slide";
+        QTest::newRow("a carousel zoomed in") << "zoom";
+    }
+    void aNewCollageShowsItsWholePage()
+    {
+        QFETCH(QString, before);
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        m_window = loadMainWindow(*app, engine);
+        QVERIFY(m_window);
+        m_window->resize(1400, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        const auto create = [&](const char* kind, int slides) {
+            return !app->social()
+                        ->create(QLatin1String(kind), QStringLiteral("New"), {}, slides)
+                        .isEmpty();
+        };
+        QVERIFY(create(before.isEmpty() ? "collage" : "carousel", before.isEmpty() ? 1 : 4));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
+        QQuickItem* canvas = nullptr;
+        QTRY_VERIFY([&] {
+            QObject* page = m_window->findChild<QObject*>(QStringLiteral("carouselPage"));
+            canvas = page ? page->findChild<QQuickItem*>(QStringLiteral("canvas")) : nullptr;
+            return canvas && canvas->isVisible() && canvas->width() > 0;
+        }());
+        if (before == QLatin1String("slide"))
+            QVERIFY(QMetaObject::invokeMethod(canvas, "showSlide", Q_ARG(int, 3), Q_ARG(int, 1)));
+        if (before == QLatin1String("zoom"))
+            QVERIFY(QMetaObject::invokeMethod(canvas, "zoomBy", Q_ARG(double, 3.0),
+                                              Q_ARG(double, canvas->width() * 0.9),
+                                              Q_ARG(double, canvas->height() / 2)));
+
+        if (!before.isEmpty()) QVERIFY(create("collage", 1));
+        const Album collage = app->session()->album();
+        const auto corner = [&](double x, double y) {
+            QPointF at;
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, at),
+                                      Q_ARG(double, x), Q_ARG(double, y));
+            return at;
+        };
+        const QRectF shown(QPointF(0, 0), canvas->size());
+        QTRY_VERIFY(shown.contains(corner(0, 0)) &&
+                    shown.contains(corner(collage.pageWidthMm, collage.pageHeightMm)));
+    }
+
     // Showing the carousel page turns an open collage into a carousel in one step.
     void theCarouselPageOpensACollageAsACarousel()
     {
