@@ -187,7 +187,8 @@ class TestAlbumWindow : public QObject, protected AppFixture
         QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
     }
 
-    // A new collage shows its whole page, whatever the canvas showed before.
+    // A new one-slide carousel, a collage, shows its whole page, whatever the
+    // canvas showed before.
     void aNewCollageShowsItsWholePage_data()
     {
         QTest::addColumn<QString>("before");
@@ -206,12 +207,12 @@ class TestAlbumWindow : public QObject, protected AppFixture
         m_window->resize(1400, 900);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        const auto create = [&](const char* kind, int slides) {
+        const auto create = [&](int slides) {
             return !app->social()
-                        ->create(QLatin1String(kind), QStringLiteral("New"), {}, slides)
+                        ->create(QStringLiteral("carousel"), QStringLiteral("New"), {}, slides)
                         .isEmpty();
         };
-        QVERIFY(create(before.isEmpty() ? "collage" : "carousel", before.isEmpty() ? 1 : 4));
+        QVERIFY(create(before.isEmpty() ? 1 : 4));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
         QQuickItem* canvas = nullptr;
         QTRY_VERIFY([&] {
@@ -226,7 +227,7 @@ class TestAlbumWindow : public QObject, protected AppFixture
                                               Q_ARG(double, canvas->width() * 0.9),
                                               Q_ARG(double, canvas->height() / 2)));
 
-        if (!before.isEmpty()) QVERIFY(create("collage", 1));
+        if (!before.isEmpty()) QVERIFY(create(1));
         const Album collage = app->session()->album();
         const auto corner = [&](double x, double y) {
             QPointF at;
