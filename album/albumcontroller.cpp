@@ -110,8 +110,10 @@ AlbumController::AlbumController(QObject* parent) : QObject(parent)
                                    ? QStringLiteral("1 spread exported")
                                    : QStringLiteral("%1 spreads exported").arg(summary.written);
                 if (!summary.warnings.isEmpty())
-                    text += QStringLiteral(" · %1 print warnings — see the Album panel")
-                                .arg(summary.warnings.size());
+                    text += summary.warnings.size() == 1
+                                ? QStringLiteral(" · 1 print warning — see the Album panel")
+                                : QStringLiteral(" · %1 print warnings — see the Album panel")
+                                      .arg(summary.warnings.size());
                 emit notify(text, !summary.warnings.isEmpty());
             });
 }
@@ -355,7 +357,9 @@ void AlbumController::fileChanged(const QString& path)
     if (QFileInfo::exists(path) && !m_files.files().contains(path)) m_files.addPath(path);
     for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
         it = it->path == path ? m_imageOrigins.erase(it) : std::next(it);
-    checkFiles(assetsFor(m_workingAlbum));
+    ++m_fileChanges[path];
+    // Spread pictures and photograph cards are drawn anew from the file as it is.
+    publish();
     emit imagesChanged();
     emit layerChanged();
 }
@@ -418,10 +422,14 @@ QVariantList AlbumController::spreads() const
             if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
             const PhotoAsset* photo = asset(layer.asset);
             if (!photo) continue;
-            photos.append(QVariantMap{
-                {QStringLiteral("assetId"), layer.asset},
-                {QStringLiteral("thumb"),
-                 ThumbnailProvider::urlFor(m_project->resolvePath(*photo), photo->recipe)}});
+            const QString path = m_project->resolvePath(*photo);
+            QString thumb = ThumbnailProvider::urlFor(path, photo->recipe);
+            // A further part the provider passes over makes a changed file a new address.
+            if (const int changes = m_fileChanges.value(path); changes > 0 && !thumb.isEmpty())
+                thumb += (photo->recipe.isEmpty() ? QStringLiteral("//") : QStringLiteral("/")) +
+                         QString::number(changes);
+            photos.append(
+                QVariantMap{{QStringLiteral("assetId"), layer.asset}, {QStringLiteral("thumb"), thumb}});
         }
         list.append(QVariantMap{{QStringLiteral("id"), s.id},
                                 {QStringLiteral("index"), i},

@@ -379,6 +379,9 @@ class AlbumController : public QObject, public AlbumSource
     // Watches the file of every photograph shown or placed. GUI thread only.
     mutable QFileSystemWatcher m_files;
     QSet<QString> m_unreadable;
+    // How often each watched file changed, by path: part of the address of
+    // its picture on the timeline, so that a changed file is drawn anew.
+    QHash<QString, int> m_fileChanges;
 
     // Crop of each stored recipe, so that reading every photograph's
     // developed size does not parse every recipe again. GUI thread only.

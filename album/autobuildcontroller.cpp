@@ -511,12 +511,19 @@ void AutoBuildController::applyResult(const AutoBuildResult& result)
     m_albums->setCurrentSpread(show);
     refresh();
 
-    QStringList parts{QStringLiteral("%1 photographs on %2 spreads")
-                          .arg(result.placed)
-                          .arg(result.spreads.size())};
+    const auto counted = [](qsizetype n, const QString& one, const QString& many) {
+        return n == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 ").arg(n) + many;
+    };
+    QStringList parts{counted(result.placed, QStringLiteral("photograph"),
+                              QStringLiteral("photographs")) +
+                      QStringLiteral(" on ") +
+                      counted(result.spreads.size(), QStringLiteral("spread"),
+                              QStringLiteral("spreads"))};
     if (result.rejected > 0) parts << QStringLiteral("%1 rejected left out").arg(result.rejected);
     if (result.duplicates > 0)
-        parts << QStringLiteral("%1 near-duplicates left out").arg(result.duplicates);
+        parts << counted(result.duplicates, QStringLiteral("near-duplicate"),
+                         QStringLiteral("near-duplicates")) +
+                     QStringLiteral(" left out");
     parts += result.messages;
     emit notify(QStringLiteral("Auto Build: ") + parts.join(QStringLiteral(" · ")),
                 !result.messages.isEmpty());

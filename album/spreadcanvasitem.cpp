@@ -78,6 +78,7 @@ void SpreadCanvasItem::setController(QObject* controller)
         // A gesture's steps move layers only; the spread in view and the
         // zoom can change only with a whole change of the document.
         connect(next, &AlbumController::changed, this, [this] {
+            followDocument();
             followSpread();
             emit scaleChanged();
         });
@@ -274,6 +275,20 @@ void SpreadCanvasItem::setHandTool(bool on)
 }
 
 // --- following the spread ---------------------------------------------------
+
+void SpreadCanvasItem::followDocument()
+{
+    // Another document opens fitted whole: a zoom and pan made for the last
+    // one's canvas would show the new one partly or far off.
+    const AlbumController* c = albumController();
+    const QString id = c ? c->album().id : QString();
+    if (id == m_shownDocument) return;
+    m_shownDocument = id;
+    if (sameValue(m_zoom, 1) && m_pan.isNull()) return;
+    m_zoom = 1;
+    m_pan = {};
+    emit viewChanged();
+}
 
 void SpreadCanvasItem::followSpread()
 {

@@ -135,6 +135,7 @@ class SpreadCanvasItem : public QQuickItem
     bool applyZoom(double zoom);
     void limitPan();
     QPointF areaCentre() const;
+    void followDocument();
     void followSpread();
     void startGlide(int from, int to);
 
@@ -161,6 +162,8 @@ class SpreadCanvasItem : public QQuickItem
     void updateCursor(const QPointF& pos);
 
     QPointer<AlbumController> m_controller;
+    // The document whose canvas the zoom and pan were made for.
+    QString m_shownDocument;
     double m_zoom = 1.0;
     QPointF m_pan;
     bool m_showRulers = true;

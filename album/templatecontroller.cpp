@@ -290,6 +290,8 @@ QVariantList TemplateController::frames(const AlbumTemplate& tmpl, const Album& 
                 {QStringLiteral("h"), layer.rect.height() / size.height()},
                 {QStringLiteral("rotation"), layer.rotation},
                 {QStringLiteral("kind"), kind},
+                // A shape shows its own colour, as applying the template paints it.
+                {QStringLiteral("fill"), layer.kind == AlbumLayer::Shape ? layer.fill : QString()},
                 {QStringLiteral("round"),
                  layer.kind == AlbumLayer::Shape && layer.shape == QLatin1String("ellipse")}});
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album.h"
+#include "albumops.h"
 #include "albumtemplate.h"
 #include "templatefiles.h"
 #include "templates.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QStringList>
 #include <QVariantList>
@@ -154,6 +156,19 @@ class TemplateController : public QObject
         QStringList photos;       // assets of filled frames, in layer order
         QList<AlbumLayer> others; // texts and shapes, kept in their places
     };
+    // A layout a spread had at one page shape: its template and its frames
+    // with their photographs (empty for an empty frame), in fractions of the canvas.
+    struct LaidLayout {
+        bool facing = false;
+        double aspect = 0; // of the canvas
+        QString templateId;
+        QList<std::pair<QString, QRectF>> frames;
+    };
+    struct BesidePlace {
+        std::optional<albumops::Beside> beside;
+        QRectF origin; // where it lay before, in fractions of the canvas
+        QRectF placed; // where it was put
+    };
     struct LaidSpread {
         bool ok = false;
         AlbumSpread spread;
@@ -197,6 +212,25 @@ class TemplateController : public QObject
                              const QHash<QString, double>& aspects, bool layOut) const;
     const QList<std::pair<QString, QVariantMap>>& matches() const;
     QString matchesKeyOf(const AlbumSpread& spread) const;
+
+    // The layout the spread has on the album's page: the one remembered for
+    // this shape while its frames are still where it put them, else one whose
+    // frames lie where the spread's lie.
+    std::optional<LaidLayout> layoutOf(const Album& album, const AlbumSpread& spread) const;
+    const LaidLayout* remembered(const QString& spreadId, const Album& album) const;
+    void remember(const QString& spreadId, const LaidLayout& layout, bool only);
+    static LaidLayout laidLayout(const Album& album, const AlbumSpread& spread,
+                                 const QString& templateId);
+    // The photographs of a remembered layout on the template's frames laid
+    // out again, by frame in order; empty when they do not all find a frame.
+    static QStringList assignment(const LaidLayout& layout, const Album& album,
+                                  const AlbumSpread& laid);
+    // Texts and shapes that lay clear of the photographs put beside them
+    // again on the new layout; the names of those that had to move and of
+    // those left on a photograph, and how many these are. Only with keep do
+    // the places count for the next relayout.
+    int keepClear(const Album& album, const AlbumSpread& before, AlbumSpread& laid,
+                  QStringList* moved, QStringList* covered, bool keep);
 
     static SplitSpread split(const AlbumSpread& spread);
     static int emptyFrames(const AlbumSpread& spread);
@@ -243,7 +277,16 @@ class TemplateController : public QObject
     QVariantList m_categories;
     int m_total = 0;
     QString m_lastSpecKey;
-    QHash<QString, QString> m_layoutMemory; // spread id → template id
+    // Each spread's layout at every page shape it was laid out for, so that
+    // a size change and its reverse, or Undo, find the one it had.
+    QHash<QString, QList<LaidLayout>> m_layoutMemory; // by spread id
+    int m_memoryRevision = 0;
+    mutable QString m_currentKey;
+    mutable QString m_currentId;
+    // Texts and shapes a relayout put beside a photograph: while one stays
+    // where it was put, the next relayout keeps the same relation, so that
+    // the reverse change brings it back.
+    QHash<QString, BesidePlace> m_besideMemory; // by layer id
     mutable QHash<QString, bool> m_filterCache;
     mutable QString m_matchesKey;
     mutable QList<std::pair<QString, QVariantMap>> m_matchesCache;

@@ -273,8 +273,9 @@ bool TemplateController::exportMine(const QString& pathOrUrl)
     const Status written =
         templates::writeFile(path, m_userTemplates, QFileInfo(path).completeBaseName());
     if (!written.ok) return fail(written.message);
-    emit notify(QStringLiteral("Exported %1 templates to %2.")
-                    .arg(m_userTemplates.size())
+    const qsizetype n = m_userTemplates.size();
+    emit notify((n == 1 ? QStringLiteral("Exported 1 template to %1.")
+                        : QStringLiteral("Exported %2 templates to %1.").arg(n))
                     .arg(QFileInfo(path).fileName()),
                 false);
     return true;

@@ -4,6 +4,9 @@
 #include "builtintemplates.h"
 #include "projectsession.h"
 
+#include <QRectF>
+#include <QSizeF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,42 +52,173 @@ int TemplateController::largestLayout(const Album& album) const
     return largest;
 }
 
+namespace
+{
+// Half a millimetre, as layouts count as the same.
+constexpr double kSamePlaceMm = 0.5;
+// Where a remembered layout put its frames, but for what scaling rounds.
+constexpr double kKeptMm = 0.05;
+// A canvas whose aspect moves less than this is the same page shape.
+constexpr double kSameShape = 0.005;
+
+QSizeF canvasOf(const Album& album)
+{
+    return QSizeF(albumops::pagesAcross(album) * album.pageWidthMm, album.pageHeightMm);
+}
+
+double aspectOf(const Album& album)
+{
+    const QSizeF c = canvasOf(album);
+    return c.height() > 0 ? c.width() / c.height() : 0;
+}
+
+bool near(const QRectF& p, const QRectF& q, double tolerance)
+{
+    return std::abs(p.left() - q.left()) <= tolerance && std::abs(p.top() - q.top()) <= tolerance &&
+           std::abs(p.right() - q.right()) <= tolerance &&
+           std::abs(p.bottom() - q.bottom()) <= tolerance;
+}
+
+QRectF inMillimetres(const QRectF& fraction, const QSizeF& canvas)
+{
+    return QRectF(fraction.left() * canvas.width(), fraction.top() * canvas.height(),
+                  fraction.width() * canvas.width(), fraction.height() * canvas.height());
+}
+
+// Whether every frame lies at one of the places, one frame a place; with
+// assets, each holds the photograph its place names.
+bool framesAt(const QList<const AlbumLayer*>& frames,
+              const QList<std::pair<QString, QRectF>>& places, double tolerance, bool byAsset)
+{
+    if (frames.size() != places.size()) return false;
+    QList<bool> taken(frames.size(), false);
+    for (const auto& [asset, rect] : places) {
+        bool found = false;
+        for (int i = 0; i < frames.size() && !found; ++i) {
+            const AlbumLayer& f = *frames.at(i);
+            if (taken.at(i) || !near(f.rect, rect, tolerance)) continue;
+            if (byAsset ? f.asset != asset : std::abs(f.rotation) >= 0.01) continue;
+            taken[i] = true;
+            found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+} // namespace
+
+TemplateController::LaidLayout TemplateController::laidLayout(const Album& album,
+                                                              const AlbumSpread& spread,
+                                                              const QString& templateId)
+{
+    LaidLayout layout;
+    layout.facing = album.spread;
+    layout.aspect = aspectOf(album);
+    layout.templateId = templateId;
+    const QSizeF c = canvasOf(album);
+    if (!(c.width() > 0) || !(c.height() > 0)) return layout;
+    for (const AlbumLayer& l : spread.layers)
+        if (l.kind == AlbumLayer::Frame)
+            layout.frames.append(
+                {l.asset, QRectF(l.rect.left() / c.width(), l.rect.top() / c.height(),
+                                 l.rect.width() / c.width(), l.rect.height() / c.height())});
+    return layout;
+}
+
+const TemplateController::LaidLayout* TemplateController::remembered(const QString& spreadId,
+                                                                     const Album& album) const
+{
+    const auto it = m_layoutMemory.constFind(spreadId);
+    if (it == m_layoutMemory.cend()) return nullptr;
+    const double aspect = aspectOf(album);
+    for (const LaidLayout& l : *it)
+        if (l.facing == album.spread && l.aspect > 0 &&
+            std::abs(aspect / l.aspect - 1) <= kSameShape)
+            return &l;
+    return nullptr;
+}
+
+void TemplateController::remember(const QString& spreadId, const LaidLayout& layout, bool only)
+{
+    ++m_memoryRevision;
+    QList<LaidLayout>& list = m_layoutMemory[spreadId];
+    // A layout chosen at one page shape outdates those the spread had at others.
+    if (only) {
+        list = {layout};
+        return;
+    }
+    for (LaidLayout& l : list)
+        if (l.facing == layout.facing && std::abs(layout.aspect / l.aspect - 1) <= kSameShape) {
+            l = layout;
+            return;
+        }
+    list.append(layout);
+}
+
+QStringList TemplateController::assignment(const LaidLayout& layout, const Album& album,
+                                           const AlbumSpread& laid)
+{
+    const QSizeF c = canvasOf(album);
+    QStringList assets;
+    QList<bool> taken(layout.frames.size(), false);
+    for (const AlbumLayer& l : laid.layers) {
+        if (l.kind != AlbumLayer::Frame) continue;
+        int found = -1;
+        for (int i = 0; i < layout.frames.size() && found < 0; ++i)
+            if (!taken.at(i) &&
+                near(l.rect, inMillimetres(layout.frames.at(i).second, c), kSamePlaceMm))
+                found = i;
+        if (found < 0) return {};
+        taken[found] = true;
+        assets.append(layout.frames.at(found).first);
+    }
+    return assets.size() == layout.frames.size() ? assets : QStringList();
+}
+
+std::optional<TemplateController::LaidLayout>
+TemplateController::layoutOf(const Album& album, const AlbumSpread& spread) const
+{
+    QList<const AlbumLayer*> frames;
+    for (const AlbumLayer& layer : spread.layers)
+        if (layer.kind == AlbumLayer::Frame) frames.append(&layer);
+    if (split(spread).photos.isEmpty()) return std::nullopt;
+
+    const LaidLayout* known = remembered(spread.id, album);
+    const QSizeF c = canvasOf(album);
+    if (known && find(known->templateId)) {
+        QList<std::pair<QString, QRectF>> places;
+        for (const auto& [asset, rect] : known->frames)
+            places.append({asset, inMillimetres(rect, c)});
+        if (framesAt(frames, places, kKeptMm, true)) return *known;
+    }
+
+    // Empty frames stand in as photographs, as when the spread is laid out again.
+    AlbumSpread probe;
+    probe.id = spread.id;
+    probe.background = spread.background;
+    for (const AlbumLayer* f : frames) {
+        probe.layers.append(*f);
+        if (f->asset.isEmpty())
+            probe.layers.last().asset = QChar(1) + QString::number(probe.layers.size());
+    }
+    QList<RankedLayout> ranked = rank(album, probe, aspectsOf(probe), true);
+    if (known)
+        std::stable_partition(ranked.begin(), ranked.end(), [&](const RankedLayout& r) {
+            return r.tmpl->id == known->templateId;
+        });
+    for (const RankedLayout& r : ranked) {
+        QList<std::pair<QString, QRectF>> places;
+        for (const AlbumLayer& layer : r.spread.layers)
+            if (layer.kind == AlbumLayer::Frame) places.append({QString(), layer.rect});
+        if (framesAt(frames, places, kSamePlaceMm, false))
+            return laidLayout(album, spread, r.tmpl->id);
+    }
+    return std::nullopt;
+}
+
 bool TemplateController::followsLayout(const Album& album, const AlbumSpread& spread) const
 {
-    // Half a millimetre, as layouts count as the same.
-    constexpr double kSamePlaceMm = 0.5;
-    const auto samePlace = [](const AlbumLayer& a, const AlbumLayer& b) {
-        const QRectF& p = a.rect;
-        const QRectF& q = b.rect;
-        return std::abs(p.left() - q.left()) <= kSamePlaceMm &&
-               std::abs(p.top() - q.top()) <= kSamePlaceMm &&
-               std::abs(p.right() - q.right()) <= kSamePlaceMm &&
-               std::abs(p.bottom() - q.bottom()) <= kSamePlaceMm &&
-               std::abs(a.rotation - b.rotation) < 0.01;
-    };
-    AlbumSpread frames;
-    frames.id = spread.id;
-    frames.background = spread.background;
-    for (const AlbumLayer& layer : spread.layers)
-        if (layer.kind == AlbumLayer::Frame) frames.layers.append(layer);
-    if (split(frames).photos.isEmpty()) return false;
-    // Empty frames stand in as photographs, as when the spread is laid out again.
-    for (qsizetype i = 0; i < frames.layers.size(); ++i)
-        if (frames.layers.at(i).asset.isEmpty())
-            frames.layers[i].asset = QChar(1) + QString::number(i);
-    for (const RankedLayout& r : rank(album, frames, aspectsOf(frames), true)) {
-        QList<AlbumLayer> laid;
-        for (const AlbumLayer& layer : r.spread.layers)
-            if (layer.kind == AlbumLayer::Frame) laid.append(layer);
-        if (laid.size() != frames.layers.size()) continue;
-        const bool same =
-            std::all_of(frames.layers.cbegin(), frames.layers.cend(), [&](const AlbumLayer& frame) {
-                return std::any_of(laid.cbegin(), laid.cend(),
-                                   [&](const AlbumLayer& slot) { return samePlace(frame, slot); });
-            });
-        if (same) return true;
-    }
-    return false;
+    return layoutOf(album, spread).has_value();
 }
 
 QHash<QString, double> TemplateController::aspectsOf(const AlbumSpread& spread) const
@@ -180,7 +314,27 @@ QString TemplateController::currentLayoutId() const
 {
     const auto view = spreadInView();
     if (!view) return QString();
-    return m_layoutMemory.value(view->first->spreads.at(view->second).id);
+    const Album& album = *view->first;
+    const AlbumSpread& spread = album.spreads.at(view->second);
+    QStringList frames;
+    for (const AlbumLayer& l : spread.layers)
+        if (l.kind == AlbumLayer::Frame)
+            frames << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                          .arg(l.asset)
+                          .arg(l.rect.left(), 0, 'g', 9)
+                          .arg(l.rect.top(), 0, 'g', 9)
+                          .arg(l.rect.width(), 0, 'g', 9)
+                          .arg(l.rect.height(), 0, 'g', 9)
+                          .arg(l.rotation, 0, 'g', 9);
+    // The frames themselves decide, so that Undo of a relayout shows the layout it gives back.
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(matchesKeyOf(spread), frames.join(QLatin1Char(';')),
+                                 QString::number(m_memoryRevision));
+    if (key == m_currentKey) return m_currentId;
+    const std::optional<LaidLayout> laid = layoutOf(album, spread);
+    m_currentId = laid ? laid->templateId : QString();
+    m_currentKey = key;
+    return m_currentId;
 }
 
 QString TemplateController::layoutPosition() const

@@ -4,7 +4,9 @@
 #include "albumops.h"
 #include "projectsession.h"
 
+#include <QRectF>
 #include <QSet>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
@@ -219,7 +221,9 @@ bool TemplateController::commitAlbum(const Album& album, const QString& label,
     const Status stored = m_session->setAlbum(album, label);
     if (!stored.ok) return fail(stored.message);
     for (auto it = layouts.cbegin(); it != layouts.cend(); ++it)
-        m_layoutMemory.insert(it.key(), it.value());
+        for (const AlbumSpread& spread : album.spreads)
+            if (spread.id == it.key())
+                remember(it.key(), laidLayout(album, spread, it.value()), true);
     return true;
 }
 
@@ -362,9 +366,19 @@ Album TemplateController::relaidOut(const Album& album, int* count)
     Album result = album;
     int unlaid = 0;
     int dropped = 0;
+    QStringList moved;
+    QStringList covered;
+    // The album as it is before the change, whose layouts are kept for the way back.
+    const Album* was = m_albums ? &m_albums->album() : nullptr;
     for (AlbumSpread& spread : result.spreads) {
         const SplitSpread parts = split(spread);
         if (parts.photos.isEmpty()) continue;
+        std::optional<LaidLayout> before;
+        if (was)
+            for (const AlbumSpread& old : was->spreads)
+                if (old.id == spread.id) before = layoutOf(*was, old);
+        if (before) remember(spread.id, *before, false);
+
         // Every frame as it is, scaled to the new canvas; empty ones stand in
         // as slots, so a layout that holds them all keeps them.
         AlbumSpread frames;
@@ -395,47 +409,147 @@ Album TemplateController::relaidOut(const Album& album, int* count)
             ++unlaid;
             continue;
         }
-        // The remembered layout first, else the one whose frames lie where
-        // the spread's frames lie now.
-        const QString remembered = m_layoutMemory.value(spread.id);
-        const QList<QRectF> before = frameRects(frames);
+
+        // The layout the spread had at the new shape, with each photograph
+        // where it was; else the one it has now; else the one whose frames
+        // lie where the spread's frames lie now.
         const RankedLayout* choice = nullptr;
-        for (const RankedLayout& r : ranked)
-            if (!remembered.isEmpty() && r.tmpl->id == remembered) {
+        AlbumSpread laid;
+        QList<int> matchedFrom; // by frame of laid, in order: the probe frame it stands for
+        if (const LaidLayout* back = remembered(spread.id, result))
+            for (const RankedLayout& r : ranked) {
+                if (r.tmpl->id != back->templateId) continue;
+                const QStringList assets = assignment(*back, result, r.spread);
+                QList<bool> taken(frames.layers.size(), false);
+                QList<int> from;
+                for (const QString& asset : assets)
+                    for (int j = 0; j < frames.layers.size(); ++j) {
+                        const QString& own = frames.layers.at(j).asset;
+                        if (taken.at(j) || (asset.isEmpty() ? !isEmptySlot(own) : own != asset))
+                            continue;
+                        taken[j] = true;
+                        from.append(j);
+                        break;
+                    }
+                if (assets.isEmpty() || from.size() != frames.layers.size()) break;
                 choice = &r;
+                laid = r.spread;
+                matchedFrom = from;
                 break;
             }
-        if (!choice) {
-            double nearest = 0;
+        // The spread's layers with a layout's frames, each frame standing for
+        // the spread's frame it was matched to.
+        const auto withLayout = [&](AlbumSpread out, const QList<int>& matched) {
+            const QList<int> targets = frameIndexes(out);
+            QList<int> from(out.layers.size(), -1);
+            for (int k = 0; k < targets.size() && k < matched.size(); ++k) {
+                if (matched.at(k) < 0) continue;
+                const AlbumLayer& old = frames.layers.at(matched.at(k));
+                out.layers[targets.at(k)].asset = isEmptySlot(old.asset) ? QString() : old.asset;
+                from[targets.at(k)] = sourceOf.at(matched.at(k));
+            }
+            out.layers = merged(spread.layers, out.layers, from);
+            return out;
+        };
+        if (choice) {
+            laid = withLayout(laid, matchedFrom);
+        } else {
+            // The layout it has now first, then the others by how near their
+            // frames lie to the spread's; the first that leaves room beside
+            // the photographs for every text and shape that had it.
+            const QList<QRectF> placesNow = frameRects(frames);
+            QList<std::pair<double, const RankedLayout*>> order;
             for (const RankedLayout& r : ranked) {
-                const double distance = byPlace(frameRects(r.spread), before).distance;
-                if (!choice || distance < nearest - 1e-9) {
-                    choice = &r;
-                    nearest = distance;
-                }
+                const bool had = before && r.tmpl->id == before->templateId;
+                order.append({had ? -1.0 : byPlace(frameRects(r.spread), placesNow).distance, &r});
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first - 1e-9; });
+            for (const auto& [distance, r] : order) {
+                AlbumSpread tried =
+                    withLayout(r->spread, byPlace(frameRects(r->spread), placesNow).from);
+                QStringList none;
+                if (keepClear(result, spread, tried, &none, &none, false) > 0) continue;
+                choice = r;
+                laid = tried;
+                break;
+            }
+            // Scaled, every layer keeps its place clear of the photographs.
+            if (!choice) {
+                ++unlaid;
+                continue;
             }
         }
-
-        AlbumSpread laid = choice->spread;
-        const QList<int> targets = frameIndexes(laid);
-        const Placement placement = byPlace(frameRects(laid), before);
-        // Each frame of the layout stands for the spread's frame it was matched to.
-        QList<int> from(laid.layers.size(), -1);
-        for (int k = 0; k < targets.size(); ++k) {
-            const int matched = placement.from.at(k);
-            if (matched < 0) continue;
-            const AlbumLayer& old = frames.layers.at(matched);
-            laid.layers[targets.at(k)].asset = isEmptySlot(old.asset) ? QString() : old.asset;
-            from[targets.at(k)] = sourceOf.at(matched);
-        }
-        laid.layers = merged(spread.layers, laid.layers, from);
-        m_layoutMemory.insert(spread.id, choice->tmpl->id);
+        keepClear(result, spread, laid, &moved, &covered, true);
+        remember(spread.id, laidLayout(result, laid, choice->tmpl->id), false);
         spread = laid;
         dropped += lost;
     }
     if (count) *count = unlaid;
     reportDropped(dropped);
+    if (!moved.isEmpty())
+        emit notify(
+            QStringLiteral("To stay clear of the photographs at this size, %1 moved: %2.")
+                .arg(moved.size() == 1 ? QStringLiteral("this was") : QStringLiteral("these were"),
+                     moved.join(QStringLiteral(", "))),
+            false);
+    if (!covered.isEmpty())
+        emit notify(QStringLiteral("No place clear of the photographs was found at this size for "
+                                   "%1. Move %2 by hand, or Undo.")
+                        .arg(covered.join(QStringLiteral(", ")),
+                             covered.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+                    true);
     return result;
+}
+
+int TemplateController::keepClear(const Album& album, const AlbumSpread& before, AlbumSpread& laid,
+                                  QStringList* moved, QStringList* covered, bool keep)
+{
+    int left = 0;
+    const QSizeF canvas(albumops::pagesAcross(album) * album.pageWidthMm, album.pageHeightMm);
+    if (!(canvas.width() > 0) || !(canvas.height() > 0)) return 0;
+    const auto fraction = [&](const QRectF& r) {
+        return QRectF(r.left() / canvas.width(), r.top() / canvas.height(),
+                      r.width() / canvas.width(), r.height() / canvas.height());
+    };
+    const auto same = [](const QRectF& a, const QRectF& b) {
+        constexpr double kSame = 1e-7;
+        return std::abs(a.left() - b.left()) <= kSame && std::abs(a.top() - b.top()) <= kSame &&
+               std::abs(a.width() - b.width()) <= kSame &&
+               std::abs(a.height() - b.height()) <= kSame;
+    };
+    for (const AlbumLayer& layer : before.layers) {
+        if (layer.kind == AlbumLayer::Frame) continue;
+        // One still where the last relayout put it keeps what it was put by.
+        std::optional<albumops::Beside> beside;
+        QRectF origin = fraction(layer.rect);
+        const auto kept = m_besideMemory.constFind(layer.id);
+        if (kept != m_besideMemory.cend() && same(fraction(layer.rect), kept->placed)) {
+            beside = kept->beside;
+            origin = kept->origin;
+        } else if (albumops::liesOnPhotograph(before.layers, layer)) {
+            continue; // laid over a photograph on purpose: it stays where it is
+        } else {
+            beside = albumops::besideOf(before.layers, layer, canvas);
+        }
+        const int at = laid.indexOf(layer.id);
+        if (at < 0) continue;
+        AlbumLayer moving = laid.layers.at(at);
+        moving.rect = QRectF(origin.left() * canvas.width(), origin.top() * canvas.height(),
+                             moving.rect.width(), moving.rect.height());
+        albumops::Placed how = albumops::Placed::Beside;
+        const QRectF place = albumops::placedClear(laid.layers, moving, beside, canvas, &how);
+        laid.layers[at].rect = place;
+        if (keep) m_besideMemory.insert(layer.id, {beside, origin, fraction(place)});
+        if (how == albumops::Placed::OnPhotograph) ++left;
+        if (how == albumops::Placed::Beside) continue;
+        const QString name =
+            layer.kind == AlbumLayer::Text
+                ? QStringLiteral("\u201c%1\u201d").arg(layer.text.simplified().left(30))
+                : QStringLiteral("a shape");
+        (how == albumops::Placed::Moved ? moved : covered)->append(name);
+    }
+    return left;
 }
 
 } // namespace brevo

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Value operations of the album designer: plain functions on album values,
 // without state, callable from any thread.
 namespace brevo::albumops
@@ -76,5 +78,29 @@ Album resizedAlbum(const Album& album, double widthMm, double heightMm, bool fac
 // Why resizedAlbum to this format could not be reversed (a layer or a text
 // size held at its limit), or empty.
 QString resizeProblem(const Album& album, double widthMm, double heightMm, bool facing);
+
+// Where a text or shape that lies clear of a spread's photographs sits beside
+// the nearest of them, in fractions of the canvas and of that photograph's
+// frame, so that it can follow the photograph to another layout and back.
+struct Beside {
+    QString asset;    // the photograph it sits beside
+    int side = 0;     // 0 below, 1 above, 2 right of, 3 left of its frame
+    double gap = 0;   // between them, in fractions of the canvas across that side
+    double along = 0; // its centre along that side, in fractions of the frame
+};
+enum class Placed : int { Beside = 0, Moved = 1, OnPhotograph = 2 };
+
+// Whether the layer covers part of a photograph among layers.
+bool liesOnPhotograph(const QList<AlbumLayer>& layers, const AlbumLayer& layer);
+// The photograph of layers that the layer sits beside: none when it lies on
+// one or far from all.
+std::optional<Beside> besideOf(const QList<AlbumLayer>& layers, const AlbumLayer& layer,
+                               const QSizeF& canvas);
+// The layer's place among the layers of a new layout: beside its photograph
+// as before when that place is clear of every photograph and inside the
+// canvas, else where it lies now, else beside a photograph on another side;
+// how says which, or that no clear place was found.
+QRectF placedClear(const QList<AlbumLayer>& layers, const AlbumLayer& layer,
+                   const std::optional<Beside>& beside, const QSizeF& canvas, Placed* how);
 
 } // namespace brevo::albumops

@@ -61,8 +61,9 @@ ApplicationWindow {
     component KindFolderDialog: CFolderDialog {
         property string kind
 
-        function start() {
-            currentFolder = app.dialogFolder(kind);
+        // In folder when one is given, else where its kind last chose.
+        function start(folder) {
+            currentFolder = folder && folder.toString() !== "" ? folder : app.dialogFolder(kind);
             open();
         }
 
@@ -384,7 +385,8 @@ ApplicationWindow {
                         onSocialExportRequested: (format, archive) => {
                             socialExportDialog.format = format;
                             socialExportDialog.archive = archive;
-                            socialExportDialog.start();
+                            // Where this document's last export went.
+                            socialExportDialog.start(app.social.lastExportFolder);
                         }
                     }
                 }
@@ -617,6 +619,8 @@ ApplicationWindow {
         objectName: "exportTemplatePackDialog"
         kind: "template"
         title: "Export My Templates"
+        // The file's name becomes the pack's name.
+        suggestedName: "My Templates.brevopack"
         fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Brevolinta template pack (*.brevopack)"]
         defaultSuffix: "brevopack"

@@ -49,6 +49,7 @@ SocialController::SocialController(QObject* parent) : QObject(parent)
     m_exportOptions.archive = true;
     connect(&m_watcher, &QFutureWatcher<SocialExportSummary>::finished, this,
             &SocialController::exportEnded);
+    connect(this, &SocialController::documentsChanged, this, &SocialController::lastExportChanged);
 }
 
 SocialController::~SocialController()
@@ -108,8 +109,9 @@ void SocialController::refresh()
         }
         const int n = copy.spread ? 2 : std::max(1, copy.slides);
         const QString summary = copy.kind == kCarousel
-                                    ? QStringLiteral("%1 slides of %2 × %3 px (canvas %4 × %3 px)")
-                                          .arg(n)
+                                    ? QStringLiteral("%1 of %2 × %3 px (canvas %4 × %3 px)")
+                                          .arg(n == 1 ? QStringLiteral("1 slide")
+                                                      : QStringLiteral("%1 slides").arg(n))
                                           .arg(pixels.width())
                                           .arg(pixels.height())
                                           .arg(qint64(n) * pixels.width())

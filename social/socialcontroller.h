@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -60,6 +61,8 @@ class SocialController : public QObject
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(int exportDone READ exportDone NOTIFY exportChanged)
     Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
+    Q_PROPERTY(QString lastExportFormat READ lastExportFormat NOTIFY lastExportChanged)
+    Q_PROPERTY(QUrl lastExportFolder READ lastExportFolder NOTIFY lastExportChanged)
 
   public:
     static constexpr int kMaxSlides = social::kMaxSlides;
@@ -104,6 +107,11 @@ class SocialController : public QObject
     bool exporting() const { return m_export.running; }
     int exportDone() const { return m_export.done; }
     int exportTotal() const { return m_export.total; }
+    // From the open document's exports in the project's history: the picture
+    // format of the latest ("jpg" before any) and the folder it went to
+    // (empty before any, or when it has gone since).
+    QString lastExportFormat() const;
+    QUrl lastExportFolder() const;
 
     // Documents.
     Q_INVOKABLE void enter(const QString& kind);
@@ -180,6 +188,7 @@ class SocialController : public QObject
     void looksChanged();
     void suggestionsChanged();
     void exportChanged();
+    void lastExportChanged();
     void slideRequested(int slide, int count);
     void notify(const QString& message, bool isError);
 

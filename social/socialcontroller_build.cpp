@@ -157,12 +157,11 @@ int SocialController::autoBuild(const QString& presetId, int slides, int perSlid
     }
     commit(document, QStringLiteral("Auto Build Carousel"));
     if (capacity < count)
-        fail(QStringLiteral("%1 of %2 photographs were placed; the other %3 did not fit in %4 "
-                            "slides.")
+        fail(QStringLiteral("%1 of %2 photographs were placed; the other %3 did not fit in %4.")
                  .arg(placed)
                  .arg(count)
                  .arg(count - placed)
-                 .arg(made));
+                 .arg(made == 1 ? QStringLiteral("1 slide") : QStringLiteral("%1 slides").arg(made)));
     return placed;
 }
 

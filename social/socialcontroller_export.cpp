@@ -6,10 +6,14 @@
 #include "preflight.h"
 #include "projectsession.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QThreadPool>
 #include <QtConcurrentRun>
+
+#include <algorithm>
 
 namespace brevo
 {
@@ -18,6 +22,20 @@ namespace
 {
 
 constexpr int kJpegQuality = 95;
+
+// The suffix of the first picture in an archive the export wrote, read from
+// its first local header; empty when the file is gone or is no such archive.
+QString archivedFormat(const QString& path)
+{
+    constexpr int kHeader = 30;
+    constexpr int kLongestName = 255;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = file.read(kHeader + kLongestName);
+    if (head.size() < kHeader || !head.startsWith(QByteArrayLiteral("PK\x03\x04"))) return {};
+    const int length = uchar(head.at(26)) | (uchar(head.at(27)) << 8);
+    return QFileInfo(QString::fromUtf8(head.mid(kHeader, length))).suffix();
+}
 
 ExportRecord recordOf(const SocialExportSummary& summary, const SocialExportOptions& options,
                       const Album& document)
@@ -70,8 +88,9 @@ QString finishedMessage(const SocialExportSummary& summary)
     if (!summary.files.isEmpty() && summary.files.constFirst().endsWith(u".zip"))
         text += QStringLiteral(" in %1").arg(QFileInfo(summary.files.constFirst()).fileName());
     if (!summary.warnings.isEmpty())
-        text += QStringLiteral(" · %1 warnings: %2")
-                    .arg(summary.warnings.size())
+        text += (summary.warnings.size() == 1
+                     ? QStringLiteral(" · 1 warning: %1")
+                     : QStringLiteral(" · %1 warnings: %2").arg(summary.warnings.size()))
                     .arg(summary.warnings.constFirst());
     return text;
 }
@@ -83,6 +102,39 @@ QString SocialController::exportBaseName(const QString& documentName)
     // The pictures' own naming rule, which also keeps ".." out of archive entries.
     return documentName.trimmed().isEmpty() ? QStringLiteral("Export")
                                             : socialexport::pictureBase(documentName);
+}
+
+QString SocialController::lastExportFormat() const
+{
+    const QString id = m_current.value(QStringLiteral("id")).toString();
+    QList<const ExportRecord*> records;
+    if (m_session && !id.isEmpty())
+        for (const ExportRecord& r : m_session->exports())
+            if (r.documentId == id) records.append(&r);
+    std::stable_sort(records.begin(), records.end(), [](const auto* a, const auto* b) {
+        return a->createdAt > b->createdAt;
+    });
+    for (const ExportRecord* r : records) {
+        // An archive's record names no picture format; its pictures do.
+        const QString format = r->format == u"zip" && !r->files.isEmpty()
+                                   ? archivedFormat(r->files.constFirst().path)
+                                   : r->format;
+        if (format == u"jpg" || format == u"png") return format;
+    }
+    return QStringLiteral("jpg");
+}
+
+QUrl SocialController::lastExportFolder() const
+{
+    const QString id = m_current.value(QStringLiteral("id")).toString();
+    const ExportRecord* latest = nullptr;
+    if (m_session && !id.isEmpty())
+        for (const ExportRecord& r : m_session->exports())
+            if (r.documentId == id && !r.folder.isEmpty() &&
+                (!latest || r.createdAt > latest->createdAt))
+                latest = &r;
+    if (!latest || !QFileInfo(latest->folder).isDir()) return {};
+    return QUrl::fromLocalFile(latest->folder);
 }
 
 void SocialController::exportPictures(const QString& folder, const QString& format, bool archive)
@@ -127,8 +179,10 @@ void SocialController::exportEnded()
     emit exportChanged();
     // Pictures written before a cancel stay on disk, so they are recorded too.
     const bool sameProject = m_session && m_exportContext == m_context;
-    if (sameProject && (!summary.errors.isEmpty() || !summary.files.isEmpty()))
+    if (sameProject && (!summary.errors.isEmpty() || !summary.files.isEmpty())) {
         m_session->addExport(recordOf(summary, m_exportOptions, m_exportDocument));
+        emit lastExportChanged();
+    }
     if (!summary.errors.isEmpty())
         fail(QStringLiteral("Export failed: %1").arg(summary.errors.constFirst()));
     else

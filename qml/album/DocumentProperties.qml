@@ -20,7 +20,7 @@ Column {
 
     function heading(): string {
         if (root.inspector.mode === "carousel")
-            return "CANVAS · " + ((app.social.current || {}).slides || 0) + " SLIDES";
+            return "CANVAS · " + root.plural((app.social.current || {}).slides || 0, " SLIDE", " SLIDES");
         if (root.social)
             return "CANVAS";
         return "SPREAD " + (app.album.currentSpread + 1) + " OF " + app.album.spreadCount;

@@ -45,7 +45,7 @@ Rectangle {
         if (photos <= 0)
             return "Put photographs on this spread to choose a layout for them.";
         if (count === 0)
-            return "No layout holds exactly these " + photos + " photographs.";
+            return photos === 1 ? "No layout holds exactly this photograph." : "No layout holds exactly these " + photos + " photographs.";
         let text = count + (count === 1 ? " matching layout" : " matching layouts") + " for " + photos + (photos === 1 ? " photograph" : " photographs");
         if (position)
             text += "  ·  layout " + position;

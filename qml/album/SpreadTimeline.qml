@@ -406,6 +406,9 @@ Item {
                         id: card
 
                         required property var modelData
+                        // As on the canvas: the album found the file unreadable, or
+                        // its picture could not be made.
+                        readonly property bool unreadable: app.album.unreadablePhotos.indexOf(modelData.assetId) >= 0 || pic.status === Image.Error
 
                         objectName: "card"
                         width: pic.status === Image.Ready && pic.implicitHeight > 0 ? Math.round(80 * pic.implicitWidth / pic.implicitHeight) + 8 : 88
@@ -429,10 +432,31 @@ Item {
                             objectName: "pic"
                             anchors.fill: parent
                             anchors.margins: 4
+                            visible: !card.unreadable
                             source: card.modelData.thumb
                             sourceSize.height: 200
                             fillMode: Image.PreserveAspectFit
                             asynchronous: true
+                        }
+
+                        // Its frame prints empty; the canvas says so in these words.
+                        Rectangle {
+                            objectName: "cardUnreadable"
+                            anchors.fill: parent
+                            anchors.margins: 4
+                            visible: card.unreadable
+                            color: Theme.danger
+
+                            Text {
+                                anchors.fill: parent
+                                anchors.margins: 3
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                wrapMode: Text.WordWrap
+                                text: "Cannot be read: prints empty"
+                                color: Theme.onAccent
+                                font.pixelSize: Theme.fontSmall
+                            }
                         }
 
                         Item {

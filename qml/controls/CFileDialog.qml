@@ -14,6 +14,8 @@ QtObject {
     property list<string> nameFilters
     property string defaultSuffix
     property url currentFolder
+    // A file to be saved: the name the dialog offers, in currentFolder.
+    property string suggestedName
     property url selectedFile
     property list<url> selectedFiles
     // Made afresh at each opening, so that it opens in `currentFolder` with
@@ -52,6 +54,9 @@ QtObject {
             dialog.destroy();
         dialog = made.createObject(chooser, { folder: currentFolder });
         dialog.open();
+        // Qt's widget dialog takes a name only once it is shown.
+        if (suggestedName !== "" && currentFolder.toString() !== "")
+            dialog.currentFile = currentFolder.toString().replace(/\/?$/, "/") + encodeURIComponent(suggestedName);
     }
 
     function close() {

@@ -48,9 +48,9 @@ Popup {
     function header(): string {
         const count = shown.length + (shown.length === 1 ? " design" : " designs");
         if (photoCount > 0)
-            return count + "  ·  the " + photoCount + " photographs on the canvas flow into the one you choose";
+            return count + (photoCount === 1 ? "  ·  the photograph on the canvas goes into the one you choose" : "  ·  the " + photoCount + " photographs on the canvas flow into the one you choose");
         if (selectedCount > 0)
-            return count + "  ·  the " + selectedCount + " photographs selected in the strip fill it in order";
+            return count + (selectedCount === 1 ? "  ·  the photograph selected in the strip goes into it" : "  ·  the " + selectedCount + " photographs selected in the strip fill it in order");
         return count + "  ·  frames start empty: drop photographs on them afterwards";
     }
 

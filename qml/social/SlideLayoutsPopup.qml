@@ -66,7 +66,7 @@ Popup {
         if (items.length === 0)
             return "No layout holds this many photographs here. Change the number of photos.";
         const held = photos > 0 ? photos : Math.max(1, onSlides);
-        return items.length + " layouts for " + held + (held === 1 ? " photograph" : " photographs") + (onSlides > 0 ? ", the least cropped first." : ". Add photographs to the slide to rank them by crop.");
+        return items.length + (items.length === 1 ? " layout for " : " layouts for ") + held + (held === 1 ? " photograph" : " photographs") + (onSlides > 0 ? ", the least cropped first." : ". Add photographs to the slide to rank them by crop.");
     }
 
     objectName: "slideLayoutsPopup"

@@ -10,7 +10,8 @@ Flow {
 
     property string mode: "carousel"
     property int slide: 0
-    property string exportFormat: "jpg"
+    // The format of the document's last export until another is chosen.
+    property string exportFormat: app.social.lastExportFormat
     property bool archive: true
     readonly property var current: app.social.current
     readonly property int slides: current.slides !== undefined ? current.slides : 1

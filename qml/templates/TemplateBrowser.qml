@@ -30,11 +30,12 @@ Item {
     function countLine(): string {
         const shown = lib.items.length;
         const count = shown === lib.total ? String(shown) : shown + " of " + lib.total;
+        const many = lib.total !== 1;
         if (lib.canvasKind === "spread")
-            return count + " two-page layouts";
+            return count + (many ? " two-page layouts" : " two-page layout");
         if (lib.canvasKind === "page")
-            return count + " single-page layouts";
-        return count + " templates";
+            return count + (many ? " single-page layouts" : " single-page layout");
+        return count + (many ? " templates" : " template");
     }
 
     function emptyText(): string {

@@ -51,7 +51,7 @@ Item {
                 height: Math.max(1, modelData.h * sheet.height - 1.2)
                 rotation: modelData.rotation || 0
                 radius: modelData.round === true ? Math.min(width, height) / 2 : 0
-                color: kind === "photo" ? "#8c9299" : kind === "shape" ? "#c9c2b4" : "transparent"
+                color: kind === "photo" ? "#8c9299" : kind === "shape" ? (modelData.fill || "#c9c2b4") : "transparent"
 
                 SamplePhoto {
                     objectName: "samplePhoto"

@@ -1,6 +1,8 @@
 #include "albumcontroller.h"
 #include "albumops.h"
+#include "autobuild.h"
 #include "catalog.h"
+#include "layoutphoto.h"
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
@@ -170,6 +172,70 @@ bool alike(const AlbumLayer& a, const AlbumLayer& b)
            a.rotation == b.rotation && near(a.borderWidth, b.borderWidth) &&
            near(a.cornerRadius, b.cornerRadius) && near(a.fontSize, b.fontSize) &&
            a.asset == b.asset;
+}
+
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    const QRectF c = a.intersected(b);
+    return c.width() > 1e-6 && c.height() > 1e-6;
+}
+
+// The rectangles of a spread's photographs.
+QList<QRectF> photoRects(const AlbumSpread& spread)
+{
+    QList<QRectF> rects;
+    for (const AlbumLayer& l : spread.layers)
+        if (l.kind == AlbumLayer::Frame && !l.asset.isEmpty()) rects << l.rect;
+    return rects;
+}
+
+// A box of this size 2 mm clear of every photograph of the spread and inside
+// the canvas, beside one of them where there is room; empty when none is.
+QRectF clearPlace(const AlbumSpread& spread, const QSizeF& box, const QSizeF& canvas)
+{
+    const QList<QRectF> photos = photoRects(spread);
+    const auto fits = [&](const QRectF& r) {
+        if (r.left() < 0 || r.top() < 0 || r.right() > canvas.width() ||
+            r.bottom() > canvas.height())
+            return false;
+        for (const QRectF& p : photos)
+            if (overlaps(r.adjusted(-2, -2, 2, 2), p)) return false;
+        return true;
+    };
+    for (const QRectF& p : photos)
+        for (const QRectF& r : {QRectF(QPointF(p.left(), p.bottom() + 2), box),
+                                QRectF(QPointF(p.left(), p.top() - 2 - box.height()), box),
+                                QRectF(QPointF(p.right() + 2, p.top()), box),
+                                QRectF(QPointF(p.left() - 2 - box.width(), p.top()), box)})
+            if (fits(r)) return r;
+    for (double y = 0; y + box.height() <= canvas.height(); y += 1)
+        for (double x = 0; x + box.width() <= canvas.width(); x += 1)
+            if (fits(QRectF(QPointF(x, y), box))) return QRectF(QPointF(x, y), box);
+    return {};
+}
+
+// What a round trip must give back: every layer's place and photograph.
+QStringList placesOf(const Album& album)
+{
+    const auto mm = [](double v) {
+        const double r = std::round(v * 100) / 100;
+        return QString::number(r == 0 ? 0.0 : r, 'f', 2);
+    };
+    QStringList out;
+    for (const AlbumSpread& spread : album.spreads) {
+        QStringList layers;
+        for (const AlbumLayer& l : spread.layers)
+            // A layout's frames are new layers; what shows is where each photograph is.
+            layers << QStringList{l.kind == AlbumLayer::Frame ? QString() : l.id,
+                                  l.asset,
+                                  mm(l.rect.left()),
+                                  mm(l.rect.top()),
+                                  mm(l.rect.width()),
+                                  mm(l.rect.height())}
+                          .join(QLatin1Char(' '));
+        out << layers.join(QStringLiteral("; "));
+    }
+    return out;
 }
 
 // A frame holding a wide photograph and a shape beside it, both selected.
@@ -764,6 +830,132 @@ class TestAlbumEditing : public QObject
             QVERIFY2(alike(back.at(i), before.spreads.at(0).layers.at(i)),
                      qPrintable(QString::number(i)));
         QCOMPARE(desk.undo().undoLabel(), QStringLiteral("Album Size"));
+    }
+
+    // Size changes taken back by their reverse or by Undo, however the spreads
+    // were made: every spread comes back with its layout, and no caption that
+    // lay clear of the photographs lands on one.
+    void sizeChangesComeBackWithTheirLayouts_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("trips"); // width x height, "s" for single pages, or undo
+        const QList<std::pair<const char*, const char*>> trips{
+            {"portrait and back", "200x300 300x200"},
+            {"single pages and back", "300x200s 300x200"},
+            {"smallest and back", "20x20 300x200"},
+            {"trips with undo between", "200x300 undo 200x300 300x200 300x200s undo 300x200s "
+                                        "300x200 20x20 undo 20x20 300x200 200x300 300x200"}};
+        for (const char* made : {"strip", "auto build", "by hand"})
+            for (const auto& [name, steps] : trips)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(made, name)))
+                    << made << steps;
+    }
+
+    void sizeChangesComeBackWithTheirLayouts()
+    {
+        QFETCH(QString, made);
+        QFETCH(QString, trips);
+        LayoutDesk desk;
+        QList<QSize> sizes;
+        for (int i = 0; i < 30; ++i)
+            sizes << (i % 3 == 1 ? QSize(2000, 3000) : QSize(3000, 2000));
+        const QStringList ids = desk.add(sizes);
+        desk.design({}, [](Album& a) {
+            a.spread = true;
+            a.pageWidthMm = 300;
+            a.pageHeightMm = 200;
+        });
+        const QSizeF canvas(600, 200);
+        const QSizeF kCaption(50, 10);
+        int next = 0;
+        if (made == QLatin1String("auto build")) {
+            QList<LayoutPhoto> photos;
+            for (int i = 0; i < ids.size(); ++i) {
+                LayoutPhoto p;
+                p.id = ids.at(i);
+                p.aspect = double(sizes.at(i).width()) / sizes.at(i).height();
+                photos << p;
+            }
+            AutoBuildOptions options;
+            options.spreads = 12;
+            Album album = desk.session->album();
+            album.spreads = autobuild::build(photos, album, options).spreads;
+            QVERIFY(album.spreads.size() >= 10);
+            QVERIFY(desk.session->setAlbum(album, QStringLiteral("Auto Build")).ok);
+        } else {
+            // Spreads of one to four photographs, each with a layout of its own from the strip.
+            for (int i = 0; i < 12; ++i) {
+                const int n = i % 4 + 1;
+                QVERIFY(desk.templates.createSpread(ids.mid(next, n)));
+                next += n;
+                // The layouts in turn, from one with room for a caption.
+                const QVariantList strip = desk.templates.spreadMatches();
+                bool room = false;
+                for (int k = 0; k < strip.size() && !room; ++k) {
+                    const QVariant id = strip.at((i + k) % strip.size()).toMap().value("id");
+                    QVERIFY(desk.templates.applyLayout(id.toString()));
+                    room = !clearPlace(desk.session->album().spreads.at(i), kCaption, canvas)
+                                .isEmpty();
+                }
+                QVERIFY(room);
+            }
+        }
+        Album album = desk.session->album();
+        QStringList captions;
+        for (AlbumSpread& spread : album.spreads) {
+            if (made == QLatin1String("by hand"))
+                for (AlbumLayer& l : spread.layers)
+                    if (l.kind == AlbumLayer::Frame) l.rect.translate(3, 2);
+            const QRectF place = clearPlace(spread, kCaption, canvas);
+            QVERIFY(!place.isEmpty());
+            spread.layers << text(place, 12);
+            captions << spread.layers.last().id;
+        }
+        QVERIFY(desk.session->setAlbum(album, QStringLiteral("Captions")).ok);
+
+        const auto layouts = [&] {
+            QStringList out;
+            for (int i = 0; i < desk.album.album().spreads.size(); ++i) {
+                desk.album.setCurrentSpread(i);
+                out << desk.templates.currentLayoutId();
+            }
+            return out;
+        };
+        const auto formatOf = [](const Album& a) {
+            return QStringLiteral("%1x%2%3")
+                .arg(a.pageWidthMm)
+                .arg(a.pageHeightMm)
+                .arg(a.spread ? QString() : QStringLiteral("s"));
+        };
+        QHash<QString, std::pair<QStringList, QStringList>> seen; // by format: places, layouts
+        seen.insert(formatOf(album), {placesOf(desk.album.album()), layouts()});
+        for (const QString& step : trips.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("undo")) {
+                desk.undo().undo();
+            } else {
+                const QStringList side = QString(step).remove(QLatin1Char('s')).split('x');
+                QVERIFY2(desk.album.setSpec(side.at(0).toDouble(), side.at(1).toDouble(), "mm", 300,
+                                            !step.endsWith('s'), 3, 6, 10),
+                         qPrintable(step));
+            }
+            const Album now = desk.album.album();
+            for (int s = 0; s < now.spreads.size(); ++s) {
+                const AlbumSpread& spread = now.spreads.at(s);
+                for (const AlbumLayer& l : spread.layers) {
+                    if (!captions.contains(l.id)) continue;
+                    for (const QRectF& p : photoRects(spread))
+                        QVERIFY2(!overlaps(l.rect, p),
+                                 qPrintable(QStringLiteral("%1: spread %2").arg(step).arg(s)));
+                }
+            }
+            const QString format = formatOf(now);
+            if (!seen.contains(format)) {
+                seen.insert(format, {placesOf(now), layouts()});
+                continue;
+            }
+            QCOMPARE(placesOf(now), seen.value(format).first);
+            QCOMPARE(layouts(), seen.value(format).second);
+        }
     }
 
     void refusedAlbumSizesChangeNothing_data()

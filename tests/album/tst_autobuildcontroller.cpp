@@ -178,6 +178,7 @@ class TestAutoBuildController : public QObject
     void largeAlbumsAreLaidOutInTheBackground();
     void addedSpreadsAreOneUndoStep();
     void summaryCarriesTheEngineMessages();
+    void aSummaryOfOneSaysSo();
     void shuffleWalksThroughCandidates();
     void shuffleRefusals();
     void destroyedMidBuild();
@@ -524,6 +525,15 @@ void TestAutoBuildController::summaryCarriesTheEngineMessages()
                  "Auto Build: 48 photographs on 4 spreads · 3 rejected left out · 48 of 52 ")),
              qPrintable(text));
     QVERIFY(error);
+}
+
+void TestAutoBuildController::aSummaryOfOneSaysSo()
+{
+    Rig rig;
+    rig.add(1);
+    rig.build();
+    QCOMPARE(rig.notices.size(), 1);
+    QCOMPARE(rig.notices.first().first, QStringLiteral("Auto Build: 1 photograph on 1 spread"));
 }
 
 void TestAutoBuildController::shuffleWalksThroughCandidates()

@@ -668,7 +668,7 @@ class TestTemplateController : public QObject
         QVERIFY(desk.templates->exportMine(desk.dir.filePath("x.BREVOPACK")));
         QVERIFY(QFile::exists(desk.dir.filePath("x.BREVOPACK")));
         QCOMPARE(notes.last().at(0).toString(),
-                 QStringLiteral("Exported 1 templates to x.BREVOPACK."));
+                 QStringLiteral("Exported 1 template to x.BREVOPACK."));
         QVERIFY(!desk.templates->exportMine(desk.dir.filePath("x.BREVOPACK")));
         QCOMPARE(notes.last().at(1).toBool(), true);
         QVERIFY(!notes.last().at(0).toString().isEmpty());
@@ -997,8 +997,18 @@ class TestTemplateController : public QObject
         if (QTest::currentTestFailed()) return;
         const QList<AlbumLayer>& now = desk.spread().layers;
         QCOMPARE(now.first(), expected.spreads.first().layers.first());
-        QCOMPARE(now.at(now.size() - 2), expected.spreads.first().layers.at(5));
-        QCOMPARE(now.last(), expected.spreads.first().layers.at(6));
+        // The caption and the ellipse keep their place in the stack; a new
+        // page shape keeps them clear of the photographs, moved if it must.
+        const bool reshaped = trigger == "size" || trigger == "single" || trigger == "relaid";
+        for (const int i : {5, 6}) {
+            AlbumLayer clear = expected.spreads.first().layers.at(i);
+            const AlbumLayer& kept = now.at(now.size() - 7 + i);
+            if (reshaped) {
+                QVERIFY(!albumops::liesOnPhotograph(now, kept));
+                clear.rect = kept.rect;
+            }
+            QCOMPARE(kept, clear);
+        }
         const int empty = int(std::count_if(now.cbegin(), now.cend(), [](const AlbumLayer& l) {
             return l.kind == AlbumLayer::Frame && l.asset.isEmpty();
         }));

@@ -122,6 +122,124 @@ class TestAlbumWindow : public QObject, protected AppFixture
         QCOMPARE(app->session()->exports().first().documentId, id);
     }
 
+    // After the project is opened again, the carousel's export offers the
+    // format it was last written in and opens where it went, also when the
+    // export made that folder.
+    void theCarouselExportOffersWhatItLastUsed_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::newRow("a folder that was there") << false;
+        QTest::newRow("a folder the export made") << true;
+    }
+    void theCarouselExportOffersWhatItLastUsed()
+    {
+        QFETCH(bool, made);
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QString project = app->projectPath();
+        const QString id =
+            app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 2);
+        QVERIFY(!id.isEmpty());
+        const QString folder = m_dir->path() + QStringLiteral("/Slides");
+        if (!made) QVERIFY(QDir().mkpath(folder));
+        // The carousel page's bar in a new window, its format picker and its
+        // export dialog as the bar's button opens it.
+        QObject* format = nullptr;
+        QObject* dialog = nullptr;
+        const auto openExport = [&](QQmlApplicationEngine& engine, int chosen) {
+            m_window = loadMainWindow(*app, engine);
+            QVERIFY(m_window);
+            QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
+            QObject* bar = nullptr;
+            QTRY_VERIFY((bar = m_window->findChild<QObject*>(QStringLiteral("socialBar"))));
+            format = bar->findChild<QObject*>(QStringLiteral("formatPicker"));
+            QObject* button = bar->findChild<QObject*>(QStringLiteral("exportButton"));
+            QVERIFY(format && button);
+            if (chosen >= 0) {
+                format->setProperty("currentIndex", chosen);
+                QVERIFY(QMetaObject::invokeMethod(format, "activated", Q_ARG(int, chosen)));
+            }
+            QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+            dialog = m_window->findChild<QObject*>(QStringLiteral("socialExportDialog"));
+            QVERIFY(dialog);
+            QTRY_VERIFY(dialog->property("visible").toBool());
+        };
+        {
+            QQmlApplicationEngine engine;
+            openExport(engine, 1);
+            if (QTest::currentTestFailed()) return;
+            dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+            QTRY_VERIFY(messages.last().startsWith(QStringLiteral("2 pictures exported")));
+            m_window = nullptr;
+        }
+        QVERIFY(app->closeProject());
+        QVERIFY(app->openProject(project));
+        QVERIFY(app->social()->open(id));
+
+        QQmlApplicationEngine engine;
+        openExport(engine, -1);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(format->property("selectedValue").toString(), QStringLiteral("png"));
+        QCOMPARE(dialog->property("format").toString(), QStringLiteral("png"));
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+    }
+
+    // A new one-slide carousel, a collage, shows its whole page, whatever the
+    // canvas showed before.
+    void aNewCollageShowsItsWholePage_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a carousel's last slide") << "slide";
+        QTest::newRow("a carousel zoomed in") << "zoom";
+    }
+    void aNewCollageShowsItsWholePage()
+    {
+        QFETCH(QString, before);
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        m_window = loadMainWindow(*app, engine);
+        QVERIFY(m_window);
+        m_window->resize(1400, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        const auto create = [&](int slides) {
+            return !app->social()
+                        ->create(QStringLiteral("carousel"), QStringLiteral("New"), {}, slides)
+                        .isEmpty();
+        };
+        QVERIFY(create(before.isEmpty() ? 1 : 4));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
+        QQuickItem* canvas = nullptr;
+        QTRY_VERIFY([&] {
+            QObject* page = m_window->findChild<QObject*>(QStringLiteral("carouselPage"));
+            canvas = page ? page->findChild<QQuickItem*>(QStringLiteral("canvas")) : nullptr;
+            return canvas && canvas->isVisible() && canvas->width() > 0;
+        }());
+        if (before == QLatin1String("slide"))
+            QVERIFY(QMetaObject::invokeMethod(canvas, "showSlide", Q_ARG(int, 3), Q_ARG(int, 1)));
+        if (before == QLatin1String("zoom"))
+            QVERIFY(QMetaObject::invokeMethod(canvas, "zoomBy", Q_ARG(double, 3.0),
+                                              Q_ARG(double, canvas->width() * 0.9),
+                                              Q_ARG(double, canvas->height() / 2)));
+
+        if (!before.isEmpty()) QVERIFY(create(1));
+        const Album collage = app->session()->album();
+        const auto corner = [&](double x, double y) {
+            QPointF at;
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, at),
+                                      Q_ARG(double, x), Q_ARG(double, y));
+            return at;
+        };
+        const QRectF shown(QPointF(0, 0), canvas->size());
+        QTRY_VERIFY(shown.contains(corner(0, 0)) &&
+                    shown.contains(corner(collage.pageWidthMm, collage.pageHeightMm)));
+    }
+
     // Showing the carousel page turns an open collage into a carousel in one step.
     void theCarouselPageOpensACollageAsACarousel()
     {

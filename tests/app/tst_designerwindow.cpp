@@ -858,14 +858,26 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTRY_VERIFY(picture(Qt::darkCyan));
             QTRY_VERIFY(shownBy("dpiBox") || shownBy("imageFact_Effective PPI"));
         }
+        // The photograph's card on the spread timeline, as it is drawn now.
+        const auto cardShows = [&](QColor wanted) {
+            QQuickItem* pic = carousel ? nullptr : drawn(page, QStringLiteral("pic"));
+            if (!pic || !pic->isVisible() || pic->property("status").toInt() != 1) return false;
+            const QColor c = window->grabWindow().pixelColor(
+                pic->mapToScene(QPointF(pic->width() / 2, pic->height() / 2)).toPoint());
+            return qAbs(c.red() - wanted.red()) < 24 && qAbs(c.green() - wanted.green()) < 24 &&
+                   qAbs(c.blue() - wanted.blue()) < 24;
+        };
+        if (!carousel && when != QLatin1String("cut before opening"))
+            QTRY_VERIFY(cardShows(Qt::darkCyan));
         if (when == QLatin1String("written anew")) {
-            // Another picture under the same name: the frame shows it.
+            // Another picture under the same name: the frame and its card show it.
             QImage other(8, 6, QImage::Format_RGB32);
             other.fill(QColor(250, 200, 0));
             QVERIFY(other.save(photo.sourcePath, "JPG"));
             QTRY_VERIFY(picture(QColor(250, 200, 0)));
+            if (!carousel) QTRY_VERIFY(cardShows(QColor(250, 200, 0)));
             QVERIFY(!shownBy("unreadableLine") && !shownBy("designUnreadableLine"));
-            QVERIFY(!shownBy("unreadableMark"));
+            QVERIFY(!shownBy("unreadableMark") && !shownBy("cardUnreadable"));
             return;
         }
         if (when == QLatin1String("cut while shown")) cut();
@@ -879,6 +891,11 @@ class TestDesignerWindow : public QObject, protected AppFixture
         }
         QVERIFY(!shownBy("dpiBox") && !shownBy("imageFact_Effective PPI"));
         QTRY_VERIFY(shownBy("unreadableMark"));
+        // Its card on the timeline is marked in the canvas's words, not the old picture.
+        if (!carousel) {
+            QTRY_VERIFY(shownBy("cardUnreadable"));
+            QVERIFY(!shownBy("pic"));
+        }
         // The frame is marked, not drawn as an empty frame or the old picture.
         QTRY_VERIFY([&] {
             const QColor c = colour();

@@ -306,6 +306,8 @@ ControllerStandIn {
         property bool exporting: false
         property int exportDone: 0
         property int exportTotal: 0
+        property string lastExportFormat: "jpg"
+        property url lastExportFolder
         // What the next document calls answer.
         property string createResult: "c-new"
         property bool renameResult: true

@@ -104,7 +104,7 @@ Item {
                 { tag: "importPresetDialog", mode: OpenFile, title: "Import Preset", filters: presets },
                 { tag: "importTemplateDialog", mode: OpenFile, title: "Import Templates", filters: ["Brevolinta templates (*.brevotemplate *.brevopack)"] },
                 { tag: "exportTemplateDialog", mode: SaveFile, title: "Export Template", filters: ["Brevolinta template (*.brevotemplate)"], suffix: "brevotemplate", own: { templateId: "" } },
-                { tag: "exportTemplatePackDialog", mode: SaveFile, title: "Export My Templates", filters: ["Brevolinta template pack (*.brevopack)"], suffix: "brevopack" },
+                { tag: "exportTemplatePackDialog", mode: SaveFile, title: "Export My Templates", filters: ["Brevolinta template pack (*.brevopack)"], suffix: "brevopack", own: { suggestedName: "My Templates.brevopack" } },
                 { tag: "projectsDirDialog", title: "Default Project Location" },
                 { tag: "newProjectFolderDialog", title: "Project Location" }
             ];
@@ -146,17 +146,19 @@ Item {
                 { tag: "editor: import preset", page: "editor", source: "editorPage", signal: "importPresetRequested", dialog: "importPresetDialog" },
                 { tag: "album: import templates", page: "album", source: "albumPage", signal: "templateImportRequested", dialog: "importTemplateDialog" },
                 { tag: "album: export template", page: "album", source: "albumPage", signal: "templateExportRequested", args: ["t3"], dialog: "exportTemplateDialog", own: { templateId: "t3" } },
-                { tag: "album: export mine", page: "album", source: "albumPage", signal: "templateExportMineRequested", dialog: "exportTemplatePackDialog" },
+                { tag: "album: export mine", page: "album", source: "albumPage", signal: "templateExportMineRequested", dialog: "exportTemplatePackDialog", file: "/My Templates.brevopack" },
                 { tag: "carousel: export", page: "carousel", source: "carouselPage", signal: "socialExportRequested", args: ["png", false], dialog: "socialExportDialog", own: { format: "png", archive: false } },
                 { tag: "templates: import", page: "templates", source: "templatesPage", signal: "importRequested", dialog: "importTemplateDialog" },
                 { tag: "templates: export", page: "templates", source: "templatesPage", signal: "exportRequested", args: ["t9"], dialog: "exportTemplateDialog", own: { templateId: "t9" } },
-                { tag: "templates: export mine", page: "templates", source: "templatesPage", signal: "exportMineRequested", dialog: "exportTemplatePackDialog" },
+                { tag: "templates: export mine", page: "templates", source: "templatesPage", signal: "exportMineRequested", dialog: "exportTemplatePackDialog", file: "/My Templates.brevopack" },
                 { tag: "settings: projects folder", page: "settings", source: "settingsPage", signal: "chooseProjectsDirRequested", dialog: "projectsDirDialog" },
                 { tag: "new project: folder", page: "home", source: "newProjectDialog", signal: "chooseFolderRequested", dialog: "newProjectFolderDialog" }
             ];
         }
 
         function test_openedBy(data) {
+            if (data.file)
+                app.dialogFolders = ({ template: Qt.resolvedUrl(".") });
             makeWindow();
             win.go(data.page);
             part(data.source)[data.signal](...(data.args || []));
@@ -168,6 +170,9 @@ Item {
             compare(openDialogs(), [data.dialog]);
             for (const key in data.own || {})
                 compare(part(data.dialog)[key], data.own[key], key);
+            // A dialog that saves a file offers its name.
+            if (data.file)
+                compare(String(part(data.dialog).dialog.currentFile), String(Qt.resolvedUrl(".")) + data.file.slice(1));
         }
 
         function test_startImport_data() {

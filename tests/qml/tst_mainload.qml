@@ -245,6 +245,8 @@ Item {
             property string borderColor: "#ffffff"
             property var warnings: []
             property bool exporting: false
+            property string lastExportFormat: "jpg"
+            property url lastExportFolder
 
             function enter(kind) {
             }

@@ -145,6 +145,18 @@ Item {
             compare(String(ring.border.color), data.colour);
         }
 
+        function test_shapeShowsItsOwnColour_data() {
+            return [
+                { tag: "red", fill: "#ff0000", colour: "#ff0000" },
+                { tag: "none given", fill: "", colour: "#c9c2b4" }
+            ];
+        }
+
+        function test_shapeShowsItsOwnColour(data) {
+            const shape = { x: 0, y: 0, w: 1, h: 1, rotation: 0, round: false, kind: "shape", fill: data.fill };
+            compare(String(layerBox(make({ frames: [shape] }), 0).color), data.colour);
+        }
+
         function sources(preview, count) {
             const list = [];
             for (let i = 0; i < count; ++i)

@@ -360,6 +360,26 @@ class TstSocialController : public QObject
         QCOMPARE(perSlide, QStringList({ids.at(0), ids.at(6), ids.at(1), ids.at(2), ids.at(3)}));
     }
 
+    // What did not fit is counted in the slides the user asked for, one or more.
+    void autoBuildSaysWhatDidNotFit_data()
+    {
+        QTest::addColumn<int>("slides");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one slide")
+            << 1 << "1 of 3 photographs were placed; the other 2 did not fit in 1 slide.";
+        QTest::newRow("two slides")
+            << 2 << "2 of 3 photographs were placed; the other 1 did not fit in 2 slides.";
+    }
+    void autoBuildSaysWhatDidNotFit()
+    {
+        QFETCH(int, slides);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.add(3);
+        QCOMPARE(rig.social->autoBuild(QStringLiteral("portrait"), slides, 1), slides);
+        QCOMPARE(rig.lastNotice(), message);
+    }
+
     void autoBuild_data()
     {
         QTest::addColumn<int>("photos");
@@ -834,11 +854,11 @@ class TstSocialController : public QObject
         QTest::newRow("pictures") << false << "jpg"
                                   << QStringList{"Trip.2024-01.jpg", "Trip.2024-02.jpg",
                                                  "Trip.2024-03.jpg"}
-                                  << "3 pictures exported (1080 × 1350 px) · 1 warnings: There is "
+                                  << "3 pictures exported (1080 × 1350 px) · 1 warning: There is "
                                      "an empty frame.";
         QTest::newRow("archive") << true << "zip" << QStringList{"Trip.2024.zip"}
                                  << "3 pictures exported (1080 × 1350 px) in Trip.2024.zip · 1 "
-                                    "warnings: There is an empty frame.";
+                                    "warning: There is an empty frame.";
     }
     void exportPictures()
     {
