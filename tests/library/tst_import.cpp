@@ -1298,7 +1298,7 @@ class ImportTest : public QObject
         QTest::newRow("turned a quarter") << QList<QByteArray>{test::irotBox(1)} << QSize(240, 320);
         QTest::newRow("turned half") << QList<QByteArray>{test::irotBox(2)} << QSize(320, 240);
         QTest::newRow("cut, then mirrored and turned three quarters")
-            << QList<QByteArray>{test::clapBox({7000, 6000}, {8192, 6144}), test::imirBox(true),
+            << QList<QByteArray>{test::clapBox({5250, 4500}, {6144, 4608}), test::imirBox(true),
                                  test::irotBox(3)}
             << QSize(274, 320);
     }
@@ -1308,16 +1308,17 @@ class ImportTest : public QObject
         QFETCH(QList<QByteArray>, properties);
         QFETCH(QSize, shown);
         if (!programsCanStart) QSKIP("heif-enc cannot be started here");
-        // 16 x 12 tiles of 512 pixels, a picture of its own in each quarter
-        // repeated: 50 megapixels in a file of a few hundred kilobytes.
+        // 16 x 12 tiles of 384 pixels, a picture of its own in each quarter
+        // repeated: 28 megapixels in a file of a few hundred kilobytes, whose
+        // whole decode would not fit.
         static const QList<test::HevcPicture> quarters = [] {
             QList<test::HevcPicture> coded;
             QRandomGenerator random(94);
             for (const QColor colour : {QColor(200, 40, 40), QColor(40, 180, 60),
                                         QColor(50, 60, 200), QColor(230, 220, 90)}) {
-                QImage tile(512, 512, QImage::Format_RGB32);
-                for (int y = 0; y < 512; ++y)
-                    for (int x = 0; x < 512; ++x) {
+                QImage tile(384, 384, QImage::Format_RGB32);
+                for (int y = 0; y < 384; ++y)
+                    for (int x = 0; x < 384; ++x) {
                         const int grain = int(random.bounded(24)) - 12 + (x + y) % 16;
                         tile.setPixel(x, y,
                                       qRgb(std::clamp(colour.red() + grain, 0, 255),
@@ -1331,7 +1332,7 @@ class ImportTest : public QObject
         for (const test::HevcPicture& q : quarters)
             if (q.isEmpty()) QSKIP("heif-enc cannot be started here");
         const QByteArray heic = test::gridHeic(
-            {8192, 6144}, {512, 512}, 12, 16, quarters,
+            {6144, 4608}, {384, 384}, 12, 16, quarters,
             [](int r, int c) { return (r / 6) * 2 + c / 8; }, properties);
         const QString file = path(QStringLiteral("grids/%1/p.heic").arg(rowFolder()));
         QVERIFY(test::writeFile(file, heic));
@@ -1364,7 +1365,7 @@ class ImportTest : public QObject
     {
         QFETCH(QString, door);
         QFETCH(QSize, shown);
-        static const QImage drawn = drawnPicture(6000, 4000);
+        static const QImage drawn = drawnPicture(1800, 1200);
         static const QByteArray heic = heicOf(drawn);
         if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
         const QString file = path(QStringLiteral("planes/%1/p.heic").arg(rowFolder()));
