@@ -366,13 +366,15 @@ Item {
             panel.height = 500;
             app.editor.tool = "crop";
             waitForRendering(panel);
+            const flick = named("panelScroll");
+            // Wherever the crop section's own scroll has got to by now.
+            const resting = flick.contentY;
             panel.goToPanel(1);
             const basic = named("basicSection");
             verify(basic.open);
             verify(!named("cropSection").open);
             compare(panel.panelTitle, "Basic");
-            const flick = named("panelScroll");
-            compare(flick.contentY, 0);
+            compare(flick.contentY, resting);
             // The panel glides there; a slow machine catches it on the way.
             tryVerify(() => flick.contentY === Math.min(basic.y, flick.contentHeight - flick.height));
 
