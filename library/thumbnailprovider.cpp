@@ -1,8 +1,13 @@
 #include "thumbnailprovider.h"
 
 #include "backgroundthreads.h"
+#include "threadhandoff.h"
 #include "thumbnailcache.h"
 
+#include <QImage>
+#include <QObject>
+#include <QQuickImageResponse>
+#include <QQuickTextureFactory>
 #include <QRunnable>
 #include <QThread>
 
@@ -21,18 +26,53 @@ QByteArray decodePart(QStringView part)
 }
 } // namespace
 
-// One request: made on a pool thread, deleted by the engine after finished.
-class ThumbnailResponse : public QQuickImageResponse, public QRunnable
+// One request's work on the pool, which deletes it after the run. It hands
+// its picture over by a queued signal and never touches the response, which
+// the engine may delete at any time on its own thread.
+class ThumbnailTask : public QObject, public QRunnable
 {
+    Q_OBJECT
+
   public:
-    ThumbnailResponse(std::shared_ptr<ThumbnailCache> cache, QString path, QByteArray recipe,
-                      int edge, const std::atomic<bool>* stopping)
+    ThumbnailTask(std::shared_ptr<ThumbnailCache> cache, QString path, QByteArray recipe, int edge,
+                  const std::atomic<bool>* stopping)
         : m_cache(std::move(cache)), m_path(std::move(path)), m_recipe(std::move(recipe)),
           m_edge(edge), m_stopping(stopping)
     {
-        setAutoDelete(false);
     }
 
+    // Runs to the end even when the engine has cancelled: the thumbnail then
+    // waits in the cache for the next request. Once the provider goes, the
+    // requests still waiting only answer, so that quitting waits for none.
+    void run() override
+    {
+        handoff::acquire(this);
+        QImage image;
+        if (!m_stopping->load()) {
+            yieldToFrames();
+            image = m_cache->thumbnail(m_path, m_edge, m_recipe);
+        }
+        handoff::release(image.constBits());
+        emit done(image);
+    }
+
+  signals:
+    void done(const QImage& image);
+
+  private:
+    std::shared_ptr<ThumbnailCache> m_cache;
+    QString m_path;
+    QByteArray m_recipe;
+    int m_edge;
+    // The provider's, which waits for its pool before it goes.
+    const std::atomic<bool>* m_stopping;
+};
+
+// One request as the engine sees it: it lives and finishes on the engine's
+// loading thread, which deletes it after finished.
+class ThumbnailResponse : public QQuickImageResponse
+{
+  public:
     QQuickTextureFactory* textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
@@ -43,24 +83,14 @@ class ThumbnailResponse : public QQuickImageResponse, public QRunnable
         return m_image.isNull() ? QStringLiteral("No preview available") : QString();
     }
 
-    // Runs to the end even when the engine has cancelled: the thumbnail then
-    // waits in the cache for the next request. Once the provider goes, the
-    // requests still waiting only answer, so that quitting waits for none.
-    void run() override
+    void take(const QImage& image)
     {
-        if (!m_stopping->load()) {
-            yieldToFrames();
-            m_image = m_cache->thumbnail(m_path, m_edge, m_recipe);
-        }
+        handoff::acquire(image.constBits());
+        m_image = image;
         emit finished();
     }
 
   private:
-    std::shared_ptr<ThumbnailCache> m_cache;
-    QString m_path;
-    QByteArray m_recipe;
-    int m_edge;
-    const std::atomic<bool>* m_stopping;
     QImage m_image;
 };
 
@@ -106,10 +136,16 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
     const QList<QStringView> parts = QStringView(id).split(QLatin1Char('/'));
     const QString path = QString::fromUtf8(decodePart(parts.value(0)));
     const QByteArray recipe = parts.size() > 1 ? decodePart(parts.at(1)) : QByteArray();
-    auto* response =
-        new ThumbnailResponse(m_cache, path, recipe, edgeFor(requestedSize), &m_stopping);
-    m_pool.start(response);
+    auto* response = new ThumbnailResponse;
+    auto* task = new ThumbnailTask(m_cache, path, recipe, edgeFor(requestedSize), &m_stopping);
+    // Queued: the response takes the picture and finishes on its own thread.
+    QObject::connect(task, &ThumbnailTask::done, response, &ThumbnailResponse::take,
+                     Qt::QueuedConnection);
+    handoff::release(task);
+    m_pool.start(task);
     return response;
 }
 
 } // namespace brevo
+
+#include "thumbnailprovider.moc"

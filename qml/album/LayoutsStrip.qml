@@ -13,6 +13,7 @@ Rectangle {
     // The entries of app.templates.spreadMatches() last taken over.
     property var matches: []
     readonly property int spreadInView: app.album.currentSpread
+    readonly property real cellWidth: 150
 
     signal closeRequested
     signal moreRequested
@@ -31,14 +32,23 @@ Rectangle {
     }
 
     // Scrolls the least distance that shows the present layout's cell whole.
+    // The cell's place comes from its index: asking the list to show a cell
+    // it has not made yet would make all its cells anew.
     function followCurrent() {
         const current = app.templates.currentLayoutId;
-        for (let i = 0; i < matches.length; ++i) {
-            if (String(matches[i].id) === current) {
-                layoutList.positionViewAtIndex(i, ListView.Contain);
-                return;
-            }
-        }
+        const index = matches.findIndex(entry => String(entry.id) === current);
+        if (index < 0)
+            return;
+        const left = layoutList.originX + index * (cellWidth + layoutList.spacing);
+        const right = left + cellWidth;
+        const first = layoutList.originX;
+        const last = Math.max(first, first + layoutList.contentWidth - layoutList.width);
+        let x = layoutList.contentX;
+        if (left < x)
+            x = left;
+        else if (right > x + layoutList.width)
+            x = right - layoutList.width;
+        layoutList.contentX = Math.max(first, Math.min(x, last));
     }
 
     function statusText(photos, count, position) {
@@ -136,7 +146,7 @@ Rectangle {
                 readonly property bool current: layoutId === app.templates.currentLayoutId
 
                 objectName: "layoutTile"
-                width: 150
+                width: strip.cellWidth
                 height: Math.max(0, layoutList.height - 12)
                 radius: 4
                 color: Theme.saRaised

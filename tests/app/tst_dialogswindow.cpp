@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyCombination>
 #include <QLineEdit>
@@ -111,6 +112,27 @@ class TestDialogsWindow : public QObject, protected AppFixture
         return {};
     }
 
+    // The names the dialog's list shows, in its order.
+    static QStringList listedNames(QFileDialog* dialog)
+    {
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QStringList names;
+        if (!view) return names;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        return names;
+    }
+
+    // The names of the files the dialog would hand over, sorted.
+    static QStringList chosenNames(QFileDialog* dialog)
+    {
+        QStringList names;
+        for (const QString& file : dialog->selectedFiles())
+            names << QFileInfo(file).fileName();
+        names.sort();
+        return names;
+    }
+
     static void clickEntry(QFileDialog* dialog, const QString& name,
                            Qt::KeyboardModifiers modifiers = {})
     {
@@ -209,6 +231,10 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QFileDialog* dialog = openedDialog();
         QVERIFY2(dialog, "a dialog of its own took the keyboard");
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        // The folder is read and sorted in the background; a range clicked
+        // before that spans the entries as they then lay.
+        QTRY_COMPARE_WITH_TIMEOUT(listedNames(dialog),
+                                  QStringList({"s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg"}), 30000);
         for (const QString& step : steps) {
             const QString name = step.section(QLatin1Char(' '), 1);
             if (step.startsWith(QLatin1String("click "))) clickEntry(dialog, name);
@@ -220,6 +246,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
             if (step.startsWith(QLatin1String("type "))) QTest::keyClicks(nameField(dialog), name);
             if (QTest::currentTestFailed()) return;
         }
+        QCOMPARE(chosenNames(dialog), imported);
         clickOpen(dialog);
         QVERIFY(!shownDialog());
         QTRY_COMPARE(importedNames().size(), 3 + imported.size());

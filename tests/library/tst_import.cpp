@@ -35,11 +35,14 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPainter>
 #include <QPair>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickImageResponse>
 #include <QRandomGenerator>
 #include <QRect>
 #include <QRectF>
@@ -53,6 +56,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
+#include <QVariant>
 #include <QtEndian>
 
 #include <linux/capability.h>
@@ -61,9 +65,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace brevo;
 
@@ -716,6 +722,129 @@ class ImportTest : public QObject
         QCOMPARE(ThumbnailProvider::poolThreadsFor(processors), threads);
     }
 
+    // A response finishes on the thread that asked for it, never on a pool
+    // thread: the engine may delete it there as soon as it has finished.
+    void thumbnailsFinishOnTheThreadThatAsked_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("providerGoes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("made") << true << false << QString();
+        QTest::newRow("no preview") << false << false << QStringLiteral("No preview available");
+        QTest::newRow("the provider goes") << true << true << QString();
+    }
+
+    void thumbnailsFinishOnTheThreadThatAsked()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, providerGoes);
+        QFETCH(QString, error);
+        const QString photo = path(QStringLiteral("ownthread/p.jpg"));
+        QVERIFY(writeJpeg(photo, 64, 48));
+        const QString url = ThumbnailProvider::urlFor(
+            present ? photo : path(QStringLiteral("ownthread/no.jpg")), {});
+        const QString id = url.mid(QStringLiteral("image://thumb/").size());
+        auto provider = std::make_unique<ThumbnailProvider>(m_cache);
+        constexpr int requests = 16;
+        std::atomic<int> finished{0};
+        std::atomic<int> elsewhere{0};
+        std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+        for (int i = 0; i < requests; ++i) {
+            QQuickImageResponse* response = provider->requestImageResponse(id, QSize(100, 75));
+            responses.emplace_back(response);
+            QObject::connect(
+                response, &QQuickImageResponse::finished, response,
+                [response, &finished, &elsewhere] {
+                    if (QThread::currentThread() != response->thread()) ++elsewhere;
+                    ++finished;
+                },
+                Qt::DirectConnection);
+        }
+        if (providerGoes) provider.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), requests, 60000);
+        QCOMPARE(elsewhere.load(), 0);
+        if (!providerGoes)
+            for (const auto& response : responses)
+                QCOMPARE(response->errorString(), error);
+    }
+
+    // Thumbnails finish while what asked for them goes: the images, their
+    // addresses or the whole engine. Each round ends with the engine, while
+    // its pool may still be answering; the program survives every one, and
+    // the images still shown all get their pictures.
+    void thumbnailsOutliveWhatAskedForThem_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("the engine goes") << QStringLiteral("engine");
+        QTest::newRow("the images go") << QStringLiteral("images");
+        QTest::newRow("the addresses change") << QStringLiteral("addresses");
+    }
+
+    void thumbnailsOutliveWhatAskedForThem()
+    {
+        QFETCH(QString, drop);
+        QStringList urls;
+        for (int i = 0; i < 4; ++i) {
+            const QString photo = path(QStringLiteral("inflight/p%1.jpg").arg(i));
+            QVERIFY(writeJpeg(photo, 64, 48));
+            urls << ThumbnailProvider::urlFor(photo, {});
+        }
+        // Every image its own request: no two share an address and size.
+        const QByteArray window = QByteArrayLiteral(R"(
+            import QtQuick
+            Window {
+                id: window
+                property var urls: []
+                property int count: 240
+                property int shift: 0
+                function readyCount() {
+                    let ready = 0;
+                    for (let i = 0; i < images.count; ++i)
+                        ready += images.itemAt(i).status === Image.Ready ? 1 : 0;
+                    return ready;
+                }
+                width: 400; height: 200; visible: true
+                Grid {
+                    columns: 24
+                    Repeater {
+                        id: images
+                        model: window.count
+                        Image {
+                            width: 16; height: 8
+                            asynchronous: true
+                            cache: false
+                            source: window.urls[(index + window.shift) % window.urls.length]
+                            sourceSize: Qt.size(60 + index + window.shift, 40)
+                        }
+                    }
+                }
+            })");
+        const auto readyCount = [](QObject* root) {
+            QVariant ready;
+            QMetaObject::invokeMethod(root, "readyCount", Q_RETURN_ARG(QVariant, ready));
+            return ready.toInt();
+        };
+        for (int round = 0; round < 12; ++round) {
+            auto engine = std::make_unique<QQmlApplicationEngine>();
+            engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_cache));
+            engine->setInitialProperties({{QStringLiteral("urls"), urls}});
+            engine->loadData(window);
+            QCOMPARE(engine->rootObjects().size(), 1);
+            QObject* root = engine->rootObjects().constFirst();
+            QTRY_VERIFY_WITH_TIMEOUT(readyCount(root) > 0, 60000);
+            if (drop == QLatin1String("images")) {
+                root->setProperty("count", 0);
+                root->setProperty("shift", 1000);
+                root->setProperty("count", 240);
+            } else if (drop == QLatin1String("addresses")) {
+                root->setProperty("shift", 1000);
+            }
+            if (drop != QLatin1String("engine"))
+                QTRY_COMPARE_WITH_TIMEOUT(readyCount(root), 240, 60000);
+            engine.reset();
+        }
+    }
+
     // --- Scanning, probing and managed copies ----------------------------
 
     void expansionFindsPhotoFiles()
@@ -1170,7 +1299,7 @@ class ImportTest : public QObject
         QTest::newRow("turned a quarter") << QList<QByteArray>{test::irotBox(1)} << QSize(240, 320);
         QTest::newRow("turned half") << QList<QByteArray>{test::irotBox(2)} << QSize(320, 240);
         QTest::newRow("cut, then mirrored and turned three quarters")
-            << QList<QByteArray>{test::clapBox({7000, 6000}, {8192, 6144}), test::imirBox(true),
+            << QList<QByteArray>{test::clapBox({5250, 4500}, {6144, 4608}), test::imirBox(true),
                                  test::irotBox(3)}
             << QSize(274, 320);
     }
@@ -1180,16 +1309,17 @@ class ImportTest : public QObject
         QFETCH(QList<QByteArray>, properties);
         QFETCH(QSize, shown);
         if (!programsCanStart) QSKIP("heif-enc cannot be started here");
-        // 16 x 12 tiles of 512 pixels, a picture of its own in each quarter
-        // repeated: 50 megapixels in a file of a few hundred kilobytes.
+        // 16 x 12 tiles of 384 pixels, a picture of its own in each quarter
+        // repeated: 28 megapixels in a file of a few hundred kilobytes, whose
+        // whole decode would not fit.
         static const QList<test::HevcPicture> quarters = [] {
             QList<test::HevcPicture> coded;
             QRandomGenerator random(94);
             for (const QColor colour : {QColor(200, 40, 40), QColor(40, 180, 60),
                                         QColor(50, 60, 200), QColor(230, 220, 90)}) {
-                QImage tile(512, 512, QImage::Format_RGB32);
-                for (int y = 0; y < 512; ++y)
-                    for (int x = 0; x < 512; ++x) {
+                QImage tile(384, 384, QImage::Format_RGB32);
+                for (int y = 0; y < 384; ++y)
+                    for (int x = 0; x < 384; ++x) {
                         const int grain = int(random.bounded(24)) - 12 + (x + y) % 16;
                         tile.setPixel(x, y,
                                       qRgb(std::clamp(colour.red() + grain, 0, 255),
@@ -1203,7 +1333,7 @@ class ImportTest : public QObject
         for (const test::HevcPicture& q : quarters)
             if (q.isEmpty()) QSKIP("heif-enc cannot be started here");
         const QByteArray heic = test::gridHeic(
-            {8192, 6144}, {512, 512}, 12, 16, quarters,
+            {6144, 4608}, {384, 384}, 12, 16, quarters,
             [](int r, int c) { return (r / 6) * 2 + c / 8; }, properties);
         const QString file = path(QStringLiteral("grids/%1/p.heic").arg(rowFolder()));
         QVERIFY(test::writeFile(file, heic));
@@ -1236,7 +1366,7 @@ class ImportTest : public QObject
     {
         QFETCH(QString, door);
         QFETCH(QSize, shown);
-        static const QImage drawn = drawnPicture(6000, 4000);
+        static const QImage drawn = drawnPicture(1800, 1200);
         static const QByteArray heic = heicOf(drawn);
         if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
         const QString file = path(QStringLiteral("planes/%1/p.heic").arg(rowFolder()));

@@ -1377,9 +1377,15 @@ void TestLibraryModels::thumbnailsWaitingWhenTheProviderGoesAreNotMade()
     auto provider = std::make_unique<ThumbnailProvider>(
         std::make_shared<ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
     std::vector<std::unique_ptr<QQuickImageResponse>> responses;
-    for (const QString& id : std::as_const(ids))
+    int finished = 0;
+    for (const QString& id : std::as_const(ids)) {
         responses.emplace_back(provider->requestImageResponse(id, QSize(200, 150)));
+        QObject::connect(responses.back().get(), &QQuickImageResponse::finished,
+                         responses.back().get(), [&finished] { ++finished; });
+    }
     provider.reset();
+    // Each answer arrives on the thread that asked.
+    QTRY_COMPARE_WITH_TIMEOUT(finished, requests, 60000);
 
     int made = 0;
     for (const auto& response : responses)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Brevolinta
 import BrevoTest
+import "laidout.js" as LaidOut
 
 // The designer's canvas area: where the stage puts the spread, the canvas's
 // right-click menu, its double-click answers and photographs dropped on it.
@@ -96,7 +97,7 @@ Item {
         function makePage(props) {
             page = createTemporaryObject(pageComponent, root, props);
             verify(page);
-            waitForRendering(page);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, page), 20000, "laid out");
             return page;
         }
 

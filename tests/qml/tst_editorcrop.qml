@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
+import "laidout.js" as LaidOut
 
 // The crop frame over the picture and the crop tool's section, against a
 // stand-in editor controller that keeps the crop it is sent and logs calls.
@@ -134,7 +135,7 @@ Item {
             app.editor.crop = { x: crop[0], y: crop[1], width: crop[2], height: crop[3] };
             overlay = createTemporaryObject(overlayComponent, root, { lockedAspect: aspect });
             verify(overlay);
-            waitForRendering(overlay);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, overlay), 20000, "laid out");
             return overlay;
         }
 
@@ -299,7 +300,7 @@ Item {
         function makePanel() {
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             return panel;
         }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import BrevoTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 // The curve editor and the grade wheels driving the real editor controller
 // on a temporary project with a drawn photograph.
@@ -54,7 +55,7 @@ Item {
             const section = named(sectionName);
             section.open = true;
             tryVerify(() => !section.gliding);
-            waitForRendering(section);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, section), 20000, "laid out");
             return section;
         }
 
@@ -66,7 +67,7 @@ Item {
             failOnWarning(/TypeError/);
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function test_curveDragStoresOneStep() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
+import "laidout.js" as LaidOut
 
 // The remove and masking sections of the editor's panel against a stand-in
 // editor controller that keeps masks as the real one publishes them (a new
@@ -190,7 +191,7 @@ Item {
             app.reset();
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function named(name, within) {
@@ -199,7 +200,7 @@ Item {
 
         // Lets the columns and flows place what a change has shown.
         function settle() {
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function drag(slider, dx) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
+import "laidout.js" as LaidOut
 
 // The editor's right-hand panel against a stand-in editor controller that
 // keeps values, stores an undo step only for a real change and logs calls.
@@ -224,7 +225,7 @@ Item {
             app.reset();
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function test_nudgeSelect_data() {
@@ -365,14 +366,16 @@ Item {
         function test_goToPanel() {
             panel.height = 500;
             app.editor.tool = "crop";
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
+            const flick = named("panelScroll");
+            // Wherever the crop section's own scroll has got to by now.
+            const resting = flick.contentY;
             panel.goToPanel(1);
             const basic = named("basicSection");
             verify(basic.open);
             verify(!named("cropSection").open);
             compare(panel.panelTitle, "Basic");
-            const flick = named("panelScroll");
-            compare(flick.contentY, 0);
+            compare(flick.contentY, resting);
             // The panel glides there; a slow machine catches it on the way.
             tryVerify(() => flick.contentY === Math.min(basic.y, flick.contentHeight - flick.height));
 
@@ -407,7 +410,7 @@ Item {
         function test_altClickSolos() {
             panel.histogramOpen = false;
             named("effectsSection").open = true;
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             const detail = named("detailSection");
             mouseClick(named("sectionBar", detail), 100, 10, Qt.LeftButton, Qt.AltModifier);
             const names = ["cropSection", "removeSection", "maskSection", "basicSection", "toneCurveSection", "colorMixerSection",
@@ -453,7 +456,7 @@ Item {
         function test_footer(data) {
             app.photos.selectedCount = data.selected;
             app.photos.currentIndex = data.current;
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             const previous = named("previousButton");
             const auto = named("autoSyncButton");
             compare(previous.text, data.text);
@@ -592,7 +595,7 @@ Item {
             app.editor.tool = data.tool;
             panel.picking = true;
             // A tool section just shown takes its place in the column first.
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             mouseClick(named(data.button));
             compare(app.editor.tool, data.tool2);
             compare(panel.picking, data.picking);

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import BrevoTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 // The right-hand panel driving the real editor controller on a temporary
 // project with a drawn photograph.
@@ -80,7 +81,7 @@ Item {
             failOnWarning(/TypeError/);
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function test_exposureDragStoresOneStep() {
@@ -110,7 +111,7 @@ Item {
             mouseClick(crop);
             verify(app.editor.cropMode);
             verify(named("cropSection").visible);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             mouseClick(crop);
             verify(!app.editor.cropMode);
         }

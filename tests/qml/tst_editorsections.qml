@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
+import "laidout.js" as LaidOut
 
 // The histogram block, the Basic section and the sections from Detail to
 // Calibration against a stand-in editor controller that keeps values,
@@ -185,7 +186,7 @@ Item {
             const item = named(section);
             item.open = true;
             tryVerify(() => !item.gliding);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function menuLabels(menu) {
@@ -210,7 +211,7 @@ Item {
             app.reset();
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         // Basic

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import BrevoTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 // The histogram, the capture facts and the Basic section driving the real
 // editor controller on photographs that carry capture facts.
@@ -67,7 +68,7 @@ Item {
             failOnWarning(/TypeError/);
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function test_histogramDragStoresOneStep() {

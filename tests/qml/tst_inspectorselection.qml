@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 // The inspector with a selection, on the stand-in controllers: the heading and
 // arrangement, the frame's photograph in free and layout-driven editing, and
@@ -277,7 +278,7 @@ Item {
         function test_cropEditorSteps() {
             const h = host(frameLayer(), { locked: true });
             const drag = findChild(h, "cropDrag");
-            waitForRendering(drag);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, drag), 20000, "laid out");
             mousePress(drag, drag.width / 2, drag.height / 2);
             for (let i = 1; i <= 3; ++i)
                 mouseMove(drag, drag.width / 2 - 10 * i, drag.height / 2);

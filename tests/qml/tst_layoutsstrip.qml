@@ -66,6 +66,8 @@ Item {
             return list.map(e => e.id);
         }
 
+        // Opens the strip and waits until it is laid out, which the clicks
+        // and the scroll checks need.
         function openStrip(props) {
             const win = createTemporaryObject(windowComponent, root, props || {});
             verify(win);
@@ -75,7 +77,8 @@ Item {
             list = findChild(strip, "layoutList");
             page.layoutsOpen = true;
             verify(strip.visible);
-            waitForRendering(strip);
+            const laidOut = [list, list.parent, findChild(strip, "layoutStatus").parent];
+            tryVerify(() => laidOut.every(item => !isPolishScheduled(item)), 20000, "the strip is laid out");
             return win;
         }
 
@@ -153,11 +156,27 @@ Item {
 
         // Stepping as the layout keys do: the album publishes and the present
         // layout moves on, round the end back to the first.
-        function test_steppingMovesTheHighlightOnly() {
+        function test_steppingMovesTheHighlightOnly_data() {
+            return [
+                { tag: "once every cell is made", atOnce: false },
+                { tag: "right after opening", atOnce: true }
+            ];
+        }
+
+        function test_steppingMovesTheHighlightOnly(data) {
             const names = ["l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7"];
             app.templates.matches = entries(names);
             openStrip();
             verify(list.width < names.length * 158, "some cells lie beyond the strip's end");
+            tryVerify(() => names.every((name, i) => list.itemAtIndex(i) !== null), 20000, "every cell made");
+            if (data.atOnce) {
+                // As a busy machine has it right after the strip opens: the
+                // cells beyond the view are not made yet.
+                const buffer = list.cacheBuffer;
+                list.cacheBuffer = 0;
+                list.cacheBuffer = buffer;
+                verify(list.itemAtIndex(names.length - 1) === null, "the last cell waits");
+            }
             const cells = [tile(0), tile(1)];
             const entriesShown = strip.matches;
             for (const k of [0, 1, 2, 3, 4, 5, 6, 7, 0]) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import BrevoTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 // The left panel's snapshots, history and preset packs dialog driving the
 // real editor controller on a temporary project and the real pack manager
@@ -62,7 +63,7 @@ Item {
             const presets = findChild(child("presetsSection"), "sectionBody");
             tryVerify(() => presets.height === 0);
             settle(panel);
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
         function cleanup() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 // The left panel's preset strip and preset tree against a stand-in editor
 // controller that records the calls it receives.
@@ -181,7 +182,7 @@ Item {
         function test_hoverAndTap(data) {
             app.editor.hasPhoto = data.photo;
             const row = child("preset_builtin:Essentials0");
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             mouseMove(row, 60, 10);
             mouseClick(row, 60, 10);
             mouseMove(panel, 150, panel.height - 5);
@@ -200,7 +201,7 @@ Item {
             app.editor.presetName = "Essentials 1";
             compare(child("presetStripName").text, "Preset : Essentials 1");
             const track = findChild(child("presetAmount"), "sliderTrack");
-            waitForRendering(panel);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             mousePress(track, track.width / 2, track.height / 2);
             mouseMove(track, track.width * 0.8, track.height / 2);
             mouseRelease(track, track.width * 0.8, track.height / 2);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 Item {
     id: root
@@ -185,7 +186,7 @@ Item {
             const grid = createTemporaryObject(gridComponent, root, { width: 1000, height: 600 });
             const spy = signalSpy.createObject(grid, { target: grid, signalName: "projectOpened" });
             const view = part(grid, "projectView");
-            waitForRendering(view);
+            tryVerify(() => LaidOut.whole(isPolishScheduled, view), 20000, "laid out");
             mouseClick(view, 100, 60);
             compare(app.calls, ["open /p/A.brevobook"]);
             compare(spy.count, 1);
