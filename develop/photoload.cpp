@@ -460,6 +460,11 @@ bool lackedMemory(const Status& status)
     return !status.ok && (status.message == kNoMemory || status.message.endsWith(raw));
 }
 
+quint64 decodeBudget()
+{
+    return quint64(budget().megabytes) << 20;
+}
+
 DecodeSlot::DecodeSlot(quint64 bytes)
     : m_megabytes(
           int(std::min<quint64>((bytes + (1 << 20) - 1) >> 20, quint64(budget().megabytes))))

@@ -31,6 +31,9 @@ inline constexpr quint64 kEngineBytesPerPixel = 12;
 // read from its DC coefficients instead.
 inline constexpr quint64 kMostThumbnailDecodeBytes = quint64(240) << 20;
 
+// The memory all decodes running at once may hold between them.
+quint64 decodeBudget();
+
 // A decode's share of one memory budget for all decodes running at once,
 // held while it lives: decodes that would together pass the budget wait for
 // one another, and one that alone needs more runs alone.
