@@ -221,16 +221,22 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
         // time, never interleaved whole: about four and a half, nine for
         // such deep samples. A file's own small picture where a reduced one
         // is read from that. A grid read a row of tiles at a time holds that
-        // row as planes of up to 16 bits and the four tiles being decoded.
+        // row as planes, and the decoder's and libheif's copies of the (at
+        // most four) tiles being decoded: three bytes a pixel each at 8 bits,
+        // six deeper. A picture of odd sides heif-enc writes as a grid of one
+        // tile, which so measured under four bytes a pixel.
         const bool reduced = out != declared;
+        const bool deep = formats::heicBitsPerSample(path) > 8;
         if (reduced) {
             const QSize own = formats::ownThumbnailSize(path);
             if (formats::ownThumbnailServes(own, out)) return area(own) * 10 + handed;
             const formats::HeicTiles tiles = formats::heicTiles(path);
-            if (tiles.columns > 0)
-                return area(tiles.tile) * (quint64(tiles.columns) * 6 + 40) + handed;
+            if (tiles.columns > 0) {
+                const quint64 decoding = std::min<quint64>(quint64(tiles.columns), 4);
+                return area(tiles.tile) * (quint64(tiles.columns) + decoding) * (deep ? 6 : 3) +
+                       handed;
+            }
         }
-        const bool deep = formats::heicBitsPerSample(path) > 8;
         return area(declared) * (reduced ? (deep ? 10 : 5) : (deep ? 16 : 10)) + handed;
     }
     // Rows of 16-bit RGBA for the reduced picture and a row of sums.

@@ -1420,6 +1420,8 @@ class PhotoTest : public QObject
         QTest::newRow("1001 x 667") << QSize(1001, 667) << QSize();
         QTest::newRow("667 x 1001") << QSize(667, 1001) << QSize();
         QTest::newRow("1283 x 722") << QSize(1283, 722) << QSize();
+        // heif-enc writes a picture of an odd side as a grid of one tile.
+        QTest::newRow("3001 x 2001") << QSize(3001, 2001) << QSize();
         QTest::newRow("grid 1001 x 667 of 250 x 166") << QSize(1001, 667) << QSize(250, 166);
         QTest::newRow("grid 667 x 1001 of 166 x 250") << QSize(667, 1001) << QSize(166, 250);
     }
