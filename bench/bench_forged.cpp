@@ -95,7 +95,8 @@ QString zerosPng(const QString& path, int side)
 // PNG of side × side.
 // Drawn and written in a process of its own: Qt's painting may start threads,
 // which the cases' processes, forked from this one, must not inherit.
-QString largePicture(const QString& path, int side, bool progressive = false, int height = 0)
+QString largePicture(const QString& path, int side, bool progressive = false, int height = 0,
+                     bool deep = false)
 {
     const pid_t child = ::fork();
     if (child != 0) {
@@ -103,7 +104,9 @@ QString largePicture(const QString& path, int side, bool progressive = false, in
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : QString();
     }
-    QImage picture(side, height > 0 ? height : side, QImage::Format_RGB32);
+    // 16 bits a sample where deep, as a PNG holds them for heif-enc's 10 bits.
+    QImage picture(side, height > 0 ? height : side,
+                   deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     QPainter painter(&picture);
     QLinearGradient sky(0, 0, side, side);
     sky.setColorAt(0, QColor(90, 140, 210));
@@ -174,6 +177,8 @@ struct Case {
     QString path;
     // The loader's answer: its failure text, or what it made.
     std::function<QString(const QString&)> open;
+    // What the case is to keep to, printed beside its figure.
+    const char* goal = nullptr;
 };
 
 QString loaded(const Result<ImageBuffer>& r)
@@ -214,8 +219,9 @@ void run(const Case& c)
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    std::printf("%-64s %6.0f MB peak  %s\n", c.name, double(usage.ru_maxrss) / 1024.0,
-                got > 0 ? text : "(the process ended without an answer)");
+    std::printf("%-64s %6.0f MB peak  %s%s%s\n", c.name, double(usage.ru_maxrss) / 1024.0,
+                got > 0 ? text : "(the process ended without an answer)", c.goal ? "  goal: " : "",
+                c.goal ? c.goal : "");
 }
 
 } // namespace
@@ -294,6 +300,8 @@ int main(int argc, char** argv)
     const QString heic48own = heicOf(at("heic48.jpg"), at("heic48own.heic"), 320);
     const QString heic16 = heicOf(largePicture(at("heic16.jpg"), 16000), at("heic16.heic"), 0);
     const QString heic16own = heicOf(at("heic16.jpg"), at("heic16own.heic"), 320);
+    const QString heic48deep = heicOf(largePicture(at("heic48deep.png"), 8000, false, 6000, true),
+                                      at("heic48deep.heic"), 0);
     const QString grid48 = gridHeicOf(at("grid48.heic"), {8000, 6000});
     const QString grid16 = gridHeicOf(at("grid16.heic"), {16000, 16000});
 
@@ -378,6 +386,16 @@ int main(int argc, char** argv)
         {"HEIC 16000 x 16000, six thumbnails", heic16, sixAtOnce(thumb)},
         {"HEIC 16000 x 16000 with its own small picture, six thumbnails", heic16own,
          sixAtOnce(thumb)},
+        // A phone's HDR picture: 10 bits a sample, one coded picture, no small
+        // picture of its own. Its decode holds twice the 8-bit one's planes.
+        {"HEIC 8000 x 6000 of 10 bits, thumbnail", heic48deep, thumb,
+         "at most 300 MB peak, or no thumbnail; the 8-bit one's 8000 x 6000 thumbnail above"},
+        {"HEIC 8000 x 6000 of 10 bits, edited thumbnail", heic48deep, share,
+         "at most 300 MB peak, or no thumbnail"},
+        {"HEIC 8000 x 6000 of 10 bits, six thumbnails", heic48deep, sixAtOnce(thumb),
+         "at most 1 GB peak"},
+        {"HEIC 8000 x 6000 of 10 bits, 2048 px", heic48deep, at2048,
+         "a picture, the 8-bit one's 2048 px below as its anchor"},
         {"HEIC 8000 x 6000, six at 2048 px", heic48, sixAtOnce(at2048)},
         {"HEIC 16000 x 16000, 2048 px", heic16, at2048},
         {"HEIC grid 8000 x 6000 of 512-pixel tiles, thumbnail", grid48, thumb},

@@ -153,6 +153,13 @@ QSize ownThumbnailSize(const QString& path)
     return heif::thumbnailSize(file);
 }
 
+int heicBitsPerSample(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !heif::isHeif(file.peek(64))) return 0;
+    return heif::bitsPerSample(file);
+}
+
 HeicTiles heicTiles(const QString& path)
 {
     QFile file(path);

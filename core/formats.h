@@ -41,6 +41,12 @@ bool withinPixelBudget(QSize size);
 // missing. Deflate, the densest of those, stops near 1:1000; other
 // compressions give their own ceiling.
 bool holdsPixels(QSize size, qint64 fileBytes, quint64 mostPixelsPerByte = 1024);
+// True when the file ends before the picture its header declares does, as a
+// copy, download or card read cut short leaves it: judged from its structure
+// alone (a JPEG's end of image, a PNG's chunks up to its end, a TIFF's strips
+// or tiles, a HEIC's boxes and picture data), nothing decoded. Formats not
+// looked into, by the image reader's name for them, are taken as whole.
+bool endsBeforeItsPicture(const QString& path, const QByteArray& readerFormat);
 // Why such a picture is refused: "too large to open (30000 × 30000 pixels)".
 QString tooLargeReason(QSize size);
 // The same as the sentence the engine fails with.
@@ -49,6 +55,10 @@ QString tooLargeMessage(QSize size);
 // read of it decodes instead of the whole picture when that is at least half
 // the size asked for; invalid when it holds none or is no HEIC.
 QSize ownThumbnailSize(const QString& path);
+// The most bits a sample of a HEIC file's picture holds: 8, or more for one
+// of a wider range, whose decode holds two bytes a sample; 0 when it is no
+// HEIC or cannot be read.
+int heicBitsPerSample(const QString& path);
 // The tiles of a HEIC grid that a reduced read of it decodes a row at a
 // time, one tile after another: a tile's size and how many make a row; no
 // columns when it decodes the whole picture at once or is no HEIC.

@@ -251,14 +251,16 @@ std::optional<quint64> itemSize(const Layout& layout, quint32 id)
     return total;
 }
 
-QSize codedSize(QIODevice& file, const Layout& layout, quint32 id)
+// The size an HEVC item decodes to; padded gets the size it is coded at.
+QSize codedSize(QIODevice& file, const Layout& layout, quint32 id, QSize* padded = nullptr)
 {
     const Layout::Property* config = layout.propertyOf(id, fourcc("hvcC"));
     const std::optional<quint64> size = itemSize(layout, id);
     if (!config || !size) return {};
     return hevc::pictureSize(
         config->body,
-        [&](quint64 at, qint64 count) { return itemData(file, layout, id, at, count); }, *size);
+        [&](quint64 at, qint64 count) { return itemData(file, layout, id, at, count); }, *size,
+        padded);
 }
 
 // A fraction as libheif's clean-aperture arithmetic keeps it: reduced to
@@ -352,11 +354,17 @@ std::optional<QSize> sizeOf(QIODevice& file, const Layout& layout, quint32 id, i
     if (depth > kMostDepth || item == layout.items.cend()) return QSize();
     QSize made;
     switch (item->type) {
-    case fourcc("hvc1"):
-        made = codedSize(file, layout, id);
+    case fourcc("hvc1"): {
+        QSize padded;
+        made = codedSize(file, layout, id, &padded);
+        largest = largest.expandedTo(padded);
         break;
+    }
     case fourcc("grid"):
-        if (const std::optional<Grid> grid = gridOf(file, layout, id)) made = grid->size;
+        if (const std::optional<Grid> grid = gridOf(file, layout, id)) {
+            made = grid->size;
+            largest = largest.expandedTo(grid->codedTile);
+        }
         break;
     case fourcc("iden"): {
         const QList<quint32> from = layout.derived.value(id);
@@ -539,7 +547,9 @@ std::optional<Grid> gridOf(QIODevice& file, const Layout& layout, quint32 id)
         const QSize declared{int(w), int(h)};
         if (grid.tile.isValid() && declared != grid.tile) return std::nullopt;
         grid.tile = declared;
-        if (codedSize(file, layout, tile) != declared) return std::nullopt;
+        QSize padded;
+        if (codedSize(file, layout, tile, &padded) != declared) return std::nullopt;
+        grid.codedTile = grid.codedTile.expandedTo(padded);
         checked.insert(tile);
     }
     const auto covers = [](quint64 count, int tile, quint64 side) {

@@ -197,7 +197,8 @@ Image decodedImage(heif_image_handle* handle, heif_context* context, const Decod
     if (!size.isValid() || size.isEmpty()) return {};
     if (checkSize && !formats::holdsPixels(size, fileBytes, kMostPixelsPerByte)) return {};
     // A grid may not come out larger than it decodes to: libheif refuses a
-    // side that reaches its limit.
+    // side that reaches its limit, and holds a picture to it at the size it
+    // is coded at, padded beyond the size shown.
     heif_context_set_maximum_image_size_limit(
         context, std::max(decoded.largest.width(), decoded.largest.height()) + 1);
     heif_image* out = nullptr;
@@ -500,8 +501,9 @@ QImage reducedFromTiles(const Primary& p, const Tiled& tiled, int side)
     const QSize shown = fitted(tiled.placed.size, side);
     Reduction reduction(region, turned ? shown.transposed() : shown, false);
     if (!reduction.valid()) return {};
+    const QSize coded = grid.tile.expandedTo(grid.codedTile);
     heif_context_set_maximum_image_size_limit(p.context.get(),
-                                              std::max(grid.tile.width(), grid.tile.height()) + 1);
+                                              std::max(coded.width(), coded.height()) + 1);
     const int tw = grid.tile.width();
     const int th = grid.tile.height();
     std::vector<Image> row(size_t(grid.columns));
@@ -660,6 +662,14 @@ TileRow tileRow(QIODevice& file)
     const std::optional<Tiled> tiled = tiledOf(file, p);
     if (!tiled) return {};
     return {tiled->grid.tile, tiled->grid.columns};
+}
+
+int bitsPerSample(QIODevice& file)
+{
+    const Primary p = openPrimary(file);
+    if (!p.handle) return 0;
+    return std::max({0, heif_image_handle_get_luma_bits_per_pixel(p.handle.get()),
+                     heif_image_handle_get_chroma_bits_per_pixel(p.handle.get())});
 }
 
 QSize thumbnailSize(QIODevice& file)

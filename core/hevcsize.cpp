@@ -92,6 +92,7 @@ class Bits
 struct Sps {
     quint32 id = 0;
     QSize size;
+    QSize coded;
 };
 
 // A sequence parameter set's id and picture size, as far as its conformance window.
@@ -134,15 +135,17 @@ std::optional<Sps> readSps(const QByteArray& rbsp)
     const quint64 down = !separatePlanes && chroma == 1 ? 2 : 1;
     if (across * (left + right) >= width || down * (top + bottom) >= height) return std::nullopt;
     sps.size = QSize(int(width - across * (left + right)), int(height - down * (top + bottom)));
+    sps.coded = QSize(int(width), int(height));
     return sps;
 }
 
 // The decoder's state as units arrive: parameter sets by id, and the size of
 // every picture a slice starts.
 struct Stream {
-    QHash<quint32, QSize> sequences;
+    QHash<quint32, Sps> sequences;
     QHash<quint32, quint32> pictureSets;
     QSize size;
+    QSize coded;
     bool pictures = false;
     bool broken = false;
 
@@ -155,7 +158,7 @@ struct Stream {
         if (layer != 0) return;
         const QByteArray rbsp = payload(unit.mid(2));
         if (type == kSps) {
-            if (const std::optional<Sps> sps = readSps(rbsp)) sequences.insert(sps->id, sps->size);
+            if (const std::optional<Sps> sps = readSps(rbsp)) sequences.insert(sps->id, *sps);
             return;
         }
         Bits bits(rbsp);
@@ -171,19 +174,21 @@ struct Stream {
         if (type >= kFirstIrap && type <= kLastIrap) bits.skip(1);
         const quint32 set = bits.number();
         const auto found = pictureSets.constFind(set);
-        const QSize shown =
-            found == pictureSets.cend() || bits.failed() ? QSize() : sequences.value(*found);
+        const Sps sequence =
+            found == pictureSets.cend() || bits.failed() ? Sps() : sequences.value(*found);
+        const QSize shown = sequence.size;
         // A picture whose parameter sets are missing does not decode, and
         // pictures of two sizes are no still photograph.
         if (!shown.isValid() || (pictures && shown != size)) broken = true;
         size = shown;
+        coded = coded.expandedTo(sequence.coded);
         pictures = true;
     }
 };
 
 } // namespace
 
-QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 dataSize)
+QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 dataSize, QSize* coded)
 {
     Stream stream;
     // The configuration record: 22 bytes of profile and format, then arrays of units.
@@ -221,6 +226,7 @@ QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 data
         offset += length;
     }
     if (stream.broken || !stream.pictures) return {};
+    if (coded) *coded = stream.coded;
     return stream.size;
 }
 

@@ -1,6 +1,7 @@
 #include "librawfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -19,6 +20,8 @@ std::unique_ptr<LibRaw> newProcessor()
 
 int openFile(LibRaw& processor, const QString& path)
 {
+    // LibRaw would wait for ever on a pipe and read a device to its end.
+    if (!QFileInfo(path).isFile()) return LIBRAW_IO_ERROR;
     return processor.open_file(nativePath(path).constData());
 }
 

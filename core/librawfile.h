@@ -18,6 +18,7 @@ QByteArray nativePath(const QString& path);
 std::unique_ptr<LibRaw> newProcessor();
 
 // Opens the file in the processor; LibRaw's code (LIBRAW_SUCCESS on success).
+// Anything but a regular file fails at once, unopened.
 int openFile(LibRaw& processor, const QString& path);
 
 // A new processor with the file opened; null on failure, with the code in *code.

@@ -155,12 +155,20 @@ bool pngHoldsRows(QIODevice* file)
 // against it.
 QString dataRefusal(QImageReader& reader, const QByteArray& format, const QString& path)
 {
+    // The reader takes the size from the header of a file cut short and
+    // fills what is missing with grey: such a file is refused at every door.
+    if (formats::endsBeforeItsPicture(path, format)) return kEndsEarly;
     const QSize size = reader.size();
     // Huffman-coded JPEG spends a bit at least on every 8 × 8 block of each
     // component, progressive or not: a frame header declaring far more than
     // the file holds would give a picture of nothing at great cost.
+    // Arithmetic coding spends next to nothing on a flat picture: no floor
+    // holds for it, and its first rows must decode as any JPEG's.
     if (format == "jpeg") {
-        if (!formats::holdsPixels(size, QFileInfo(path).size(), 512)) return kDataTooShort;
+        const std::optional<JpegFrame> frame = jpegFrame(path);
+        const bool huffman = !frame || !frame->arithmetic;
+        if (huffman && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
+            return kDataTooShort;
         if (const QString refused = jpegDataRefusal(path); !refused.isEmpty()) return refused;
         // A progressive file's first rows are its first scan's DC coefficients.
         return jpegdc::firstRowsRefusal(path);
@@ -206,21 +214,30 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
     }
     if (format == "heic") {
         // The decoder's planes, libheif's own and its interleaved picture,
-        // which is handed over without a copy: about ten bytes a pixel, as
-        // measured. A reduced picture is averaged from libheif's planes a
-        // row at a time, never interleaved whole: about five. A file's own small
-        // picture where a reduced one is read from that. A grid read a row
-        // of tiles at a time holds that row as planes of up to 16 bits and
-        // the four tiles being decoded.
+        // which is handed over without a copy: up to ten bytes a pixel, as
+        // measured, sixteen where samples of more than 8 bits take two bytes
+        // in every plane (a picture without alpha measured six and twelve).
+        // A reduced picture is averaged from libheif's planes a row at a
+        // time, never interleaved whole: about four and a half, nine for
+        // such deep samples. A file's own small picture where a reduced one
+        // is read from that. A grid read a row of tiles at a time holds that
+        // row as planes, and the decoder's and libheif's copies of the (at
+        // most four) tiles being decoded: three bytes a pixel each at 8 bits,
+        // six deeper. A picture of odd sides heif-enc writes as a grid of one
+        // tile, which so measured under four bytes a pixel.
         const bool reduced = out != declared;
+        const bool deep = formats::heicBitsPerSample(path) > 8;
         if (reduced) {
             const QSize own = formats::ownThumbnailSize(path);
             if (formats::ownThumbnailServes(own, out)) return area(own) * 10 + handed;
             const formats::HeicTiles tiles = formats::heicTiles(path);
-            if (tiles.columns > 0)
-                return area(tiles.tile) * (quint64(tiles.columns) * 6 + 40) + handed;
+            if (tiles.columns > 0) {
+                const quint64 decoding = std::min<quint64>(quint64(tiles.columns), 4);
+                return area(tiles.tile) * (quint64(tiles.columns) + decoding) * (deep ? 6 : 3) +
+                       handed;
+            }
         }
-        return area(declared) * (reduced ? 5 : 10) + handed;
+        return area(declared) * (reduced ? (deep ? 10 : 5) : (deep ? 16 : 10)) + handed;
     }
     // Rows of 16-bit RGBA for the reduced picture and a row of sums.
     if (inRows) return area(out) * 8 + quint64(std::max(0, declared.width())) * 48;
@@ -360,6 +377,16 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     return Result<QImage>::success(std::move(picture));
 }
 
+// Why the path cannot be opened as a photograph at all; empty when it names a
+// regular file. Asked before anything opens it: a reader would wait for ever
+// on a pipe.
+QString openingRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("The file was not found.");
+    return info.isFile() ? QString() : kNoRegularFile;
+}
+
 QString readabilityRefusal(const QString& path)
 {
     if (filekinds::isRawFile(path)) return raw::dataRefusal(path);
@@ -419,10 +446,29 @@ QString fileRefusal(const QString& path)
     return readabilityRefusal(path);
 }
 
+quint64 decodeMemory(const QString& path, int side)
+{
+    if (!openingRefusal(path).isEmpty()) return 0;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    if (!size.isValid()) return 0;
+    const bool reduced = side > 0 && (size.width() > side || size.height() > side);
+    const QSize out = reduced ? formats::reducedSize(size, side) : size;
+    const bool inRows = reduced && isLarge(size) && (format == "png" || format == "tiff");
+    return decodeBytes(format, path, size, out, inRows);
+}
+
 bool lackedMemory(const Status& status)
 {
     static const QString raw = QString::fromUtf8(libraw_strerror(LIBRAW_UNSUFFICIENT_MEMORY));
     return !status.ok && (status.message == kNoMemory || status.message.endsWith(raw));
+}
+
+quint64 decodeBudget()
+{
+    return quint64(budget().megabytes) << 20;
 }
 
 DecodeSlot::DecodeSlot(quint64 bytes)
@@ -444,8 +490,8 @@ Result<ImageBuffer> load(const QString& path, int maxSide)
 
 Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
 {
-    if (!QFileInfo::exists(path))
-        return Result<ImageBuffer>::failure(QStringLiteral("The file was not found."));
+    if (const QString refused = openingRefusal(path); !refused.isEmpty())
+        return Result<ImageBuffer>::failure(refused);
     return guarded([&] {
         if (filekinds::isRawFile(path)) {
             Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0 || mostPixels > 0);
@@ -470,8 +516,14 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
 
 Result<QImage> preview(const QString& path, int size)
 {
+    if (const QString refused = openingRefusal(path); !refused.isEmpty())
+        return Result<QImage>::failure(refused);
     QImage picture;
     if (filekinds::isRawFile(path)) {
+        // The camera's preview of raw data the file check refuses, cut off
+        // behind it say, is no thumbnail of a photograph that can be opened.
+        if (const QString refused = raw::dataRefusal(path); !refused.isEmpty())
+            return Result<QImage>::failure(refused);
         picture = raw::embeddedPreviewReduced(path, size);
         if (picture.isNull() || std::max(picture.width(), picture.height()) < size / 2) {
             const Result<ImageBuffer> decoded = guarded([&] {

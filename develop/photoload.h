@@ -17,6 +17,9 @@ inline const QString kNoMemory =
 // Why a file is no photograph, in the few words an import adds to its name.
 inline const QString kNoPhotoFormat = QStringLiteral("not a photograph format");
 inline const QString kNoHeader = QStringLiteral("its header cannot be read");
+// What a load or preview says of a path that names no regular file.
+inline const QString kNoRegularFile =
+    QStringLiteral("The path is a folder, pipe or device, not a file.");
 
 // Bytes of the engine's buffer for each pixel of a loaded picture.
 inline constexpr quint64 kEngineBytesPerPixel = 12;
@@ -27,6 +30,9 @@ inline constexpr quint64 kEngineBytesPerPixel = 12;
 // JPEG, whose decoder would hold the coefficients of the whole picture, is
 // read from its DC coefficients instead.
 inline constexpr quint64 kMostThumbnailDecodeBytes = quint64(240) << 20;
+
+// The memory all decodes running at once may hold between them.
+quint64 decodeBudget();
 
 // A decode's share of one memory budget for all decodes running at once,
 // held while it lives: decodes that would together pass the budget wait for
@@ -48,8 +54,10 @@ class DecodeSlot
 bool lackedMemory(const Status& status);
 
 // The photograph as a linear-light buffer whose long side is at most maxSide
-// (0 or less: full size). A photograph beyond the pixel budget is refused
-// before it is decoded, and running out of memory is a failure too.
+// (0 or less: full size). A path that names no regular file (a pipe, which
+// would never answer) fails before anything opens it; a photograph beyond
+// the pixel budget is refused before it is decoded, and running out of
+// memory is a failure too.
 Result<ImageBuffer> load(const QString& path, int maxSide);
 
 // The most pixels of a picture loaded to develop a thumbnail from: with the
@@ -67,6 +75,12 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels);
 QImage quickPreview(const QString& path, int size);
 // The same, or why there is none.
 Result<QImage> preview(const QString& path, int size);
+
+// The most memory the image reader's decode of the file at path holds at
+// once for a picture whose long side is at most side (0: whole), judged from
+// its header: what that decode waits for of the memory budget, and what a
+// thumbnail's may not pass. 0 when the header cannot be read.
+quint64 decodeMemory(const QString& path, int side);
 
 enum class FileCheck { Missing, Unreadable, Readable };
 

@@ -357,13 +357,46 @@ QString firstTileRefusal(LibRaw& processor, const QString& path, bool lossy)
     return inflated ? QString() : photo::kDataUndecodable;
 }
 
+// True when the opened file ends before its raw data does, as a copy cut
+// short leaves a file whose tags come first: where LibRaw's tags place the
+// data lies past the file's end, or the rows of uncompressed samples it reads
+// from there, or the one compressed stream of the picture's. LibRaw would
+// read on as far as the file goes. Its count of a stream's bytes is its
+// first strip's (read as a LONG whatever its type), so other layouts are
+// judged by where they begin alone.
+bool endsBeforeItsData(LibRaw& processor, qint64 fileBytes)
+{
+    const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
+    const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    if (u.data_offset <= 0) return false;
+    const quint64 size = quint64(std::max<qint64>(fileBytes, 0));
+    const quint64 start = quint64(u.data_offset);
+    if (start >= size) return true;
+    libraw_decoder_info_t decoder{};
+    if (processor.get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name ||
+        u.tile_length < INT_MAX)
+        return false;
+    const QByteArray name(decoder.decoder_name);
+    if (name.startsWith("packed_dng_load_raw") ||
+        (decoder.decoder_flags & LIBRAW_DECODER_FLATDATA)) {
+        const quint64 bits = quint64(s.raw_width) * s.raw_height * std::max(1u, u.tiff_samples) *
+                             std::max(1u, u.tiff_bps);
+        return bits / 8 > size - start;
+    }
+    const bool oneStream =
+        name.startsWith("lossless_jpeg_load_raw") || name.startsWith("lossless_dng_load_raw") ||
+        name.startsWith("lossy_dng_load_raw") || name.startsWith("deflate_dng_load_raw");
+    return oneStream && quint64(u.data_size) > size - start;
+}
+
 // What speaks against the opened file's raw data, judged before anything is
-// allocated for it: data far too short for the pixels it declares, or a
-// lossless-JPEG stream that is none or would leave part of the picture
-// unwritten. Empty when nothing does.
+// allocated for it: a file that ends before its data, data far too short for
+// the pixels it declares, or a lossless-JPEG stream that is none or would
+// leave part of the picture unwritten. Empty when nothing does.
 QString dataProblem(LibRaw& processor, const QString& path)
 {
     const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    if (endsBeforeItsData(processor, QFileInfo(path).size())) return photo::kEndsEarly;
     const QSize declared(s.raw_width, s.raw_height);
     if (!formats::holdsPixels(declared, QFileInfo(path).size(), mostPixelsPerByte(processor)))
         return photo::kDataTooShort;

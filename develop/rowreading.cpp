@@ -533,6 +533,7 @@ std::optional<JpegFrame> jpegFrame(const QString& path)
                                 (uchar(segment[1]) << 8) | uchar(segment[2]));
             // Progressive frames: SOF2, SOF6, SOF10 and SOF14.
             frame->wholeInMemory = (marker & 0x03) == 0x02;
+            frame->arithmetic = marker >= 0xC9;
             for (int i = 0; i < count; ++i) {
                 const uchar sampling = uchar(segment[6 + 3 * i + 1]);
                 components.append({std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});

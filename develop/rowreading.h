@@ -22,6 +22,8 @@ inline const QString kUndecodable = QStringLiteral("The image could not be decod
 inline const QString kDataTooShort =
     QStringLiteral("its compressed data is far too short for its size");
 inline const QString kDataUndecodable = QStringLiteral("its picture data cannot be decoded");
+// A file cut short: an interrupted copy or download, a card read error.
+inline const QString kEndsEarly = QStringLiteral("the file ends before the picture does");
 // Deflate stops near 1032 bytes out for each byte in: the most a deflated
 // picture can hold for its size.
 inline constexpr quint64 kMostDeflateInflation = 1032;
@@ -55,6 +57,8 @@ struct JpegFrame {
     bool wholeInMemory = false;
     // Those coefficients in bytes, as the decoder lays them out.
     quint64 coefficientBytes = 0;
+    // Arithmetic-coded (SOF9 to SOF15) rather than Huffman-coded.
+    bool arithmetic = false;
 };
 
 // The frame of a JPEG file, read from its marker segments up to its first

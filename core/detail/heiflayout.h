@@ -85,6 +85,8 @@ std::optional<Placement> placementOf(const Layout& layout, quint32 id, QSize dec
 struct Grid {
     QSize size;
     QSize tile;
+    // The largest size a tile is coded at, padded to the coding's blocks.
+    QSize codedTile;
     int columns = 0;
     int rows = 0;
     // Row by row.
@@ -99,7 +101,8 @@ std::optional<Grid> gridOf(QIODevice& file, const Layout& layout, quint32 id);
 // The size an item's picture decodes to, shown as its properties place it:
 // the coded size of an HEVC picture, a grid's or overlay's size. Invalid when
 // it would not decode; none for kinds of picture not read here. largest
-// gets the largest sides of the pictures it is decoded through.
+// gets the largest sides of the pictures it is decoded through, HEVC
+// pictures at the size they are coded at, before the window cuts them.
 std::optional<QSize> decodedSize(QIODevice& file, const Layout& layout, quint32 id,
                                  QSize* largest = nullptr);
 

@@ -41,6 +41,11 @@ struct TileRow {
 };
 TileRow tileRow(QIODevice& file);
 
+// The most bits a sample of the primary picture holds (8, or 10 and 12 for
+// pictures of a wider range, whose planes take two bytes a sample); 0 when
+// it cannot be read.
+int bitsPerSample(QIODevice& file);
+
 // The size of the largest small picture the file holds of its primary
 // picture, as decoded; invalid when it holds none.
 QSize thumbnailSize(QIODevice& file);

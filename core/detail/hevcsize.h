@@ -18,6 +18,9 @@ using DataReader = std::function<QByteArray(quint64 at, qint64 size)>;
 // body) followed by its data, NAL units of four-byte lengths, as libheif
 // hands them to its decoder. Invalid when no picture would decode, when the
 // pictures would have different sizes, or when the data cannot be walked.
-QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 dataSize);
+// coded gets the size before the window cuts it, padded to the coding's
+// blocks, which is the size the decoder holds and libheif holds to its limit.
+QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 dataSize,
+                  QSize* coded = nullptr);
 
 } // namespace brevo::hevc

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QIODevice>
 #include <QImage>
 #include <QImageReader>
@@ -34,10 +35,14 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QtConcurrentMap>
+#include <QtConcurrentRun>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <libraw.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -1116,6 +1121,43 @@ class PhotoTest : public QObject
         QVERIFY(photo::quickPreview(p, 256).isNull());
     }
 
+    // Arithmetic coding spends far less than a bit a block on a flat
+    // picture: such a file, as libjpeg writes it, opens at every door.
+    void arithmeticJpegsOpen_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<bool>("progressive");
+        QTest::newRow("black, sequential") << filled(3000, 2000, Qt::black) << false;
+        QTest::newRow("black, progressive") << filled(3000, 2000, Qt::black) << true;
+        QTest::newRow("grey, portrait, sequential") << filled(1500, 2500, Qt::gray) << false;
+        QTest::newRow("black, portrait, progressive") << filled(2000, 3000, Qt::black) << true;
+    }
+    void arithmeticJpegsOpen()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(bool, progressive);
+        const QByteArray bytes = test::libjpegFile(
+            picture, {.progressive = progressive, .quality = 75, .arithmetic = true});
+        QVERIFY(!bytes.isEmpty());
+        // Below a bit a block: the floor of Huffman coding would refuse it.
+        QVERIFY(quint64(bytes.size()) * 512 < quint64(picture.width()) * quint64(picture.height()));
+        const QString p =
+            path(QStringLiteral("arithmetic %1.jpg").arg(QLatin1String(QTest::currentDataTag())));
+        QVERIFY(test::writeFile(p, bytes));
+        QCOMPARE(photo::fileRefusal(p), QString());
+        QCOMPARE(photo::checkFile(p), photo::FileCheck::Readable);
+        for (const int side : {0, 512}) {
+            const Result<ImageBuffer> loaded = photo::load(p, side);
+            QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+            const QSize expected =
+                side > 0 ? picture.size().scaled(side, side, Qt::KeepAspectRatio) : picture.size();
+            QCOMPARE(QSize(loaded.value->width, loaded.value->height), expected);
+            QVERIFY(std::abs(mean(*loaded.value)[1] -
+                             mean(ImageBuffer::fromImage(picture.scaled(8, 8)))[1]) < 0.02);
+        }
+        QVERIFY(!photo::quickPreview(p, 256).isNull());
+    }
+
     void pngSizesBeyondTheFileAreRefused_data()
     {
         // A PNG inflates to at most about a thousand times its size: the rows
@@ -1365,6 +1407,140 @@ class PhotoTest : public QObject
 
         const QString without = dng(QStringLiteral("no-preview.dng"), filled(600, 400, Qt::blue));
         QCOMPARE(photo::quickPreview(without, 256).size(), QSize(256, 171));
+    }
+
+    // HEVC codes a picture in whole blocks: a HEIC whose sides are no
+    // multiple of them holds a coded picture larger than it shows, as phones
+    // and editors write cropped pictures. Every one opens at its own size.
+    void heicsOfAnySizeOpen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("tile");
+        QTest::newRow("33 x 17") << QSize(33, 17) << QSize();
+        QTest::newRow("1001 x 667") << QSize(1001, 667) << QSize();
+        QTest::newRow("667 x 1001") << QSize(667, 1001) << QSize();
+        QTest::newRow("1283 x 722") << QSize(1283, 722) << QSize();
+        // heif-enc writes a picture of an odd side as a grid of one tile.
+        QTest::newRow("3001 x 2001") << QSize(3001, 2001) << QSize();
+        QTest::newRow("grid 1001 x 667 of 250 x 166") << QSize(1001, 667) << QSize(250, 166);
+        QTest::newRow("grid 667 x 1001 of 166 x 250") << QSize(667, 1001) << QSize(166, 250);
+    }
+    void heicsOfAnySizeOpen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, tile);
+        const QImage picture = quarteredScene(size);
+        const QByteArray bytes = tile.isValid() ? test::gridHeicOf(picture, tile)
+                                                : test::heicFile(picture, {"-q", "60"});
+        if (bytes.isEmpty()) QSKIP("heif-enc cannot be started");
+        const QString p = path(QStringLiteral("any size %1.heic").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeFile(p, bytes));
+        QCOMPARE(photo::fileRefusal(p), QString());
+        for (const int side : {0, 320}) {
+            const Result<ImageBuffer> loaded = photo::load(p, side);
+            QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+            const QSize expected = side > 0 && std::max(size.width(), size.height()) > side
+                                       ? size.scaled(side, side, Qt::KeepAspectRatio)
+                                       : size;
+            QCOMPARE(QSize(loaded.value->width, loaded.value->height), expected);
+            QVERIFY(quarterDifference(loaded.value->toImage(false),
+                                      picture.scaled(expected, Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation)) < 12);
+        }
+        const QImage preview = photo::quickPreview(p, 256);
+        QCOMPARE(preview.size(), size.width() > 256 || size.height() > 256
+                                     ? size.scaled(256, 256, Qt::KeepAspectRatio)
+                                     : size);
+    }
+
+    // Samples of more than 8 bits, as HDR pictures have, take two bytes in
+    // every plane the decode holds: the memory budget counts them so, whole
+    // and reduced, and a thumbnail's decode is held to that.
+    void deepHeicsCountTheirPlanes_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("whole") << 0;
+        QTest::newRow("reduced") << 160;
+    }
+    void deepHeicsCountTheirPlanes()
+    {
+        QFETCH(int, side);
+        const QImage scene = quarteredScene({640, 480});
+        const QByteArray plain = test::heicFile(scene);
+        const QByteArray deep = test::heicFile(scene.convertToFormat(QImage::Format_RGBX64));
+        if (plain.isEmpty() || deep.isEmpty()) QSKIP("heif-enc cannot be started");
+        const QString plainPath = path(QStringLiteral("plain.heic"));
+        const QString deepPath = path(QStringLiteral("deep.heic"));
+        QVERIFY(test::writeFile(plainPath, plain) && test::writeFile(deepPath, deep));
+        QCOMPARE(formats::heicBitsPerSample(plainPath), 8);
+        QCOMPARE(formats::heicBitsPerSample(deepPath), 10);
+        // The picture handed over is the same; the planes behind it deeper.
+        const quint64 handed = quint64(side > 0 ? 160 * 120 : 640 * 480) * 4;
+        const quint64 plainPlanes = photo::decodeMemory(plainPath, side) - handed;
+        const quint64 deepPlanes = photo::decodeMemory(deepPath, side) - handed;
+        QVERIFY(plainPlanes > 0);
+        QVERIFY2(deepPlanes >= plainPlanes * 3 / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(deepPlanes).arg(plainPlanes)));
+        const Result<ImageBuffer> loaded = photo::load(deepPath, side);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+    }
+
+    // A named pipe under a photograph's name never answers a reader that
+    // opens it: every door refuses it before it opens anything.
+    void pipesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("name");
+        for (const char* door : {"load", "load reduced", "thumbnail load", "preview", "file check",
+                                 "RAW facts", "RAW preview", "RAW decode"})
+            for (const char* name : {"pipe.jpg", "pipe.heic", "pipe.dng"})
+                QTest::addRow("%s, %s", door, name)
+                    << QString::fromLatin1(door) << QString::fromLatin1(name);
+    }
+    void pipesAreRefusedAtOnce()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, name);
+        const QString folder = path(QStringLiteral("pipes/%1").arg(door));
+        QVERIFY(QDir().mkpath(folder));
+        const QString p = folder + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(p)) QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        const QFuture<QString> answer = QtConcurrent::run([door, p] {
+            if (door == QLatin1String("file check"))
+                return photo::checkFile(p) == photo::FileCheck::Unreadable
+                           ? QStringLiteral("refused")
+                           : QStringLiteral("taken");
+            if (door == QLatin1String("preview"))
+                return photo::quickPreview(p, 256).isNull() && !photo::preview(p, 256).ok()
+                           ? QStringLiteral("refused")
+                           : QStringLiteral("taken");
+            if (door == QLatin1String("RAW facts"))
+                return raw::inspect(p).isRaw ? QStringLiteral("taken") : QStringLiteral("refused");
+            if (door == QLatin1String("RAW preview"))
+                return raw::embeddedPreview(p).isNull() ? QStringLiteral("refused")
+                                                        : QStringLiteral("taken");
+            if (door == QLatin1String("RAW decode"))
+                return raw::decode(p, true).ok() ? QStringLiteral("taken")
+                                                 : QStringLiteral("refused");
+            const int side = door == QLatin1String("load") ? 0 : 2048;
+            const Result<ImageBuffer> loaded = photo::load(
+                p, side,
+                door == QLatin1String("thumbnail load") ? photo::kMostThumbnailSourcePixels : 0);
+            return loaded.ok() ? QStringLiteral("taken") : loaded.status.message;
+        });
+        const bool answered = QTest::qWaitFor([&answer] { return answer.isFinished(); }, 20000);
+        // A door that did open the pipe waits for a writer: each it meets lets
+        // it go on, so that the test can end.
+        for (int writers = 0; !answer.isFinished() && writers < 1000; ++writers) {
+            const int end = ::open(QFile::encodeName(p).constData(), O_RDWR | O_NONBLOCK);
+            if (end >= 0) ::close(end);
+            if (QTest::qWaitFor([&answer] { return answer.isFinished(); }, 50)) break;
+        }
+        QVERIFY2(answered, "the door waited on the pipe");
+        if (door.startsWith(QLatin1String("load")) || door == QLatin1String("thumbnail load"))
+            QCOMPARE(answer.result(), photo::kNoRegularFile);
+        else
+            QCOMPARE(answer.result(), QStringLiteral("refused"));
     }
 
     void accentedNames()

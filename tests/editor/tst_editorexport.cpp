@@ -4,6 +4,7 @@
 #include "maskcontroller.h"
 #include "photoexportjob.h"
 #include "photolistmodel.h"
+#include "photoload.h"
 #include "projectrig.h"
 #include "projectsession.h"
 #include "runningwrite.h"
@@ -11,7 +12,6 @@
 #include "startsprograms.h"
 #include "testsupport.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
@@ -37,14 +37,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
-#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -775,34 +774,27 @@ class TestEditorExport : public QObject
 
     void theCountFollowsEachFileWritten()
     {
-        REQUIRE_STARTING_PROGRAMS();
         QTemporaryDir dir;
-        // The second photograph cannot be read until the test feeds its pipe:
-        // the first one's count has to come without waiting for it.
+        // The second photograph cannot be read while the test holds all but
+        // a little of the decode budget: the first one's count has to come
+        // without waiting for it.
         const QString first = writePhoto(dir.filePath(QStringLiteral("first.png")), {30, 20});
-        const QString pipe = dir.filePath(QStringLiteral("second.png"));
-        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {pipe}), 0);
+        const QString second =
+            writePhoto(dir.filePath(QStringLiteral("second.png")), {1200, 1000});
+        std::optional<photo::DecodeSlot> hold;
+        hold.emplace(photo::decodeBudget() - (quint64(4) << 20));
         PhotoExportJob job;
         QSignalSpy finished(&job, &PhotoExportJob::finished);
         QSignalSpy progress(&job, &PhotoExportJob::progress);
-        job.start({{first, QStringLiteral("first"), {}, 0}, {pipe, QStringLiteral("second"), {}, 0}},
-                  optionsFor(dir.filePath(QStringLiteral("out"))));
+        job.start(
+            {{first, QStringLiteral("first"), {}, 0}, {second, QStringLiteral("second"), {}, 0}},
+            optionsFor(dir.filePath(QStringLiteral("out"))));
         const bool counted = progress.wait(10000);
-        // The reader may open the pipe more than once: each opening is fed.
-        QBuffer picture;
-        picture.open(QIODevice::WriteOnly);
-        scene({40, 20}).save(&picture, "PNG");
-        QTimer feeder;
-        QObject::connect(&feeder, &QTimer::timeout, [&] {
-            const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (end < 0) return;
-            QFile feed;
-            if (feed.open(end, QIODevice::WriteOnly, QFile::AutoCloseHandle))
-                feed.write(picture.data());
-        });
-        feeder.start(10);
-        QVERIFY(finished.wait(20000));
+        const bool waited = finished.isEmpty();
+        hold.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QVERIFY(counted);
+        QVERIFY(waited);
         QCOMPARE(progress.first(), (QVariantList{1, 2}));
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("out/first.jpg"))));
         QCOMPARE(progress.last(), (QVariantList{2, 2}));

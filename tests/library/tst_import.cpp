@@ -221,6 +221,12 @@ bool setHeicSize(QByteArray& heic, QSize was, QSize size)
     return true;
 }
 
+// The recipe a door's thumbnail is made with: an edited one's exposure.
+QByteArray recipeBytesOf(const QString& door)
+{
+    return door == QLatin1String("edited thumbnail") ? recipeBytes(0.5) : QByteArray();
+}
+
 // A folder name of the running row's own.
 QString rowFolder()
 {
@@ -1199,6 +1205,93 @@ class ImportTest : public QObject
             QCOMPARE(answer, QStringLiteral("The image could not be decoded."));
     }
 
+    // A photograph cut short after import (an interrupted copy or sync, a
+    // card read error) keeps the header its size is read from: every door
+    // that took the whole file now gives the one verdict import gives, and
+    // none shows the picture with what is missing filled in.
+    void cutFilesAreRefusedAtEveryDoor_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("whole");
+        QTest::addColumn<double>("kept");
+        QByteArray baseline;
+        QBuffer buffer(&baseline);
+        buffer.open(QIODevice::WriteOnly);
+        drawnPicture(1680, 1050).save(&buffer, "JPEG", 90);
+        const QByteArray progressive = test::libjpegFile(drawnPicture(1600, 1200));
+        QByteArray png;
+        QBuffer pngBuffer(&png);
+        pngBuffer.open(QIODevice::WriteOnly);
+        drawnPicture(600, 400).save(&pngBuffer, "PNG");
+        const QImage rows = drawnPicture(600, 400).convertToFormat(QImage::Format_RGB888);
+        QByteArray strip;
+        for (int y = 0; y < rows.height(); ++y)
+            strip +=
+                QByteArray(reinterpret_cast<const char*>(rows.constScanLine(y)), rows.width() * 3);
+        test::DngShot plain;
+        plain.directoryFirst = true;
+        test::DngShot lossless = plain;
+        lossless.losslessJpeg = true;
+        const QList<std::tuple<const char*, QString, QByteArray, double>> files{
+            {"baseline JPEG", QStringLiteral("cut.jpg"), baseline, 0.7},
+            {"progressive JPEG at 30%", QStringLiteral("cut.jpg"), progressive, 0.3},
+            {"progressive JPEG at 60%", QStringLiteral("cut.jpg"), progressive, 0.6},
+            {"PNG", QStringLiteral("cut.png"), png, 0.7},
+            {"TIFF, directory first", QStringLiteral("cut.tif"),
+             test::stripTiff(rows.size(), 3, 1, strip), 0.7},
+            {"HEIC", QStringLiteral("cut.heic"), test::heicFile(drawnPicture(640, 480)), 0.7},
+            {"DNG", QStringLiteral("cut.dng"), dngBytes(plain), 0.7},
+            {"lossless-JPEG DNG", QStringLiteral("cut.dng"), dngBytes(lossless), 0.7},
+        };
+        for (const char* door : {"import", "file check", "thumbnail", "edited thumbnail",
+                                 "editor load", "export load"})
+            for (const auto& [kind, name, bytes, kept] : files)
+                QTest::addRow("%s, %s", door, kind)
+                    << QString::fromLatin1(door) << name << bytes << kept;
+    }
+    void cutFilesAreRefusedAtEveryDoor()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, whole);
+        QFETCH(double, kept);
+        if (whole.isEmpty()) QSKIP("heif-enc cannot be started");
+        const QString file = path(QStringLiteral("cut/%1/%2").arg(rowFolder(), name));
+        const QByteArray recipe = recipeBytesOf(door);
+        const auto answer = [&] {
+            if (door == QLatin1String("import")) {
+                const Result<PhotoAsset> probed = scanner::probe(file);
+                return probed.ok() ? QStringLiteral("taken") : probed.status.message;
+            }
+            if (door == QLatin1String("file check"))
+                return photo::checkFile(file) == photo::FileCheck::Readable
+                           ? QStringLiteral("taken")
+                           : QStringLiteral("Unreadable");
+            if (door.endsWith(QLatin1String("thumbnail")))
+                return m_cache->thumbnail(file, 320, recipe).isNull() ? QStringLiteral("none")
+                                                                      : QStringLiteral("taken");
+            const Result<ImageBuffer> loaded =
+                photo::load(file, door == QLatin1String("editor load") ? 2048 : 0);
+            return loaded.ok() ? QStringLiteral("taken") : QStringLiteral("refused");
+        };
+        // Taken whole, as on import; then the same file cut.
+        QVERIFY(test::writeFile(file, whole));
+        QCOMPARE(answer(), QStringLiteral("taken"));
+        QVERIFY(test::writeFile(file, whole.left(qsizetype(whole.size() * kept))));
+        const QString cut = answer();
+        if (door == QLatin1String("import"))
+            QCOMPARE(cut, QStringLiteral("%1: not a readable image (the file ends before the "
+                                         "picture does)")
+                              .arg(name));
+        else if (door == QLatin1String("file check"))
+            QCOMPARE(cut, QStringLiteral("Unreadable"));
+        else if (door.endsWith(QLatin1String("thumbnail")))
+            QCOMPARE(cut, QStringLiteral("none"));
+        else
+            QCOMPARE(cut, QStringLiteral("refused"));
+    }
+
     // A HEIC whose size box declares another size than its picture has is
     // taken for the picture it holds at every door: shown so, never
     // stretched to the declared shape, and recorded at the size it decodes to.
@@ -1430,7 +1523,7 @@ class ImportTest : public QObject
     // A progressive JPEG far larger than libjpeg's decode may hold for a
     // thumbnail (16000 x 12000: 576 MB of coefficients) gets its thumbnail
     // from its DC coefficients in little memory, at every door; cut after
-    // that first scan it still does.
+    // that first scan it gets none, as at every door.
     void largeProgressiveJpegsGetThumbnails_data()
     {
         QTest::addColumn<QString>("door");
@@ -1451,8 +1544,12 @@ class ImportTest : public QObject
         const QByteArray bytes = cut ? whole.left(test::jpegScan(whole, 1).header) : whole;
         const QString file = path(QStringLiteral("largeprogressive/%1/p.jpg").arg(rowFolder()));
         QVERIFY(test::writeFile(file, bytes));
-        const QByteArray recipe =
-            door == QLatin1String("edited thumbnail") ? recipeBytes(0.5) : QByteArray();
+        if (cut) {
+            QVERIFY(photo::quickPreview(file, 256).isNull());
+            QVERIFY(m_cache->thumbnail(file, 320, recipeBytesOf(door)).isNull());
+            return;
+        }
+        const QByteArray recipe = recipeBytesOf(door);
         QImage made;
         QVERIFY(finishesInLittleMemory(
             [&] {

@@ -98,7 +98,7 @@ class TstPreflight : public QObject
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::gray);
         QVERIFY(picture.save(file.fileName()));
-        for (const char* kind : {"empty", "cut", "text", "folder"}) {
+        for (const char* kind : {"empty", "cut", "cut-data", "text", "folder", "cut-png"}) {
             const QString path = test::writeUnreadablePhoto(m_dir.path(), QLatin1String(kind));
             QVERIFY(!path.isEmpty());
             m_assets.insert(QLatin1String(kind), {path, QFileInfo(path).fileName(), {}, 0, {}});
@@ -214,12 +214,14 @@ class TstPreflight : public QObject
                                "the file for lost.jpg is missing; its frame will print empty.")),
                    QStringLiteral("[warning] Spread 1: there are 2 empty frames.")};
 
-        const auto unreadable = [](const char* name) {
-            return spread1("error", QStringLiteral("the file for %1.jpg cannot be read; its frame "
+        const auto unreadable = [this](const char* name) {
+            return spread1("error", QStringLiteral("the file for %1 cannot be read; its frame "
                                                    "will print empty.")
-                                        .arg(QLatin1String(name)));
+                                        .arg(m_assets.value(QLatin1String(name)).fileName));
         };
-        for (const char* kind : {"empty", "cut", "text", "folder"})
+        // A file cut within its picture data is named as one that cannot be
+        // read at all: its frame would print with a grey band.
+        for (const char* kind : {"empty", "cut", "cut-data", "text", "folder", "cut-png"})
             QTest::addRow("unreadable: %s", kind)
                 << album({frame(inside, QLatin1String(kind)), frame(inside)}) << standard
                 << QList<int>() << QStringList{unreadable(kind)};

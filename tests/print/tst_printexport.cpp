@@ -729,7 +729,8 @@ class TstPrintExport : public QObject
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("exporter");
         QTest::addColumn<QString>("format");
-        for (const char* kind : {"empty", "cut", "text", "folder", "cut-png"}) {
+        for (const char* kind :
+             {"empty", "cut", "cut-data", "text", "folder", "cut-png", "bad-png"}) {
             for (const char* format : {"jpg", "pdf", "pdf-print"})
                 QTest::addRow("%s, print %s", kind, format) << kind << "print" << format;
             for (const char* format : {"jpg", "pdf"})
@@ -751,7 +752,7 @@ class TstPrintExport : public QObject
         layer.asset = QStringLiteral("p");
         a.spreads[0].layers = {layer};
         const AlbumAssetMap assets{{"p", {path, name, {}, 0, QSize()}}};
-        const bool decoding = kind == u"cut-png"; // its header reads as a picture's
+        const bool decoding = kind == u"bad-png"; // its chunks are whole
         const QString empty = decoding ? "Spread 1: the photograph %1 could not be read; its "
                                          "frame was left empty."
                                        : "Spread 1: the file for %1 cannot be read; its frame "

@@ -735,7 +735,8 @@ class TstSocialExport : public QObject
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("archive");
-        for (const char* kind : {"empty", "cut", "text", "folder", "cut-png"}) {
+        for (const char* kind :
+             {"empty", "cut", "cut-data", "text", "folder", "cut-png", "bad-png"}) {
             QTest::addRow("%s, pictures", kind) << kind << false;
             QTest::addRow("%s, ZIP", kind) << kind << true;
         }
@@ -762,7 +763,7 @@ class TstSocialExport : public QObject
         QCOMPARE(summary.written, 2);
         QCOMPARE(summary.files.size(), archive ? 1 : 2);
         const QString warning =
-            kind == u"cut-png"
+            kind == u"bad-png"
                 ? QStringLiteral("The photograph %1 could not be read; its frame was left empty.")
                 : QStringLiteral("%1 cannot be read; its frame will be empty.");
         QCOMPARE(summary.warnings, QStringList{warning.arg(name)});

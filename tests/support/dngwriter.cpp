@@ -115,6 +115,7 @@ bool writeMosaic(TIFF* tif, const QImage& scene, const DngShot& shot, uint64_t e
                 uint16_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
         }
     }
+    if (shot.directoryFirst && TIFFCheckpointDirectory(tif) == 0) return false;
     if (!shot.losslessJpeg) {
         for (int y = 0; y < h; ++y)
             if (TIFFWriteScanline(tif, mosaic.data() + qsizetype(y) * w, uint32_t(y), 0) < 0)

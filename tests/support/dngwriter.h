@@ -36,6 +36,9 @@ struct DngShot {
     // square tile of this side (a multiple of 16) when above 0.
     bool losslessJpeg = false;
     int tileSide = 0;
+    // The mosaic's directory ahead of its data, as cameras write it: a file
+    // cut short keeps its tags and loses its data.
+    bool directoryFirst = false;
 };
 
 // Writes scene (read as sRGB, of even sides) as a 16-bit RGGB mosaic DNG, as

@@ -102,6 +102,7 @@ bool compress(jpeg_compress_struct& info, Errors& errors, const Input& in, unsig
     jpeg_set_defaults(&info);
     if (count == 4) jpeg_set_colorspace(&info, in.layout.ycck ? JCS_YCCK : JCS_CMYK);
     jpeg_set_quality(&info, in.layout.quality, TRUE);
+    info.arith_code = in.layout.arithmetic ? TRUE : FALSE;
     for (int c = 0; c < count; ++c) {
         info.comp_info[c].h_samp_factor = c == 0 ? in.layout.h : 1;
         info.comp_info[c].v_samp_factor = c == 0 ? in.layout.v : 1;

@@ -24,6 +24,8 @@ struct JpegLayout {
     // A restart marker after every this many rows of MCUs; 0: none.
     int restartRows = 0;
     int quality = 90;
+    // Arithmetic coding (SOF9, or SOF10 when progressive) instead of Huffman's.
+    bool arithmetic = false;
     // The Exif orientation tag; 0: no Exif.
     int orientation = 0;
     QByteArray iccProfile = {};

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QtEndian>
 
 namespace brevo::test {
 
@@ -27,7 +28,7 @@ QByteArray readFile(const QString& path)
 
 QString writeUnreadablePhoto(const QString& folder, const QString& kind)
 {
-    const bool png = kind == u"cut-png";
+    const bool png = kind == u"cut-png" || kind == u"bad-png";
     const QString path = QDir(folder).filePath(kind + QLatin1String(png ? ".png" : ".jpg"));
     const auto made = [&path](bool ok) { return ok ? path : QString(); };
     if (kind == u"folder") return made(QDir().mkpath(path));
@@ -46,6 +47,16 @@ QString writeUnreadablePhoto(const QString& folder, const QString& kind)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, png ? "png" : "jpg")) return {};
+    if (kind == u"cut-data") return made(writeFile(path, bytes.left(bytes.size() * 7 / 10)));
+    if (kind == u"bad-png") {
+        // Every chunk whole, but the picture data's second half garbled: only
+        // decoding finds it out.
+        const qsizetype data = bytes.indexOf("IDAT") + 4;
+        const qsizetype length = qFromBigEndian<quint32>(bytes.constData() + data - 8);
+        for (qsizetype i = data + length / 2; i < data + length; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        return made(writeFile(path, bytes));
+    }
     return made(writeFile(path, bytes.left(png ? bytes.size() / 2 : 200)));
 }
 

@@ -19,8 +19,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 // Something in folder, named "<kind>.jpg" ("cut-png.png"), that is there but
 // gives no photograph: kind "empty" (0 bytes), "cut" (a JPEG cut to 200 bytes),
-// "text" (words), "folder" (a folder) or "cut-png" (a small PNG cut after its
-// header, which only decoding finds out). Its path; empty when it cannot be made.
+// "cut-data" (a JPEG cut within its picture data), "text" (words), "folder"
+// (a folder), "cut-png" (a small PNG cut within its data) or "bad-png" (a
+// small PNG whole but for garbled picture data, which only decoding finds
+// out). Its path; empty when it cannot be made.
 QString writeUnreadablePhoto(const QString& folder, const QString& kind);
 // Adds photographs of these stored sizes, named into folder (their files need
 // not exist); gives the new photographs' ids.
