@@ -375,8 +375,6 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(editor->workingSettings(), DevelopSettings());
     }
 
-    // A mask started from its key and cancelled with Escape before it holds
-    // anything leaves nothing behind, and the photograph is not edited.
     // Whatever change is under way when a save runs, and however the editor
     // then leaves its photograph, each photograph keeps what was made on it:
     // the change is one step of its own photograph, the other one is left as
@@ -542,16 +540,16 @@ class TestEditorWindow : public QObject, protected AppFixture
             move(held, held + QPoint(8, 4));
             held += QPoint(8, 4);
         }
-        // A stroke ends before the photograph changes; the pointer does too for a click.
-        if (!held.isNull() &&
-            (change == QLatin1String("heal stroke") || leave == QLatin1String("filmstrip click"))) {
+        // The pointer is needed for a click: the gesture ends before it.
+        if (!held.isNull() && leave == QLatin1String("filmstrip click")) {
             QTest::mouseRelease(window, Qt::LeftButton, {}, held);
             held = QPoint();
+            if (change == QLatin1String("heal stroke")) QCOMPARE(editor->healCount(), 1);
         }
-        if (change == QLatin1String("heal stroke")) QCOMPARE(editor->healCount(), 1);
         if (change == QLatin1String("mask being painted") && held.isNull())
             QCOMPARE(editor->workingSettings().masks.value(0).strokes.size(), 1);
-        // What the photographer made on A: a mask that never held anything is no part of it.
+        // What the photographer made on A: a mask that never held anything,
+        // or a stroke never finished, is no part of it.
         DevelopSettings expectA = editor->workingSettings();
         if (change.contains(QLatin1String("mask")) &&
             (change == QLatin1String("new empty mask") || !held.isNull()))
@@ -633,6 +631,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(editor->workingSettings(), DevelopSettings::fromBytes(stored(onScreen).recipe));
     }
 
+    // A mask started from its key and cancelled with Escape before it holds
+    // anything leaves nothing behind, and the photograph is not edited.
     void aMaskCancelledEmptyLeavesNoTrace_data()
     {
         QTest::addColumn<int>("key");
