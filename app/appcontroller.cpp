@@ -190,7 +190,7 @@ bool AppController::closeSession(OnFailedSave onFailure)
     // What the import copied so far is added and saved with this project.
     m_importJob.stop();
     m_metadataJob.cancel();
-    m_editor.commit(QStringLiteral("Adjust"));
+    m_editor.leavePhotograph();
     commitDesigners();
     handOut(nullptr);
     const Status saved = m_session->save();

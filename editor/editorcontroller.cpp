@@ -15,6 +15,7 @@
 #include "undostack.h"
 
 #include <exception>
+#include <utility>
 
 namespace brevo
 {
@@ -100,11 +101,8 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
                                   CatalogStore* catalog)
 {
     abandonTargetedDrag();
-    if (m_session) {
-        disconnect(m_session, nullptr, this, nullptr);
-        disconnect(&m_session->undoStack(), nullptr, this, nullptr);
-    }
-    m_openStep = false;
+    if (m_session) disconnect(m_session, nullptr, this, nullptr);
+    m_openStep = 0;
     if (m_photos) disconnect(m_photos, nullptr, this, nullptr);
     m_session = session;
     m_photos = photos;
@@ -146,8 +144,6 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
         connect(m_session, &ProjectSession::marksChanged, this, &EditorController::marksChanged);
         connect(m_session, &ProjectSession::assetsReset, this,
                 &EditorController::syncToCurrentPhoto);
-        connect(&m_session->undoStack(), &UndoStack::changed, this,
-                &EditorController::followUndoStack);
     }
 
     emit presetsChanged();
@@ -182,18 +178,36 @@ void EditorController::dropRenderState()
 
 void EditorController::syncToCurrentPhoto()
 {
-    QString id;
-    if (m_active && m_session && m_photos && m_photos->currentIndex() >= 0)
-        id = m_photos->data(m_photos->index(m_photos->currentIndex()), PhotoListModel::AssetIdRole)
-                 .toString();
-    if (id == m_currentAssetId) return;
+    // A store, or the switch itself, emits signals (the photo list's among
+    // them) that ask for a switch: it follows once they are done, so that
+    // what is stored stays on the photograph it was made on.
+    if (m_storeDepth > 0) {
+        m_syncPending = true;
+        return;
+    }
+    ++m_storeDepth;
+    switchToCurrentPhoto();
+    --m_storeDepth;
+    if (std::exchange(m_syncPending, false)) syncToCurrentPhoto();
+}
+
+void EditorController::switchToCurrentPhoto()
+{
+    const auto currentId = [this] {
+        if (!m_active || !m_session || !m_photos || m_photos->currentIndex() < 0) return QString();
+        return m_photos
+            ->data(m_photos->index(m_photos->currentIndex()), PhotoListModel::AssetIdRole)
+            .toString();
+    };
+    if (currentId() == m_currentAssetId) return;
 
     abandonTargetedDrag();
-    // Leaving the photograph leaves the mask tool: a mask that holds nothing yet goes.
-    m_masks.dropPendingMasks();
     // A change still under way is one step of the photograph it began on; the
     // page ends the gesture making it when the photograph changes.
-    commit(QStringLiteral("Adjust"));
+    leavePhotograph();
+    // The list as it stands once the store is done.
+    const QString id = currentId();
+    if (id == m_currentAssetId) return;
 
     m_hoverRecipe.reset();
     m_appliedLookId.clear();
@@ -202,6 +216,9 @@ void EditorController::syncToCurrentPhoto()
         emit presetHoverChanged();
     }
 
+    // What the switch announces may end a gesture whose commit comes now:
+    // the old photograph is stored already, and the new one is not changed.
+    const bool switching = std::exchange(m_switching, true);
     m_currentAssetId = id;
     m_view.fitWhole();
 
@@ -214,6 +231,12 @@ void EditorController::syncToCurrentPhoto()
     m_error.clear();
     m_fileName.clear();
     m_workingSettings = DevelopSettings();
+    // The new photograph's recipe is in place before anything is announced.
+    const PhotoAsset* photo = sessionPhoto(id);
+    if (photo) {
+        m_fileName = photo->fileName;
+        m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
+    }
 
     m_subject.reset();
     m_pendingPeople.clear();
@@ -245,10 +268,6 @@ void EditorController::syncToCurrentPhoto()
     emit m_masks.activeMaskChanged();
 
     if (!id.isEmpty()) {
-        if (const PhotoAsset* photo = sessionPhoto(id)) {
-            m_fileName = photo->fileName;
-            m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
-        }
         loadSource();
     } else if (m_loading || hadError) {
         m_loading = false;
@@ -259,6 +278,7 @@ void EditorController::syncToCurrentPhoto()
     emit settingsChanged();
     emit historyChanged();
     emit previewChanged();
+    m_switching = switching;
 }
 
 void EditorController::setActive(bool on)
@@ -266,41 +286,76 @@ void EditorController::setActive(bool on)
     if (on == m_active) return;
     m_active = on;
     emit activeChanged();
-    if (!on) {
-        m_masks.dropPendingMasks();
-        commit(QStringLiteral("Adjust"));
-    }
+    if (!on) leavePhotograph();
     syncToCurrentPhoto();
+}
+
+void EditorController::leavePhotograph()
+{
+    // Leaving the photograph leaves the mask tool: a mask that holds nothing yet goes.
+    m_masks.dropPendingMasks();
+    commit(QStringLiteral("Adjust"));
 }
 
 void EditorController::commit(const QString& label)
 {
-    if (!sessionPhoto(m_currentAssetId)) return;
-    takeBackOpenStep();
-    const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
-    if (!photo) return;
-    // Whatever happens below, a mask added is stored or gone.
-    m_masks.forgetPendingMasks();
+    storeWorking(label, false);
+}
+
+void EditorController::commitForSave()
+{
+    storeWorking(QStringLiteral("Adjust"), true);
+}
+
+void EditorController::storeWorking(const QString& label, bool forSave)
+{
+    // The change is the photograph's shown now, named once: nothing the
+    // store sets off can make it another's.
+    const QString photoId = m_currentAssetId;
+    const PhotoAsset* photo = sessionPhoto(photoId);
+    if (!photo || m_switching) return;
+    const UndoStack& steps = m_session->undoStack();
+    const bool amend = m_openStep != 0 && m_openStepPhoto == photoId && steps.top() == m_openStep;
+    m_openStep = 0;
+    // Whatever happens below, a mask added is stored or gone; a save keeps
+    // it out until a commit stores it with what it holds.
+    if (!forSave) m_masks.forgetPendingMasks();
     if (dropLockedChange(true)) return;
-    const QByteArray bytes = m_workingSettings.toBytes();
+    const DevelopSettings kept = forSave ? m_masks.withoutPendingMasks() : m_workingSettings;
+    const QByteArray bytes = kept.toBytes();
     const DevelopSettings stored = DevelopSettings::fromBytes(photo->recipe);
     // Stored bytes in another form load as a recipe whose bytes differ: only
     // a real change may replace them.
     const bool changed = bytes != photo->recipe && bytes != stored.toBytes();
-    if (changed) {
-        QHash<QString, QByteArray> changes{{m_currentAssetId, bytes}};
-        if (m_autoSync && m_photos && m_photos->selectedIds().contains(m_currentAssetId)) {
+    if (changed || amend) {
+        QHash<QString, QByteArray> changes{{photoId, bytes}};
+        if (m_autoSync && m_photos && m_photos->selectedIds().contains(photoId)) {
             for (const QString& id : m_photos->selectedIds()) {
-                if (id == m_currentAssetId) continue;
+                if (id == photoId) continue;
                 if (const PhotoAsset* other = sessionPhoto(id))
                     changes.insert(id, DevelopSettings::fromBytes(other->recipe)
-                                           .withChangeApplied(stored, m_workingSettings)
+                                           .withChangeApplied(stored, kept)
                                            .toBytes());
             }
         }
-        storeEdits(changes, label);
+        const quint64 topBefore = steps.top();
+        ++m_storeDepth;
+        const bool storing = std::exchange(m_storingForSave, forSave);
+        storeEdits(changes, label, amend);
+        m_storingForSave = storing;
+        --m_storeDepth;
+        // Steps are numbered as they are taken: a newer number is a new step,
+        // the same one the amended step, a lower one the step under a change
+        // that came back to where it began.
+        const quint64 topAfter = steps.top();
+        if (forSave && topAfter != 0 &&
+            (topAfter > topBefore || (amend && topAfter == topBefore))) {
+            m_openStep = topAfter;
+            m_openStepPhoto = photoId;
+        }
+        if (m_storeDepth == 0 && std::exchange(m_syncPending, false)) syncToCurrentPhoto();
     }
-    if (m_settling) renderAtFullQualityNow();
+    if (m_settling && !forSave) renderAtFullQualityNow();
 }
 
 bool EditorController::recipeReads(const QString& id) const
@@ -345,10 +400,13 @@ QStringList EditorController::keepReadable(QHash<QString, QByteArray>& recipes) 
     return leftAlone;
 }
 
-qsizetype EditorController::storeEdits(QHash<QString, QByteArray> recipes, const QString& label)
+qsizetype EditorController::storeEdits(QHash<QString, QByteArray> recipes, const QString& label,
+                                       bool amend)
 {
     const QStringList leftAlone = keepReadable(recipes);
-    if (m_session && !recipes.isEmpty()) m_session->setEdits(recipes, label);
+    if (m_session && !recipes.isEmpty())
+        m_session->setEdits(recipes, label,
+                            amend ? ProjectSession::Step::Amend : ProjectSession::Step::New);
     reportLeftAlone(leftAlone);
     return leftAlone.size();
 }

@@ -204,12 +204,16 @@ class EditorController : public QObject
     void setWorkers(Workers workers);
 
     // Stores the working recipe as one undo step under label when it changed.
-    // A step commitForSave made of the same change is taken back first, so
-    // that the change is one step from where it began.
+    // A change a save stored in the middle amends that step, so that the
+    // change is one step from where it began.
     Q_INVOKABLE void commit(const QString& label);
+    // Ends the work on the photograph as leaving it does: a mask added that
+    // holds nothing goes, and the change under way is stored as "Adjust".
+    void leavePhotograph();
     // Stores the change under way for a save, as commit does, and keeps its
-    // step open: the gesture making it goes on, and its own commit makes the
-    // whole change one step, as long as nothing else took a step meanwhile.
+    // step open: the gesture making it goes on, and its own commit amends the
+    // step, as long as nothing else took a step meanwhile. A mask added that
+    // no commit stored yet stays out of the project.
     void commitForSave();
     // The working recipe changed: render quickly now, at full quality once
     // the changes pause. live says whether the gesture goes on; the steps are
@@ -527,10 +531,17 @@ class EditorController : public QObject
     EditorView m_view{this};
     bool m_showClipping = false;
     bool m_settling = false;
-    // The last undo step is the one commitForSave made of the change under way.
-    bool m_openStep = false;
+    // The undo step commitForSave made of the change under way on that
+    // photograph; 0 when none is open.
+    quint64 m_openStep = 0;
+    QString m_openStepPhoto;
+    // A store or a switch runs: a switch its signals ask for waits for its end.
+    int m_storeDepth = 0;
+    bool m_syncPending = false;
+    // A switch of photograph is under way: nothing may be stored meanwhile.
+    bool m_switching = false;
+    // A save stores the working recipe: the session's echo leaves it as it is.
     bool m_storingForSave = false;
-    bool m_takingStepBack = false;
     QTimer m_settleTimer;
 
     // Detection.
@@ -564,7 +575,8 @@ class EditorController : public QObject
     bool recipeReads(const QString& id) const;
     // Stores the recipes as one step, leaving alone, and naming, every
     // photograph whose stored recipe cannot be read; how many were left alone.
-    qsizetype storeEdits(QHash<QString, QByteArray> recipes, const QString& label);
+    qsizetype storeEdits(QHash<QString, QByteArray> recipes, const QString& label,
+                         bool amend = false);
     // Takes out the recipes of photographs whose stored recipe cannot be
     // read; their file names.
     QStringList keepReadable(QHash<QString, QByteArray>& recipes) const;
@@ -576,8 +588,9 @@ class EditorController : public QObject
     // Takes back a change made to a photograph whose recipe cannot be read;
     // true when the current photograph is such a one.
     bool dropLockedChange(bool tell);
-    void takeBackOpenStep();
-    void followUndoStack();
+    // Stores the working recipe on the photograph shown when it was called.
+    void storeWorking(const QString& label, bool forSave);
+    void switchToCurrentPhoto();
 
     // Targeted adjustment: the drag under way and the recipe it started from.
     bool m_tatActive = false;

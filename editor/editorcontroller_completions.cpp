@@ -46,9 +46,13 @@ void EditorController::recipesChanged(const QSet<QString>& ids)
     emit editRevisionChanged();
     if (!m_referenceId.isEmpty() && ids.contains(m_referenceId)) renderReference();
     if (!ids.contains(m_currentAssetId)) return;
-    if (const PhotoAsset* photo = sessionPhoto(m_currentAssetId))
-        m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
-    m_masks.forgetPendingMasks();
+    // What a save stored leaves the working recipe as it is, with any mask
+    // the save kept out.
+    if (!m_storingForSave) {
+        if (const PhotoAsset* photo = sessionPhoto(m_currentAssetId))
+            m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
+        m_masks.forgetPendingMasks();
+    }
     emit historyChanged();
     emit settingsChanged();
     renderAtFullQualityNow();

@@ -1,15 +1,11 @@
 // The current photograph's edit history and snapshots, read from the project
-// on every call, and the returns to earlier states, each a new undoable step;
-// and the step a save makes of a change still under way, kept open to it.
+// on every call, and the returns to earlier states, each a new undoable step.
 #include "editorcontroller.h"
 
 #include "projectsession.h"
 #include "snapshotlabel.h"
-#include "undostack.h"
 
 #include <QLocale>
-
-#include <utility>
 
 namespace brevo
 {
@@ -22,34 +18,6 @@ QString shownTime(const QDateTime& time)
     return QLocale(QLocale::English).toString(time.toLocalTime(), QStringLiteral("d MMM, HH:mm"));
 }
 } // namespace
-
-void EditorController::commitForSave()
-{
-    m_storingForSave = true;
-    commit(QStringLiteral("Adjust"));
-    m_storingForSave = false;
-}
-
-void EditorController::followUndoStack()
-{
-    // Only the step this save stores stays open; any other change of the
-    // stack (a step taken, undone or redone) closes it.
-    // The take-back's own undo says nothing of the step to come.
-    if (m_takingStepBack) return;
-    m_openStep = m_storingForSave;
-}
-
-void EditorController::takeBackOpenStep()
-{
-    if (!std::exchange(m_openStep, false) || !m_session) return;
-    // The undo puts the photograph back where the change began; the change
-    // itself stays in the controls.
-    const DevelopSettings working = m_workingSettings;
-    m_takingStepBack = true;
-    m_session->undoStack().undo();
-    m_takingStepBack = false;
-    m_workingSettings = working;
-}
 
 QVariantList EditorController::history() const
 {

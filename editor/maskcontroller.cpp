@@ -417,6 +417,13 @@ int MaskController::addMask(const QString& kind)
     return m_activeMask;
 }
 
+DevelopSettings MaskController::withoutPendingMasks() const
+{
+    DevelopSettings recipe = m_editor.workingSettings();
+    recipe.masks.resize(std::max<qsizetype>(0, recipe.masks.size() - m_pendingMasks));
+    return recipe;
+}
+
 void MaskController::dropPendingMasks()
 {
     if (m_pendingMasks == 0) return;

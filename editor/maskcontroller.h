@@ -76,6 +76,8 @@ class MaskController : public QObject
     void dropPendingMasks();
     // The working recipe was stored, or replaced: no added mask is pending.
     void forgetPendingMasks() { m_pendingMasks = 0; }
+    // The working recipe without the masks added that no commit stored yet.
+    DevelopSettings withoutPendingMasks() const;
     void setActiveMaskForTest(int index) { m_activeMask = index; }
 
     Q_INVOKABLE int addMask(const QString& kind);

@@ -26,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QSignalSpy>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -372,6 +373,262 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(session->assets().first().recipe, QByteArray());
         QCOMPARE(editor->workingSettings(), DevelopSettings());
+    }
+
+    // Whatever change is under way when a save runs, and however the editor
+    // then leaves its photograph, each photograph keeps what was made on it:
+    // the change is one step of its own photograph, the other one is left as
+    // it was, and one Undo takes the change back whole. Every change meets
+    // every way of leaving, and the saves go round so that each meets every
+    // change and every way of leaving. A click in the filmstrip needs the
+    // pointer, so a gesture ends before it; the keys leave in the middle.
+    void aChangeUnderWayAtASaveStaysOnItsPhotograph_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("leave");
+        const char* saves[] = {"autosave", "Ctrl+S", "Save As", "Duplicate", "Back Up"};
+        const char* changes[] = {"slider held",        "slider released",    "new empty mask",
+                                 "mask being painted", "crop being dragged", "heal stroke",
+                                 "look hovered"};
+        const char* leaves[] = {"Right", "Left", "filmstrip click", "library and back",
+                                "closing the project"};
+        for (int c = 0; c < 7; ++c)
+            for (int l = 0; l < 5; ++l) {
+                const char* save = saves[(c + l) % 5];
+                QTest::addRow("%s, %s, %s", save, changes[c], leaves[l])
+                    << QString::fromLatin1(save) << QString::fromLatin1(changes[c])
+                    << QString::fromLatin1(leaves[l]);
+            }
+    }
+    void aChangeUnderWayAtASaveStaysOnItsPhotograph()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, change);
+        QFETCH(QString, leave);
+        auto app = appWith(QStringLiteral("Pair"));
+        QVERIFY(app);
+        ProjectSession* session = app->session();
+        QList<PhotoAsset> photos;
+        for (const char* name : {"a.png", "b.png"}) {
+            const QString path = m_dir->path() + QStringLiteral("/photos/") + QLatin1String(name);
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QImage picture(480, 320, QImage::Format_RGB32);
+            picture.fill(QColor(90, 130, 170));
+            QVERIFY(picture.save(path));
+            photos << photoAt(path);
+        }
+        QCOMPARE(session->addAssets(photos), 2);
+        PhotoListModel* list = app->photos();
+        const auto idAt = [list](int row) {
+            return list->data(list->index(row), PhotoListModel::AssetIdRole).toString();
+        };
+        // Left steps back from the second photograph; every other way goes to the second.
+        const int rowA = leave == QLatin1String("Left") ? 1 : 0;
+        const QString a = idAt(rowA);
+        const QString b = idAt(1 - rowA);
+        DevelopSettings madeA, madeB;
+        madeA.setValue(QStringLiteral("exposure"), 0.70);
+        madeB.setValue(QStringLiteral("exposure"), -0.95);
+        session->setEdits({{b, madeB.toBytes()}}, QStringLiteral("Exposure"));
+        session->setEdits({{a, madeA.toBytes()}}, QStringLiteral("Exposure"));
+        const auto stored = [&session](const QString& id) {
+            return session->assets().at(session->index().value(id));
+        };
+        const PhotoAsset beforeA = stored(a);
+        const PhotoAsset beforeB = stored(b);
+        const int steps = session->undoStack().count();
+        list->select(rowA, false, false);
+
+        QQmlApplicationEngine engine;
+        auto* window = editorWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        EditorController* editor = app->editor();
+        QTRY_VERIFY(editor->currentAssetId() == a && !editor->loading() && editor->sourceBuffer());
+        QCOMPARE(editor->workingSettings(), madeA);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const auto centre = [](QQuickItem* item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        // The middle of the picture, where the brush layer lies, once it is laid out.
+        const auto middle = [window, centre] {
+            auto* layer = window->findChild<QQuickItem*>(QStringLiteral("paintLayer"));
+            return layer && layer->isVisible() && QQuickTest::qWaitForPolish(window) ? centre(layer)
+                                                                                     : QPoint();
+        };
+        const auto move = [window](QPoint from, QPoint to) {
+            for (int i = 1; i <= 6; ++i)
+                QTest::mouseMove(window, from + (to - from) * i / 6);
+        };
+
+        // The change, begun on A; held is where the pointer is still pressed.
+        QPoint held;
+        if (change.startsWith(QLatin1String("slider"))) {
+            const QPoint handle = pressSlider(window, QStringLiteral("contrast"));
+            QVERIFY(!handle.isNull());
+            dragRight(window, handle, 4, 40);
+            held = handle + QPoint(40, 0);
+            QVERIFY(editor->workingSettings().contrast > 0);
+        } else if (change.startsWith(QLatin1String("mask")) ||
+                   change == QLatin1String("new empty mask")) {
+            QTest::keyClick(window, Qt::Key_K);
+            QTRY_COMPARE(editor->tool(), QStringLiteral("mask"));
+            QCOMPARE(editor->workingSettings().masks.size(), 1);
+            if (change == QLatin1String("mask being painted")) {
+                QTRY_VERIFY(!middle().isNull());
+                const QPoint from = middle();
+                QTest::mousePress(window, Qt::LeftButton, {}, from);
+                move(from, from + QPoint(60, 0));
+                held = from + QPoint(60, 0);
+            }
+        } else if (change == QLatin1String("crop being dragged")) {
+            QTest::keyClick(window, Qt::Key_R);
+            QTRY_VERIFY(editor->cropMode());
+            QQuickItem* corner = findItem(window, "objectName", QStringLiteral("cropHandle_1_1"));
+            QVERIFY(corner);
+            QTRY_VERIFY(corner->isVisible() && QQuickTest::qWaitForPolish(window));
+            // Inside the picture, where the handle lies over it.
+            const QPoint from = centre(corner) - QPoint(8, 8);
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            move(from, from - QPoint(80, 50));
+            held = from - QPoint(80, 50);
+            QVERIFY(editor->crop().value(QStringLiteral("width")).toDouble() < 0.95);
+        } else if (change == QLatin1String("heal stroke")) {
+            QTest::keyClick(window, Qt::Key_Q);
+            QTRY_COMPARE(editor->tool(), QStringLiteral("remove"));
+            window->findChild<QQuickItem*>(QStringLiteral("editorPanel"))
+                ->setProperty("removeMode", QStringLiteral("brush"));
+            QTRY_VERIFY(!middle().isNull());
+            const QPoint from = middle();
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            move(from, from + QPoint(40, 10));
+            held = from + QPoint(40, 10);
+        } else {
+            QString look;
+            for (const QVariant& entry : editor->presets())
+                if (entry.toMap().value(QStringLiteral("category")) ==
+                    QLatin1String("Essentials")) {
+                    look = entry.toMap().value(QStringLiteral("id")).toString();
+                    break;
+                }
+            QQuickItem* row = findItem(window, "objectName", QStringLiteral("preset_") + look);
+            QVERIFY(row && row->isVisible());
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QTest::mouseMove(window, centre(row) + QPoint(0, 40));
+            QTest::mouseMove(window, centre(row));
+            QTRY_VERIFY(!editor->hoverImage().isNull());
+        }
+
+        // The save, in the middle of the change.
+        if (save == QLatin1String("autosave")) {
+            QSignalSpy due(session, &ProjectSession::autosaveDue);
+            session->setAutosaveIntervalSeconds(1);
+            QTRY_VERIFY(!due.isEmpty() && !session->saving());
+            session->setAutosaveIntervalSeconds(0);
+        } else if (save == QLatin1String("Ctrl+S")) {
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        } else if (save == QLatin1String("Save As")) {
+            QVERIFY(app->saveAs(m_dir->path() + QStringLiteral("/Elsewhere.brevobook")));
+        } else if (save == QLatin1String("Duplicate")) {
+            QVERIFY(app->duplicateProject());
+        } else {
+            QVERIFY(app->backupProject());
+        }
+        QTRY_VERIFY(!session->saving());
+        if (!held.isNull()) {
+            move(held, held + QPoint(8, 4));
+            held += QPoint(8, 4);
+        }
+        // The pointer is needed for a click: the gesture ends before it.
+        if (!held.isNull() && leave == QLatin1String("filmstrip click")) {
+            QTest::mouseRelease(window, Qt::LeftButton, {}, held);
+            held = QPoint();
+            if (change == QLatin1String("heal stroke")) QCOMPARE(editor->healCount(), 1);
+        }
+        if (change == QLatin1String("mask being painted") && held.isNull())
+            QCOMPARE(editor->workingSettings().masks.value(0).strokes.size(), 1);
+        // What the photographer made on A: a mask that never held anything,
+        // or a stroke never finished, is no part of it.
+        DevelopSettings expectA = editor->workingSettings();
+        if (change.contains(QLatin1String("mask")) &&
+            (change == QLatin1String("new empty mask") || !held.isNull()))
+            expectA.masks.clear();
+        const bool madeAStep = expectA != madeA;
+        if (change == QLatin1String("new empty mask")) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_COMPARE(editor->tool(), QStringLiteral("none"));
+        }
+
+        // Leaving A.
+        const QString projectPath = app->projectPath();
+        if (leave == QLatin1String("Right")) {
+            QTest::keyClick(window, Qt::Key_Right);
+        } else if (leave == QLatin1String("Left")) {
+            QTest::keyClick(window, Qt::Key_Left);
+        } else if (leave == QLatin1String("filmstrip click")) {
+            QQuickItem* band = window->findChild<QQuickItem*>(QStringLiteral("filmstripBand"));
+            QVERIFY(band);
+            QQuickItem* cell = nullptr;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+                if (at->objectName() == QLatin1String("stripArea") &&
+                    at->parentItem()->property("index").toInt() == 1 - rowA)
+                    cell = at;
+                for (QQuickItem* child : at->childItems())
+                    if (!cell) find(child);
+            };
+            QTRY_VERIFY((find(band), cell != nullptr));
+            clickOn(window, cell);
+        } else if (leave == QLatin1String("library and back")) {
+            QTest::keyClick(window, Qt::Key_G);
+            QTRY_VERIFY(!editor->active());
+            if (!held.isNull()) QTest::mouseRelease(window, Qt::LeftButton, {}, held);
+            held = QPoint();
+            QTest::keyClick(window, Qt::Key_D);
+            QTRY_VERIFY(editor->active() && editor->currentAssetId() == a);
+        } else {
+            QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY(!app->session());
+            if (!held.isNull()) QTest::mouseRelease(window, Qt::LeftButton, {}, held);
+            QVERIFY(app->openProject(projectPath));
+            session = app->session();
+        }
+        const QString onScreen = leave == QLatin1String("library and back") ? a : b;
+        if (leave != QLatin1String("closing the project")) {
+            QTRY_COMPARE(editor->currentAssetId(), onScreen);
+            if (!held.isNull()) QTest::mouseRelease(window, Qt::LeftButton, {}, held);
+        }
+
+        // Each photograph holds what was made on it, in memory and on disk.
+        const PhotoAsset nowA = stored(a);
+        const PhotoAsset nowB = stored(b);
+        QCOMPARE(DevelopSettings::fromBytes(nowA.recipe), expectA);
+        QCOMPARE(nowA.history.size(), beforeA.history.size() + (madeAStep ? 1 : 0));
+        QCOMPARE(nowA.history.last().recipe, nowA.recipe);
+        QCOMPARE(nowB.recipe, beforeB.recipe);
+        QCOMPARE(nowB.history, beforeB.history);
+        QVERIFY(session->save().ok);
+        const QHash<QString, QByteArray> onDisk = recipesOnDisk(app->projectPath());
+        QCOMPARE(onDisk.value(a), nowA.recipe);
+        QCOMPARE(onDisk.value(b), beforeB.recipe);
+        if (leave == QLatin1String("closing the project")) return;
+
+        // The editor shows the photograph on screen as stored, and one Undo
+        // takes the newest step back: the whole change when it made one.
+        QTRY_COMPARE(editor->workingSettings(),
+                     DevelopSettings::fromBytes(stored(onScreen).recipe));
+        QCOMPARE(session->undoStack().count(), steps + (madeAStep ? 1 : 0));
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(session->undoStack().applied(), session->undoStack().count() - 1);
+        if (madeAStep) {
+            QCOMPARE(stored(a).recipe, beforeA.recipe);
+            QCOMPARE(stored(a).history, beforeA.history);
+            QCOMPARE(stored(b).recipe, beforeB.recipe);
+        } else {
+            QCOMPARE(stored(a).recipe, QByteArray());
+            QCOMPARE(stored(b).recipe, beforeB.recipe);
+        }
+        QCOMPARE(editor->workingSettings(), DevelopSettings::fromBytes(stored(onScreen).recipe));
     }
 
     // A mask started from its key and cancelled with Escape before it holds

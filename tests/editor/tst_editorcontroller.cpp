@@ -10,6 +10,7 @@
 #include "projectsession.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
+#include "undostack.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using namespace brevo;
 
@@ -1589,6 +1591,71 @@ class TestEditorController : public QObject
         QCOMPARE(rig.session->undoStack().undoLabel(), QStringLiteral("Vibrance"));
         QCOMPARE(rig.stored(a).recipe, vivid.toBytes());
         QCOMPARE(rig.stored(b).recipe, own.toBytes());
+    }
+
+    // Whatever a store sets off, the change stays on the photograph it was
+    // made on, as one step: here a listener moves the photo list to another
+    // photograph while the project takes the change in, and the editor
+    // follows it only once the store is done.
+    void aSwitchAskedForDuringAStoreWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("signal");
+        for (const char* store : {"commit", "save", "commit after a save", "save after a save"})
+            for (const char* signal : {"edits", "undo stack"})
+                QTest::addRow("%s, %s", store, signal)
+                    << QString::fromLatin1(store) << QString::fromLatin1(signal);
+    }
+    void aSwitchAskedForDuringAStoreWaitsForItsEnd()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, signal);
+        Rig rig;
+        const QString a = rig.add(QStringLiteral("a.png"), flat({40, 30}, Qt::blue));
+        const QString b = rig.add(QStringLiteral("b.png"), flat({40, 30}, Qt::red));
+        DevelopSettings ownA, ownB;
+        ownA.setValue(QStringLiteral("exposure"), 0.7);
+        ownB.setValue(QStringLiteral("exposure"), -0.95);
+        rig.session->setEdits({{a, ownA.toBytes()}}, QStringLiteral("Exposure"));
+        rig.session->setEdits({{b, ownB.toBytes()}}, QStringLiteral("Exposure"));
+        const PhotoAsset beforeB = rig.stored(b);
+        rig.open(a);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        DevelopSettings changed = ownA;
+        changed.setValue(QStringLiteral("contrast"), 10);
+        if (store.endsWith(QLatin1String("after a save"))) {
+            rig.editor.setWorkingSettingsForTest(changed);
+            rig.editor.commitForSave();
+            changed.setValue(QStringLiteral("contrast"), 20);
+        }
+        rig.editor.setWorkingSettingsForTest(changed);
+
+        bool asked = false;
+        const auto moveOn = [&] {
+            if (!std::exchange(asked, true)) rig.select(b);
+        };
+        QObject listener;
+        if (signal == QLatin1String("edits"))
+            connect(rig.session.get(), &ProjectSession::editsChanged, &listener, moveOn);
+        else
+            connect(&rig.session->undoStack(), &UndoStack::changed, &listener, moveOn);
+        if (store.startsWith(QLatin1String("save")))
+            rig.editor.commitForSave();
+        else
+            rig.editor.commit(QStringLiteral("Contrast"));
+
+        QVERIFY(asked);
+        QCOMPARE(rig.stored(a).recipe, changed.toBytes());
+        QCOMPARE(rig.stored(a).history.size(), 2);
+        QCOMPARE(rig.stored(b).recipe, beforeB.recipe);
+        QCOMPARE(rig.stored(b).history, beforeB.history);
+        QCOMPARE(rig.session->undoStack().count(), 3);
+        QCOMPARE(rig.editor.currentAssetId(), b);
+        QCOMPARE(rig.editor.workingSettings(), ownB);
+        // The change, moved on from in the middle, is one step of its own photograph.
+        rig.session->undoStack().undo();
+        QCOMPARE(rig.stored(a).recipe, ownA.toBytes());
+        QCOMPARE(rig.stored(b).recipe, beforeB.recipe);
     }
 };
 
