@@ -72,7 +72,7 @@ Item {
     }
 
     function finishRename() {
-        if (lib.rename(chosen.id, nameField.text))
+        if (lib.rename(chosen.id, nameField.text) && !nameField.handingIn)
             renaming = false;
     }
 
@@ -435,6 +435,7 @@ Item {
 
                             objectName: "nameField"
                             Layout.fillWidth: true
+                            appliesOnReturn: true
                             onAccepted: browser.finishRename()
                         }
 
