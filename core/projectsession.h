@@ -52,7 +52,15 @@ class ProjectSession : public QObject
     struct EditState {
         QByteArray recipe;
         QList<HistoryEntry> history;
+
+        bool operator==(const EditState&) const = default;
     };
+
+    // How a change enters the undo history: as a step of its own, or as a
+    // later part of the change the top step holds, amending that step in
+    // place. An amend whose top step is not one of the same photographs'
+    // edits (of the same document for setAlbum) makes a step of its own.
+    enum class Step { New, Amend };
 
     static constexpr int kHistoryLimit = 100;
     static constexpr int kSnapshotNameLimit = 80;
@@ -134,7 +142,7 @@ class ProjectSession : public QObject
     // Albums, documents and export history. ensureAlbum refuses, making
     // nothing, a main album the file would refuse.
     Status ensureAlbum();
-    Status setAlbum(const Album& album, const QString& label);
+    Status setAlbum(const Album& album, const QString& label, Step step = Step::New);
     QList<DocumentInfo> documents() const;
     bool hasDocument(const QString& id) const;
     bool activateDocument(const QString& id);
@@ -160,7 +168,11 @@ class ProjectSession : public QObject
     void setMetadata(const QHash<QString, PhotoMetadata>& metadata);
 
     // Development edits, snapshots and history.
-    void setEdits(const QHash<QString, QByteArray>& recipes, const QString& label);
+    // An amend keeps the step's undo, back to before its first part, and
+    // replaces its history entry; a change brought back to where it began
+    // leaves no step.
+    void setEdits(const QHash<QString, QByteArray>& recipes, const QString& label,
+                  Step step = Step::New);
     void addSnapshot(const QString& id, const QString& name);
     void removeHistoryEntry(const QString& id, int position);
     void applyEdits(const QHash<QString, EditState>& states);
@@ -219,8 +231,10 @@ class ProjectSession : public QObject
                        QList<Album> documents);
     QString relativePathFor(const QString& path) const;
 
-    void recordEdits(const QString& label, const QHash<QString, EditState>& before,
-                     const QHash<QString, EditState>& after);
+    quint64 recordEdits(const QString& label, const QHash<QString, EditState>& before,
+                        const QHash<QString, EditState>& after);
+    bool amendEdits(const QHash<QString, QByteArray>& recipes, const QString& label);
+    bool amendAlbum(const Album& album, const QString& label);
 
     void applyAlbum(const Album& document);
     Album* findDocument(const QString& id);
@@ -246,6 +260,18 @@ class ProjectSession : public QObject
     QSet<QString> m_sourcePaths;
     int m_nextSortIndex = 0;
     UndoStack m_undoStack;
+    // The last step of edits, and of a document, with what was there before
+    // it: an amend keeps that as its undo.
+    struct EditStep {
+        quint64 step = 0;
+        QHash<QString, EditState> before;
+    };
+    struct AlbumStep {
+        quint64 step = 0;
+        Album before;
+    };
+    EditStep m_editStep;
+    AlbumStep m_albumStep;
     QString m_lastRefusal;
     QString m_loadNotice;
     bool m_readOnly = false;

@@ -3,6 +3,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <utility>
 
 namespace brevo
 {
@@ -120,7 +121,7 @@ void ProjectSession::applyAlbum(const Album& document)
     markDirty();
 }
 
-Status ProjectSession::setAlbum(const Album& album, const QString& label)
+Status ProjectSession::setAlbum(const Album& album, const QString& label, Step step)
 {
     // The placeholder of a project without an album is never written, so an
     // edit of it would be lost; a document the file would refuse would make
@@ -134,12 +135,32 @@ Status ProjectSession::setAlbum(const Album& album, const QString& label)
     if (!current)
         return Status::failure(
             QStringLiteral("\"%1\" is no longer part of the project.").arg(album.name.trimmed()));
+    if (step == Step::Amend && amendAlbum(album, label)) return Status::success();
     if (*current == album) return Status::success();
     const Album before = *current;
     applyAlbum(album);
-    m_undoStack.push(
-        {label, [this, before]() { applyAlbum(before); }, [this, album]() { applyAlbum(album); }});
+    m_albumStep = {m_undoStack.push({label, [this, before]() { applyAlbum(before); },
+                                     [this, album]() { applyAlbum(album); }}),
+                   before};
     return Status::success();
+}
+
+// The top step is this change's only when it holds the same document.
+bool ProjectSession::amendAlbum(const Album& album, const QString& label)
+{
+    if (m_albumStep.step == 0 || m_albumStep.step != m_undoStack.top() ||
+        m_albumStep.before.id != album.id)
+        return false;
+    // The history is amended first, so that whatever the change's signals
+    // set off finds the step as it now stands.
+    if (album == m_albumStep.before)
+        m_undoStack.dropTop(std::exchange(m_albumStep, {}).step);
+    else
+        m_undoStack.amendTop(
+            m_albumStep.step, [this, album]() { applyAlbum(album); }, label);
+    if (const Album* current = findDocument(album.id); current && !(*current == album))
+        applyAlbum(album);
+    return true;
 }
 
 Status ProjectSession::ensureAlbum()

@@ -2,6 +2,7 @@
 #include "snapshotlabel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brevo
 {
@@ -39,8 +40,10 @@ void ProjectSession::applyEdits(const QHash<QString, EditState>& states)
     markDirty();
 }
 
-void ProjectSession::setEdits(const QHash<QString, QByteArray>& recipes, const QString& label)
+void ProjectSession::setEdits(const QHash<QString, QByteArray>& recipes, const QString& label,
+                              Step step)
 {
+    if (step == Step::Amend && amendEdits(recipes, label)) return;
     const QDateTime now = nowUtc();
     QHash<QString, EditState> before, after;
     for (auto it = recipes.cbegin(); it != recipes.cend(); ++it) {
@@ -55,14 +58,57 @@ void ProjectSession::setEdits(const QHash<QString, QByteArray>& recipes, const Q
         after.insert(it.key(), {it.value(), history});
     }
     if (after.isEmpty()) return;
-    recordEdits(label, before, after);
+    m_editStep = {recordEdits(label, before, after), before};
 }
 
-void ProjectSession::recordEdits(const QString& label, const QHash<QString, EditState>& before,
-                                 const QHash<QString, EditState>& after)
+// The top step is this change's only when it holds edits of these
+// photographs: a part naming another photograph, or leaving out one the step
+// changed, is a change of its own.
+bool ProjectSession::amendEdits(const QHash<QString, QByteArray>& recipes, const QString& label)
+{
+    if (m_editStep.step == 0 || m_editStep.step != m_undoStack.top()) return false;
+    const QHash<QString, EditState>& first = m_editStep.before;
+    for (auto it = first.cbegin(); it != first.cend(); ++it)
+        if (!recipes.contains(it.key()) || positionOf(it.key()) < 0) return false;
+    for (auto it = recipes.cbegin(); it != recipes.cend(); ++it) {
+        const int at = positionOf(it.key());
+        if (at >= 0 && !first.contains(it.key()) && it.value() != m_assets.at(at).recipe)
+            return false;
+    }
+
+    const QDateTime now = nowUtc();
+    QHash<QString, EditState> after, changed;
+    bool backWhereItBegan = true;
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        const QByteArray& recipe = recipes.value(it.key());
+        EditState state = it.value();
+        if (recipe != state.recipe) {
+            state.recipe = recipe;
+            state.history.append({label, recipe, now});
+            trimHistory(state.history);
+            backWhereItBegan = false;
+        }
+        const PhotoAsset& photo = m_assets.at(positionOf(it.key()));
+        if (state != EditState{photo.recipe, photo.history}) changed.insert(it.key(), state);
+        after.insert(it.key(), state);
+    }
+    // The history is amended first, so that whatever the change's signals
+    // set off finds the step as it now stands.
+    if (backWhereItBegan) {
+        m_undoStack.dropTop(std::exchange(m_editStep, {}).step);
+    } else {
+        m_undoStack.amendTop(
+            m_editStep.step, [this, after]() { applyEdits(after); }, label);
+    }
+    applyEdits(changed);
+    return true;
+}
+
+quint64 ProjectSession::recordEdits(const QString& label, const QHash<QString, EditState>& before,
+                                    const QHash<QString, EditState>& after)
 {
     applyEdits(after);
-    m_undoStack.push(
+    return m_undoStack.push(
         {label, [this, before]() { applyEdits(before); }, [this, after]() { applyEdits(after); }});
 }
 

@@ -258,6 +258,204 @@ class TestSession : public QObject
         QVERIFY(!stack.canUndo());
     }
 
+    void undoStackAmendsOnlyItsAppliedTopStep()
+    {
+        UndoStack stack;
+        int undone = 0, redone = 0, amended = 0;
+        stack.push(counting(QStringLiteral("a"), &undone, &redone));
+        const quint64 b = stack.push(counting(QStringLiteral("b"), &undone, &redone));
+        QCOMPARE(stack.top(), b);
+        QSignalSpy changed(&stack, &UndoStack::changed);
+        QVERIFY(stack.amendTop(b, [&]() { ++amended; }));
+        QCOMPARE(stack.undoLabel(), QStringLiteral("b"));
+        QVERIFY(stack.amendTop(
+            b, [&]() { ++amended; }, QStringLiteral("B")));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(stack.count(), 2);
+        QCOMPARE(stack.undoLabel(), QStringLiteral("B"));
+        QCOMPARE(amended + undone + redone, 0);
+        // The undo stays the first part's; the redo is the last part's.
+        stack.undo();
+        QCOMPARE(undone, 1);
+        QCOMPARE(stack.top(), quint64(0));
+        QVERIFY(!stack.amendTop(b, [&]() { ++amended; }));
+        QVERIFY(!stack.dropTop(b));
+        stack.redo();
+        QCOMPARE(amended, 1);
+        QCOMPARE(redone, 0);
+        // A newer step, or one of another number, is not amended.
+        const quint64 c = stack.push(counting(QStringLiteral("c"), &undone, &redone));
+        QVERIFY(c != b);
+        changed.clear();
+        QVERIFY(!stack.amendTop(b, [&]() { ++amended; }));
+        QVERIFY(!stack.amendTop(0, [&]() { ++amended; }));
+        QVERIFY(!stack.dropTop(b));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(stack.dropTop(c));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(stack.count(), 2);
+        QCOMPARE(stack.top(), b);
+        QCOMPARE(undone, 1);
+        QCOMPARE(stack.undoLabel(), QStringLiteral("B"));
+    }
+
+    // A change stored in parts (a save in the middle of it) is one step: the
+    // undo goes back to before its first part, the redo to its last part,
+    // and its photograph's history holds the last part alone.
+    void editsInPartsAreOneStep_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<bool>("backWhereItBegan");
+        QTest::newRow("two parts") << 2 << false;
+        QTest::newRow("four parts") << 4 << false;
+        QTest::newRow("ending where it began") << 3 << true;
+    }
+    void editsInPartsAreOneStep()
+    {
+        QFETCH(int, parts);
+        QFETCH(bool, backWhereItBegan);
+        Session s = create(QStringLiteral("Parts"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        const QByteArray start("{\"v\":1,\"x\":0}");
+        s->setEdits({{p[0], start}, {p[1], start}}, QStringLiteral("Develop"));
+        const int steps = s->undoStack().count();
+        const PhotoAsset began = s->assets().at(0);
+        const auto part = [](int i) {
+            return QByteArray("{\"v\":1,\"x\":%1}").replace("%1", QByteArray::number(i));
+        };
+        s->setEdits({{p[0], part(1)}}, QStringLiteral("Adjust"), ProjectSession::Step::New);
+        for (int i = 2; i <= parts; ++i) {
+            const QByteArray recipe = backWhereItBegan && i == parts ? start : part(i);
+            s->setEdits({{p[0], recipe}}, QStringLiteral("Exposure"), ProjectSession::Step::Amend);
+        }
+        if (backWhereItBegan) {
+            QCOMPARE(s->undoStack().count(), steps);
+            QCOMPARE(s->assets().at(0), began);
+            return;
+        }
+        const QByteArray last = part(parts);
+        QCOMPARE(s->undoStack().count(), steps + 1);
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Exposure"));
+        QCOMPARE(s->assets().at(0).recipe, last);
+        QCOMPARE(s->assets().at(0).history.size(), began.history.size() + 1);
+        QCOMPARE(s->assets().at(0).history.last().label, QStringLiteral("Exposure"));
+        QCOMPARE(s->assets().at(0).history.last().recipe, last);
+        QCOMPARE(s->assets().at(1).recipe, start);
+        s->undoStack().undo();
+        QCOMPARE(s->assets().at(0), began);
+        s->undoStack().redo();
+        QCOMPARE(s->assets().at(0).recipe, last);
+        QCOMPARE(s->assets().at(0).history.size(), began.history.size() + 1);
+        QVERIFY(s->save().ok);
+        const QList<PhotoAsset> assets = s->assets();
+        Session back = reopen(s);
+        QCOMPARE(back->assets(), assets);
+    }
+
+    // An amend whose top step is not its change's own never changes that
+    // step: it is a step of its own, and every earlier step undoes as it was.
+    void anAmendOfAnotherChangesStepIsAStepOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("top");
+        for (const char* top : {"another photograph's edits", "edits also of another photograph",
+                                "a document", "a snapshot", "an undone step", "nothing"})
+            QTest::newRow(top) << QString::fromLatin1(top);
+    }
+    void anAmendOfAnotherChangesStepIsAStepOfItsOwn()
+    {
+        QFETCH(QString, top);
+        Session s = create(QStringLiteral("Other"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        s->ensureAlbum();
+        const QByteArray one("{\"v\":1,\"x\":1}");
+        const QByteArray two("{\"v\":1,\"x\":2}");
+        const QByteArray three("{\"v\":1,\"x\":3}");
+        if (top != QLatin1String("nothing")) s->setEdits({{p[0], one}}, QStringLiteral("Exposure"));
+        if (top == QLatin1String("another photograph's edits"))
+            s->setEdits({{p[1], one}}, QStringLiteral("Contrast"));
+        else if (top == QLatin1String("edits also of another photograph"))
+            s->setEdits({{p[0], two}, {p[1], one}}, QStringLiteral("Sync"));
+        else if (top == QLatin1String("a document")) {
+            Album wider = s->album();
+            wider.pageWidthMm = 300;
+            QVERIFY(s->setAlbum(wider, QStringLiteral("Album Size")).ok);
+        } else if (top == QLatin1String("a snapshot"))
+            s->addSnapshot(p[0], QStringLiteral("Kept"));
+        else if (top == QLatin1String("an undone step")) {
+            s->setEdits({{p[0], two}}, QStringLiteral("Contrast"));
+            s->undoStack().undo();
+        }
+        const int steps = s->undoStack().applied();
+        const QString label = s->undoStack().undoLabel();
+        const QList<PhotoAsset> before = s->assets();
+        const Album album = s->album();
+
+        s->setEdits({{p[0], three}}, QStringLiteral("Highlights"), ProjectSession::Step::Amend);
+        QCOMPARE(s->undoStack().count(), steps + 1);
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Highlights"));
+        QCOMPARE(s->assets().at(0).recipe, three);
+        QCOMPARE(s->assets().at(0).history.size(), before.at(0).history.size() + 1);
+        QCOMPARE(s->assets().at(1), before.at(1));
+        s->undoStack().undo();
+        QCOMPARE(s->assets(), before);
+        QCOMPARE(s->album(), album);
+        QCOMPARE(s->undoStack().undoLabel(), label);
+    }
+
+    // The same for a document: its parts are one step, and an amend never
+    // reaches another document's step nor a step of edits.
+    void documentChangesInPartsAreOneStep_data()
+    {
+        QTest::addColumn<QString>("top");
+        for (const char* top : {"its own first part", "another document", "edits"})
+            QTest::newRow(top) << QString::fromLatin1(top);
+    }
+    void documentChangesInPartsAreOneStep()
+    {
+        QFETCH(QString, top);
+        Session s = create(QStringLiteral("Pages"));
+        const QString photoId = addPhotos(*s, {QStringLiteral("a")}).first();
+        s->ensureAlbum();
+        const QString other =
+            s->addDocument(document(QStringLiteral("c1"), QStringLiteral("collage")),
+                           QStringLiteral("New Collage"));
+        QVERIFY(!other.isEmpty());
+        const Album began = s->album();
+        Album first = began;
+        first.name = QStringLiteral("Summer");
+        QVERIFY(s->setAlbum(first, QStringLiteral("Edit Text")).ok);
+        const Album afterFirst = s->album();
+        if (top == QLatin1String("another document")) {
+            Album collage = s->allDocuments().last();
+            QCOMPARE(collage.id, other);
+            collage.name = QStringLiteral("Winter");
+            QVERIFY(s->setAlbum(collage, QStringLiteral("Edit Text")).ok);
+        } else if (top == QLatin1String("edits")) {
+            s->setEdits({{photoId, QByteArray("{\"v\":1}")}}, QStringLiteral("Exposure"));
+        }
+        const int steps = s->undoStack().count();
+        const QList<Album> documents = s->allDocuments();
+        Album last = afterFirst;
+        last.name = QStringLiteral("Summer Days");
+        QVERIFY(s->setAlbum(last, QStringLiteral("Edit Text"), ProjectSession::Step::Amend).ok);
+        QCOMPARE(s->album().name, QStringLiteral("Summer Days"));
+        s->undoStack().undo();
+        if (top == QLatin1String("its own first part")) {
+            QCOMPARE(s->undoStack().count(), steps);
+            QCOMPARE(s->album(), began);
+            s->undoStack().redo();
+            QCOMPARE(s->album().name, QStringLiteral("Summer Days"));
+            // Back where it began, the change leaves no step.
+            QVERIFY(
+                s->setAlbum(began, QStringLiteral("Edit Text"), ProjectSession::Step::Amend).ok);
+            QCOMPARE(s->undoStack().count(), steps - 1);
+            QCOMPARE(s->album(), began);
+        } else {
+            QCOMPARE(s->undoStack().count(), steps + 1);
+            QCOMPARE(s->allDocuments(), documents);
+        }
+    }
+
     // Lifecycle, loading and saving
 
     void everyChangeSurvivesSaveAndReopen()
