@@ -20,6 +20,9 @@ TextField {
 
     function handIn() {
         control.holding = false;
+        // The typing stays as it is, which a host's binding would otherwise
+        // replace with the applied value as it shows it.
+        control.text = control.text;
         control.handingIn = true;
         if (control.appliesOnReturn)
             control.accepted();

@@ -13,12 +13,13 @@ Rectangle {
     signal settingsRequested
 
     // Leaving the field, Return and a save all apply the name; the field
-    // keeps the keyboard but for Return.
+    // keeps the keyboard but for Return, and a save leaves the typing as it is.
     function finishRename() {
         const typed = nameField.text;
         if (typed.trim() !== "" && project.ctl)
             project.ctl.projectName = typed;
-        nameField.text = project.name;
+        if (!nameField.handingIn)
+            nameField.text = project.name;
     }
 
     function cancelRename() {
@@ -48,7 +49,7 @@ Rectangle {
         ignoreUnknownSignals: true
 
         function onProjectInfoChanged() {
-            if (!nameField.holding)
+            if (!nameField.holding && !nameField.handingIn)
                 nameField.text = project.name;
         }
     }

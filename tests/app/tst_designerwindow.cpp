@@ -594,6 +594,52 @@ class TestDesignerWindow : public QObject, protected AppFixture
                                               "duplicate",    "back up",  "close",
                                               "open another", "Ctrl+Q",   "workspace and Ctrl+S"};
 
+    // The real window on a saved small album with a text layer selected in
+    // the designer's inspector, the keyboard in one of its fields or in the
+    // window's project name; the engine goes first.
+    struct Typing {
+        std::unique_ptr<AppController> app;
+        std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+        QQuickWindow* window = nullptr;
+        QQuickItem* page = nullptr;
+        QQuickItem* input = nullptr;
+    };
+
+    Typing typeInto(const QString& field)
+    {
+        Typing rig;
+        rig.app = appWithSmallAlbum(QStringLiteral("Pending"));
+        if (rig.app) rig.window = loadMainWindow(*rig.app, *rig.engine);
+        if (!rig.window) return rig;
+        rig.window->resize(1400, 900);
+        rig.page = showPage(rig.window, "album", "albumPage");
+        if (!rig.page) return rig;
+        rig.page->setProperty("freeEdit", true);
+        rig.page->setProperty("panelOpen", true);
+        rig.app->album()->addText();
+        // The designer shows the window's top bar with its navigation.
+        const bool named = field == QLatin1String("projectNameField");
+        if (named) rig.window->setProperty("navigationShown", true);
+        if (!rig.app->save()) return rig;
+        // The inspector's sections are drawn in its panel but are no children
+        // of it; a number or colour field holds its text box.
+        QQuickItem* input = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            input = named ? rig.window->findChild<QQuickItem*>(field)
+                          : drawn(part(rig.page, "albumPanel"), field);
+            if (input && !named && field != QLatin1String("textBox"))
+                input = drawn(input, [](const QQuickItem* candidate) {
+                    return candidate->objectName() == QLatin1String("numberInput") ||
+                           candidate->objectName() == QLatin1String("colorInput");
+                });
+            return input && input->isVisible() && input->width() > 0;
+        });
+        if (!shown || !QQuickTest::qWaitForPolish(rig.window)) return rig;
+        click(rig.window, input);
+        if (QTest::qWaitFor([&] { return input->hasActiveFocus(); })) rig.input = input;
+        return rig;
+    }
+
     // Writes the open project the way `how` names, with real keys where the
     // photographer uses keys, and returns the file written. An autosave is
     // waited for until `autosaved`, read as a kill would leave the file.
@@ -676,57 +722,30 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QFETCH(QString, typed);
         QFETCH(QString, step);
         QFETCH(QString, how);
-        auto app = appWithSmallAlbum(QStringLiteral("Pending"));
-        QVERIFY(app);
-        const QString original = app->projectPath();
         const QString other = m_dir->path() + QStringLiteral("/Other.brevobook");
         QVERIFY(ProjectSession::create(other, QStringLiteral("Other"), AlbumSpec{}).ok());
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = loadMainWindow(*app, engine);
-        QVERIFY(window);
-        window->resize(1400, 900);
-        QQuickItem* page = showPage(window, "album", "albumPage");
-        QVERIFY(page);
-        page->setProperty("freeEdit", true);
-        page->setProperty("panelOpen", true);
-        app->album()->addText();
-        QVERIFY(app->save());
+        const Typing rig = typeInto(field);
+        QVERIFY(rig.input);
+        AppController* app = rig.app.get();
+        QQuickWindow* window = rig.window;
+        const QString original = app->projectPath();
         const bool named = field == QLatin1String("projectNameField");
-        // The designer shows the window's top bar with its navigation.
-        if (named) window->setProperty("navigationShown", true);
-        // A number or colour field holds its text box; the sections are drawn in
-        // the panel but are no children of it.
-        QQuickItem* input = nullptr;
-        QTRY_VERIFY([&] {
-            QQuickItem* item = named ? window->findChild<QQuickItem*>(field)
-                                     : drawn(part(page, "albumPanel"), field);
-            if (item && !named && field != QLatin1String("textBox"))
-                item = drawn(item, [](const QQuickItem* candidate) {
-                    return candidate->objectName() == QLatin1String("numberInput") ||
-                           candidate->objectName() == QLatin1String("colorInput");
-                });
-            input = item;
-            return input && input->isVisible() && input->width() > 0;
-        }());
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        click(window, input);
-        QTRY_VERIFY(input->hasActiveFocus());
         const UndoStack& undo = app->session()->undoStack();
         const int steps = undo.count();
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         for (const QChar key : typed)
             QTest::keyClick(window, key.toLatin1());
-        QCOMPARE(input->property("text").toString(), typed);
+        QCOMPARE(rig.input->property("text").toString(), typed);
 
         const QString written =
             writeBy(how, *app, window, other, [&] { return valueIn(original, field) == typed; });
         if (QTest::currentTestFailed()) return;
-        if (how == QLatin1String("autosave")) QVERIFY(input->hasActiveFocus());
+        if (how == QLatin1String("autosave")) QVERIFY(rig.input->hasActiveFocus());
         // The copy is named after the project.
         if (how == QLatin1String("duplicate") && named) typed += QStringLiteral(" copy");
         QCOMPARE(valueIn(written, field), typed);
         if (!app->hasProject() || app->projectPath() != original) return;
-        const QString shown = input->property("text").toString();
+        const QString shown = rig.input->property("text").toString();
         if (named) {
             QCOMPARE(shown, app->projectName());
             return;
@@ -739,11 +758,77 @@ class TestDesignerWindow : public QObject, protected AppFixture
         // One step, which the field letting go of the keyboard does not add to.
         QCOMPARE(undo.count(), steps + 1);
         QCOMPARE(undo.undoLabel(), step);
-        QQuickItem* canvas = part(page, "canvas");
+        QQuickItem* canvas = part(rig.page, "canvas");
         QVERIFY(canvas);
         canvas->forceActiveFocus();
-        QTRY_VERIFY(!input->hasActiveFocus());
+        QTRY_VERIFY(!rig.input->hasActiveFocus());
         QCOMPARE(undo.count(), steps + 1);
+    }
+
+    // One edit typed over several autosaves is one step, which the field
+    // letting go of the keyboard ends: each tick stores what is typed so far
+    // and Undo takes the whole edit back. "←" is the Left key.
+    void anEditTypedOverAutosavesIsOneStep_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("caption") << "textBox" << QStringList{"Hello", "←←XY", "Z"}
+                                 << QStringList{"Hello", "HelXYlo", "HelXYZlo"} << "Edit Text";
+        QTest::newRow("number") << "field_x" << QStringList{"1", "2", ".5"}
+                                << QStringList{"1", "12", "12.5"} << "Move";
+    }
+
+    void anEditTypedOverAutosavesIsOneStep()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, parts);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, step);
+        const Typing rig = typeInto(field);
+        QVERIFY(rig.input);
+        AppController* app = rig.app.get();
+        QQuickWindow* window = rig.window;
+        const QString file = app->projectPath();
+        const QString before = valueIn(file, field);
+        const UndoStack& undo = app->session()->undoStack();
+        const int steps = undo.count();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        app->setAutosaveSeconds(1);
+        for (int i = 0; i < parts.size(); ++i) {
+            for (const QChar key : parts[i]) {
+                if (key == QChar(0x2190))
+                    QTest::keyClick(window, Qt::Key_Left);
+                else
+                    QTest::keyClick(window, key.toLatin1());
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(valueIn(file, field), stored[i], 15000);
+            QVERIFY(rig.input->hasActiveFocus());
+            QCOMPARE(undo.count(), steps + 1);
+        }
+        app->setAutosaveSeconds(0);
+
+        // The edit ends: the caption box lets go of the keyboard, the number takes Return.
+        QQuickItem* canvas = part(rig.page, "canvas");
+        QVERIFY(canvas);
+        if (field == QLatin1String("textBox")) {
+            canvas->forceActiveFocus();
+            QTRY_VERIFY(!rig.input->hasActiveFocus());
+        } else {
+            QTest::keyClick(window, Qt::Key_Return);
+        }
+        QCOMPARE(undo.count(), steps + 1);
+        QCOMPARE(undo.undoLabel(), step);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(valueIn(file, field), stored.last());
+        canvas->forceActiveFocus();
+        QTRY_VERIFY(!rig.input->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undo.count(), steps + 1);
+        QVERIFY(undo.canRedo());
+        QVERIFY(app->save());
+        QCOMPARE(valueIn(file, field), before);
     }
 
     // The timeline under the canvas goes where the wheel and its scroll bar
