@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brevo
 {
@@ -173,6 +174,7 @@ void AlbumController::takeProjectAlbum()
         m_currentSpread = m_spreadShown.value(m_workingAlbum.id, m_currentSpread);
     }
     m_pendingStep.clear();
+    m_pendingValue.clear();
     const int upper = std::max(spreadCount(), 1) - 1;
     m_currentSpread = std::clamp(m_currentSpread, 0, upper);
     m_gesturing = false;
@@ -299,12 +301,16 @@ const AlbumLayer* AlbumController::primary() const
 
 void AlbumController::store(const QString& label)
 {
+    const EditUnderWay edit{label, std::exchange(m_pendingValue, {}), m_selection};
+    const bool continues = !edit.value.isEmpty() && edit == m_savedEdit;
+    m_savedEdit = m_saving && !edit.value.isEmpty() ? edit : EditUnderWay{};
     m_pendingStep.clear();
     if (!m_project || m_workingAlbum.id.isEmpty()) {
         emit changed();
         return;
     }
-    const Status stored = m_project->setAlbum(m_workingAlbum, label);
+    const Status stored = m_project->setAlbum(
+        m_workingAlbum, label, continues ? ProjectSession::Step::Amend : ProjectSession::Step::New);
     if (stored.ok) return;
     // The working copy must not drift from what the project holds.
     emit notify(stored.message, true);
@@ -315,7 +321,9 @@ void AlbumController::commitPending()
 {
     // A copy: storing clears the pending label.
     const QString step = m_pendingStep;
+    m_saving = true;
     if (!step.isEmpty()) store(step);
+    m_saving = false;
 }
 
 void AlbumController::publish()

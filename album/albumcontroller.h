@@ -125,9 +125,14 @@ class AlbumController : public QObject, public AlbumSource
     // Commits the working copy to the project as one undo step under label.
     void store(const QString& label);
     Q_INVOKABLE void commit(const QString& label) { store(label); }
+    // A save begins: what it stores of an inspector edit under way, the
+    // text a field hands in among it, stays one step with the rest of that
+    // edit, which amends the step until the field lets go.
+    void beginSave() { m_saving = true; }
     // Commits what setLayerValue changed and the inspector has not committed
-    // yet, as the step the inspector would have made. Saving, copying and
-    // closing the project call it first, so that nothing typed is left out.
+    // yet, as the step the inspector would have made, and ends the save.
+    // Saving, copying and closing the project call it first, so that nothing
+    // typed is left out.
     void commitPending();
     // Copies the working album and its asset map for other threads.
     void publish();
@@ -322,9 +327,20 @@ class AlbumController : public QObject, public AlbumSource
     // The spread each document of the project showed when another took its place.
     QHash<QString, int> m_spreadShown;
     QStringList m_selection;
-    // The undo label of the inspector's changes not committed yet; empty when
-    // the working copy holds none.
+    // The undo label of the inspector's changes not committed yet, and the
+    // value they changed; empty when the working copy holds none.
     QString m_pendingStep;
+    QString m_pendingValue;
+    // An inspector edit a save stored while it went on: a later store of the
+    // same value of the same layers under the same label amends its step.
+    struct EditUnderWay {
+        QString label;
+        QString value;
+        QStringList layers;
+        bool operator==(const EditUnderWay&) const = default;
+    };
+    EditUnderWay m_savedEdit;
+    bool m_saving = false;
     // Each layer's rectangle as the inspector stored it and as it was typed,
     // for the selection the values were typed into.
     QHash<QString, std::pair<QRectF, QRectF>> m_typedRects;

@@ -380,6 +380,7 @@ void AlbumController::setLayerValue(const QString& name, const QVariant& value)
         }
     }
     m_pendingStep = QString::fromLatin1(property->step);
+    m_pendingValue = name;
     emit changed();
 }
 

@@ -214,6 +214,10 @@ bool AppController::closeSession(OnFailedSave onFailure)
 
 void AppController::commitDesigners()
 {
+    // Typed text comes first: a field hands it in through the controllers
+    // below, as a step that the rest of its edit amends.
+    m_album.beginSave();
+    m_inputs.handIn();
     // The editor's change still under way is part of what is saved, and
     // stays one step with the rest of its gesture.
     m_editor.commitForSave();

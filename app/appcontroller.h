@@ -6,6 +6,7 @@
 #include "editorcontroller.h"
 #include "importjob.h"
 #include "metadatajob.h"
+#include "pendinginputs.h"
 #include "photolistmodel.h"
 #include "presetpacks.h"
 #include "printcontroller.h"
@@ -40,6 +41,7 @@ class AppController : public QObject
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString webHost READ webHost CONSTANT)
     Q_PROPERTY(brevo::SplashController* splash READ splash CONSTANT)
+    Q_PROPERTY(brevo::PendingInputs* inputs READ inputs CONSTANT)
     Q_PROPERTY(brevo::PhotoListModel* photos READ photos CONSTANT)
     Q_PROPERTY(brevo::RecentProjectsModel* recents READ recents CONSTANT)
     Q_PROPERTY(brevo::EditorController* editor READ editor CONSTANT)
@@ -103,6 +105,9 @@ class AppController : public QObject
     QString webHost() const { return online::webHost(); }
     // The start-up splash, whose values the program entry sets.
     SplashController* splash() { return &m_splash; }
+    // The fields holding typed text not applied yet, handed in before every
+    // save, close and switch.
+    PendingInputs* inputs() { return &m_inputs; }
     // What start-up has to tell the photographer, shown in the window until dismissed.
     QString startupNotice() const { return m_startupNotice; }
     Q_INVOKABLE void dismissStartupNotice();
@@ -231,8 +236,8 @@ class AppController : public QObject
     // Gives every controller the session, or takes the project away with null.
     void handOut(ProjectSession* session);
     bool closeSession(OnFailedSave onFailure);
-    // What the designers changed without committing yet becomes an undo
-    // step, so that saves and copies hold what the canvas shows.
+    // What the fields and designers hold without committing yet becomes an
+    // undo step, so that saves and copies hold what the window shows.
     void commitDesigners();
     void rescue();
     void emitProjectSignals();
@@ -282,6 +287,7 @@ class AppController : public QObject
     QString m_importMode = QStringLiteral("referenced");
     bool m_sidebarCollapsed = false;
     SplashController m_splash;
+    PendingInputs m_inputs;
     QString m_startupNotice;
     std::unique_ptr<ColorScheme> m_colorScheme;
 };

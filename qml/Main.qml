@@ -83,6 +83,8 @@ ApplicationWindow {
     readonly property bool inLibrary: page === "library" && app.hasProject
 
     function go(target) {
+        // Typed text belongs to the workspace it was typed in.
+        app.inputs.handIn();
         if (target === "social" || target === "collage")
             target = "carousel";
         if (!pageNames.includes(target))

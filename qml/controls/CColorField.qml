@@ -15,7 +15,9 @@ Item {
         const typed = code.text.trim();
         if (/^#[0-9a-fA-F]{6}$/.test(typed) && typed.toLowerCase() !== control.value.toLowerCase())
             control.chosen(typed.toLowerCase());
-        code.text = Qt.binding(() => control.value);
+        // Handed in for a save, the code is still being typed.
+        if (!code.handingIn)
+            code.text = Qt.binding(() => control.value);
     }
 
     // One line of swatches unless the host gives another width.

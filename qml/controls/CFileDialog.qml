@@ -30,10 +30,16 @@ QtObject {
             nameFilters: chooser.nameFilters
             defaultSuffix: chooser.defaultSuffix
             // A window manager gives the keys back to the window the dialog
-            // closed over; without one they would go nowhere.
+            // closed over; without one they would go nowhere. A closed dialog
+            // goes, and with it what it opened: Qt's widget dialog leaves its
+            // path completer's list over the window, where it eats the next
+            // click. The choice is read before then.
             onVisibleChanged: {
-                if (!visible && parentWindow)
+                if (visible)
+                    return;
+                if (parentWindow)
                     parentWindow.requestActivate();
+                destroy();
             }
             onAccepted: {
                 chooser.selectedFile = file;

@@ -27,7 +27,9 @@ Row {
             if (Math.abs(clamped - control.value) > 1e-9)
                 control.edited(clamped);
         }
-        input.text = Qt.binding(control.shown);
+        // Handed in for a save, the number is still being typed.
+        if (!input.handingIn)
+            input.text = Qt.binding(control.shown);
     }
 
     spacing: 6

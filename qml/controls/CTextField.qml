@@ -2,11 +2,42 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brevolinta
 
-// The one-line text entry, with an optional icon at its left end.
+// The one-line text entry, with an optional icon at its left end. Text
+// typed and not applied yet is held by `app.inputs`, which asks for it before
+// every save, close and switch: the field then hands it in as leaving it
+// would (as Return would where `appliesOnReturn`) and keeps the keyboard.
 TextField {
     id: control
 
     property string iconName
+    // For a host that applies its text on Return only.
+    property bool appliesOnReturn: false
+    // Whether typed text waits to be applied, and whether it is being handed
+    // in: a host then applies it but keeps the field open.
+    property bool holding: false
+    property bool handingIn: false
+    readonly property QtObject inputs: typeof app !== "undefined" && app && app.inputs ? app.inputs : null
+
+    function handIn() {
+        control.holding = false;
+        // The typing stays as it is, which a host's binding would otherwise
+        // replace with the applied value as it shows it.
+        control.text = control.text;
+        control.handingIn = true;
+        if (control.appliesOnReturn)
+            control.accepted();
+        else
+            control.editingFinished();
+        control.handingIn = false;
+    }
+
+    function letGo() {
+        if (!control.holding)
+            return;
+        control.holding = false;
+        if (control.inputs)
+            control.inputs.release(control);
+    }
 
     implicitHeight: 30
     leftPadding: iconName !== "" ? 30 : 10
@@ -20,6 +51,14 @@ TextField {
     selectionColor: Theme.accent
     selectedTextColor: Theme.onAccent
     selectByMouse: true
+    onTextEdited: {
+        if (control.holding || !control.inputs)
+            return;
+        control.holding = true;
+        control.inputs.hold(control);
+    }
+    onEditingFinished: control.letGo()
+    onAccepted: control.letGo()
 
     background: Rectangle {
         radius: Theme.radius

@@ -12,14 +12,14 @@ Rectangle {
     signal importRequested
     signal settingsRequested
 
+    // Leaving the field, Return and a save all apply the name; the field
+    // keeps the keyboard but for Return, and a save leaves the typing as it is.
     function finishRename() {
         const typed = nameField.text;
-        if (typed.trim() === "")
-            nameField.text = project.name;
-        else if (project.ctl)
+        if (typed.trim() !== "" && project.ctl)
             project.ctl.projectName = typed;
-        nameField.focus = false;
-        nameField.text = project.name;
+        if (!nameField.handingIn)
+            nameField.text = project.name;
     }
 
     function cancelRename() {
@@ -49,7 +49,7 @@ Rectangle {
         ignoreUnknownSignals: true
 
         function onProjectInfoChanged() {
-            if (!nameField.activeFocus)
+            if (!nameField.holding && !nameField.handingIn)
                 nameField.text = project.name;
         }
     }
@@ -86,6 +86,7 @@ Rectangle {
             ToolTip.delay: Theme.toolTipDelayField
             ToolTip.text: "Rename project"
             onEditingFinished: bar.finishRename()
+            onAccepted: focus = false
             Keys.onEscapePressed: bar.cancelRename()
             // Set, not bound: typing must not be overwritten by changes made
             // elsewhere, so the text follows `projectInfoChanged` explicitly.

@@ -114,7 +114,8 @@ Rectangle {
             onEditingFinished: {
                 if (!row.renaming)
                     return;
-                row.renaming = false;
+                if (!handingIn)
+                    row.renaming = false;
                 if (text.trim() !== "" && text.trim() !== row.label)
                     app.renameBin(row.binId, text);
             }

@@ -73,7 +73,7 @@ Item {
     }
 
     function finishRename() {
-        if (lib.rename(chosen.id, nameField.text))
+        if (lib.rename(chosen.id, nameField.text) && !nameField.handingIn)
             renaming = false;
     }
 
@@ -436,6 +436,7 @@ Item {
 
                             objectName: "nameField"
                             Layout.fillWidth: true
+                            appliesOnReturn: true
                             onAccepted: browser.finishRename()
                         }
 

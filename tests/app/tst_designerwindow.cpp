@@ -28,6 +28,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 using namespace brevo;
@@ -587,87 +588,247 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(page->property("dragPointerX").toReal(), -1.0);
     }
 
-    // A caption typed into the inspector, the box still holding the keyboard,
-    // is in every file the project is then written to, as one step.
-    void aCaptionStillBeingTypedIsWrittenWithTheProject_data()
+  private:
+    // Every way the open project is written to a file.
+    static constexpr const char* kWrites[] = {"Ctrl+S",       "autosave", "save as",
+                                              "duplicate",    "back up",  "close",
+                                              "open another", "Ctrl+Q",   "workspace and Ctrl+S"};
+
+    // The real window on a saved small album with a text layer selected in
+    // the designer's inspector, the keyboard in one of its fields or in the
+    // window's project name; the engine goes first.
+    struct Typing {
+        std::unique_ptr<AppController> app;
+        std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+        QQuickWindow* window = nullptr;
+        QQuickItem* page = nullptr;
+        QQuickItem* input = nullptr;
+    };
+
+    Typing typeInto(const QString& field)
     {
-        QTest::addColumn<QString>("how");
-        for (const char* how :
-             {"Ctrl+S", "autosave", "save as", "duplicate", "back up", "close", "open another"})
-            QTest::newRow(how) << QString::fromLatin1(how);
+        Typing rig;
+        rig.app = appWithSmallAlbum(QStringLiteral("Pending"));
+        if (rig.app) rig.window = loadMainWindow(*rig.app, *rig.engine);
+        if (!rig.window) return rig;
+        rig.window->resize(1400, 900);
+        rig.page = showPage(rig.window, "album", "albumPage");
+        if (!rig.page) return rig;
+        rig.page->setProperty("freeEdit", true);
+        rig.page->setProperty("panelOpen", true);
+        rig.app->album()->addText();
+        // The designer shows the window's top bar with its navigation.
+        const bool named = field == QLatin1String("projectNameField");
+        if (named) rig.window->setProperty("navigationShown", true);
+        if (!rig.app->save()) return rig;
+        // The inspector's sections are drawn in its panel but are no children
+        // of it; a number or colour field holds its text box.
+        QQuickItem* input = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            input = named ? rig.window->findChild<QQuickItem*>(field)
+                          : drawn(part(rig.page, "albumPanel"), field);
+            if (input && !named && field != QLatin1String("textBox"))
+                input = drawn(input, [](const QQuickItem* candidate) {
+                    return candidate->objectName() == QLatin1String("numberInput") ||
+                           candidate->objectName() == QLatin1String("colorInput");
+                });
+            return input && input->isVisible() && input->width() > 0;
+        });
+        if (!shown || !QQuickTest::qWaitForPolish(rig.window)) return rig;
+        click(rig.window, input);
+        if (QTest::qWaitFor([&] { return input->hasActiveFocus(); })) rig.input = input;
+        return rig;
     }
 
-    void aCaptionStillBeingTypedIsWrittenWithTheProject()
+    // Writes the open project the way `how` names, with real keys where the
+    // photographer uses keys, and returns the file written. An autosave is
+    // waited for until `autosaved`, read as a kill would leave the file.
+    QString writeBy(const QString& how, AppController& app, QQuickWindow* window,
+                    const QString& other, const std::function<bool()>& autosaved)
     {
-        QFETCH(QString, how);
-        auto app = appWithSmallAlbum(QStringLiteral("Captions"));
-        QVERIFY(app);
-        const QString original = app->projectPath();
-        const QString other = m_dir->path() + QStringLiteral("/Other.brevobook");
-        QVERIFY(ProjectSession::create(other, QStringLiteral("Other"), AlbumSpec{}).ok());
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = loadMainWindow(*app, engine);
-        QVERIFY(window);
-        QQuickItem* page = showPage(window, "album", "albumPage");
-        QVERIFY(page);
-        page->setProperty("freeEdit", true);
-        page->setProperty("panelOpen", true);
-        app->album()->addText();
-        // The inspector's own text box, which its text section hands it.
-        QQuickItem* box = nullptr;
-        QQuickItem* panel = part(page, "albumPanel");
-        QVERIFY(panel);
-        QTRY_VERIFY((box = panel->property("textBox").value<QQuickItem*>()) && box->isVisible());
-        box->forceActiveFocus();
-        QTRY_VERIFY(box->hasActiveFocus());
-        const UndoStack& undo = app->session()->undoStack();
-        const int steps = undo.count();
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const char key : QByteArrayLiteral("Hello caption"))
-            QTest::keyClick(window, key);
-        QCOMPARE(box->property("text").toString(), QStringLiteral("Hello caption"));
-        QVERIFY(box->hasActiveFocus());
-
+        const QString original = app.projectPath();
         QString written = original;
         if (how == QLatin1String("Ctrl+S")) {
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-            QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
         } else if (how == QLatin1String("autosave")) {
-            // Read through a connection of its own, as a kill would leave the file.
-            app->setAutosaveSeconds(1);
-            QTRY_COMPARE_WITH_TIMEOUT(captionsIn(original),
-                                      QStringList{QStringLiteral("Hello caption")}, 15000);
-            QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
-            QVERIFY(box->hasActiveFocus());
+            app.setAutosaveSeconds(1);
+            if (!QTest::qWaitFor(autosaved, 15000)) QTest::qFail("no autosave", __FILE__, __LINE__);
         } else if (how == QLatin1String("save as")) {
             written = m_dir->path() + QStringLiteral("/Elsewhere.brevobook");
-            QVERIFY(app->saveAs(written));
+            if (!app.saveAs(written)) QTest::qFail("not saved as", __FILE__, __LINE__);
         } else if (how == QLatin1String("duplicate")) {
-            written =
-                QFileInfo(original).absolutePath() + QStringLiteral("/Captions copy.brevobook");
-            QVERIFY(app->duplicateProject());
+            app.duplicateProject();
+            const QFileInfoList copies = QDir(QFileInfo(original).absolutePath())
+                                             .entryInfoList({QStringLiteral("* copy.brevobook")});
+            written = copies.size() == 1 ? copies.first().absoluteFilePath() : QString();
         } else if (how == QLatin1String("back up")) {
-            QVERIFY(app->backupProject());
+            app.backupProject();
             const QFileInfoList backups =
                 QDir(paths::backupsDir()).entryInfoList({QStringLiteral("*.brevobook")});
-            QCOMPARE(backups.size(), 1);
-            written = backups.first().absoluteFilePath();
+            written = backups.size() == 1 ? backups.first().absoluteFilePath() : QString();
         } else if (how == QLatin1String("close")) {
-            QVERIFY(app->closeProject());
+            app.closeProject();
+        } else if (how == QLatin1String("open another")) {
+            app.openProject(other);
+        } else if (how == QLatin1String("Ctrl+Q")) {
+            QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            if (!QTest::qWaitFor([&] { return !app.hasProject(); }))
+                QTest::qFail("not quit", __FILE__, __LINE__);
         } else {
-            QVERIFY(app->openProject(other));
+            QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+            if (!QTest::qWaitFor(
+                    [&] { return window->property("page") == QStringLiteral("library"); }))
+                QTest::qFail("no other workspace", __FILE__, __LINE__);
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         }
-        QCOMPARE(captionsIn(written), QStringList{QStringLiteral("Hello caption")});
-        if (!app->hasProject() || app->projectPath() == other) return;
+        if (app.hasProject() && app.projectPath() == original &&
+            !QTest::qWaitFor([&] { return app.saveState() == QStringLiteral("saved"); }))
+            QTest::qFail("the window does not say Saved", __FILE__, __LINE__);
+        const bool closed = how == QLatin1String("close") || how == QLatin1String("Ctrl+Q");
+        if (closed == app.hasProject() ||
+            (how == QLatin1String("open another") && app.projectPath() != other))
+            QTest::qFail("the project is not where the write leaves it", __FILE__, __LINE__);
+        if (written.isEmpty()) QTest::qFail("no file written", __FILE__, __LINE__);
+        return written;
+    }
 
-        // The box letting go of the keyboard adds no second step.
+  private slots:
+    // A caption, number, colour or name typed into a field of the window,
+    // the field still holding the keyboard, is in every file the project is
+    // then written to, as one step; the field goes on showing it.
+    void aValueStillBeingTypedIsWrittenWithTheProject_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("how");
+        const QList<std::array<const char*, 3>> fields = {{"textBox", "Hello caption", "Edit Text"},
+                                                          {"field_x", "12", "Move"},
+                                                          {"fontSizeField", "40", "Text Size"},
+                                                          {"textColor", "#7a2f2b", "Text Colour"},
+                                                          {"projectNameField", "Renamed", ""}};
+        for (const auto& [field, typed, step] : fields)
+            for (const char* how : kWrites)
+                // Save As names the project after its new file.
+                if (qstrcmp(field, "projectNameField") != 0 || qstrcmp(how, "save as") != 0)
+                    QTest::addRow("%s, %s", field, how)
+                        << QString::fromLatin1(field) << QString::fromUtf8(typed)
+                        << QString::fromLatin1(step) << QString::fromLatin1(how);
+    }
+
+    void aValueStillBeingTypedIsWrittenWithTheProject()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, step);
+        QFETCH(QString, how);
+        const QString other = m_dir->path() + QStringLiteral("/Other.brevobook");
+        QVERIFY(ProjectSession::create(other, QStringLiteral("Other"), AlbumSpec{}).ok());
+        const Typing rig = typeInto(field);
+        QVERIFY(rig.input);
+        AppController* app = rig.app.get();
+        QQuickWindow* window = rig.window;
+        const QString original = app->projectPath();
+        const bool named = field == QLatin1String("projectNameField");
+        const UndoStack& undo = app->session()->undoStack();
+        const int steps = undo.count();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : typed)
+            QTest::keyClick(window, key.toLatin1());
+        QCOMPARE(rig.input->property("text").toString(), typed);
+
+        const QString written =
+            writeBy(how, *app, window, other, [&] { return valueIn(original, field) == typed; });
+        if (QTest::currentTestFailed()) return;
+        if (how == QLatin1String("autosave")) QVERIFY(rig.input->hasActiveFocus());
+        // The copy is named after the project.
+        if (how == QLatin1String("duplicate") && named) typed += QStringLiteral(" copy");
+        QCOMPARE(valueIn(written, field), typed);
+        if (!app->hasProject() || app->projectPath() != original) return;
+        const QString shown = rig.input->property("text").toString();
+        if (named) {
+            QCOMPARE(shown, app->projectName());
+            return;
+        }
+        if (field == QLatin1String("field_x") || field == QLatin1String("fontSizeField"))
+            QCOMPARE(shown.toDouble(), typed.toDouble());
+        else
+            QCOMPARE(shown, typed);
+
+        // One step, which the field letting go of the keyboard does not add to.
         QCOMPARE(undo.count(), steps + 1);
-        QCOMPARE(undo.undoLabel(), QStringLiteral("Edit Text"));
-        QQuickItem* canvas = part(page, "canvas");
+        QCOMPARE(undo.undoLabel(), step);
+        QQuickItem* canvas = part(rig.page, "canvas");
         QVERIFY(canvas);
         canvas->forceActiveFocus();
-        QTRY_VERIFY(!box->hasActiveFocus());
+        QTRY_VERIFY(!rig.input->hasActiveFocus());
         QCOMPARE(undo.count(), steps + 1);
+    }
+
+    // One edit typed over several autosaves is one step, which the field
+    // letting go of the keyboard ends: each tick stores what is typed so far
+    // and Undo takes the whole edit back. "←" is the Left key.
+    void anEditTypedOverAutosavesIsOneStep_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("caption") << "textBox" << QStringList{"Hello", "←←XY", "Z"}
+                                 << QStringList{"Hello", "HelXYlo", "HelXYZlo"} << "Edit Text";
+        QTest::newRow("number") << "field_x" << QStringList{"1", "2", ".5"}
+                                << QStringList{"1", "12", "12.5"} << "Move";
+    }
+
+    void anEditTypedOverAutosavesIsOneStep()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, parts);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, step);
+        const Typing rig = typeInto(field);
+        QVERIFY(rig.input);
+        AppController* app = rig.app.get();
+        QQuickWindow* window = rig.window;
+        const QString file = app->projectPath();
+        const QString before = valueIn(file, field);
+        const UndoStack& undo = app->session()->undoStack();
+        const int steps = undo.count();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        app->setAutosaveSeconds(1);
+        for (int i = 0; i < parts.size(); ++i) {
+            for (const QChar key : parts[i]) {
+                if (key == QChar(0x2190))
+                    QTest::keyClick(window, Qt::Key_Left);
+                else
+                    QTest::keyClick(window, key.toLatin1());
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(valueIn(file, field), stored[i], 15000);
+            QVERIFY(rig.input->hasActiveFocus());
+            QCOMPARE(undo.count(), steps + 1);
+        }
+        app->setAutosaveSeconds(0);
+
+        // The edit ends: the caption box lets go of the keyboard, the number takes Return.
+        QQuickItem* canvas = part(rig.page, "canvas");
+        QVERIFY(canvas);
+        if (field == QLatin1String("textBox")) {
+            canvas->forceActiveFocus();
+            QTRY_VERIFY(!rig.input->hasActiveFocus());
+        } else {
+            QTest::keyClick(window, Qt::Key_Return);
+        }
+        QCOMPARE(undo.count(), steps + 1);
+        QCOMPARE(undo.undoLabel(), step);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(valueIn(file, field), stored.last());
+        canvas->forceActiveFocus();
+        QTRY_VERIFY(!rig.input->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undo.count(), steps + 1);
+        QVERIFY(undo.canRedo());
+        QVERIFY(app->save());
+        QCOMPARE(valueIn(file, field), before);
     }
 
     // The timeline under the canvas goes where the wheel and its scroll bar
@@ -1162,19 +1323,30 @@ class TestDesignerWindow : public QObject, protected AppFixture
         return tile && tile->x() >= x - 0.5 && tile->x() + tile->width() <= x + list->width() + 0.5;
     }
 
-    // The words of every text layer the project file holds.
-    static QStringList captionsIn(const QString& file)
+    // What the project file holds for a field of the window: the project's
+    // name, or that value of its one text layer.
+    static QString valueIn(const QString& file, const QString& field)
     {
-        QStringList texts;
         auto opened = ProjectFile::open(file);
+        if (field == QLatin1String("projectNameField")) {
+            const auto info = opened.ok() ? (*opened.value)->readInfo()
+                                          : Result<ProjectInfo>::failure(opened.status);
+            return info.ok() ? info.value->name : info.status.message;
+        }
         const auto documents = opened.ok() ? (*opened.value)->readAlbums()
                                            : Result<QList<Album>>::failure(opened.status);
-        if (!documents.ok()) return {documents.status.message};
+        if (!documents.ok()) return documents.status.message;
         for (const Album& document : *documents.value)
             for (const AlbumSpread& spread : document.spreads)
-                for (const AlbumLayer& layer : spread.layers)
-                    if (layer.kind == AlbumLayer::Text) texts << layer.text;
-        return texts;
+                for (const AlbumLayer& layer : spread.layers) {
+                    if (layer.kind != AlbumLayer::Text) continue;
+                    if (field == QLatin1String("textBox")) return layer.text;
+                    if (field == QLatin1String("field_x")) return QString::number(layer.rect.x());
+                    if (field == QLatin1String("fontSizeField"))
+                        return QString::number(layer.fontSize);
+                    return layer.color;
+                }
+        return QStringLiteral("no text layer");
     }
 };
 

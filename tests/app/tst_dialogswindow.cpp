@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 #include <QMetaObject>
 #include <QModelIndex>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -98,6 +101,30 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY(field);
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    // The item of that name drawn inside root; a repeater's items are drawn
+    // there but are no QObject children of it.
+    static QQuickItem* drawn(QQuickItem* root, const QString& name)
+    {
+        if (!root || root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = drawn(child, name)) return found;
+        return nullptr;
+    }
+
+    // Keys as a person types them into a field: an open pop-up takes them
+    // first, as it holds the keyboard; a line feed is Return.
+    static void typeInto(QLineEdit* field, const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* to = QApplication::activePopupWidget();
+            if (!to) to = field;
+            if (c == QLatin1Char('\n'))
+                QTest::keyClick(to, Qt::Key_Return);
+            else
+                QTest::keyClick(to, c.toLatin1());
+        }
     }
 
     // The entry of that name in the dialog's list, once the list is read.
@@ -379,6 +406,73 @@ class TestDialogsWindow : public QObject, protected AppFixture
             }
             expected = folder;
         }
+    }
+
+    // A path typed into a dialog with its completion list showing and chosen
+    // with Return leaves nothing of the dialog over the window: the first
+    // click after it reaches the window.
+    void aPathTypedAndReturnedLeavesNothingOverTheWindow_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Import Folder") << "photos folder"
+                                       << "shoot/export40";
+        QTest::newRow("Import Photographs") << "photos files"
+                                            << "shoot/export40/e.jpg";
+        QTest::newRow("Save As") << "project file"
+                                 << "shoot/export40/Copy.brevobook";
+        QTest::newRow("a new project's folder") << "project folder"
+                                                << "shoot/export40";
+    }
+
+    void aPathTypedAndReturnedLeavesNothingOverTheWindow()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, typed);
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        writePicture(path(QStringLiteral("shoot/export40/e.jpg")));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("shoot/export41"))));
+        openWithKeys(opener);
+        if (QTest::currentTestFailed()) return;
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openedDialog()));
+        QLineEdit* field = nameField(dialog);
+        QVERIFY(field && field->completer());
+        // Gone with the dialog, or hidden.
+        const QPointer<QAbstractItemView> list = field->completer()->popup();
+        // Typed up to where the two folders part, the list offers both.
+        const QString full = path(typed);
+        const qsizetype parting = full.indexOf(QStringLiteral("export4")) + 7;
+        typeInto(field, full.left(parting));
+        QTRY_VERIFY(list->isVisible());
+        typeInto(field, full.mid(parting));
+        typeInto(field, QStringLiteral("\n"));
+        QTRY_VERIFY(!shownDialog());
+        QTRY_VERIFY(!list || !list->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+
+        // A modal dialog that asked for the folder is left by its Cancel.
+        QObject* newProject = m_window->findChild<QObject*>(QStringLiteral("newProjectDialog"));
+        QQuickItem* target = nullptr;
+        const bool asked = newProject->property("visible").toBool();
+        if (asked) {
+            const auto content = newProject->property("contentItem").value<QQuickItem*>();
+            target =
+                content ? content->findChild<QQuickItem*>(QStringLiteral("cancelButton")) : nullptr;
+        } else {
+            target = drawn(m_window->contentItem(), QStringLiteral("nav_album"));
+        }
+        QVERIFY(target && target->isVisible());
+        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        const QPoint at =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
+        if (asked)
+            QTRY_VERIFY(!newProject->property("visible").toBool());
+        else
+            QTRY_COMPARE(m_window->property("page").toString(), QStringLiteral("album"));
+        QTRY_VERIFY(!m_app->importing());
     }
 
     // The folder shown can be chosen, also when it holds no folder; a folder

@@ -2,6 +2,7 @@
 #include "editoritems.h"
 #include "iconimageprovider.h"
 #include "liverigs.h"
+#include "pendinginputs.h"
 #include "printcontroller.h"
 #include "programlook.h"
 #include "shotrig.h"
@@ -15,20 +16,25 @@
 
 // QML cannot declare a property named "print" (a global function of its
 // script engine), so stand-ins of the application controller derive from
-// this type to offer `app.print`.
+// this type to offer `app.print`; and the fields of the window find the
+// controller's own register of typed text in `app.inputs`.
 class ControllerStandIn : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* print MEMBER m_print NOTIFY printChanged)
+    Q_PROPERTY(brevo::PendingInputs* inputs READ inputs CONSTANT)
 
-public:
+  public:
     using QObject::QObject;
 
-signals:
+    brevo::PendingInputs* inputs() { return &m_inputs; }
+
+  signals:
     void printChanged();
 
 private:
     QObject* m_print = nullptr;
+    brevo::PendingInputs m_inputs;
 };
 
 // Stands in for `app.print`: the real built-in print sizes, to which a test

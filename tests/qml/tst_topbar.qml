@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Brevolinta
+import BrevoTest
 
 Item {
     id: root
@@ -11,7 +12,7 @@ Item {
 
     // Stands in for the application controller, which the bar finds by the
     // name `app` as it would the context property.
-    QtObject {
+    ControllerStandIn {
         id: app
 
         property bool hasProject: true
