@@ -47,6 +47,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSize>
 #include <QString>
@@ -1368,8 +1369,19 @@ class ImportTest : public QObject
         };
         const auto outcome = std::make_shared<Outcome>();
         std::thread([outcome, cache = m_cache, file, spareMegabytes] {
+            // Threads held meanwhile take the stacks that ended threads left
+            // for reuse: the decode's threads need memory of their own, as in
+            // a process that has just started.
+            constexpr int kHeld = 8;
+            QSemaphore letGo;
+            std::vector<std::thread> held;
+            for (int i = 0; i < kHeld; ++i)
+                held.emplace_back([&letGo] { letGo.acquire(); });
             outcome->kept = finishesInLittleMemory(
                 [&] { outcome->made = cache->thumbnail(file, 320, {}); }, rlim_t(spareMegabytes));
+            letGo.release(kHeld);
+            for (std::thread& t : held)
+                t.join();
             outcome->done = true;
         }).detach();
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 300000);
