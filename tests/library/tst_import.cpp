@@ -1384,7 +1384,7 @@ class ImportTest : public QObject
                 t.join();
             outcome->done = true;
         }).detach();
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 120000);
         QVERIFY(outcome->kept);
         const QImage made = outcome->made;
         if (made.isNull() && mayFail) return;
