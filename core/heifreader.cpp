@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -190,6 +191,19 @@ namespace
 // its slice.
 constexpr quint64 kMostPixelsPerByte = 16384;
 
+// libde265 starts a worker thread for each decode and, when the thread
+// cannot be started, waits for it for ever. A thread started and ended here
+// first shows that one can start, and leaves its stack for the decoder's.
+bool decoderThreadCanStart()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 Image decodedImage(heif_image_handle* handle, heif_context* context, const Decoded& decoded,
                    bool checkSize, qint64 fileBytes, heif_colorspace space, heif_chroma chroma)
 {
@@ -201,6 +215,7 @@ Image decodedImage(heif_image_handle* handle, heif_context* context, const Decod
     // is coded at, padded beyond the size shown.
     heif_context_set_maximum_image_size_limit(
         context, std::max(decoded.largest.width(), decoded.largest.height()) + 1);
+    if (!decoderThreadCanStart()) return {};
     heif_image* out = nullptr;
     const heif_error e = heif_decode_image(handle, &out, space, chroma, nullptr);
     Image image(out);
@@ -534,6 +549,10 @@ QImage reducedFromTiles(const Primary& p, const Tiled& tiled, int side)
                     return;
                 }
                 const Handle handle(h);
+                if (!decoderThreadCanStart()) {
+                    failed = true;
+                    return;
+                }
                 heif_image* decoded = nullptr;
                 const heif_error e = heif_decode_image(h, &decoded, heif_colorspace_undefined,
                                                        heif_chroma_undefined, nullptr);
@@ -549,8 +568,12 @@ QImage reducedFromTiles(const Primary& p, const Tiled& tiled, int side)
             }
         };
         std::vector<std::thread> helpers;
-        for (int t = 1; t < kTileThreads && t < int(wanted.size()); ++t)
-            helpers.emplace_back(decodeTiles);
+        // Fewer helpers than wanted is no failure: this thread decodes too.
+        try {
+            for (int t = 1; t < kTileThreads && t < int(wanted.size()); ++t)
+                helpers.emplace_back(decodeTiles);
+        } catch (const std::system_error&) {
+        }
         decodeTiles();
         for (std::thread& helper : helpers)
             helper.join();

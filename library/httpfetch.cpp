@@ -82,7 +82,8 @@ class Transfer : public QObject
         auto* deadline = new QTimer(this);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, this, [this] { end({}, timedOutText()); });
-        deadline->start(2 * m_options.timeoutMs);
+        const int whole = m_options.wholeTransferMs;
+        deadline->start(whole > 0 ? whole : 2 * m_options.timeoutMs);
     }
 
   private:

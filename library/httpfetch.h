@@ -22,8 +22,10 @@ using FetchFunction = std::function<void(const QUrl& url, FetchCallback callback
 inline constexpr qsizetype kMaxAnswerBytes = 262144;
 
 struct FetchOptions {
-    // Longest pause between data; the whole transfer may take twice as long.
+    // Longest pause between data.
     int timeoutMs = 15000;
+    // Longest whole transfer, so that a slow trickle ends too; 0 is twice timeoutMs.
+    int wholeTransferMs = 0;
     // Longest body handed on; a longer one, announced or received, ends the transfer.
     qsizetype maxBytes = kMaxAnswerBytes;
     // Trusted in place of the system's certificates (a test server's own certificate).

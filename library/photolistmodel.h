@@ -89,6 +89,9 @@ class PhotoListModel : public QAbstractListModel
     int totalCount() const;
     int missingCount() const { return int(m_missingIds.size()); }
     int usedCount() const { return int(m_usedIds.size()); }
+    // Whether the name and camera ranks and searched texts are made, or made
+    // off this thread and waiting to be taken.
+    bool textKeysMade() const;
 
     QString filterText() const { return m_filterText; }
     int minStars() const { return m_minStars; }

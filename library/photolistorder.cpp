@@ -282,6 +282,12 @@ void PhotoListModel::startRanking()
         m_ranking = makeTextKeysAsync();
 }
 
+bool PhotoListModel::textKeysMade() const
+{
+    return (m_session && m_ranks.names.size() == size_t(m_session->assets().size())) ||
+           (m_ranking.isValid() && m_ranking.isFinished());
+}
+
 // Waits for the keys being made, or makes them here if that has not started.
 void PhotoListModel::takeTextKeys() const
 {

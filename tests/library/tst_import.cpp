@@ -47,6 +47,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSize>
 #include <QString>
@@ -67,6 +68,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1386,52 +1388,99 @@ class ImportTest : public QObject
     // grid says.
     void gridHeicsGetThumbnailsTileByTile_data()
     {
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<int>("spareMegabytes");
         QTest::addColumn<QList<QByteArray>>("properties");
         QTest::addColumn<QSize>("shown");
-        QTest::newRow("plain") << QList<QByteArray>() << QSize(320, 240);
-        QTest::newRow("turned a quarter") << QList<QByteArray>{test::irotBox(1)} << QSize(240, 320);
-        QTest::newRow("turned half") << QList<QByteArray>{test::irotBox(2)} << QSize(320, 240);
+        // Whether no thumbnail at all is a right outcome too.
+        QTest::addColumn<bool>("mayFail");
+        QTest::newRow("plain") << 384 << 96 << QList<QByteArray>() << QSize(320, 240) << false;
+        QTest::newRow("turned a quarter")
+            << 384 << 96 << QList<QByteArray>{test::irotBox(1)} << QSize(240, 320) << false;
+        QTest::newRow("turned half")
+            << 384 << 96 << QList<QByteArray>{test::irotBox(2)} << QSize(320, 240) << false;
         QTest::newRow("cut, then mirrored and turned three quarters")
+            << 384 << 96
             << QList<QByteArray>{test::clapBox({5250, 4500}, {6144, 4608}), test::imirBox(true),
                                  test::irotBox(3)}
-            << QSize(274, 320);
+            << QSize(274, 320) << false;
+        // Too little memory for the decoder's threads: no thumbnail rather
+        // than a wait for ever, or a right one where the threads fit after all.
+        QTest::newRow("small tiles, too little memory")
+            << 256 << 56 << QList<QByteArray>() << QSize(320, 240) << true;
+        QTest::newRow("small tiles, less memory still")
+            << 256 << 40 << QList<QByteArray>() << QSize(320, 240) << true;
+        QTest::newRow("large tiles, too little memory")
+            << 384 << 56 << QList<QByteArray>() << QSize(320, 240) << true;
     }
     void gridHeicsGetThumbnailsTileByTile()
     {
         REQUIRE_MEMORY_LIMITS();
+        QFETCH(int, tile);
+        QFETCH(int, spareMegabytes);
         QFETCH(QList<QByteArray>, properties);
         QFETCH(QSize, shown);
+        QFETCH(bool, mayFail);
         if (!programsCanStart) QSKIP("heif-enc cannot be started here");
-        // 16 x 12 tiles of 384 pixels, a picture of its own in each quarter
+        // 6144 x 4608 in tiles, a picture of its own in each quarter
         // repeated: 28 megapixels in a file of a few hundred kilobytes, whose
         // whole decode would not fit.
-        static const QList<test::HevcPicture> quarters = [] {
+        static QHash<int, QList<test::HevcPicture>> quarters;
+        if (!quarters.contains(tile)) {
             QList<test::HevcPicture> coded;
             QRandomGenerator random(94);
             for (const QColor colour : {QColor(200, 40, 40), QColor(40, 180, 60),
                                         QColor(50, 60, 200), QColor(230, 220, 90)}) {
-                QImage tile(384, 384, QImage::Format_RGB32);
-                for (int y = 0; y < 384; ++y)
-                    for (int x = 0; x < 384; ++x) {
+                QImage picture(tile, tile, QImage::Format_RGB32);
+                for (int y = 0; y < tile; ++y)
+                    for (int x = 0; x < tile; ++x) {
                         const int grain = int(random.bounded(24)) - 12 + (x + y) % 16;
-                        tile.setPixel(x, y,
-                                      qRgb(std::clamp(colour.red() + grain, 0, 255),
-                                           std::clamp(colour.green() + grain, 0, 255),
-                                           std::clamp(colour.blue() + grain, 0, 255)));
+                        picture.setPixel(x, y,
+                                         qRgb(std::clamp(colour.red() + grain, 0, 255),
+                                              std::clamp(colour.green() + grain, 0, 255),
+                                              std::clamp(colour.blue() + grain, 0, 255)));
                     }
-                coded.append(test::hevcPicture(tile));
+                coded.append(test::hevcPicture(picture));
             }
-            return coded;
-        }();
-        for (const test::HevcPicture& q : quarters)
+            quarters.insert(tile, coded);
+        }
+        for (const test::HevcPicture& q : quarters.value(tile))
             if (q.isEmpty()) QSKIP("heif-enc cannot be started here");
+        const int rows = 4608 / tile;
+        const int columns = 6144 / tile;
         const QByteArray heic = test::gridHeic(
-            {6144, 4608}, {384, 384}, 12, 16, quarters,
-            [](int r, int c) { return (r / 6) * 2 + c / 8; }, properties);
+            {6144, 4608}, {tile, tile}, rows, columns, quarters.value(tile),
+            [=](int r, int c) { return (r / (rows / 2)) * 2 + c / (columns / 2); }, properties);
         const QString file = path(QStringLiteral("grids/%1/p.heic").arg(rowFolder()));
         QVERIFY(test::writeFile(file, heic));
-        QImage made;
-        QVERIFY(finishesInLittleMemory([&] { made = m_cache->thumbnail(file, 320, {}); }, 96));
+        // On a thread of its own, so that a thumbnail that never comes fails
+        // the test rather than hangs it.
+        struct Outcome {
+            std::atomic_bool done{false};
+            bool kept = false;
+            QImage made;
+        };
+        const auto outcome = std::make_shared<Outcome>();
+        std::thread([outcome, cache = m_cache, file, spareMegabytes] {
+            // Threads held meanwhile take the stacks that ended threads left
+            // for reuse: the decode's threads need memory of their own, as in
+            // a process that has just started.
+            constexpr int kHeld = 8;
+            QSemaphore letGo;
+            std::vector<std::thread> held;
+            for (int i = 0; i < kHeld; ++i)
+                held.emplace_back([&letGo] { letGo.acquire(); });
+            outcome->kept = finishesInLittleMemory(
+                [&] { outcome->made = cache->thumbnail(file, 320, {}); }, rlim_t(spareMegabytes));
+            letGo.release(kHeld);
+            for (std::thread& t : held)
+                t.join();
+            outcome->done = true;
+        }).detach();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 120000);
+        QVERIFY(outcome->kept);
+        const QImage made = outcome->made;
+        if (made.isNull() && mayFail) return;
         QCOMPARE(made.size(), shown);
 
         QImageReader whole(file);

@@ -443,7 +443,8 @@ void TestLibraryModels::keptKeysFollowMarks()
 // given meanwhile is still found.
 void TestLibraryModels::textKeysMadeWhileIdle()
 {
-    QTest::qWait(400);
+    // The keys are made off this thread once the model has been quiet.
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->textKeysMade(), 60000);
     m_session->addTag(idSet({3}), QStringLiteral("Trip"));
     m_model->setSortKey(QStringLiteral("name"));
     QCOMPARE(rowIds(*m_model), ids({1, 3, 4, 2, 5, 0}));

@@ -73,47 +73,48 @@ class OnlineTest : public QObject
 
     // --- HTTPS fetch ---
 
+    // The limits of the time-out rows are set so that only the one a row is
+    // about can end it while the test waits.
     void fetchAnswers_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("wholeMs");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
         const QString tooLarge = QStringLiteral("The answer was too large.");
         const QString timedOut = QStringLiteral("The request timed out.");
-        QTest::newRow("ok") << "/notice" << QByteArray("hello") << QString();
-        QTest::newRow("empty") << "/empty" << QByteArray() << QString();
+        const int never = 100 * kWaitMs;
+        QTest::newRow("ok") << "/notice" << kWaitMs << 0 << QByteArray("hello") << QString();
+        QTest::newRow("empty") << "/empty" << kWaitMs << 0 << QByteArray() << QString();
         QTest::newRow("exactly the cap")
-            << "/exact" << QByteArray(kMaxAnswerBytes, 'a') << QString();
-        QTest::newRow("one byte over") << "/over" << QByteArray() << tooLarge;
-        QTest::newRow("endless body") << "/endless" << QByteArray() << tooLarge;
-        QTest::newRow("not found")
-            << "/missing" << QByteArray() << QStringLiteral("The server answered 404.");
-        QTest::newRow("stall") << "/stall" << QByteArray() << timedOut;
-        QTest::newRow("trickle") << "/trickle" << QByteArray() << timedOut;
+            << "/exact" << kWaitMs << 0 << QByteArray(kMaxAnswerBytes, 'a') << QString();
+        QTest::newRow("one byte over") << "/over" << kWaitMs << 0 << QByteArray() << tooLarge;
+        QTest::newRow("endless body") << "/endless" << kWaitMs << 0 << QByteArray() << tooLarge;
+        QTest::newRow("not found") << "/missing" << kWaitMs << 0 << QByteArray()
+                                   << QStringLiteral("The server answered 404.");
+        QTest::newRow("stall ended by the pause limit")
+            << "/stall" << kTimeoutMs << never << QByteArray() << timedOut;
+        // A trickle never pauses for long: only the whole-transfer limit ends it.
+        QTest::newRow("trickle ended by the whole-transfer limit")
+            << "/trickle" << never << kTimeoutMs << QByteArray() << timedOut;
+        QTest::newRow("trickle under the default limits")
+            << "/trickle" << kTimeoutMs << 0 << QByteArray() << timedOut;
     }
 
     void fetchAnswers()
     {
         QFETCH(QString, path);
+        QFETCH(int, pauseMs);
+        QFETCH(int, wholeMs);
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
-        QElapsedTimer clock;
-        clock.start();
-        // Only the rows about time-outs use the short one: on a busy machine a
-        // large answer may take longer than that to arrive.
-        const bool aboutTimeouts = path == QLatin1String("/stall") || path == QLatin1String("/trickle");
-        const int timeoutMs = aboutTimeouts ? kTimeoutMs : 10 * kTimeoutMs;
-        const auto answer = fetch(m_server.url(path), true, timeoutMs);
-        // Every answer, also a stalled or trickling one, ends within twice the time-out.
-        QVERIFY(QTest::qWaitFor([&] { return answer->done; }, 2 * timeoutMs + 3000));
+        const auto answer = fetch(m_server.url(path), true, pauseMs, kMaxAnswerBytes, wholeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->done, kWaitMs);
         QCOMPARE(answer->error, error);
         QCOMPARE(answer->body.size(), body.size());
         QCOMPARE(answer->body, body);
         QVERIFY(!answer->onCallerThread);
-        // A trickle never pauses for the time-out: the whole-transfer limit ends it.
-        if (path == QLatin1String("/trickle")) {
-            QVERIFY(clock.elapsed() > kTimeoutMs * 3 / 2);
-        }
     }
 
     // A fetch may ask for a larger cap than the default one.
@@ -565,13 +566,16 @@ class OnlineTest : public QObject
 
   private:
     static constexpr int kTimeoutMs = 1000;
+    // How long a test waits for an answer: far longer than a busy machine needs.
+    static constexpr int kWaitMs = 120000;
 
     std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true, int timeoutMs = kTimeoutMs,
-                                  qsizetype maxBytes = kMaxAnswerBytes)
+                                  qsizetype maxBytes = kMaxAnswerBytes, int wholeTransferMs = 0)
     {
         auto answer = std::make_shared<Answer>();
         FetchOptions o;
         o.timeoutMs = timeoutMs;
+        o.wholeTransferMs = wholeTransferMs;
         o.maxBytes = maxBytes;
         if (trusted) o.caCertificates = {m_server.certificate()};
         QThread* caller = QThread::currentThread();
