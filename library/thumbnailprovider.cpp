@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace brevo
 {
@@ -85,13 +86,27 @@ class ThumbnailResponse : public QQuickImageResponse
 
     void take(const QImage& image)
     {
+        if (m_finished) return;
         handoff::acquire(image.constBits());
         m_image = image;
+        finish();
+    }
+
+    // Called on this response's own thread. The engine deletes a response
+    // only once it has finished; a picture handed over later would find the
+    // loading thread gone when the engine goes, and the response, with the
+    // provider the engine ties to it, would never be deleted.
+    void cancel() override { finish(); }
+
+  private:
+    void finish()
+    {
+        if (std::exchange(m_finished, true)) return;
         emit finished();
     }
 
-  private:
     QImage m_image;
+    bool m_finished = false;
 };
 
 ThumbnailProvider::ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache)

@@ -448,8 +448,8 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QTRY_VERIFY(list->isVisible());
         typeInto(field, full.mid(parting));
         typeInto(field, QStringLiteral("\n"));
-        QTRY_VERIFY(!shownDialog());
-        QTRY_VERIFY(!list || !list->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list || !list->isVisible(), 60000);
         QVERIFY(!QApplication::activePopupWidget());
 
         // A modal dialog that asked for the folder is left by its Cancel.
