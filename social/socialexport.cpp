@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
@@ -19,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <map>
@@ -54,6 +54,20 @@ std::function<void(int)>& beforePaint()
 {
     static std::function<void(int)> hook;
     return hook;
+}
+
+std::function<qint64()>& clockHook()
+{
+    static std::function<qint64()> hook;
+    return hook;
+}
+
+qint64 nowMs()
+{
+    if (clockHook()) return clockHook()();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QString pictureName(const QString& base, int slide, int slides, const QString& format)
@@ -485,10 +499,9 @@ SocialExportSummary run(const Album& document, const AlbumAssetMap& assets,
                         const SocialExportOptions& options, const std::atomic<bool>& cancel,
                         const Progress& progress)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 started = nowMs();
     SocialExportSummary summary = exported(document, assets, options, cancel, progress);
-    summary.elapsedMs = clock.elapsed();
+    summary.elapsedMs = nowMs() - started;
     return summary;
 }
 
@@ -505,6 +518,11 @@ void setBeforeEntry(std::function<Status(const QString& name)> hook)
 void setBeforePaint(std::function<void(int slide)> hook)
 {
     beforePaint() = std::move(hook);
+}
+
+void setClock(std::function<qint64()> clock)
+{
+    clockHook() = std::move(clock);
 }
 
 } // namespace brevo::socialexport

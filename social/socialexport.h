@@ -67,6 +67,9 @@ void setBeforeCommit(std::function<void(const QString& path)> hook);
 void setBeforeEntry(std::function<Status(const QString& name)> hook);
 // Called on a painting thread before slide (counted from 0) is painted.
 void setBeforePaint(std::function<void(int slide)> hook);
+// Milliseconds on a clock that never goes back, read on the exporting thread as
+// a run starts and ends; an empty function gives back the steady clock.
+void setClock(std::function<qint64()> clock);
 
 } // namespace socialexport
 } // namespace brevo

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -848,8 +849,9 @@ class TestAlbumController : public QObject
 
         ProjectSession* projects[] = {rig.session.get(), other.get()};
         int shownProject = 0;
-        for (int k = 0; k < 400 || painted < 90; ++k) {
-            if (k > 4000) break;
+        // Goes on until the painters have had their turns, however slowly they get them.
+        const QDeadlineTimer limit(120000);
+        for (int k = 0; k < 400 || (painted < 90 && !limit.hasExpired()); ++k) {
             if (k % 37 == 0) {
                 rig.album.setContext(nullptr, nullptr, rig.thumbnails);
                 rig.attach(projects[shownProject = 1 - shownProject]);

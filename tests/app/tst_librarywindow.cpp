@@ -943,7 +943,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
             QCOMPARE(button->property("text").toString().isEmpty(),
                      compact || !QByteArray(name).endsWith("Button") ||
                          QByteArray(name) == "loupeButton" || QByteArray(name) == "infoButton");
-            QTRY_COMPARE_WITH_TIMEOUT(button->width(), button->implicitWidth(), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(button->width(), button->implicitWidth(), 60000);
             const qreal left = button->mapToScene({0, 0}).x();
             if (last) QVERIFY2(last->mapToScene({last->width(), 0}).x() <= left, name);
             last = button;

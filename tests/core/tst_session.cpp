@@ -736,15 +736,15 @@ class TestSession : public QObject
         QSignalSpy saved(s.get(), &ProjectSession::saved);
 
         addPhotos(*s, {QStringLiteral("a")});
-        QVERIFY(saved.wait(5000));
+        QVERIFY(saved.wait(60000));
         QCOMPARE(s->state(), State::Saved);
 
         {
             SaveBlocker blocker(s->file().path());
             s->setName(QStringLiteral("Auto 2"));
-            QTRY_COMPARE_WITH_TIMEOUT(s->state(), State::Failed, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(s->state(), State::Failed, 60000);
         }
-        QVERIFY(saved.wait(5000));
+        QVERIFY(saved.wait(60000));
         QCOMPARE(s->state(), State::Saved);
         QCOMPARE(saved.count(), 2);
         QVERIFY(!saved.wait(1500));

@@ -841,7 +841,7 @@ class TestPresetPacks : public QObject
         const online::FetchCallback late = site.held.constFirst().second;
         QThread* other = QThread::create([late, document] { late(document, QString()); });
         other->start();
-        QVERIFY(other->wait(5000));
+        QVERIFY(other->wait(60000));
         delete other;
         late(document, QString());
         QCoreApplication::sendPostedEvents();

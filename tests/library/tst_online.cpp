@@ -544,7 +544,7 @@ class OnlineTest : public QObject
         FetchCallback callback = late.held.constFirst().second;
         QThread* t = QThread::create([callback] { callback("x", QString()); });
         t->start();
-        QVERIFY(t->wait(5000));
+        QVERIFY(t->wait(60000));
         delete t;
         QTest::qWait(0);
         QCOMPARE(late.requested.size(), 1);

@@ -729,6 +729,18 @@ Item {
 
         property var panel: null
 
+        // Counts the gradient guide's paints from the next pointer move on.
+        SignalSpy {
+            id: guidePainted
+
+            function watch(layer) {
+                target = layers.findChild(layer, "gradientGuide");
+                clear();
+            }
+
+            signalName: "painted"
+        }
+
         function init() {
             app.reset();
             stubPanel.reset();
@@ -968,7 +980,7 @@ Item {
                 { tag: "heal", editor: { tool: "remove" }, panel: { removeMode: "brush" }, path: path, want: "addHealStroke(" + pts + ",0.05)" },
                 { tag: "smart", editor: { tool: "remove" }, panel: { removeMode: "ai" }, path: path, want: "addSmartHealStroke(" + pts + ",0.05)" },
                 { tag: "clone", editor: { tool: "remove" }, panel: { removeMode: "clone", cloneSide: "left" }, path: path, want: "addCloneStroke(" + pts + ",0.05,\"left\")" },
-                { tag: "red eye takes the press", editor: { tool: "remove" }, panel: { removeMode: "redeye" }, path: path, want: "fixRedEye(0.25,0.5,0.05)" },
+                { tag: "red eye takes the press", editor: { tool: "remove" }, panel: { removeMode: "redeye" }, path: path, drawn: 1, want: "fixRedEye(0.25,0.5,0.05)" },
                 { tag: "mask", editor: mask, masking: brush, panel: { maskErase: true }, path: path, want: "paintMask(" + pts + ",0.05,0.5,true,1,1,false,0.2)" },
                 { tag: "click is one point", editor: mask, masking: brush, path: [[100, 100]], want: "paintMask([[0.25,0.5]],0.05,0.5,false,1,1,false,0.2)" },
                 { tag: "pinned to the edges", editor: mask, masking: brush, path: [[100, 100], [-30, 260], [450, -20]], want: "paintMask([[0.25,0.5],[0,1],[1,0]],0.05,0.5,false,1,1,false,0.2)" }
@@ -979,11 +991,18 @@ Item {
             // The stroke preview draws while the stroke goes on.
             failOnWarning(/TypeError/);
             const layer = paintLayer(data);
+            const live = findChild(layer, "strokePreview");
             const p = data.path;
             mousePress(layer, p[0][0], p[0][1]);
-            for (let i = 1; i < p.length; ++i)
+            for (let i = 1; i < p.length; ++i) {
+                if (i === p.length - 1)
+                    guidePainted.watch(layer);
                 mouseMove(layer, p[i][0], p[i][1]);
-            waitForRendering(layer);
+            }
+            const drawn = data.drawn === undefined ? p.length : data.drawn;
+            tryVerify(() => live.pointCount === drawn && !isPolishScheduled(live));
+            if (p.length > 1)
+                tryVerify(() => guidePainted.count > 0);
             mouseRelease(layer, p[p.length - 1][0], p[p.length - 1][1]);
             compare(app.log, [data.want]);
             compare(layer.points.length, 0);
@@ -1002,8 +1021,9 @@ Item {
             const layer = paintLayer({ editor: { tool: "mask" }, masking: { masks: [{ editKind: data.kind }], activeMask: 0 } });
             mousePress(layer, 100, 100);
             mouseMove(layer, 200, 150);
+            guidePainted.watch(layer);
             mouseMove(layer, 250, 250);
-            waitForRendering(layer);
+            tryVerify(() => guidePainted.count > 0);
             mouseRelease(layer, 250, 250);
             compare(app.log, data.moves.concat(['commit("Adjust Mask")']));
         }

@@ -13,7 +13,6 @@
 #include "thumbnailcache.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +35,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -895,11 +895,13 @@ class TstSocialController : public QObject
     }
 
     // Each picture is written and counted while later slides are still being
-    // painted, and the history holds how long the run took.
+    // painted, and the history holds how long the run took on the export's clock.
     void exportCountsEachPictureAsItIsWritten()
     {
         QSemaphore lastPainting;
         QSemaphore paint;
+        std::atomic<qint64> now{1'000'000};
+        socialexport::setClock([&now] { return now.load(); });
         socialexport::setBeforePaint([&](int slide) {
             if (slide != 2) return;
             lastPainting.release();
@@ -911,6 +913,7 @@ class TstSocialController : public QObject
             paint.release();
             QThreadPool::globalInstance()->waitForDone();
             socialexport::setBeforePaint({});
+            socialexport::setClock({});
         });
         rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 3);
         const QString folder = rig.dir.path() + QStringLiteral("/out");
@@ -923,28 +926,19 @@ class TstSocialController : public QObject
             reported << done;
             onDisk << pictures(folder).size();
         });
-        QElapsedTimer wall;
-        wall.start();
         rig.social->exportPictures(folder, QStringLiteral("png"), false);
         QVERIFY(lastPainting.tryAcquire(1, 10000));
-        QElapsedTimer held;
-        held.start();
         QTRY_COMPARE(rig.social->exportDone(), 2);
         QCOMPARE(pictures(folder), QStringList({"T-01.png", "T-02.png"}));
-        const qint64 heldMs = held.elapsed();
+        // The run began before the last slide was held, and ends after it is let go.
+        now += 4321;
         paint.release();
         QTRY_VERIFY(!rig.social->exporting());
-        const qint64 wallMs = wall.elapsed();
         QCOMPARE(reported, QList<int>({1, 2, 3}));
         for (int i = 0; i < reported.size(); ++i)
             QVERIFY(onDisk[i] >= reported[i]);
         QCOMPARE(rig.session->exports().size(), 1);
-        const qint64 duration = rig.session->exports().first().durationMs;
-        QVERIFY2(duration > 0 && duration >= heldMs && duration <= wallMs,
-                 qPrintable(QStringLiteral("%1 ms, held %2, wall %3")
-                                .arg(duration)
-                                .arg(heldMs)
-                                .arg(wallMs)));
+        QCOMPARE(rig.session->exports().first().durationMs, qint64(4321));
     }
 
     void aSecondExportWhileOneRunsIsSilent()
