@@ -31,6 +31,7 @@
 #include "heal.h"
 #include "machineload.h"
 #include "photoload.h"
+#include "recipelimits.h"
 #include "render.h"
 #include "timing.h"
 
@@ -475,17 +476,17 @@ bool timeMaskRemovals(const QString& dng, const DevelopSettings& typical)
     return true;
 }
 
-// A PNG of a black picture of the photograph's own size with a white disc of
-// radius 150 pixels at (x, y), eight bits a pixel, as other programs store
-// a removal's mask.
-QByteArray discPng(int x, int y)
+// A PNG of a black picture of the photograph's own size (or a quarter of
+// it across) with a white disc of radius 150 pixels of the photograph at
+// (x, y), eight bits a pixel, as other programs store a removal's mask.
+QByteArray discPng(int x, int y, int reduction = 1)
 {
-    QImage picture(kWidth, kHeight, QImage::Format_Grayscale8);
+    QImage picture(kWidth / reduction, kHeight / reduction, QImage::Format_Grayscale8);
     picture.fill(0);
     QPainter painter(&picture);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(x, y), 150, 150);
+    painter.drawEllipse(QPointF(x, y) / reduction, 150.0 / reduction, 150.0 / reduction);
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -497,7 +498,10 @@ QByteArray discPng(int x, int y)
 // 128 removal strokes whose mask pictures are discs at the photograph's own
 // size (eight of them in turn), at full size and at 320 px against the
 // typical render at each, medians of runs taken in turn, with the growth of
-// the peak memory over that of the typical render.
+// the peak memory over that of the typical render. Next to them, the strokes
+// of those that the decode bound keeps (12 of 24-megapixel pictures) with
+// their discs at a quarter of the size across, as the editor stores them:
+// what is left between the two is what the outsized pictures cost.
 bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical)
 {
     constexpr int kOutsizedRuns = 3;
@@ -512,6 +516,14 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
         stroke.maskPng = discs[static_cast<size_t>(i) % discs.size()];
         outsized.heal.append(stroke);
     }
+    DevelopSettings own = typical;
+    const int kept = static_cast<int>(qint64(recipe::kMaxHealStrokes) * 1536 * 1536 /
+                                      (qint64(kWidth) * kHeight));
+    for (int i = 0; i < kept; ++i) {
+        HealStroke stroke;
+        stroke.maskPng = discPng(600 + 600 * (i % 8), 800 + 300 * (i % 8), 4);
+        own.heal.append(stroke);
+    }
     qint64 recipeBytes = 0;
     for (const HealStroke& stroke : outsized.heal)
         recipeBytes += stroke.maskPng.size();
@@ -522,12 +534,13 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
     before = resetPeakMegabytes();
     if (develop::render(*photo.value, outsized, 0).width < 1) return false;
     const double outsizedGrowth = statusMegabytes("VmHWM") - before;
-    std::vector<double> times[4];
+    std::vector<double> times[6];
     for (int run = 0; run < kOutsizedRuns; ++run) {
         int k = 0;
         for (const int side : {0, 320})
             for (const DevelopSettings* recipe :
-                 {&typical, static_cast<const DevelopSettings*>(&outsized)}) {
+                 {&typical, static_cast<const DevelopSettings*>(&outsized),
+                  static_cast<const DevelopSettings*>(&own)}) {
                 QElapsedTimer timer;
                 timer.start();
                 if (develop::render(*photo.value, *recipe, side).width < 1) return false;
@@ -544,7 +557,10 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
                 median(times[1]), median(times[0]), median(times[1]) / median(times[0]),
                 outsizedGrowth, typicalGrowth);
     std::printf("  at 320 px: %.0f ms against the typical %.0f ms (goal <= 1000 ms)\n",
-                median(times[3]), median(times[2]));
+                median(times[4]), median(times[3]));
+    std::printf("  the %d strokes kept, with %d x %d pictures: %.0f ms at full size, %.0f ms at "
+                "320 px\n",
+                kept, kWidth / 4, kHeight / 4, median(times[2]), median(times[5]));
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "detail/maskwork.h"
 #include "detail/storedpicture.h"
 #include "development.h"
+#include "dngwriter.h"
 #include "effects.h"
 #include "geometry.h"
 #include "heal.h"
@@ -290,6 +291,8 @@ class RenderTest : public QObject
     void removalsOfEveryMaskShapeTakeTheLightAround();
     void maskPictureBoundsAreItsPaintedPixels_data();
     void maskPictureBoundsAreItsPaintedPixels();
+    void maskPicturesOfEveryPngKindGiveTheirSamples_data();
+    void maskPicturesOfEveryPngKindGiveTheirSamples();
     void strokesFollowOneAnother_data();
     void strokesFollowOneAnother();
     void cloneFollowsPath_data();
@@ -973,6 +976,161 @@ void RenderTest::maskPictureBoundsAreItsPaintedPixels()
                 const int fy = std::min(int((y + 0.5) * h / sh), h - 1);
                 QCOMPARE(qGray(decoded.pixel(x, y)), qGray(whole.pixel(fx, fy)));
             }
+    }
+}
+
+namespace
+{
+
+QByteArray bigEndian32(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// Filters one row of bytes (step bytes a pixel) as a PNG writer does.
+QByteArray filtered(int filter, const QByteArray& row, const QByteArray& above, int step)
+{
+    QByteArray out(1, char(filter));
+    for (int i = 0; i < row.size(); ++i) {
+        const int a = i >= step ? uchar(row[i - step]) : 0,
+                  b = above.isEmpty() ? 0 : uchar(above[i]);
+        const int c = i >= step && !above.isEmpty() ? uchar(above[i - step]) : 0;
+        int predicted = 0;
+        if (filter == 1) predicted = a;
+        if (filter == 2) predicted = b;
+        if (filter == 3) predicted = (a + b) / 2;
+        if (filter == 4) {
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                      pc = std::abs(p - c);
+            predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        }
+        out.append(char(uchar(row[i]) - predicted));
+    }
+    return out;
+}
+
+} // namespace
+
+void RenderTest::maskPicturesOfEveryPngKindGiveTheirSamples_data()
+{
+    QTest::addColumn<int>("type"); // PNG colour type
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("filter"); // -1: each row the next filter
+    QTest::addColumn<QString>("damage");
+    for (const int depth : {1, 2, 4, 8, 16})
+        for (const int filter : {0, 1, 2, 3, 4, -1})
+            QTest::addRow("grey %d bits, filter %d", depth, filter)
+                << 0 << depth << filter << QString();
+    for (const int depth : {1, 2, 4, 8})
+        QTest::addRow("grey palette %d bits", depth) << 3 << depth << -1 << QString();
+    for (const int depth : {8, 16}) {
+        QTest::addRow("grey and alpha %d bits", depth) << 4 << depth << -1 << QString();
+        QTest::addRow("colour %d bits", depth) << 2 << depth << -1 << QString();
+        QTest::addRow("colour and alpha %d bits", depth) << 6 << depth << -1 << QString();
+    }
+    QTest::addRow("interlaced") << 0 << 8 << 0 << QStringLiteral("interlaced");
+    for (const char* damage : {"cut short", "data end early", "bad checksum", "bad filter"})
+        QTest::addRow("%s", damage) << 0 << 8 << -1 << QString::fromLatin1(damage);
+}
+
+// A removal's mask picture gives the same samples and painted bounds however
+// a PNG holds its rows; damaged ones are refused.
+void RenderTest::maskPicturesOfEveryPngKindGiveTheirSamples()
+{
+    QFETCH(int, type);
+    QFETCH(int, depth);
+    QFETCH(int, filter);
+    QFETCH(QString, damage);
+    constexpr int w = 37, h = 30;
+    const int most = depth == 16 ? 255 : (1 << depth) - 1;
+    // Levels in a block, so that the bounds are the block's; the rest unpainted.
+    std::vector<int> level(size_t(w) * h, 0);
+    for (int y = 3; y <= 20; ++y)
+        for (int x = 5; x <= 31; ++x)
+            level[size_t(y) * w + x] = (x * 7 + y * 13) % (most + 1);
+    level[size_t(3) * w + 5] = level[size_t(20) * w + 31] = most;
+    const auto grey = [&](int x, int y) { return level[size_t(y) * w + x] * 255 / most; };
+    const int channels = type == 0 || type == 3 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+    const int bits = depth * channels;
+    const int step = std::max(bits / 8, 1);
+    // The bytes of pixels [from, to) of row y, every stride-th column.
+    const auto rowBytes = [&](int y, int from, int stride) {
+        QByteArray row;
+        int acc = 0, held = 0;
+        for (int x = from; x < w; x += stride) {
+            const int v = level[size_t(y) * w + x];
+            if (depth < 8) {
+                acc = acc << depth | v;
+                held += depth;
+                if (held == 8) row.append(char(acc)), acc = held = 0;
+                continue;
+            }
+            for (int c = 0; c < channels; ++c) {
+                // Alpha varies, so that a sample taken from it shows.
+                const int value =
+                    (type == 4 && c == 1) || (type == 6 && c == 3) ? (x * 37) % 256 : v;
+                row.append(char(value));
+                if (depth == 16) row.append(char(value)); // value · 257
+            }
+        }
+        if (held) row.append(char(acc << (8 - held)));
+        return row;
+    };
+    QByteArray raw;
+    const bool interlaced = damage == QLatin1String("interlaced");
+    if (!interlaced) {
+        QByteArray above;
+        for (int y = 0; y < h; ++y) {
+            const QByteArray row = rowBytes(y, 0, 1);
+            raw += filtered(filter < 0 ? y % 5 : filter, row, above, step);
+            above = row;
+        }
+    } else {
+        // Adam7: each pass its own picture of rows.
+        constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& pass : passes)
+            for (int y = pass[1]; y < h; y += pass[3])
+                if (pass[0] < w) raw += filtered(0, rowBytes(y, pass[0], pass[2]), {}, step);
+    }
+    if (damage == QLatin1String("bad filter")) raw[(w * bits + 7) / 8 + 1] = 5;
+    QByteArray deflated = qCompress(raw).mid(4);
+    if (damage == QLatin1String("data end early"))
+        deflated = qCompress(raw.left(raw.size() / 2)).mid(4);
+    QByteArray header = bigEndian32(w) + bigEndian32(h);
+    const char rest[5] = {char(depth), char(type), 0, 0, char(interlaced ? 1 : 0)};
+    header += QByteArray(rest, 5);
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + test::pngChunk("IHDR", header);
+    if (type == 3) {
+        QByteArray palette;
+        for (int i = 0; i <= most; ++i)
+            palette += QByteArray(3, char(i * 255 / most));
+        png += test::pngChunk("PLTE", palette);
+    }
+    QByteArray data = test::pngChunk("IDAT", deflated);
+    if (damage == QLatin1String("bad checksum")) data[data.size() - 1] = char(data.back() ^ 1);
+    png += data + test::pngChunk("IEND", {});
+    if (damage == QLatin1String("cut short")) png.chop(12 + 4 + deflated.size() / 2);
+
+    const bool refused = !damage.isEmpty() && !interlaced;
+    for (const QSize& size : {QSize(20, 15), QSize(w, h), QSize(80, 60)}) {
+        QRectF found(1, 2, 3, 4);
+        const QImage decoded =
+            develop::decodeStoredPictureFor(png, size.width(), size.height(), &found);
+        if (refused) {
+            QVERIFY(decoded.isNull());
+            QCOMPARE(found, QRectF());
+            continue;
+        }
+        QCOMPARE(found, QRectF(5.0 / w, 3.0 / h, 27.0 / w, 18.0 / h));
+        const int sw = std::min(w, size.width()), sh = std::min(h, size.height());
+        QCOMPARE(decoded.size(), QSize(sw, sh));
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                QCOMPARE(int(decoded.constScanLine(y)[x]),
+                         grey(std::min(int((x + 0.5) * w / sw), w - 1),
+                              std::min(int((y + 0.5) * h / sh), h - 1)));
     }
 }
 
