@@ -1845,6 +1845,53 @@ class TestSession : public QObject
                  assets + QStringLiteral("/p001.jpg"));
     }
 
+    // Once saved, an import's copy is a photograph of the project like any
+    // other: removing it from the project, saved, leaves its file, whether
+    // the save that recorded it came after the import or while it still ran.
+    void aSavedCopyStaysWhenItsPhotographIsRemoved_data()
+    {
+        QTest::addColumn<bool>("recordedWhileImporting");
+        QTest::addColumn<bool>("inBackground");
+        for (const bool background : {false, true}) {
+            const char* save = background ? "background save" : "save";
+            QTest::addRow("%s after the import", save) << false << background;
+            QTest::addRow("%s while it ran", save) << true << background;
+        }
+    }
+    void aSavedCopyStaysWhenItsPhotographIsRemoved()
+    {
+        QFETCH(bool, recordedWhileImporting);
+        QFETCH(bool, inBackground);
+        const auto save = [&](ProjectSession& session) {
+            if (!inBackground) return session.save().ok;
+            QSignalSpy saved(&session, &ProjectSession::saved);
+            session.saveInBackground();
+            return saved.wait(60000) && session.state() == State::Saved;
+        };
+        Session s = create();
+        QVERIFY(s);
+        const QString assets = ProjectFile::assetsDirFor(s->file().path());
+        QVERIFY(QDir().mkpath(assets));
+        const QString card = path(QStringLiteral("card-%1/").arg(m_projects));
+        QVERIFY(test::writeFile(card + QStringLiteral("p001.jpg"), "photograph"));
+        auto made = std::make_unique<files::MadeFiles>();
+        QVERIFY(made->begin(assets));
+        PhotoAsset a = photo(files::copyIntoFolder(card + QStringLiteral("p001.jpg"), assets));
+        made->add(a.fileName);
+        a.storageMode = StorageMode::Managed;
+        if (!recordedWhileImporting) made.reset();
+        s->addAssets({a});
+        QVERIFY(save(*s));
+        made.reset();
+        s->removeAssets(ids({s->assets().first().id}));
+        QVERIFY(save(*s));
+
+        s = reopen(s);
+        QVERIFY(s);
+        QCOMPARE(s->assets().size(), 0);
+        QVERIFY(QFileInfo::exists(a.sourcePath));
+    }
+
     void aProjectIsOpenInOneSessionAtATime()
     {
         Session s = create(QStringLiteral("Shared"));
