@@ -226,10 +226,13 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
         // six deeper. A picture of odd sides heif-enc writes as a grid of one
         // tile, which so measured under four bytes a pixel.
         const bool reduced = out != declared;
-        const bool deep = formats::heicBitsPerSample(path) > 8;
         if (reduced) {
             const QSize own = formats::ownThumbnailSize(path);
             if (formats::ownThumbnailServes(own, out)) return area(own) * 10 + handed;
+        }
+        // Asked past the own small picture alone: each asking parses the file.
+        const bool deep = formats::heicBitsPerSample(path) > 8;
+        if (reduced) {
             const formats::HeicTiles tiles = formats::heicTiles(path);
             if (tiles.columns > 0) {
                 const quint64 decoding = std::min<quint64>(quint64(tiles.columns), 4);
