@@ -540,9 +540,9 @@ Result<QImage> preview(const QString& path, int size)
     if (filekinds::isRawFile(path)) {
         // The camera's preview of raw data the file check refuses, cut off
         // behind it say, is no thumbnail of a photograph that can be opened.
-        if (const QString refused = raw::dataRefusal(path); !refused.isEmpty())
-            return Result<QImage>::failure(refused);
-        picture = raw::embeddedPreviewReduced(path, size);
+        Result<QImage> embedded = raw::checkedPreview(path, size);
+        if (!embedded.ok()) return embedded;
+        picture = std::move(*embedded.value);
         if (picture.isNull() || std::max(picture.width(), picture.height()) < size / 2) {
             const Result<ImageBuffer> decoded = guarded([&] {
                 Result<ImageBuffer> half = raw::decode(path, true);
