@@ -2712,9 +2712,10 @@ class TestSession : public QObject
         QCOMPARE(s->assets().at(0).history.last(), taken);
     }
 
-    // A name is shown as it reads: characters that turn text right to left,
-    // hide it or join it go, as control characters and line breaks do, by
-    // every door a name comes in.
+    // A name is shown as it reads: characters that turn text right to left
+    // or hide it go, as control characters and line breaks do, by every door
+    // a name comes in; a joiner stays only where a word or emoji is spelt
+    // with it.
     void namesDropFormatAndControlCharacters_data()
     {
         QTest::addColumn<QString>("door");
@@ -2732,6 +2733,13 @@ class TestSession : public QObject
              QStringLiteral("Ann Lee")},
             {"invisible space and joiner", QStringLiteral("An\u200Bn\u200D\uFEFF"),
              QStringLiteral("Ann")},
+            {"joiners beside nothing shown", QStringLiteral("\u200CAnn \u200D\u200C Lee\u200D"),
+             QStringLiteral("Ann Lee")},
+            {"words and emoji spelt with joiners",
+             QStringLiteral("\u0645\u06CC\u200C\u0631\u0648\u0645 ") +
+                 QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+             QStringLiteral("\u0645\u06CC\u200C\u0631\u0648\u0645 ") +
+                 QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467")},
             {"tag beyond the first plane", QStringLiteral("Ann") + QString::fromUcs4(U"\U000E0041"),
              QStringLiteral("Ann")},
             {"control characters", QStringLiteral("Ann\x1b[2J\u2028Lee"),
