@@ -1892,6 +1892,38 @@ class TestSession : public QObject
         QVERIFY(QFileInfo::exists(a.sourcePath));
     }
 
+    // A project with a log beside it is looked at through a copy in the
+    // temporary folder: when none can be made there, that is what is said,
+    // not that the file is no project.
+    void aLookThatCannotBeCopiedSaysSo_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::newRow("journal") << QStringLiteral("-journal");
+        QTest::newRow("write-ahead log") << QStringLiteral("-wal");
+    }
+    void aLookThatCannotBeCopiedSaysSo()
+    {
+        QFETCH(QString, log);
+        Session s = create();
+        QVERIFY(s);
+        const QString file = s->file().path();
+        s.reset();
+        QVERIFY(test::writeFile(file + log, "left by a program that was killed"));
+        // A temporary folder that is a file takes nothing, whoever asks.
+        const QString shut = path(QStringLiteral("shut-%1").arg(m_projects));
+        QVERIFY(test::writeFile(shut, "no folder"));
+        const QByteArray temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shut));
+        auto opened = ProjectSession::open(file);
+        qputenv("TMPDIR", temp);
+        if (temp.isEmpty()) qunsetenv("TMPDIR");
+        QVERIFY(!opened.ok());
+        QVERIFY2(opened.status.message.startsWith(QStringLiteral("Cannot open database")),
+                 qPrintable(opened.status.message));
+        QVERIFY(QFile::remove(file + log));
+        QVERIFY(ProjectSession::open(file).ok());
+    }
+
     void aProjectIsOpenInOneSessionAtATime()
     {
         Session s = create(QStringLiteral("Shared"));
