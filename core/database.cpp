@@ -173,7 +173,9 @@ Status Database::openToRead(const QString& path)
                 copied && copyTo(sqlite::fileBeside(info.absoluteFilePath(), kind), copy + kind);
         if (!copied)
             return Status::failure(
-                QStringLiteral("Cannot open database %1: it could not be read.").arg(path));
+                QStringLiteral("Cannot open database %1: the log beside it could not be read "
+                               "into a copy in the temporary folder.")
+                    .arg(path));
         const Result<QString> name = connect(path, copy, QString());
         if (!name.ok()) return name.status;
         m_connectionName = *name.value;

@@ -146,15 +146,19 @@ void MadeFiles::add(const QString& fileName)
         flushFully(list);
 }
 
-QStringList takeEndedLists(const QString& folder)
+QStringList takeEndedLists(const QString& folder, bool* others)
 {
     const QDir dir(folder);
     QStringList names;
+    if (others) *others = false;
     for (const QString& list :
          dir.entryList({kListPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden)) {
         const QByteArray path = QFile::encodeName(dir.filePath(list));
         const int descriptor = takeUnheld(path);
-        if (descriptor < 0) continue;
+        if (descriptor < 0) {
+            if (others) *others = true;
+            continue;
+        }
         QFile file;
         if (file.open(descriptor, QIODevice::ReadOnly))
             for (const QByteArray& line : file.readAll().split('\n'))

@@ -69,8 +69,8 @@ class MadeFiles
 };
 
 // The names on every MadeFiles list in folder that no write holds any more;
-// those lists are removed.
-QStringList takeEndedLists(const QString& folder);
+// those lists are removed. *others, when given, tells whether lists stay.
+QStringList takeEndedLists(const QString& folder, bool* others = nullptr);
 
 // Removes path, a temporary file of one of the program's own writes, and
 // companions (files that live and go with it, such as a journal) unless a

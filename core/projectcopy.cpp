@@ -256,6 +256,26 @@ void ProjectFile::removeUnrecordedPhotoCopies(const QString& path, const QList<P
     }
 }
 
+void ProjectFile::forgetRecordedPhotoCopies(const QString& path, QSet<QString>& recorded)
+{
+    const QDir folder(assetsDirFor(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
+    bool held = false;
+    const QStringList made = files::takeEndedLists(folder.absolutePath(), &held);
+    QStringList unrecorded;
+    for (const QString& name : made)
+        if (!recorded.remove(QDir::cleanPath(folder.absoluteFilePath(name))))
+            unrecorded.append(name);
+    // With no import running, none of the rest will ever be listed.
+    if (!held) recorded.clear();
+    if (unrecorded.isEmpty()) return;
+    // Should the program be killed before they are listed again, those
+    // copies are only left in place, as any file of the folder is.
+    files::MadeFiles still;
+    if (!still.begin(folder.absolutePath())) return;
+    for (const QString& name : std::as_const(unrecorded))
+        still.add(name);
+}
+
 void ProjectFile::discardCopy(const QString& temp)
 {
     QFile::remove(temp);

@@ -49,7 +49,9 @@ QString named(const QList<schema::SchemaObject>& objects)
 Status lookBeforeWriting(const QString& path)
 {
     Database look;
-    if (!look.openToRead(path).ok) return Status::failure(notAProject(path));
+    // The caller has found an SQLite file: what keeps it from being read is
+    // said as it is, a copy that cannot be made to read its log say.
+    if (const Status opened = look.openToRead(path); !opened.ok) return opened;
     const auto id = look.scalar(QStringLiteral("PRAGMA application_id"));
     if (!id.ok() || id.value->toLongLong() != ProjectFile::kApplicationId)
         return Status::failure(notAProject(path));

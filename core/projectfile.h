@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QLockFile>
+#include <QSet>
 
 #include <memory>
 
@@ -107,6 +108,12 @@ public:
     // those of an import killed before its photographs were saved; nothing
     // of an import still running, here or in another process.
     static void removeUnrecordedPhotoCopies(const QString& path, const QList<PhotoAsset>& photos);
+    // Takes the copies saved records now name (absolute paths, as the import
+    // made them) off the ended import lists of the managed folder of the
+    // project at path, and out of recorded: from then on each is a photograph
+    // of the project, whose file stays when its record goes. The other names
+    // stay listed, and so does every list an import still holds.
+    static void forgetRecordedPhotoCopies(const QString& path, QSet<QString>& recorded);
     // Finishes a copy written at copyTempPath(target): adjusts it as options
     // say, its managed photographs found as locate() finds them, and moves it
     // onto target. On failure nothing it wrote is left, temp included. A

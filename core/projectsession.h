@@ -276,6 +276,9 @@ class ProjectSession : public QObject
     QString m_loadNotice;
     bool m_readOnly = false;
     QSet<QString> m_storedIds;
+    // Copies an import made that a save has recorded while an import list
+    // may still name them (absolute paths).
+    QSet<QString> m_recordedCopies;
     // Photographs were added, removed or put back since the last save, so the
     // photo list may differ from m_storedIds; otherwise a save skips that walk.
     bool m_membershipChanged = false;

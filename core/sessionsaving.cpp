@@ -424,7 +424,18 @@ Status ProjectSession::finishBatch(SaveBatch& b, const Status& written)
         setState(SaveState::Failed, written.message);
         return written;
     }
-    if (b.membershipChanged) m_storedIds = std::move(b.currentIds);
+    if (b.membershipChanged) {
+        m_storedIds = std::move(b.currentIds);
+        // An import lists its copies until they are saved; a later open
+        // takes away the listed ones no record names, which a copy saved and
+        // then removed from the project must not be.
+        for (const PhotoAsset& a : std::as_const(b.inserts))
+            if (a.storageMode == StorageMode::Managed)
+                m_recordedCopies.insert(
+                    QDir::cleanPath(QFileInfo(a.sourcePath).absoluteFilePath()));
+        if (!m_recordedCopies.isEmpty())
+            ProjectFile::forgetRecordedPhotoCopies(m_file->path(), m_recordedCopies);
+    }
     m_modifiedAt = b.now;
     if (m_changes == b.changes) setState(SaveState::Saved, QString());
     emit infoChanged();

@@ -226,10 +226,13 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
         // six deeper. A picture of odd sides heif-enc writes as a grid of one
         // tile, which so measured under four bytes a pixel.
         const bool reduced = out != declared;
-        const bool deep = formats::heicBitsPerSample(path) > 8;
         if (reduced) {
             const QSize own = formats::ownThumbnailSize(path);
             if (formats::ownThumbnailServes(own, out)) return area(own) * 10 + handed;
+        }
+        // Asked past the own small picture alone: each asking parses the file.
+        const bool deep = formats::heicBitsPerSample(path) > 8;
+        if (reduced) {
             const formats::HeicTiles tiles = formats::heicTiles(path);
             if (tiles.columns > 0) {
                 const quint64 decoding = std::min<quint64>(quint64(tiles.columns), 4);
@@ -243,6 +246,27 @@ quint64 decodeBytes(const QByteArray& format, const QString& path, QSize declare
     if (inRows) return area(out) * 8 + quint64(std::max(0, declared.width())) * 48;
     // The whole picture, as deep as a 16-bit file gives it, and a converted copy.
     return area(declared) * 8 + handed;
+}
+
+// How the reader decodes a picture of size for a long side of at most side
+// (0: whole): the size it hands over, whether it is read a band of rows at
+// a time, and the most memory it holds meanwhile.
+struct DecodePlan {
+    bool reduced = false;
+    QSize out;
+    bool inRows = false;
+    quint64 bytes = 0;
+};
+
+DecodePlan planDecode(const QByteArray& format, const QString& path, QSize size, int side)
+{
+    DecodePlan plan;
+    plan.reduced = side > 0 && size.width() > 0 && size.height() > 0 &&
+                   (size.width() > side || size.height() > side);
+    plan.out = plan.reduced ? formats::reducedSize(size, side) : size;
+    plan.inRows = plan.reduced && isLarge(size) && (format == "png" || format == "tiff");
+    plan.bytes = decodeBytes(format, path, size, plan.out, plan.inRows);
+    return plan;
 }
 
 // Waits for a decode's share of the memory budget, held in slot; false when
@@ -330,18 +354,15 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
         return Result<QImage>::failure(refused);
     const QSize size = reader.size();
     side = sideWithin(size, side, mostPixels);
-    const bool reduced = side > 0 && size.width() > 0 && size.height() > 0 &&
-                         (size.width() > side || size.height() > side);
-    const QSize out = reduced ? formats::reducedSize(size, side) : size;
-    const bool inRows = reduced && isLarge(size) && (format == "png" || format == "tiff");
-    const quint64 needed = decodeBytes(format, path, size, out, inRows) + area(out) * extraPerPixel;
-    if (reduced && format == "jpeg")
+    const DecodePlan plan = planDecode(format, path, size, side);
+    const quint64 needed = plan.bytes + area(plan.out) * extraPerPixel;
+    if (plan.reduced && format == "jpeg")
         if (std::optional<Result<QImage>> eighth =
                 progressiveEighth(reader, path, size, side, needed, mostBytes, extraPerPixel, slot))
             return std::move(*eighth);
     if (mostBytes > 0 && needed > mostBytes) return Result<QImage>::failure(kNoMemory);
     if (!reserve(slot, needed)) return Result<QImage>::failure(kNoMemory);
-    if (inRows) {
+    if (plan.inRows) {
         if (std::optional<Result<QImage>> rows = readInRows(path, format, side))
             return std::move(*rows);
     }
@@ -349,7 +370,7 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     // over, which is before its palette can be made whole: it reads the
     // picture whole, and it is scaled here.
     const bool readerScales = reader.supportsOption(QImageIOHandler::ScaledSize);
-    if (reduced && readerScales) reader.setScaledSize(out);
+    if (plan.reduced && readerScales) reader.setScaledSize(plan.out);
     QImage picture;
     // Qt's BMP reader skips the pixels run-length data leaves out, and its
     // colour conversions then read whatever memory held there as indices:
@@ -371,7 +392,7 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
         picture.setColorTable(palette);
     }
     // Reduced from the picture's own size: a header may declare another.
-    if (reduced && std::max(picture.width(), picture.height()) > side)
+    if (plan.reduced && std::max(picture.width(), picture.height()) > side)
         picture = picture.scaled(formats::reducedSize(picture.size(), side), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
     return Result<QImage>::success(std::move(picture));
@@ -454,10 +475,7 @@ quint64 decodeMemory(const QString& path, int side)
     const QByteArray format = reader.format();
     const QSize size = reader.size();
     if (!size.isValid()) return 0;
-    const bool reduced = side > 0 && (size.width() > side || size.height() > side);
-    const QSize out = reduced ? formats::reducedSize(size, side) : size;
-    const bool inRows = reduced && isLarge(size) && (format == "png" || format == "tiff");
-    return decodeBytes(format, path, size, out, inRows);
+    return planDecode(format, path, size, side).bytes;
 }
 
 bool lackedMemory(const Status& status)
@@ -522,9 +540,9 @@ Result<QImage> preview(const QString& path, int size)
     if (filekinds::isRawFile(path)) {
         // The camera's preview of raw data the file check refuses, cut off
         // behind it say, is no thumbnail of a photograph that can be opened.
-        if (const QString refused = raw::dataRefusal(path); !refused.isEmpty())
-            return Result<QImage>::failure(refused);
-        picture = raw::embeddedPreviewReduced(path, size);
+        Result<QImage> embedded = raw::checkedPreview(path, size);
+        if (!embedded.ok()) return embedded;
+        picture = std::move(*embedded.value);
         if (picture.isNull() || std::max(picture.width(), picture.height()) < size / 2) {
             const Result<ImageBuffer> decoded = guarded([&] {
                 Result<ImageBuffer> half = raw::decode(path, true);

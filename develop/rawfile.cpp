@@ -560,15 +560,50 @@ Result<ImageBuffer> decode(const QString& path, bool halfSize)
     }
 }
 
+namespace
+{
+// dataRefusal of the opened file.
+QString openedDataRefusal(LibRaw& processor, const QString& path)
+{
+    const libraw_image_sizes_t& s = processor.imgdata.sizes;
+    const QSize declared(s.raw_width, s.raw_height);
+    if (!formats::withinPixelBudget(declared)) return formats::tooLargeReason(declared);
+    return dataProblem(processor, path);
+}
+
+// embeddedPreviewReduced of the opened file.
+QImage openedPreview(LibRaw& processor, int maxSide)
+{
+    try {
+        const libraw_thumbnail_t& tags = processor.imgdata.thumbnail;
+        if (!plausiblePreview(QSize(tags.twidth, tags.theight), processor)) return {};
+        if (processor.unpack_thumb() != LIBRAW_SUCCESS) return {};
+        int code = LIBRAW_SUCCESS;
+        const Processed thumb(processor.dcraw_make_mem_thumb(&code));
+        if (!thumb) return {};
+        QImage picture;
+        if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8) {
+            if (!plausiblePreview(QSize(thumb->width, thumb->height), processor)) return {};
+            picture = QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3,
+                             QImage::Format_RGB888)
+                          .copy();
+        } else if (thumb->type == LIBRAW_IMAGE_JPEG) {
+            picture = previewFromJpeg(*thumb, processor, maxSide);
+        }
+        if (picture.isNull()) return picture;
+        return upright(picture, processor.imgdata.sizes.flip);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+} // namespace
+
 QString dataRefusal(const QString& path)
 {
     int code = LIBRAW_SUCCESS;
     const auto processor = librawfile::open(path, &code);
     if (!processor) return librawfile::errorText(code);
-    const libraw_image_sizes_t& s = processor->imgdata.sizes;
-    const QSize declared(s.raw_width, s.raw_height);
-    if (!formats::withinPixelBudget(declared)) return formats::tooLargeReason(declared);
-    return dataProblem(*processor, path);
+    return openedDataRefusal(*processor, path);
 }
 
 RawInfo inspect(const QString& path)
@@ -601,26 +636,23 @@ QImage embeddedPreviewReduced(const QString& path, int maxSide)
 {
     try {
         const auto processor = librawfile::open(path, nullptr);
-        if (!processor) return {};
-        const libraw_thumbnail_t& tags = processor->imgdata.thumbnail;
-        if (!plausiblePreview(QSize(tags.twidth, tags.theight), *processor)) return {};
-        if (processor->unpack_thumb() != LIBRAW_SUCCESS) return {};
-        int code = LIBRAW_SUCCESS;
-        const Processed thumb(processor->dcraw_make_mem_thumb(&code));
-        if (!thumb) return {};
-        QImage picture;
-        if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8) {
-            if (!plausiblePreview(QSize(thumb->width, thumb->height), *processor)) return {};
-            picture = QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3,
-                             QImage::Format_RGB888)
-                          .copy();
-        } else if (thumb->type == LIBRAW_IMAGE_JPEG) {
-            picture = previewFromJpeg(*thumb, *processor, maxSide);
-        }
-        if (picture.isNull()) return picture;
-        return upright(picture, processor->imgdata.sizes.flip);
+        return processor ? openedPreview(*processor, maxSide) : QImage();
     } catch (const std::bad_alloc&) {
         return {};
+    }
+}
+
+Result<QImage> checkedPreview(const QString& path, int maxSide)
+{
+    try {
+        int code = LIBRAW_SUCCESS;
+        const auto processor = librawfile::open(path, &code);
+        if (!processor) return Result<QImage>::failure(librawfile::errorText(code));
+        if (const QString refused = openedDataRefusal(*processor, path); !refused.isEmpty())
+            return Result<QImage>::failure(refused);
+        return Result<QImage>::success(openedPreview(*processor, maxSide));
+    } catch (const std::bad_alloc&) {
+        return Result<QImage>::failure(photo::kNoMemory);
     }
 }
 

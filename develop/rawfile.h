@@ -58,5 +58,8 @@ QImage embeddedPreview(const QString& path);
 // The same, decoded at a reduced size whose long side is maxSide where the
 // preview is larger (0: as stored).
 QImage embeddedPreviewReduced(const QString& path, int maxSide);
+// The same, null when there is none, from a file whose raw data dataRefusal
+// does not refuse; else that refusal. The file is parsed once for both.
+Result<QImage> checkedPreview(const QString& path, int maxSide);
 
 } // namespace brevo::raw

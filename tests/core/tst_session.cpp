@@ -1845,6 +1845,85 @@ class TestSession : public QObject
                  assets + QStringLiteral("/p001.jpg"));
     }
 
+    // Once saved, an import's copy is a photograph of the project like any
+    // other: removing it from the project, saved, leaves its file, whether
+    // the save that recorded it came after the import or while it still ran.
+    void aSavedCopyStaysWhenItsPhotographIsRemoved_data()
+    {
+        QTest::addColumn<bool>("recordedWhileImporting");
+        QTest::addColumn<bool>("inBackground");
+        for (const bool background : {false, true}) {
+            const char* save = background ? "background save" : "save";
+            QTest::addRow("%s after the import", save) << false << background;
+            QTest::addRow("%s while it ran", save) << true << background;
+        }
+    }
+    void aSavedCopyStaysWhenItsPhotographIsRemoved()
+    {
+        QFETCH(bool, recordedWhileImporting);
+        QFETCH(bool, inBackground);
+        const auto save = [&](ProjectSession& session) {
+            if (!inBackground) return session.save().ok;
+            QSignalSpy saved(&session, &ProjectSession::saved);
+            session.saveInBackground();
+            return saved.wait(60000) && session.state() == State::Saved;
+        };
+        Session s = create();
+        QVERIFY(s);
+        const QString assets = ProjectFile::assetsDirFor(s->file().path());
+        QVERIFY(QDir().mkpath(assets));
+        const QString card = path(QStringLiteral("card-%1/").arg(m_projects));
+        QVERIFY(test::writeFile(card + QStringLiteral("p001.jpg"), "photograph"));
+        auto made = std::make_unique<files::MadeFiles>();
+        QVERIFY(made->begin(assets));
+        PhotoAsset a = photo(files::copyIntoFolder(card + QStringLiteral("p001.jpg"), assets));
+        made->add(a.fileName);
+        a.storageMode = StorageMode::Managed;
+        if (!recordedWhileImporting) made.reset();
+        s->addAssets({a});
+        QVERIFY(save(*s));
+        made.reset();
+        s->removeAssets(ids({s->assets().first().id}));
+        QVERIFY(save(*s));
+
+        s = reopen(s);
+        QVERIFY(s);
+        QCOMPARE(s->assets().size(), 0);
+        QVERIFY(QFileInfo::exists(a.sourcePath));
+    }
+
+    // A project with a log beside it is looked at through a copy in the
+    // temporary folder: when none can be made there, that is what is said,
+    // not that the file is no project.
+    void aLookThatCannotBeCopiedSaysSo_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::newRow("journal") << QStringLiteral("-journal");
+        QTest::newRow("write-ahead log") << QStringLiteral("-wal");
+    }
+    void aLookThatCannotBeCopiedSaysSo()
+    {
+        QFETCH(QString, log);
+        Session s = create();
+        QVERIFY(s);
+        const QString file = s->file().path();
+        s.reset();
+        QVERIFY(test::writeFile(file + log, "left by a program that was killed"));
+        // A temporary folder that is a file takes nothing, whoever asks.
+        const QString shut = path(QStringLiteral("shut-%1").arg(m_projects));
+        QVERIFY(test::writeFile(shut, "no folder"));
+        const QByteArray temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shut));
+        auto opened = ProjectSession::open(file);
+        qputenv("TMPDIR", temp);
+        if (temp.isEmpty()) qunsetenv("TMPDIR");
+        QVERIFY(!opened.ok());
+        QVERIFY2(opened.status.message.startsWith(QStringLiteral("Cannot open database")),
+                 qPrintable(opened.status.message));
+        QVERIFY(QFile::remove(file + log));
+        QVERIFY(ProjectSession::open(file).ok());
+    }
+
     void aProjectIsOpenInOneSessionAtATime()
     {
         Session s = create(QStringLiteral("Shared"));
@@ -2665,9 +2744,10 @@ class TestSession : public QObject
         QCOMPARE(s->assets().at(0).history.last(), taken);
     }
 
-    // A name is shown as it reads: characters that turn text right to left,
-    // hide it or join it go, as control characters and line breaks do, by
-    // every door a name comes in.
+    // A name is shown as it reads: characters that turn text right to left
+    // or hide it go, as control characters and line breaks do, by every door
+    // a name comes in; a joiner stays only where a word or emoji is spelt
+    // with it.
     void namesDropFormatAndControlCharacters_data()
     {
         QTest::addColumn<QString>("door");
@@ -2685,6 +2765,13 @@ class TestSession : public QObject
              QStringLiteral("Ann Lee")},
             {"invisible space and joiner", QStringLiteral("An\u200Bn\u200D\uFEFF"),
              QStringLiteral("Ann")},
+            {"joiners beside nothing shown", QStringLiteral("\u200CAnn \u200D\u200C Lee\u200D"),
+             QStringLiteral("Ann Lee")},
+            {"words and emoji spelt with joiners",
+             QStringLiteral("\u0645\u06CC\u200C\u0631\u0648\u0645 ") +
+                 QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+             QStringLiteral("\u0645\u06CC\u200C\u0631\u0648\u0645 ") +
+                 QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467")},
             {"tag beyond the first plane", QStringLiteral("Ann") + QString::fromUcs4(U"\U000E0041"),
              QStringLiteral("Ann")},
             {"control characters", QStringLiteral("Ann\x1b[2J\u2028Lee"),
