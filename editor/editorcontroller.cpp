@@ -121,6 +121,7 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
     }
 
     m_photoExport.loadExportOptions();
+    m_photoExport.projectChanged();
 
     m_currentAssetId.clear();
     m_fileName.clear();

@@ -67,8 +67,9 @@ std::optional<DevelopSettings> EditorController::recipeOf(const QString& id) con
 qsizetype EditorController::storeCounted(QHash<QString, QByteArray> recipes, const QString& label,
                                          const DoneText& done, const QString& besides)
 {
+    // The recipes that do not read are taken out once, here.
     const QStringList leftAlone = keepReadable(recipes);
-    storeEdits(recipes, label);
+    if (m_session && !recipes.isEmpty()) m_session->setEdits(recipes, label);
     // One message: a second would replace the first on show.
     const qsizetype stored = recipes.size();
     QStringList parts;

@@ -394,6 +394,7 @@ void PhotoExportController::exportSelection(const QString& folder, const QString
         return;
     }
     m_missing = missing;
+    m_runProject = m_project;
 
     ExportOptions options = m_options;
     options.folder = toLocalPath(folder);
@@ -417,6 +418,12 @@ void PhotoExportController::dismissExportReport()
     emit exportChanged();
 }
 
+void PhotoExportController::projectChanged()
+{
+    ++m_project;
+    dismissExportReport();
+}
+
 void PhotoExportController::exportFinished(const ExportSummary& summary)
 {
     // A chosen photograph whose file is missing failed as well as one that
@@ -435,8 +442,9 @@ void PhotoExportController::exportFinished(const ExportSummary& summary)
                                  : QStringLiteral("%1 photographs exported").arg(summary.exported);
     const QString cancelled = summary.cancelled ? QStringLiteral(" · cancelled") : QString();
     const QString failures = QStringLiteral(" · %1 failed").arg(failed);
-    // The message goes in seconds; the failures stay named until dismissed.
-    if (failed > 0) {
+    // The message goes in seconds; the failures stay named, in the run's own
+    // project, until dismissed.
+    if (failed > 0 && m_runProject == m_project) {
         m_report = exported + failures + cancelled;
         m_failures.clear();
         for (qsizetype i = 0; i < failed; ++i) {

@@ -74,11 +74,14 @@ class PhotoExportController : public QObject
     Q_INVOKABLE bool deleteExportPreset(const QString& name);
     Q_INVOKABLE void exportSelection(const QString& folder, const QString& format);
     Q_INVOKABLE void cancelExport();
-    // The last run that failed on some photographs, held until dismissed:
-    // its counts, and each failed photograph's name with the reason.
+    // The last run that failed on some photographs, held until dismissed or
+    // its project goes: its counts, and each failed photograph with the reason.
     QString exportReport() const { return m_report; }
     QStringList exportFailures() const { return m_failures; }
     Q_INVOKABLE void dismissExportReport();
+    // The editor's project changed: the failures of a run in the one before,
+    // done or still running, are not named in it.
+    void projectChanged();
     PhotoExportJob& exportJob() { return m_job; }
 
     // Reads the options of the editor's catalog back, as when it changes.
@@ -102,6 +105,9 @@ class PhotoExportController : public QObject
     int m_total = 0;
     // The chosen photographs of the run whose files were missing, as failures.
     QStringList m_missing;
+    // Counts the editor's projects: a run names its failures only in its own.
+    int m_project = 0;
+    int m_runProject = 0;
     QString m_report;
     QStringList m_failures;
     PhotoExportJob m_job;

@@ -14,6 +14,8 @@ Rectangle {
     property var matches: []
     readonly property int spreadInView: app.album.currentSpread
     readonly property real cellWidth: 150
+    // Read once for every cell: the controller works it out from the spread.
+    readonly property string currentLayout: app.templates.currentLayoutId
 
     signal closeRequested
     signal moreRequested
@@ -143,7 +145,7 @@ Rectangle {
 
                 required property var modelData
                 readonly property string layoutId: String(modelData.id)
-                readonly property bool current: layoutId === app.templates.currentLayoutId
+                readonly property bool current: layoutId === strip.currentLayout
 
                 objectName: "layoutTile"
                 width: strip.cellWidth

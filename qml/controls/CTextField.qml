@@ -20,14 +20,20 @@ TextField {
 
     function handIn() {
         control.holding = false;
-        // The typing stays as it is, which a host's binding would otherwise
-        // replace with the applied value as it shows it.
-        control.text = control.text;
+        const typed = control.text;
+        const cursor = control.cursorPosition;
         control.handingIn = true;
         if (control.appliesOnReturn)
             control.accepted();
         else
             control.editingFinished();
+        // The typing stays as it is where a host's binding replaced it with
+        // the applied value as it shows it; a binding that shows the typing
+        // goes on, so that the field follows its value once more.
+        if (control.text !== typed) {
+            control.text = typed;
+            control.cursorPosition = cursor;
+        }
         control.handingIn = false;
     }
 

@@ -1167,6 +1167,43 @@ class TestEditorExport : public QObject
         QVERIFY(run.exportFailures().isEmpty());
     }
 
+    // The failures named belong to the project they were exported from,
+    // whether it goes after the run or while it runs.
+    void failuresGoWithTheirProject_data()
+    {
+        QTest::addColumn<bool>("whileRunning");
+        QTest::newRow("after the run") << false;
+        QTest::newRow("while it runs") << true;
+    }
+    void failuresGoWithTheirProject()
+    {
+        QFETCH(bool, whileRunning);
+        Rig rig;
+        rig.add(QStringLiteral("a.png"));
+        rig.add(QStringLiteral("bad.png"));
+        rig.open();
+        rig.photos.selectAll();
+        PhotoExportController& run = *rig.editor->photoExport();
+        HeldExporter held;
+        run.exportJob().setExporter(held.exporter());
+        QSignalSpy finished(&run.exportJob(), &PhotoExportJob::finished);
+        run.exportSelection(rig.out(), QStringLiteral("jpg"));
+        QVERIFY(run.exporting());
+        if (whileRunning) {
+            QVERIFY(held.entered->tryAcquire(1, 10000));
+            rig.editor->setContext(nullptr, nullptr, &rig.catalog);
+        }
+        held.go->release(2);
+        QVERIFY(finished.wait(10000));
+        if (!whileRunning) {
+            QCOMPARE(run.exportFailures(), QStringList{"bad: bad broke"});
+            rig.editor->setContext(nullptr, nullptr, &rig.catalog);
+        }
+        QCOMPARE(rig.texts.last(), QStringLiteral("1 photograph exported · 1 failed (bad broke)"));
+        QVERIFY(run.exportReport().isEmpty());
+        QVERIFY(run.exportFailures().isEmpty());
+    }
+
     void nothingChosenIsSaid()
     {
         Rig rig;

@@ -133,6 +133,21 @@ Item {
             compare(search.text, "");
         }
 
+        // A save hands the typed search in; the field keeps what was typed
+        // and still shows the filter when it changes elsewhere.
+        function test_searchHandedInStillFollowsTheFilter() {
+            const bar = make(barComponent);
+            const search = findChild(bar, "searchField");
+            mouseClick(search);
+            for (const key of [Qt.Key_B, Qt.Key_E, Qt.Key_A])
+                keyClick(key);
+            app.inputs.handIn();
+            compare(search.text, "bea");
+            verify(search.activeFocus);
+            app.photos.filterText = "";
+            compare(search.text, "");
+        }
+
         function test_choiceBoxesNeedTwoValues_data() {
             return [
                 { tag: "folder", box: "folderBox", list: "folders", one: ["/a"], two: ["/a", "/b"] },
