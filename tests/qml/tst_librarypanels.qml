@@ -605,6 +605,28 @@ Item {
             verify(!findChild(loupe, "loupePicture").visible);
         }
 
+        // A tall photograph fills the height of the view: it starts below the
+        // name, the marks and the Grid button, which would else lie over it.
+        function test_pictureClearsTheHeader_data() {
+            return [
+                { tag: "upright", userRotation: 0 },
+                { tag: "turned", userRotation: 90 }
+            ];
+        }
+
+        function test_pictureClearsTheHeader(data) {
+            rows(3);
+            const loupe = make(loupeComponent, { info: described({ userRotation: data.userRotation, stars: 3, flag: 1 }) });
+            const picture = findChild(loupe, "loupePicture");
+            const corners = [[0, 0], [picture.width, 0], [0, picture.height], [picture.width, picture.height]];
+            const top = Math.min(...corners.map(c => picture.mapToItem(loupe, c[0], c[1]).y));
+            for (const name of ["loupeHeader", "gridButton"]) {
+                const above = findChild(loupe, name);
+                verify(above.visible, name);
+                verify(top >= above.mapToItem(loupe, 0, above.height).y, name);
+            }
+        }
+
         function test_withoutInfo() {
             rows(3);
             const loupe = make(loupeComponent);
