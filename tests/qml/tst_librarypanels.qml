@@ -456,6 +456,37 @@ Item {
             compare(app.log, ["removeTag(<i>t03</i>)"]);
         }
 
+        // A tag longer than the panel is wide is cut short inside it, its remove
+        // button still on the chip; a suggestion of it too.
+        function test_longTagStaysInThePanel_data() {
+            return [
+                { tag: "chip", chips: "tagChips", chip: "tagChip", text: "chipText" },
+                { tag: "suggestion", chips: "suggestions", chip: "suggestion", text: "" }
+            ];
+        }
+
+        function test_longTagStaysInThePanel(data) {
+            const name = "a wedding at the lake with the whole family and all the friends from school";
+            app.allTags = [name];
+            const inspector = make(inspectorComponent, { info: described({ tags: data.tag === "chip" ? [name] : [] }) });
+            const flow = findChild(inspector, data.chips);
+            let chip = null;
+            for (let i = 0; i < flow.children.length; ++i)
+                if (flow.children[i].objectName === data.chip)
+                    chip = flow.children[i];
+            verify(chip);
+            tryVerify(() => chip.width > 0);
+            verify(chip.width <= flow.width, chip.width + " > " + flow.width);
+            const text = data.text ? findChild(chip, data.text) : chip.children[0];
+            verify(text.x + text.width <= chip.width);
+            verify(text.truncated);
+            if (data.tag === "chip") {
+                const remove = findChild(chip, "removeTagButton");
+                verify(remove.x + remove.width <= chip.width);
+                verify(remove.x >= text.x + text.width);
+            }
+        }
+
         function test_captureNote_data() {
             return [
                 { tag: "reading", info: { metadataPending: true }, note: "Reading capture details…" },
