@@ -780,6 +780,28 @@ Item {
             menu.close();
         }
 
+        // A tile without its picture says why: a missing file, or one that
+        // has no preview or fails to decode.
+        function test_tileMark_data() {
+            return [
+                { tag: "no preview", thumb: "", missing: false, icon: "photo", color: Theme.textFaint },
+                { tag: "file missing", thumb: "", missing: true, icon: "warning", color: Theme.danger },
+                { tag: "fails to decode", thumb: "file:///nonexistent/broken.jpg", missing: false, icon: "photo", color: Theme.textFaint }
+            ];
+        }
+
+        function test_tileMark(data) {
+            if (data.thumb !== "")
+                ignoreWarning(/Cannot open/);
+            rows(1, { thumb: data.thumb, missing: data.missing });
+            const strip = make(stripComponent);
+            const tile = stripTile(strip, 0);
+            const mark = findChild(tile, "stripMark");
+            tryVerify(() => mark.visible);
+            compare(mark.name, data.icon);
+            compare(mark.color, data.color);
+        }
+
         function test_tileLooks() {
             rows(2, { colorLabel: "blue", edited: true, fileName: "<b>x</b>.jpg" });
             app.photos.selectRows([0, 1]);
