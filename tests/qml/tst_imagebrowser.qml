@@ -214,6 +214,18 @@ Item {
             compare(librarySpy.count, data.library ?? 0);
         }
 
+        // A bin's name shows as typed, markup and entities included.
+        function test_binNameIsShownAsTyped() {
+            const bins = app.bins;
+            const name = "<b>Family</b> &amp; friends";
+            app.bins = [{ id: "b3", name: name }];
+            const button = buttonNamed(name);
+            verify(button);
+            compare(button.contentItem.textFormat, Text.PlainText);
+            compare(button.contentItem.text, name);
+            app.bins = bins;
+        }
+
         // The slider's ends, and a value between whole numbers rounded.
         function test_size_data() {
             return [
