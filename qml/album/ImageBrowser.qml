@@ -108,6 +108,8 @@ Rectangle {
                         required property var modelData
 
                         objectName: "binButton"
+                        // A long name is cut short, so that the bar keeps its filter and size slider in view.
+                        width: Math.min(implicitWidth, 160)
                         text: modelData.name
                         on: app.photos.binFilter === modelData.id
                         onClicked: app.photos.binFilter = modelData.id

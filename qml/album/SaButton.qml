@@ -15,6 +15,9 @@ AbstractButton {
 
     contentItem: Text {
         text: small.text
+        // Also a bin's name, which the user typed.
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
         color: Theme.text
         font.pixelSize: Theme.fontSmall
         horizontalAlignment: Text.AlignHCenter

@@ -408,7 +408,7 @@ Rectangle {
         id: footer
 
         readonly property bool several: (app.photos?.selectedCount ?? 0) > 1
-        readonly property real wideWidth: several ? (footerRow.width - 8 * 2 - 46) / 2 : (footerRow.width - 8) / 2
+        readonly property real wideWidth: several ? (footerRow.width - footerRow.spacing * 2 - autoSyncButton.width) / 2 : (footerRow.width - footerRow.spacing) / 2
 
         objectName: "panelFooter"
         anchors.left: parent.left

@@ -52,7 +52,7 @@ Section {
                 objectName: "historyLabel"
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - 80
+                width: Math.max(0, historyTime.x - x - 8)
                 text: row.modelData.label
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -61,6 +61,8 @@ Section {
             }
 
             Text {
+                id: historyTime
+
                 objectName: "historyTime"
                 anchors.right: parent.right
                 anchors.rightMargin: 10

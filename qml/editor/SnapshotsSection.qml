@@ -63,7 +63,8 @@ Section {
                 objectName: "snapshotLabel"
                 x: 24
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - 100
+                // Up to the time, which moves left for the delete button.
+                width: Math.max(0, snapshotTime.x - x - 8)
                 text: row.modelData.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -72,6 +73,8 @@ Section {
             }
 
             Text {
+                id: snapshotTime
+
                 objectName: "snapshotTime"
                 anchors.right: parent.right
                 anchors.rightMargin: row.hovered ? 32 : 10

@@ -74,6 +74,7 @@ ListView {
         required property string colorLabel
         required property bool edited
         required property string fileName
+        required property bool missing
         readonly property bool current: index === app.photos.currentIndex
 
         width: 96
@@ -100,6 +101,8 @@ ListView {
                 height: parent.height - 21
 
                 Image {
+                    id: stripPicture
+
                     readonly property bool sideways: tile.userRotation % 180 !== 0
 
                     objectName: "stripPicture"
@@ -114,12 +117,14 @@ ListView {
                     asynchronous: true
                 }
 
+                // Also for a file that fails to decode, which would else leave an empty tile.
                 Icon {
+                    objectName: "stripMark"
                     anchors.centerIn: parent
-                    visible: tile.thumb === ""
-                    name: "photo"
+                    visible: tile.thumb === "" || stripPicture.status === Image.Error
+                    name: tile.missing ? "warning" : "photo"
                     size: 18
-                    color: Theme.textFaint
+                    color: tile.missing ? Theme.danger : Theme.textFaint
                 }
             }
 

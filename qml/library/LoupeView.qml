@@ -30,6 +30,8 @@ Rectangle {
 
                 anchors.fill: parent
                 anchors.margins: 18
+                // Below the name and the Grid button, which would else lie over the photograph.
+                anchors.topMargin: Math.max(header.y + header.height, gridButton.y + gridButton.height) + 8
 
                 Image {
                     readonly property int turn: loupe.has ? loupe.info.userRotation || 0 : 0
@@ -95,6 +97,8 @@ Rectangle {
             }
 
             CButton {
+                id: gridButton
+
                 objectName: "gridButton"
                 anchors.top: parent.top
                 anchors.topMargin: 10
@@ -107,6 +111,8 @@ Rectangle {
             }
 
             Row {
+                id: header
+
                 objectName: "loupeHeader"
                 x: 14
                 y: 14

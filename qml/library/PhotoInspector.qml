@@ -296,7 +296,8 @@ Rectangle {
                             required property string modelData
 
                             objectName: "tagChip"
-                            width: chipText.implicitWidth + 30
+                            // A long tag is cut short rather than run past the panel and hide its remove button.
+                            width: Math.min(chipText.implicitWidth + 30, parent.width)
                             height: 22
                             radius: 11
                             color: Theme.raised
@@ -308,9 +309,11 @@ Rectangle {
 
                                 objectName: "chipText"
                                 x: 9
+                                width: parent.width - 30
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: parent.modelData
                                 textFormat: Text.PlainText
+                                elide: Text.ElideRight
                                 color: Theme.text
                                 font.pixelSize: Theme.fontSmall
                             }
@@ -354,7 +357,7 @@ Rectangle {
                             required property string modelData
 
                             objectName: "suggestion"
-                            width: suggestionText.implicitWidth + 16
+                            width: Math.min(suggestionText.implicitWidth + 16, parent.width)
                             height: 20
                             radius: 10
                             color: suggestionHover.hovered ? Theme.hover : "transparent"
@@ -363,8 +366,10 @@ Rectangle {
                                 id: suggestionText
 
                                 anchors.centerIn: parent
+                                width: Math.min(implicitWidth, parent.width - 16)
                                 text: "+ " + parent.modelData
                                 textFormat: Text.PlainText
+                                elide: Text.ElideRight
                                 color: suggestionHover.hovered ? Theme.text : Theme.textFaint
                                 font.pixelSize: Theme.fontSmall
                             }

@@ -447,9 +447,9 @@ Item {
 
         function test_footer_data() {
             return [
-                { tag: "first row", selected: 1, current: 0, text: "Previous", enabled: false, auto: false, width: (304 - 8) / 2 },
-                { tag: "second row", selected: 1, current: 1, text: "Previous", enabled: true, auto: false, width: (304 - 8) / 2 },
-                { tag: "two selected", selected: 2, current: 0, text: "Sync…", enabled: true, auto: true, width: (304 - 62) / 2 }
+                { tag: "first row", selected: 1, current: 0, text: "Previous", enabled: false, auto: false },
+                { tag: "second row", selected: 1, current: 1, text: "Previous", enabled: true, auto: false },
+                { tag: "two selected", selected: 2, current: 0, text: "Sync…", enabled: true, auto: true }
             ];
         }
 
@@ -462,8 +462,12 @@ Item {
             compare(previous.text, data.text);
             compare(previous.enabled, data.enabled);
             compare(auto.visible, data.auto);
-            compare(previous.width, data.width);
-            compare(named("resetButton").width, data.width);
+            // The two wide buttons share what Auto leaves of the row, and Reset ends at its edge.
+            const reset = named("resetButton");
+            const row = reset.parent;
+            compare(previous.width, reset.width);
+            verify(previous.width > 100);
+            fuzzyCompare(reset.x + reset.width, row.width, 0.5);
             verify(previous.tip.endsWith(data.auto ? "(Ctrl+Alt+S)" : "(Ctrl+Alt+V)"));
             const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'syncRequested' }", test);
             spy.target = panel;

@@ -214,6 +214,36 @@ Item {
             compare(librarySpy.count, data.library ?? 0);
         }
 
+        // A bin's name shows as typed, markup and entities included.
+        function test_binNameIsShownAsTyped() {
+            const bins = app.bins;
+            const name = "<b>Family</b> &amp; friends";
+            app.bins = [{ id: "b3", name: name }];
+            const button = buttonNamed(name);
+            verify(button);
+            compare(button.contentItem.textFormat, Text.PlainText);
+            compare(button.contentItem.text, name);
+            app.bins = bins;
+        }
+
+        // A long bin name is cut short: the bar still holds the size slider.
+        function test_longBinNameLeavesTheSlider() {
+            const bins = app.bins;
+            const name = "The whole wedding weekend at the lake with every friend from school";
+            app.bins = [{ id: "b3", name: name }];
+            browser.width = 760;
+            const button = buttonNamed(name);
+            verify(button);
+            const bar = findChild(browser, "browserBar");
+            const slider = findChild(browser, "sizeSlider");
+            tryVerify(() => button.width > 0 && !isPolishScheduled(slider.parent));
+            const right = slider.mapToItem(bar, slider.width, 0).x;
+            const truncated = button.contentItem.truncated;
+            app.bins = bins;
+            verify(right <= bar.width, right + " > " + bar.width);
+            verify(truncated);
+        }
+
         // The slider's ends, and a value between whole numbers rounded.
         function test_size_data() {
             return [

@@ -174,6 +174,35 @@ Item {
             compare(time.x, restingX);
         }
 
+        // A long name is cut short before the time beside it, also while the
+        // delete button pushes the time of a snapshot to the left.
+        function test_longNameStopsBeforeTheTime_data() {
+            return [
+                { tag: "snapshot", row: "snapshotRow0", label: "snapshotLabel", time: "snapshotTime", hover: false },
+                { tag: "snapshot under the pointer", row: "snapshotRow0", label: "snapshotLabel", time: "snapshotTime", hover: true },
+                { tag: "history", row: "historyRow0", label: "historyLabel", time: "historyTime", hover: false }
+            ];
+        }
+
+        function test_longNameStopsBeforeTheTime(data) {
+            const name = "The whole wedding in warm light, with the sky taken down and the faces lifted";
+            app.editor.snapshots = [{ index: 0, name: name, time: "19 Dec, 13:57" }];
+            app.editor.history = [{ index: 1, label: name, time: "19 Dec, 13:57", current: true }];
+            const row = child(data.row);
+            const label = rowChild(data.row, data.label);
+            const time = rowChild(data.row, data.time);
+            if (data.hover) {
+                mouseMove(row, 10, 13);
+                tryCompare(rowChild(data.row, "snapshotDelete"), "visible", true);
+            }
+            tryVerify(() => label.truncated);
+            const end = label.x + label.width;
+            const start = time.x;
+            // The pointer leaves before the check, which would else leave the next test hovering.
+            mouseMove(panel, 150, panel.height - 5);
+            verify(end <= start, end + " > " + start);
+        }
+
         function test_blankNameDoesNothing_data() {
             return [{ tag: "return", key: true }, { tag: "plus", key: false }];
         }

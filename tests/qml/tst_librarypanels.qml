@@ -471,6 +471,37 @@ Item {
             compare(app.log, ["removeTag(<i>t03</i>)"]);
         }
 
+        // A tag longer than the panel is wide is cut short inside it, its remove
+        // button still on the chip; a suggestion of it too.
+        function test_longTagStaysInThePanel_data() {
+            return [
+                { tag: "chip", chips: "tagChips", chip: "tagChip", text: "chipText" },
+                { tag: "suggestion", chips: "suggestions", chip: "suggestion", text: "" }
+            ];
+        }
+
+        function test_longTagStaysInThePanel(data) {
+            const name = "a wedding at the lake with the whole family and all the friends from school";
+            app.allTags = [name];
+            const inspector = make(inspectorComponent, { info: described({ tags: data.tag === "chip" ? [name] : [] }) });
+            const flow = findChild(inspector, data.chips);
+            let chip = null;
+            for (let i = 0; i < flow.children.length; ++i)
+                if (flow.children[i].objectName === data.chip)
+                    chip = flow.children[i];
+            verify(chip);
+            tryVerify(() => chip.width > 0);
+            verify(chip.width <= flow.width, chip.width + " > " + flow.width);
+            const text = data.text ? findChild(chip, data.text) : chip.children[0];
+            verify(text.x + text.width <= chip.width);
+            verify(text.truncated);
+            if (data.tag === "chip") {
+                const remove = findChild(chip, "removeTagButton");
+                verify(remove.x + remove.width <= chip.width);
+                verify(remove.x >= text.x + text.width);
+            }
+        }
+
         function test_captureNote_data() {
             return [
                 { tag: "reading", info: { metadataPending: true }, note: "Reading capture details…" },
@@ -620,6 +651,28 @@ Item {
             verify(!findChild(loupe, "loupePicture").visible);
         }
 
+        // A tall photograph fills the height of the view: it starts below the
+        // name, the marks and the Grid button, which would else lie over it.
+        function test_pictureClearsTheHeader_data() {
+            return [
+                { tag: "upright", userRotation: 0 },
+                { tag: "turned", userRotation: 90 }
+            ];
+        }
+
+        function test_pictureClearsTheHeader(data) {
+            rows(3);
+            const loupe = make(loupeComponent, { info: described({ userRotation: data.userRotation, stars: 3, flag: 1 }) });
+            const picture = findChild(loupe, "loupePicture");
+            const corners = [[0, 0], [picture.width, 0], [0, picture.height], [picture.width, picture.height]];
+            const top = Math.min(...corners.map(c => picture.mapToItem(loupe, c[0], c[1]).y));
+            for (const name of ["loupeHeader", "gridButton"]) {
+                const above = findChild(loupe, name);
+                verify(above.visible, name);
+                verify(top >= above.mapToItem(loupe, 0, above.height).y, name);
+            }
+        }
+
         function test_withoutInfo() {
             rows(3);
             const loupe = make(loupeComponent);
@@ -740,6 +793,28 @@ Item {
             compare(first, "Copy Edits");
             mouseRelease(tile, 40, 50, Qt.RightButton);
             menu.close();
+        }
+
+        // A tile without its picture says why: a missing file, or one that
+        // has no preview or fails to decode.
+        function test_tileMark_data() {
+            return [
+                { tag: "no preview", thumb: "", missing: false, icon: "photo", color: Theme.textFaint },
+                { tag: "file missing", thumb: "", missing: true, icon: "warning", color: Theme.danger },
+                { tag: "fails to decode", thumb: "file:///nonexistent/broken.jpg", missing: false, icon: "photo", color: Theme.textFaint }
+            ];
+        }
+
+        function test_tileMark(data) {
+            if (data.thumb !== "")
+                ignoreWarning(/Cannot open/);
+            rows(1, { thumb: data.thumb, missing: data.missing });
+            const strip = make(stripComponent);
+            const tile = stripTile(strip, 0);
+            const mark = findChild(tile, "stripMark");
+            tryVerify(() => mark.visible);
+            compare(mark.name, data.icon);
+            compare(mark.color, data.color);
         }
 
         function test_tileLooks() {
