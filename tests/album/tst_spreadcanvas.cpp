@@ -6,6 +6,7 @@
 #include "spreadpainter.h"
 #include "thumbnailcache.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,8 @@
 #include <memory>
 #include <tuple>
 
+#include <unistd.h>
+
 using namespace brevo;
 
 namespace
@@ -84,22 +87,52 @@ bool near(const QColor& a, const QColor& b, int tolerance = 6)
 
 // A project in a temporary folder, its controller and a canvas on it in an
 // offscreen window of a fixed size.
+// Whether the thread of this process is asleep on a futex, as Qt's render
+// thread is when it waits for work, or has ended.
+bool threadSleeps(int tid)
+{
+    const QString task = QStringLiteral("/proc/self/task/%1/").arg(tid);
+    QFile stat(task + QStringLiteral("stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    if (name < 0 || name + 2 >= line.size() || line.at(name + 2) != 'S') return false;
+    QFile wchan(task + QStringLiteral("wchan"));
+    return wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("futex");
+}
+
 struct Rig : test::ProjectRig {
     AlbumController album;
     QQuickWindow window;
     SpreadCanvasItem canvas;
+    std::atomic<int> renderThread{0};
 
     Rig()
     {
         window.resize(kItemSize);
         canvas.setParentItem(window.contentItem());
         canvas.setSize(kItemSize);
+        QObject::connect(
+            &window, &QQuickWindow::beforeRendering, &window,
+            [this] {
+                if (QThread::currentThread() != window.thread()) renderThread = int(gettid());
+            },
+            Qt::DirectConnection);
     }
     ~Rig()
     {
         canvas.setController(nullptr);
         album.setContext(nullptr, nullptr, thumbnails);
         QThreadPool::globalInstance()->waitForDone();
+        // Qt 6.4's software render thread misses the end of its window when
+        // that comes while it is awake, and the window's destructor then
+        // waits for it for ever: the window is hidden first and goes once
+        // the thread sleeps.
+        if (const int tid = renderThread.load()) {
+            window.hide();
+            if (!QTest::qWaitFor([tid] { return threadSleeps(tid); }, 60000))
+                qWarning("The render thread is still awake.");
+        }
     }
 
     // The project's album with these spreads, shown on the canvas.
