@@ -1,6 +1,7 @@
 #include "detail/heifreader.h"
 
 #include "detail/heiflayout.h"
+#include "detail/hevcdecoder.h"
 #include "formats.h"
 
 #include <QColorSpace>
@@ -42,6 +43,7 @@ void initialise()
 {
     static const bool ready = [] {
         heif_init(nullptr);
+        registerHevcDecoder();
         return true;
     }();
     (void)ready;
@@ -191,19 +193,6 @@ namespace
 // its slice.
 constexpr quint64 kMostPixelsPerByte = 16384;
 
-// libde265 starts a worker thread for each decode and, when the thread
-// cannot be started, waits for it for ever. A thread started and ended here
-// first shows that one can start, and leaves its stack for the decoder's.
-bool decoderThreadCanStart()
-{
-    try {
-        std::thread([] {}).join();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
 Image decodedImage(heif_image_handle* handle, heif_context* context, const Decoded& decoded,
                    bool checkSize, qint64 fileBytes, heif_colorspace space, heif_chroma chroma)
 {
@@ -215,9 +204,15 @@ Image decodedImage(heif_image_handle* handle, heif_context* context, const Decod
     // is coded at, padded beyond the size shown.
     heif_context_set_maximum_image_size_limit(
         context, std::max(decoded.largest.width(), decoded.largest.height()) + 1);
-    if (!decoderThreadCanStart()) return {};
     heif_image* out = nullptr;
-    const heif_error e = heif_decode_image(handle, &out, space, chroma, nullptr);
+    heif_error e{};
+    try {
+        e = heif_decode_image(handle, &out, space, chroma, nullptr);
+    } catch (const std::system_error&) {
+        // libheif starts a thread for each tile of a grid it decodes whole,
+        // and lets the failure to start one through.
+        return {};
+    }
     Image image(out);
     if (e.code != heif_error_Ok) return {};
     return image;
@@ -549,10 +544,6 @@ QImage reducedFromTiles(const Primary& p, const Tiled& tiled, int side)
                     return;
                 }
                 const Handle handle(h);
-                if (!decoderThreadCanStart()) {
-                    failed = true;
-                    return;
-                }
                 heif_image* decoded = nullptr;
                 const heif_error e = heif_decode_image(h, &decoded, heif_colorspace_undefined,
                                                        heif_chroma_undefined, nullptr);

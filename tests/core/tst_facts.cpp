@@ -1,5 +1,6 @@
 #include "detail/heifreader.h"
 #include "dngwriter.h"
+#include "heiffixtures.h"
 #include "imagefacts.h"
 #include "photofixtures.h"
 #include "records.h"
@@ -28,8 +29,14 @@
 #include <QtConcurrentMap>
 #include <QtEndian>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <dlfcn.h>
+#include <memory>
+#include <pthread.h>
+#include <thread>
 
 using namespace brevo;
 using platform::ImageFacts;
@@ -78,7 +85,21 @@ bool sameFacts(const ImageFacts& a, const ImageFacts& b)
            a.metadata == b.metadata;
 }
 
+// A thread that sets this can start no thread of its own, as in a process
+// whose memory is spent, but every time.
+thread_local bool threadsRefused = false;
+
 } // namespace
+
+// Every thread the program or its libraries start comes through here.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*run)(void*), void* argument)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (threadsRefused) return EAGAIN;
+    return create(thread, attributes, run, argument);
+}
 
 class FactsTest : public QObject
 {
@@ -557,6 +578,70 @@ class FactsTest : public QObject
         QCOMPARE(heif::exifBlock(file).isEmpty(), !picture);
         QVERIFY2(file.bytesRead < (1 << 20), qPrintable(QString::number(file.bytesRead)));
         if (picture) QCOMPARE(readImageFacts(heic).metadata.cameraMake, QStringLiteral("Canon"));
+    }
+
+    void heicsDecodeWhereNoThreadCanStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // A whole grid can only be refused: libheif decodes its tiles on threads.
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("plain") << QStringLiteral("plain") << true;
+        QTest::newRow("ten bits") << QStringLiteral("ten bits") << true;
+        QTest::newRow("alpha") << QStringLiteral("alpha") << true;
+        QTest::newRow("grid reduced") << QStringLiteral("grid reduced") << true;
+        QTest::newRow("grid whole") << QStringLiteral("grid whole") << false;
+    }
+
+    // The decode runs on the caller's thread: where no other thread can start
+    // it gives the picture it gives elsewhere, or for a whole grid nothing,
+    // and never waits on a thread that did not start.
+    void heicsDecodeWhereNoThreadCanStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, decodes);
+        REQUIRE_STARTING_PROGRAMS();
+        QImage picture(160, 128,
+                       kind == QLatin1String("alpha") ? QImage::Format_ARGB32
+                                                      : QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 255 / 160, y * 2, (x ^ y) & 0xff, 64 + x));
+        const bool grid = kind.startsWith(QLatin1String("grid"));
+        const QByteArray heic =
+            grid ? test::gridHeicOf(picture, QSize(64, 64))
+                 : test::heicFile(picture,
+                                  kind == QLatin1String("ten bits")
+                                      ? QStringList{QStringLiteral("-b"), QStringLiteral("10")}
+                                      : QStringList());
+        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        const QString file = path(QStringLiteral("threadless-%1.heic").arg(kind));
+        QVERIFY(test::writeFile(file, heic));
+        const bool reduced = kind == QLatin1String("grid reduced");
+        const auto read = [file, reduced] {
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly)) return QImage();
+            return reduced ? heif::decodeReduced(in, 100) : heif::decode(in);
+        };
+        const QImage elsewhere = read();
+        QVERIFY(!elsewhere.isNull());
+
+        struct Outcome {
+            std::atomic_bool done{false};
+            QImage made;
+        };
+        const auto outcome = std::make_shared<Outcome>();
+        // Detached, so that a decode that waits for ever fails the test
+        // rather than hangs it.
+        std::thread([outcome, read] {
+            threadsRefused = true;
+            outcome->made = read();
+            outcome->done = true;
+        }).detach();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 120000);
+        if (decodes)
+            QCOMPARE(outcome->made, elsewhere);
+        else
+            QVERIFY(outcome->made.isNull());
     }
 
     void sameOnManyThreads()

@@ -1404,6 +1404,14 @@ class ImportTest : public QObject
             << QList<QByteArray>{test::clapBox({5250, 4500}, {6144, 4608}), test::imirBox(true),
                                  test::irotBox(3)}
             << QSize(274, 320) << false;
+        // Too little memory for the decoder's threads: no thumbnail rather
+        // than a wait for ever, or a right one where the threads fit after all.
+        QTest::newRow("small tiles, too little memory")
+            << 256 << 56 << QList<QByteArray>() << QSize(320, 240) << true;
+        QTest::newRow("small tiles, less memory still")
+            << 256 << 40 << QList<QByteArray>() << QSize(320, 240) << true;
+        QTest::newRow("large tiles, too little memory")
+            << 384 << 56 << QList<QByteArray>() << QSize(320, 240) << true;
     }
     void gridHeicsGetThumbnailsTileByTile()
     {
