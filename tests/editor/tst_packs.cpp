@@ -869,17 +869,17 @@ class TestPresetPacks : public QObject
             options([&https](const QUrl& url, qsizetype maxBytes, online::FetchCallback callback) {
                 online::FetchOptions fetch;
                 // An instrumented build on a busy machine takes its time over TLS.
-                fetch.timeoutMs = 240000;
+                fetch.timeoutMs = 900000;
                 fetch.maxBytes = maxBytes;
                 fetch.caCertificates = {https.certificate()};
                 online::httpGet(https.url(url.path()), fetch, std::move(callback));
             }));
         packs.refresh();
         QTRY_COMPARE_WITH_TIMEOUT(packs.status(), QStringLiteral("1 preset packs are available."),
-                                  240000);
+                                  900000);
         packs.install(QStringLiteral("abc"));
         QTRY_COMPARE_WITH_TIMEOUT(packs.status(), QStringLiteral("Warm is installed: 2 presets."),
-                                  240000);
+                                  900000);
         QCOMPARE(test::readFile(packs.fileFor(QStringLiteral("abc"), QStringLiteral(".json"))),
                  bytes);
     }

@@ -531,7 +531,7 @@ class OnlineTest : public QObject
         connect(&checker, &UpdateChecker::updateAvailable, this,
                 [&] { handledOn = QThread::currentThread(); });
         checker.checkNow();
-        QTRY_COMPARE(offers.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(offers.size(), 1, 60000);
         QCOMPARE(handledOn, QThread::currentThread());
 
         // An answer for a checker that is gone is dropped.
