@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Brevolinta
+import "laidout.js" as LaidOut
 
 // The left panel's snapshots, history, copy and paste footer and online preset
 // packs dialog against stand-ins that record the calls they receive.
@@ -235,6 +236,8 @@ Item {
             const field = child("snapshotName");
             field.forceActiveFocus();
             field.text = " Sky ";
+            // The button is clicked where it stands once laid out.
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
             if (data.key)
                 keyClick(Qt.Key_Return);
             else
