@@ -377,7 +377,8 @@ Item {
             compare(panel.panelTitle, "Basic");
             compare(flick.contentY, resting);
             // The panel glides there; a slow machine catches it on the way.
-            tryVerify(() => flick.contentY === Math.min(basic.y, flick.contentHeight - flick.height));
+            tryVerify(() => flick.contentY === Math.min(basic.y, flick.contentHeight - flick.height),
+                      60000, "glided to Basic");
 
             // The crop section is hidden now: the first open section stands in.
             app.editor.tool = "none";
