@@ -118,6 +118,15 @@ class TestDialogsWindow : public QObject, protected AppFixture
     static void typeInto(QLineEdit* field, const QString& text)
     {
         for (const QChar c : text) {
+            // The offscreen platform may make a pop-up it shows the active
+            // window and leave no widget with the keyboard once the pop-up
+            // closes (asking the dialog to activate does nothing then, as the
+            // hidden pop-up's window still counts as the dialog's); a window
+            // system keeps the keyboard with the dialog under the pop-up.
+            if (!QApplication::activePopupWidget() && !field->hasFocus()) {
+                QApplication::setActiveWindow(field->window());
+                QTRY_VERIFY(field->hasFocus());
+            }
             QWidget* to = QApplication::activePopupWidget();
             if (!to) to = field;
             if (c == QLatin1Char('\n'))
@@ -448,6 +457,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QTRY_VERIFY(list->isVisible());
         typeInto(field, full.mid(parting));
         typeInto(field, QStringLiteral("\n"));
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!list || !list->isVisible(), 60000);
         QVERIFY(!QApplication::activePopupWidget());
