@@ -56,38 +56,101 @@ struct Generator {
     }
 };
 
-// Sum of squared differences of the patches centred at a and b, row by row;
-// stops after the first row at which the sum is no longer below limit.
-float patchDistance(const FillLevel& l, int a, int b, float limit)
+// Up to kBatch pairs of patches measured together: their sums do not wait on
+// one another, so the processor overlaps them where a single sum waits on
+// each addition. Each sum adds its terms in the same order as alone, so every
+// distance is the same to the bit.
+constexpr int kBatch = 4;
+
+// The sums of squared differences of the patches centred at as[k] and bs[k],
+// k < lanes, row by row; all stop after the first row at which no sum is
+// below its limit, so a sum that reaches its limit may stop short of the
+// whole patch, and is then at least its limit.
+template <int lanes>
+void patchDistancesOf(const FillLevel& l, const int* as, const int* bs, const float* limits,
+                      float* out)
 {
     const size_t stride = static_cast<size_t>(l.width) * 3;
     const size_t corner = static_cast<size_t>(kPatchRadius) * (l.width + 1);
-    const float* pa = l.image.pixels.data() + (a - corner) * 3;
-    const float* pb = l.image.pixels.data() + (b - corner) * 3;
-    float sum = 0.0f;
-    for (int row = 0; row < kPatchSide; ++row, pa += stride, pb += stride) {
-        for (int i = 0; i < kPatchSide * 3; ++i) {
-            const float d = pa[i] - pb[i];
-            sum += d * d;
+    const float* base = l.image.pixels.data();
+    const float* pa[lanes];
+    const float* pb[lanes];
+    float sum[lanes];
+    for (int k = 0; k < lanes; ++k) {
+        pa[k] = base + (as[k] - corner) * 3;
+        pb[k] = base + (bs[k] - corner) * 3;
+        sum[k] = 0.0f;
+    }
+    for (int row = 0; row < kPatchSide; ++row) {
+        for (int i = 0; i < kPatchSide * 3; ++i)
+#pragma GCC unroll 8
+            for (int k = 0; k < lanes; ++k) {
+                const float d = pa[k][i] - pb[k][i];
+                sum[k] += d * d;
+            }
+        bool active = false;
+#pragma GCC unroll 8
+        for (int k = 0; k < lanes; ++k) {
+            pa[k] += stride;
+            pb[k] += stride;
+            active |= sum[k] < limits[k];
         }
-        if (!(sum < limit)) break;
+        if (!active) break;
     }
-    return sum;
+    std::copy_n(sum, lanes, out);
 }
 
-float fullDistance(const FillLevel& l, int a, int b)
+void patchDistances(const FillLevel& l, const int* as, const int* bs, int n, const float* limits,
+                    float* out)
 {
-    return patchDistance(l, a, b, std::numeric_limits<float>::infinity());
+    using Measure = void (*)(const FillLevel&, const int*, const int*, const float*, float*);
+    static constexpr Measure kMeasures[kBatch] = {patchDistancesOf<1>, patchDistancesOf<2>,
+                                                  patchDistancesOf<3>, patchDistancesOf<4>};
+    if (n >= 1 && n <= kBatch) kMeasures[n - 1](l, as, bs, limits, out);
 }
 
-// Takes the candidate source only when its patch is strictly closer.
-void consider(FillLevel& l, int target, int candidate)
+// Takes the candidate sources in order, each only when its patch is strictly
+// closer than the best so far. Measured together against the best before any
+// of them, each distance still decides as if measured after the ones before
+// it: one cut short is at least a limit no lower than the best it meets.
+void consider(FillLevel& l, int target, const int* candidates, int n)
 {
-    const float d = patchDistance(l, target, candidate, l.cost[target]);
-    if (d < l.cost[target]) {
-        l.match[target] = candidate;
-        l.cost[target] = d;
+    for (int first = 0; first < n; first += kBatch) {
+        const int m = std::min(n - first, kBatch);
+        int as[kBatch];
+        float limits[kBatch], d[kBatch];
+        std::fill_n(as, m, target);
+        std::fill_n(limits, m, l.cost[target]);
+        patchDistances(l, as, candidates + first, m, limits, d);
+        for (int k = 0; k < m; ++k) {
+            if (d[k] < l.cost[target]) {
+                l.match[target] = candidates[first + k];
+                l.cost[target] = d[k];
+            }
+        }
     }
+}
+
+// Every target's cost: the full distance to its match, kBatch at a time.
+void measureMatches(FillLevel& l)
+{
+    int as[kBatch], bs[kBatch];
+    float limits[kBatch], d[kBatch];
+    std::fill_n(limits, kBatch, std::numeric_limits<float>::infinity());
+    int n = 0;
+    const auto flush = [&] {
+        patchDistances(l, as, bs, n, limits, d);
+        for (int k = 0; k < n; ++k)
+            l.cost[as[k]] = d[k];
+        n = 0;
+    };
+    for (int t : l.targets) {
+        if (l.match[t] == -1) continue;
+        as[n] = t;
+        bs[n] = l.match[t];
+        if (++n == kBatch) flush();
+    }
+    if (n > 0) flush();
 }
 
 FillLevel firstLevel(const ImageBuffer& image, const std::vector<std::uint8_t>& mask)
@@ -279,8 +342,8 @@ void firstMatches(FillLevel& l, const FillLevel* coarser, Generator& random)
         }
         if (m == -1) m = n >= 2 ? l.sources[random.draw() % n] : l.sources.front();
         l.match[t] = m;
-        l.cost[t] = fullDistance(l, t, m);
     }
+    measureMatches(l);
 }
 
 // Propagation from the neighbour on the side d, then random search around the
@@ -289,29 +352,37 @@ void improve(FillLevel& l, int t, int d, Generator& random)
 {
     const int w = l.width;
     const int x = t % w, y = t / w;
+    // Two neighbours, or one draw for each halving of an int radius.
+    int candidates[33];
+    int n = 0;
     if (l.inCentreRange(x + d, y)) {
         const int nm = l.match[t + d];
         if (nm != -1) {
             const int cx = nm % w - d, cy = nm / w;
-            if (l.isSource(cx, cy)) consider(l, t, cy * w + cx);
+            if (l.isSource(cx, cy)) candidates[n++] = cy * w + cx;
         }
     }
     if (l.inCentreRange(x, y + d)) {
         const int nm = l.match[t + d * w];
         if (nm != -1) {
             const int cx = nm % w, cy = nm / w - d;
-            if (l.isSource(cx, cy)) consider(l, t, cy * w + cx);
+            if (l.isSource(cx, cy)) candidates[n++] = cy * w + cx;
         }
     }
+    consider(l, t, candidates, n);
     if (l.match[t] == -1) return;
+    // The search centres on the match the neighbours left, so it waits for
+    // them; its draws do not depend on what it finds.
     const int cx = l.match[t] % w, cy = l.match[t] / w;
+    n = 0;
     for (int r = std::max(w, l.height);; r /= 2) {
         const std::uint32_t span = 2u * static_cast<std::uint32_t>(r) + 1u;
         const int sx = cx - r + static_cast<int>(random.draw() % span);
         const int sy = cy - r + static_cast<int>(random.draw() % span);
-        if (l.isSource(sx, sy)) consider(l, t, sy * w + sx);
+        if (l.isSource(sx, sy)) candidates[n++] = sy * w + sx;
         if (r <= 1) break;
     }
+    consider(l, t, candidates, n);
 }
 
 // Each matched patch votes its source pixels into the masked pixels it covers,
@@ -408,8 +479,7 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
             for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)
                 improve(l, *t, 1, random);
             vote(l, sums, weights);
-            for (int t : l.targets)
-                if (l.match[t] != -1) l.cost[t] = fullDistance(l, t, l.match[t]);
+            measureMatches(l);
         }
     }
 
