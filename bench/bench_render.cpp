@@ -556,8 +556,8 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
                 "times)\n",
                 median(times[1]), median(times[0]), median(times[1]) / median(times[0]),
                 outsizedGrowth, typicalGrowth);
-    std::printf("  at 320 px: %.0f ms against the typical %.0f ms (goal <= 1000 ms)\n",
-                median(times[4]), median(times[3]));
+    std::printf("  at 320 px: %.0f ms against the typical %.0f ms, ratio %.2f (goal <= 3)\n",
+                median(times[4]), median(times[3]), median(times[4]) / median(times[3]));
     std::printf("  the %d strokes kept, with %d x %d pictures: %.0f ms at full size, %.0f ms at "
                 "320 px\n",
                 kept, kWidth / 4, kHeight / 4, median(times[2]), median(times[5]));
