@@ -91,12 +91,21 @@ thread_local bool threadsRefused = false;
 
 } // namespace
 
+// A sanitizer's runtime starts threads through its own pthread_create, built
+// into the program; a thread started past it is one the runtime does not know,
+// and it crashes in the first lock the thread takes.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                                            void*) __attribute__((weak));
+
 // Every thread the program or its libraries start comes through here.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                               void* (*run)(void*), void* argument)
 {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto create =
+        __interceptor_pthread_create
+            ? Create(__interceptor_pthread_create)
+            : reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
     if (threadsRefused) return EAGAIN;
     return create(thread, attributes, run, argument);
 }
