@@ -7,6 +7,7 @@
 #include "photofixtures.h"
 #include "photoload.h"
 #include "rawfile.h"
+#include "startsprograms.h"
 #include "testsupport.h"
 #include "whitebalance.h"
 
@@ -222,7 +223,7 @@ double quarterDifference(const QImage& a, const QImage& b)
 // than zeros, as a long-running program's reused memory does: every buffer
 // up to 256 MB comes from the heap, new ones filled with a pattern. Only
 // glibc's allocator takes the request; a sanitizer's fills memory its own way.
-struct LeftoverMemory {
+struct [[maybe_unused]] LeftoverMemory {
 #if defined(__GLIBC__) && !defined(BREVO_ALLOCATOR_ENDS_PROCESS)
     LeftoverMemory()
     {
@@ -1272,6 +1273,7 @@ class PhotoTest : public QObject
         QFETCH(bool, deep);
         const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
         if (encoder.isEmpty()) QSKIP("heif-enc cannot be started here");
+        REQUIRE_STARTING_PROGRAMS();
         // Bands of strong colours, so that a wrong matrix or range shows.
         QImage picture(640, 480, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
         {
