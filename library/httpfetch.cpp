@@ -225,7 +225,9 @@ void httpGet(const QUrl& url, const FetchOptions& options, FetchCallback callbac
 FetchCallback deliverTo(QObject* receiver, FetchCallback handler)
 {
     // The context lives on the receiver's thread for as long as an answer may come; the weak
-    // pointer to the receiver is read only there.
+    // pointer to the receiver is read only there. The call posted to it holds it too: else the
+    // answering thread, dropping the last hold, would post its deletion right behind the call,
+    // and a wait that carries out deletions first would drop the call with it.
     std::shared_ptr<QObject> context(new QObject, [](QObject* o) { o->deleteLater(); });
     context->moveToThread(receiver->thread());
     QPointer<QObject> target(receiver);
@@ -233,7 +235,7 @@ FetchCallback deliverTo(QObject* receiver, FetchCallback handler)
                                                            const QString& error) {
         QMetaObject::invokeMethod(
             context.get(),
-            [target, handler, body, error] {
+            [context, target, handler, body, error] {
                 if (target) handler(body, error);
             },
             Qt::AutoConnection);

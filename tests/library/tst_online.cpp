@@ -7,6 +7,8 @@
 #include "webhost.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QList>
 #include <QMetaObject>
@@ -21,6 +23,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <thread>
 
 using namespace brevo;
 using namespace brevo::online;
@@ -169,9 +172,9 @@ class OnlineTest : public QObject
     void fetchSendsNoCookiesAndUsesNoCache()
     {
         const auto first = fetch(m_server.url(QStringLiteral("/cookie")));
-        QTRY_VERIFY(first->done);
+        QTRY_VERIFY_WITH_TIMEOUT(first->done, kWaitMs);
         const auto second = fetch(m_server.url(QStringLiteral("/cookie")));
-        QTRY_VERIFY(second->done);
+        QTRY_VERIFY_WITH_TIMEOUT(second->done, kWaitMs);
         QCOMPARE(second->error, QString());
         // A cached answer would repeat the first count.
         QCOMPARE(second->body.toInt(), first->body.toInt() + 1);
@@ -184,7 +187,7 @@ class OnlineTest : public QObject
     void fetchRefusesRedirectToHttp()
     {
         const auto answer = fetch(m_server.url(QStringLiteral("/to-http")));
-        QTRY_VERIFY(answer->done);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->done, kWaitMs);
         QVERIFY(!answer->error.isEmpty());
         QVERIFY(answer->body.isEmpty());
         QVERIFY(!m_server.requests().constLast().startsWith("GET /notice"));
@@ -193,7 +196,7 @@ class OnlineTest : public QObject
     void fetchRefusesUntrustedCertificate()
     {
         const auto answer = fetch(m_server.url(QStringLiteral("/notice")), false);
-        QTRY_VERIFY(answer->done);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->done, kWaitMs);
         QVERIFY(!answer->error.isEmpty());
         QVERIFY(answer->body.isEmpty());
     }
@@ -520,6 +523,23 @@ class OnlineTest : public QObject
         QCOMPARE(checker.status(), QString());
     }
 
+    // An answer handed over from another thread, which then lets go of its callback, reaches
+    // its receiver also where deletions are carried out before other posted events, as Qt
+    // Test's waits and nested loops do.
+    void anAnswerIsNotOvertakenByTheEndOfItsCallback()
+    {
+        QObject receiver;
+        bool handled = false;
+        auto callback = std::make_unique<FetchCallback>(
+            deliverTo(&receiver, [&](const QByteArray&, const QString&) { handled = true; }));
+        std::thread([&callback] {
+            (*callback)(QByteArrayLiteral("answer"), QString());
+            callback.reset();
+        }).join();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY_WITH_TIMEOUT(handled, kWaitMs);
+    }
+
     void answersFromAnotherThread()
     {
         FakeSite site;
@@ -569,7 +589,7 @@ class OnlineTest : public QObject
     // How long a test waits for an answer: far longer than a busy machine needs.
     static constexpr int kWaitMs = 120000;
 
-    std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true, int timeoutMs = kTimeoutMs,
+    std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true, int timeoutMs = kWaitMs,
                                   qsizetype maxBytes = kMaxAnswerBytes, int wholeTransferMs = 0)
     {
         auto answer = std::make_shared<Answer>();
