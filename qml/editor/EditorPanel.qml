@@ -398,6 +398,11 @@ Rectangle {
         onTriggered: {
             if (!target)
                 return;
+            // A busy machine may come here before the folds have ended.
+            if (foldingSections().some(s => s.gliding)) {
+                restart();
+                return;
+            }
             const bottom = target.y + Math.min(target.height, flick.height);
             const y = toTop ? target.y : Math.max(Math.min(flick.contentY, target.y), bottom - flick.height);
             flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height));

@@ -10,6 +10,8 @@ Column {
     property bool open: true
     default property alias content: body.data
     property alias headerExtra: extra.data
+    // While the body folds or unfolds, the sections below it are still moving.
+    readonly property bool gliding: fold.running
 
     width: parent ? parent.width : 0
 
@@ -96,6 +98,8 @@ Column {
 
         Behavior on height {
             NumberAnimation {
+                id: fold
+
                 duration: Theme.durationFold
                 easing.type: Easing.OutCubic
             }
