@@ -34,7 +34,7 @@ namespace brevo::apptest
 struct Messages {
     explicit Messages(AppController& app)
     {
-        QObject::connect(&app, &AppController::notify, &app,
+        QObject::connect(&app, &AppController::notify, &listening,
                          [this](const QString& text, bool isError) {
                              texts << text;
                              errors << isError;
@@ -44,6 +44,9 @@ struct Messages {
     bool lastIsError() const { return !errors.isEmpty() && errors.last(); }
     QStringList texts;
     QList<bool> errors;
+    // Goes first, and the connection with it: an app that outlives these
+    // messages (a test that ended early) no longer writes into them.
+    QObject listening;
 };
 
 inline PhotoAsset photoAt(const QString& path, PhotoKind kind = PhotoKind::Raster)

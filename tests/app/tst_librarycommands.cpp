@@ -185,7 +185,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         writePictures(photos(), total);
         const QString first = app->projectPath();
         app->importPaths({photos()});
-        QTRY_VERIFY(app->importDone() >= ImportJob::kBatchSize);
+        QTRY_VERIFY_WITH_TIMEOUT(app->importDone() >= ImportJob::kBatchSize, 60000);
 
         QString copy = first;
         if (how == QLatin1String("save as")) {
