@@ -922,7 +922,7 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
 }
 
 ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& strokes,
-                         const std::vector<MaskPicture>& pictures)
+                         const std::vector<MaskPicture>& pictures, double seen)
 {
     ImageBuffer result;
     result.width = source.width;
@@ -938,7 +938,9 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
     const double fill = retouchWork(strokes, pictures, source.width, source.height).fill;
-    const double share = fill > kFillPixels ? std::sqrt(kFillPixels / fill) : 1.0;
+    // Texture finer than the result is seen at would be lost to its reduction.
+    const double detail = seen > 0 && seen < 1 ? seen : 1.0;
+    const double share = std::min(fill > kFillPixels ? std::sqrt(kFillPixels / fill) : 1.0, detail);
     CloneRoom cloneRoom;
     ImageBuffer removalRoom;
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
@@ -1113,17 +1115,19 @@ void keepUntouched(ImageBuffer& out, const ImageBuffer& source, const ImageBuffe
     });
 }
 
-ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& strokes)
+ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& strokes,
+                            double seen)
 {
     const std::vector<MaskPicture> pictures = lookAtMasks(strokes, source.width, source.height);
-    if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes, pictures);
+    if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes, pictures, seen);
     const double work = retouchWork(strokes, pictures, source.width, source.height).pictures;
-    if (work <= kRetouchWorkPictures) return applyStrokes(source, strokes, pictures);
+    if (work <= kRetouchWorkPictures) return applyStrokes(source, strokes, pictures, seen);
     const double scale = std::sqrt(kRetouchWorkPictures / work);
-    const int side =
-        std::max(static_cast<int>(std::max(source.width, source.height) * scale), kMinFillSide);
+    const int longSide = std::max(source.width, source.height);
+    const int side = std::max(static_cast<int>(longSide * scale), kMinFillSide);
     const ImageBuffer small = source.scaledToFit(side);
-    const ImageBuffer retouched = applyStrokes(small, strokes, pictures);
+    const ImageBuffer retouched = applyStrokes(
+        small, strokes, pictures, seen * longSide / std::max(small.width, small.height));
     ImageBuffer out = enlarged(retouched, source.width, source.height);
     keepUntouched(out, source, small, retouched);
     return out;
@@ -1131,10 +1135,11 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
 
 } // namespace
 
-ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
+ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, double seen)
 {
     ImageBuffer result;
-    if (!develop::finishedInMemory([&] { result = applyWithinWork(source, strokes); })) return {};
+    if (!develop::finishedInMemory([&] { result = applyWithinWork(source, strokes, seen); }))
+        return {};
     return result;
 }
 

@@ -15,9 +15,11 @@ namespace brevo::heal
 {
 
 // The source with every stroke applied in list order. Positions are shares of
-// the picture's sides, radii shares of its long side. No picture when memory
+// the picture's sides, radii shares of its long side. seen is the share of the
+// source's size at which the result is looked at (a render reduces it): the
+// fills synthesise their texture no finer than that. No picture when memory
 // runs out.
-ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes);
+ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, double seen = 1);
 
 // Fills the masked pixels (mask: one byte per pixel, 0 or 1) of a region of
 // width × height pixels, reducing regions longer than 720 pixels first.

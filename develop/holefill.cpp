@@ -417,12 +417,15 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
 // The coarsest level starts from the border's means, far from any patch of
 // the picture: a few iterations leave it there, a lump of the means where an
 // edge should run on; it is the smallest level, so it costs little to let its
-// matches settle.
+// matches settle. That holds where it lies two levels or more below the
+// finest; a shallower pyramid's coarsest level is a large part of its work,
+// and the finest level's own iterations correct it.
 constexpr int kCoarsestIterations = 40;
+constexpr size_t kDeepPyramid = 3;
 
-int iterationsOf(size_t level, bool coarsest)
+int iterationsOf(size_t level, bool coarsestOfDeep)
 {
-    if (coarsest) return kCoarsestIterations;
+    if (coarsestOfDeep) return kCoarsestIterations;
     return level >= 2 ? 6 : level == 1 ? 5 : 4;
 }
 
@@ -473,7 +476,8 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
         firstMatches(l, coarser, random);
         sums.resize(l.count() * 3);
         weights.resize(l.count());
-        for (int iteration = 0; iteration < iterationsOf(li, !coarser); ++iteration) {
+        const int iterations = iterationsOf(li, !coarser && levels.size() >= kDeepPyramid);
+        for (int iteration = 0; iteration < iterations; ++iteration) {
             for (int t : l.targets)
                 improve(l, t, -1, random);
             for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)

@@ -25,6 +25,20 @@ ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, i
 namespace
 {
 
+// The share of the picture's size at which the framed output shows it: the
+// output's long side over that of the picture framed at full size. A
+// perspective, zoom or lens correction enlarges parts of it more: all of it
+// counts as seen whole.
+double seenShare(const ImageBuffer& picture, const DevelopSettings& settings, int largestSide)
+{
+    const CropSettings& crop = settings.crop;
+    if (largestSide < 1 || crop.vert != 0 || crop.horiz != 0 || crop.dist != 0 || crop.zoom != 100)
+        return 1;
+    const QSize framed = geometry::outputSize(QSize(picture.width, picture.height), settings.crop);
+    const int longSide = std::max(framed.width(), framed.height());
+    return longSide > largestSide ? static_cast<double>(largestSide) / longSide : 1.0;
+}
+
 ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& settings,
                          int largestSide, unsigned hardwareThreads)
 {
@@ -37,10 +51,12 @@ ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& setti
             largestSide > 0 && std::max(source.width, source.height) > 2LL * largestSide;
         // Without a reduction the source itself goes in: a conditional
         // expression would copy it first.
-        if (reduce)
-            healed = heal::apply(source.scaledToFit(2 * largestSide), settings.heal);
-        else
-            healed = heal::apply(source, settings.heal);
+        if (reduce) {
+            const ImageBuffer working = source.scaledToFit(2 * largestSide);
+            healed = heal::apply(working, settings.heal, seenShare(working, settings, largestSide));
+        } else {
+            healed = heal::apply(source, settings.heal, seenShare(source, settings, largestSide));
+        }
         if (healed->pixels.empty()) return {};
     }
     const ImageBuffer& framed = healed ? *healed : source;

@@ -843,37 +843,46 @@ void RenderTest::removalContinuesThePhotographAround()
                   .arg(own / pairs);
     QVERIFY2(jump / pairs < 1.5 * own / pairs + 3, qPrintable(figures));
 
-    // The editor works on the photograph reduced: its hole is the export's,
-    // reduced, but for the grain of the synthesis, which blocks of 5 x 5
-    // pixels average out.
-    const int side = std::max(size.width(), size.height()) * 5 / 8;
-    const ImageBuffer preview = heal::apply(source.scaledToFit(side), {e.stroke});
-    const ImageBuffer exported = healed.scaledToFit(side);
-    QCOMPARE(QSize(preview.width, preview.height), QSize(exported.width, exported.height));
-    const QImage p = preview.toImage(false), x = exported.toImage(false);
-    const double s = static_cast<double>(preview.width) / size.width();
-    double away = 0;
-    int blocks = 0;
-    for (int y = 2; y + 2 < p.height(); y += 5)
-        for (int px = 2; px + 2 < p.width(); px += 5) {
-            if (e.distance(int(px / s), int(y / s)) >= 0.8 * D) continue;
-            std::array<double, 3> a = {}, b = {};
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) {
-                    const auto ca = colourAt(p, px + dx, y + dy), cb = colourAt(x, px + dx, y + dy);
-                    for (int i = 0; i < 3; ++i) {
-                        a[i] += ca[i] / 25;
-                        b[i] += cb[i] / 25;
+    // The editor works on the photograph reduced, and a render seen at half
+    // size fills at that size: either hole is the export's, reduced, but for
+    // the grain of the synthesis, which blocks of 5 x 5 pixels average out.
+    const auto awayFromExport = [&](const ImageBuffer& shown) {
+        const ImageBuffer exported = healed.scaledToFit(std::max(shown.width, shown.height));
+        if (QSize(shown.width, shown.height) != QSize(exported.width, exported.height)) return -1.0;
+        const QImage p = shown.toImage(false), x = exported.toImage(false);
+        const double s = static_cast<double>(shown.width) / size.width();
+        double away = 0;
+        int blocks = 0;
+        for (int y = 2; y + 2 < p.height(); y += 5)
+            for (int px = 2; px + 2 < p.width(); px += 5) {
+                if (e.distance(int(px / s), int(y / s)) >= 0.8 * D) continue;
+                std::array<double, 3> a = {}, b = {};
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const auto ca = colourAt(p, px + dx, y + dy);
+                        const auto cb = colourAt(x, px + dx, y + dy);
+                        for (int i = 0; i < 3; ++i) {
+                            a[i] += ca[i] / 25;
+                            b[i] += cb[i] / 25;
+                        }
                     }
-                }
-            away += apart(a, b);
-            ++blocks;
-        }
-    QVERIFY(blocks > 4);
-    figures = QStringLiteral("preview and export %1 apart against the sides' %2")
-                  .arg(away / blocks)
+                away += apart(a, b);
+                ++blocks;
+            }
+        return blocks > 4 ? away / blocks : -1.0;
+    };
+    const int side = std::max(size.width(), size.height()) * 5 / 8;
+    const double preview = awayFromExport(heal::apply(source.scaledToFit(side), {e.stroke}));
+    const double seenAtHalf =
+        awayFromExport(heal::apply(source, {e.stroke}, 0.5)
+                           .scaledToFit(std::max(size.width(), size.height()) / 2));
+    figures = QStringLiteral("preview %1 and half-size render %2 from the export against the "
+                             "sides' %3")
+                  .arg(preview)
+                  .arg(seenAtHalf)
                   .arg(step);
-    QVERIFY2(away / blocks < 0.2 * step, qPrintable(figures));
+    QVERIFY2(preview >= 0 && preview < 0.2 * step, qPrintable(figures));
+    QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * step, qPrintable(figures));
 }
 
 void RenderTest::seedFollowsPlaceInList()
@@ -1942,22 +1951,42 @@ void RenderTest::healingRunsAtTwiceOutput_data()
 {
     QTest::addColumn<int>("largestSide");
     QTest::addColumn<int>("healedSide");
-    QTest::newRow("reduced to 2L") << 100 << 200;
-    QTest::newRow("source not above 2L") << 400 << 600;
-    QTest::newRow("full size") << 0 << 600;
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<double>("zoom");
+    // The fills synthesise at the share of the healed picture the framed
+    // output shows: its long side over the framed picture's.
+    const QRectF whole(0, 0, 1, 1), half(0.2, 0.3, 0.5, 0.5);
+    QTest::newRow("reduced to 2L") << 100 << 200 << whole << 100.0;
+    QTest::newRow("source not above 2L") << 400 << 600 << whole << 100.0;
+    QTest::newRow("full size") << 0 << 600 << whole << 100.0;
+    QTest::newRow("cropped to half, reduced to 2L") << 100 << 200 << half << 100.0;
+    QTest::newRow("zoomed, reduced to 2L") << 100 << 200 << whole << 120.0;
 }
 
 void RenderTest::healingRunsAtTwiceOutput()
 {
     QFETCH(int, largestSide);
     QFETCH(int, healedSide);
+    QFETCH(QRectF, rect);
+    QFETCH(double, zoom);
     const ImageBuffer source = drawn(600, 400);
     DevelopSettings recipe;
     recipe.heal = {removal(QPointF(0.3, 0.6), 0.05)};
     recipe.crop.straighten = 3;
-    const ImageBuffer healed = heal::apply(source.scaledToFit(healedSide), recipe.heal);
+    recipe.crop.rect = rect;
+    recipe.crop.zoom = zoom;
+    const ImageBuffer working = source.scaledToFit(healedSide);
+    const QSize framed = geometry::outputSize(QSize(working.width, working.height), recipe.crop);
+    const int framedSide = std::max(framed.width(), framed.height());
+    const double seen = largestSide > 0 && framedSide > largestSide && zoom == 100
+                            ? static_cast<double>(largestSide) / framedSide
+                            : 1.0;
+    const ImageBuffer healed = heal::apply(working, recipe.heal, seen);
     QVERIFY(same(develop::render(source, recipe, largestSide),
                  geometry::apply(healed, recipe.crop, largestSide)));
+    // Where the output shows less than the whole, the fill is not that of the
+    // whole: the hole's pixels are not the same.
+    if (seen < 1) QVERIFY(!same(healed, heal::apply(working, recipe.heal)));
 }
 
 void RenderTest::richRecipeIsReproducible()
