@@ -387,11 +387,27 @@ Rectangle {
         property Item target: null
         // Puts the target at the top; otherwise scrolls no further than it takes.
         property bool toTop: true
+        // The column lays out what the folds changed only when the window next
+        // draws: a place is kept once a frame laid out after it was set shows it
+        // still holds. The first frame to end may have been laid out before.
+        property int framesToWait: 0
+        property bool drawn: false
+        // A place the flickable will not take is given up after as many tries.
+        property int tries: 0
 
         function show(section, top) {
             target = section;
             toTop = top;
+            framesToWait = 0;
+            drawn = false;
+            tries = 0;
             restart();
+        }
+
+        function letGo() {
+            target = null;
+            framesToWait = 0;
+            stop();
         }
 
         interval: 200
@@ -405,7 +421,40 @@ Rectangle {
             }
             const bottom = target.y + Math.min(target.height, flick.height);
             const y = toTop ? target.y : Math.max(Math.min(flick.contentY, target.y), bottom - flick.height);
-            flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height));
+            const place = Math.max(0, Math.min(y, flick.contentHeight - flick.height));
+            if ((drawn && flick.contentY === place) || tries >= 20) {
+                target = null;
+                return;
+            }
+            tries += 1;
+            flick.contentY = place;
+            drawn = false;
+            framesToWait = 2;
+            panel.Window.window?.update();
+        }
+    }
+
+    // Looks at the target's place again once a frame has been drawn.
+    Connections {
+        target: scrollTimer.framesToWait > 0 ? panel.Window.window : null
+
+        function onFrameSwapped() {
+            scrollTimer.framesToWait -= 1;
+            if (scrollTimer.framesToWait > 0) {
+                panel.Window.window.update();
+                return;
+            }
+            scrollTimer.drawn = true;
+            scrollTimer.restart();
+        }
+    }
+
+    // A scroll of the photographer's own ends the going there.
+    Connections {
+        target: flick
+
+        function onMovementStarted() {
+            scrollTimer.letGo();
         }
     }
 

@@ -391,6 +391,30 @@ Item {
             compare(panel.panelTitle, "Calibration");
         }
 
+        function test_goToPanelHoldsThroughALateLayout() {
+            panel.height = 500;
+            app.editor.tool = "crop";
+            tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
+            const flick = named("panelScroll");
+            const basic = named("basicSection");
+            const crop = named("cropSection");
+            // The moment the panel has got there, the column changes above
+            // Basic; it lays that out only when it next draws.
+            let moved = -1;
+            const change = () => {
+                if (moved >= 0)
+                    return;
+                moved = basic.y - crop.height;
+                crop.visible = false;
+            };
+            flick.contentYChanged.connect(change);
+            panel.goToPanel(1);
+            tryVerify(() => moved >= 0, 60000, "got there");
+            tryVerify(() => basic.y === moved && flick.contentY === Math.min(basic.y, flick.contentHeight - flick.height),
+                      60000, "held at Basic");
+            flick.contentYChanged.disconnect(change);
+        }
+
         function test_resetMark() {
             const mark = named("panelReset", named("basicSection"));
             verify(!mark.visible);
