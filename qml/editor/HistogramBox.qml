@@ -70,8 +70,8 @@ Column {
             }
 
             objectName: "histogramCanvas"
-            // Fills the shapes on a thread of its own, off the pointer's path.
-            renderStrategy: Canvas.Threaded
+            // Drawn with the scene, not on a thread of its own: Qt's canvas
+            // thread can still be drawing for a window that is being deleted.
             x: 24
             y: 20
             width: box.width - 48
