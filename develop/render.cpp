@@ -25,8 +25,7 @@ ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, i
 namespace
 {
 
-// The share of the picture's size at which the framed output shows it: the
-// output's long side over that of the picture framed at full size. A
+// The share of the picture's size at which the framed output shows it. A
 // perspective, zoom or lens correction enlarges parts of it more: all of it
 // counts as seen whole.
 double seenShare(const ImageBuffer& picture, const DevelopSettings& settings, int largestSide)
@@ -34,9 +33,9 @@ double seenShare(const ImageBuffer& picture, const DevelopSettings& settings, in
     const CropSettings& crop = settings.crop;
     if (largestSide < 1 || crop.vert != 0 || crop.horiz != 0 || crop.dist != 0 || crop.zoom != 100)
         return 1;
-    const QSize framed = geometry::outputSize(QSize(picture.width, picture.height), settings.crop);
-    const int longSide = std::max(framed.width(), framed.height());
-    return longSide > largestSide ? static_cast<double>(largestSide) / longSide : 1.0;
+    const double shown = geometry::croppedSpanOfSource(QSize(picture.width, picture.height), crop) *
+                         std::max(picture.width, picture.height);
+    return shown > largestSide ? largestSide / shown : 1.0;
 }
 
 ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& settings,

@@ -391,7 +391,6 @@ Rectangle {
         // draws: a place is kept once a frame laid out after it was set shows it
         // still holds. The first frame to end may have been laid out before.
         property int framesToWait: 0
-        property bool drawn: false
         // A place the flickable will not take is given up after as many tries.
         property int tries: 0
 
@@ -399,7 +398,6 @@ Rectangle {
             target = section;
             toTop = top;
             framesToWait = 0;
-            drawn = false;
             tries = 0;
             restart();
         }
@@ -410,8 +408,9 @@ Rectangle {
             stop();
         }
 
-        interval: 200
-        onTriggered: {
+        // Scrolls to the target's place; once a frame has been drawn since,
+        // only if that place has moved.
+        function place(drawn) {
             if (!target)
                 return;
             // A busy machine may come here before the folds have ended.
@@ -421,31 +420,30 @@ Rectangle {
             }
             const bottom = target.y + Math.min(target.height, flick.height);
             const y = toTop ? target.y : Math.max(Math.min(flick.contentY, target.y), bottom - flick.height);
-            const place = Math.max(0, Math.min(y, flick.contentHeight - flick.height));
-            if ((drawn && flick.contentY === place) || tries >= 20) {
+            const at = Math.max(0, Math.min(y, flick.contentHeight - flick.height));
+            if ((drawn && flick.contentY === at) || tries >= 20) {
                 target = null;
                 return;
             }
             tries += 1;
-            flick.contentY = place;
-            drawn = false;
+            flick.contentY = at;
             framesToWait = 2;
             panel.Window.window?.update();
         }
+
+        interval: 200
+        onTriggered: place(false)
     }
 
-    // Looks at the target's place again once a frame has been drawn.
     Connections {
         target: scrollTimer.framesToWait > 0 ? panel.Window.window : null
 
         function onFrameSwapped() {
             scrollTimer.framesToWait -= 1;
-            if (scrollTimer.framesToWait > 0) {
+            if (scrollTimer.framesToWait > 0)
                 panel.Window.window.update();
-                return;
-            }
-            scrollTimer.drawn = true;
-            scrollTimer.restart();
+            else
+                scrollTimer.place(true);
         }
     }
 

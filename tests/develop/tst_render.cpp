@@ -1976,11 +1976,11 @@ void RenderTest::healingRunsAtTwiceOutput()
     recipe.crop.rect = rect;
     recipe.crop.zoom = zoom;
     const ImageBuffer working = source.scaledToFit(healedSide);
-    const QSize framed = geometry::outputSize(QSize(working.width, working.height), recipe.crop);
-    const int framedSide = std::max(framed.width(), framed.height());
-    const double seen = largestSide > 0 && framedSide > largestSide && zoom == 100
-                            ? static_cast<double>(largestSide) / framedSide
-                            : 1.0;
+    const double framedSide =
+        geometry::croppedSpanOfSource(QSize(working.width, working.height), recipe.crop) *
+        std::max(working.width, working.height);
+    const double seen =
+        largestSide > 0 && framedSide > largestSide && zoom == 100 ? largestSide / framedSide : 1.0;
     const ImageBuffer healed = heal::apply(working, recipe.heal, seen);
     QVERIFY(same(develop::render(source, recipe, largestSide),
                  geometry::apply(healed, recipe.crop, largestSide)));
