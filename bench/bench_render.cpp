@@ -501,7 +501,10 @@ QByteArray discPng(int x, int y, int reduction = 1)
 // the peak memory over that of the typical render. Next to them, the strokes
 // of those that the decode bound keeps (12 of 24-megapixel pictures) with
 // their discs at a quarter of the size across, as the editor stores them:
-// what is left between the two is what the outsized pictures cost.
+// what is left between the two is what the outsized pictures cost. Removals
+// are real work at any size, so at 320 px the goal is against those same
+// strokes; the typical render and the editor's largest recipe (128 strokes of
+// its own size) are printed beside it for scale.
 bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical)
 {
     constexpr int kOutsizedRuns = 3;
@@ -524,6 +527,12 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
         stroke.maskPng = discPng(600 + 600 * (i % 8), 800 + 300 * (i % 8), 4);
         own.heal.append(stroke);
     }
+    DevelopSettings ownMost = typical;
+    for (int i = 0; i < recipe::kMaxHealStrokes; ++i) {
+        HealStroke stroke;
+        stroke.maskPng = own.heal[i % kept].maskPng;
+        ownMost.heal.append(stroke);
+    }
     qint64 recipeBytes = 0;
     for (const HealStroke& stroke : outsized.heal)
         recipeBytes += stroke.maskPng.size();
@@ -534,9 +543,15 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
     before = resetPeakMegabytes();
     if (develop::render(*photo.value, outsized, 0).width < 1) return false;
     const double outsizedGrowth = statusMegabytes("VmHWM") - before;
-    std::vector<double> times[6];
+    std::vector<double> times[7];
     for (int run = 0; run < kOutsizedRuns; ++run) {
         int k = 0;
+        {
+            QElapsedTimer timer;
+            timer.start();
+            if (develop::render(*photo.value, ownMost, 320).width < 1) return false;
+            times[6].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
         for (const int side : {0, 320})
             for (const DevelopSettings* recipe :
                  {&typical, static_cast<const DevelopSettings*>(&outsized),
@@ -556,11 +571,16 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
                 "times)\n",
                 median(times[1]), median(times[0]), median(times[1]) / median(times[0]),
                 outsizedGrowth, typicalGrowth);
-    std::printf("  at 320 px: %.0f ms against the typical %.0f ms, ratio %.2f (goal <= 3)\n",
-                median(times[4]), median(times[3]), median(times[4]) / median(times[3]));
     std::printf("  the %d strokes kept, with %d x %d pictures: %.0f ms at full size, %.0f ms at "
                 "320 px\n",
                 kept, kWidth / 4, kHeight / 4, median(times[2]), median(times[5]));
+    std::printf("  at 320 px: %.0f ms against those %.0f ms, ratio %.2f (goal <= 3); against the "
+                "typical %.0f ms, ratio %.2f; the editor's largest recipe (%d strokes of its "
+                "size) %.0f ms, ratio to typical %.2f\n",
+                median(times[4]), median(times[5]), median(times[4]) / median(times[5]),
+                median(times[3]), median(times[4]) / median(times[3]),
+                static_cast<int>(recipe::kMaxHealStrokes), median(times[6]),
+                median(times[6]) / median(times[3]));
     return true;
 }
 
