@@ -495,6 +495,14 @@ QByteArray discPng(int x, int y, int reduction = 1)
     return bytes;
 }
 
+template <typename F> double millisecondsOf(F&& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!run()) return -1;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
 // 128 removal strokes whose mask pictures are discs at the photograph's own
 // size (eight of them in turn), at full size and at 320 px against the
 // typical render at each, medians of runs taken in turn, with the growth of
@@ -546,20 +554,18 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
     std::vector<double> times[7];
     for (int run = 0; run < kOutsizedRuns; ++run) {
         int k = 0;
-        {
-            QElapsedTimer timer;
-            timer.start();
-            if (develop::render(*photo.value, ownMost, 320).width < 1) return false;
-            times[6].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        }
+        const auto timed = [&](const DevelopSettings& recipe, int side) {
+            return millisecondsOf(
+                [&] { return develop::render(*photo.value, recipe, side).width >= 1; });
+        };
+        times[6].push_back(timed(ownMost, 320));
+        if (times[6].back() < 0) return false;
         for (const int side : {0, 320})
             for (const DevelopSettings* recipe :
                  {&typical, static_cast<const DevelopSettings*>(&outsized),
                   static_cast<const DevelopSettings*>(&own)}) {
-                QElapsedTimer timer;
-                timer.start();
-                if (develop::render(*photo.value, *recipe, side).width < 1) return false;
-                times[k++].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+                times[k].push_back(timed(*recipe, side));
+                if (times[k++].back() < 0) return false;
             }
     }
     std::printf("128 removal strokes with %d x %d disc mask pictures (a recipe of %lld KB), "
@@ -582,14 +588,6 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
                 static_cast<int>(recipe::kMaxHealStrokes), median(times[6]),
                 median(times[6]) / median(times[3]));
     return true;
-}
-
-template <typename F> double millisecondsOf(F&& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    if (!run()) return -1;
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
