@@ -431,11 +431,11 @@ QVariantList AlbumController::spreads() const
             const PhotoAsset* photo = asset(layer.asset);
             if (!photo) continue;
             const QString path = m_project->resolvePath(*photo);
-            QString thumb = ThumbnailProvider::urlFor(path, photo->recipe);
-            // A further part the provider passes over makes a changed file a new address.
-            if (const int changes = m_fileChanges.value(path); changes > 0 && !thumb.isEmpty())
-                thumb += (photo->recipe.isEmpty() ? QStringLiteral("//") : QStringLiteral("/")) +
-                         QString::number(changes);
+            // Each change the watch saw makes a new address, even one within
+            // the file's recorded size and time.
+            const int changes = m_fileChanges.value(path);
+            const QString thumb = ThumbnailProvider::urlForPhoto(
+                path, *photo, changes > 0 ? QString::number(changes) : QString());
             photos.append(
                 QVariantMap{{QStringLiteral("assetId"), layer.asset}, {QStringLiteral("thumb"), thumb}});
         }
@@ -529,7 +529,7 @@ QVariantMap AlbumController::layer() const
     // No resolution to speak of: the frame prints empty.
     const bool unreadable = photo::checkFile(path) == photo::FileCheck::Unreadable;
     map.insert(QStringLiteral("unreadable"), unreadable);
-    map.insert(QStringLiteral("thumb"), ThumbnailProvider::urlFor(path, photo->recipe));
+    map.insert(QStringLiteral("thumb"), ThumbnailProvider::urlForPhoto(path, *photo));
     map.insert(QStringLiteral("format"), photo->format.toUpper());
     const QSize size = developedSize(l->asset);
     if (size.width() > 0 && size.height() > 0) {

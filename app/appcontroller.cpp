@@ -49,6 +49,12 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     connect(&m_importJob, &ImportJob::finished, this, &AppController::importFinished);
     connect(&m_editor, &EditorController::photoCreated, this, &AppController::photoCreated);
     connect(m_colorScheme.get(), &ColorScheme::changed, this, &AppController::themeChanged);
+    // Back from another program, which may have moved or written photographs.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive) refreshMissing();
+                });
 }
 
 AppController::~AppController()

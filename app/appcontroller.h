@@ -173,6 +173,7 @@ class AppController : public QObject
     Q_INVOKABLE void importPaths(const QVariantList& pathsOrUrls);
     Q_INVOKABLE void cancelImport();
     Q_INVOKABLE void removeSelectedPhotos();
+    // Missing marks, and new thumbnails for files written anew, as the files are now.
     Q_INVOKABLE void refreshMissing();
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();

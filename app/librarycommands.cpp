@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 namespace brevo
@@ -134,7 +135,14 @@ void AppController::removeSelectedPhotos()
 
 void AppController::refreshMissing()
 {
-    if (m_session) m_photos.refreshMissing();
+    if (!m_session) return;
+    // Files written anew under their names since they were last read get
+    // their new size and time, and with them new thumbnails.
+    QSet<QString> ids;
+    for (const PhotoAsset& photo : m_session->assets())
+        ids.insert(photo.id);
+    m_session->refreshChangedFiles(ids);
+    m_photos.refreshMissing();
 }
 
 void AppController::undo()

@@ -155,7 +155,13 @@ QString PhotoListModel::thumbFor(const PhotoAsset& photo) const
         if (t.recipe != photo.recipe) t.url.clear();
         t.recipe = photo.recipe;
     }
-    if (t.url.isNull() && !t.path.isEmpty()) t.url = ThumbnailProvider::urlFor(t.path, t.recipe);
+    const qint64 mtime = photo.fileMtime.isValid() ? photo.fileMtime.toMSecsSinceEpoch() : 0;
+    if (t.fileSize != photo.fileSize || t.fileMtime != mtime) {
+        t.fileSize = photo.fileSize;
+        t.fileMtime = mtime;
+        t.url.clear();
+    }
+    if (t.url.isNull() && !t.path.isEmpty()) t.url = ThumbnailProvider::urlForPhoto(t.path, photo);
     return t.url;
 }
 
@@ -404,7 +410,7 @@ void PhotoListModel::refreshMissing()
             const QString path = m_session->resolvePath(p);
             if (path.isEmpty()) missing.insert(p.id);
             Thumb t = m_thumbs.value(p.id);
-            if (!t.resolved || t.path != path) t = {true, path, p.recipe, QString()};
+            if (!t.resolved || t.path != path) t = {true, path, p.recipe, 0, 0, QString()};
             thumbs.insert(p.id, t);
         }
     }
@@ -501,6 +507,9 @@ void PhotoListModel::setSession(ProjectSession* session)
             rebuildOptions();
             refreshMissing();
             rebuild(false);
+            // A file written anew under its name has a new size and time, and
+            // so a new picture address.
+            emitAllRows({ThumbRole, FileSizeRole, PixelWidthRole, PixelHeightRole});
         });
         m_usedIds = m_session->album().usedAssetIds();
         m_rows = computeRows();

@@ -189,6 +189,9 @@ class PhotoListModel : public QAbstractListModel
         bool resolved = false;
         QString path;
         QByteArray recipe;
+        // The file as the record last saw it: a file written anew is a new address.
+        qint64 fileSize = 0;
+        qint64 fileMtime = 0;
         QString url;
     };
 

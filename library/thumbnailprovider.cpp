@@ -2,8 +2,10 @@
 
 #include "backgroundthreads.h"
 #include "threadhandoff.h"
+#include "records.h"
 #include "thumbnailcache.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QQuickImageResponse>
@@ -127,14 +129,28 @@ int ThumbnailProvider::poolThreadsFor(int processorThreads)
     return backgroundThreadsFor(processorThreads);
 }
 
-QString ThumbnailProvider::urlFor(const QString& path, const QByteArray& recipe)
+QString ThumbnailProvider::urlFor(const QString& path, const QByteArray& recipe,
+                                  const QString& stamp)
 {
     if (path.isEmpty()) return {};
     QString url =
         QStringLiteral("image://thumb/") + QString::fromLatin1(path.toUtf8().toBase64(kBase64Url));
-    if (!recipe.isEmpty())
+    if (!recipe.isEmpty() || !stamp.isEmpty())
         url += QLatin1Char('/') + QString::fromLatin1(recipe.toBase64(kBase64Url));
+    // Base64url never holds '/', so the stamp is read as a part of its own.
+    if (!stamp.isEmpty()) url += QLatin1Char('/') + QString(stamp).replace(QLatin1Char('/'), u'-');
     return url;
+}
+
+QString ThumbnailProvider::urlForPhoto(const QString& path, const PhotoAsset& photo,
+                                  const QString& moreStamp)
+{
+    QString stamp;
+    if (photo.fileSize > 0 || photo.fileMtime.isValid())
+        stamp = QString::number(photo.fileSize, 36) + QLatin1Char('.') +
+                QString::number(photo.fileMtime.toMSecsSinceEpoch(), 36);
+    if (!moreStamp.isEmpty()) stamp += QLatin1Char('.') + moreStamp;
+    return urlFor(path, photo.recipe, stamp);
 }
 
 int ThumbnailProvider::edgeFor(const QSize& requestedSize)

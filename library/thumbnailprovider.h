@@ -10,10 +10,13 @@ namespace brevo
 {
 
 class ThumbnailCache;
+struct PhotoAsset;
 
-// Serves "image://thumb/<path>[/<recipe>]" (both parts base64url) from the
-// thumbnail cache, one task per request on a pool of its own, so thumbnails
-// never wait behind the program's other work.
+// Serves "image://thumb/<path>[/<recipe>[/<stamp>]]" (path and recipe
+// base64url) from the thumbnail cache, one task per request on a pool of its
+// own, so thumbnails never wait behind the program's other work. The stamp is
+// passed over: it only makes a file written anew a new address, which the
+// engine's own picture cache would otherwise serve unchanged.
 class ThumbnailProvider : public QQuickAsyncImageProvider
 {
   public:
@@ -21,7 +24,12 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
     ~ThumbnailProvider() override;
 
     // The address of a photograph's thumbnail; empty for an empty path.
-    static QString urlFor(const QString& path, const QByteArray& recipe);
+    static QString urlFor(const QString& path, const QByteArray& recipe,
+                          const QString& stamp = {});
+    // The address of a photograph's thumbnail from its file at path, stamped
+    // with the size and time its record last saw the file at.
+    static QString urlForPhoto(const QString& path, const PhotoAsset& photo,
+                          const QString& moreStamp = {});
     // The cache edge that serves a requested display size.
     static int edgeFor(const QSize& requestedSize);
     // Pool threads for a machine with the given processor threads: leaves

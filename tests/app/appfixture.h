@@ -57,7 +57,10 @@ inline PhotoAsset photoAt(const QString& path, PhotoKind kind = PhotoKind::Raste
     photo.format = QFileInfo(path).suffix().toLower();
     photo.kind = kind;
     photo.importedAt = nowUtc();
-    photo.fileMtime = nowUtc();
+    // As an import records a file it finds: a file written anew later tells.
+    const QFileInfo file(path);
+    photo.fileSize = file.isFile() ? file.size() : 0;
+    photo.fileMtime = file.isFile() ? file.lastModified().toUTC() : nowUtc();
     return photo;
 }
 

@@ -961,10 +961,15 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QFETCH(QString, workspace);
         QFETCH(QString, when);
         const bool carousel = workspace == QLatin1String("carousel");
+        // On disk before its record, as an import finds it: the record knows
+        // the file's size and time, and so whether it was written anew.
+        writePicture(m_dir->path() + (carousel ? QStringLiteral("/trip/t0.jpg")
+                                               : QStringLiteral("/photos/p0.jpg")));
         auto app = carousel ? appWithTrip() : appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
         QVERIFY(app);
         drawPictures(*app);
         const PhotoAsset photo = app->session()->assets().first();
+        QVERIFY(photo.fileSize > 0);
         if (carousel) {
             QVERIFY(!app->social()
                          ->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 2)
@@ -1030,15 +1035,42 @@ class TestDesignerWindow : public QObject, protected AppFixture
         };
         if (!carousel && when != QLatin1String("cut before opening"))
             QTRY_VERIFY(cardShows(Qt::darkCyan));
+        // The photograph's tile in the image browser, as it is drawn now.
+        const auto tileShows = [&](QColor wanted) {
+            QQuickItem* pic = drawn(page, [&](const QQuickItem* item) {
+                if (item->objectName() != QLatin1String("photoPicture")) return false;
+                for (const QQuickItem* up = item; up; up = up->parentItem())
+                    if (up->property("assetId").isValid())
+                        return up->property("assetId").toString() == photo.id;
+                return false;
+            });
+            if (!pic || !pic->isVisible() || pic->property("status").toInt() != 1) return false;
+            // A placed photograph's tile is drawn faint over the tile's own colour.
+            const QQuickItem* under = pic;
+            while (under && under->objectName() != QLatin1String("photoTile"))
+                under = under->parentItem();
+            const QColor ground = under ? under->property("color").value<QColor>() : QColor();
+            const double a = pic->opacity();
+            const auto mix = [&](int top, int bottom) { return a * top + (1 - a) * bottom; };
+            const QColor c = window->grabWindow().pixelColor(
+                pic->mapToScene(QPointF(pic->width() / 2, pic->height() / 2)).toPoint());
+            return qAbs(c.red() - mix(wanted.red(), ground.red())) < 24 &&
+                   qAbs(c.green() - mix(wanted.green(), ground.green())) < 24 &&
+                   qAbs(c.blue() - mix(wanted.blue(), ground.blue())) < 24;
+        };
         if (when == QLatin1String("written anew")) {
-            // Another picture under the same name: the frame and its card show it.
+            QTRY_VERIFY(tileShows(Qt::darkCyan));
+            // Another picture under the same name, written as most programs
+            // do, in place: the frame, its card and its tile show it, however
+            // the half-written file was read meanwhile.
             QImage other(8, 6, QImage::Format_RGB32);
             other.fill(QColor(250, 200, 0));
             QVERIFY(other.save(photo.sourcePath, "JPG"));
             QTRY_VERIFY(picture(QColor(250, 200, 0)));
             if (!carousel) QTRY_VERIFY(cardShows(QColor(250, 200, 0)));
-            QVERIFY(!shownBy("unreadableLine") && !shownBy("designUnreadableLine"));
-            QVERIFY(!shownBy("unreadableMark") && !shownBy("cardUnreadable"));
+            QTRY_VERIFY(tileShows(QColor(250, 200, 0)));
+            QTRY_VERIFY(!shownBy("unreadableLine") && !shownBy("designUnreadableLine"));
+            QTRY_VERIFY(!shownBy("unreadableMark") && !shownBy("cardUnreadable"));
             return;
         }
         if (when == QLatin1String("cut while shown")) cut();

@@ -495,6 +495,50 @@ class TestLibraryWindow : public QObject, protected AppFixture
                      .arg(shown.first().toMap().value(QStringLiteral("name")).toString()));
     }
 
+    // A file written anew under its name by another program shows anew on
+    // its tile, by each way the library hears of it, the others unchanged.
+    void aTileFollowsItsFileWrittenAnew_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::newRow("back from another program") << QStringLiteral("activated");
+        QTest::newRow("opened in the editor") << QStringLiteral("editor");
+    }
+
+    void aTileFollowsItsFileWrittenAnew()
+    {
+        QFETCH(QString, door);
+        openPictures({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+        if (QTest::currentTestFailed()) return;
+        const auto shows = [&](int row, QColor wanted) {
+            QQuickItem* picture = inTile(row, "picture");
+            if (!picture || !picture->isVisible() || picture->property("status").toInt() != 1)
+                return false;
+            const QColor c = m_window->grabWindow().pixelColor(
+                picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2))
+                    .toPoint());
+            return qAbs(c.red() - wanted.red()) < 24 && qAbs(c.green() - wanted.green()) < 24 &&
+                   qAbs(c.blue() - wanted.blue()) < 24;
+        };
+        QTRY_VERIFY(shows(0, Qt::darkCyan));
+        QTRY_VERIFY(shows(1, Qt::darkCyan));
+        QImage other(8, 6, QImage::Format_RGB32);
+        other.fill(QColor(250, 200, 0));
+        QVERIFY(other.save(asset(0).sourcePath, "JPG"));
+        if (door == QLatin1String("activated")) {
+            QVERIFY(QMetaObject::invokeMethod(qApp, "applicationStateChanged",
+                                              Q_ARG(Qt::ApplicationState, Qt::ApplicationActive)));
+        } else {
+            photos()->makeCurrent(0);
+            QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+            QTRY_COMPARE(m_app->editor()->property("fileName").toString(), QStringLiteral("a.jpg"));
+            QTRY_VERIFY(!m_app->editor()->property("loading").toBool());
+            QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
+            QTRY_VERIFY(page()->isVisible());
+        }
+        QTRY_VERIFY(shows(0, QColor(250, 200, 0)));
+        QVERIFY(shows(1, Qt::darkCyan));
+    }
+
     // A photograph whose stored recipe this version cannot read shows its own
     // mark, not the Edited badge, however its recipe cannot be read.
     void aRecipeThatDoesNotReadIsMarkedOnItsTile()

@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -37,6 +38,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -139,6 +141,7 @@ class TestLibraryModels : public QObject
     void scatteredChangesLayOutOnce_data();
     void scatteredChangesLayOutOnce();
     void thumbAddressesFollowRecipes();
+    void thumbAddressesFollowFilesWrittenAnew();
     void missingAndUsedFiles();
     void closingKeepsSortOnly();
 
@@ -170,6 +173,12 @@ class TestLibraryModels : public QObject
                    .arg(QLatin1String(shots().at(i).folder), QLatin1String(shots().at(i).name));
     }
     PhotoAsset asset(int i) const;
+    // The thumbnail address of photograph i as its record stands now.
+    QString addressOf(int i) const
+    {
+        const int at = m_session->index().value(QStringLiteral("p%1").arg(i), -1);
+        return ThumbnailProvider::urlForPhoto(pathOf(i), m_session->assets().at(at));
+    }
     QString addBin(const QString& name, const QSet<QString>& members);
     void place(const QSet<QString>& members);
 
@@ -284,7 +293,7 @@ void TestLibraryModels::roleNamesAndValues()
     QCOMPARE(value(2, "isRaw").toBool(), true);
     QCOMPARE(value(2, "fileSize").toString(), humanSize(1536 * 3));
     QCOMPARE(value(2, "storage").toString(), QStringLiteral("referenced"));
-    QCOMPARE(value(2, "thumb").toString(), ThumbnailProvider::urlFor(pathOf(2), {}));
+    QCOMPARE(value(2, "thumb").toString(), addressOf(2));
     QCOMPARE(value(0, "flag").toInt(), 1);
     QCOMPARE(value(1, "flag").toInt(), -1);
     QCOMPARE(value(5, "missing").toBool(), true);
@@ -775,7 +784,7 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
     };
     const QString first = thumb(0);
     const QString other = thumb(1);
-    QCOMPARE(first, ThumbnailProvider::urlFor(pathOf(0), {}));
+    QCOMPARE(first, addressOf(0));
     // The same address object again: nothing was encoded a second time.
     QCOMPARE(thumb(0).constData(), first.constData());
 
@@ -789,7 +798,8 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
              QList<int>({PhotoListModel::ThumbRole, PhotoListModel::EditedRole,
                          PhotoListModel::RecipeUnreadRole}));
     const QString edited = thumb(0);
-    QCOMPARE(edited, ThumbnailProvider::urlFor(pathOf(0), masks));
+    QCOMPARE(edited, addressOf(0));
+    QVERIFY(edited.contains(QString::fromLatin1(masks.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))));
     QVERIFY(m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
     QCOMPARE(thumb(0).constData(), edited.constData());
     QCOMPARE(thumb(1).constData(), other.constData());
@@ -799,6 +809,33 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
     m_session->undoStack().undo();
     QCOMPARE(thumb(0), first);
     QVERIFY(!m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
+}
+
+// The engine keeps pictures by address: a file written anew under its name
+// must be a new address, or its tile keeps the old picture (or a failed one).
+void TestLibraryModels::thumbAddressesFollowFilesWrittenAnew()
+{
+    const auto thumb = [this](int row) {
+        return m_model->data(m_model->index(row), PhotoListModel::ThumbRole).toString();
+    };
+    m_session->refreshChangedFiles({QStringLiteral("p0"), QStringLiteral("p1")});
+    QCoreApplication::processEvents();
+    const QString first = thumb(0);
+    const QString other = thumb(1);
+    QVERIFY(test::writeFile(pathOf(0), "another picture, longer"));
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    QCOMPARE(m_session->refreshChangedFiles({QStringLiteral("p0"), QStringLiteral("p1")}), 1);
+    QTRY_VERIFY(std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant>& args) {
+        return args.at(2).value<QList<int>>().contains(PhotoListModel::ThumbRole);
+    }));
+    const QString anew = thumb(0);
+    QVERIFY(anew != first);
+    QCOMPARE(anew, addressOf(0));
+    QCOMPARE(thumb(1), other);
+    // Still the same file for the provider: the stamp is a part it passes over.
+    QCOMPARE(anew.section(QLatin1Char('/'), 3, 3), first.section(QLatin1Char('/'), 3, 3));
+    QCOMPARE(anew.section(QLatin1Char('/'), 4, 4), QString());
+    QVERIFY(test::writeFile(pathOf(0), "picture"));
 }
 
 void TestLibraryModels::aRecipeThatDoesNotReadIsMarkedNotEdited_data()
@@ -882,7 +919,7 @@ void TestLibraryModels::missingAndUsedFiles()
     QCOMPARE(m_model->missingCount(), 0);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(m_model->data(m_model->index(5), PhotoListModel::ThumbRole).toString(),
-             ThumbnailProvider::urlFor(pathOf(5), {}));
+             addressOf(5));
     m_model->refreshMissing();
     QCOMPARE(missing.count(), 1);
     QVERIFY(QFile::remove(pathOf(5)));
@@ -1079,8 +1116,9 @@ void TestLibraryModels::describeTexts()
     QCOMPARE(d.value("imported").toString(), QStringLiteral("3 Jun 2024, 08:00"));
     QCOMPARE(d.value("storage").toString(), QStringLiteral("Referenced original"));
     QCOMPARE(d.value("missing").toBool(), false);
-    QCOMPARE(d.value("thumb").toString(),
-             ThumbnailProvider::urlFor(pathOf(0), QByteArray("{\"exposure\":1,\"v\":1}")));
+    QCOMPARE(d.value("thumb").toString(), addressOf(0));
+    QVERIFY(d.value("thumb").toString().contains(
+        QString::fromLatin1(QByteArray("{\"exposure\":1,\"v\":1}").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))));
     QCOMPARE(d.value("edited").toBool(), true);
     QCOMPARE(d.value("used").toBool(), true);
     QCOMPARE(d.value("camera").toString(), QStringLiteral("Canon EOS R5"));
