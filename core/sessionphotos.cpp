@@ -247,6 +247,10 @@ int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
         const QString path = resolvePath(photo);
         if (path.isEmpty()) continue;
         const QFileInfo info(path);
+        // An empty file is one being written anew, or no photograph at all:
+        // a record that took its size of 0 would never be compared again.
+        // Every door checks the file itself meanwhile.
+        if (info.size() <= 0) continue;
         const QDateTime modified = info.lastModified().toUTC();
         // Times are kept to the millisecond in the project file.
         if (info.size() == photo.fileSize &&

@@ -34,6 +34,16 @@ QByteArray jpegOf(QSize size)
     return bytes;
 }
 
+// A 3000 × 2000 photograph written at path and imported as the program does.
+QList<PhotoAsset> importedPhoto(const QString& path)
+{
+    QList<PhotoAsset> imported;
+    if (!test::writeFile(path, jpegOf({3000, 2000}))) return imported;
+    ImportJob::run({path}, {}, nullptr,
+                   [&imported](const QList<PhotoAsset>& batch) { imported << batch; }, {});
+    return imported;
+}
+
 } // namespace
 
 class TestChangedPhotos : public QObject, public AppFixture
@@ -65,10 +75,7 @@ class TestChangedPhotos : public QObject, public AppFixture
         QVERIFY(app);
         ProjectSession* session = app->session();
         const QString file = m_dir->path() + QStringLiteral("/photos/p.jpg");
-        QVERIFY(test::writeFile(file, jpegOf({3000, 2000})));
-        QList<PhotoAsset> imported;
-        ImportJob::run({file}, {}, nullptr,
-                       [&imported](const QList<PhotoAsset>& batch) { imported << batch; }, {});
+        QList<PhotoAsset> imported = importedPhoto(file);
         QCOMPARE(imported.size(), 1);
         // The metadata job reads the facts of photographs imported without them.
         if (door == QLatin1String("metadata job")) imported.first().hasMetadata = false;
@@ -131,6 +138,30 @@ class TestChangedPhotos : public QObject, public AppFixture
         const PhotoAsset& stored = (*reopened.value)->assets().first();
         QCOMPARE(stored.fileSize, record.fileSize);
         QCOMPARE(QSize(stored.width, stored.height), QSize(record.width, record.height));
+    }
+
+    // A program writing a file anew empties it first: a record that looked
+    // then still follows the file once it is written.
+    void aFileSeenEmptyWhileWrittenIsReadOnceWritten()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        ProjectSession* session = app->session();
+        const QString file = m_dir->path() + QStringLiteral("/photos/p.jpg");
+        QCOMPARE(session->addAssets(importedPhoto(file)), 1);
+        const QString id = session->assets().first().id;
+        const QString thumb = app->photos()->data(app->photos()->index(0),
+                                                  PhotoListModel::ThumbRole).toString();
+
+        QVERIFY(test::writeFile(file, QByteArray()));
+        session->refreshChangedFiles({id});
+        QVERIFY(test::writeFile(file, jpegOf({300, 200})));
+        QCOMPARE(session->refreshChangedFiles({id}), 1);
+        const PhotoAsset& record = session->assets().first();
+        QCOMPARE(record.fileSize, QFileInfo(file).size());
+        QCOMPARE(QSize(record.width, record.height), QSize(300, 200));
+        QTRY_VERIFY(app->photos()->data(app->photos()->index(0), PhotoListModel::ThumbRole)
+                        .toString() != thumb);
     }
 };
 
