@@ -53,8 +53,10 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive) refreshMissing();
+                    if (state == Qt::ApplicationActive) lookAtFiles();
                 });
+    connect(&m_filesLook, &QFutureWatcher<FilesLook>::finished, this,
+            &AppController::filesLooked);
 }
 
 AppController::~AppController()

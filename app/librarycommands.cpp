@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrentRun>
+
+#include <utility>
 
 namespace brevo
 {
@@ -131,6 +134,45 @@ void AppController::removeSelectedPhotos()
                                "Undo with Ctrl+Z.")
                     .arg(what),
                 false);
+}
+
+void AppController::lookAtFiles()
+{
+    if (!m_session) return;
+    if (m_filesLook.isRunning()) {
+        m_filesLookAgain = true;
+        return;
+    }
+    m_filesLookAgain = false;
+    m_filesLookSession = m_sessionNumber;
+    // Copies: the records are shared until the interface changes one.
+    const QList<PhotoAsset> photos = m_session->assets();
+    const QSet<QString> missing = m_photos.missingIds();
+    const QString folder = m_session->file().folder();
+    m_filesLook.setFuture(QtConcurrent::run([photos, missing, folder] {
+        FilesLook found;
+        for (const PhotoAsset& photo : photos) {
+            const QString path =
+                ProjectFile::locateIn(folder, photo.sourcePath, photo.relativePath);
+            if (path.isEmpty() != missing.contains(photo.id)) found.missingChanged = true;
+            if (!path.isEmpty() && ProjectSession::fileChanged(photo, QFileInfo(path)))
+                found.changed.insert(photo.id);
+        }
+        return found;
+    }));
+}
+
+void AppController::filesLooked()
+{
+    // A project closed or opened meanwhile was looked at as another one.
+    const FilesLook found = m_filesLook.future().result();
+    if (m_filesLookSession != m_sessionNumber || std::exchange(m_filesLookAgain, false)) {
+        lookAtFiles();
+        return;
+    }
+    // Only what changed is read again here.
+    if (!found.changed.isEmpty()) m_session->refreshChangedFiles(found.changed);
+    if (found.missingChanged) m_photos.refreshMissing();
 }
 
 void AppController::refreshMissing()

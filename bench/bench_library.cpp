@@ -541,11 +541,30 @@ int main(int argc, char** argv)
                [&] { photos->setSortDescending(!photos->sortDescending()); });
     }
 
+    // Back from another program, every file is looked at for a change, off
+    // the interface's thread; only the files found changed are read in on it.
+    std::printf("\n");
+    const FrameClock::Change back =
+        frames.timeToFrame(QStringLiteral("back from another program"), [&] {
+            QMetaObject::invokeMethod(qApp, "applicationStateChanged",
+                                      Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+        });
+    std::printf("back from another program, %d files: %.2f ms (%.2f frame), the interface's "
+                "part %.2f ms (processor %.2f ms)\n",
+                kPhotos, back.ms, back.ms / kFrameMs, back.writeMs, back.writeCpuMs);
+    const FrameClock::Change reading =
+        frames.timeToFrame(QStringLiteral("every file read in"), [&] { app.refreshMissing(); });
+    std::printf("every file read in at once on the interface's thread, what the look spares: "
+                "%.1f ms (%.2f frame), processor %.1f ms\n",
+                reading.ms, reading.ms / kFrameMs, reading.writeCpuMs);
+
     std::printf("\nload at the end %s\n", loadAverage().c_str());
     std::printf("warm: 95th <= 0.6 frame %s, worst < 1.0 frame %s\n",
                 verdict(warm.p95Ms <= 0.6 * kFrameMs), verdict(warm.worstMs < kFrameMs));
     std::printf("cold: 95th <= 0.8 frame %s, stall < 1.0 frame %s\n",
                 verdict(cold.p95Ms <= 0.8 * kFrameMs), verdict(cold.stallMs < kFrameMs));
     std::printf("filter and sort changes < 1.0 frame %s\n", verdict(worstChange < kFrameMs));
+    std::printf("back from another program < 1.0 frame %s\n",
+                verdict(back.ms >= 0 && back.ms < kFrameMs));
     return 0;
 }

@@ -199,9 +199,15 @@ QString ProjectFile::folder() const
 
 QString ProjectFile::locate(const QString& sourcePath, const QString& relativePath) const
 {
+    return locateIn(folder(), sourcePath, relativePath);
+}
+
+QString ProjectFile::locateIn(const QString& folder, const QString& sourcePath,
+                              const QString& relativePath)
+{
     if (!sourcePath.isEmpty() && QFileInfo(sourcePath).isFile()) return sourcePath;
     if (!relativePath.isEmpty()) {
-        const QString path = QDir(folder()).absoluteFilePath(relativePath);
+        const QString path = QDir(folder).absoluteFilePath(relativePath);
         if (QFileInfo(path).isFile()) return path;
     }
     return QString();

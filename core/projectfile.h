@@ -43,6 +43,9 @@ public:
     // relative to this file's folder, for a project moved with its
     // photographs; empty when neither is a file.
     QString locate(const QString& sourcePath, const QString& relativePath) const;
+    // The same for a project file in folder, on any thread.
+    static QString locateIn(const QString& folder, const QString& sourcePath,
+                            const QString& relativePath);
     QString path() const { return m_database.path(); }
     Result<QString> projectId();
     Result<ProjectInfo> readInfo();

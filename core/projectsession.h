@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QFileInfo;
 class QThread;
 
 namespace brevo
@@ -138,6 +139,11 @@ class ProjectSession : public QObject
     // records up to date: pixel size and capture facts. Asked by whatever
     // relies on the record; the count of records changed.
     int refreshChangedFiles(const QSet<QString>& ids);
+    // Whether file differs in size or time from what photo's record last saw
+    // of it; false for a record that never knew its file, and for an empty
+    // file (one being written anew, or no photograph: a record that took a
+    // size of 0 would never be compared again). Safe on any thread.
+    static bool fileChanged(const PhotoAsset& photo, const QFileInfo& file);
 
     // Albums, documents and export history. ensureAlbum refuses, making
     // nothing, a main album the file would refuse.

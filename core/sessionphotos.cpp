@@ -235,6 +235,14 @@ bool readFileFacts(PhotoAsset& photo, const QString& path)
 
 } // namespace
 
+bool ProjectSession::fileChanged(const PhotoAsset& photo, const QFileInfo& file)
+{
+    if (photo.fileSize <= 0 || !photo.fileMtime.isValid() || file.size() <= 0) return false;
+    // Times are kept to the millisecond in the project file.
+    return file.size() != photo.fileSize ||
+           file.lastModified().toMSecsSinceEpoch() != photo.fileMtime.toMSecsSinceEpoch();
+}
+
 int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
 {
     int count = 0;
@@ -247,17 +255,9 @@ int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
         const QString path = resolvePath(photo);
         if (path.isEmpty()) continue;
         const QFileInfo info(path);
-        // An empty file is one being written anew, or no photograph at all:
-        // a record that took its size of 0 would never be compared again.
-        // Every door checks the file itself meanwhile.
-        if (info.size() <= 0) continue;
-        const QDateTime modified = info.lastModified().toUTC();
-        // Times are kept to the millisecond in the project file.
-        if (info.size() == photo.fileSize &&
-            modified.toMSecsSinceEpoch() == photo.fileMtime.toMSecsSinceEpoch())
-            continue;
+        if (!fileChanged(photo, info)) continue;
         photo.fileSize = info.size();
-        photo.fileMtime = modified;
+        photo.fileMtime = info.lastModified().toUTC();
         readFileFacts(photo, path);
         m_dirtyLocations.insert(id);
         m_dirtyMetadata.insert(id);

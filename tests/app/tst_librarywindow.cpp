@@ -495,18 +495,22 @@ class TestLibraryWindow : public QObject, protected AppFixture
                      .arg(shown.first().toMap().value(QStringLiteral("name")).toString()));
     }
 
-    // A file written anew under its name by another program shows anew on
-    // its tile, by each way the library hears of it, the others unchanged.
-    void aTileFollowsItsFileWrittenAnew_data()
+    // A file written anew under its name, or removed, by another program
+    // shows so on its tile, by each way the library hears of it, the other
+    // tiles unchanged.
+    void aTileFollowsItsFileChangedElsewhere_data()
     {
         QTest::addColumn<QString>("door");
-        QTest::newRow("back from another program") << QStringLiteral("activated");
-        QTest::newRow("opened in the editor") << QStringLiteral("editor");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("back from another program") << QStringLiteral("activated") << false;
+        QTest::newRow("opened in the editor") << QStringLiteral("editor") << false;
+        QTest::newRow("removed, back from another program") << QStringLiteral("activated") << true;
     }
 
-    void aTileFollowsItsFileWrittenAnew()
+    void aTileFollowsItsFileChangedElsewhere()
     {
         QFETCH(QString, door);
+        QFETCH(bool, removed);
         openPictures({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
         if (QTest::currentTestFailed()) return;
         const auto shows = [&](int row, QColor wanted) {
@@ -523,7 +527,10 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QTRY_VERIFY(shows(1, Qt::darkCyan));
         QImage other(8, 6, QImage::Format_RGB32);
         other.fill(QColor(250, 200, 0));
-        QVERIFY(other.save(asset(0).sourcePath, "JPG"));
+        if (removed)
+            QVERIFY(QFile::remove(asset(0).sourcePath));
+        else
+            QVERIFY(other.save(asset(0).sourcePath, "JPG"));
         if (door == QLatin1String("activated")) {
             QVERIFY(QMetaObject::invokeMethod(qApp, "applicationStateChanged",
                                               Q_ARG(Qt::ApplicationState, Qt::ApplicationActive)));
@@ -535,7 +542,13 @@ class TestLibraryWindow : public QObject, protected AppFixture
             QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
             QTRY_VERIFY(page()->isVisible());
         }
-        QTRY_VERIFY(shows(0, QColor(250, 200, 0)));
+        if (removed) {
+            QTRY_VERIFY(inTile(0, "noPicture") && inTile(0, "noPicture")->isVisible());
+            QCOMPARE(inTile<QObject>(0, "noPictureText")->property("text").toString(),
+                     QStringLiteral("File not found"));
+        } else {
+            QTRY_VERIFY(shows(0, QColor(250, 200, 0)));
+        }
         QVERIFY(shows(1, Qt::darkCyan));
     }
 
