@@ -329,7 +329,8 @@ QVariantList AutoBuildController::timeline() const
             const int at = m_session ? m_session->index().value(id, -1) : -1;
             QString thumb;
             if (at >= 0 && at < assets.size())
-                thumb = ThumbnailProvider::urlForPhoto(m_session->resolvePath(assets.at(at)), assets.at(at));
+                thumb = ThumbnailProvider::urlForPhoto(m_session->resolvePath(assets.at(at)),
+                                                       assets.at(at));
             photos.append(QVariantMap{{QStringLiteral("id"), id},
                                       {QStringLiteral("thumb"), thumb},
                                       {QStringLiteral("first"), i == 0 && u > 0}});

@@ -280,6 +280,7 @@ class AppController : public QObject
     // Each adopted project gets a new number; an import run keeps the number
     // of the project it started in, so its batches never reach another one.
     quint64 m_sessionNumber = 0;
+    quint64 m_importSessionNumber = 0;
     // Looks at every photograph's file off the interface's thread; what it
     // finds is read in on it (librarycommands.cpp).
     struct FilesLook {
@@ -291,7 +292,6 @@ class AppController : public QObject
     QFutureWatcher<FilesLook> m_filesLook;
     quint64 m_filesLookSession = 0;
     bool m_filesLookAgain = false;
-    quint64 m_importSessionNumber = 0;
     // Files the editor wrote while an import ran, added one run each after it.
     QStringList m_createdWaiting;
     QString m_createdRunFile;

@@ -799,7 +799,8 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
                          PhotoListModel::RecipeUnreadRole}));
     const QString edited = thumb(0);
     QCOMPARE(edited, addressOf(0));
-    QVERIFY(edited.contains(QString::fromLatin1(masks.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))));
+    constexpr auto base64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    QVERIFY(edited.contains(QString::fromLatin1(masks.toBase64(base64Url))));
     QVERIFY(m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
     QCOMPARE(thumb(0).constData(), edited.constData());
     QCOMPARE(thumb(1).constData(), other.constData());
@@ -1117,8 +1118,9 @@ void TestLibraryModels::describeTexts()
     QCOMPARE(d.value("storage").toString(), QStringLiteral("Referenced original"));
     QCOMPARE(d.value("missing").toBool(), false);
     QCOMPARE(d.value("thumb").toString(), addressOf(0));
-    QVERIFY(d.value("thumb").toString().contains(
-        QString::fromLatin1(QByteArray("{\"exposure\":1,\"v\":1}").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))));
+    const QByteArray recipe("{\"exposure\":1,\"v\":1}");
+    QVERIFY(d.value("thumb").toString().contains(QString::fromLatin1(
+        recipe.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))));
     QCOMPARE(d.value("edited").toBool(), true);
     QCOMPARE(d.value("used").toBool(), true);
     QCOMPARE(d.value("camera").toString(), QStringLiteral("Canon EOS R5"));
