@@ -47,8 +47,6 @@
 #include <memory>
 #include <tuple>
 
-#include <unistd.h>
-
 using namespace brevo;
 
 namespace
@@ -87,25 +85,16 @@ bool near(const QColor& a, const QColor& b, int tolerance = 6)
 
 // A project in a temporary folder, its controller and a canvas on it in an
 // offscreen window of a fixed size.
-// Whether the thread of this process is asleep on a futex, as Qt's render
-// thread is when it waits for work, or has ended.
-bool threadSleeps(int tid)
-{
-    const QString task = QStringLiteral("/proc/self/task/%1/").arg(tid);
-    QFile stat(task + QStringLiteral("stat"));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype name = line.lastIndexOf(')');
-    if (name < 0 || name + 2 >= line.size() || line.at(name + 2) != 'S') return false;
-    QFile wchan(task + QStringLiteral("wchan"));
-    return wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("futex");
-}
-
 struct Rig : test::ProjectRig {
+    // Whether a frame was drawn on a thread of Qt's own, an object of that
+    // thread, made there, and what the window's end learns through it.
+    std::atomic<bool> offThread{false};
+    std::atomic<int> syncs{0};
+    std::atomic<int> syncsSeen{-1};
+    std::unique_ptr<QObject> renderThreadObject;
     AlbumController album;
     QQuickWindow window;
     SpreadCanvasItem canvas;
-    std::atomic<int> renderThread{0};
 
     Rig()
     {
@@ -115,8 +104,13 @@ struct Rig : test::ProjectRig {
         QObject::connect(
             &window, &QQuickWindow::beforeRendering, &window,
             [this] {
-                if (QThread::currentThread() != window.thread()) renderThread = int(gettid());
+                if (QThread::currentThread() == window.thread() || offThread) return;
+                renderThreadObject = std::make_unique<QObject>();
+                offThread = true;
             },
+            Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::afterSynchronizing, &window, [this] { ++syncs; },
             Qt::DirectConnection);
     }
     ~Rig()
@@ -125,14 +119,22 @@ struct Rig : test::ProjectRig {
         album.setContext(nullptr, nullptr, thumbnails);
         QThreadPool::globalInstance()->waitForDone();
         // Qt 6.4's software render thread misses the end of its window when
-        // that comes while it is awake, and the window's destructor then
-        // waits for it for ever: the window is hidden first and goes once
-        // the thread sleeps.
-        if (const int tid = renderThread.load()) {
-            window.hide();
-            if (!QTest::qWaitFor([tid] { return threadSleeps(tid); }, 60000))
-                qWarning("The render thread is still awake.");
-        }
+        // that comes while the thread is awake, and the window's destructor
+        // then waits for it for ever. The thread runs the events posted to
+        // its objects after each frame, just before it sleeps: the window
+        // goes once the thread has run one after a frame with no frame since.
+        if (offThread && !QTest::qWaitFor([this] { return renderThreadSleeps(); }, 120000))
+            qWarning("The render thread did not come to rest.");
+    }
+
+    bool renderThreadSleeps()
+    {
+        syncsSeen = -1;
+        QMetaObject::invokeMethod(
+            renderThreadObject.get(), [this] { syncsSeen = syncs.load(); }, Qt::QueuedConnection);
+        window.update();
+        return QTest::qWaitFor([this] { return syncsSeen.load() >= 0; }, 120000) &&
+               syncsSeen.load() == syncs.load();
     }
 
     // The project's album with these spreads, shown on the canvas.
@@ -1127,11 +1129,6 @@ class TestSpreadCanvas : public QObject
                 AlbumLayer::Frame, QRectF(15 + (i % 3) * 80, 20 + (i / 3) * 110, 70, 90),
                 rig.photo(QStringLiteral("p%1.png").arg(i), QColor::fromHsv(i * 50, 200, 220)));
         rig.design({spreadOf(frames)});
-        std::atomic<bool> offThread{false};
-        connect(
-            &rig.window, &QQuickWindow::beforeRendering, &rig.window,
-            [&] { offThread = offThread || QThread::currentThread() != rig.window.thread(); },
-            Qt::DirectConnection);
         QSignalSpy arrived(&rig.album, &AlbumController::imagesChanged);
         QVERIFY(rig.show());
         for (int round = 0; round < 3; ++round) {
@@ -1147,7 +1144,7 @@ class TestSpreadCanvas : public QObject
         }
         QTRY_VERIFY(arrived.count() >= 6);
         if (qEnvironmentVariable("QSG_RENDER_LOOP") == QLatin1String("threaded"))
-            QVERIFY(offThread);
+            QVERIFY(rig.offThread);
     }
 };
 
