@@ -6,6 +6,7 @@
 #include "incubation.h"
 #include "formats.h"
 #include "iconimageprovider.h"
+#include "imageloading.h"
 #include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
@@ -117,6 +118,7 @@ Status AppController::initialize()
 
 bool AppController::attach(QQmlApplicationEngine* engine)
 {
+    endImageLoadingBeforeEngineGoes(engine);
     engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_thumbnails));
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
     engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider);

@@ -1,5 +1,6 @@
 #include "albumcontroller.h"
 #include "albumops.h"
+#include "imageloading.h"
 #include "projectrig.h"
 #include "projectsession.h"
 #include "spreadthumbnailprovider.h"
@@ -780,6 +781,7 @@ class TestAlbumController : public QObject
         QQmlPropertyMap app;
         app.insert(QStringLiteral("album"), QVariant::fromValue<QObject*>(&rig.album));
         QQuickView view;
+        endImageLoadingBeforeEngineGoes(view.engine());
         view.engine()->addImageProvider(QStringLiteral("spread"),
                                         new SpreadThumbnailProvider(&rig.album));
         view.rootContext()->setContextProperty(QStringLiteral("app"), &app);

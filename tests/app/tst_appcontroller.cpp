@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
@@ -273,6 +274,34 @@ class TestAppController : public QObject, protected AppFixture
         // The settings page names the update server from here, never from a literal of its own.
         QCOMPARE(app->property("webHost").toString(), online::webHost());
         QVERIFY(!online::webHost().isEmpty());
+    }
+
+    // Qt 6.4's pixmap reader wakes its thread as it goes and may then post
+    // to that thread's event dispatcher just as the thread ends: the program
+    // crashed so at times when it quit. Its thread is ended first.
+    void imageLoadingEndsBeforeTheEngineGoes()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        auto engine = std::make_unique<QQmlApplicationEngine>();
+        app->attach(engine.get());
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nImage { asynchronous: true; source: \"image://thumb/x\" }",
+                          QUrl());
+        std::unique_ptr<QObject> image(component.create());
+        QVERIFY(image);
+        QThread* reader = nullptr;
+        for (QObject* child : engine->children())
+            if (child->inherits("QQuickPixmapReader")) reader = qobject_cast<QThread*>(child);
+        QVERIFY(reader);
+        QVERIFY(reader->isRunning());
+        QTRY_VERIFY(image->property("status").toInt() != 2);
+        bool endedFirst = false;
+        connect(engine.get(), &QObject::destroyed, this,
+                [&] { endedFirst = reader->isFinished(); });
+        image.reset();
+        engine.reset();
+        QVERIFY(endedFirst);
     }
 
     void describeSize_data()

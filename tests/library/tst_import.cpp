@@ -5,6 +5,7 @@
 #include "filewrites.h"
 #include "formats.h"
 #include "heiffixtures.h"
+#include "imageloading.h"
 #include "importjob.h"
 #include "jpegwriter.h"
 #include "memorylimit.h"
@@ -356,6 +357,7 @@ class ImportTest : public QObject
         m_cache =
             std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
         m_engine = std::make_unique<QQmlEngine>();
+        endImageLoadingBeforeEngineGoes(m_engine.get());
         m_engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_cache));
     }
 
@@ -834,6 +836,7 @@ class ImportTest : public QObject
         };
         for (int round = 0; round < 12; ++round) {
             auto engine = std::make_unique<QQmlApplicationEngine>();
+            endImageLoadingBeforeEngineGoes(engine.get());
             engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_cache));
             engine->setInitialProperties({{QStringLiteral("urls"), urls}});
             engine->loadData(window);
