@@ -118,8 +118,9 @@ Status AppController::initialize()
 
 bool AppController::attach(QQmlApplicationEngine* engine)
 {
-    endImageLoadingBeforeEngineGoes(engine);
-    engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_thumbnails));
+    auto* thumbs = new ThumbnailProvider(m_thumbnails);
+    endImageLoadingBeforeEngineGoes(engine, thumbs->stillAnswering());
+    engine->addImageProvider(QStringLiteral("thumb"), thumbs);
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));
     engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     engine->rootContext()->setContextProperty(QStringLiteral("app"), this);

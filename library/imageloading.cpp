@@ -1,39 +1,64 @@
 #include "imageloading.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QQmlEngine>
 #include <QThread>
+
+#include <utility>
 
 namespace brevo
 {
 namespace
 {
-void endReaders(QObject* engine)
+// Lives on the reader's thread. Its event comes at the lowest priority, after
+// whatever the reader's work posts there meanwhile, and ends the thread once
+// no request is left out.
+class LastEvent : public QObject
+{
+  public:
+    explicit LastEvent(std::function<bool()> answering) : m_answering(std::move(answering)) {}
+
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority); }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        if (m_answering && m_answering()) {
+            // A request waits for its pool task, which answers at once once
+            // its provider has gone.
+            QThread::yieldCurrentThread();
+            post();
+            return true;
+        }
+        deleteLater();
+        QThread::currentThread()->quit();
+        return true;
+    }
+
+  private:
+    std::function<bool()> m_answering;
+};
+
+void endReaders(QObject* engine, const std::function<bool()>& answering)
 {
     for (QObject* child : engine->children()) {
         auto* reader = qobject_cast<QThread*>(child);
         if (!reader || !reader->inherits("QQuickPixmapReader") || !reader->isRunning()) continue;
-        // A mark on the reader's own thread runs after what was posted there
-        // before it, the cancellations of the windows' pictures among them.
-        auto* mark = new QObject;
-        mark->moveToThread(reader);
-        QMetaObject::invokeMethod(
-            mark,
-            [mark] {
-                mark->deleteLater();
-                QThread::currentThread()->quit();
-            },
-            Qt::QueuedConnection);
+        auto* last = new LastEvent(answering);
+        last->moveToThread(reader);
+        last->post();
         reader->wait();
     }
 }
 } // namespace
 
-void endImageLoadingBeforeEngineGoes(QQmlEngine* engine)
+void endImageLoadingBeforeEngineGoes(QQmlEngine* engine, std::function<bool()> answering)
 {
     // An engine's destroyed() comes after its windows are deleted and before
     // its children are.
-    QObject::connect(engine, &QObject::destroyed, &endReaders);
+    QObject::connect(engine, &QObject::destroyed,
+                     [answering = std::move(answering)](QObject* gone) { endReaders(gone, answering); });
 }
 } // namespace brevo

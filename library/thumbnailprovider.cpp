@@ -76,6 +76,12 @@ class ThumbnailTask : public QObject, public QRunnable
 class ThumbnailResponse : public QQuickImageResponse
 {
   public:
+    explicit ThumbnailResponse(std::shared_ptr<std::atomic<int>> count) : m_count(std::move(count))
+    {
+        ++*m_count;
+    }
+    ~ThumbnailResponse() override { --*m_count; }
+
     QQuickTextureFactory* textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
@@ -109,6 +115,7 @@ class ThumbnailResponse : public QQuickImageResponse
 
     QImage m_image;
     bool m_finished = false;
+    std::shared_ptr<std::atomic<int>> m_count;
 };
 
 ThumbnailProvider::ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache)
@@ -153,6 +160,11 @@ QString ThumbnailProvider::urlForPhoto(const QString& path, const PhotoAsset& ph
     return urlFor(path, photo.recipe, stamp);
 }
 
+std::function<bool()> ThumbnailProvider::stillAnswering() const
+{
+    return [count = m_responses] { return count->load() > 0; };
+}
+
 int ThumbnailProvider::edgeFor(const QSize& requestedSize)
 {
     const int side = std::max(requestedSize.width(), requestedSize.height());
@@ -167,7 +179,7 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
     const QList<QStringView> parts = QStringView(id).split(QLatin1Char('/'));
     const QString path = QString::fromUtf8(decodePart(parts.value(0)));
     const QByteArray recipe = parts.size() > 1 ? decodePart(parts.at(1)) : QByteArray();
-    auto* response = new ThumbnailResponse;
+    auto* response = new ThumbnailResponse(m_responses);
     auto* task = new ThumbnailTask(m_cache, path, recipe, edgeFor(requestedSize), &m_stopping);
     // Queued: the response takes the picture and finishes on its own thread.
     QObject::connect(task, &ThumbnailTask::done, response, &ThumbnailResponse::take,

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace brevo
@@ -39,12 +40,17 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
 
     QQuickImageResponse* requestImageResponse(const QString& id,
                                               const QSize& requestedSize) override;
+    // Whether a request is still out, for the engine's end; outlives the
+    // provider, whose answers come after it.
+    std::function<bool()> stillAnswering() const;
 
   private:
     std::shared_ptr<ThumbnailCache> m_cache;
     // Set as the provider goes; read by the requests on the pool.
     std::atomic<bool> m_stopping{false};
     QThreadPool m_pool;
+    // The responses not yet deleted.
+    std::shared_ptr<std::atomic<int>> m_responses = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace brevo

@@ -357,8 +357,9 @@ class ImportTest : public QObject
         m_cache =
             std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
         m_engine = std::make_unique<QQmlEngine>();
-        endImageLoadingBeforeEngineGoes(m_engine.get());
-        m_engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_cache));
+        auto* thumbs = new ThumbnailProvider(m_cache);
+        endImageLoadingBeforeEngineGoes(m_engine.get(), thumbs->stillAnswering());
+        m_engine->addImageProvider(QStringLiteral("thumb"), thumbs);
     }
 
     // --- Thumbnail cache -------------------------------------------------
@@ -836,8 +837,9 @@ class ImportTest : public QObject
         };
         for (int round = 0; round < 12; ++round) {
             auto engine = std::make_unique<QQmlApplicationEngine>();
-            endImageLoadingBeforeEngineGoes(engine.get());
-            engine->addImageProvider(QStringLiteral("thumb"), new ThumbnailProvider(m_cache));
+            auto* thumbs = new ThumbnailProvider(m_cache);
+            endImageLoadingBeforeEngineGoes(engine.get(), thumbs->stillAnswering());
+            engine->addImageProvider(QStringLiteral("thumb"), thumbs);
             engine->setInitialProperties({{QStringLiteral("urls"), urls}});
             engine->loadData(window);
             QCOMPARE(engine->rootObjects().size(), 1);

@@ -1,7 +1,6 @@
 #include "albumrig.h"
 #include "editoritems.h"
 #include "iconimageprovider.h"
-#include "imageloading.h"
 #include "liverigs.h"
 #include "pendinginputs.h"
 #include "printcontroller.h"
@@ -96,7 +95,6 @@ public slots:
     {
         brevo::useProgramText();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        brevo::endImageLoadingBeforeEngineGoes(engine);
         engine->addImageProvider(QStringLiteral("icon"), new brevo::IconImageProvider);
         brevo::registerEditorItems();
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
