@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QList>
 #include <QObject>
 #include <QQmlEngine>
 #include <QThread>
@@ -32,7 +33,6 @@ class LastEvent : public QObject
             post();
             return true;
         }
-        deleteLater();
         QThread::currentThread()->quit();
         return true;
     }
@@ -40,6 +40,15 @@ class LastEvent : public QObject
   private:
     std::function<bool()> m_answering;
 };
+
+// An ended reader's thread keeps its data while an object of the thread
+// lives: what Qt posts there as the reader goes stays reachable through it,
+// for the life of the process, instead of showing as lost.
+QList<QObject*>& keptWithEndedReaders()
+{
+    static auto* kept = new QList<QObject*>;
+    return *kept;
+}
 
 void endReaders(QObject* engine, const std::function<bool()>& answering)
 {
@@ -50,6 +59,7 @@ void endReaders(QObject* engine, const std::function<bool()>& answering)
         last->moveToThread(reader);
         last->post();
         reader->wait();
+        keptWithEndedReaders().append(last);
     }
 }
 } // namespace
