@@ -422,7 +422,7 @@ private slots:
     void albumEquality()
     {
         Album a;
-        a.spreads.append(AlbumSpread{QStringLiteral("s"), QStringLiteral("#ffffff"), {AlbumLayer{}}});
+        a.spreads.append(AlbumSpread{QStringLiteral("s"), QStringLiteral("#ffffff"), {AlbumLayer{}}, {}});
         a.spreads[0].layers[0].rect = QRectF(10, 10, 20, 20);
         Album b = a;
         b.spreads[0].layers[0].rect.moveLeft(10 + 1e-13);
@@ -442,8 +442,8 @@ private slots:
         f.asset = QStringLiteral("p1");
         t.kind = AlbumLayer::Text;
         t.asset = QStringLiteral("p2");
-        a.spreads = {AlbumSpread{QStringLiteral("s1"), {}, {f, t, empty}},
-                     AlbumSpread{QStringLiteral("s2"), {}, {f}}};
+        a.spreads = {AlbumSpread{QStringLiteral("s1"), {}, {f, t, empty}, {}},
+                     AlbumSpread{QStringLiteral("s2"), {}, {f}, {}}};
         QCOMPARE(a.usedAssetIds(), QSet<QString>{QStringLiteral("p1")});
     }
 
