@@ -308,10 +308,9 @@ QString TemplateController::currentLayoutId() const
                           .arg(l.rect.height(), 0, 'g', 9)
                           .arg(l.rotation, 0, 'g', 9);
     // The frames themselves decide, so that Undo of a relayout shows the layout it gives back.
-    const QString key =
-        QStringLiteral("%1|%2|%3")
-            .arg(matchesKeyOf(spread), frames.join(QLatin1Char(';')),
-                 QString::fromUtf8(json::compact(spread.layoutMemory.toJson())));
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(matchesKeyOf(spread), frames.join(QLatin1Char(';')),
+                                 QString::fromUtf8(json::compact(spread.layoutMemory.toJson())));
     if (key == m_currentKey) return m_currentId;
     const std::optional<LaidLayout> laid = layoutOf(album, spread);
     m_currentId = laid ? laid->templateId : QString();

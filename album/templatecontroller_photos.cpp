@@ -569,8 +569,11 @@ int TemplateController::keepClear(const Album& album, const AlbumSpread& before,
         const QRectF place = albumops::placedClear(laid.layers, moving, beside, canvas, &how);
         laid.layers[at].rect = place;
         if (keep) {
-            LayoutMemory::Beside entry{layer.id, beside.has_value(), {}, 0, 0, 0, origin,
-                                       fraction(place)};
+            LayoutMemory::Beside entry;
+            entry.layerId = layer.id;
+            entry.known = beside.has_value();
+            entry.origin = origin;
+            entry.placed = fraction(place);
             if (beside) {
                 entry.asset = beside->asset;
                 entry.side = beside->side;

@@ -267,8 +267,8 @@ QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album&
     std::vector<double> aspects;
     aspects.reserve(n);
     for (const LayoutPhoto& photo : photos)
-        aspects.push_back(look::admitted(
-            look, std::clamp(photo.aspect, MinLayoutAspect, MaxLayoutAspect)));
+        aspects.push_back(
+            look::admitted(look, std::clamp(photo.aspect, MinLayoutAspect, MaxLayoutAspect)));
     QRandomGenerator generator(seed);
     const Page page = pageOf(album, style, look);
 

@@ -422,7 +422,8 @@ private slots:
     void albumEquality()
     {
         Album a;
-        a.spreads.append(AlbumSpread{QStringLiteral("s"), QStringLiteral("#ffffff"), {AlbumLayer{}}, {}});
+        a.spreads.append(
+            AlbumSpread{QStringLiteral("s"), QStringLiteral("#ffffff"), {AlbumLayer{}}, {}});
         a.spreads[0].layers[0].rect = QRectF(10, 10, 20, 20);
         Album b = a;
         b.spreads[0].layers[0].rect.moveLeft(10 + 1e-13);
