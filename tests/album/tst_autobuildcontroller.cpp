@@ -95,16 +95,19 @@ struct Rig : test::ProjectRig {
 
     // count photographs taken a minute apart from start (none when invalid),
     // with picture files made from pattern + i when files is set.
+    // The photographs are 3000 × 2000, or of sizes in turn when given.
     QStringList add(int count, const QDateTime& start = Morning, bool files = false,
-                    int pattern = 0, ProjectSession* into = nullptr)
+                    int pattern = 0, ProjectSession* into = nullptr,
+                    const QList<QSize>& sizes = {})
     {
         ProjectSession* target = into ? into : session.get();
         QList<PhotoAsset> list;
         for (int i = 0; i < count; ++i) {
             PhotoAsset photo = photoAt(
                 QStringLiteral("p%1_%2.png").arg(target->assets().size() + i).arg(pattern));
-            photo.width = 3000;
-            photo.height = 2000;
+            const QSize size = sizes.isEmpty() ? QSize(3000, 2000) : sizes.at(i % sizes.size());
+            photo.width = size.width();
+            photo.height = size.height();
             if (start.isValid()) {
                 photo.metadata.capturedAt = start.addSecs(60 * i);
                 photo.hasMetadata = true;
@@ -157,26 +160,6 @@ struct Rig : test::ProjectRig {
     }
 
     QString lastNotice() const { return notices.isEmpty() ? QString() : notices.last().first; }
-
-    // Photographs of these sizes taken a minute apart; their files need not exist.
-    QStringList addSized(const QList<QSize>& sizes)
-    {
-        QList<PhotoAsset> list;
-        for (int i = 0; i < sizes.size(); ++i) {
-            PhotoAsset photo = photoAt(QStringLiteral("s%1.png").arg(session->assets().size() + i));
-            photo.width = sizes.at(i).width();
-            photo.height = sizes.at(i).height();
-            photo.metadata.capturedAt = Morning.addSecs(60 * i);
-            photo.hasMetadata = true;
-            list.append(photo);
-        }
-        const int before = int(session->assets().size());
-        if (session->addAssets(list) != sizes.size()) return {};
-        QStringList ids;
-        for (int i = before; i < session->assets().size(); ++i)
-            ids << session->assets().at(i).id;
-        return ids;
-    }
 };
 
 // Why the spread's photographs are not in the look, or empty: each frame of
@@ -730,7 +713,7 @@ void TestAutoBuildController::everyLayoutTakesTheAlbumsLook()
     QList<QSize> sizes;
     for (int i = 0; i < 20; ++i)
         sizes << shapes.at(i % shapes.size());
-    const QStringList ids = rig.addSized(sizes);
+    const QStringList ids = rig.add(int(sizes.size()), Morning, false, 0, nullptr, sizes);
     QCOMPARE(ids.size(), sizes.size());
     rig.design(1);
     rig.album.setLook(gap, border, QStringLiteral("#aa0000"), filter);
