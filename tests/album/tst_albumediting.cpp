@@ -857,7 +857,7 @@ class TestAlbumEditing : public QObject
             {"another gap first", "gap 200x300 300x200 300x200s 300x200 20x20 300x200"},
             {"trips with undo between", "200x300 undo 200x300 300x200 300x200s undo 300x200s "
                                         "300x200 20x20 undo 20x20 300x200 200x300 300x200"}};
-        for (const char* made : {"strip", "auto build", "by hand"})
+        for (const char* made : {"strip", "auto build", "auto build, some from the strip", "by hand"})
             for (const auto& [name, steps] : trips) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(made, name)))
                     << made << steps;
@@ -885,7 +885,20 @@ class TestAlbumEditing : public QObject
         const QSizeF canvas(600, 200);
         const QSizeF kCaption(50, 10);
         int next = 0;
-        if (made == QLatin1String("auto build")) {
+        // The spread in view laid out from the strip: the layouts in turn,
+        // from one with room for a caption.
+        const auto fromStrip = [&](int i) {
+            desk.album.setCurrentSpread(i);
+            const QVariantList strip = desk.templates->spreadMatches();
+            bool room = false;
+            for (int k = 0; k < strip.size() && !room; ++k) {
+                const QVariant id = strip.at((i + k) % strip.size()).toMap().value("id");
+                if (!desk.templates->applyLayout(id.toString())) return false;
+                room = !clearPlace(desk.session->album().spreads.at(i), kCaption, canvas).isEmpty();
+            }
+            return room;
+        };
+        if (made.startsWith(QLatin1String("auto build"))) {
             QList<LayoutPhoto> photos;
             for (int i = 0; i < ids.size(); ++i) {
                 LayoutPhoto p;
@@ -899,22 +912,17 @@ class TestAlbumEditing : public QObject
             album.spreads = autobuild::build(photos, album, options).spreads;
             QVERIFY(album.spreads.size() >= 10);
             QVERIFY(desk.session->setAlbum(album, QStringLiteral("Auto Build")).ok);
+            // Some of them laid out again from the strip.
+            if (made.endsWith(QLatin1String("strip")))
+                for (int i = 0; i < album.spreads.size(); i += 2)
+                    QVERIFY(fromStrip(i));
         } else {
             // Spreads of one to four photographs, each with a layout of its own from the strip.
             for (int i = 0; i < 12; ++i) {
                 const int n = i % 4 + 1;
                 QVERIFY(desk.templates->createSpread(ids.mid(next, n)));
                 next += n;
-                // The layouts in turn, from one with room for a caption.
-                const QVariantList strip = desk.templates->spreadMatches();
-                bool room = false;
-                for (int k = 0; k < strip.size() && !room; ++k) {
-                    const QVariant id = strip.at((i + k) % strip.size()).toMap().value("id");
-                    QVERIFY(desk.templates->applyLayout(id.toString()));
-                    room = !clearPlace(desk.session->album().spreads.at(i), kCaption, canvas)
-                                .isEmpty();
-                }
-                QVERIFY(room);
+                QVERIFY(fromStrip(i));
             }
         }
         Album album = desk.session->album();
