@@ -857,7 +857,8 @@ class TestAlbumEditing : public QObject
             {"another gap first", "gap 200x300 300x200 300x200s 300x200 20x20 300x200"},
             {"trips with undo between", "200x300 undo 200x300 300x200 300x200s undo 300x200s "
                                         "300x200 20x20 undo 20x20 300x200 200x300 300x200"}};
-        for (const char* made : {"strip", "auto build", "auto build, some from the strip", "by hand"})
+        for (const char* made :
+             {"strip", "auto build", "auto build, some from the strip", "by hand"})
             for (const auto& [name, steps] : trips) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(made, name)))
                     << made << steps;
