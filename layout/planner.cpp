@@ -61,8 +61,10 @@ Page pageOf(const Album& album, const LayoutStyle& style, const AlbumLook& look)
     if (style.fullBleed) {
         const double b = album.bleedMm;
         page.whole = QRectF(-b, -b, page.canvasWidth + 2 * b, h + 2 * b);
-        page.left = QRectF(-b, -b, w + b, h + 2 * b);
-        page.right = QRectF(w, -b, w + b, h + 2 * b);
+        // The album's own gap holds at the fold too, as a template's does.
+        const double g = look.gapMm >= 0 ? page.spacing / 2 : 0.0;
+        page.left = QRectF(-b, -b, w + b - g, h + 2 * b);
+        page.right = QRectF(w + g, -b, w + b - g, h + 2 * b);
     } else {
         const double mx = style.marginX * h;
         const double my = style.marginY * h;
