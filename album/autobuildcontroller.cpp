@@ -1,6 +1,7 @@
 #include "autobuildcontroller.h"
 
 #include "albumcontroller.h"
+#include "albumlook.h"
 #include "grouping.h"
 #include "layoutstyles.h"
 #include "photolistmodel.h"
@@ -268,6 +269,7 @@ AutoBuildOptions AutoBuildController::options() const
     o.skipRejected = m_skipRejected;
     o.skipDuplicates = m_skipDuplicates;
     o.seed = 1;
+    if (m_session) o.look = look::of(m_session->spec());
     return o;
 }
 
@@ -571,8 +573,9 @@ bool AutoBuildController::shuffleSpread()
 
     PlanHistory history;
     history.repeatWeight = 0.6;
+    const AlbumLook look = look::of(m_session->spec());
     const QList<SpreadCandidate> candidates = planner::candidates(
-        photos, album, layoutstyles::named(m_style), history, spreadSeed(index), 8);
+        photos, album, layoutstyles::named(m_style), history, spreadSeed(index), 8, look);
     if (candidates.size() < 2) {
         emit notify(QStringLiteral("There is only one way to lay out this spread in the %1 style.")
                         .arg(m_style),
@@ -588,6 +591,12 @@ bool AutoBuildController::shuffleSpread()
         layer.rotation = 0;
         layer.imageScale = 1;
         layer.imageOffset = QPointF(0, 0);
+        // A frame's own border stays; one without takes the album's.
+        if (layer.borderWidth <= 0) {
+            QList<AlbumLayer> dressed{layer};
+            look::dress(look, dressed);
+            layer = dressed.first();
+        }
     }
     const Status stored = m_session->setAlbum(album, QStringLiteral("Shuffle Layout"));
     if (!stored.ok) emit notify(stored.message, true);

@@ -1,6 +1,7 @@
 #include "templatecontroller.h"
 
 #include "albumcontroller.h"
+#include "albumlook.h"
 #include "builtintemplates.h"
 #include "catalog.h"
 #include "projectsession.h"
@@ -437,10 +438,10 @@ bool TemplateController::fail(const QString& message)
 bool TemplateController::passesFilter(const AlbumTemplate& tmpl) const
 {
     if (!m_session) return true;
-    const QString filter = m_session->spec().layoutFilter;
-    const bool noSquare = filter == QLatin1String("no-square");
-    if (!noSquare && filter != QLatin1String("ratio-3-2")) return true;
-    const QString key = filter + QLatin1Char('|') + tmpl.id;
+    const AlbumLook look = look::of(m_session->spec());
+    if (look.filter != QLatin1String("no-square") && look.filter != QLatin1String("ratio-3-2"))
+        return true;
+    const QString key = look.filter + QLatin1Char('|') + tmpl.id;
     const auto cached = m_filterCache.constFind(key);
     if (cached != m_filterCache.cend()) return *cached;
 
@@ -451,12 +452,7 @@ bool TemplateController::passesFilter(const AlbumTemplate& tmpl) const
         verdict = true;
         for (const AlbumLayer& layer : *resolved.value) {
             if (layer.kind != AlbumLayer::Frame || !(layer.rect.height() > 0)) continue;
-            const double a = layer.rect.width() / layer.rect.height();
-            if (noSquare)
-                verdict = verdict && std::abs(a - 1) > 0.06;
-            else
-                verdict = verdict &&
-                          (std::abs(a - 1.5) < 0.04 || std::abs(a - 0.6666666666666666) < 0.03);
+            verdict = verdict && look::admits(look, layer.rect.width() / layer.rect.height());
         }
     }
     m_filterCache.insert(key, verdict);

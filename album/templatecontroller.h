@@ -158,17 +158,7 @@ class TemplateController : public QObject
     };
     // A layout a spread had at one page shape: its template and its frames
     // with their photographs (empty for an empty frame), in fractions of the canvas.
-    struct LaidLayout {
-        bool facing = false;
-        double aspect = 0; // of the canvas
-        QString templateId;
-        QList<std::pair<QString, QRectF>> frames;
-    };
-    struct BesidePlace {
-        std::optional<albumops::Beside> beside;
-        QRectF origin; // where it lay before, in fractions of the canvas
-        QRectF placed; // where it was put
-    };
+    using LaidLayout = LayoutMemory::Layout;
     struct LaidSpread {
         bool ok = false;
         AlbumSpread spread;
@@ -217,20 +207,16 @@ class TemplateController : public QObject
     // this shape while its frames are still where it put them, else one whose
     // frames lie where the spread's lie.
     std::optional<LaidLayout> layoutOf(const Album& album, const AlbumSpread& spread) const;
-    const LaidLayout* remembered(const QString& spreadId, const Album& album) const;
-    void remember(const QString& spreadId, const LaidLayout& layout, bool only);
+    static const LaidLayout* remembered(const AlbumSpread& spread, const Album& album);
+    static void remember(AlbumSpread& spread, const LaidLayout& layout, bool only);
     static LaidLayout laidLayout(const Album& album, const AlbumSpread& spread,
                                  const QString& templateId);
-    // The photographs of a remembered layout on the template's frames laid
-    // out again, by frame in order; empty when they do not all find a frame.
-    static QStringList assignment(const LaidLayout& layout, const Album& album,
-                                  const AlbumSpread& laid);
     // Texts and shapes that lay clear of the photographs put beside them
     // again on the new layout; the names of those that had to move and of
     // those left on a photograph, and how many these are. Only with keep do
-    // the places count for the next relayout.
-    int keepClear(const Album& album, const AlbumSpread& before, AlbumSpread& laid,
-                  QStringList* moved, QStringList* covered, bool keep);
+    // the places go into laid's memory for the next relayout.
+    static int keepClear(const Album& album, const AlbumSpread& before, AlbumSpread& laid,
+                         QStringList* moved, QStringList* covered, bool keep);
 
     static SplitSpread split(const AlbumSpread& spread);
     static int emptyFrames(const AlbumSpread& spread);
@@ -248,8 +234,8 @@ class TemplateController : public QObject
     LaidSpread layoutSpread(const Album& album, const AlbumSpread& spread,
                             const QStringList& photos, const QList<AlbumLayer>& brought = {}) const;
     bool place(const QString& id, bool relayout);
-    // Commits the album; only a kept change remembers its layouts (spread id →
-    // template id).
+    // Commits the album with its layouts (spread id → template id) in the
+    // memory of their spreads.
     bool commitAlbum(const Album& album, const QString& label,
                      const QHash<QString, QString>& layouts);
     bool commitSpread(Album album, int index, AlbumSpread spread, const QString& templateId,
@@ -277,16 +263,8 @@ class TemplateController : public QObject
     QVariantList m_categories;
     int m_total = 0;
     QString m_lastSpecKey;
-    // Each spread's layout at every page shape it was laid out for, so that
-    // a size change and its reverse, or Undo, find the one it had.
-    QHash<QString, QList<LaidLayout>> m_layoutMemory; // by spread id
-    int m_memoryRevision = 0;
     mutable QString m_currentKey;
     mutable QString m_currentId;
-    // Texts and shapes a relayout put beside a photograph: while one stays
-    // where it was put, the next relayout keeps the same relation, so that
-    // the reverse change brings it back.
-    QHash<QString, BesidePlace> m_besideMemory; // by layer id
     mutable QHash<QString, bool> m_filterCache;
     mutable QString m_matchesKey;
     mutable QList<std::pair<QString, QVariantMap>> m_matchesCache;

@@ -1,6 +1,7 @@
 #include "templatecontroller.h"
 
 #include "albumcontroller.h"
+#include "albumlook.h"
 #include "builtintemplates.h"
 #include "catalog.h"
 #include "names.h"
@@ -51,12 +52,7 @@ TemplateOptions TemplateController::lookOptions() const
 
 void TemplateController::style(QList<AlbumLayer>& layers) const
 {
-    if (!m_session || !(m_session->spec().borderMm > 0)) return;
-    for (AlbumLayer& layer : layers) {
-        if (layer.kind != AlbumLayer::Frame) continue;
-        layer.borderWidth = m_session->spec().borderMm;
-        layer.borderColor = m_session->spec().borderColor;
-    }
+    if (m_session) look::dress(look::of(m_session->spec()), layers);
 }
 
 bool TemplateController::place(const QString& id, bool relayout)

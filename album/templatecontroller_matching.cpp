@@ -2,6 +2,7 @@
 
 #include "albumcontroller.h"
 #include "builtintemplates.h"
+#include "jsonwrite.h"
 #include "projectsession.h"
 
 #include <QRectF>
@@ -125,23 +126,20 @@ TemplateController::LaidLayout TemplateController::laidLayout(const Album& album
     return layout;
 }
 
-const TemplateController::LaidLayout* TemplateController::remembered(const QString& spreadId,
-                                                                     const Album& album) const
+const TemplateController::LaidLayout* TemplateController::remembered(const AlbumSpread& spread,
+                                                                     const Album& album)
 {
-    const auto it = m_layoutMemory.constFind(spreadId);
-    if (it == m_layoutMemory.cend()) return nullptr;
     const double aspect = aspectOf(album);
-    for (const LaidLayout& l : *it)
+    for (const LaidLayout& l : spread.layoutMemory.layouts)
         if (l.facing == album.spread && l.aspect > 0 &&
             std::abs(aspect / l.aspect - 1) <= kSameShape)
             return &l;
     return nullptr;
 }
 
-void TemplateController::remember(const QString& spreadId, const LaidLayout& layout, bool only)
+void TemplateController::remember(AlbumSpread& spread, const LaidLayout& layout, bool only)
 {
-    ++m_memoryRevision;
-    QList<LaidLayout>& list = m_layoutMemory[spreadId];
+    QList<LaidLayout>& list = spread.layoutMemory.layouts;
     // A layout chosen at one page shape outdates those the spread had at others.
     if (only) {
         list = {layout};
@@ -155,26 +153,6 @@ void TemplateController::remember(const QString& spreadId, const LaidLayout& lay
     list.append(layout);
 }
 
-QStringList TemplateController::assignment(const LaidLayout& layout, const Album& album,
-                                           const AlbumSpread& laid)
-{
-    const QSizeF c = canvasOf(album);
-    QStringList assets;
-    QList<bool> taken(layout.frames.size(), false);
-    for (const AlbumLayer& l : laid.layers) {
-        if (l.kind != AlbumLayer::Frame) continue;
-        int found = -1;
-        for (int i = 0; i < layout.frames.size() && found < 0; ++i)
-            if (!taken.at(i) &&
-                near(l.rect, inMillimetres(layout.frames.at(i).second, c), kSamePlaceMm))
-                found = i;
-        if (found < 0) return {};
-        taken[found] = true;
-        assets.append(layout.frames.at(found).first);
-    }
-    return assets.size() == layout.frames.size() ? assets : QStringList();
-}
-
 std::optional<TemplateController::LaidLayout>
 TemplateController::layoutOf(const Album& album, const AlbumSpread& spread) const
 {
@@ -183,7 +161,7 @@ TemplateController::layoutOf(const Album& album, const AlbumSpread& spread) cons
         if (layer.kind == AlbumLayer::Frame) frames.append(&layer);
     if (split(spread).photos.isEmpty()) return std::nullopt;
 
-    const LaidLayout* known = remembered(spread.id, album);
+    const LaidLayout* known = remembered(spread, album);
     const QSizeF c = canvasOf(album);
     if (known && find(known->templateId)) {
         QList<std::pair<QString, QRectF>> places;
@@ -249,6 +227,9 @@ TemplateController::rank(const Album& album, const AlbumSpread& spread,
             const Result<AppliedSpread> applied = templates::apply(*t, album, spread, o, aspects);
             if (!applied.ok() || !applied.value->leftover.isEmpty()) continue;
             r.spread = applied.value->spread;
+            // Dressed here, so that the frames compared with a spread's are
+            // those a layout puts there.
+            style(r.spread.layers);
             for (const AlbumLayer& layer : r.spread.layers) {
                 if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty() ||
                     !(layer.rect.height() > 0))
@@ -329,7 +310,7 @@ QString TemplateController::currentLayoutId() const
     // The frames themselves decide, so that Undo of a relayout shows the layout it gives back.
     const QString key = QStringLiteral("%1|%2|%3")
                             .arg(matchesKeyOf(spread), frames.join(QLatin1Char(';')),
-                                 QString::number(m_memoryRevision));
+                                 QString::fromUtf8(json::compact(spread.layoutMemory.toJson())));
     if (key == m_currentKey) return m_currentId;
     const std::optional<LaidLayout> laid = layoutOf(album, spread);
     m_currentId = laid ? laid->templateId : QString();

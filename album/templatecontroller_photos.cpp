@@ -75,6 +75,32 @@ Placement byPlace(const QList<QRectF>& now, const QList<QRectF>& before)
     return placement;
 }
 
+// By frame of a remembered layout, the probe frame holding its photograph
+// (an empty one for an empty frame); empty when they do not pair off.
+QList<int> matchedTo(const LayoutMemory::Layout& layout, const AlbumSpread& probe)
+{
+    if (layout.frames.size() != probe.layers.size()) return {};
+    QList<bool> taken(probe.layers.size(), false);
+    QList<int> from;
+    for (const auto& [asset, place] : layout.frames)
+        for (int j = 0; j < probe.layers.size(); ++j) {
+            const QString& own = probe.layers.at(j).asset;
+            if (taken.at(j) || (asset.isEmpty() ? !isEmptySlot(own) : own != asset)) continue;
+            taken[j] = true;
+            from.append(j);
+            break;
+        }
+    return from.size() == probe.layers.size() ? from : QList<int>();
+}
+
+// Where the spread remembers a relayout put the layer; -1 when it does not.
+qsizetype besideIn(const LayoutMemory& memory, const QString& layerId)
+{
+    for (qsizetype i = 0; i < memory.besides.size(); ++i)
+        if (memory.besides.at(i).layerId == layerId) return i;
+    return -1;
+}
+
 QList<int> frameIndexes(const AlbumSpread& spread)
 {
     QList<int> indexes;
@@ -218,12 +244,15 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
 bool TemplateController::commitAlbum(const Album& album, const QString& label,
                                      const QHash<QString, QString>& layouts)
 {
-    const Status stored = m_session->setAlbum(album, label);
+    // A layout chosen again where it already is keeps what the spread remembers.
+    if (album == m_session->album()) return true;
+    Album remembering = album;
+    for (AlbumSpread& spread : remembering.spreads) {
+        const auto it = layouts.constFind(spread.id);
+        if (it != layouts.cend()) remember(spread, laidLayout(album, spread, *it), true);
+    }
+    const Status stored = m_session->setAlbum(remembering, label);
     if (!stored.ok) return fail(stored.message);
-    for (auto it = layouts.cbegin(); it != layouts.cend(); ++it)
-        for (const AlbumSpread& spread : album.spreads)
-            if (spread.id == it.key())
-                remember(it.key(), laidLayout(album, spread, it.value()), true);
     return true;
 }
 
@@ -377,7 +406,7 @@ Album TemplateController::relaidOut(const Album& album, int* count)
         if (was)
             for (const AlbumSpread& old : was->spreads)
                 if (old.id == spread.id) before = layoutOf(*was, old);
-        if (before) remember(spread.id, *before, false);
+        if (before) remember(spread, *before, false);
 
         // Every frame as it is, scaled to the new canvas; empty ones stand in
         // as slots, so a layout that holds them all keeps them.
@@ -392,6 +421,44 @@ Album TemplateController::relaidOut(const Album& album, int* count)
             sourceOf.append(i);
             if (layer.asset.isEmpty())
                 frames.layers.last().asset = emptySlot(int(frames.layers.size()));
+        }
+        // The spread's layers with a layout's frames, each frame standing for
+        // the spread's frame it was matched to.
+        const auto withLayout = [&](AlbumSpread out, const QList<int>& matched) {
+            const QList<int> targets = frameIndexes(out);
+            QList<int> from(out.layers.size(), -1);
+            for (int k = 0; k < targets.size() && k < matched.size(); ++k) {
+                if (matched.at(k) < 0) continue;
+                const AlbumLayer& old = frames.layers.at(matched.at(k));
+                out.layers[targets.at(k)].asset = isEmptySlot(old.asset) ? QString() : old.asset;
+                from[targets.at(k)] = sourceOf.at(matched.at(k));
+            }
+            out.layers = merged(spread.layers, out.layers, from);
+            return out;
+        };
+        // The layout the spread had at the new shape, as it was: each frame
+        // where it lay with the photograph it held, whatever the gap or the
+        // templates are now.
+        if (const LaidLayout* back = remembered(spread, result)) {
+            const QList<int> from = matchedTo(*back, frames);
+            if (!from.isEmpty()) {
+                const QString templateId = back->templateId;
+                AlbumSpread out;
+                out.id = spread.id;
+                out.background = spread.background;
+                const QSizeF canvas(albumops::pagesAcross(result) * result.pageWidthMm,
+                                    result.pageHeightMm);
+                for (const auto& [asset, place] : back->frames)
+                    out.layers.append(albumops::makeFrame(
+                        QRectF(place.left() * canvas.width(), place.top() * canvas.height(),
+                               place.width() * canvas.width(), place.height() * canvas.height())));
+                AlbumSpread restored = withLayout(out, from);
+                restored.layoutMemory = spread.layoutMemory;
+                keepClear(result, spread, restored, &moved, &covered, true);
+                remember(restored, laidLayout(result, restored, templateId), false);
+                spread = restored;
+                continue;
+            }
         }
         QList<RankedLayout> ranked = rank(result, frames, aspectsOf(frames), true);
         const int empties = int(frames.layers.size() - parts.photos.size());
@@ -410,78 +477,36 @@ Album TemplateController::relaidOut(const Album& album, int* count)
             continue;
         }
 
-        // The layout the spread had at the new shape, with each photograph
-        // where it was; else the one it has now; else the one whose frames
-        // lie where the spread's frames lie now.
         const RankedLayout* choice = nullptr;
         AlbumSpread laid;
-        QList<int> matchedFrom; // by frame of laid, in order: the probe frame it stands for
-        if (const LaidLayout* back = remembered(spread.id, result))
-            for (const RankedLayout& r : ranked) {
-                if (r.tmpl->id != back->templateId) continue;
-                const QStringList assets = assignment(*back, result, r.spread);
-                QList<bool> taken(frames.layers.size(), false);
-                QList<int> from;
-                for (const QString& asset : assets)
-                    for (int j = 0; j < frames.layers.size(); ++j) {
-                        const QString& own = frames.layers.at(j).asset;
-                        if (taken.at(j) || (asset.isEmpty() ? !isEmptySlot(own) : own != asset))
-                            continue;
-                        taken[j] = true;
-                        from.append(j);
-                        break;
-                    }
-                if (assets.isEmpty() || from.size() != frames.layers.size()) break;
-                choice = &r;
-                laid = r.spread;
-                matchedFrom = from;
-                break;
-            }
-        // The spread's layers with a layout's frames, each frame standing for
-        // the spread's frame it was matched to.
-        const auto withLayout = [&](AlbumSpread out, const QList<int>& matched) {
-            const QList<int> targets = frameIndexes(out);
-            QList<int> from(out.layers.size(), -1);
-            for (int k = 0; k < targets.size() && k < matched.size(); ++k) {
-                if (matched.at(k) < 0) continue;
-                const AlbumLayer& old = frames.layers.at(matched.at(k));
-                out.layers[targets.at(k)].asset = isEmptySlot(old.asset) ? QString() : old.asset;
-                from[targets.at(k)] = sourceOf.at(matched.at(k));
-            }
-            out.layers = merged(spread.layers, out.layers, from);
-            return out;
-        };
-        if (choice) {
-            laid = withLayout(laid, matchedFrom);
-        } else {
-            // The layout it has now first, then the others by how near their
-            // frames lie to the spread's; the first that leaves room beside
-            // the photographs for every text and shape that had it.
-            const QList<QRectF> placesNow = frameRects(frames);
-            QList<std::pair<double, const RankedLayout*>> order;
-            for (const RankedLayout& r : ranked) {
-                const bool had = before && r.tmpl->id == before->templateId;
-                order.append({had ? -1.0 : byPlace(frameRects(r.spread), placesNow).distance, &r});
-            }
-            std::stable_sort(order.begin(), order.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first - 1e-9; });
-            for (const auto& [distance, r] : order) {
-                AlbumSpread tried =
-                    withLayout(r->spread, byPlace(frameRects(r->spread), placesNow).from);
-                QStringList none;
-                if (keepClear(result, spread, tried, &none, &none, false) > 0) continue;
-                choice = r;
-                laid = tried;
-                break;
-            }
-            // Scaled, every layer keeps its place clear of the photographs.
-            if (!choice) {
-                ++unlaid;
-                continue;
-            }
+        // The layout it has now first, then the others by how near their
+        // frames lie to the spread's; the first that leaves room beside
+        // the photographs for every text and shape that had it.
+        const QList<QRectF> placesNow = frameRects(frames);
+        QList<std::pair<double, const RankedLayout*>> order;
+        for (const RankedLayout& r : ranked) {
+            const bool had = before && r.tmpl->id == before->templateId;
+            order.append({had ? -1.0 : byPlace(frameRects(r.spread), placesNow).distance, &r});
         }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first - 1e-9; });
+        for (const auto& [distance, r] : order) {
+            AlbumSpread tried =
+                withLayout(r->spread, byPlace(frameRects(r->spread), placesNow).from);
+            QStringList none;
+            if (keepClear(result, spread, tried, &none, &none, false) > 0) continue;
+            choice = r;
+            laid = tried;
+            break;
+        }
+        // Scaled, every layer keeps its place clear of the photographs.
+        if (!choice) {
+            ++unlaid;
+            continue;
+        }
+        laid.layoutMemory = spread.layoutMemory;
         keepClear(result, spread, laid, &moved, &covered, true);
-        remember(spread.id, laidLayout(result, laid, choice->tmpl->id), false);
+        remember(laid, laidLayout(result, laid, choice->tmpl->id), false);
         spread = laid;
         dropped += lost;
     }
@@ -523,9 +548,12 @@ int TemplateController::keepClear(const Album& album, const AlbumSpread& before,
         // One still where the last relayout put it keeps what it was put by.
         std::optional<albumops::Beside> beside;
         QRectF origin = fraction(layer.rect);
-        const auto kept = m_besideMemory.constFind(layer.id);
-        if (kept != m_besideMemory.cend() && same(fraction(layer.rect), kept->placed)) {
-            beside = kept->beside;
+        const qsizetype remembered = besideIn(before.layoutMemory, layer.id);
+        const LayoutMemory::Beside* kept =
+            remembered >= 0 ? &before.layoutMemory.besides.at(remembered) : nullptr;
+        if (kept && same(fraction(layer.rect), kept->placed)) {
+            if (kept->known)
+                beside = albumops::Beside{kept->asset, kept->side, kept->gap, kept->along};
             origin = kept->origin;
         } else if (albumops::liesOnPhotograph(before.layers, layer)) {
             continue; // laid over a photograph on purpose: it stays where it is
@@ -540,7 +568,24 @@ int TemplateController::keepClear(const Album& album, const AlbumSpread& before,
         albumops::Placed how = albumops::Placed::Beside;
         const QRectF place = albumops::placedClear(laid.layers, moving, beside, canvas, &how);
         laid.layers[at].rect = place;
-        if (keep) m_besideMemory.insert(layer.id, {beside, origin, fraction(place)});
+        if (keep) {
+            LayoutMemory::Beside entry;
+            entry.layerId = layer.id;
+            entry.known = beside.has_value();
+            entry.origin = origin;
+            entry.placed = fraction(place);
+            if (beside) {
+                entry.asset = beside->asset;
+                entry.side = beside->side;
+                entry.gap = beside->gap;
+                entry.along = beside->along;
+            }
+            const qsizetype had = besideIn(laid.layoutMemory, layer.id);
+            if (had >= 0)
+                laid.layoutMemory.besides[had] = entry;
+            else
+                laid.layoutMemory.besides.append(entry);
+        }
         if (how == albumops::Placed::OnPhotograph) ++left;
         if (how == albumops::Placed::Beside) continue;
         const QString name =

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brevo {
@@ -173,9 +174,136 @@ static bool sameElements(const QList<T>& a, const QList<T>& b)
     return true;
 }
 
+namespace {
+QJsonArray rectArray(const QRectF& r)
+{
+    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+}
+
+// Four finite numbers, or nothing.
+bool readRect(const QJsonValue& v, QRectF* out)
+{
+    const QJsonArray a = v.toArray();
+    if (a.size() != 4)
+        return false;
+    double n[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!a[i].isDouble() || !std::isfinite(a[i].toDouble()))
+            return false;
+        n[i] = a[i].toDouble();
+    }
+    *out = QRectF(n[0], n[1], n[2], n[3]);
+    return true;
+}
+
+bool sameRect(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+bool sameLayout(const LayoutMemory::Layout& a, const LayoutMemory::Layout& b)
+{
+    if (a.facing != b.facing || a.aspect != b.aspect || a.templateId != b.templateId
+        || a.frames.size() != b.frames.size())
+        return false;
+    for (qsizetype i = 0; i < a.frames.size(); ++i)
+        if (a.frames[i].first != b.frames[i].first
+            || !sameRect(a.frames[i].second, b.frames[i].second))
+            return false;
+    return true;
+}
+
+bool sameBeside(const LayoutMemory::Beside& a, const LayoutMemory::Beside& b)
+{
+    return a.layerId == b.layerId && a.known == b.known && a.asset == b.asset && a.side == b.side
+        && a.gap == b.gap && a.along == b.along && sameRect(a.origin, b.origin)
+        && sameRect(a.placed, b.placed);
+}
+} // namespace
+
+QJsonObject LayoutMemory::toJson() const
+{
+    QJsonArray laid;
+    for (const Layout& l : layouts) {
+        QJsonArray frames;
+        for (const auto& [asset, rect] : l.frames)
+            frames.append(QJsonObject{{QStringLiteral("asset"), asset},
+                                      {QStringLiteral("rect"), rectArray(rect)}});
+        laid.append(QJsonObject{{QStringLiteral("facing"), l.facing},
+                                {QStringLiteral("aspect"), l.aspect},
+                                {QStringLiteral("template"), l.templateId},
+                                {QStringLiteral("frames"), frames}});
+    }
+    QJsonArray beside;
+    for (const Beside& b : besides) {
+        QJsonObject o{{QStringLiteral("layer"), b.layerId},
+                      {QStringLiteral("origin"), rectArray(b.origin)},
+                      {QStringLiteral("placed"), rectArray(b.placed)}};
+        if (b.known) {
+            o.insert(QStringLiteral("asset"), b.asset);
+            o.insert(QStringLiteral("side"), b.side);
+            o.insert(QStringLiteral("gap"), b.gap);
+            o.insert(QStringLiteral("along"), b.along);
+        }
+        beside.append(o);
+    }
+    return QJsonObject{{QStringLiteral("layouts"), laid}, {QStringLiteral("beside"), beside}};
+}
+
+LayoutMemory LayoutMemory::fromJson(const QJsonObject& o)
+{
+    LayoutMemory memory;
+    for (const QJsonValue& v : o.value(QStringLiteral("layouts")).toArray()) {
+        const QJsonObject lo = v.toObject();
+        Layout l;
+        l.facing = lo.value(QStringLiteral("facing")).toBool(false);
+        l.aspect = numberOr(lo, QStringLiteral("aspect"), 0);
+        l.templateId = stringOr(lo, QStringLiteral("template"));
+        bool whole = l.aspect > 0;
+        for (const QJsonValue& f : lo.value(QStringLiteral("frames")).toArray()) {
+            QRectF rect;
+            whole = whole && readRect(f.toObject().value(QStringLiteral("rect")), &rect);
+            l.frames.append({stringOr(f.toObject(), QStringLiteral("asset")), rect});
+        }
+        if (whole)
+            memory.layouts.append(l);
+    }
+    for (const QJsonValue& v : o.value(QStringLiteral("beside")).toArray()) {
+        const QJsonObject bo = v.toObject();
+        Beside b;
+        b.layerId = stringOr(bo, QStringLiteral("layer"));
+        if (b.layerId.isEmpty() || !readRect(bo.value(QStringLiteral("origin")), &b.origin)
+            || !readRect(bo.value(QStringLiteral("placed")), &b.placed))
+            continue;
+        b.known = bo.value(QStringLiteral("asset")).isString();
+        if (b.known) {
+            b.asset = stringOr(bo, QStringLiteral("asset"));
+            b.side = std::clamp(int(numberOr(bo, QStringLiteral("side"), 0)), 0, 3);
+            b.gap = numberOr(bo, QStringLiteral("gap"), 0);
+            b.along = numberOr(bo, QStringLiteral("along"), 0);
+        }
+        memory.besides.append(b);
+    }
+    return memory;
+}
+
+bool LayoutMemory::operator==(const LayoutMemory& o) const
+{
+    if (layouts.size() != o.layouts.size() || besides.size() != o.besides.size())
+        return false;
+    for (qsizetype i = 0; i < layouts.size(); ++i)
+        if (!sameLayout(layouts[i], o.layouts[i]))
+            return false;
+    for (qsizetype i = 0; i < besides.size(); ++i)
+        if (!sameBeside(besides[i], o.besides[i]))
+            return false;
+    return true;
+}
+
 bool AlbumSpread::operator==(const AlbumSpread& o) const
 {
-    return id == o.id && background == o.background && sameElements(layers, o.layers);
+    return id == o.id && background == o.background && sameElements(layers, o.layers)
+        && layoutMemory == o.layoutMemory;
 }
 
 int AlbumSpread::indexOf(const QString& layerId) const
@@ -195,6 +323,9 @@ QByteArray AlbumSpread::toBytes() const
     o.insert(QStringLiteral("v"), 1);
     o.insert(QStringLiteral("background"), background);
     o.insert(QStringLiteral("layers"), array);
+    // Only where there is one, so that a spread never laid out keeps the form older files have.
+    if (!layoutMemory.isEmpty())
+        o.insert(QStringLiteral("layoutMemory"), layoutMemory.toJson());
     return json::compact(o);
 }
 
@@ -221,6 +352,7 @@ AlbumSpread AlbumSpread::fromBytes(const QString& id, const QByteArray& bytes, b
         seen.insert(l.id);
         s.layers.append(l);
     }
+    s.layoutMemory = LayoutMemory::fromJson(top.value(QStringLiteral("layoutMemory")).toObject());
     return s;
 }
 

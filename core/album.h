@@ -52,10 +52,42 @@ struct AlbumLayer {
     bool operator==(const AlbumLayer& other) const;
 };
 
+// What a change of the page shape needs to be taken back exactly: the layout
+// a spread had at each page shape, and where a relayout put its texts and
+// shapes beside photographs. Kept with the spread, so that it holds after the
+// project is closed; places are fractions of the canvas.
+struct LayoutMemory {
+    struct Layout {
+        bool facing = false;
+        double aspect = 0; // canvas width ÷ height
+        QString templateId;
+        QList<std::pair<QString, QRectF>> frames; // photograph (empty for an empty frame), place
+    };
+    struct Beside {
+        QString layerId;
+        bool known = false; // whether asset, side, gap and along name a photograph it sits beside
+        QString asset;
+        int side = 0;
+        double gap = 0;
+        double along = 0;
+        QRectF origin; // where it lay before
+        QRectF placed; // where it was put
+    };
+    QList<Layout> layouts;
+    QList<Beside> besides;
+
+    bool isEmpty() const { return layouts.isEmpty() && besides.isEmpty(); }
+    QJsonObject toJson() const;
+    // Entries that do not read whole are left out.
+    static LayoutMemory fromJson(const QJsonObject& o);
+    bool operator==(const LayoutMemory& other) const;
+};
+
 struct AlbumSpread {
     QString id;
     QString background = QStringLiteral("#ffffff");
     QList<AlbumLayer> layers;
+    LayoutMemory layoutMemory;
 
     int indexOf(const QString& layerId) const;
     QByteArray toBytes() const;

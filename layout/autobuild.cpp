@@ -267,9 +267,9 @@ AutoBuildResult build(const QList<LayoutPhoto>& photos, const Album& album,
             start += size;
             const quint32 seed = quint32(made) * SeedStep + quint32(options.seed);
             const QList<SpreadCandidate> found =
-                planner::candidates(chunk, album, style, history, seed, 1);
+                planner::candidates(chunk, album, style, history, seed, 1, options.look);
             if (found.isEmpty()) continue;
-            result.spreads.append(planner::toSpread(chunk, found.first(), style));
+            result.spreads.append(planner::toSpread(chunk, found.first(), style, options.look));
             result.layoutKeys.append(found.first().key);
             history.recentKeys.append(found.first().key);
             result.placed += int(chunk.size());

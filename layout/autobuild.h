@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album.h"
+#include "albumlook.h"
 #include "layoutphoto.h"
 #include "layoutstyles.h"
 
@@ -24,6 +25,7 @@ struct AutoBuildOptions {
     int seed = 1;
     QSet<QString> preferredKeys;
     QSet<QString> excludedKeys;
+    AlbumLook look; // the album's: every spread is laid out in it
 };
 
 // What a build produced: only the new spreads, never the album's own.

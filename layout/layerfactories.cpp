@@ -48,6 +48,8 @@ AlbumSpread duplicated(const AlbumSpread& spread)
 {
     AlbumSpread copy = spread;
     copy.id = newId();
+    // What the original remembers names its own layers.
+    copy.layoutMemory = {};
     for (AlbumLayer& layer : copy.layers)
         layer.id = newId();
     return copy;

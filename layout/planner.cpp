@@ -48,21 +48,23 @@ struct Page {
     QRectF right;
 };
 
-Page pageOf(const Album& album, const LayoutStyle& style)
+Page pageOf(const Album& album, const LayoutStyle& style, const AlbumLook& look)
 {
     Page page;
     page.width = album.pageWidthMm;
     page.height = album.pageHeightMm;
     page.facing = album.spread;
     page.canvasWidth = page.width * albumops::pagesAcross(album);
-    page.spacing = style.spacing * page.height;
+    page.spacing = look.gapMm >= 0 ? look.gapMm : style.spacing * page.height;
     const double w = page.width;
     const double h = page.height;
     if (style.fullBleed) {
         const double b = album.bleedMm;
         page.whole = QRectF(-b, -b, page.canvasWidth + 2 * b, h + 2 * b);
-        page.left = QRectF(-b, -b, w + b, h + 2 * b);
-        page.right = QRectF(w, -b, w + b, h + 2 * b);
+        // The album's own gap holds at the fold too, as a template's does.
+        const double g = look.gapMm >= 0 ? page.spacing / 2 : 0.0;
+        page.left = QRectF(-b, -b, w + b - g, h + 2 * b);
+        page.right = QRectF(w + g, -b, w + b - g, h + 2 * b);
     } else {
         const double mx = style.marginX * h;
         const double my = style.marginY * h;
@@ -258,21 +260,27 @@ SpreadCandidate scored(const QList<LayoutPhoto>& photos, const QList<QRectF>& re
 
 QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album& album,
                                   const LayoutStyle& style, const PlanHistory& history,
-                                  quint32 seed, int maxCount)
+                                  quint32 seed, int maxCount, const AlbumLook& look)
 {
     const int n = int(photos.size());
     if (n == 0) return {};
+    // Trees are placed for the frame shapes the look offers, so that cutting
+    // each frame to such a shape takes little.
     std::vector<double> aspects;
     aspects.reserve(n);
     for (const LayoutPhoto& photo : photos)
-        aspects.push_back(std::clamp(photo.aspect, MinLayoutAspect, MaxLayoutAspect));
+        aspects.push_back(
+            look::admitted(look, std::clamp(photo.aspect, MinLayoutAspect, MaxLayoutAspect)));
     QRandomGenerator generator(seed);
-    const Page page = pageOf(album, style);
+    const Page page = pageOf(album, style, look);
 
     QList<SpreadCandidate> collected;
     auto collect = [&](const std::vector<QRectF>& rects, const QString& key) {
-        collected.append(
-            scored(photos, QList<QRectF>(rects.begin(), rects.end()), key, album, style, history));
+        QList<QRectF> framed;
+        framed.reserve(qsizetype(rects.size()));
+        for (const QRectF& rect : rects)
+            framed.append(look::shaped(look, rect));
+        collected.append(scored(photos, framed, key, album, style, history));
     };
     auto offer = [&](const std::vector<QRectF>& rects, const QString& key) {
         if (!history.excludedKeys.contains(key)) collect(rects, key);
@@ -353,7 +361,7 @@ QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album&
 }
 
 AlbumSpread toSpread(const QList<LayoutPhoto>& photos, const SpreadCandidate& candidate,
-                     const LayoutStyle& style)
+                     const LayoutStyle& style, const AlbumLook& look)
 {
     AlbumSpread spread = albumops::makeSpread();
     spread.background = style.background;
@@ -363,6 +371,7 @@ AlbumSpread toSpread(const QList<LayoutPhoto>& photos, const SpreadCandidate& ca
         frame.asset = photos[i].id;
         spread.layers.append(frame);
     }
+    look::dress(look, spread.layers);
     return spread;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album.h"
+#include "albumlook.h"
 #include "layoutphoto.h"
 #include "layoutstyles.h"
 
@@ -37,19 +38,22 @@ namespace planner
 
 // The best layouts of photos on one spread of album, best first, with distinct
 // keys: at most maxCount, but at least one whenever any exists. The same
-// arguments and seed always give the same list.
+// arguments and seed always give the same list. Every candidate is in the
+// look: its gap (else the style's spacing) between photographs and only the
+// frame shapes it offers.
 QList<SpreadCandidate> candidates(const QList<LayoutPhoto>& photos, const Album& album,
                                   const LayoutStyle& style, const PlanHistory& history,
-                                  quint32 seed, int maxCount);
+                                  quint32 seed, int maxCount, const AlbumLook& look = {});
 
 // The layout score of rects (one per photograph) under key, with its measures.
 SpreadCandidate scored(const QList<LayoutPhoto>& photos, const QList<QRectF>& rects,
                        const QString& key, const Album& album, const LayoutStyle& style,
                        const PlanHistory& history);
 
-// A new spread on the style's background with one photo frame per photograph.
+// A new spread on the style's background with one photo frame per photograph,
+// dressed in the look.
 AlbumSpread toSpread(const QList<LayoutPhoto>& photos, const SpreadCandidate& candidate,
-                     const LayoutStyle& style);
+                     const LayoutStyle& style, const AlbumLook& look = {});
 
 } // namespace planner
 } // namespace brevo

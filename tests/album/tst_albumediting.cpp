@@ -130,34 +130,40 @@ struct Desk {
 // so that a new page shape lays out again what came from a layout.
 struct LayoutDesk : Desk {
     CatalogStore catalog;
-    TemplateController templates;
+    std::unique_ptr<TemplateController> templates = std::make_unique<TemplateController>();
 
     LayoutDesk()
     {
         catalog.open(dir.path() + QStringLiteral("/catalog"));
-        templates.initialize(&catalog);
-        templates.setContext(session.get(), &album);
-        album.relayout = [this](const Album& a, int* n) { return templates.relaidOut(a, n); };
+        templates->initialize(&catalog);
+        templates->setContext(session.get(), &album);
+        album.relayout = [this](const Album& a, int* n) { return templates->relaidOut(a, n); };
         album.followsLayout = [this](const Album& a, const AlbumSpread& s) {
-            return templates.followsLayout(a, s);
+            return templates->followsLayout(a, s);
         };
     }
-    ~LayoutDesk() { templates.setContext(nullptr, nullptr); }
+    ~LayoutDesk() { templates->setContext(nullptr, nullptr); }
 
-    // The project saved, its album renamed in the file, and opened again.
-    void renameInTheFile(const QString& name)
+    // The project saved, its album renamed in the file, and opened again; with
+    // restart, by a template controller of its own, as after the program was
+    // quit and started again.
+    void renameInTheFile(const QString& name, bool restart = false)
     {
         QCOMPARE(test::reopenWithAlbumName(session, dir.path(), name,
                                            [this] {
-                                               templates.setContext(nullptr, nullptr);
+                                               templates->setContext(nullptr, nullptr);
                                                album.setContext(nullptr, nullptr, nullptr);
                                                photos.setSession(nullptr);
                                            }),
                  QString());
+        if (restart) {
+            templates = std::make_unique<TemplateController>();
+            templates->initialize(&catalog);
+        }
         photos.setSession(session.get());
         album.setContext(session.get(), &photos,
                          std::make_shared<ThumbnailCache>(dir.path() + QStringLiteral("/t")));
-        templates.setContext(session.get(), &album);
+        templates->setContext(session.get(), &album);
     }
 };
 
@@ -798,10 +804,10 @@ class TestAlbumEditing : public QObject
             a.pageWidthMm = 300;
             a.pageHeightMm = 200;
         });
-        QVERIFY(desk.templates.createSpread({ids.at(2)}));
+        QVERIFY(desk.templates->createSpread({ids.at(2)}));
         const Album before = desk.album.album();
-        QVERIFY(desk.templates.followsLayout(before, before.spreads.at(1)));
-        QVERIFY(!desk.templates.followsLayout(before, before.spreads.at(0)));
+        QVERIFY(desk.templates->followsLayout(before, before.spreads.at(1)));
+        QVERIFY(!desk.templates->followsLayout(before, before.spreads.at(0)));
 
         QVERIFY(desk.album.setSpec(page.width(), page.height(), QStringLiteral("mm"), 300, facing,
                                    3, 6, 10));
@@ -821,7 +827,7 @@ class TestAlbumEditing : public QObject
             QVERIFY2(alike(changed.spreads.at(0).layers.at(i), scaled),
                      qPrintable(QString::number(i)));
         }
-        if (laidAgain) QVERIFY(desk.templates.followsLayout(changed, changed.spreads.at(1)));
+        if (laidAgain) QVERIFY(desk.templates->followsLayout(changed, changed.spreads.at(1)));
 
         QVERIFY(desk.album.setSpec(300, 200, QStringLiteral("mm"), 300, true, 3, 6, 10));
         const QList<AlbumLayer>& back = desk.album.album().spreads.at(0).layers;
@@ -833,22 +839,34 @@ class TestAlbumEditing : public QObject
     }
 
     // Size changes taken back by their reverse or by Undo, however the spreads
-    // were made: every spread comes back with its layout, and no caption that
-    // lay clear of the photographs lands on one.
+    // were made and whether the project was closed between: every spread
+    // comes back with its layout, and no caption that lay clear of the
+    // photographs lands on one.
     void sizeChangesComeBackWithTheirLayouts_data()
     {
         QTest::addColumn<QString>("made");
-        QTest::addColumn<QString>("trips"); // width x height, "s" for single pages, or undo
+        // width x height, "s" for single pages, undo, "gap" for another gap
+        // between photographs, or reopen
+        QTest::addColumn<QString>("trips");
         const QList<std::pair<const char*, const char*>> trips{
             {"portrait and back", "200x300 300x200"},
             {"single pages and back", "300x200s 300x200"},
             {"smallest and back", "20x20 300x200"},
+            {"larger and back", "450x300 300x200"},
+            {"another gap between", "gap 200x300 gap 300x200 300x200s 300x200"},
+            {"another gap first", "gap 200x300 300x200 300x200s 300x200 20x20 300x200"},
             {"trips with undo between", "200x300 undo 200x300 300x200 300x200s undo 300x200s "
                                         "300x200 20x20 undo 20x20 300x200 200x300 300x200"}};
-        for (const char* made : {"strip", "auto build", "by hand"})
-            for (const auto& [name, steps] : trips)
+        for (const char* made :
+             {"strip", "auto build", "auto build, some from the strip", "by hand"})
+            for (const auto& [name, steps] : trips) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(made, name)))
                     << made << steps;
+                // The history goes with a close, so only trips without Undo close between.
+                if (QString(steps).contains(QLatin1String("undo"))) continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, closed between").arg(made, name)))
+                    << made << QString(steps).replace(' ', QStringLiteral(" reopen "));
+            }
     }
 
     void sizeChangesComeBackWithTheirLayouts()
@@ -868,7 +886,20 @@ class TestAlbumEditing : public QObject
         const QSizeF canvas(600, 200);
         const QSizeF kCaption(50, 10);
         int next = 0;
-        if (made == QLatin1String("auto build")) {
+        // The spread in view laid out from the strip: the layouts in turn,
+        // from one with room for a caption.
+        const auto fromStrip = [&](int i) {
+            desk.album.setCurrentSpread(i);
+            const QVariantList strip = desk.templates->spreadMatches();
+            bool room = false;
+            for (int k = 0; k < strip.size() && !room; ++k) {
+                const QVariant id = strip.at((i + k) % strip.size()).toMap().value("id");
+                if (!desk.templates->applyLayout(id.toString())) return false;
+                room = !clearPlace(desk.session->album().spreads.at(i), kCaption, canvas).isEmpty();
+            }
+            return room;
+        };
+        if (made.startsWith(QLatin1String("auto build"))) {
             QList<LayoutPhoto> photos;
             for (int i = 0; i < ids.size(); ++i) {
                 LayoutPhoto p;
@@ -882,22 +913,17 @@ class TestAlbumEditing : public QObject
             album.spreads = autobuild::build(photos, album, options).spreads;
             QVERIFY(album.spreads.size() >= 10);
             QVERIFY(desk.session->setAlbum(album, QStringLiteral("Auto Build")).ok);
+            // Some of them laid out again from the strip.
+            if (made.endsWith(QLatin1String("strip")))
+                for (int i = 0; i < album.spreads.size(); i += 2)
+                    QVERIFY(fromStrip(i));
         } else {
             // Spreads of one to four photographs, each with a layout of its own from the strip.
             for (int i = 0; i < 12; ++i) {
                 const int n = i % 4 + 1;
-                QVERIFY(desk.templates.createSpread(ids.mid(next, n)));
+                QVERIFY(desk.templates->createSpread(ids.mid(next, n)));
                 next += n;
-                // The layouts in turn, from one with room for a caption.
-                const QVariantList strip = desk.templates.spreadMatches();
-                bool room = false;
-                for (int k = 0; k < strip.size() && !room; ++k) {
-                    const QVariant id = strip.at((i + k) % strip.size()).toMap().value("id");
-                    QVERIFY(desk.templates.applyLayout(id.toString()));
-                    room = !clearPlace(desk.session->album().spreads.at(i), kCaption, canvas)
-                                .isEmpty();
-                }
-                QVERIFY(room);
+                QVERIFY(fromStrip(i));
             }
         }
         Album album = desk.session->album();
@@ -917,7 +943,7 @@ class TestAlbumEditing : public QObject
             QStringList out;
             for (int i = 0; i < desk.album.album().spreads.size(); ++i) {
                 desk.album.setCurrentSpread(i);
-                out << desk.templates.currentLayoutId();
+                out << desk.templates->currentLayoutId();
             }
             return out;
         };
@@ -932,6 +958,12 @@ class TestAlbumEditing : public QObject
         for (const QString& step : trips.split(QLatin1Char(' '))) {
             if (step == QLatin1String("undo")) {
                 desk.undo().undo();
+            } else if (step == QLatin1String("reopen")) {
+                const QString name = desk.session->album().name;
+                desk.renameInTheFile(name, true);
+            } else if (step == QLatin1String("gap")) {
+                const double gap = desk.session->spec().gapMm < 0 ? 12 : -1;
+                desk.album.setLook(gap, 0, QStringLiteral("#ffffff"), QStringLiteral("all"));
             } else {
                 const QStringList side = QString(step).remove(QLatin1Char('s')).split('x');
                 QVERIFY2(desk.album.setSpec(side.at(0).toDouble(), side.at(1).toDouble(), "mm", 300,
@@ -998,7 +1030,7 @@ class TestAlbumEditing : public QObject
                         a.pageWidthMm = 300;
                         a.pageHeightMm = 200;
                     });
-        QVERIFY(desk.templates.createSpread(ids));
+        QVERIFY(desk.templates->createSpread(ids));
         if (name != QLatin1String("Trip")) desk.renameInTheFile(name);
         QCOMPARE(desk.session->spec().unit, QStringLiteral("in"));
         int relaid = 0;
@@ -1007,7 +1039,7 @@ class TestAlbumEditing : public QObject
             ++relaid;
             return relayout(a, n);
         };
-        const QString layout = desk.templates.currentLayoutId();
+        const QString layout = desk.templates->currentLayoutId();
         const Album before = desk.album.album();
         const int steps = desk.undo().count();
         QSignalSpy notified(&desk.album, &AlbumController::notify);
@@ -1021,7 +1053,7 @@ class TestAlbumEditing : public QObject
         QCOMPARE(desk.undo().count(), steps);
         QCOMPARE(desk.session->spec().unit, QStringLiteral("in"));
         QCOMPARE(relaid, 0);
-        QCOMPARE(desk.templates.currentLayoutId(), layout);
+        QCOMPARE(desk.templates->currentLayoutId(), layout);
     }
 
     void lookFallsBackOnUnknownChoices()

@@ -7,6 +7,7 @@
 #include "planner.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "templatecontroller.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 
@@ -29,6 +30,7 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,6 +41,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace brevo;
@@ -91,16 +95,19 @@ struct Rig : test::ProjectRig {
 
     // count photographs taken a minute apart from start (none when invalid),
     // with picture files made from pattern + i when files is set.
+    // The photographs are 3000 × 2000, or of sizes in turn when given.
     QStringList add(int count, const QDateTime& start = Morning, bool files = false,
-                    int pattern = 0, ProjectSession* into = nullptr)
+                    int pattern = 0, ProjectSession* into = nullptr,
+                    const QList<QSize>& sizes = {})
     {
         ProjectSession* target = into ? into : session.get();
         QList<PhotoAsset> list;
         for (int i = 0; i < count; ++i) {
             PhotoAsset photo = photoAt(
                 QStringLiteral("p%1_%2.png").arg(target->assets().size() + i).arg(pattern));
-            photo.width = 3000;
-            photo.height = 2000;
+            const QSize size = sizes.isEmpty() ? QSize(3000, 2000) : sizes.at(i % sizes.size());
+            photo.width = size.width();
+            photo.height = size.height();
             if (start.isValid()) {
                 photo.metadata.capturedAt = start.addSecs(60 * i);
                 photo.hasMetadata = true;
@@ -155,6 +162,38 @@ struct Rig : test::ProjectRig {
     QString lastNotice() const { return notices.isEmpty() ? QString() : notices.last().first; }
 };
 
+// Why the spread's photographs are not in the look, or empty: each frame of
+// the border, no two nearer than the gap (when one is asked), every frame of
+// a shape the filter lets through.
+QString outOfLook(const AlbumSpread& spread, double gap, double border, const QString& filter)
+{
+    QList<AlbumLayer> frames;
+    for (const AlbumLayer& l : spread.layers)
+        if (l.kind == AlbumLayer::Frame && !l.asset.isEmpty()) frames << l;
+    if (frames.isEmpty()) return QStringLiteral("no photographs");
+    for (int i = 0; i < frames.size(); ++i) {
+        const QRectF a = frames.at(i).rect;
+        if (border > 0 && (frames.at(i).borderWidth != border ||
+                           frames.at(i).borderColor != QLatin1String("#aa0000")))
+            return QStringLiteral("frame %1 has a border of %2 mm")
+                .arg(i)
+                .arg(frames.at(i).borderWidth);
+        const double ratio = a.width() / a.height();
+        const bool threeTwo = std::abs(ratio - 1.5) < 0.04 || std::abs(ratio - 2.0 / 3.0) < 0.03;
+        if ((filter == QLatin1String("ratio-3-2") && !threeTwo) ||
+            (filter == QLatin1String("no-square") && std::abs(ratio - 1) <= 0.06))
+            return QStringLiteral("frame %1 has the ratio %2").arg(i).arg(ratio);
+        for (int j = i + 1; gap >= 0 && j < frames.size(); ++j) {
+            const QRectF b = frames.at(j).rect;
+            const double apart = std::max({b.left() - a.right(), a.left() - b.right(),
+                                           b.top() - a.bottom(), a.top() - b.bottom()});
+            if (apart < gap - 0.01)
+                return QStringLiteral("frames %1 and %2 lie %3 mm apart").arg(i).arg(j).arg(apart);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestAutoBuildController : public QObject
@@ -182,6 +221,8 @@ class TestAutoBuildController : public QObject
     void shuffleWalksThroughCandidates();
     void shuffleRefusals();
     void destroyedMidBuild();
+    void everyLayoutTakesTheAlbumsLook_data();
+    void everyLayoutTakesTheAlbumsLook();
 };
 
 void TestAutoBuildController::writingTheCurrentValueChangesNothing()
@@ -630,6 +671,132 @@ void TestAutoBuildController::destroyedMidBuild()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(rig.session->album() == before);
+}
+
+void TestAutoBuildController::everyLayoutTakesTheAlbumsLook_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<double>("border");
+    QTest::addColumn<QString>("filter");
+    struct Look {
+        const char* name;
+        double gap;
+        double border;
+        const char* filter;
+    };
+    const QList<Look> looks{{"border", -1, 1.5, "all"},
+                            {"gap", 12, 0, "all"},
+                            {"3:2 only", -1, 0, "ratio-3-2"},
+                            {"no squares", -1, 0, "no-square"},
+                            {"border, gap and 3:2", 12, 1.5, "ratio-3-2"},
+                            {"small gap, no squares", 2, 0.5, "no-square"}};
+    for (const char* path : {"layouts strip", "template window", "dropped photographs",
+                             "auto build", "auto album", "shuffle layout"})
+        for (const Look& look : looks)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(path, look.name)))
+                << QString(path) << look.gap << look.border << QString(look.filter);
+}
+
+void TestAutoBuildController::everyLayoutTakesTheAlbumsLook()
+{
+    QFETCH(QString, path);
+    QFETCH(double, gap);
+    QFETCH(double, border);
+    QFETCH(QString, filter);
+    Rig rig;
+    TemplateController templates;
+    templates.initialize(nullptr);
+    templates.setContext(rig.session.get(), &rig.album);
+    const QList<QSize> shapes{QSize(3000, 2000), QSize(2000, 3000), QSize(2000, 2000),
+                              QSize(4000, 1000), QSize(1600, 900)};
+    QList<QSize> sizes;
+    for (int i = 0; i < 20; ++i)
+        sizes << shapes.at(i % shapes.size());
+    const QStringList ids = rig.add(int(sizes.size()), Morning, false, 0, nullptr, sizes);
+    QCOMPARE(ids.size(), sizes.size());
+    rig.design(1);
+    rig.album.setLook(gap, border, QStringLiteral("#aa0000"), filter);
+
+    // Every spread laid out is checked as it comes; the first out of the look ends the row.
+    int checked = 0;
+    QString failed;
+    const auto check = [&](int spread, const QString& step, double asked) {
+        const QString why =
+            outOfLook(rig.session->album().spreads.at(spread), asked, border, filter);
+        if (!why.isEmpty() && failed.isEmpty()) failed = QStringLiteral("%1: %2").arg(step, why);
+        ++checked;
+    };
+    // A look may leave no layout for some counts of photographs; that is
+    // refused, and nothing is laid out.
+    QString refusal;
+    QObject::connect(&templates, &TemplateController::notify, &templates,
+                     [&](const QString& text) { refusal = text; });
+    const auto laid = [&](bool done) {
+        if (!done)
+            [&] {
+                QVERIFY2(refusal.startsWith(QStringLiteral("No layout holds")),
+                         qPrintable(refusal));
+            }();
+        return done;
+    };
+    if (path == QLatin1String("layouts strip") || path == QLatin1String("template window")) {
+        for (int n = 1; n <= 5; ++n) {
+            if (!laid(templates.createSpread(ids.mid(n * (n - 1) / 2, n)))) continue;
+            const QVariantList strip = templates.spreadMatches();
+            QVERIFY(!strip.isEmpty());
+            for (int k = 0; k < std::min<int>(4, int(strip.size())); ++k) {
+                const QString id = strip.at(k).toMap().value(QStringLiteral("id")).toString();
+                // The window's chosen template keeps its own spacing unless changed there.
+                double asked = gap;
+                if (path == QLatin1String("template window")) {
+                    templates.select(id);
+                    QVERIFY(templates.apply(id));
+                    asked = templates.spacing();
+                } else {
+                    QVERIFY(templates.applyLayout(id));
+                }
+                check(rig.album.currentSpread(), id, asked);
+            }
+        }
+    } else if (path == QLatin1String("dropped photographs")) {
+        QVERIFY(templates.createSpread(ids.mid(0, 3)));
+        check(0, QStringLiteral("new spread"), gap);
+        if (laid(templates.addPhotosToSpread(ids.mid(3, 1))))
+            check(0, QStringLiteral("added"), gap);
+        if (laid(templates.movePhotos(ids.mid(1, 1), 0, 1, true))) {
+            check(0, QStringLiteral("moved from"), gap);
+            check(1, QStringLiteral("moved to"), gap);
+        }
+    } else if (path == QLatin1String("shuffle layout")) {
+        Album album = rig.session->album();
+        for (int i = 0; i < 4; ++i) {
+            AlbumLayer frame = albumops::makeFrame(QRectF(10 + 110 * i, 20, 100, 100));
+            frame.asset = ids.at(i);
+            album.spreads[0].layers.append(frame);
+        }
+        QVERIFY(rig.session->setAlbum(album, QStringLiteral("Design")).ok);
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(rig.builder->shuffleSpread());
+            check(0, QStringLiteral("shuffle %1").arg(round), gap);
+        }
+    } else {
+        // The Auto Album dialog builds from the Library's selection and replaces the album.
+        if (path == QLatin1String("auto album")) {
+            for (int row = 0; row < 12; ++row)
+                rig.photos.select(rig.rowOf(ids.at(row)), true, false);
+            rig.builder->setSource(QStringLiteral("selection"));
+            rig.builder->setSpreads(4);
+            rig.builder->setReplace(true);
+        }
+        rig.build();
+        QVERIFY(rig.lastNotice().startsWith(QStringLiteral("Auto Build: ")));
+        for (int i = 0; i < rig.session->album().spreads.size(); ++i)
+            check(i, QStringLiteral("spread %1").arg(i), gap);
+    }
+    templates.setContext(nullptr, nullptr);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(checked > 0);
 }
 
 QTEST_MAIN(TestAutoBuildController)

@@ -399,6 +399,82 @@ private slots:
         QCOMPARE(AlbumSpread().indexOf(QString()), -1);
     }
 
+    // What a relayout remembers goes into the spread's document and comes back
+    // whole; a document of an older file, without it, reads as before.
+    void layoutMemoryGoesWithTheSpread()
+    {
+        AlbumSpread s;
+        s.id = QStringLiteral("s1");
+        LayoutMemory::Layout laid;
+        laid.facing = true;
+        laid.aspect = 2.0 / 3.0;
+        laid.templateId = QStringLiteral("builtin:two");
+        laid.frames = {{QStringLiteral("p1"), QRectF(0.1, 0.2, 0.3, 1.0 / 3.0)},
+                       {QString(), QRectF(0.5, 0.2, 0.3, 0.4)}};
+        LayoutMemory::Beside beside;
+        beside.layerId = QStringLiteral("t1");
+        beside.known = true;
+        beside.asset = QStringLiteral("p1");
+        beside.side = 2;
+        beside.gap = 0.0125;
+        beside.along = -0.25;
+        beside.origin = QRectF(0.7, 0.1, 0.2, 0.05);
+        beside.placed = QRectF(0.71, 0.1, 0.2, 0.05);
+        LayoutMemory::Beside free;
+        free.layerId = QStringLiteral("t2");
+        free.origin = QRectF(0.1, 0.8, 0.2, 0.05);
+        free.placed = free.origin;
+        s.layoutMemory.layouts = {laid};
+        s.layoutMemory.besides = {beside, free};
+        bool ok = false;
+        const AlbumSpread back = AlbumSpread::fromBytes(QStringLiteral("s1"), s.toBytes(), &ok);
+        QVERIFY(ok);
+        QVERIFY(back == s);
+
+        AlbumSpread changed = s;
+        changed.layoutMemory.layouts[0].frames[0].second.moveLeft(0.1000001);
+        QVERIFY(!(changed == s));
+    }
+
+    void layoutMemoryReadsOnlyWholeEntries_data()
+    {
+        QTest::addColumn<QByteArray>("memory");
+        QTest::addColumn<int>("layouts");
+        QTest::addColumn<int>("besides");
+        const QByteArray frame = "{'asset':'p1','rect':[0,0,0.5,0.5]}";
+        const QByteArray place = "'origin':[0,0,0.1,0.1],'placed':[0,0,0.1,0.1]";
+        QTest::newRow("an older file's") << QByteArray() << 0 << 0;
+        QTest::newRow("not an object") << QByteArray(",'layoutMemory':5") << 0 << 0;
+        QTest::newRow("whole") << ",'layoutMemory':{'layouts':[{'aspect':1.5,'frames':[" + frame
+                                      + "]}],'beside':[{'layer':'t'," + place + "}]}"
+                               << 1 << 1;
+        QTest::newRow("a frame of three numbers")
+            << QByteArray(",'layoutMemory':{'layouts':[{'aspect':1.5,'frames':[{'rect':[0,0,1]}]}]}")
+            << 0 << 0;
+        QTest::newRow("a frame of words")
+            << QByteArray(",'layoutMemory':{'layouts':[{'aspect':1.5,'frames':[{'rect':['a',0,1,1]}]}]}")
+            << 0 << 0;
+        QTest::newRow("no page shape")
+            << ",'layoutMemory':{'layouts':[{'frames':[" + frame + "]}]}" << 0 << 0;
+        QTest::newRow("no layer") << ",'layoutMemory':{'beside':[{" + place + "}]}" << 0 << 0;
+        QTest::newRow("no place")
+            << QByteArray(",'layoutMemory':{'beside':[{'layer':'t','origin':[0,0,1,1]}]}") << 0 << 0;
+    }
+    void layoutMemoryReadsOnlyWholeEntries()
+    {
+        QFETCH(QByteArray, memory);
+        QFETCH(int, layouts);
+        QFETCH(int, besides);
+        bool ok = false;
+        const AlbumSpread s = AlbumSpread::fromBytes(
+            QStringLiteral("s"),
+            j(("{'v':1,'layers':[{'id':'a','rect':[1,1,5,5]}]" + memory + "}").constData()), &ok);
+        QVERIFY(ok);
+        QCOMPARE(s.layers.size(), 1);
+        QCOMPARE(s.layoutMemory.layouts.size(), layouts);
+        QCOMPARE(s.layoutMemory.besides.size(), besides);
+    }
+
     void unreadableSpread_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -422,7 +498,8 @@ private slots:
     void albumEquality()
     {
         Album a;
-        a.spreads.append(AlbumSpread{QStringLiteral("s"), QStringLiteral("#ffffff"), {AlbumLayer{}}});
+        a.spreads.append(
+            AlbumSpread{QStringLiteral("s"), QStringLiteral("#ffffff"), {AlbumLayer{}}, {}});
         a.spreads[0].layers[0].rect = QRectF(10, 10, 20, 20);
         Album b = a;
         b.spreads[0].layers[0].rect.moveLeft(10 + 1e-13);
@@ -442,8 +519,8 @@ private slots:
         f.asset = QStringLiteral("p1");
         t.kind = AlbumLayer::Text;
         t.asset = QStringLiteral("p2");
-        a.spreads = {AlbumSpread{QStringLiteral("s1"), {}, {f, t, empty}},
-                     AlbumSpread{QStringLiteral("s2"), {}, {f}}};
+        a.spreads = {AlbumSpread{QStringLiteral("s1"), {}, {f, t, empty}, {}},
+                     AlbumSpread{QStringLiteral("s2"), {}, {f}, {}}};
         QCOMPARE(a.usedAssetIds(), QSet<QString>{QStringLiteral("p1")});
     }
 

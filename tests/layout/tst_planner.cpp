@@ -1,3 +1,4 @@
+#include "albumlook.h"
 #include "albumops.h"
 #include "autobuild.h"
 #include "layoutstyles.h"
@@ -13,6 +14,9 @@
 #include <QStringList>
 #include <QTest>
 #include <QTime>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace brevo;
 
@@ -102,6 +106,8 @@ class TestPlanner : public QObject
     void sameArgumentsSameCandidates();
     void toSpreadMakesOneFramePerPhotograph_data();
     void toSpreadMakesOneFramePerPhotograph();
+    void everyStyleLaysOutInTheLook_data();
+    void everyStyleLaysOutInTheLook();
 
     void best_data();
     void best();
@@ -664,6 +670,62 @@ void TestPlanner::buildReadsStyleAndDiversityNames()
     reference.diversity = "high";
     QVERIFY(autobuild::build(list, album, reference).layoutKeys !=
             autobuild::build(list, album, options).layoutKeys);
+}
+
+void TestPlanner::everyStyleLaysOutInTheLook_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("facing");
+    for (const QString& style : layoutstyles::names())
+        for (const bool facing : {true, false}) {
+            const QString pages = facing ? QStringLiteral("facing") : QStringLiteral("single");
+            QTest::newRow(qPrintable(style + QStringLiteral(", 12 mm, 3:2, ") + pages))
+                << style << 12.0 << QStringLiteral("ratio-3-2") << facing;
+            QTest::newRow(qPrintable(style + QStringLiteral(", 0 mm, no squares, ") + pages))
+                << style << 0.0 << QStringLiteral("no-square") << facing;
+        }
+}
+
+// Whatever the style, no two photographs nearer than the album's gap and
+// every frame of a shape its filter lets through, with its border.
+void TestPlanner::everyStyleLaysOutInTheLook()
+{
+    QFETCH(QString, style);
+    QFETCH(double, gap);
+    QFETCH(QString, filter);
+    QFETCH(bool, facing);
+    const AlbumLook look{gap, 1.5, QStringLiteral("#aa0000"), filter};
+    const Album album = pages(facing, 254, 254);
+    for (int n = 1; n <= 7; ++n) {
+        const QList<LayoutPhoto> list = photos(n, {1.5, 0.6667, 1.0, 4.0, 1.7778});
+        const QList<SpreadCandidate> found =
+            planner::candidates(list, album, layoutstyles::named(style), {}, quint32(n), 8, look);
+        QVERIFY(!found.isEmpty());
+        for (const SpreadCandidate& c : found) {
+            const AlbumSpread spread = planner::toSpread(list, c, layoutstyles::named(style), look);
+            for (int i = 0; i < spread.layers.size(); ++i) {
+                const AlbumLayer& a = spread.layers.at(i);
+                QCOMPARE(a.borderWidth, 1.5);
+                const double ratio = a.rect.width() / a.rect.height();
+                if (filter == QLatin1String("ratio-3-2"))
+                    QVERIFY2(std::abs(ratio - 1.5) < 0.04 || std::abs(ratio - 2.0 / 3.0) < 0.03,
+                             qPrintable(QStringLiteral("%1: %2").arg(c.key).arg(ratio)));
+                else
+                    QVERIFY2(std::abs(ratio - 1) > 0.06,
+                             qPrintable(QStringLiteral("%1: %2").arg(c.key).arg(ratio)));
+                for (int j = i + 1; j < spread.layers.size(); ++j) {
+                    const QRectF p = a.rect;
+                    const QRectF q = spread.layers.at(j).rect;
+                    const double apart = std::max({q.left() - p.right(), p.left() - q.right(),
+                                                   q.top() - p.bottom(), p.top() - q.bottom()});
+                    QVERIFY2(apart >= gap - 0.01,
+                             qPrintable(QStringLiteral("%1: %2 mm").arg(c.key).arg(apart)));
+                }
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlanner)

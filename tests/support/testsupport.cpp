@@ -91,7 +91,8 @@ QString reopenWithAlbumName(std::unique_ptr<ProjectSession>& session, const QStr
     for (const PhotoAsset& photo : session->assets()) {
         const QString path = QDir(folder).filePath(QStringLiteral("linked/") + photo.fileName);
         if (!writeFile(path, "x")) return QStringLiteral("cannot write ") + path;
-        files.insert(photo.id, path);
+        // Linked by an earlier reopen, a photograph stays as it is.
+        if (photo.sourcePath != path) files.insert(photo.id, path);
     }
     if (session->relink(files) != files.size()) return QStringLiteral("cannot link the photographs");
     const Status saved = session->save();
