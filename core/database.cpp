@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -21,6 +22,8 @@ std::atomic<quint64> g_connectionCounter{0};
 
 Status statementFailure(const QSqlQuery& q, const QString& sql)
 {
+    if ((q.lastError().nativeErrorCode().toInt() & 0xff) == SQLITE_FULL)
+        return Status::failure(sql::failureText(q.lastError()));
     return Status::failure(QStringLiteral("%1 (%2)").arg(q.lastError().text(), sql));
 }
 
@@ -66,6 +69,36 @@ Result<QString> connect(const QString& path, const QString& databaseName, const 
         QStringLiteral("Cannot open database %1: %2").arg(path, failure));
 }
 
+// What keeps SQLite from using the files it would open beside the database
+// (at its full path): a pipe would hold the first statement for ever, and a
+// folder or a device is no journal. Empty when each is a file or absent.
+QString companionUnusable(const QString& fullPath)
+{
+    for (const char* kind : {"-journal", "-wal", "-shm"}) {
+        const QString companion = sqlite::fileBeside(fullPath, QLatin1String(kind));
+        const QByteArray name = QFile::encodeName(companion);
+        struct stat found;
+        if (::lstat(name.constData(), &found) != 0) continue;
+        const bool reached = ::stat(name.constData(), &found) == 0;
+        if (reached && S_ISREG(found.st_mode)) continue;
+        const QString what = !reached                  ? QStringLiteral("a link that leads nowhere")
+                             : S_ISDIR(found.st_mode)  ? QStringLiteral("a folder")
+                             : S_ISFIFO(found.st_mode) ? QStringLiteral("a pipe")
+                                                       : QStringLiteral("a device");
+        return QStringLiteral("%1 beside it is %2, not a file SQLite can use; move it away to "
+                              "open the file.")
+            .arg(QFileInfo(companion).fileName(), what);
+    }
+    return {};
+}
+
+Status refuseUnusableCompanion(const QString& path, const QString& fullPath)
+{
+    const QString why = companionUnusable(fullPath);
+    if (why.isEmpty()) return Status::success();
+    return Status::failure(QStringLiteral("Cannot open database %1: %2").arg(path, why));
+}
+
 // Reads the file's application id without ever writing.
 Result<qint64> readApplicationId(const QString& path)
 {
@@ -95,7 +128,21 @@ QVariant text(const QByteArray& utf8)
 {
     return text(QString::fromUtf8(utf8));
 }
+
+QString failureText(const QSqlError& error)
+{
+    // Extended codes keep the primary one in their low byte.
+    if ((error.nativeErrorCode().toInt() & 0xff) == SQLITE_FULL)
+        return QStringLiteral("The disk is full, so the change could not be written. Make room "
+                              "on the disk and try again.");
+    return error.text();
+}
 } // namespace sql
+
+QString Database::unusableCompanion(const QString& path)
+{
+    return companionUnusable(sqlite::fullPath(path));
+}
 
 Database::Database() = default;
 
@@ -113,6 +160,8 @@ Status Database::open(const QString& path, Journal journal, std::optional<int> a
     if (info.exists() && !info.isFile())
         return Status::failure(
             QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
+    if (const Status usable = refuseUnusableCompanion(path, sqlite::fullPath(path)); !usable.ok)
+        return usable;
     // Another program's file is refused before a connection that may write opens it.
     if (applicationId) {
         const Result<qint64> id = readApplicationId(path);
@@ -151,12 +200,15 @@ Status Database::openToRead(const QString& path)
     if (!info.isFile())
         return Status::failure(
             QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
+    // SQLite keeps its files beside the file a link leads to.
+    const QString full = sqlite::fullPath(path);
+    if (const Status usable = refuseUnusableCompanion(path, full); !usable.ok) return usable;
     // A connection that may write folds a log into the file, or rolls a hot
     // journal back into it, as it opens: what it then reads is shown here by
     // letting SQLite do the same to a copy of the files in a folder of our own.
     QStringList beside;
     for (const QString& kind : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        const QFileInfo companion(sqlite::fileBeside(info.absoluteFilePath(), kind));
+        const QFileInfo companion(sqlite::fileBeside(full, kind));
         if (companion.isFile() && companion.size() > 0) beside.append(kind);
     }
     if (!beside.isEmpty()) {
@@ -167,10 +219,9 @@ Status Database::openToRead(const QString& path)
             return QFile::copy(from, to) &&
                    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         };
-        bool copied = scratch->isValid() && copyTo(info.absoluteFilePath(), copy);
+        bool copied = scratch->isValid() && copyTo(full, copy);
         for (const QString& kind : std::as_const(beside))
-            copied =
-                copied && copyTo(sqlite::fileBeside(info.absoluteFilePath(), kind), copy + kind);
+            copied = copied && copyTo(sqlite::fileBeside(full, kind), copy + kind);
         if (!copied)
             return Status::failure(
                 QStringLiteral("Cannot open database %1: the log beside it could not be read "
@@ -279,6 +330,16 @@ Result<int> currentVersion(Database& db)
     return Result<int>::success(v.value->toInt());
 }
 
+Status refuseNewer(int version, const QList<Migration>& list)
+{
+    const int latest = latestVersion(list);
+    if (version <= latest) return Status::success();
+    return Status::failure(QStringLiteral("This file was created by a newer version of Brevolinta "
+                                          "(schema %1, this version understands up to %2).")
+                               .arg(version)
+                               .arg(latest));
+}
+
 Result<int> migrate(Database& db, const QList<Migration>& list)
 {
     int previous = 0;
@@ -292,13 +353,7 @@ Result<int> migrate(Database& db, const QList<Migration>& list)
     if (!current.ok())
         return current;
     const int c = *current.value;
-    const int latest = latestVersion(list);
-    if (c > latest)
-        return Result<int>::failure(QStringLiteral("This file was created by a newer version of "
-                                                   "Brevolinta (schema %1, this version understands "
-                                                   "up to %2).")
-                                        .arg(c)
-                                        .arg(latest));
+    if (const Status known = refuseNewer(c, list); !known.ok) return Result<int>::failure(known);
     const Status created = db.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS schema_migrations ( version INTEGER PRIMARY KEY, name TEXT NOT "
         "NULL, applied_at TEXT NOT NULL)"));
