@@ -91,8 +91,7 @@ int newerVersion(const QString& path)
     Database look;
     if (!QFileInfo(path).isFile() || !look.openToRead(path).ok) return 0;
     const auto version = migrations::currentVersion(look);
-    if (!version.ok() ||
-        migrations::refuseNewer(*version.value, schema::catalogMigrations()).ok)
+    if (!version.ok() || migrations::refuseNewer(*version.value, schema::catalogMigrations()).ok)
         return 0;
     return *version.value;
 }

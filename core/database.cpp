@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "detail/databaselook.h"
 #include "detail/longnamevfs.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -30,11 +30,16 @@ Status statementFailure(const QSqlQuery& q, const QString& sql)
 // A file is data, never code: the connection runs no trigger, reads no view
 // and lets the schema call no function with side effects, whoever wrote the
 // file. The program makes neither triggers nor views.
-bool distrustSchema(const QSqlDatabase& db)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+bool distrustSchema(const QSqlDatabase& db)
+{
+    sqlite3* connection = sqliteHandle(db);
     if (!connection) return false;
     const int settings[][2] = {{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
                                {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
@@ -205,33 +210,41 @@ Status Database::openToRead(const QString& path)
     if (const Status usable = refuseUnusableCompanion(path, full); !usable.ok) return usable;
     // A connection that may write folds a log into the file, or rolls a hot
     // journal back into it, as it opens: what it then reads is shown here by
-    // letting SQLite do the same to a copy of the files in a folder of our own.
-    QStringList beside;
+    // letting SQLite do the same in a view that keeps its writes in memory.
+    bool beside = false;
     for (const QString& kind : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
         const QFileInfo companion(sqlite::fileBeside(full, kind));
-        if (companion.isFile() && companion.size() > 0) beside.append(kind);
+        beside = beside || (companion.isFile() && companion.size() > 0);
     }
-    if (!beside.isEmpty()) {
-        auto scratch = std::make_unique<QTemporaryDir>();
-        const QString copy = scratch->filePath(QStringLiteral("look.db"));
-        // The copies are written to, whatever the originals allow.
-        const auto copyTo = [](const QString& from, const QString& to) {
-            return QFile::copy(from, to) &&
-                   QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        };
-        bool copied = scratch->isValid() && copyTo(full, copy);
-        for (const QString& kind : std::as_const(beside))
-            copied = copied && copyTo(sqlite::fileBeside(full, kind), copy + kind);
-        if (!copied)
-            return Status::failure(
-                QStringLiteral("Cannot open database %1: the log beside it could not be read "
-                               "into a copy in the temporary folder.")
-                    .arg(path));
-        const Result<QString> name = connect(path, copy, QString());
+    if (beside) {
+        const Status unread = Status::failure(
+            QStringLiteral("Cannot open database %1: the log beside it could not be read.")
+                .arg(path));
+        auto look = std::make_unique<sqlite::LookVfs>();
+        if (look->name().isEmpty()) return unread;
+        QUrl address = QUrl::fromLocalFile(full);
+        address.setQuery(QStringLiteral("vfs=") + look->name());
+        const Result<QString> name =
+            connect(path, address.toString(QUrl::FullyEncoded), QStringLiteral("QSQLITE_OPEN_URI"));
         if (!name.ok()) return name.status;
         m_connectionName = *name.value;
         m_path = path;
-        m_scratch = std::move(scratch);
+        m_look = std::move(look);
+        // The view has no shared memory, so a log's index is kept on the
+        // heap; and what a log holds is never folded in when it closes.
+        sqlite3* connection = sqliteHandle(handle());
+        int now = 0;
+        if (!connection ||
+            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &now) != SQLITE_OK ||
+            now != 1) {
+            close();
+            return unread;
+        }
+        if (const Status exclusive = exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            !exclusive.ok) {
+            close();
+            return exclusive;
+        }
         return Status::success();
     }
     // Immutable, so that SQLite neither folds a pending log into the file nor
@@ -306,7 +319,7 @@ void Database::close()
     m_connectionName.clear();
     m_path.clear();
     m_inTransaction = false;
-    m_scratch.reset();
+    m_look.reset();
 }
 
 namespace migrations {

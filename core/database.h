@@ -14,9 +14,13 @@
 
 class QSqlError;
 class QSqlQuery;
-class QTemporaryDir;
 
 namespace brevo {
+
+namespace sqlite
+{
+class LookVfs;
+}
 
 namespace sql {
 // Binds the values to the placeholders of a prepared query, in order, and runs it.
@@ -46,7 +50,8 @@ public:
     Status open(const QString& path, Journal journal, std::optional<int> applicationId = {});
     // Opens the file to read it as a connection that may write would see it,
     // yet never writes to it or beside it: a log or journal left beside it
-    // is applied to a private copy, which goes when the connection closes.
+    // is applied in a private view held in memory, which goes when the
+    // connection closes.
     Status openToRead(const QString& path);
     // Why a file SQLite would open beside the database at path (its journal,
     // log or shared memory) cannot be used, as the end of a sentence naming
@@ -68,7 +73,7 @@ private:
     QString m_connectionName;
     QString m_path;
     bool m_inTransaction = false;
-    std::unique_ptr<QTemporaryDir> m_scratch;
+    std::unique_ptr<sqlite::LookVfs> m_look;
 };
 
 struct Migration {

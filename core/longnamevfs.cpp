@@ -95,8 +95,7 @@ QString fullPath(const QString& database)
     if (vfs) {
         QByteArray full(vfs->mxPathname + 1, '\0');
         // A path through a link is told apart by an extended code of success.
-        if ((vfs->xFullPathname(vfs, database.toUtf8().constData(), int(full.size()),
-                                full.data()) &
+        if ((vfs->xFullPathname(vfs, database.toUtf8().constData(), int(full.size()), full.data()) &
              0xff) == SQLITE_OK)
             return QString::fromUtf8(full.constData());
     }

@@ -235,9 +235,7 @@ QString comparable(const QString& sql)
     out.reserve(sql.size());
     bool spaced = false;
     const auto put = [&](QChar c) {
-        const auto apart = [](QChar x) {
-            return x != u'(' && x != u')' && x != u',' && x != u';';
-        };
+        const auto apart = [](QChar x) { return x != u'(' && x != u')' && x != u',' && x != u';'; };
         if (spaced && !out.isEmpty() && apart(out.back()) && apart(c)) out.append(u' ');
         spaced = false;
         out.append(c);

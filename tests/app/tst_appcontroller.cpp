@@ -1,8 +1,8 @@
 #include "appfixture.h"
 #include "catalog.h"
 #include "database.h"
-#include "iconimageprovider.h"
 #include "filewrites.h"
+#include "iconimageprovider.h"
 #include "incubation.h"
 #include "projectfile.h"
 #include "testsupport.h"
@@ -247,9 +247,9 @@ class TestAppController : public QObject, protected AppFixture
     void aCatalogItCannotUseIsSetAsideAndSaidOnce_data()
     {
         QTest::addColumn<QString>("found");
-        for (const char* found : {"not a database", "a pipe for its shared memory",
-                                  "a folder for its log", "a newer version",
-                                  "a newer version with its log"})
+        for (const char* found :
+             {"not a database", "a pipe for its shared memory", "a folder for its log",
+              "a newer version", "a newer version with its log"})
             QTest::newRow(found) << QString::fromLatin1(found);
     }
     void aCatalogItCannotUseIsSetAsideAndSaidOnce()
@@ -285,8 +285,7 @@ class TestAppController : public QObject, protected AppFixture
         if (newer)
             for (const char* kind : {"", "-wal"})
                 if (QFileInfo(file + QLatin1String(kind)).isFile())
-                    before.insert(QLatin1String(kind),
-                                  test::readFile(file + QLatin1String(kind)));
+                    before.insert(QLatin1String(kind), test::readFile(file + QLatin1String(kind)));
         QCOMPARE(before.contains(QStringLiteral("-wal")),
                  found == QLatin1String("a newer version with its log"));
 

@@ -22,8 +22,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QString>
-#include <QSysInfo>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -132,8 +132,7 @@ QStringList remade(const QString& table, const QString& from, const QString& to)
     const auto own = db.scalar(
         QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
     if (!own.ok() || !own.value->toString().contains(from)) return {};
-    return {QStringLiteral("PRAGMA foreign_keys = OFF"),
-            QStringLiteral("DROP TABLE %1").arg(table),
+    return {QStringLiteral("PRAGMA foreign_keys = OFF"), QStringLiteral("DROP TABLE %1").arg(table),
             own.value->toString().replace(from, to)};
 }
 
@@ -1317,8 +1316,7 @@ class TestSession : public QObject
     // file") what the statements make: as the log a writer still holds, or as
     // a hot journal whose rolling back brings it about; own statements are the
     // program's own write cut off, the journal restoring the file before it.
-    bool plant(const QString& carrier, const QString& file, const QStringList& statements,
-               bool own)
+    bool plant(const QString& carrier, const QString& file, const QStringList& statements, bool own)
     {
         const QString forged = path(QStringLiteral("forged-%1/Trip.brevobook").arg(++m_projects));
         if (!QDir().mkpath(QFileInfo(forged).absolutePath()) || !QFile::copy(file, forged))
@@ -1336,8 +1334,8 @@ class TestSession : public QObject
             // or sent along carries both files.
             Database writer;
             return writer.open(forged, Database::Journal::Wal).ok &&
-                   writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok &&
-                   run(writer) && QFile::remove(file) && QFile::copy(forged, file) &&
+                   writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok && run(writer) &&
+                   QFile::remove(file) && QFile::copy(forged, file) &&
                    QFile::copy(forged + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
         }
         if (carrier == QLatin1String("hot journal")) {
@@ -1457,9 +1455,9 @@ class TestSession : public QObject
         QTest::addColumn<QString>("carrier");
         QTest::addColumn<QString>("door");
         for (const char* carrier : {"log", "hot journal"})
-            for (const char* door : {"link to the file", "link with a relative target",
-                                     "link to a link", "linked folder", "relative path",
-                                     "path through .."})
+            for (const char* door :
+                 {"link to the file", "link with a relative target", "link to a link",
+                  "linked folder", "relative path", "path through .."})
                 QTest::addRow("%s: %s", carrier, door)
                     << QString::fromLatin1(carrier) << QString::fromLatin1(door);
     }
@@ -2140,20 +2138,43 @@ class TestSession : public QObject
     // A project with a log beside it is looked at through a copy in the
     // temporary folder: when none can be made there, that is what is said,
     // not that the file is no project.
-    void aLookThatCannotBeCopiedSaysSo_data()
+    // What a log or journal would make of the file is looked at without a
+    // copy of either: the look takes no room in the temporary folder, nor
+    // time for what a companion could not hold (a journal holds at most the
+    // file's pages), and a crash state opens whatever room there is.
+    void aLookNeedsNoRoomInTheTemporaryFolder_data()
     {
-        QTest::addColumn<QString>("log");
-        QTest::newRow("journal") << QStringLiteral("-journal");
-        QTest::newRow("write-ahead log") << QStringLiteral("-wal");
+        QTest::addColumn<QString>("left");
+        for (const char* left :
+             {"journal of noise", "log of noise", "sparse journal of 2 GB", "sparse log of 2 GB",
+              "hot journal of a write cut off", "log of a write cut off"})
+            QTest::newRow(left) << QString::fromLatin1(left);
     }
-    void aLookThatCannotBeCopiedSaysSo()
+    void aLookNeedsNoRoomInTheTemporaryFolder()
     {
-        QFETCH(QString, log);
+        QFETCH(QString, left);
         Session s = create();
         QVERIFY(s);
+        addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        s->createBin(QStringLiteral("Picks"));
+        QVERIFY(s->save().ok);
         const QString file = s->file().path();
         s.reset();
-        QVERIFY(test::writeFile(file + log, "left by a program that was killed"));
+        const QString log = left.contains(QLatin1String("log")) ? QStringLiteral("-wal")
+                                                                : QStringLiteral("-journal");
+        if (left.endsWith(QLatin1String("noise"))) {
+            QVERIFY(test::writeFile(file + log, "left by a program that was killed"));
+        } else if (left.startsWith(QLatin1String("sparse"))) {
+            QFile sparse(file + log);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(qint64(2) << 30));
+        } else if (left.startsWith(QLatin1String("hot"))) {
+            QVERIFY(plant(QStringLiteral("hot journal"), file,
+                          {QStringLiteral("DELETE FROM photo_assets")}, true));
+        } else {
+            QVERIFY(plant(QStringLiteral("log"), file,
+                          {QStringLiteral("UPDATE projects SET name = 'Logged'")}, true));
+        }
         // A temporary folder that is a file takes nothing, whoever asks.
         const QString shut = path(QStringLiteral("shut-%1").arg(m_projects));
         QVERIFY(test::writeFile(shut, "no folder"));
@@ -2162,11 +2183,11 @@ class TestSession : public QObject
         auto opened = ProjectSession::open(file);
         qputenv("TMPDIR", temp);
         if (temp.isEmpty()) qunsetenv("TMPDIR");
-        QVERIFY(!opened.ok());
-        QVERIFY2(opened.status.message.startsWith(QStringLiteral("Cannot open database")),
-                 qPrintable(opened.status.message));
-        QVERIFY(QFile::remove(file + log));
-        QVERIFY(ProjectSession::open(file).ok());
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        QCOMPARE((*opened.value)->assets().size(), 3);
+        QCOMPARE((*opened.value)->bins().size(), 1);
+        if (left == QLatin1String("log of a write cut off"))
+            QCOMPARE((*opened.value)->name(), QStringLiteral("Logged"));
     }
 
     void aProjectIsOpenInOneSessionAtATime()
