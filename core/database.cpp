@@ -165,7 +165,10 @@ Status Database::open(const QString& path, Journal journal, std::optional<int> a
     if (info.exists() && !info.isFile())
         return Status::failure(
             QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
-    if (const Status usable = refuseUnusableCompanion(path, sqlite::fullPath(path)); !usable.ok)
+    const bool inMemory = path.isEmpty() || path == QLatin1String(":memory:");
+    if (const Status usable =
+            inMemory ? Status::success() : refuseUnusableCompanion(path, sqlite::fullPath(path));
+        !usable.ok)
         return usable;
     // Another program's file is refused before a connection that may write opens it.
     if (applicationId) {

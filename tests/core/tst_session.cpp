@@ -1531,7 +1531,7 @@ class TestSession : public QObject
             {"folder", "a folder"},
             {"link to /dev/zero", "a device"},
             {"link to nothing", "a link that leads nowhere"}};
-        for (const char* door : {"session", "project file", "look"})
+        for (const char* door : {"session", "project file", "look", "save as"})
             for (const char* kind : {"-journal", "-wal", "-shm"})
                 for (const auto& [made, what] : whats)
                     QTest::addRow("%s: %s %s", door, kind, made)
@@ -1546,8 +1546,12 @@ class TestSession : public QObject
         Session s = create();
         QVERIFY(s);
         QVERIFY(s->save().ok);
-        const QString file = s->file().path();
-        s.reset();
+        const bool copy = door == QLatin1String("save as");
+        // Save As opens the copy it wrote, where a companion may wait.
+        const QString file =
+            copy ? path(QStringLiteral("as-%1/Trip.brevobook").arg(m_projects)) : s->file().path();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        if (!copy) s.reset();
         const QString companion = file + kind;
         const QByteArray name = QFile::encodeName(companion);
         if (what == QLatin1String("a pipe"))
@@ -1559,9 +1563,10 @@ class TestSession : public QObject
                                     ? QStringLiteral("/dev/zero")
                                     : path(QStringLiteral("nothing-here")),
                                 companion));
-        const QByteArray before = test::readFile(file);
+        const QByteArray before = copy ? QByteArray() : test::readFile(file);
         Database look;
-        const Status opened = door == QLatin1String("session") ? ProjectSession::open(file).status
+        const Status opened = copy                               ? s->saveAs(file)
+                              : door == QLatin1String("session") ? ProjectSession::open(file).status
                               : door == QLatin1String("project file")
                                   ? ProjectFile::open(file).status
                                   : look.openToRead(file);
@@ -1570,7 +1575,7 @@ class TestSession : public QObject
                  QStringLiteral("Cannot open database %1: Trip.brevobook%2 beside it is %3, not a "
                                 "file SQLite can use; move it away to open the file.")
                      .arg(file, kind, what));
-        QCOMPARE(test::readFile(file), before);
+        if (!copy) QCOMPARE(test::readFile(file), before);
         QVERIFY(QFileInfo(companion).isSymLink() || QFileInfo::exists(companion));
     }
 
