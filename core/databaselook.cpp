@@ -307,10 +307,10 @@ int viewOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, 
 
 int viewDelete(sqlite3_vfs* vfs, const char* name, int)
 {
-    std::shared_ptr<Overlay>& overlay = stateOf(vfs)->files[name];
-    if (!overlay) overlay = std::make_shared<Overlay>();
-    *overlay = Overlay{};
-    overlay->exists = false;
+    // A file still open keeps what it held, as it does on disk.
+    auto gone = std::make_shared<Overlay>();
+    gone->exists = false;
+    stateOf(vfs)->files[name] = std::move(gone);
     return SQLITE_OK;
 }
 

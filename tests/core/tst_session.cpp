@@ -2185,6 +2185,24 @@ class TestSession : public QObject
         QVERIFY(test::writeFile(shut, "no folder"));
         const QByteArray temp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(shut));
+        // The look sees the outcome and leaves every file as it was.
+        const QDir folder(QFileInfo(file).absolutePath());
+        const auto contents = [&] {
+            QMap<QString, QByteArray> bytes;
+            for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+                if (!left.startsWith(QLatin1String("sparse")) || !name.endsWith(log))
+                    bytes.insert(name, test::readFile(folder.filePath(name)));
+            return std::pair(folder.entryList(QDir::Files | QDir::Hidden), bytes);
+        };
+        const auto before = contents();
+        {
+            Database look;
+            const Status looked = look.openToRead(file);
+            QVERIFY2(looked.ok, qPrintable(looked.message));
+            QCOMPARE(
+                look.scalar(QStringLiteral("SELECT count(*) FROM photo_assets")).value->toInt(), 3);
+        }
+        QVERIFY(contents() == before);
         auto opened = ProjectSession::open(file);
         qputenv("TMPDIR", temp);
         if (temp.isEmpty()) qunsetenv("TMPDIR");
