@@ -224,11 +224,25 @@ namespace
 const QString kObjects = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master");
 
 // A statement as comparable text, with only what cannot change its meaning
-// left out: letter case outside string literals (keywords and names are read
-// without regard to it), comments, and the spacing between words, which
+// left out: the case of ASCII letters outside string literals (keywords and
+// names are read without regard to it), comments, and the spacing between words, which
 // shrinks to one space, or to none beside a parenthesis or a comma. String
 // literals stay exactly as written, and so does the spacing inside a quoted
 // name.
+// SQLite folds the letter case of ASCII letters alone: a Kelvin sign is no k.
+QChar asciiLower(QChar c)
+{
+    return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+}
+
+QString asciiLower(const QString& text)
+{
+    QString lowered = text;
+    for (QChar& c : lowered)
+        c = asciiLower(c);
+    return lowered;
+}
+
 QString comparable(const QString& sql)
 {
     QString out;
@@ -265,10 +279,10 @@ QString comparable(const QString& sql)
             }
             const QString quoted = sql.mid(i, end - i + 1);
             put(c);
-            out.append(c == u'\'' ? quoted.mid(1) : quoted.mid(1).toLower());
+            out.append(c == u'\'' ? quoted.mid(1) : asciiLower(quoted.mid(1)));
             i = end;
         } else {
-            put(c.toLower());
+            put(asciiLower(c));
         }
     }
     return out;
@@ -277,8 +291,8 @@ QString comparable(const QString& sql)
 // One schema object as comparable text.
 QString objectKey(const QSqlQuery& q)
 {
-    return QStringList{q.value(0).toString(), q.value(1).toString().toLower(),
-                       q.value(2).toString().toLower(), comparable(q.value(3).toString())}
+    return QStringList{q.value(0).toString(), asciiLower(q.value(1).toString()),
+                       asciiLower(q.value(2).toString()), comparable(q.value(3).toString())}
         .join(QChar(0x1f));
 }
 
@@ -355,11 +369,11 @@ Result<QStringList> missingProjectTables(Database& db, int version)
         return R::failure(q.lastError().text());
     QSet<QString> present;
     while (q.next())
-        present.insert(q.value(0).toString().toLower());
+        present.insert(asciiLower(q.value(0).toString()));
     if (q.lastError().isValid()) return R::failure(q.lastError().text());
     QStringList missing;
     for (const QString& table : own.tables.value(version))
-        if (!present.contains(table.toLower())) missing.append(table);
+        if (!present.contains(asciiLower(table))) missing.append(table);
     return R::success(missing);
 }
 

@@ -162,6 +162,11 @@ QList<Remade> remadeTables()
          remade(QStringLiteral("albums"), QStringLiteral("'album', 'collage'"),
                 QStringLiteral("'album', 'collage '")),
          true},
+        // SQLite folds ASCII letters alone: this is a column of another name.
+        {"a column named with a Kelvin sign",
+         remade(assets, QStringLiteral("kind TEXT NOT NULL CHECK (kind IN"),
+                QStringLiteral("\u212Aind TEXT NOT NULL CHECK (\u212Aind IN")),
+         true},
         {"spacing and case outside literals",
          remade(assets, QStringLiteral("CHECK (kind IN ('raster','raw'))"),
                 QStringLiteral("check(  KIND in\n('raster' , 'raw') )")),
