@@ -1,10 +1,13 @@
 // Times opening a generated 10,000-photo project against a bare SQLite read of
-// the same rows, and saving one edit in projects of 100 and 10,000 photographs.
+// the same rows, saving one edit in projects of 100 and 10,000 photographs,
+// and opening a project beside a large sparse journal against opening it alone.
 #include "projectsession.h"
 #include "timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -171,5 +174,21 @@ int main(int argc, char** argv)
     std::printf("save one edit: %.2f ms at 100 photos, %.2f ms at 10,000 photos; ratio %.2f "
                 "(goal about 1)\n",
                 save100, save10k, save10k / save100);
-    return open < 0 || bare < 0 || save100 < 0 || save10k < 0 ? 1 : 0;
+    // What a journal would make of the file is looked at, never copied: a
+    // sparse journal of 2 GB of zeros beside the project costs its open nothing.
+    const auto openSmall = [&]() { return ProjectSession::open(small).ok(); };
+    const double plain = bestMs(kOpenRuns, openSmall);
+    const QString journal = small + QStringLiteral("-journal");
+    {
+        QFile sparse(journal);
+        if (!sparse.open(QIODevice::WriteOnly) || !sparse.resize(qint64(2) << 30)) return 1;
+    }
+    const double beside = bestMs(kOpenRuns, openSmall);
+    const bool kept = QFileInfo(journal).size() == qint64(2) << 30;
+    QFile::remove(journal);
+    std::printf("open 100 photos beside a 2 GB sparse journal: %.1f ms; without: %.1f ms; ratio "
+                "%.2f (goal about 1)%s\n",
+                beside, plain, beside / plain, kept ? "" : "; the journal went meanwhile");
+
+    return open < 0 || bare < 0 || save100 < 0 || save10k < 0 || plain < 0 || beside < 0 ? 1 : 0;
 }

@@ -73,21 +73,36 @@ bool sqliteFindsDamage(const QString& path)
     return damaged;
 }
 
-// A pipe, folder or device in the catalog's place can never be opened.
+// A pipe, folder or device in the catalog's place, or in the place of a file
+// SQLite keeps beside it, can never be opened.
 bool isDamaged(const QString& path)
 {
     const QFileInfo info(path);
+    if (!Database::unusableCompanion(path).isEmpty()) return true;
     if (!info.exists()) return false;
     return !info.isFile() || sqliteFindsDamage(path);
 }
 
-// Moves the catalog with its log files to "catalog-damaged-<time>.db" beside
-// it; the new path, or empty when it could not be moved. A plain rename: a
-// copy would block on a pipe.
-QString setAside(const QString& path)
+// The schema version of a catalog a newer program wrote, read without
+// writing to it or beside it (a connection that may write would fold its
+// log in); 0 for any other catalog.
+int newerVersion(const QString& path)
+{
+    Database look;
+    if (!QFileInfo(path).isFile() || !look.openToRead(path).ok) return 0;
+    const auto version = migrations::currentVersion(look);
+    if (!version.ok() || migrations::refuseNewer(*version.value, schema::catalogMigrations()).ok)
+        return 0;
+    return *version.value;
+}
+
+// Moves the catalog with its log files to "<prefix><time>.db" beside it; the
+// new path, or empty when it could not be moved. A plain rename: a copy
+// would block on a pipe.
+QString setAside(const QString& path, const QString& prefix)
 {
     const QFileInfo info(path);
-    const QString stem = info.absolutePath() + QStringLiteral("/catalog-damaged-") +
+    const QString stem = info.absolutePath() + QLatin1Char('/') + prefix +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = stem + QStringLiteral(".db");
     for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
@@ -98,7 +113,8 @@ QString setAside(const QString& path)
     };
     if (!rename(path, target)) return {};
     // A log left behind would be replayed into the fresh catalog.
-    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm")})
+    for (const QLatin1String suffix :
+         {QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal")})
         if (QFileInfo::exists(path + suffix) && !rename(path + suffix, target + suffix))
             QFile::remove(path + suffix);
     return target;
@@ -108,12 +124,24 @@ QString setAside(const QString& path)
 Status CatalogStore::open(const QString& folder)
 {
     m_setAside.clear();
+    m_setAsideNewer = 0;
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("Cannot create %1.").arg(folder));
     const QString path = folder + QStringLiteral("/catalog.db");
+    // A newer program's catalog is kept for it as it is, and this one starts
+    // afresh, as after a version rolled back.
+    if (const int newer = newerVersion(path)) {
+        m_setAside = setAside(path, QStringLiteral("catalog-newer-v%1-").arg(newer));
+        if (m_setAside.isEmpty())
+            return Status::failure(QStringLiteral("The catalog %1 was written by a newer version "
+                                                  "of Brevolinta and could not be moved aside.")
+                                       .arg(path));
+        m_setAsideNewer = newer;
+        return openFile(path);
+    }
     const Status opened = openFile(path);
     if (opened.ok || !isDamaged(path)) return opened;
-    m_setAside = setAside(path);
+    m_setAside = setAside(path, QStringLiteral("catalog-damaged-"));
     if (m_setAside.isEmpty())
         return Status::failure(
             QStringLiteral("The catalog %1 is damaged and could not be moved aside.").arg(path));

@@ -74,12 +74,15 @@ class CatalogStore
     CatalogStore(const CatalogStore&) = delete;
     CatalogStore& operator=(const CatalogStore&) = delete;
 
-    // A catalog that SQLite finds damaged (or that is no regular file) is
-    // moved aside, kept under a name with the time, and a fresh one is
-    // started; setAsidePath then names where the damaged one went.
+    // A catalog that SQLite finds damaged (or that is no regular file, or
+    // has such a file where SQLite keeps its log), or that a newer version
+    // wrote, is moved aside, kept under a name with the time, and a fresh one
+    // is started; setAsidePath then names where it went, and
+    // setAsideNewerVersion the newer schema version (0 when it was damaged).
     Status open(const QString& folder);
     bool isOpen() const { return m_database.isOpen(); }
     QString setAsidePath() const { return m_setAside; }
+    int setAsideNewerVersion() const { return m_setAsideNewer; }
 
     QString setting(const QString& key, const QString& fallback);
     Status setSetting(const QString& key, const QString& value);
@@ -110,6 +113,7 @@ class CatalogStore
 
     Database m_database;
     QString m_setAside;
+    int m_setAsideNewer = 0;
 };
 
 } // namespace brevo

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "detail/databaselook.h"
 #include "detail/longnamevfs.h"
 
 #include <QFile>
@@ -7,10 +8,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -21,17 +22,24 @@ std::atomic<quint64> g_connectionCounter{0};
 
 Status statementFailure(const QSqlQuery& q, const QString& sql)
 {
+    if ((q.lastError().nativeErrorCode().toInt() & 0xff) == SQLITE_FULL)
+        return Status::failure(sql::failureText(q.lastError()));
     return Status::failure(QStringLiteral("%1 (%2)").arg(q.lastError().text(), sql));
 }
 
 // A file is data, never code: the connection runs no trigger, reads no view
 // and lets the schema call no function with side effects, whoever wrote the
 // file. The program makes neither triggers nor views.
-bool distrustSchema(const QSqlDatabase& db)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+bool distrustSchema(const QSqlDatabase& db)
+{
+    sqlite3* connection = sqliteHandle(db);
     if (!connection) return false;
     const int settings[][2] = {{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
                                {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
@@ -66,6 +74,36 @@ Result<QString> connect(const QString& path, const QString& databaseName, const 
         QStringLiteral("Cannot open database %1: %2").arg(path, failure));
 }
 
+// What keeps SQLite from using the files it would open beside the database
+// (at its full path): a pipe would hold the first statement for ever, and a
+// folder or a device is no journal. Empty when each is a file or absent.
+QString companionUnusable(const QString& fullPath)
+{
+    for (const char* kind : {"-journal", "-wal", "-shm"}) {
+        const QString companion = sqlite::fileBeside(fullPath, QLatin1String(kind));
+        const QByteArray name = QFile::encodeName(companion);
+        struct stat found;
+        if (::lstat(name.constData(), &found) != 0) continue;
+        const bool reached = ::stat(name.constData(), &found) == 0;
+        if (reached && S_ISREG(found.st_mode)) continue;
+        const QString what = !reached                  ? QStringLiteral("a link that leads nowhere")
+                             : S_ISDIR(found.st_mode)  ? QStringLiteral("a folder")
+                             : S_ISFIFO(found.st_mode) ? QStringLiteral("a pipe")
+                                                       : QStringLiteral("a device");
+        return QStringLiteral("%1 beside it is %2, not a file SQLite can use; move it away to "
+                              "open the file.")
+            .arg(QFileInfo(companion).fileName(), what);
+    }
+    return {};
+}
+
+Status refuseUnusableCompanion(const QString& path, const QString& fullPath)
+{
+    const QString why = companionUnusable(fullPath);
+    if (why.isEmpty()) return Status::success();
+    return Status::failure(QStringLiteral("Cannot open database %1: %2").arg(path, why));
+}
+
 // Reads the file's application id without ever writing.
 Result<qint64> readApplicationId(const QString& path)
 {
@@ -95,7 +133,21 @@ QVariant text(const QByteArray& utf8)
 {
     return text(QString::fromUtf8(utf8));
 }
+
+QString failureText(const QSqlError& error)
+{
+    // Extended codes keep the primary one in their low byte.
+    if ((error.nativeErrorCode().toInt() & 0xff) == SQLITE_FULL)
+        return QStringLiteral("The disk is full, so the change could not be written. Make room "
+                              "on the disk and try again.");
+    return error.text();
+}
 } // namespace sql
+
+QString Database::unusableCompanion(const QString& path)
+{
+    return companionUnusable(sqlite::fullPath(path));
+}
 
 Database::Database() = default;
 
@@ -113,6 +165,11 @@ Status Database::open(const QString& path, Journal journal, std::optional<int> a
     if (info.exists() && !info.isFile())
         return Status::failure(
             QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
+    const bool inMemory = path.isEmpty() || path == QLatin1String(":memory:");
+    if (const Status usable =
+            inMemory ? Status::success() : refuseUnusableCompanion(path, sqlite::fullPath(path));
+        !usable.ok)
+        return usable;
     // Another program's file is refused before a connection that may write opens it.
     if (applicationId) {
         const Result<qint64> id = readApplicationId(path);
@@ -151,36 +208,46 @@ Status Database::openToRead(const QString& path)
     if (!info.isFile())
         return Status::failure(
             QStringLiteral("Cannot open database %1: it is not a file.").arg(path));
+    // SQLite keeps its files beside the file a link leads to.
+    const QString full = sqlite::fullPath(path);
+    if (const Status usable = refuseUnusableCompanion(path, full); !usable.ok) return usable;
     // A connection that may write folds a log into the file, or rolls a hot
     // journal back into it, as it opens: what it then reads is shown here by
-    // letting SQLite do the same to a copy of the files in a folder of our own.
-    QStringList beside;
+    // letting SQLite do the same in a view that keeps its writes in memory.
+    bool beside = false;
     for (const QString& kind : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        const QFileInfo companion(sqlite::fileBeside(info.absoluteFilePath(), kind));
-        if (companion.isFile() && companion.size() > 0) beside.append(kind);
+        const QFileInfo companion(sqlite::fileBeside(full, kind));
+        beside = beside || (companion.isFile() && companion.size() > 0);
     }
-    if (!beside.isEmpty()) {
-        auto scratch = std::make_unique<QTemporaryDir>();
-        const QString copy = scratch->filePath(QStringLiteral("look.db"));
-        // The copies are written to, whatever the originals allow.
-        const auto copyTo = [](const QString& from, const QString& to) {
-            return QFile::copy(from, to) &&
-                   QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        };
-        bool copied = scratch->isValid() && copyTo(info.absoluteFilePath(), copy);
-        for (const QString& kind : std::as_const(beside))
-            copied =
-                copied && copyTo(sqlite::fileBeside(info.absoluteFilePath(), kind), copy + kind);
-        if (!copied)
-            return Status::failure(
-                QStringLiteral("Cannot open database %1: the log beside it could not be read "
-                               "into a copy in the temporary folder.")
-                    .arg(path));
-        const Result<QString> name = connect(path, copy, QString());
+    if (beside) {
+        const Status unread = Status::failure(
+            QStringLiteral("Cannot open database %1: the log beside it could not be read.")
+                .arg(path));
+        auto look = std::make_unique<sqlite::LookVfs>();
+        if (look->name().isEmpty()) return unread;
+        QUrl address = QUrl::fromLocalFile(full);
+        address.setQuery(QStringLiteral("vfs=") + look->name());
+        const Result<QString> name =
+            connect(path, address.toString(QUrl::FullyEncoded), QStringLiteral("QSQLITE_OPEN_URI"));
         if (!name.ok()) return name.status;
         m_connectionName = *name.value;
         m_path = path;
-        m_scratch = std::move(scratch);
+        m_look = std::move(look);
+        // The view has no shared memory, so a log's index is kept on the
+        // heap; and what a log holds is never folded in when it closes.
+        sqlite3* connection = sqliteHandle(handle());
+        int now = 0;
+        if (!connection ||
+            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &now) != SQLITE_OK ||
+            now != 1) {
+            close();
+            return unread;
+        }
+        if (const Status exclusive = exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            !exclusive.ok) {
+            close();
+            return exclusive;
+        }
         return Status::success();
     }
     // Immutable, so that SQLite neither folds a pending log into the file nor
@@ -255,7 +322,7 @@ void Database::close()
     m_connectionName.clear();
     m_path.clear();
     m_inTransaction = false;
-    m_scratch.reset();
+    m_look.reset();
 }
 
 namespace migrations {
@@ -279,6 +346,16 @@ Result<int> currentVersion(Database& db)
     return Result<int>::success(v.value->toInt());
 }
 
+Status refuseNewer(int version, const QList<Migration>& list)
+{
+    const int latest = latestVersion(list);
+    if (version <= latest) return Status::success();
+    return Status::failure(QStringLiteral("This file was created by a newer version of Brevolinta "
+                                          "(schema %1, this version understands up to %2).")
+                               .arg(version)
+                               .arg(latest));
+}
+
 Result<int> migrate(Database& db, const QList<Migration>& list)
 {
     int previous = 0;
@@ -292,13 +369,7 @@ Result<int> migrate(Database& db, const QList<Migration>& list)
     if (!current.ok())
         return current;
     const int c = *current.value;
-    const int latest = latestVersion(list);
-    if (c > latest)
-        return Result<int>::failure(QStringLiteral("This file was created by a newer version of "
-                                                   "Brevolinta (schema %1, this version understands "
-                                                   "up to %2).")
-                                        .arg(c)
-                                        .arg(latest));
+    if (const Status known = refuseNewer(c, list); !known.ok) return Result<int>::failure(known);
     const Status created = db.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS schema_migrations ( version INTEGER PRIMARY KEY, name TEXT NOT "
         "NULL, applied_at TEXT NOT NULL)"));

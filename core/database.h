@@ -12,10 +12,15 @@
 #include <memory>
 #include <optional>
 
+class QSqlError;
 class QSqlQuery;
-class QTemporaryDir;
 
 namespace brevo {
+
+namespace sqlite
+{
+class LookVfs;
+}
 
 namespace sql {
 // Binds the values to the placeholders of a prepared query, in order, and runs it.
@@ -24,6 +29,9 @@ bool run(QSqlQuery& query, const QList<QVariant>& values);
 // text, since Qt binds a null QString as NULL.
 QVariant text(const QString& value);
 QVariant text(const QByteArray& utf8);
+// What a failed statement says: the driver's text, or for a full disk the
+// program's own words, since SQLite's name no remedy.
+QString failureText(const QSqlError& error);
 } // namespace sql
 
 // One SQLite connection through Qt's SQL layer, with the settings every
@@ -42,8 +50,14 @@ public:
     Status open(const QString& path, Journal journal, std::optional<int> applicationId = {});
     // Opens the file to read it as a connection that may write would see it,
     // yet never writes to it or beside it: a log or journal left beside it
-    // is applied to a private copy, which goes when the connection closes.
+    // is applied in a private view held in memory, which goes when the
+    // connection closes.
     Status openToRead(const QString& path);
+    // Why a file SQLite would open beside the database at path (its journal,
+    // log or shared memory) cannot be used, as the end of a sentence naming
+    // it; empty when each is a regular file or absent. Both opens refuse such
+    // a file before SQLite comes near it.
+    static QString unusableCompanion(const QString& path);
     Status exec(const QString& sql, const QList<QVariant>& values = {});
     Result<QVariant> scalar(const QString& sql, const QList<QVariant>& values = {});
     Status transaction(const std::function<Status()>& fn);
@@ -59,7 +73,7 @@ private:
     QString m_connectionName;
     QString m_path;
     bool m_inTransaction = false;
-    std::unique_ptr<QTemporaryDir> m_scratch;
+    std::unique_ptr<sqlite::LookVfs> m_look;
 };
 
 struct Migration {
@@ -71,6 +85,8 @@ struct Migration {
 namespace migrations {
 int latestVersion(const QList<Migration>& list);
 Result<int> currentVersion(Database& db);
+// The refusal of a file whose schema version is newer than the list knows.
+Status refuseNewer(int version, const QList<Migration>& list);
 Result<int> migrate(Database& db, const QList<Migration>& list);
 } // namespace migrations
 

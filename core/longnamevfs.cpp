@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -60,7 +62,13 @@ int openFile(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int*
     // The database itself keeps the name it was given.
     const bool database =
         flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TRANSIENT_DB);
-    return g_system->xOpen(g_system, database ? path : fitted(path), file, flags, outFlags);
+    const char* name = database ? path : fitted(path);
+    // A journal that is a pipe would hold the connection for ever, and one
+    // that is a folder or a device is no journal.
+    struct stat found;
+    if (!database && name && ::stat(name, &found) == 0 && !S_ISREG(found.st_mode))
+        return SQLITE_CANTOPEN;
+    return g_system->xOpen(g_system, name, file, flags, outFlags);
 }
 
 int deleteFile(sqlite3_vfs*, const char* path, int syncFolder)
@@ -78,6 +86,20 @@ int accessFile(sqlite3_vfs*, const char* path, int flags, int* result)
 QString fileBeside(const QString& database, const QString& kind)
 {
     return QFile::decodeName(fitted(QFile::encodeName(database + kind).constData()));
+}
+
+QString fullPath(const QString& database)
+{
+    useLongNameFiles();
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs) {
+        QByteArray full(vfs->mxPathname + 1, '\0');
+        // A path through a link is told apart by an extended code of success.
+        if ((vfs->xFullPathname(vfs, database.toUtf8().constData(), int(full.size()), full.data()) &
+             0xff) == SQLITE_OK)
+            return QString::fromUtf8(full.constData());
+    }
+    return database;
 }
 
 void useLongNameFiles()

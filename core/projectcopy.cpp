@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -116,8 +117,10 @@ Status ProjectFile::holdCopyTemp(const QString& target, files::HeldTemporary& te
     // A copy that cannot be noted is still written; only its leftovers would
     // wait for a look at its own folder.
     QFile note(copyNotes() + QLatin1Char('/') + newId());
+    // The target's lock is noted too: a copy killed leaves it beside a file
+    // that may never come, so no open of that project would take it away.
     if (QDir().mkpath(copyNotes()) && note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        writeFully(note, temp.path().toUtf8());
+        writeFully(note, (temp.path() + QLatin1Char('\n') + ProjectLock::pathFor(target)).toUtf8());
     return Status::success();
 }
 
@@ -127,14 +130,23 @@ void ProjectFile::removeLeftoverCopiesNoted()
     for (const QString& name : notes.entryList(QDir::Files)) {
         QFile note(notes.filePath(name));
         if (!note.open(QIODevice::ReadOnly)) continue;
-        const QString temp = QString::fromUtf8(note.read(4096));
+        const QStringList noted = QString::fromUtf8(note.read(8192)).split(QLatin1Char('\n'));
         note.close();
+        const QString temp = noted.first();
         // Gone: moved into place or taken away. Held: still being written.
         const QFileInfo copy(temp);
         if (copy.isAbsolute() && copy.fileName().contains(QLatin1String(".tmp-")) &&
             (copy.exists() || copy.isSymLink()) &&
             !files::removeUnheld(temp, {temp + kJournalSuffix.toString()}))
             continue;
+        // Its target's lock goes unless a running program holds it.
+        const QFileInfo lock(noted.value(1));
+        if (lock.isAbsolute() && lock.fileName().startsWith(QLatin1Char('.')) &&
+            lock.fileName().endsWith(QLatin1String(".lock")) && lock.isFile()) {
+            QLockFile left(lock.filePath());
+            left.setStaleLockTime(0);
+            if (left.tryLock(0)) left.unlock();
+        }
         note.remove();
     }
 }

@@ -57,10 +57,11 @@ Status lookBeforeWriting(const QString& path)
         return Status::failure(notAProject(path));
     const auto version = migrations::currentVersion(look);
     if (!version.ok()) return Status::failure(notAProject(path));
-    // A newer program's file may hold what this one does not know; the
-    // upgrade refuses it untouched.
-    if (*version.value > migrations::latestVersion(schema::projectMigrations()))
-        return Status::success();
+    // A newer program's file may hold what this one does not know: it is
+    // refused here, before a connection that may write folds a log into it.
+    if (const Status known = migrations::refuseNewer(*version.value, schema::projectMigrations());
+        !known.ok)
+        return known;
     const auto foreign = schema::foreignProjectObjects(look);
     if (!foreign.ok()) return Status::failure(notAProject(path));
     if (!foreign.value->isEmpty())

@@ -12,13 +12,13 @@ namespace
 {
 Status bare(const QSqlQuery& q)
 {
-    return Status::failure(q.lastError().text());
+    return Status::failure(sql::failureText(q.lastError()));
 }
 
 // A failure on one record's own row names the record.
 Status named(const QSqlQuery& q, const QString& name)
 {
-    return Status::failure(QStringLiteral("%1 (%2)").arg(q.lastError().text(), name));
+    return Status::failure(QStringLiteral("%1 (%2)").arg(sql::failureText(q.lastError()), name));
 }
 
 QVariant nullIfEmpty(const QString& text)
@@ -220,7 +220,7 @@ Status ProjectFile::replaceBins(const QList<Bin>& bins)
         const Bin& b = bins.at(i);
         if (!sql::run(bin, {b.id, *pid.value, b.name, qlonglong(i)}))
             return Status::failure(
-                QStringLiteral("%1 (bin %2)").arg(bin.lastError().text(), b.name));
+                QStringLiteral("%1 (bin %2)").arg(sql::failureText(bin.lastError()), b.name));
         for (const QString& assetId : b.assetIds)
             if (!sql::run(member, {b.id, assetId})) return bare(member);
     }

@@ -223,14 +223,76 @@ namespace
 {
 const QString kObjects = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master");
 
-// One schema object as comparable text: spacing and case of its statement
-// do not count, as they do not for SQLite.
+// A statement as comparable text, with only what cannot change its meaning
+// left out: the case of ASCII letters outside string literals (keywords and
+// names are read without regard to it), comments, and the spacing between words, which
+// shrinks to one space, or to none beside a parenthesis or a comma. String
+// literals stay exactly as written, and so does the spacing inside a quoted
+// name.
+// SQLite folds the letter case of ASCII letters alone: a Kelvin sign is no k.
+QChar asciiLower(QChar c)
+{
+    return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+}
+
+QString asciiLower(const QString& text)
+{
+    QString lowered = text;
+    for (QChar& c : lowered)
+        c = asciiLower(c);
+    return lowered;
+}
+
+QString comparable(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    bool spaced = false;
+    const auto put = [&](QChar c) {
+        const auto apart = [](QChar x) { return x != u'(' && x != u')' && x != u',' && x != u';'; };
+        if (spaced && !out.isEmpty() && apart(out.back()) && apart(c)) out.append(u' ');
+        spaced = false;
+        out.append(c);
+    };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            spaced = true;
+        } else if (c == u'-' && sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? sql.size() : end;
+            spaced = true;
+        } else if (c == u'/' && sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 1;
+            spaced = true;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            // A literal, or a quoted name; a doubled quote stays inside it.
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            qsizetype end = i + 1;
+            while (end < sql.size()) {
+                if (sql.at(end) == close) {
+                    if (close == u']' || end + 1 >= sql.size() || sql.at(end + 1) != close) break;
+                    ++end;
+                }
+                ++end;
+            }
+            const QString quoted = sql.mid(i, end - i + 1);
+            put(c);
+            out.append(c == u'\'' ? quoted.mid(1) : asciiLower(quoted.mid(1)));
+            i = end;
+        } else {
+            put(asciiLower(c));
+        }
+    }
+    return out;
+}
+
+// One schema object as comparable text.
 QString objectKey(const QSqlQuery& q)
 {
-    QString statement = q.value(3).toString().toLower();
-    statement.removeIf([](QChar c) { return c.isSpace(); });
-    return QStringList{q.value(0).toString(), q.value(1).toString().toLower(),
-                       q.value(2).toString().toLower(), statement}
+    return QStringList{q.value(0).toString(), asciiLower(q.value(1).toString()),
+                       asciiLower(q.value(2).toString()), comparable(q.value(3).toString())}
         .join(QChar(0x1f));
 }
 
@@ -307,11 +369,11 @@ Result<QStringList> missingProjectTables(Database& db, int version)
         return R::failure(q.lastError().text());
     QSet<QString> present;
     while (q.next())
-        present.insert(q.value(0).toString().toLower());
+        present.insert(asciiLower(q.value(0).toString()));
     if (q.lastError().isValid()) return R::failure(q.lastError().text());
     QStringList missing;
     for (const QString& table : own.tables.value(version))
-        if (!present.contains(table.toLower())) missing.append(table);
+        if (!present.contains(asciiLower(table))) missing.append(table);
     return R::success(missing);
 }
 

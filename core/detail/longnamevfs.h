@@ -17,4 +17,8 @@ void useLongNameFiles();
 // database.
 QString fileBeside(const QString& database, const QString& kind);
 
+// The path SQLite opens for database: absolute, with every link resolved, so
+// that the files it keeps beside it are beside the link's target.
+QString fullPath(const QString& database);
+
 } // namespace brevo::sqlite

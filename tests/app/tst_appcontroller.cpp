@@ -1,6 +1,8 @@
 #include "appfixture.h"
-#include "iconimageprovider.h"
+#include "catalog.h"
+#include "database.h"
 #include "filewrites.h"
+#include "iconimageprovider.h"
 #include "incubation.h"
 #include "projectfile.h"
 #include "testsupport.h"
@@ -11,11 +13,13 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileInfoList>
 #include <QGuiApplication>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QMetaObject>
 #include <QObject>
 #include <QPalette>
@@ -38,6 +42,8 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <sys/stat.h>
 
 using namespace brevo;
 using namespace brevo::apptest;
@@ -237,18 +243,71 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(QFileInfo::exists(cut + QStringLiteral("-journal")), held);
     }
 
-    void aDamagedCatalogIsSetAsideAndSaidOnce()
+    // The program starts whatever it finds in the catalog's place, and says
+    // in its window what it did.
+    void aCatalogItCannotUseIsSetAsideAndSaidOnce_data()
     {
-        QVERIFY(test::writeFile(root() + QStringLiteral("/AppData/catalog.db"),
-                                QByteArray(3000, 'x')));
+        QTest::addColumn<QString>("found");
+        for (const char* found :
+             {"not a database", "a pipe for its shared memory", "a folder for its log",
+              "a newer version", "a newer version with its log"})
+            QTest::newRow(found) << QString::fromLatin1(found);
+    }
+    void aCatalogItCannotUseIsSetAsideAndSaidOnce()
+    {
+        QFETCH(QString, found);
+        const QString file = root() + QStringLiteral("/AppData/catalog.db");
+        const bool newer = found.startsWith(QLatin1String("a newer"));
+        if (found == QLatin1String("not a database")) {
+            QVERIFY(test::writeFile(file, QByteArray(3000, 'x')));
+        } else {
+            {
+                CatalogStore made;
+                QVERIFY(made.open(QFileInfo(file).absolutePath()).ok);
+                QVERIFY(made.setSetting(QStringLiteral("theme"), QStringLiteral("light")).ok);
+            }
+            if (found == QLatin1String("a pipe for its shared memory"))
+                QCOMPARE(mkfifo(QFile::encodeName(file + QStringLiteral("-shm")).constData(), 0600),
+                         0);
+            else if (found == QLatin1String("a folder for its log"))
+                QVERIFY(QDir().mkdir(file + QStringLiteral("-wal")));
+        }
+        // A newer version's log is kept beside it unfolded, as it left it.
+        Database writer;
+        if (newer) {
+            QVERIFY(writer.open(file, Database::Journal::Wal).ok);
+            QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok);
+            QVERIFY(
+                writer.exec(QStringLiteral("INSERT INTO schema_migrations VALUES (99, 'x', 'x')"))
+                    .ok);
+            if (found == QLatin1String("a newer version")) writer.close();
+        }
+        QMap<QString, QByteArray> before;
+        if (newer)
+            for (const char* kind : {"", "-wal"})
+                if (QFileInfo(file + QLatin1String(kind)).isFile())
+                    before.insert(QLatin1String(kind), test::readFile(file + QLatin1String(kind)));
+        QCOMPARE(before.contains(QStringLiteral("-wal")),
+                 found == QLatin1String("a newer version with its log"));
+
         auto app = startedApp();
         QVERIFY(app);
         const QString aside = app->catalog().setAsidePath();
         QVERIFY(QFileInfo::exists(aside));
         QCOMPARE(app->startupNotice(),
-                 QStringLiteral("The catalog was damaged and has been set aside as %1; "
-                                "Brevolinta started with a fresh one.")
-                     .arg(aside));
+                 newer ? QStringLiteral("The catalog %1 was written by a newer version of "
+                                        "Brevolinta. It is kept as it was, as %2, for that "
+                                        "version; Brevolinta started with a fresh one.")
+                             .arg(file, aside)
+                       : QStringLiteral("The catalog was damaged and has been set aside as %1; "
+                                        "Brevolinta started with a fresh one.")
+                             .arg(aside));
+        QVERIFY(app->catalog().setSetting(QStringLiteral("theme"), QStringLiteral("dark")).ok);
+        for (auto kept = before.cbegin(); kept != before.cend(); ++kept)
+            QCOMPARE(test::readFile(aside + kept.key()), kept.value());
+        if (newer)
+            QVERIFY2(QFileInfo(aside).fileName().startsWith(QLatin1String("catalog-newer-v99-")),
+                     qPrintable(aside));
         QSignalSpy changed(app.get(), &AppController::startupNoticeChanged);
         app->dismissStartupNotice();
         app->dismissStartupNotice();

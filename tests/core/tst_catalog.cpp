@@ -130,7 +130,9 @@ class CatalogTest : public QObject
         QVERIFY(!store.isOpen());
     }
 
-    void newerCatalogIsLeftAlone()
+    // The program starts on the day a newer version is rolled back: the
+    // newer catalog is kept for it as it is, under a name that says so.
+    void newerCatalogIsKeptAsItIsAndAFreshOneUsed()
     {
         const QString folder = freshFolder();
         const QString file = folder + QStringLiteral("/catalog.db");
@@ -148,15 +150,21 @@ class CatalogTest : public QObject
         }
         const QByteArray before = test::readFile(file);
         CatalogStore store;
-        QCOMPARE(
-            store.open(folder).message,
-            QStringLiteral(
-                "This file was created by a newer version of Brevolinta (schema 6, this version "
-                "understands up to 5)."));
-        QVERIFY(!store.isOpen());
-        QCOMPARE(test::readFile(file), before);
+        const Status opened = store.open(folder);
+        QVERIFY2(opened.ok, qPrintable(opened.message));
+        QCOMPARE(store.setAsideNewerVersion(), 6);
+        const QFileInfo aside(store.setAsidePath());
+        QCOMPARE(aside.absolutePath(), QFileInfo(file).absolutePath());
+        QVERIFY2(QRegularExpression(QStringLiteral("^catalog-newer-v6-\\d{8}-\\d{6}\\.db$"))
+                     .match(aside.fileName())
+                     .hasMatch(),
+                 qPrintable(aside.fileName()));
+        QCOMPARE(test::readFile(aside.filePath()), before);
         QCOMPARE(store.setting(QStringLiteral("theme"), QStringLiteral("dark")),
                  QStringLiteral("dark"));
+        CatalogStore again;
+        QVERIFY(again.open(folder).ok);
+        QVERIFY(again.setAsidePath().isEmpty());
     }
 
     void damagedCatalogIsSetAside_data()
@@ -165,6 +173,9 @@ class CatalogTest : public QObject
         QTest::newRow("not a database") << QStringLiteral("text");
         QTest::newRow("damaged pages") << QStringLiteral("pages");
         QTest::newRow("a pipe in its place") << QStringLiteral("pipe");
+        QTest::newRow("a pipe for its shared memory") << QStringLiteral("-shm");
+        QTest::newRow("a folder for its log") << QStringLiteral("-wal");
+        QTest::newRow("a link to a device for its journal") << QStringLiteral("-journal");
     }
 
     void damagedCatalogIsSetAside()
@@ -187,8 +198,20 @@ class CatalogTest : public QObject
             for (qsizetype i = 4096; i < bytes.size(); ++i)
                 bytes[i] = char(0x5a);
             QVERIFY(test::writeFile(file, bytes));
-        } else {
+        } else if (damage == QLatin1String("pipe")) {
             QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            {
+                CatalogStore store;
+                QVERIFY(store.open(folder).ok);
+            }
+            const QString companion = file + damage;
+            if (damage == QLatin1String("-shm"))
+                QCOMPARE(mkfifo(QFile::encodeName(companion).constData(), 0600), 0);
+            else if (damage == QLatin1String("-wal"))
+                QVERIFY(QDir().mkdir(companion));
+            else
+                QVERIFY(QFile::link(QStringLiteral("/dev/zero"), companion));
         }
         const QByteArray damaged =
             damage == QLatin1String("pipe") ? QByteArray() : test::readFile(file);

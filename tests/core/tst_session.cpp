@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -33,6 +34,8 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace brevo;
@@ -115,6 +118,60 @@ QByteArray hotJournal(const QByteArray& original)
         big(journal, sum);
     }
     return journal;
+}
+
+// Statements that make a table of the program's own anew, its creating
+// statement changed from one text to another, as another program might.
+QStringList remade(const QString& table, const QString& from, const QString& to)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Own.brevobook"));
+    if (!ProjectFile::create(file, QStringLiteral("Own"), AlbumSpec{}).ok()) return {};
+    Database db;
+    if (!db.open(file, Database::Journal::Delete).ok) return {};
+    const auto own = db.scalar(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    if (!own.ok() || !own.value->toString().contains(from)) return {};
+    return {QStringLiteral("PRAGMA foreign_keys = OFF"), QStringLiteral("DROP TABLE %1").arg(table),
+            own.value->toString().replace(from, to)};
+}
+
+// Rows of own tables made anew with a text of theirs changed: the literals of
+// a rule, whose every letter and space counts, and spacing and letter case
+// outside them, which never change what a statement means.
+struct Remade {
+    const char* tag;
+    QStringList statements;
+    bool refused;
+};
+QList<Remade> remadeTables()
+{
+    const QString assets = QStringLiteral("photo_assets");
+    return {
+        {"kinds re-cased",
+         remade(assets, QStringLiteral("('raster','raw')"), QStringLiteral("('RASTER','RAW')")),
+         true},
+        {"storage modes re-spaced",
+         remade(assets, QStringLiteral("('referenced','managed')"),
+                QStringLiteral("(' referenced',' managed')")),
+         true},
+        {"a colour label re-cased",
+         remade(QStringLiteral("photo_ratings"), QStringLiteral("'red'"), QStringLiteral("'Red'")),
+         true},
+        {"album kinds re-spaced",
+         remade(QStringLiteral("albums"), QStringLiteral("'album', 'collage'"),
+                QStringLiteral("'album', 'collage '")),
+         true},
+        // SQLite folds ASCII letters alone: this is a column of another name.
+        {"a column named with a Kelvin sign",
+         remade(assets, QStringLiteral("kind TEXT NOT NULL CHECK (kind IN"),
+                QStringLiteral("\u212Aind TEXT NOT NULL CHECK (\u212Aind IN")),
+         true},
+        {"spacing and case outside literals",
+         remade(assets, QStringLiteral("CHECK (kind IN ('raster','raw'))"),
+                QStringLiteral("check(  KIND in\n('raster' , 'raw') )")),
+         false},
+    };
 }
 
 // Every save of the project fails, as on a full disk, while this lives.
@@ -579,7 +636,11 @@ class TestSession : public QObject
             QSignalSpy saved(s.get(), &ProjectSession::saved);
             const Status failed = s->save();
             QVERIFY(!failed.ok);
-            QVERIFY2(failed.message.contains(QStringLiteral("disk is full")),
+            QVERIFY2(failed.message.contains(QStringLiteral(
+                         "The disk is full, so the change could not be written. Make room on "
+                         "the disk and try again.")),
+                     qPrintable(failed.message));
+            QVERIFY2(!failed.message.contains(QStringLiteral("Unable to")),
                      qPrintable(failed.message));
             QCOMPARE(s->state(), State::Failed);
             QCOMPARE(s->stateMessage(), failed.message);
@@ -1147,10 +1208,15 @@ class TestSession : public QObject
              QStringLiteral("index “odd”")},
         };
         // Open, the recent list and the command line all open a session.
-        for (const char* door : {"session", "older format", "project file"})
+        for (const char* door : {"session", "older format", "project file"}) {
             for (const Kind& kind : kinds)
                 QTest::addRow("%s: %s", door, kind.tag)
                     << QString::fromLatin1(door) << kind.statements << kind.named;
+            for (const Remade& table : remadeTables())
+                QTest::addRow("%s: %s", door, table.tag)
+                    << QString::fromLatin1(door) << table.statements
+                    << (table.refused ? QStringLiteral("table “") : QString());
+        }
     }
     void aFileHoldingWhatTheProgramDoesNotMakeIsRefusedUntouched()
     {
@@ -1251,6 +1317,46 @@ class TestSession : public QObject
         QCOMPARE((*copy.value)->assets().size(), 3);
     }
 
+    // Leaves beside the closed project file (or in it, for the carrier "main
+    // file") what the statements make: as the log a writer still holds, or as
+    // a hot journal whose rolling back brings it about; own statements are the
+    // program's own write cut off, the journal restoring the file before it.
+    bool plant(const QString& carrier, const QString& file, const QStringList& statements, bool own)
+    {
+        const QString forged = path(QStringLiteral("forged-%1/Trip.brevobook").arg(++m_projects));
+        if (!QDir().mkpath(QFileInfo(forged).absolutePath()) || !QFile::copy(file, forged))
+            return false;
+        const auto run = [&](Database& db) {
+            for (const QString& statement : statements) {
+                const Status done = db.exec(statement);
+                if (!done.ok) qWarning() << done.message;
+                if (!done.ok) return false;
+            }
+            return true;
+        };
+        if (carrier == QLatin1String("log")) {
+            // Taken while the writer still holds its log, as a folder synced
+            // or sent along carries both files.
+            Database writer;
+            return writer.open(forged, Database::Journal::Wal).ok &&
+                   writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok && run(writer) &&
+                   QFile::remove(file) && QFile::copy(forged, file) &&
+                   QFile::copy(forged + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
+        }
+        if (carrier == QLatin1String("hot journal")) {
+            {
+                Database writer;
+                if (!writer.open(forged, Database::Journal::Delete).ok || !run(writer))
+                    return false;
+            }
+            const QByteArray restored = test::readFile(own ? file : forged);
+            return (!own || test::writeFile(file, test::readFile(forged))) &&
+                   test::writeFile(file + QStringLiteral("-journal"), hotJournal(restored));
+        }
+        Database writer;
+        return writer.open(file, Database::Journal::Delete).ok && run(writer);
+    }
+
     // What a log or a hot journal beside the file holds is what the project
     // becomes once opened, so it is looked at before anything is written:
     // objects the program does not make, or tables of its own that are gone,
@@ -1281,11 +1387,21 @@ class TestSession : public QObject
               QStringLiteral("CREATE VIEW bins AS SELECT * FROM kept_bins")},
              foreign},
             {"dropped table", {QStringLiteral("DROP TABLE bins")}, lacking},
+            {"newer version",
+             {QStringLiteral("INSERT INTO schema_migrations VALUES (7, 'future', 'x')")},
+             QStringLiteral("This file was created by a newer version of Brevolinta (schema 7, "
+                            "this version understands up to 6).")},
         };
-        for (const char* carrier : {"log", "hot journal"})
+        for (const char* carrier : {"log", "hot journal"}) {
             for (const Kind& kind : kinds)
                 QTest::addRow("%s: %s", carrier, kind.tag)
                     << QString::fromLatin1(carrier) << kind.statements << kind.refusal;
+            for (const Remade& table : remadeTables())
+                if (table.refused)
+                    QTest::addRow("%s: %s", carrier, table.tag)
+                        << QString::fromLatin1(carrier) << table.statements
+                        << foreign + QStringLiteral("table “");
+        }
         QTest::newRow("main file: dropped table")
             << QStringLiteral("main file") << QStringList{QStringLiteral("DROP TABLE bins")}
             << lacking;
@@ -1316,45 +1432,7 @@ class TestSession : public QObject
                 bytes.insert(name, test::readFile(folder + QLatin1Char('/') + name));
             return bytes;
         };
-        const QString forged = path(QStringLiteral("forged-%1/Trip.brevobook").arg(m_projects));
-        QVERIFY(QDir().mkpath(QFileInfo(forged).absolutePath()));
-        QVERIFY(QFile::copy(file, forged));
-        const auto run = [&](Database& db) {
-            for (const QString& statement : std::as_const(statements)) {
-                const Status done = db.exec(statement);
-                if (!done.ok) qWarning() << done.message;
-                if (!done.ok) return false;
-            }
-            return true;
-        };
-        if (carrier == QLatin1String("log")) {
-            // Taken while the writer still holds its log, as a folder synced
-            // or sent along carries both files.
-            Database writer;
-            QVERIFY(writer.open(forged, Database::Journal::Wal).ok);
-            QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok);
-            QVERIFY(run(writer));
-            QVERIFY(QFile::remove(file));
-            QVERIFY(QFile::copy(forged, file));
-            QVERIFY(QFile::copy(forged + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-        } else if (carrier == QLatin1String("hot journal")) {
-            // The statements' outcome is what rolling the journal back
-            // restores; the crash state of the program's own tables is the
-            // other way round.
-            const bool own = refusal.isEmpty();
-            {
-                Database writer;
-                QVERIFY(writer.open(forged, Database::Journal::Delete).ok);
-                QVERIFY(run(writer));
-            }
-            const QByteArray restored = test::readFile(own ? file : forged);
-            if (own) QVERIFY(test::writeFile(file, test::readFile(forged)));
-            QVERIFY(test::writeFile(file + QStringLiteral("-journal"), hotJournal(restored)));
-        } else {
-            Database writer;
-            QVERIFY(writer.open(file, Database::Journal::Delete).ok);
-            QVERIFY(run(writer));
-        }
+        QVERIFY(plant(carrier, file, statements, refusal.isEmpty()));
         const QMap<QString, QByteArray> before = contents();
 
         auto opened = ProjectSession::open(file);
@@ -1373,6 +1451,137 @@ class TestSession : public QObject
         const QMap<QString, QByteArray> after = contents();
         QCOMPARE(after.keys(), before.keys());
         QVERIFY(after == before);
+    }
+
+    // The log or journal SQLite finds is the one beside the file the path
+    // leads to, however the path names it: each is looked at there.
+    void aLogOrJournalIsLookedAtBesideTheFileAPathLeadsTo_data()
+    {
+        QTest::addColumn<QString>("carrier");
+        QTest::addColumn<QString>("door");
+        for (const char* carrier : {"log", "hot journal"})
+            for (const char* door :
+                 {"link to the file", "link with a relative target", "link to a link",
+                  "linked folder", "relative path", "path through .."})
+                QTest::addRow("%s: %s", carrier, door)
+                    << QString::fromLatin1(carrier) << QString::fromLatin1(door);
+    }
+    void aLogOrJournalIsLookedAtBesideTheFileAPathLeadsTo()
+    {
+        QFETCH(QString, carrier);
+        QFETCH(QString, door);
+        Session s = create();
+        QVERIFY(s);
+        addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        const QString folder = s->file().folder();
+        s.reset();
+        QVERIFY(plant(carrier, file,
+                      {QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON projects BEGIN DELETE "
+                                      "FROM photo_assets; END")},
+                      false));
+        const QString documents = path(QStringLiteral("documents-%1").arg(++m_projects));
+        QVERIFY(QDir().mkpath(documents));
+        const QString linked = documents + QStringLiteral("/Trip.brevobook");
+        QString opening = linked;
+        if (door == QLatin1String("link to the file")) {
+            QVERIFY(QFile::link(file, linked));
+        } else if (door == QLatin1String("link with a relative target")) {
+            QVERIFY(QFile::link(QDir(documents).relativeFilePath(file), linked));
+        } else if (door == QLatin1String("link to a link")) {
+            QVERIFY(QFile::link(file, documents + QStringLiteral("/first.brevobook")));
+            QVERIFY(QFile::link(documents + QStringLiteral("/first.brevobook"), linked));
+        } else if (door == QLatin1String("linked folder")) {
+            QVERIFY(QFile::link(folder, documents + QStringLiteral("/Synced")));
+            opening = documents + QStringLiteral("/Synced/Trip.brevobook");
+        } else {
+            QVERIFY(QFile::link(folder, documents + QStringLiteral("/Synced")));
+            opening = door == QLatin1String("relative path")
+                          ? QStringLiteral("Synced/Trip.brevobook")
+                          : QStringLiteral("Synced/../%1/./Trip.brevobook")
+                                .arg(QFileInfo(folder).fileName());
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(documents));
+        const auto contents = [&] {
+            QMap<QString, QByteArray> bytes;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                bytes.insert(name, test::readFile(folder + QLatin1Char('/') + name));
+            return bytes;
+        };
+        const QMap<QString, QByteArray> planted = contents();
+        const Status viaFile = ProjectFile::open(opening).status;
+        const Status viaSession = ProjectSession::open(opening).status;
+        QVERIFY(QDir::setCurrent(before));
+        for (const Status& opened : {viaFile, viaSession}) {
+            QVERIFY(!opened.ok);
+            QVERIFY2(opened.message.startsWith(QStringLiteral(
+                         "Trip.brevobook was not opened: it holds parts that Brevolinta does not "
+                         "make (trigger “wipe”)")),
+                     qPrintable(opened.message));
+        }
+        QVERIFY(contents() == planted);
+    }
+
+    // A file SQLite would open beside the project that is no regular file is
+    // named before SQLite comes near it: a pipe would hold the open for ever.
+    void aCompanionThatIsNoFileIsRefusedBeforeSQLiteOpensIt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("door");
+        const QList<std::pair<const char*, const char*>> whats = {
+            {"pipe", "a pipe"},
+            {"folder", "a folder"},
+            {"link to /dev/zero", "a device"},
+            {"link to nothing", "a link that leads nowhere"}};
+        for (const char* door : {"session", "project file", "look", "save as"})
+            for (const char* kind : {"-journal", "-wal", "-shm"})
+                for (const auto& [made, what] : whats)
+                    QTest::addRow("%s: %s %s", door, kind, made)
+                        << QString::fromLatin1(kind) << QString::fromLatin1(what)
+                        << QString::fromLatin1(door);
+    }
+    void aCompanionThatIsNoFileIsRefusedBeforeSQLiteOpensIt()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        QFETCH(QString, door);
+        Session s = create();
+        QVERIFY(s);
+        QVERIFY(s->save().ok);
+        const bool copy = door == QLatin1String("save as");
+        // Save As opens the copy it wrote, where a companion may wait.
+        const QString file =
+            copy ? path(QStringLiteral("as-%1/Trip.brevobook").arg(m_projects)) : s->file().path();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        if (!copy) s.reset();
+        const QString companion = file + kind;
+        const QByteArray name = QFile::encodeName(companion);
+        if (what == QLatin1String("a pipe"))
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        else if (what == QLatin1String("a folder"))
+            QVERIFY(QDir().mkdir(companion));
+        else
+            QVERIFY(QFile::link(what == QLatin1String("a device")
+                                    ? QStringLiteral("/dev/zero")
+                                    : path(QStringLiteral("nothing-here")),
+                                companion));
+        const QByteArray before = copy ? QByteArray() : test::readFile(file);
+        Database look;
+        const Status opened = copy                               ? s->saveAs(file)
+                              : door == QLatin1String("session") ? ProjectSession::open(file).status
+                              : door == QLatin1String("project file")
+                                  ? ProjectFile::open(file).status
+                                  : look.openToRead(file);
+        QVERIFY(!opened.ok);
+        QCOMPARE(opened.message,
+                 QStringLiteral("Cannot open database %1: Trip.brevobook%2 beside it is %3, not a "
+                                "file SQLite can use; move it away to open the file.")
+                     .arg(file, kind, what));
+        if (!copy) QCOMPARE(test::readFile(file), before);
+        QVERIFY(QFileInfo(companion).isSymLink() || QFileInfo::exists(companion));
     }
 
     // Marks a file holds past its own rules are read into range with a
@@ -1773,6 +1982,50 @@ class TestSession : public QObject
         QVERIFY(!QFileInfo::exists(copy));
     }
 
+    // A Save As or Duplicate killed mid-copy leaves its target's lock beside
+    // a file that never came; the next open takes it with the copy, unless a
+    // running program holds it.
+    void aLockACopyCutOffLeftGoesAtTheNextOpen_data()
+    {
+        QTest::addColumn<QString>("holder");
+        for (const char* holder : {"a program killed", "this process"})
+            QTest::newRow(holder) << QString::fromLatin1(holder);
+    }
+    void aLockACopyCutOffLeftGoesAtTheNextOpen()
+    {
+        QFETCH(QString, holder);
+        Session s = create(QStringLiteral("Source"));
+        QVERIFY(s);
+        const QString target = path(QStringLiteral("away-%1/Copy.brevobook").arg(m_projects));
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        const QString lockPath = ProjectLock::pathFor(target);
+        std::unique_ptr<ProjectLock> live;
+        if (holder == QLatin1String("this process")) {
+            auto taken = ProjectLock::take(target);
+            QVERIFY(taken.ok());
+            live = std::move(*taken.value);
+        } else {
+            // The lock a process wrote that is gone now.
+            const pid_t child = ::fork();
+            if (child == 0) ::_exit(0);
+            QVERIFY(child > 0);
+            QCOMPARE(::waitpid(child, nullptr, 0), child);
+            QVERIFY(test::writeFile(lockPath, QByteArray::number(child) + "\nbrevolinta\n" +
+                                                  QSysInfo::machineHostName().toUtf8() + "\n"));
+        }
+        QVERIFY(QFileInfo(lockPath).isFile());
+        {
+            files::HeldTemporary held;
+            QVERIFY(ProjectFile::holdCopyTemp(target, held).ok);
+            QVERIFY(test::writeFile(held.path(), "half a copy"));
+        }
+        s = reopen(s);
+        QVERIFY(s);
+        QCOMPARE(QFileInfo::exists(lockPath), bool(live));
+        QVERIFY(QDir(QFileInfo(target).absolutePath()).isEmpty(QDir::Files | QDir::Hidden) ==
+                !live);
+    }
+
     // An import killed before its photographs were saved leaves whole copies
     // that no record names, which would push the next photograph of that name
     // aside; the next open takes them away, unless the import still runs,
@@ -1895,33 +2148,74 @@ class TestSession : public QObject
     // A project with a log beside it is looked at through a copy in the
     // temporary folder: when none can be made there, that is what is said,
     // not that the file is no project.
-    void aLookThatCannotBeCopiedSaysSo_data()
+    // What a log or journal would make of the file is looked at without a
+    // copy of either: the look takes no room in the temporary folder, nor
+    // time for what a companion could not hold (a journal holds at most the
+    // file's pages), and a crash state opens whatever room there is.
+    void aLookNeedsNoRoomInTheTemporaryFolder_data()
     {
-        QTest::addColumn<QString>("log");
-        QTest::newRow("journal") << QStringLiteral("-journal");
-        QTest::newRow("write-ahead log") << QStringLiteral("-wal");
+        QTest::addColumn<QString>("left");
+        for (const char* left :
+             {"journal of noise", "log of noise", "sparse journal of 2 GB", "sparse log of 2 GB",
+              "hot journal of a write cut off", "log of a write cut off"})
+            QTest::newRow(left) << QString::fromLatin1(left);
     }
-    void aLookThatCannotBeCopiedSaysSo()
+    void aLookNeedsNoRoomInTheTemporaryFolder()
     {
-        QFETCH(QString, log);
+        QFETCH(QString, left);
         Session s = create();
         QVERIFY(s);
+        addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        s->createBin(QStringLiteral("Picks"));
+        QVERIFY(s->save().ok);
         const QString file = s->file().path();
         s.reset();
-        QVERIFY(test::writeFile(file + log, "left by a program that was killed"));
+        const QString log = left.contains(QLatin1String("log")) ? QStringLiteral("-wal")
+                                                                : QStringLiteral("-journal");
+        if (left.endsWith(QLatin1String("noise"))) {
+            QVERIFY(test::writeFile(file + log, "left by a program that was killed"));
+        } else if (left.startsWith(QLatin1String("sparse"))) {
+            QFile sparse(file + log);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(qint64(2) << 30));
+        } else if (left.startsWith(QLatin1String("hot"))) {
+            QVERIFY(plant(QStringLiteral("hot journal"), file,
+                          {QStringLiteral("DELETE FROM photo_assets")}, true));
+        } else {
+            QVERIFY(plant(QStringLiteral("log"), file,
+                          {QStringLiteral("UPDATE projects SET name = 'Logged'")}, true));
+        }
         // A temporary folder that is a file takes nothing, whoever asks.
         const QString shut = path(QStringLiteral("shut-%1").arg(m_projects));
         QVERIFY(test::writeFile(shut, "no folder"));
         const QByteArray temp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(shut));
+        // The look sees the outcome and leaves every file as it was.
+        const QDir folder(QFileInfo(file).absolutePath());
+        const auto contents = [&] {
+            QMap<QString, QByteArray> bytes;
+            for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+                if (!left.startsWith(QLatin1String("sparse")) || !name.endsWith(log))
+                    bytes.insert(name, test::readFile(folder.filePath(name)));
+            return std::pair(folder.entryList(QDir::Files | QDir::Hidden), bytes);
+        };
+        const auto before = contents();
+        {
+            Database look;
+            const Status looked = look.openToRead(file);
+            QVERIFY2(looked.ok, qPrintable(looked.message));
+            QCOMPARE(
+                look.scalar(QStringLiteral("SELECT count(*) FROM photo_assets")).value->toInt(), 3);
+        }
+        QVERIFY(contents() == before);
         auto opened = ProjectSession::open(file);
         qputenv("TMPDIR", temp);
         if (temp.isEmpty()) qunsetenv("TMPDIR");
-        QVERIFY(!opened.ok());
-        QVERIFY2(opened.status.message.startsWith(QStringLiteral("Cannot open database")),
-                 qPrintable(opened.status.message));
-        QVERIFY(QFile::remove(file + log));
-        QVERIFY(ProjectSession::open(file).ok());
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        QCOMPARE((*opened.value)->assets().size(), 3);
+        QCOMPARE((*opened.value)->bins().size(), 1);
+        if (left == QLatin1String("log of a write cut off"))
+            QCOMPARE((*opened.value)->name(), QStringLiteral("Logged"));
     }
 
     void aProjectIsOpenInOneSessionAtATime()
