@@ -110,7 +110,7 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
             path = *copy.value;
             if (copied) made.add(QFileInfo(path).fileName());
         }
-        Result<PhotoAsset> probed = scanner::probe(path);
+        Result<PhotoAsset> probed = check(path);
         if (probed.ok()) {
             probed.value->storageMode = managed ? StorageMode::Managed : StorageMode::Referenced;
             batch.append(std::move(*probed.value));
@@ -129,6 +129,11 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
     }
     report(batch, handled);
     return summary;
+}
+
+Result<PhotoAsset> ImportJob::check(const QString& path)
+{
+    return scanner::probe(path);
 }
 
 } // namespace brevo

@@ -1343,7 +1343,7 @@ class ImportTest : public QObject
             if (before != file) QVERIFY(QFile::remove(before));
             QVERIFY(test::writeFile(file, heic));
             if (door == QLatin1String("relink"))
-                QCOMPARE(session.relink({{id, file}}), 1);
+                QCOMPARE(session.relink({{id, *ImportJob::check(file).value}}), 1);
             else
                 QCOMPARE(session.refreshChangedFiles({id}), 1);
             size = QSize(session.assets().first().width, session.assets().first().height);

@@ -404,7 +404,7 @@ void TestLibraryModels::sortsFollowChangedNames()
     if (key == QLatin1String("name")) {
         const QString moved = root() + QStringLiteral("/shoot/found/AAA_9.jpg");
         QVERIFY(test::writeFile(moved, "picture"));
-        QCOMPARE(m_session->relink({{QStringLiteral("p5"), moved}}), 1);
+        QCOMPARE(m_session->relink(test::recordsOf({{QStringLiteral("p5"), moved}})), 1);
     } else {
         PhotoMetadata facts;
         facts.cameraMake = QStringLiteral("Apple");
