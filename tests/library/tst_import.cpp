@@ -62,6 +62,7 @@
 
 #include <linux/capability.h>
 #include <malloc.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -1664,6 +1665,42 @@ class ImportTest : public QObject
         QCOMPARE(summary.total, 1);
         QCOMPARE(summary.imported, 1);
         QCOMPARE(summary.failed, 0);
+    }
+
+    // A photograph whose name is not valid in the file names' encoding cannot
+    // be opened by any path the program spells: it is counted and named as not
+    // imported, never left out in silence.
+    void aNameThatIsNotTextIsCountedAndNamed_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("referenced") << 0;
+        QTest::newRow("copied") << 1;
+    }
+    void aNameThatIsNotTextIsCountedAndNamed()
+    {
+        QFETCH(int, mode);
+        const QString folder = path(QStringLiteral("unspelled-%1").arg(mode));
+        QVERIFY(writeJpeg(folder + QStringLiteral("/good.jpg")));
+        // "café.jpg" in Latin-1, which is no UTF-8.
+        const QByteArray bad = QFile::encodeName(folder) + QByteArray("/caf\xe9.jpg");
+        const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray bytes = test::readFile(folder + QStringLiteral("/good.jpg"));
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+
+        const ImportOptions options{mode, folder + QStringLiteral("-project/P.assets")};
+        QList<int> done;
+        const ImportSummary summary = ImportJob::run(
+            {folder}, options, nullptr, {}, [&](int d, int total) { done << d << total; });
+        QCOMPARE(summary.total, 2);
+        QCOMPARE(summary.imported, 1);
+        QCOMPARE(summary.failed, 1);
+        QCOMPARE(summary.errors,
+                 QStringList{QStringLiteral("caf\uFFFD.jpg: the file name is not valid UTF-8 "
+                                            "text, so the file cannot be opened; rename it to "
+                                            "import it")});
+        QCOMPARE(done.mid(done.size() - 2), QList<int>({2, 2}));
     }
 
     // Until the session has saved them, the copies an import makes are named by
