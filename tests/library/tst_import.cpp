@@ -13,6 +13,7 @@
 #include "photofixtures.h"
 #include "photoload.h"
 #include "projectsession.h"
+#include "recipelimits.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -603,6 +604,46 @@ class ImportTest : public QObject
         QTRY_COMPARE(large->property("status").toInt(), kReady);
         QCOMPARE(large->property("implicitWidth").toInt(), 800);
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 2048, recipe)));
+    }
+
+    // A recipe at its limits, 16 raster masks of a 1 MiB picture each, would
+    // make one address of tens of megabytes, kept per cell, per image source
+    // and in the pixmap cache's keys: it travels by its digest, and the
+    // picture served is still the one its recipe makes. A small one stays as
+    // it is.
+    void largeRecipesTravelByTheirDigest()
+    {
+        const QString photo = path(QStringLiteral("provider/masked.jpg"));
+        QVERIFY(writeJpeg(photo, 800, 400));
+        DevelopSettings settings;
+        settings.exposure = 0.5;
+        for (qsizetype i = 0; i < recipe::kMaxMasks; ++i) {
+            MaskLayer mask;
+            mask.kind = QStringLiteral("raster");
+            mask.raster = QByteArray(recipe::kMaxPictureBytes, char('a' + i));
+            settings.masks.append(mask);
+        }
+        const QByteArray large = settings.toBytes();
+        QCOMPARE(DevelopSettings::fromBytes(large).masks.size(), recipe::kMaxMasks);
+        const QString stamp = QStringLiteral("1k.2m");
+        const QString bare = ThumbnailProvider::urlFor(photo, {}, stamp);
+        const QString url = ThumbnailProvider::urlFor(photo, large, stamp);
+        // "~" and the 43 characters of a SHA-256 in base64url.
+        QVERIFY2(url.size() <= bare.size() + 44,
+                 qPrintable(QStringLiteral("%1 characters for a recipe of %2 bytes")
+                                .arg(url.size())
+                                .arg(large.size())));
+        QCOMPARE(ThumbnailProvider::urlFor(photo, large, stamp), url);
+
+        const QByteArray small = recipeBytes(0.5);
+        const QString plain = ThumbnailProvider::urlFor(photo, small);
+        QCOMPARE(QByteArray::fromBase64(plain.section(QLatin1Char('/'), 4, 4).toLatin1(),
+                                        QByteArray::Base64UrlEncoding),
+                 small);
+
+        std::unique_ptr<QObject> image = showImage(url, QSize(300, 200));
+        QTRY_COMPARE(image->property("status").toInt(), kReady);
+        QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 320, large)));
     }
 
     // A photograph that gives no thumbnail is not decoded again while it

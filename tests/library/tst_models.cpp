@@ -799,8 +799,9 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
                          PhotoListModel::RecipeUnreadRole}));
     const QString edited = thumb(0);
     QCOMPARE(edited, addressOf(0));
-    constexpr auto base64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-    QVERIFY(edited.contains(QString::fromLatin1(masks.toBase64(base64Url))));
+    // A new address, which names so large a recipe by its digest.
+    QVERIFY(edited != first);
+    QVERIFY2(edited.size() <= first.size() + 45, qPrintable(QString::number(edited.size())));
     QVERIFY(m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
     QCOMPARE(thumb(0).constData(), edited.constData());
     QCOMPARE(thumb(1).constData(), other.constData());
