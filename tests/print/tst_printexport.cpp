@@ -796,7 +796,7 @@ class TstPrintExport : public QObject
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("smaller");
-        for (const char* format : {"pdf", "pdf-print", "jpg"})
+        for (const char* format : {"pdf", "pdf-print", "jpg", "album pdf", "album jpg"})
             for (const bool smaller : {true, false})
                 QTest::addRow("%s, %s picture", format, smaller ? "smaller" : "larger")
                     << QString::fromLatin1(format) << smaller;
@@ -833,8 +833,21 @@ class TstPrintExport : public QObject
                                 QFile::encodeName(path).constData()) == 0;
         };
         std::atomic<bool> cancel{false};
-        const PrintExportSummary summary = printexport::run(
-            a, assets, options(dir.filePath(QStringLiteral("out")), format), cancel, replace);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        if (format.startsWith(u"album ")) {
+            AlbumExportOptions o;
+            o.folder = out;
+            o.format = format.mid(6);
+            const AlbumExportSummary summary = albumexport::run(a, assets, o, cancel, replace);
+            QVERIFY(replaced);
+            QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+            QCOMPARE(summary.written, 3);
+            QCOMPARE(summary.warnings.filter(QStringLiteral("Spread 2: p.png prints at only ")).size(),
+                     smaller ? 1 : 0);
+            return;
+        }
+        const PrintExportSummary summary =
+            printexport::run(a, assets, options(out, format), cancel, replace);
         QVERIFY(replaced);
         QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
         QCOMPARE(summary.written, 3);
