@@ -285,11 +285,11 @@ int AppController::relinkFromFolder(const QString& folder)
     const int n =
         relinkChecked(m_session->findRelinkCandidates(brevo::toLocalPath(folder)), refused);
     m_photos.refreshMissing();
-    const QString unusable =
-        refused.isEmpty() ? QString()
-                          : QStringLiteral(" %1 files found could not be used: %2.")
-                                .arg(refused.size())
-                                .arg(refused.join(QStringLiteral("; ")));
+    const QString unusable = refused.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" %1 files found could not be used: %2.")
+                                       .arg(refused.size())
+                                       .arg(refused.join(QStringLiteral("; ")));
     if (n > 0) {
         m_session->save();
         scheduleMissingMetadata();

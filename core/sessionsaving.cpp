@@ -603,8 +603,8 @@ Status ProjectSession::backupTo(const QString& path, QString* written)
     const QString tail = QLatin1Char('.') + asked.suffix();
     // Room for the copy's temporary name and its journal beside it.
     const qsizetype room =
-        std::max(asked.fileName().toUtf8().size(),
-                 files::nameLimit(asked.absolutePath()) - qsizetype(sizeof(".tmp-12345678-journal")));
+        std::max(asked.fileName().toUtf8().size(), files::nameLimit(asked.absolutePath()) -
+                                                       qsizetype(sizeof(".tmp-12345678-journal")));
     ProjectFile::CloneOptions options;
     options.keepExisting = true;
     const auto taken = [](const QString& name) {

@@ -230,11 +230,10 @@ Result<QString> copyIntoManaged(const QString& source, const QString& managedDir
     if (created) *created = false;
     if (!QDir().mkpath(managedDir))
         return Result<QString>::failure(QStringLiteral("Cannot create %1").arg(managedDir));
-    const QString copy = files::copyIntoFolder(source, managedDir, created, {},
-                                               [listing](const QString& path) {
-                                                   if (listing)
-                                                       listing->add(QFileInfo(path).fileName());
-                                               });
+    const QString copy =
+        files::copyIntoFolder(source, managedDir, created, {}, [listing](const QString& path) {
+            if (listing) listing->add(QFileInfo(path).fileName());
+        });
     if (copy.isEmpty())
         return Result<QString>::failure(QStringLiteral("%1: could not copy into the project")
                                             .arg(QFileInfo(source).fileName()));

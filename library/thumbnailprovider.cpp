@@ -57,26 +57,30 @@ class LargeRecipes
             m_bytes += recipe.size();
         }
         m_order.append(digest);
-        // The recipes longest unasked for go first; the one just kept stays.
+        // The recipes longest unasked for go first (stale ones of edits made
+        // since, mostly); the one just kept stays.
         while (m_bytes > kMostBytes && m_order.size() > 1)
             m_bytes -= m_recipes.take(m_order.takeFirst()).size();
         return digest;
     }
 
-    std::optional<QByteArray> find(const QString& digest) const
+    // Asked for again, a recipe is among the last to go.
+    std::optional<QByteArray> find(const QString& digest)
     {
         const std::lock_guard lock(m_mutex);
         const auto found = m_recipes.constFind(digest);
         if (found == m_recipes.cend()) return std::nullopt;
+        m_order.removeOne(digest);
+        m_order.append(digest);
         return *found;
     }
 
   private:
     static constexpr qsizetype kMostBytes = qsizetype(256) << 20;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     // Guarded by m_mutex.
     QHash<QString, QByteArray> m_recipes;
-    QStringList m_order; // least recently kept first
+    QStringList m_order; // least recently kept or found first
     qsizetype m_bytes = 0;
 };
 

@@ -42,8 +42,8 @@ struct FileStamp {
         struct stat info;
         if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
         const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-        return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-                ns(info.st_mtim), ns(info.st_ctim)};
+        return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim),
+                ns(info.st_ctim)};
     }
 };
 

@@ -2391,7 +2391,8 @@ class TestSession : public QObject
         const QString folder = inProject(*s, QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(s->save().ok);
-        QCOMPARE(s->relink(test::recordsOf({{p[0], folder}, {p[0] + QStringLiteral("x"), folder}})), 0);
+        QCOMPARE(s->relink(test::recordsOf({{p[0], folder}, {p[0] + QStringLiteral("x"), folder}})),
+                 0);
         QCOMPARE(s->relink(test::recordsOf({{p[0], s->assets().at(0).sourcePath}})), 0);
         QCOMPARE(s->state(), State::Saved);
 

@@ -61,9 +61,9 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <malloc.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -1732,8 +1732,8 @@ class ImportTest : public QObject
 
         const ImportOptions options{mode, folder + QStringLiteral("-project/P.assets")};
         QList<int> done;
-        const ImportSummary summary = ImportJob::run(
-            {folder}, options, nullptr, {}, [&](int d, int total) { done << d << total; });
+        const ImportSummary summary = ImportJob::run({folder}, options, nullptr, {},
+                                                     [&](int d, int total) { done << d << total; });
         QCOMPARE(summary.total, 2);
         QCOMPARE(summary.imported, 1);
         QCOMPARE(summary.failed, 1);

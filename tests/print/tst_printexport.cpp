@@ -828,9 +828,9 @@ class TstPrintExport : public QObject
         const printexport::Progress replace = [&](int done, int) {
             if (done != 1) return;
             const QString anew = dir.filePath(QStringLiteral("p.anew.png"));
-            replaced = picture(after).save(anew) &&
-                       ::rename(QFile::encodeName(anew).constData(),
-                                QFile::encodeName(path).constData()) == 0;
+            replaced =
+                picture(after).save(anew) && ::rename(QFile::encodeName(anew).constData(),
+                                                      QFile::encodeName(path).constData()) == 0;
         };
         std::atomic<bool> cancel{false};
         const QString out = dir.filePath(QStringLiteral("out"));
@@ -842,8 +842,9 @@ class TstPrintExport : public QObject
             QVERIFY(replaced);
             QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
             QCOMPARE(summary.written, 3);
-            QCOMPARE(summary.warnings.filter(QStringLiteral("Spread 2: p.png prints at only ")).size(),
-                     smaller ? 1 : 0);
+            QCOMPARE(
+                summary.warnings.filter(QStringLiteral("Spread 2: p.png prints at only ")).size(),
+                smaller ? 1 : 0);
             return;
         }
         const PrintExportSummary summary =

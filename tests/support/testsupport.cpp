@@ -111,7 +111,8 @@ QString reopenWithAlbumName(std::unique_ptr<ProjectSession>& session, const QStr
         if (!writeFile(path, "x")) return QStringLiteral("cannot write ") + path;
         files.insert(photo.id, path);
     }
-    if (session->relink(recordsOf(files)) != files.size()) return QStringLiteral("cannot link the photographs");
+    if (session->relink(recordsOf(files)) != files.size())
+        return QStringLiteral("cannot link the photographs");
     const Status saved = session->save();
     if (!saved.ok) return saved.message;
     const QString path = session->file().path();
