@@ -121,6 +121,9 @@ class ProjectSession : public QObject
     // Never replaces a file: when path is taken, or another writer holds it,
     // the backup takes the first free numbered name beside it, in *written.
     Status backupTo(const QString& path, QString* written = nullptr);
+    // What is in memory, kept as backupTo keeps a backup, when the session's
+    // own file can no longer be written.
+    Status rescueTo(const QString& path, QString* written = nullptr) const;
     // Writes what is in memory into a new project at path, with a new
     // identity, without touching the session's own file.
     Status writeCopy(const QString& path, const ProjectFile::CloneOptions& options,

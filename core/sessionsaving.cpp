@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -592,21 +593,20 @@ Status ProjectSession::duplicateTo(const QString& path, const QString& name, int
     return copyTo(path, options, missing);
 }
 
-Status ProjectSession::backupTo(const QString& path, QString* written)
+namespace
 {
-    // Backups of every project share a folder, and another copy of the program
-    // may be writing one there: only copies no write holds go.
-    ProjectFile::removeLeftoverCopiesNoted();
-    ProjectFile::removeLeftoverCopiesBeside(path);
-    if (const Status checked = m_file->checkCopyTarget(path); !checked.ok) return checked;
+// Writes a copy by write at path or, when a file or another writer holds that
+// name, at the first free numbered name beside it, in *written; a file there
+// is never replaced, as write places with keepExisting.
+Status copyUnderFreeName(const QString& path, const std::function<Status(const QString&)>& write,
+                         QString* written)
+{
     const QFileInfo asked(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     const QString tail = QLatin1Char('.') + asked.suffix();
     // Room for the copy's temporary name and its journal beside it.
     const qsizetype room =
         std::max(asked.fileName().toUtf8().size(), files::nameLimit(asked.absolutePath()) -
                                                        qsizetype(sizeof(".tmp-12345678-journal")));
-    ProjectFile::CloneOptions options;
-    options.keepExisting = true;
     const auto taken = [](const QString& name) {
         const QFileInfo there(name);
         return there.exists() || there.isSymLink();
@@ -618,17 +618,41 @@ Status ProjectSession::backupTo(const QString& path, QString* written)
                    : asked.absolutePath() + QLatin1Char('/') +
                          files::numbered(asked.completeBaseName(), n, tail, room);
         if (taken(candidate)) continue;
-        // Held by a writer of the same name: another program's backup this second.
+        // Held by a writer of the same name: another program's copy this second.
         const auto lock = ProjectLock::take(candidate);
         if (!lock.ok()) continue;
-        const Status copied = copyTo(candidate, options);
+        const Status copied = write(candidate);
         // Made meanwhile by a writer that takes no lock: the copy left it be.
         if (!copied.ok && taken(candidate)) continue;
         if (copied.ok && written) *written = candidate;
         return copied;
     }
-    return Status::failure(QStringLiteral("Every name for the backup in %1 is taken.")
+    return Status::failure(QStringLiteral("Every name for the copy in %1 is taken.")
                                .arg(QDir::toNativeSeparators(asked.absolutePath())));
+}
+} // namespace
+
+Status ProjectSession::backupTo(const QString& path, QString* written)
+{
+    // Backups of every project share a folder, and another copy of the program
+    // may be writing one there: only copies no write holds go.
+    ProjectFile::removeLeftoverCopiesNoted();
+    ProjectFile::removeLeftoverCopiesBeside(path);
+    if (const Status checked = m_file->checkCopyTarget(path); !checked.ok) return checked;
+    ProjectFile::CloneOptions options;
+    options.keepExisting = true;
+    return copyUnderFreeName(
+        path, [&](const QString& target) { return copyTo(target, options); }, written);
+}
+
+Status ProjectSession::rescueTo(const QString& path, QString* written) const
+{
+    if (const Status checked = m_file->checkCopyTarget(path); !checked.ok) return checked;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ProjectFile::CloneOptions options;
+    options.keepExisting = true;
+    return copyUnderFreeName(
+        path, [&](const QString& target) { return writeCopy(target, options); }, written);
 }
 
 void ProjectSession::setAutosaveIntervalSeconds(int seconds)

@@ -899,15 +899,24 @@ class TestSession : public QObject
     void aBackupLeavesEveryFileAtItsNameAsItWas_data()
     {
         QTest::addColumn<QString>("there");
-        QTest::newRow("a file of that name") << QStringLiteral("file");
-        QTest::newRow("a project open elsewhere") << QStringLiteral("open project");
-        QTest::newRow("a backup of this second") << QStringLiteral("backup");
+        QTest::addColumn<bool>("rescue");
+        for (const bool rescue : {false, true}) {
+            const char* how = rescue ? "rescue copy" : "back up";
+            QTest::addRow("%s, a file of that name", how) << QStringLiteral("file") << rescue;
+            QTest::addRow("%s, a project open elsewhere", how)
+                << QStringLiteral("open project") << rescue;
+            QTest::addRow("%s, a copy of this second", how) << QStringLiteral("backup") << rescue;
+        }
     }
     void aBackupLeavesEveryFileAtItsNameAsItWas()
     {
         QFETCH(QString, there);
+        QFETCH(bool, rescue);
         Session s = create(QStringLiteral("Trip"));
         addPhotos(*s, {QStringLiteral("a")});
+        const auto copy = [&](const QString& target, QString* written) {
+            return rescue ? s->rescueTo(target, written) : s->backupTo(target, written);
+        };
         const QString target = path(QStringLiteral("backups-%1/Trip 20250102-120000.brevobook")
                                         .arg(QTest::currentDataTag()));
         Session other;
@@ -919,20 +928,21 @@ class TestSession : public QObject
             other = std::move(*made.value);
             QVERIFY(other->save().ok);
         } else {
-            QVERIFY(s->backupTo(target).ok);
+            QVERIFY(copy(target, nullptr).ok);
             s->setName(QStringLiteral("Trip later"));
         }
         const QByteArray before = test::readFile(target);
 
         QString written;
-        const Status backedUp = s->backupTo(target, &written);
+        const Status backedUp = copy(target, &written);
         QVERIFY2(backedUp.ok, qPrintable(backedUp.message));
         QCOMPARE(test::readFile(target), before);
         QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("Trip 20250102-120000-2.brevobook"));
         other.reset();
         auto backup = ProjectSession::open(written);
         QVERIFY2(backup.ok(), qPrintable(backup.status.message));
-        QCOMPARE((*backup.value)->projectId(), s->projectId());
+        // A rescue copy is a project of its own.
+        QCOMPARE((*backup.value)->projectId() == s->projectId(), !rescue);
         QCOMPARE((*backup.value)->assets().size(), 1);
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).size(), 2);
     }
