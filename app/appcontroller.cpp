@@ -247,9 +247,10 @@ void AppController::commitDesigners()
 
 void AppController::rescue()
 {
-    const QString path = timedBackupPath(QStringLiteral(" rescued"));
-    // The session's own file can no longer be written: the copy comes from memory.
-    const Status written = m_session->writeCopy(path, {});
+    // The session's own file can no longer be written: the copy comes from
+    // memory, under a name of its own.
+    QString path;
+    const Status written = m_session->rescueTo(timedBackupPath(QStringLiteral(" rescued")), &path);
     if (written.ok)
         std::fprintf(stderr, "Brevolinta could not save \"%s\"; its changes were kept in %s\n",
                      qPrintable(m_session->name()), qPrintable(path));

@@ -18,6 +18,7 @@
 #include "webhost.h"
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -246,6 +247,9 @@ class AppController : public QObject
     void emitProjectSignals();
     void metadataArrived(const MetadataById& metadata);
     void scheduleMissingMetadata();
+    // Relinks the proposed files (photograph id → path) that the import's
+    // file check takes; why each other one is refused goes into refused.
+    int relinkChecked(const QHash<QString, QString>& proposals, QStringList& refused);
     void startImport(const QStringList& paths);
     void importProgress(int done, int total);
     void importBatch(const QList<PhotoAsset>& assets);

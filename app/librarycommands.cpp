@@ -5,6 +5,7 @@
 #include "projectsession.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -260,24 +261,53 @@ void AppController::removeSelectionFromBin(const QString& binId)
     if (m_session) m_session->removeFromBin(binId, m_photos.selectedIds());
 }
 
+int AppController::relinkChecked(const QHash<QString, QString>& proposals, QStringList& refused)
+{
+    QHash<QString, PhotoAsset> found;
+    for (auto p = proposals.cbegin(); p != proposals.cend(); ++p) {
+        // A file an import refuses would be a photograph reported found
+        // that nothing can show.
+        const Result<PhotoAsset> checked = ImportJob::check(p.value());
+        if (checked.ok())
+            found.insert(p.key(), *checked.value);
+        else
+            refused.append(checked.status.message);
+    }
+    refused.sort();
+    return m_session->relink(found);
+}
+
 int AppController::relinkFromFolder(const QString& folder)
 {
     if (!m_session) return 0;
     const int missingBefore = m_photos.missingCount();
-    const int n = m_session->relink(m_session->findRelinkCandidates(brevo::toLocalPath(folder)));
+    QStringList refused;
+    const int n =
+        relinkChecked(m_session->findRelinkCandidates(brevo::toLocalPath(folder)), refused);
     m_photos.refreshMissing();
+    const QString unusable = refused.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" %1 files found could not be used: %2.")
+                                       .arg(refused.size())
+                                       .arg(refused.join(QStringLiteral("; ")));
     if (n > 0) {
         m_session->save();
         scheduleMissingMetadata();
         const int stillMissing = m_photos.missingCount();
         if (stillMissing > 0)
             emit notify(QStringLiteral("Relinked %1 photographs. %2 are still missing.")
-                            .arg(n)
-                            .arg(stillMissing),
+                                .arg(n)
+                                .arg(stillMissing) +
+                            unusable,
                         true);
         else
             emit notify(QStringLiteral("Relinked %1 photographs. Nothing is missing.").arg(n),
                         false);
+    } else if (!refused.isEmpty()) {
+        emit notify(QStringLiteral("None of the %1 missing photographs could be relinked.")
+                            .arg(missingBefore) +
+                        unusable,
+                    true);
     } else {
         emit notify(QStringLiteral("None of the %1 missing photographs were found in that folder.")
                         .arg(missingBefore),
@@ -291,15 +321,19 @@ bool AppController::relinkPhoto(int row, const QString& file)
     if (!m_session) return false;
     const QString id = m_photos.assetAt(row).id;
     if (id.isEmpty()) return false;
-    if (m_session->relink({{id, brevo::toLocalPath(file)}}) > 0) {
+    QStringList refused;
+    if (relinkChecked({{id, brevo::toLocalPath(file)}}, refused) > 0) {
         m_photos.refreshMissing();
         m_session->save();
         scheduleMissingMetadata();
         return true;
     }
-    emit notify(
-        QStringLiteral("That file could not be used. It may already belong to another photograph."),
-        true);
+    if (!refused.isEmpty())
+        emit notify(QStringLiteral("Not relinked: %1.").arg(refused.first()), true);
+    else
+        emit notify(QStringLiteral("That file could not be used. It may already belong to "
+                                   "another photograph."),
+                    true);
     return false;
 }
 

@@ -272,8 +272,9 @@ bool AppController::backupProject()
 {
     if (!m_session) return false;
     commitDesigners();
-    const QString path = timedBackupPath(QString());
-    const Status written = m_session->backupTo(path);
+    // Named to the second: a name already taken is left as it is.
+    QString path;
+    const Status written = m_session->backupTo(timedBackupPath(QString()), &path);
     if (!written.ok) {
         emit notify(QStringLiteral("Backup failed: %1").arg(written.message), true);
         return false;

@@ -53,7 +53,8 @@ QString freePathInFolder(const QString& fileName, const QString& folder,
 }
 
 QString copyIntoFolder(const QString& source, const QString& folder, bool* created,
-                       const QSet<QString>& promised)
+                       const QSet<QString>& promised,
+                       const std::function<void(const QString&)>& naming)
 {
     if (created) *created = false;
     const QFileInfo from(source);
@@ -76,6 +77,7 @@ QString copyIntoFolder(const QString& source, const QString& folder, bool* creat
                 return candidate;
         }
     }
+    if (naming) naming(candidate);
     if (!QFile::copy(source, candidate)) return {};
     if (created) *created = true;
     return candidate;

@@ -49,6 +49,23 @@ bool sameFile(const QString& a, const QString& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Moves temp onto target in one step. With keepExisting a file already at
+// target stays and errno is EEXIST, decided by the system in that same step,
+// so that two writers never both take one name.
+bool moveIntoPlace(const QString& temp, const QString& target, bool keepExisting)
+{
+    const QByteArray from = QFile::encodeName(temp), to = QFile::encodeName(target);
+    // The POSIX rename replaces an existing target in one step.
+    if (!keepExisting) return ::rename(from.constData(), to.constData()) == 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename still refuses a second name already taken.
+    if (::link(from.constData(), to.constData()) != 0) return false;
+    ::unlink(from.constData());
+    return true;
+}
+
 // Flushes a file or folder to the disk; 0 or the errno of the failure.
 int syncToDisk(const QString& path)
 {
@@ -420,11 +437,13 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
     if (const int error = syncToDisk(temp))
         return fail(Status::failure(
             QStringLiteral("Could not write the copy: %1").arg(qt_error_string(error))));
-    // QFile::rename refuses an existing target; the POSIX rename replaces it in one step.
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(absTarget).constData()) !=
-        0)
+    if (!moveIntoPlace(temp, absTarget, options.keepExisting)) {
+        const bool taken = errno == EEXIST;
         return fail(Status::failure(
-            QStringLiteral("Could not move the copy into place at %1.").arg(target)));
+            taken ? QStringLiteral("A file named %1 is already there.")
+                        .arg(QFileInfo(absTarget).fileName())
+                  : QStringLiteral("Could not move the copy into place at %1.").arg(target)));
+    }
     // Makes the rename itself durable; some file systems cannot sync a folder,
     // and the copy is complete either way.
     syncToDisk(folder);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brevo {
@@ -106,6 +107,27 @@ Status ProjectFile::checkPath(const QString& path)
     return files::checkLengths(path, 512);
 }
 
+namespace
+{
+ProjectFile::Identity identityOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
+} // namespace
+
+Status ProjectFile::checkStillNamed(const Identity& opened) const
+{
+    const Identity now = identityOf(path());
+    if (opened.inode != 0 && now == opened) return Status::success();
+    return Status::failure(
+        QStringLiteral("%1 is no longer the file Brevolinta opened: another program replaced or "
+                       "removed it. Nothing was written into it; use Save As to keep your "
+                       "changes.")
+            .arg(QFileInfo(path()).fileName()));
+}
+
 FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec,
                                const files::HeldTemporary* into)
 {
@@ -150,6 +172,7 @@ FileResult ProjectFile::create(const QString& path, const QString& name, const A
     });
     if (!s.ok)
         return fail(s.message);
+    file->m_identity = identityOf(path);
     return FileResult::success(std::move(file));
 }
 
@@ -171,6 +194,8 @@ FileResult ProjectFile::open(const QString& path)
     const auto applicationId = file->m_database.scalar(QStringLiteral("PRAGMA application_id"));
     if (!applicationId.ok() || applicationId.value->toLongLong() != kApplicationId)
         return FileResult::failure(notAProject(path));
+    // The connection has read the file by now: this is the one it holds.
+    file->m_identity = identityOf(path);
     const auto current = migrations::currentVersion(file->m_database);
     if (!current.ok())
         return FileResult::failure(current.status);

@@ -22,6 +22,9 @@ public:
         bool newIdentity = false;
         QString newName;
         bool copyManagedPhotos = false;
+        // A file already at the target stays and the copy fails: for a backup,
+        // whose name the user never chose and which may be another's project.
+        bool keepExisting = false;
     };
 
     ~ProjectFile() = default;
@@ -47,6 +50,17 @@ public:
     static QString locateIn(const QString& folder, const QString& sourcePath,
                             const QString& relativePath);
     QString path() const { return m_database.path(); }
+    // Which file of its disk this is (device and inode) as it was opened: a
+    // file another program or a sync tool later puts at its path is another.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity identity() const { return m_identity; }
+    // Refuses, before a save writes, when path() no longer names the file
+    // opened as opened: the save would go into another file, or nowhere.
+    Status checkStillNamed(const Identity& opened) const;
     Result<QString> projectId();
     Result<ProjectInfo> readInfo();
     Result<QHash<QString, QString>> readSettings();
@@ -132,6 +146,7 @@ private:
 
     Database m_database;
     QString m_cachedId;
+    Identity m_identity;
 };
 
 // Keeps a project file to one session, in this program or any other copy

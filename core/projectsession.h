@@ -118,7 +118,12 @@ class ProjectSession : public QObject
     // copy as missing, counted in *missing, so the work can go on there.
     Status saveAs(const QString& path, int* missing = nullptr);
     Status duplicateTo(const QString& path, const QString& name, int* missing = nullptr);
-    Status backupTo(const QString& path);
+    // Never replaces a file: when path is taken, or another writer holds it,
+    // the backup takes the first free numbered name beside it, in *written.
+    Status backupTo(const QString& path, QString* written = nullptr);
+    // What is in memory, kept as backupTo keeps a backup, when the session's
+    // own file can no longer be written.
+    Status rescueTo(const QString& path, QString* written = nullptr) const;
     // Writes what is in memory into a new project at path, with a new
     // identity, without touching the session's own file.
     Status writeCopy(const QString& path, const ProjectFile::CloneOptions& options,
@@ -133,7 +138,12 @@ class ProjectSession : public QObject
     void removeAssets(const QSet<QString>& ids);
     QString resolvePath(const PhotoAsset& photo) const;
     QHash<QString, QString> findRelinkCandidates(const QString& folder) const;
-    int relink(const QHash<QString, QString>& proposals);
+    // Points photographs at the files found describes, by photograph id: each
+    // record is what the import's file check made of its file, whose facts
+    // (name, kind, size, time, pixel size, capture facts) the photograph
+    // takes. A file that check refused has no record here. Returns how many
+    // photographs changed; not undoable.
+    int relink(const QHash<QString, PhotoAsset>& found);
     // Reads again the photographs whose file's size or time differs from
     // what was recorded (replaced or edited since import) and brings their
     // records up to date: pixel size and capture facts. Asked by whatever

@@ -278,16 +278,16 @@ int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
     return count;
 }
 
-int ProjectSession::relink(const QHash<QString, QString>& proposals)
+int ProjectSession::relink(const QHash<QString, PhotoAsset>& found)
 {
     int count = 0;
-    for (auto p = proposals.cbegin(); p != proposals.cend(); ++p) {
-        const int at = positionOf(p.key());
+    for (auto f = found.cbegin(); f != found.cend(); ++f) {
+        const int at = positionOf(f.key());
         if (at < 0) continue;
-        const QFileInfo info(p.value());
+        const PhotoAsset& file = f.value();
+        const QFileInfo info(file.sourcePath);
         // A file of no photograph type would be a photograph nothing can show.
-        const std::optional<PhotoKind> kind = formats::kindForExtension(info.suffix());
-        if (!info.isFile() || !kind) continue;
+        if (!info.isFile() || !formats::kindForExtension(info.suffix())) continue;
         const QString path = info.absoluteFilePath();
         PhotoAsset& photo = m_assets[at];
         if (path == photo.sourcePath || m_sourcePaths.contains(path)) continue;
@@ -295,14 +295,20 @@ int ProjectSession::relink(const QHash<QString, QString>& proposals)
         m_sourcePaths.insert(path);
         photo.sourcePath = path;
         photo.relativePath = relativePathFor(path);
-        // The file may have another name and type than the one it replaces.
+        // The file may have another name and type than the one it replaces,
+        // and be another version of the picture.
         photo.fileName = info.fileName();
-        photo.format = info.suffix().toLower();
-        photo.kind = *kind;
-        photo.fileSize = info.size();
-        photo.fileMtime = info.lastModified().toUTC();
-        // Its pixels too: a file found elsewhere may be another version.
-        if (readFileFacts(photo, path)) m_dirtyMetadata.insert(photo.id);
+        photo.format = file.format;
+        photo.kind = file.kind;
+        photo.fileSize = file.fileSize;
+        photo.fileMtime = file.fileMtime;
+        photo.width = file.width;
+        photo.height = file.height;
+        if (file.hasMetadata) {
+            photo.metadata = file.metadata;
+            photo.hasMetadata = true;
+            m_dirtyMetadata.insert(photo.id);
+        }
         m_dirtyLocations.insert(photo.id);
         ++count;
     }

@@ -1,5 +1,6 @@
 #include "projectsession.h"
 
+#include "filenames.h"
 #include "names.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -330,11 +332,14 @@ struct ProjectSession::SaveBatch {
     QSet<QString> currentIds;
     QSet<QString> dirtyMarks, dirtyMetadata, dirtyEdits, dirtyLocations;
     quint64 changes = 0;
+    // The file the session opened; f may be that file opened again by its path.
+    ProjectFile::Identity opened;
     // Set by the worker that wrote the batch.
     Status written;
 
     Status write(ProjectFile& f) const
     {
+        if (const Status named = f.checkStillNamed(opened); !named.ok) return named;
         return f.database().transaction([&]() {
             Status s;
             if (name && !(s = f.setName(*name)).ok) return s;
@@ -362,6 +367,7 @@ std::shared_ptr<ProjectSession::SaveBatch> ProjectSession::takeBatch()
 {
     auto batch = std::make_shared<SaveBatch>();
     SaveBatch& b = *batch;
+    b.opened = m_file->identity();
     b.membershipChanged = m_membershipChanged;
     b.dirtyMarks = std::exchange(m_dirtyMarks, {});
     b.dirtyMetadata = std::exchange(m_dirtyMetadata, {});
@@ -587,13 +593,66 @@ Status ProjectSession::duplicateTo(const QString& path, const QString& name, int
     return copyTo(path, options, missing);
 }
 
-Status ProjectSession::backupTo(const QString& path)
+namespace
+{
+// Writes a copy by write at path or, when a file or another writer holds that
+// name, at the first free numbered name beside it, in *written; a file there
+// is never replaced, as write places with keepExisting.
+Status copyUnderFreeName(const QString& path, const std::function<Status(const QString&)>& write,
+                         QString* written)
+{
+    const QFileInfo asked(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString tail = QLatin1Char('.') + asked.suffix();
+    // Room for the copy's temporary name and its journal beside it.
+    const qsizetype room =
+        std::max(asked.fileName().toUtf8().size(), files::nameLimit(asked.absolutePath()) -
+                                                       qsizetype(sizeof(".tmp-12345678-journal")));
+    const auto taken = [](const QString& name) {
+        const QFileInfo there(name);
+        return there.exists() || there.isSymLink();
+    };
+    constexpr int kNames = 100;
+    for (int n = 1; n <= kNames; ++n) {
+        const QString candidate =
+            n == 1 ? asked.filePath()
+                   : asked.absolutePath() + QLatin1Char('/') +
+                         files::numbered(asked.completeBaseName(), n, tail, room);
+        if (taken(candidate)) continue;
+        // Held by a writer of the same name: another program's copy this second.
+        const auto lock = ProjectLock::take(candidate);
+        if (!lock.ok()) continue;
+        const Status copied = write(candidate);
+        // Made meanwhile by a writer that takes no lock: the copy left it be.
+        if (!copied.ok && taken(candidate)) continue;
+        if (copied.ok && written) *written = candidate;
+        return copied;
+    }
+    return Status::failure(QStringLiteral("Every name for the copy in %1 is taken.")
+                               .arg(QDir::toNativeSeparators(asked.absolutePath())));
+}
+} // namespace
+
+Status ProjectSession::backupTo(const QString& path, QString* written)
 {
     // Backups of every project share a folder, and another copy of the program
     // may be writing one there: only copies no write holds go.
     ProjectFile::removeLeftoverCopiesNoted();
     ProjectFile::removeLeftoverCopiesBeside(path);
-    return copyTo(path, ProjectFile::CloneOptions{});
+    if (const Status checked = m_file->checkCopyTarget(path); !checked.ok) return checked;
+    ProjectFile::CloneOptions options;
+    options.keepExisting = true;
+    return copyUnderFreeName(
+        path, [&](const QString& target) { return copyTo(target, options); }, written);
+}
+
+Status ProjectSession::rescueTo(const QString& path, QString* written) const
+{
+    if (const Status checked = m_file->checkCopyTarget(path); !checked.ok) return checked;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ProjectFile::CloneOptions options;
+    options.keepExisting = true;
+    return copyUnderFreeName(
+        path, [&](const QString& target) { return writeCopy(target, options); }, written);
 }
 
 void ProjectSession::setAutosaveIntervalSeconds(int seconds)

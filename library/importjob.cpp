@@ -66,7 +66,7 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
 {
     ImportSummary summary;
     const scanner::Expansion found = scanner::expandPaths(paths, cancel);
-    summary.total = int(found.files.size());
+    summary.total = int(found.files.size() + found.unspelled.size());
     summary.unsupported = found.unsupported;
     const bool managed = options.mode == 1;
     const auto stopped = [cancel] { return cancel && cancel->load(); };
@@ -89,9 +89,14 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
     if (managed && !found.files.isEmpty() && QDir().mkpath(options.managedDir))
         made.begin(options.managedDir);
 
+    for (const QString& name : found.unspelled)
+        failure(QStringLiteral("%1: the file name is not valid UTF-8 text, so the file cannot be "
+                               "opened; rename it to import it")
+                    .arg(name));
+
     QList<PhotoAsset> batch;
     batch.reserve(kBatchSize);
-    int handled = 0;
+    int handled = int(found.unspelled.size());
     for (const QString& file : found.files) {
         if (stopped()) {
             summary.cancelled = true;
@@ -101,16 +106,15 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
         bool copied = false;
         if (managed) {
             const Result<QString> copy =
-                scanner::copyIntoManaged(file, options.managedDir, &copied);
+                scanner::copyIntoManaged(file, options.managedDir, &copied, &made);
             if (!copy.ok()) {
                 failure(copy.status.message);
                 ++handled;
                 continue;
             }
             path = *copy.value;
-            if (copied) made.add(QFileInfo(path).fileName());
         }
-        Result<PhotoAsset> probed = scanner::probe(path);
+        Result<PhotoAsset> probed = check(path);
         if (probed.ok()) {
             probed.value->storageMode = managed ? StorageMode::Managed : StorageMode::Referenced;
             batch.append(std::move(*probed.value));
@@ -129,6 +133,11 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
     }
     report(batch, handled);
     return summary;
+}
+
+Result<PhotoAsset> ImportJob::check(const QString& path)
+{
+    return scanner::probe(path);
 }
 
 } // namespace brevo

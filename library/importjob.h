@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation.h"
 #include "records.h"
 
 #include <QList>
@@ -57,6 +58,10 @@ class ImportJob : public QObject
     static ImportSummary run(const QStringList& paths, const ImportOptions& options,
                              const std::atomic_bool* cancel, const BatchCallback& onBatch,
                              const ProgressCallback& onProgress);
+    // The import's verdict on one file, the same check run() makes of each:
+    // the record it would add, or a message naming the file and why it is
+    // not imported. Relinking takes a file only by it.
+    static Result<PhotoAsset> check(const QString& path);
 
   signals:
     void progress(int done, int total);

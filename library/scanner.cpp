@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace brevo::scanner
 {
 
@@ -51,6 +55,29 @@ struct Collector {
         if (taken.contains(path)) return;
         taken.insert(path);
         result.files.append(path);
+    }
+
+    // The photo files of folder whose names are not text in the file names'
+    // encoding: a listing of the folder passes them over, as the name it
+    // would give opens nothing.
+    void offerUnspelled(const QString& folder)
+    {
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir) return;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray raw(entry->d_name);
+            if (raw.startsWith('.')) continue;
+            const QString name = QFile::decodeName(raw);
+            if (QFile::encodeName(name) == raw) continue;
+            struct stat info;
+            if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            if (!formats::kindForExtension(QFileInfo(name).suffix()))
+                ++result.unsupported;
+            else
+                result.unspelled.append(name);
+        }
+        ::closedir(dir);
     }
 };
 
@@ -88,6 +115,17 @@ Expansion expandPaths(const QStringList& paths, const std::atomic_bool* cancel)
             const QFileInfo entry = it.fileInfo();
             if (inManagedFolder(entry.absolutePath())) continue;
             collector.offer(entry);
+        }
+        // The folders that walk went through, for the names it passed over.
+        if (!inManagedFolder(info.absoluteFilePath()))
+            collector.offerUnspelled(info.absoluteFilePath());
+        QDirIterator folders(info.absoluteFilePath(), QDir::Dirs | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (!cancelled(cancel) && folders.hasNext()) {
+            folders.next();
+            const QFileInfo folder = folders.fileInfo();
+            if (folder.isSymLink() || inManagedFolder(folder.absoluteFilePath())) continue;
+            collector.offerUnspelled(folder.absoluteFilePath());
         }
     }
 
@@ -186,12 +224,16 @@ Result<PhotoAsset> probe(const QString& path)
     return Result<PhotoAsset>::success(std::move(photo));
 }
 
-Result<QString> copyIntoManaged(const QString& source, const QString& managedDir, bool* created)
+Result<QString> copyIntoManaged(const QString& source, const QString& managedDir, bool* created,
+                                files::MadeFiles* listing)
 {
     if (created) *created = false;
     if (!QDir().mkpath(managedDir))
         return Result<QString>::failure(QStringLiteral("Cannot create %1").arg(managedDir));
-    const QString copy = files::copyIntoFolder(source, managedDir, created);
+    const QString copy =
+        files::copyIntoFolder(source, managedDir, created, {}, [listing](const QString& path) {
+            if (listing) listing->add(QFileInfo(path).fileName());
+        });
     if (copy.isEmpty())
         return Result<QString>::failure(QStringLiteral("%1: could not copy into the project")
                                             .arg(QFileInfo(source).fileName()));

@@ -5,15 +5,19 @@
 #include "records.h"
 #include "thumbnailcache.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
 #include <QRunnable>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace brevo
@@ -26,6 +30,64 @@ constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrai
 QByteArray decodePart(QStringView part)
 {
     return QByteArray::fromBase64(part.toLatin1(), QByteArray::Base64UrlEncoding);
+}
+
+// A recipe up to this size travels in its address as it is; a larger one (16
+// masks may hold a picture of 1 MiB each) by its digest, since an address is
+// kept per cell, per image source and in the pixmap cache's keys.
+constexpr qsizetype kMostInlineRecipeBytes = 2048;
+// Marks a digest in the address's recipe part; base64url never holds it.
+constexpr QChar kDigestMark = u'~';
+
+// The large recipes of the addresses made, by digest, for the provider to
+// find them again; shared by every address and provider of the program. The
+// records hold the same bytes, so mostly the stale recipes of edits cost.
+class LargeRecipes
+{
+  public:
+    QString keep(const QByteArray& recipe)
+    {
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(recipe, QCryptographicHash::Sha256).toBase64(kBase64Url));
+        const std::lock_guard lock(m_mutex);
+        if (m_recipes.contains(digest)) {
+            m_order.removeOne(digest);
+        } else {
+            m_recipes.insert(digest, recipe);
+            m_bytes += recipe.size();
+        }
+        m_order.append(digest);
+        // The recipes longest unasked for go first (stale ones of edits made
+        // since, mostly); the one just kept stays.
+        while (m_bytes > kMostBytes && m_order.size() > 1)
+            m_bytes -= m_recipes.take(m_order.takeFirst()).size();
+        return digest;
+    }
+
+    // Asked for again, a recipe is among the last to go.
+    std::optional<QByteArray> find(const QString& digest)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_recipes.constFind(digest);
+        if (found == m_recipes.cend()) return std::nullopt;
+        m_order.removeOne(digest);
+        m_order.append(digest);
+        return *found;
+    }
+
+  private:
+    static constexpr qsizetype kMostBytes = qsizetype(256) << 20;
+    std::mutex m_mutex;
+    // Guarded by m_mutex.
+    QHash<QString, QByteArray> m_recipes;
+    QStringList m_order; // least recently kept or found first
+    qsizetype m_bytes = 0;
+};
+
+LargeRecipes& largeRecipes()
+{
+    static LargeRecipes recipes;
+    return recipes;
 }
 } // namespace
 
@@ -142,7 +204,9 @@ QString ThumbnailProvider::urlFor(const QString& path, const QByteArray& recipe,
     if (path.isEmpty()) return {};
     QString url =
         QStringLiteral("image://thumb/") + QString::fromLatin1(path.toUtf8().toBase64(kBase64Url));
-    if (!recipe.isEmpty() || !stamp.isEmpty())
+    if (recipe.size() > kMostInlineRecipeBytes)
+        url += QLatin1Char('/') + kDigestMark + largeRecipes().keep(recipe);
+    else if (!recipe.isEmpty() || !stamp.isEmpty())
         url += QLatin1Char('/') + QString::fromLatin1(recipe.toBase64(kBase64Url));
     // Base64url never holds '/', so the stamp is read as a part of its own.
     if (!stamp.isEmpty()) url += QLatin1Char('/') + QString(stamp).replace(QLatin1Char('/'), u'-');
@@ -177,8 +241,19 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
                                                              const QSize& requestedSize)
 {
     const QList<QStringView> parts = QStringView(id).split(QLatin1Char('/'));
-    const QString path = QString::fromUtf8(decodePart(parts.value(0)));
-    const QByteArray recipe = parts.size() > 1 ? decodePart(parts.at(1)) : QByteArray();
+    QString path = QString::fromUtf8(decodePart(parts.value(0)));
+    const QStringView part = parts.value(1);
+    QByteArray recipe;
+    if (part.startsWith(kDigestMark)) {
+        const std::optional<QByteArray> kept = largeRecipes().find(part.mid(1).toString());
+        // No picture rather than one without its recipe.
+        if (kept)
+            recipe = *kept;
+        else
+            path.clear();
+    } else {
+        recipe = decodePart(part);
+    }
     auto* response = new ThumbnailResponse(m_responses);
     auto* task = new ThumbnailTask(m_cache, path, recipe, edgeFor(requestedSize), &m_stopping);
     // Queued: the response takes the picture and finishes on its own thread.

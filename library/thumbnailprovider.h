@@ -14,7 +14,8 @@ class ThumbnailCache;
 struct PhotoAsset;
 
 // Serves "image://thumb/<path>[/<recipe>[/<stamp>]]" (path and recipe
-// base64url) from the thumbnail cache, one task per request on a pool of its
+// base64url; a large recipe "~" and its SHA-256, by which the provider finds
+// it again) from the thumbnail cache, one task per request on a pool of its
 // own, so thumbnails never wait behind the program's other work. The stamp is
 // passed over: it only makes a file written anew a new address, which the
 // engine's own picture cache would otherwise serve unchanged.

@@ -129,6 +129,8 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
         summary.errors << QStringLiteral("Cannot create the folder %1.").arg(options.folder);
         return summary;
     }
+    // Takes note of each file before the checks read it.
+    const DevelopedImages developedImages(assets, album, spreads);
     summary.warnings = preflight(album, assets, spreads);
     // A spread the format cannot hold is refused before anything is painted.
     const QString refused =
@@ -143,9 +145,20 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
         return summary;
     }
 
-    const DevelopedImages developedImages(assets, album, spreads);
-    // Frames that came out empty while painting are told as the preflight's are.
+    // Frames that came out empty while painting are told as the preflight's
+    // are; a spread that read a photograph from a file written anew since the
+    // checks is checked again with it as it was read.
     const auto tellEmptied = [&] {
+        const QList<ReadAnew> read = developedImages.readAnew(album, spreads);
+        if (!read.isEmpty()) {
+            summary.warnings.clear();
+            for (const int s : spreads) {
+                AlbumAssetMap asRead = assets;
+                for (const ReadAnew& r : read)
+                    if (r.spread == s) asRead[r.assetId].pixelSize = r.pixelSize;
+                summary.warnings << preflight(album, asRead, {s});
+            }
+        }
         for (const EmptiedFrame& frame : developedImages.emptied(album, spreads))
             summary.warnings << QStringLiteral("Spread %1: %2")
                                     .arg(QString::number(frame.spread + 1),

@@ -6,13 +6,19 @@
 #include "photoload.h"
 #include "spreadrender.h"
 
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QSet>
+#include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace brevo::albumexport
 {
@@ -24,6 +30,31 @@ struct EmptiedFrame {
     QString fileName;
 };
 
+// Which file a path names and how it was last written: a file written anew,
+// in place or put there under the same name, has another stamp.
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = -1, modifiedNs = 0, changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+
+    static FileStamp of(const QString& path)
+    {
+        struct stat info;
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+        const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+        return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim),
+                ns(info.st_ctim)};
+    }
+};
+
+// A photograph a spread read from a file written anew after the checks, and
+// the developed pixel size it gave there.
+struct ReadAnew {
+    int spread = -1;
+    QString assetId;
+    QSize pixelSize;
+};
+
 // The developed photographs of an export, handed out on any thread. Each one
 // that gives no picture while a spread is painted is remembered with that
 // spread, so that no frame is left empty in silence, even when its file went
@@ -32,7 +63,8 @@ class DevelopedImages
 {
   public:
     // Takes note of the photographs of the spreads that the checks, run now, find
-    // missing or unreadable: their frames are told there and not again.
+    // missing or unreadable: their frames are told there and not again; and of
+    // each file as it is now, to tell one written anew by the time it is read.
     DevelopedImages(const AlbumAssetMap& assets, const Album& album, const QList<int>& spreads)
         : m_assets(assets)
     {
@@ -41,6 +73,8 @@ class DevelopedImages
             for (const AlbumLayer& layer : album.spreads[s].layers) {
                 if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
                 const auto found = m_assets.constFind(layer.asset);
+                if (found != m_assets.cend() && !m_stamps.contains(layer.asset))
+                    m_stamps.insert(layer.asset, FileStamp::of(found->path));
                 if (found == m_assets.cend() ||
                     photo::checkFile(found->path) != photo::FileCheck::Readable)
                     m_checked.insert(layer.asset);
@@ -55,9 +89,15 @@ class DevelopedImages
             const auto found = m_assets.constFind(assetId);
             if (found == m_assets.cend()) return QImage();
             QImage picture = developed(*found, edge);
-            if (picture.isNull()) {
+            // Taken after the read: a stamp still that of the checks means the
+            // file read was the file checked. One that gave no picture is told
+            // as an emptied frame.
+            const bool anew =
+                !picture.isNull() && FileStamp::of(found->path) != m_stamps.value(assetId);
+            if (picture.isNull() || anew) {
                 const std::lock_guard lock(m_mutex);
-                m_failed.insert({spread, assetId});
+                if (picture.isNull()) m_failed.insert({spread, assetId});
+                if (anew) m_readAnew.insert({spread, assetId}, sizeAsRead(*found, picture, edge));
             }
             return picture;
         };
@@ -86,11 +126,51 @@ class DevelopedImages
         return frames;
     }
 
+    // The photographs whose file was written anew between the checks and their
+    // reading, each with the spread that read it, in album order.
+    QList<ReadAnew> readAnew(const Album& album, const QList<int>& spreads) const
+    {
+        QHash<std::pair<int, QString>, QSize> read;
+        {
+            const std::lock_guard lock(m_mutex);
+            read = m_readAnew;
+        }
+        QList<ReadAnew> list;
+        for (int s : spreads) {
+            if (s < 0 || s >= album.spreads.size()) continue;
+            QSet<QString> listed;
+            for (const AlbumLayer& layer : album.spreads[s].layers) {
+                const auto found = read.constFind({s, layer.asset});
+                if (layer.kind != AlbumLayer::Frame || found == read.cend() ||
+                    listed.contains(layer.asset))
+                    continue;
+                listed.insert(layer.asset);
+                list.append({s, layer.asset, *found});
+            }
+        }
+        return list;
+    }
+
   private:
+    // The developed size of the photograph as read: the picture's own, which
+    // the file bounds when it is smaller than the frame asked for; a file
+    // that held all the frame asked is good for at least its recorded size.
+    static QSize sizeAsRead(const AlbumAssetRef& ref, const QImage& picture, int edge)
+    {
+        const QSize size = picture.size();
+        const int longest = std::max(size.width(), size.height());
+        if (edge > 0 && longest >= edge &&
+            std::max(ref.pixelSize.width(), ref.pixelSize.height()) > longest)
+            return ref.pixelSize;
+        return size;
+    }
+
     const AlbumAssetMap& m_assets;
+    QHash<QString, FileStamp> m_stamps; // each asset's file as the checks saw it
     QSet<QString> m_checked; // assets the checks found missing or unreadable
     mutable std::mutex m_mutex;
     mutable QSet<std::pair<int, QString>> m_failed; // (spread, asset), guarded by m_mutex
+    mutable QHash<std::pair<int, QString>, QSize> m_readAnew; // guarded by m_mutex
 };
 
 inline QString emptiedSentence(const QString& fileName)

@@ -16,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 
@@ -177,6 +179,58 @@ void writePicturePdf(const Album& album, const PrintExportOptions& options,
         summary.written = 0;
 }
 
+// Findings of a spread that read a photograph from a file written anew since
+// the checks come from that photograph as it was read, in place of the checks'.
+void checkAgainAsRead(QList<PreflightIssue>& issues, const Album& album,
+                      const AlbumAssetMap& assets, const PrintProfile& profile,
+                      const QList<albumexport::ReadAnew>& read)
+{
+    QList<int> spreads;
+    QHash<int, AlbumAssetMap> asRead;
+    for (const albumexport::ReadAnew& r : read) {
+        if (!asRead.contains(r.spread)) {
+            spreads.append(r.spread);
+            asRead.insert(r.spread, assets);
+        }
+        asRead[r.spread][r.assetId].pixelSize = r.pixelSize;
+    }
+    for (const int s : std::as_const(spreads)) {
+        QSet<QString> anew, layers;
+        for (const albumexport::ReadAnew& r : read)
+            if (r.spread == s) anew.insert(r.assetId);
+        for (const AlbumLayer& layer : album.spreads[s].layers)
+            if (layer.kind == AlbumLayer::Frame && anew.contains(layer.asset))
+                layers.insert(layer.id);
+        const auto concerned = [&](const PreflightIssue& issue) {
+            return issue.spread == s && layers.contains(issue.layer);
+        };
+        QList<PreflightIssue> fresh = preflight::run(album, asRead.value(s), profile, {s});
+        fresh.removeIf([&](const PreflightIssue& issue) { return !concerned(issue); });
+        QList<PreflightIssue> kept;
+        bool placed = false;
+        for (const PreflightIssue& issue : std::as_const(issues)) {
+            if (!concerned(issue)) {
+                kept.append(issue);
+            } else if (!placed) {
+                kept.append(fresh);
+                placed = true;
+            }
+        }
+        if (!placed) {
+            // After the spread's other findings, or at the end.
+            qsizetype at = kept.size();
+            for (qsizetype i = kept.size(); i-- > 0;)
+                if (kept.at(i).spread == s) {
+                    at = i + 1;
+                    break;
+                }
+            for (const PreflightIssue& issue : std::as_const(fresh))
+                kept.insert(at++, issue);
+        }
+        issues = kept;
+    }
+}
+
 QString twoDecimals(double v)
 {
     return QString::number(v, 'f', 2);
@@ -262,6 +316,8 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
         summary.errors.append(QStringLiteral("Cannot create the folder %1.").arg(options.folder));
         return summary;
     }
+    // Takes note of each file before the checks read it.
+    const albumexport::DevelopedImages developedImages(assets, album, spreads);
     summary.issues = preflight::run(album, assets, options.profile, spreads);
 
     const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
@@ -295,7 +351,6 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
         summary.errors.append(refused);
         return summary;
     }
-    const albumexport::DevelopedImages developedImages(assets, album, spreads);
     const QString base = exportfiles::baseName(options.baseName);
 
     if (options.format == u"pdf")
@@ -304,6 +359,9 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
         writePicturePdf(album, options, spreads, base, developedImages, cancel, progress, summary);
     else
         writePictures(album, options, spreads, base, developedImages, cancel, progress, summary);
+    // What the report says is what the sheets printed.
+    checkAgainAsRead(summary.issues, album, assets, options.profile,
+                     developedImages.readAnew(album, spreads));
     // A photograph that passed the checks yet could not be read is an error
     // of the print, as a missing file is.
     for (const albumexport::EmptiedFrame& frame : developedImages.emptied(album, spreads))

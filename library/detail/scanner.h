@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filewrites.h"
 #include "foundation.h"
 #include "records.h"
 
@@ -17,6 +18,9 @@ namespace brevo::scanner
 struct Expansion {
     QStringList files; // absolute paths, each once, in natural order
     int unsupported = 0;
+    // Names of photo files whose name is not valid in the file names'
+    // encoding, so that no path opens them.
+    QStringList unspelled;
 };
 
 // Files and folders into photo files: hidden entries, folder links and
@@ -28,7 +32,9 @@ Result<PhotoAsset> probe(const QString& path);
 
 // The path of the file's copy in the managed folder (an identical file there
 // is reused), or a message; *created tells whether this call wrote the copy.
+// A new copy's name goes on listing, when given, before the copy is written,
+// so that however the import ends no copy is left that no list names.
 Result<QString> copyIntoManaged(const QString& source, const QString& managedDir,
-                                bool* created = nullptr);
+                                bool* created = nullptr, files::MadeFiles* listing = nullptr);
 
 } // namespace brevo::scanner

@@ -892,6 +892,25 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(messages.last(), QStringLiteral("Backup written: ") + backups.first());
     }
 
+    // Backups are named to the second: one made within the same second as
+    // another keeps a name of its own, and the message names it.
+    void backupsInOneSecondAreEachKept()
+    {
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        Messages messages(*app);
+        const QDir folder(root() + QStringLiteral("/AppData/Backups"));
+        QVERIFY(app->backupProject());
+        const QString first = folder.entryList(QDir::Files).first();
+        const QByteArray before = test::readFile(folder.filePath(first));
+        QVERIFY(app->backupProject());
+        const QStringList backups = folder.entryList(QDir::Files);
+        QCOMPARE(backups.size(), 2);
+        QCOMPARE(test::readFile(folder.filePath(first)), before);
+        const QString second = backups.at(backups.indexOf(first) == 0 ? 1 : 0);
+        QCOMPARE(messages.last(), QStringLiteral("Backup written: ") + second);
+    }
+
     void longNamesGiveFileNamesThatFit_data()
     {
         QTest::addColumn<QString>("how");

@@ -121,7 +121,12 @@ class TestChangedPhotos : public QObject, public AppFixture
             app->editor()->setActive(true);
             QCOMPARE(app->editor()->currentAssetId(), id);
         } else if (door == QLatin1String("relink")) {
-            QCOMPARE(session->relink({{id, now}}), 1);
+            // The import's check refuses the forged picture: it is not linked.
+            QCOMPARE(app->relinkPhoto(0, now), !forged);
+            if (forged) {
+                QCOMPARE(session->assets().first().sourcePath, file);
+                return;
+            }
         } else {
             app->readMissingMetadata();
             QTRY_VERIFY(session->assets().first().hasMetadata);

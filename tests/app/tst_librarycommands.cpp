@@ -1,18 +1,23 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "filemanager.h"
+#include "importjob.h"
+#include "jpegwriter.h"
 #include "photofixtures.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -456,6 +461,79 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(photo.sourcePath, elsewhere);
         QCOMPARE(photo.fileName, QStringLiteral("renamed.png"));
         QCOMPARE(app->saveState(), QStringLiteral("saved"));
+    }
+
+    // Relinking gives each file the import's verdict: a file an import refuses
+    // is not linked, and the reason is named; one it takes gives the record
+    // its own facts.
+    void relinkTakesOnlyWhatAnImportTakes_data()
+    {
+        QTest::addColumn<bool>("fromFolder");
+        QTest::addColumn<QString>("kind");
+        for (const bool fromFolder : {false, true})
+            for (const char* kind : {"cut", "text", "good"})
+                QTest::addRow("%s, %s", fromFolder ? "from a folder" : "one file", kind)
+                    << fromFolder << QString::fromLatin1(kind);
+    }
+    void relinkTakesOnlyWhatAnImportTakes()
+    {
+        QFETCH(bool, fromFolder);
+        QFETCH(QString, kind);
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        const QString name = kind + QStringLiteral(".jpg");
+        const QString original = photos() + QLatin1Char('/') + name;
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(test::writeFile(original, test::libjpegFile(picture)));
+        const Result<PhotoAsset> imported = ImportJob::check(original);
+        QVERIFY2(imported.ok(), qPrintable(imported.status.message));
+        QCOMPARE(app->session()->addAssets({*imported.value}), 1);
+        QVERIFY(app->save());
+        QVERIFY(QFile::remove(original));
+        app->refreshMissing();
+        QCOMPARE(app->photos()->missingCount(), 1);
+
+        // A photograph of other facts; the same cut in half; words in a .jpg.
+        QImage other(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < other.height(); ++y)
+            for (int x = 0; x < other.width(); ++x)
+                other.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+        test::JpegLayout baseline;
+        baseline.progressive = false;
+        const QByteArray whole = test::libjpegFile(other, baseline);
+        const QByteArray bytes = kind == u"cut"    ? whole.left(whole.size() / 2)
+                                 : kind == u"text" ? QByteArray("Words, not a photograph.\n")
+                                                   : whole;
+        const QString found = m_dir->path() + QStringLiteral("/found/") + name;
+        QVERIFY(test::writeFile(found, bytes));
+        Messages messages(*app);
+        const bool good = kind == u"good";
+        if (fromFolder)
+            QCOMPARE(app->relinkFromFolder(QFileInfo(found).absolutePath()), good ? 1 : 0);
+        else
+            QCOMPARE(app->relinkPhoto(0, found), good);
+
+        const PhotoAsset& photo = app->session()->assets().first();
+        QCOMPARE(app->photos()->missingCount(), good ? 0 : 1);
+        QCOMPARE(photo.sourcePath, good ? found : original);
+        QCOMPARE(QSize(photo.width, photo.height), good ? QSize(320, 240) : QSize(64, 48));
+        QCOMPARE(photo.fileSize, good ? bytes.size() : imported.value->fileSize);
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+        if (good) {
+            if (fromFolder)
+                QCOMPARE(messages.last(),
+                         QStringLiteral("Relinked 1 photographs. Nothing is missing."));
+            return;
+        }
+        const QString why = name + QStringLiteral(": not a readable image");
+        const QString said = fromFolder ? QStringLiteral("None of the 1 missing photographs could "
+                                                         "be relinked. 1 files found could not "
+                                                         "be used: ") +
+                                              why
+                                        : QStringLiteral("Not relinked: ") + why;
+        QVERIFY2(messages.last().startsWith(said), qPrintable(messages.last()));
+        QVERIFY(messages.lastIsError());
     }
 
     void revealInFinderReportsAFileThatIsGone()

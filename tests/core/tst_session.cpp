@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -952,6 +953,120 @@ class TestSession : public QObject
         QVERIFY(backup.ok());
         QCOMPARE((*backup.value)->projectId(), s->projectId());
         QCOMPARE((*backup.value)->name(), QStringLiteral("Away"));
+    }
+
+    // Backups are named by the second in a folder every project shares: a
+    // name already taken, even by a project open elsewhere, is never written over.
+    void aBackupLeavesEveryFileAtItsNameAsItWas_data()
+    {
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<bool>("rescue");
+        for (const bool rescue : {false, true}) {
+            const char* how = rescue ? "rescue copy" : "back up";
+            QTest::addRow("%s, a file of that name", how) << QStringLiteral("file") << rescue;
+            QTest::addRow("%s, a project open elsewhere", how)
+                << QStringLiteral("open project") << rescue;
+            QTest::addRow("%s, a copy of this second", how) << QStringLiteral("backup") << rescue;
+        }
+    }
+    void aBackupLeavesEveryFileAtItsNameAsItWas()
+    {
+        QFETCH(QString, there);
+        QFETCH(bool, rescue);
+        Session s = create(QStringLiteral("Trip"));
+        addPhotos(*s, {QStringLiteral("a")});
+        const auto copy = [&](const QString& target, QString* written) {
+            return rescue ? s->rescueTo(target, written) : s->backupTo(target, written);
+        };
+        const QString target = path(QStringLiteral("backups-%1/Trip 20250102-120000.brevobook")
+                                        .arg(QTest::currentDataTag()));
+        Session other;
+        if (there == QLatin1String("file")) {
+            QVERIFY(test::writeFile(target, "not a backup"));
+        } else if (there == QLatin1String("open project")) {
+            auto made = ProjectSession::create(target, QStringLiteral("Trip"), AlbumSpec{});
+            QVERIFY(made.ok());
+            other = std::move(*made.value);
+            QVERIFY(other->save().ok);
+        } else {
+            QVERIFY(copy(target, nullptr).ok);
+            s->setName(QStringLiteral("Trip later"));
+        }
+        const QByteArray before = test::readFile(target);
+
+        QString written;
+        const Status backedUp = copy(target, &written);
+        QVERIFY2(backedUp.ok, qPrintable(backedUp.message));
+        QCOMPARE(test::readFile(target), before);
+        QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("Trip 20250102-120000-2.brevobook"));
+        other.reset();
+        auto backup = ProjectSession::open(written);
+        QVERIFY2(backup.ok(), qPrintable(backup.status.message));
+        // A rescue copy is a project of its own.
+        QCOMPARE((*backup.value)->projectId() == s->projectId(), !rescue);
+        QCOMPARE((*backup.value)->assets().size(), 1);
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).size(), 2);
+    }
+
+    // A save opens nothing but the file the session opened: one another
+    // program or a sync tool put at its path is not written, nor is a save
+    // into a file removed from under it reported as done.
+    void aSaveWritesOnlyIntoTheFileItOpened_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("save, replaced by another project") << false << true;
+        QTest::newRow("autosave, replaced by another project") << true << true;
+        QTest::newRow("save, removed") << false << false;
+        QTest::newRow("autosave, removed") << true << false;
+    }
+    void aSaveWritesOnlyIntoTheFileItOpened()
+    {
+        QFETCH(bool, background);
+        QFETCH(bool, replaced);
+        Session s = create(QStringLiteral("Mine"));
+        const QStringList p = addPhotos(*s, {QStringLiteral("a")});
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        QByteArray theirs;
+        if (replaced) {
+            Session other = create(QStringLiteral("Theirs"));
+            QVERIFY(other->save().ok);
+            const QString from = other->file().path();
+            other.reset();
+            theirs = test::readFile(from);
+            QVERIFY(::rename(QFile::encodeName(from).constData(),
+                             QFile::encodeName(file).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(file));
+        }
+
+        s->setStars(ids({p[0]}), 4);
+        if (background) {
+            s->saveInBackground();
+            QTRY_VERIFY(!s->saving());
+        } else {
+            QVERIFY(!s->save().ok);
+        }
+        QCOMPARE(s->state(), State::Failed);
+        // An autosave of a removed file finds no file to open, and says so.
+        if (replaced || !background)
+            QCOMPARE(s->stateMessage(),
+                     QStringLiteral("Mine.brevobook is no longer the file Brevolinta opened: "
+                                    "another program replaced or removed it. Nothing was written "
+                                    "into it; use Save As to keep your changes."));
+        QVERIFY2(s->stateMessage().contains(QStringLiteral("Mine.brevobook")),
+                 qPrintable(s->stateMessage()));
+        QCOMPARE(test::readFile(file), theirs);
+        QCOMPARE(QFileInfo::exists(file), replaced);
+
+        // The work is still there to be kept elsewhere.
+        const QString kept = path(QStringLiteral("kept-%1/Kept.brevobook").arg(m_projects));
+        QVERIFY(s->saveAs(kept).ok);
+        s.reset();
+        auto back = ProjectSession::open(kept);
+        QVERIFY(back.ok());
+        QCOMPARE((*back.value)->assets().at(0).marks.stars, 4);
     }
 
     // Save As goes on in the document that was open, with its history, and
@@ -2381,7 +2496,7 @@ class TestSession : public QObject
         QVERIFY(
             QDir().rename(away + QStringLiteral("-one.jpg"), found + QStringLiteral("/one.jpg")));
         QVERIFY(test::writeFile(found + QStringLiteral("/two.jpg"), "0123456789"));
-        QCOMPARE(copy->relink(copy->findRelinkCandidates(found)), 2);
+        QCOMPARE(copy->relink(test::recordsOf(copy->findRelinkCandidates(found))), 2);
         QCOMPARE(test::readFile(copy->resolvePath(copy->assets().at(1))), QByteArray("one.jpg"));
     }
 
@@ -2497,7 +2612,7 @@ class TestSession : public QObject
         QVERIFY(test::writeFile(removed.sourcePath, "a photo"));
         s->removeAssets(ids({p[0]}));
         if (how == QLatin1String("relink")) {
-            QCOMPARE(s->relink({{p[2], removed.sourcePath}}), 1);
+            QCOMPARE(s->relink(test::recordsOf({{p[2], removed.sourcePath}})), 1);
         } else {
             PhotoAsset again = photo(removed.sourcePath);
             if (how == QLatin1String("same id")) again.id = removed.id;
@@ -2580,14 +2695,15 @@ class TestSession : public QObject
         const QString folder = inProject(*s, QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(s->save().ok);
-        QCOMPARE(s->relink({{p[0], folder}, {p[0] + QStringLiteral("x"), folder}}), 0);
-        QCOMPARE(s->relink({{p[0], s->assets().at(0).sourcePath}}), 0);
+        QCOMPARE(s->relink(test::recordsOf({{p[0], folder}, {p[0] + QStringLiteral("x"), folder}})),
+                 0);
+        QCOMPARE(s->relink(test::recordsOf({{p[0], s->assets().at(0).sourcePath}})), 0);
         QCOMPARE(s->state(), State::Saved);
 
         const QString raw = inProject(*s, QStringLiteral("Moved.assets/IMG_7.CR2"));
         QVERIFY(test::writeFile(raw, QByteArray(42, 'r')));
         QSignalSpy locations(s.get(), &ProjectSession::locationsChanged);
-        QCOMPARE(s->relink({{p[0], raw}}), 1);
+        QCOMPARE(s->relink(test::recordsOf({{p[0], raw}})), 1);
         QCOMPARE(locations.count(), 1);
         const PhotoAsset a = s->assets().at(0);
         QCOMPARE(a.sourcePath, raw);
@@ -2615,7 +2731,7 @@ class TestSession : public QObject
         QVERIFY(s->save().ok);
         const QString target = inProject(*s, QStringLiteral("found/") + file);
         QVERIFY(test::writeFile(target, "bytes"));
-        QCOMPARE(s->relink({{p[0], target}}), 0);
+        QCOMPARE(s->relink(test::recordsOf({{p[0], target}})), 0);
         QCOMPARE(s->state(), State::Saved);
     }
 

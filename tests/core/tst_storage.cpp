@@ -629,6 +629,35 @@ private slots:
         QVERIFY2(givenBytes <= most && givenBytes >= most - (wide ? 1 : 0),
                  qPrintable(QString::number(givenBytes)));
     }
+
+    // An import lists each copy by name before a byte of it is written, so
+    // that one killed at any moment leaves no copy that no list names.
+    void aCopyIsNamedBeforeItIsWritten()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("card/p.jpg"));
+        const QString folder = dir.filePath(QStringLiteral("P.assets"));
+        QVERIFY(test::writeFile(source, "the photograph"));
+        QVERIFY(test::writeFile(QDir(folder).filePath(QStringLiteral("p.jpg")), "another"));
+        QStringList named;
+        bool writtenWhenNamed = true;
+        bool created = false;
+        const QString copy =
+            files::copyIntoFolder(source, folder, &created, {}, [&](const QString& path) {
+                named << path;
+                writtenWhenNamed = QFileInfo::exists(path);
+            });
+        QVERIFY(created);
+        QCOMPARE(named, QStringList{copy});
+        QVERIFY(!writtenWhenNamed);
+        // A file reused, being no copy, is not named.
+        named.clear();
+        QCOMPARE(files::copyIntoFolder(source, folder, &created, {},
+                                       [&](const QString& path) { named << path; }),
+                 copy);
+        QVERIFY(!created);
+        QVERIFY(named.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(StorageTest)

@@ -14,6 +14,7 @@
 #include "photofixtures.h"
 #include "photoload.h"
 #include "projectsession.h"
+#include "recipelimits.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -61,6 +62,7 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -605,6 +607,46 @@ class ImportTest : public QObject
         QTRY_COMPARE(large->property("status").toInt(), kReady);
         QCOMPARE(large->property("implicitWidth").toInt(), 800);
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 2048, recipe)));
+    }
+
+    // A recipe at its limits, 16 raster masks of a 1 MiB picture each, would
+    // make one address of tens of megabytes, kept per cell, per image source
+    // and in the pixmap cache's keys: it travels by its digest, and the
+    // picture served is still the one its recipe makes. A small one stays as
+    // it is.
+    void largeRecipesTravelByTheirDigest()
+    {
+        const QString photo = path(QStringLiteral("provider/masked.jpg"));
+        QVERIFY(writeJpeg(photo, 800, 400));
+        DevelopSettings settings;
+        settings.exposure = 0.5;
+        for (qsizetype i = 0; i < recipe::kMaxMasks; ++i) {
+            MaskLayer mask;
+            mask.kind = QStringLiteral("raster");
+            mask.raster = QByteArray(recipe::kMaxPictureBytes, char('a' + i));
+            settings.masks.append(mask);
+        }
+        const QByteArray large = settings.toBytes();
+        QCOMPARE(DevelopSettings::fromBytes(large).masks.size(), recipe::kMaxMasks);
+        const QString stamp = QStringLiteral("1k.2m");
+        const QString bare = ThumbnailProvider::urlFor(photo, {}, stamp);
+        const QString url = ThumbnailProvider::urlFor(photo, large, stamp);
+        // "~" and the 43 characters of a SHA-256 in base64url.
+        QVERIFY2(url.size() <= bare.size() + 44,
+                 qPrintable(QStringLiteral("%1 characters for a recipe of %2 bytes")
+                                .arg(url.size())
+                                .arg(large.size())));
+        QCOMPARE(ThumbnailProvider::urlFor(photo, large, stamp), url);
+
+        const QByteArray small = recipeBytes(0.5);
+        const QString plain = ThumbnailProvider::urlFor(photo, small);
+        QCOMPARE(QByteArray::fromBase64(plain.section(QLatin1Char('/'), 4, 4).toLatin1(),
+                                        QByteArray::Base64UrlEncoding),
+                 small);
+
+        std::unique_ptr<QObject> image = showImage(url, QSize(300, 200));
+        QTRY_COMPARE(image->property("status").toInt(), kReady);
+        QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 320, large)));
     }
 
     // A photograph that gives no thumbnail is not decoded again while it
@@ -1348,7 +1390,7 @@ class ImportTest : public QObject
             if (before != file) QVERIFY(QFile::remove(before));
             QVERIFY(test::writeFile(file, heic));
             if (door == QLatin1String("relink"))
-                QCOMPARE(session.relink({{id, file}}), 1);
+                QCOMPARE(session.relink({{id, *ImportJob::check(file).value}}), 1);
             else
                 QCOMPARE(session.refreshChangedFiles({id}), 1);
             size = QSize(session.assets().first().width, session.assets().first().height);
@@ -1669,6 +1711,42 @@ class ImportTest : public QObject
         QCOMPARE(summary.total, 1);
         QCOMPARE(summary.imported, 1);
         QCOMPARE(summary.failed, 0);
+    }
+
+    // A photograph whose name is not valid in the file names' encoding cannot
+    // be opened by any path the program spells: it is counted and named as not
+    // imported, never left out in silence.
+    void aNameThatIsNotTextIsCountedAndNamed_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("referenced") << 0;
+        QTest::newRow("copied") << 1;
+    }
+    void aNameThatIsNotTextIsCountedAndNamed()
+    {
+        QFETCH(int, mode);
+        const QString folder = path(QStringLiteral("unspelled-%1").arg(mode));
+        QVERIFY(writeJpeg(folder + QStringLiteral("/good.jpg")));
+        // "café.jpg" in Latin-1, which is no UTF-8.
+        const QByteArray bad = QFile::encodeName(folder) + QByteArray("/caf\xe9.jpg");
+        const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray bytes = test::readFile(folder + QStringLiteral("/good.jpg"));
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+
+        const ImportOptions options{mode, folder + QStringLiteral("-project/P.assets")};
+        QList<int> done;
+        const ImportSummary summary = ImportJob::run({folder}, options, nullptr, {},
+                                                     [&](int d, int total) { done << d << total; });
+        QCOMPARE(summary.total, 2);
+        QCOMPARE(summary.imported, 1);
+        QCOMPARE(summary.failed, 1);
+        QCOMPARE(summary.errors,
+                 QStringList{QStringLiteral("caf\uFFFD.jpg: the file name is not valid UTF-8 "
+                                            "text, so the file cannot be opened; rename it to "
+                                            "import it")});
+        QCOMPARE(done.mid(done.size() - 2), QList<int>({2, 2}));
     }
 
     // Until the session has saved them, the copies an import makes are named by

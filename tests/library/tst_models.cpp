@@ -404,7 +404,7 @@ void TestLibraryModels::sortsFollowChangedNames()
     if (key == QLatin1String("name")) {
         const QString moved = root() + QStringLiteral("/shoot/found/AAA_9.jpg");
         QVERIFY(test::writeFile(moved, "picture"));
-        QCOMPARE(m_session->relink({{QStringLiteral("p5"), moved}}), 1);
+        QCOMPARE(m_session->relink(test::recordsOf({{QStringLiteral("p5"), moved}})), 1);
     } else {
         PhotoMetadata facts;
         facts.cameraMake = QStringLiteral("Apple");
@@ -799,8 +799,9 @@ void TestLibraryModels::thumbAddressesFollowRecipes()
                          PhotoListModel::RecipeUnreadRole}));
     const QString edited = thumb(0);
     QCOMPARE(edited, addressOf(0));
-    constexpr auto base64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-    QVERIFY(edited.contains(QString::fromLatin1(masks.toBase64(base64Url))));
+    // A new address, which names so large a recipe by its digest.
+    QVERIFY(edited != first);
+    QVERIFY2(edited.size() <= first.size() + 45, qPrintable(QString::number(edited.size())));
     QVERIFY(m_model->data(m_model->index(0), PhotoListModel::EditedRole).toBool());
     QCOMPARE(thumb(0).constData(), edited.constData());
     QCOMPARE(thumb(1).constData(), other.constData());

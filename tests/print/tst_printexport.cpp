@@ -31,6 +31,9 @@
 #include <QTest>
 #include <QTime>
 
+#include <atomic>
+#include <cstdio>
+
 using namespace brevo;
 
 namespace
@@ -784,6 +787,83 @@ class TstPrintExport : public QObject
         const QList<PreflightIssue> checked =
             preflight::run(a, assets, print::defaultProfile(), {});
         QCOMPARE(preflight::count(checked, PreflightIssue::Error), decoding ? 0 : 1);
+    }
+
+    // A photograph written anew while the export runs is printed as it is
+    // then: what the findings, the report and so the history say is what the
+    // sheets took, not what the checks saw before.
+    void aFileWrittenAnewDuringTheRunIsReportedAsPrinted_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("smaller");
+        for (const char* format : {"pdf", "pdf-print", "jpg", "album pdf", "album jpg"})
+            for (const bool smaller : {true, false})
+                QTest::addRow("%s, %s picture", format, smaller ? "smaller" : "larger")
+                    << QString::fromLatin1(format) << smaller;
+    }
+    void aFileWrittenAnewDuringTheRunIsReportedAsPrinted()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, smaller);
+        QTemporaryDir dir;
+        const QSize before = smaller ? QSize(600, 400) : QSize(100, 66);
+        const QSize after = smaller ? QSize(100, 66) : QSize(600, 400);
+        const auto picture = [](QSize size) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            return image;
+        };
+        const QString path = dir.filePath(QStringLiteral("p.png"));
+        QVERIFY(picture(before).save(path));
+        // A 30 × 20 mm frame at 300 dpi: 600 px wide is 508 dpi, 100 px is 85.
+        Album a = album(3);
+        a.dpi = 300;
+        AlbumLayer layer = albumops::makeFrame(QRectF(5, 5, 30, 20));
+        layer.asset = QStringLiteral("p");
+        a.spreads[1].layers = {layer};
+        const AlbumAssetMap assets{{"p", {path, "p.png", {}, 0, before}}};
+        // Put in its place, as a sync tool does, once the first sheet is done
+        // and before the sheet that shows it is painted.
+        bool replaced = false;
+        const printexport::Progress replace = [&](int done, int) {
+            if (done != 1) return;
+            const QString anew = dir.filePath(QStringLiteral("p.anew.png"));
+            replaced =
+                picture(after).save(anew) && ::rename(QFile::encodeName(anew).constData(),
+                                                      QFile::encodeName(path).constData()) == 0;
+        };
+        std::atomic<bool> cancel{false};
+        const QString out = dir.filePath(QStringLiteral("out"));
+        if (format.startsWith(u"album ")) {
+            AlbumExportOptions o;
+            o.folder = out;
+            o.format = format.mid(6);
+            const AlbumExportSummary summary = albumexport::run(a, assets, o, cancel, replace);
+            QVERIFY(replaced);
+            QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+            QCOMPARE(summary.written, 3);
+            QCOMPARE(
+                summary.warnings.filter(QStringLiteral("Spread 2: p.png prints at only ")).size(),
+                smaller ? 1 : 0);
+            return;
+        }
+        const PrintExportSummary summary =
+            printexport::run(a, assets, options(out, format), cancel, replace);
+        QVERIFY(replaced);
+        QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
+        QCOMPARE(summary.written, 3);
+
+        QStringList lowDpi;
+        for (const PreflightIssue& issue : summary.issues)
+            if (issue.code == u"low-dpi" && issue.spread == 1 && issue.layer == layer.id)
+                lowDpi << issue.message;
+        QCOMPARE(lowDpi.size(), smaller ? 1 : 0);
+        const QByteArray report = test::readFile(summary.reportPath);
+        QCOMPARE(report.contains("Spread 2: p.png prints at only "), smaller);
+        QCOMPARE(report.contains(smaller ? "Preflight: 1 errors" : "Preflight: 0 errors"), true);
+        if (smaller)
+            QVERIFY2(lowDpi.first().startsWith(QStringLiteral("Spread 2: p.png prints at only 8")),
+                     qPrintable(lowDpi.first()));
     }
 
     void jobStartsOnceAndWaitsWhenDeleted()

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "formats.h"
 #include "projectfile.h"
 #include "projectsession.h"
 
@@ -82,6 +83,23 @@ QStringList addPhotosOfSizes(ProjectSession& session, const QString& folder,
     return ids;
 }
 
+QHash<QString, PhotoAsset> recordsOf(const QHash<QString, QString>& files)
+{
+    QHash<QString, PhotoAsset> records;
+    for (auto f = files.cbegin(); f != files.cend(); ++f) {
+        const QFileInfo info(f.value());
+        PhotoAsset record;
+        record.sourcePath = info.absoluteFilePath();
+        record.fileName = info.fileName();
+        record.format = info.suffix().toLower();
+        record.kind = formats::kindForExtension(info.suffix()).value_or(PhotoKind::Raster);
+        record.fileSize = info.size();
+        record.fileMtime = info.lastModified().toUTC();
+        records.insert(f.key(), record);
+    }
+    return records;
+}
+
 QString reopenWithAlbumName(std::unique_ptr<ProjectSession>& session, const QString& folder,
                             const QString& name, const std::function<void()>& detach)
 {
@@ -94,7 +112,8 @@ QString reopenWithAlbumName(std::unique_ptr<ProjectSession>& session, const QStr
         // Linked by an earlier reopen, a photograph stays as it is.
         if (photo.sourcePath != path) files.insert(photo.id, path);
     }
-    if (session->relink(files) != files.size()) return QStringLiteral("cannot link the photographs");
+    if (session->relink(recordsOf(files)) != files.size())
+        return QStringLiteral("cannot link the photographs");
     const Status saved = session->save();
     if (!saved.ok) return saved.message;
     const QString path = session->file().path();

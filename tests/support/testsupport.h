@@ -1,6 +1,9 @@
 #pragma once
 
+#include "records.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -24,6 +27,10 @@ QByteArray readFile(const QString& path);
 // small PNG whole but for garbled picture data, which only decoding finds
 // out). Its path; empty when it cannot be made.
 QString writeUnreadablePhoto(const QString& folder, const QString& kind);
+// New files for photographs (id → path) as the records relinking takes, with
+// the facts of the files but no pixel size: for files that need not be
+// pictures, where no file check is run.
+QHash<QString, PhotoAsset> recordsOf(const QHash<QString, QString>& files);
 // Adds photographs of these stored sizes, named into folder (their files need
 // not exist); gives the new photographs' ids.
 QStringList addPhotosOfSizes(ProjectSession& session, const QString& folder,
