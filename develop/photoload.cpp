@@ -1,5 +1,6 @@
 #include "photoload.h"
 
+#include "detail/fileverdicts.h"
 #include "detail/jpegdc.h"
 #include "formats.h"
 #include "rawfile.h"
@@ -149,37 +150,6 @@ bool pngHoldsRows(QIODevice* file)
     const quint64 row = 1 + (width * channels * depth + 7) / 8;
     return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostDeflateInflation;
 }
-
-// Answers about files, remembered while each keeps its size and time.
-template <typename Answer> class FileVerdicts
-{
-  public:
-    std::optional<Answer> find(const QString& path, const QFileInfo& info)
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto found = m_kept.constFind(path);
-        if (found == m_kept.cend() || found->size != info.size() ||
-            found->modified != info.lastModified())
-            return std::nullopt;
-        return found->answer;
-    }
-
-    void keep(const QString& path, const QFileInfo& info, const Answer& answer)
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_kept.size() >= 16384) m_kept.clear();
-        m_kept.insert(path, {info.size(), info.lastModified(), answer});
-    }
-
-  private:
-    struct Kept {
-        qint64 size = 0;
-        QDateTime modified;
-        Answer answer;
-    };
-    std::mutex m_mutex;
-    QHash<QString, Kept> m_kept; // guarded by m_mutex
-};
 
 // Why not all of the file's picture data decodes, as a block of zeros
 // written over it or a piece lost from it leaves it, when its decoder would

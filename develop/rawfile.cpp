@@ -1,5 +1,6 @@
 #include "rawfile.h"
 
+#include "detail/fileverdicts.h"
 #include "formats.h"
 #include "librawfile.h"
 #include "parallel.h"
@@ -591,9 +592,18 @@ QString dataProblem(LibRaw& processor, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
-    const bool sound = dng ? losslessTilesFill(processor, file)
-                           : losslessFrame(file, qint64(u.data_offset)).has_value();
-    return sound ? QString() : photo::kDataUndecodable;
+    if (!dng)
+        return losslessFrame(file, qint64(u.data_offset)) ? QString() : photo::kDataUndecodable;
+    // Every door asks before it decodes, and the look walks all of the data:
+    // the answer is remembered.
+    static photo::FileVerdicts<bool> walked;
+    const QFileInfo info(path);
+    std::optional<bool> sound = walked.find(path, info);
+    if (!sound) {
+        sound = losslessTilesFill(processor, file);
+        walked.keep(path, info, *sound);
+    }
+    return *sound ? QString() : photo::kDataUndecodable;
 }
 
 // Why the raw data of the opened file is not unpacked, checked before
