@@ -1343,6 +1343,8 @@ class ImportTest : public QObject
             {"baseline JPEG", QStringLiteral("damaged.jpg"), baseline, true},
             {"progressive JPEG", QStringLiteral("damaged.jpg"), progressive, true},
             {"HEIC", QStringLiteral("damaged.heic"), test::heicFile(drawnPicture(640, 480)), true},
+            {"HEIC grid", QStringLiteral("damaged.heic"),
+             test::gridHeicOf(drawnPicture(640, 480), QSize(256, 256)), true},
             {"lossless-JPEG DNG", QStringLiteral("damaged.dng"),
              dngBytes(lossless, QSize(640, 480)), true},
             {"tiled lossless-JPEG DNG", QStringLiteral("damaged.dng"),
