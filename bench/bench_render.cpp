@@ -16,13 +16,17 @@
 // Then a preview-sized render against a reduction followed by a render of the
 // reduced picture.
 //
+// With --raster-masks, only raster mask layers at the recipe's limits, of
+// flat 4096 x 4096 pictures, against the typical render at 320 px and at full
+// size.
+//
 // With --removal-masks, only removal strokes with mask pictures against the
 // typical render: small, hostile and huge pictures, then 128 strokes whose
 // pictures are of the photograph's own size, at full size and at 320 px, with
 // the growth of the peak memory; --outsized-masks runs only those last.
 //
 //   bench_render [folder to keep the DNG and the pictures in] [reference JPEG] [reference PNG]
-//   bench_render FOLDER --removal-masks | --outsized-masks
+//   bench_render FOLDER --removal-masks | --outsized-masks | --raster-masks
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
@@ -30,6 +34,7 @@
 #include "foundation.h"
 #include "heal.h"
 #include "machineload.h"
+#include "masklayer.h"
 #include "photoload.h"
 #include "recipelimits.h"
 #include "render.h"
@@ -590,6 +595,106 @@ bool timeOutsizedMaskRemovals(const QString& dng, const DevelopSettings& typical
     return true;
 }
 
+// A PNG of a flat grey picture of 4096 x 4096, eight bits a pixel, with
+// its first row's pixel at marked one step lighter when marked is 0 or more:
+// a few kilobytes each, so that a recipe keeps as many as it holds layers
+// and parts, each of its own.
+QByteArray flatPng(int grey, int marked = -1)
+{
+    QImage picture(4096, 4096, QImage::Format_Grayscale8);
+    picture.fill(grey);
+    if (marked >= 0) picture.scanLine(0)[marked] = static_cast<uchar>(grey + 1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The typical recipe with as many raster mask layers as a recipe holds, each
+// with its own picture and 11 raster parts, every picture a flat 4096 x 4096
+// PNG of the grey: the same picture throughout, or one of its own for each,
+// as a project file from elsewhere can carry.
+DevelopSettings withRasterMasks(DevelopSettings recipe, int grey, bool distinct)
+{
+    int marked = 0;
+    const QByteArray same = flatPng(grey);
+    const auto picture = [&] { return distinct ? flatPng(grey, marked++) : same; };
+    for (qsizetype i = 0; i < recipe::kMaxMasks; ++i) {
+        MaskLayer layer;
+        layer.kind = QStringLiteral("raster");
+        layer.raster = picture();
+        for (int k = 0; k < 11; ++k) {
+            MaskLayer part;
+            part.kind = QStringLiteral("raster");
+            part.raster = picture();
+            layer.parts.append(part);
+        }
+        layer.adjust.insert(QStringLiteral("exposure"), 0.2);
+        recipe.masks.append(layer);
+    }
+    return recipe;
+}
+
+// As many radial mask layers as a recipe holds, each over the whole picture
+// with the raster layers' adjustment: what developing that many layers
+// costs without any picture.
+DevelopSettings withRadialMasks(DevelopSettings recipe)
+{
+    for (qsizetype i = 0; i < recipe::kMaxMasks; ++i) {
+        MaskLayer radial = radialMask(QPointF(0.5, 0.5), 1.5, 1.5, 0.2);
+        radial.feather = 0;
+        recipe.masks.append(radial);
+    }
+    return recipe;
+}
+
+// The raster masks at the recipe's limits against the typical render, at
+// 320 px and at full size, medians of runs taken in turn: pictures that
+// select next to nothing, the same throughout and each of its own, whose
+// cost is the pictures' own (goal <= 3); and pictures that select the whole
+// photograph, against radial layers over the whole of it, whose cost is
+// developing 16 layers.
+bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
+{
+    constexpr int kRasterRuns = 3;
+    const Result<ImageBuffer> photo = photo::load(dng, 0);
+    if (!photo.ok()) return false;
+    const DevelopSettings recipes[] = {
+        typical, withRasterMasks(typical, 0, false), withRasterMasks(typical, 0, true),
+        withRasterMasks(typical, 255, false), withRadialMasks(typical)};
+    constexpr int kKinds = 5;
+    qint64 recipeBytes = 0;
+    for (const MaskLayer& layer : recipes[2].masks) {
+        recipeBytes += layer.raster.size();
+        for (const MaskLayer& part : layer.parts)
+            recipeBytes += part.raster.size();
+    }
+    std::printf("raster masks: %lld layers of 12 flat 4096 x 4096 pictures (%lld KB of pictures "
+                "when each is its own), medians of %d runs, load average %s\n",
+                static_cast<long long>(recipe::kMaxMasks),
+                static_cast<long long>(recipeBytes / 1024), kRasterRuns, loadAverage().c_str());
+    for (const int side : {320, 0}) {
+        std::vector<double> times[kKinds];
+        for (int run = 0; run < kRasterRuns; ++run)
+            for (int k = 0; k < kKinds; ++k) {
+                const double ms = millisecondsOf(
+                    [&] { return develop::render(*photo.value, recipes[k], side).width > 0; });
+                if (ms < 0) return false;
+                times[k].push_back(ms);
+            }
+        const double plain = median(times[0]);
+        std::printf("  %s: typical %.0f ms; black pictures, the same throughout %.0f ms, ratio "
+                    "%.2f; each of its own %.0f ms, ratio %.2f (goal <= 3)\n",
+                    side > 0 ? "at 320 px" : "at full size", plain, median(times[1]),
+                    median(times[1]) / plain, median(times[2]), median(times[2]) / plain);
+        std::printf("    white pictures %.0f ms against 16 radial layers over the whole picture "
+                    "%.0f ms, ratio %.2f\n",
+                    median(times[3]), median(times[4]), median(times[3]) / median(times[4]));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -612,6 +717,14 @@ int main(int argc, char** argv)
         formats::configureImageIo();
         if (!test::writeDng(dng, scene()) || !timeOutsizedMaskRemovals(dng, typicalRecipe())) {
             std::fprintf(stderr, "the removals with outsized mask pictures failed\n");
+            return 1;
+        }
+        return 0;
+    }
+    if (argc > 2 && qstrcmp(argv[2], "--raster-masks") == 0) {
+        formats::configureImageIo();
+        if (!test::writeDng(dng, scene()) || !timeRasterMasks(dng, typicalRecipe())) {
+            std::fprintf(stderr, "the raster masks failed\n");
             return 1;
         }
         return 0;

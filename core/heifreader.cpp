@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -159,7 +161,15 @@ struct Decoded {
     // The largest sides of the pictures it is decoded through: a grid cut
     // to a clean aperture is decoded whole first.
     QSize largest;
+    // The pixels the pictures it is made of decode to: a grid's tiles at
+    // the size they are coded at.
+    quint64 pixels = 0;
 };
+
+quint64 areaOf(QSize size)
+{
+    return quint64(std::max(0, size.width())) * quint64(std::max(0, size.height()));
+}
 
 Decoded decodedOf(QIODevice& file, const Primary& p, heif_image_handle* handle, heif_item_id id)
 {
@@ -167,10 +177,17 @@ Decoded decodedOf(QIODevice& file, const Primary& p, heif_image_handle* handle, 
     if (const std::optional<QSize> size = decodedSize(file, p.layout, id, &d.largest)) {
         d.size = *size;
         d.largest = d.largest.expandedTo(d.size);
+        quint32 made = id;
+        if (p.layout.items.value(id).type == fourcc("iden") &&
+            p.layout.derived.value(id).size() == 1)
+            made = p.layout.derived.value(id).first();
+        const std::optional<Grid> grid = gridOf(file, p.layout, made);
+        d.pixels = grid ? quint64(grid->tiles.size()) * areaOf(grid->codedTile) : areaOf(d.largest);
         return d;
     }
     d.size = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
     d.largest = d.size;
+    d.pixels = areaOf(d.size);
     return d;
 }
 
@@ -201,9 +218,13 @@ Image decodedImage(heif_image_handle* handle, heif_context* context, const Decod
     if (checkSize && !formats::holdsPixels(size, fileBytes, kMostPixelsPerByte)) return {};
     // A grid may not come out larger than it decodes to: libheif refuses a
     // side that reaches its limit, and holds a picture to it at the size it
-    // is coded at, padded beyond the size shown.
-    heif_context_set_maximum_image_size_limit(
-        context, std::max(decoded.largest.width(), decoded.largest.height()) + 1);
+    // is coded at, padded beyond the size shown. It takes the limit squared
+    // as the most pixels the pictures a grid is made of may decode, and a
+    // grid's alpha is a grid of its own beside it.
+    const quint64 longest = quint64(std::max(decoded.largest.width(), decoded.largest.height()));
+    const quint64 held = decoded.pixels * (heif_image_handle_has_alpha_channel(handle) ? 2 : 1);
+    const quint64 side = std::max(longest, quint64(std::ceil(std::sqrt(double(held))))) + 1;
+    heif_context_set_maximum_image_size_limit(context, int(std::min<quint64>(side, INT_MAX)));
     heif_image* out = nullptr;
     heif_error e{};
     try {

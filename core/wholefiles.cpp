@@ -230,7 +230,72 @@ bool heicIsWhole(QFile& file)
     return true;
 }
 
+// Whether an HEVC picture's coded data is NAL units each behind a length of
+// lengthBytes and within the data, each with a sound header and none holding
+// bytes its coding cannot: three with two zeros and a byte below 3 (which
+// the coder escapes), or a zero at its end. A block of zeros written over
+// the data, or a piece lost from it, leaves such bytes.
+bool hevcUnitsAreSound(const QByteArray& data, int lengthBytes)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = data.size();
+    qsizetype at = 0;
+    if (size == 0) return false;
+    while (at < size) {
+        if (size - at < lengthBytes) return false;
+        quint64 length = 0;
+        for (int i = 0; i < lengthBytes; ++i)
+            length = (length << 8) | bytes[at + i];
+        at += lengthBytes;
+        if (length < 2 || length > quint64(size - at)) return false;
+        const uchar* unit = bytes + at;
+        // The forbidden bit, and a temporal layer numbered from 1.
+        if ((unit[0] & 0x80) != 0 || (unit[1] & 0x07) == 0 || unit[length - 1] == 0) return false;
+        const uchar* const end = unit + length;
+        for (const uchar* p = unit; end - p >= 3;) {
+            p = static_cast<const uchar*>(std::memchr(p, 0, size_t(end - p - 2)));
+            if (!p) break;
+            if (p[1] == 0 && p[2] < 3) return false;
+            ++p;
+        }
+        at += qsizetype(length);
+    }
+    return true;
+}
+
+// The coded data of every HEVC picture in a HEIC file, in it or in its meta
+// box, read as NAL units; files that are no HEIC are left to the reader.
+bool heicDataIsSound(QFile& file)
+{
+    if (!file.seek(0) || !heif::isHeif(file.peek(64))) return true;
+    const std::optional<heif::Layout> layout = heif::readLayout(file);
+    if (!layout) return true;
+    for (auto item = layout->items.cbegin(); item != layout->items.cend(); ++item) {
+        if (item->type != heif::fourcc("hvc1")) continue;
+        const heif::Layout::Property* config = layout->propertyOf(item.key(), heif::fourcc("hvcC"));
+        if (!config || config->body.size() < 22) continue;
+        const int lengthBytes = (uchar(config->body[21]) & 0x03) + 1;
+        quint64 length = 0;
+        for (const heif::Layout::Extent& e : layout->locations.value(item.key()).extents)
+            length += e.length;
+        // More than any camera's picture, which a reader refuses itself.
+        constexpr quint64 kMostLooked = quint64(1) << 30;
+        if (length == 0 || length > kMostLooked) continue;
+        const QByteArray data = heif::itemData(file, *layout, item.key(), 0, qint64(length));
+        if (quint64(data.size()) != length || !hevcUnitsAreSound(data, lengthBytes)) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool holdsDamagedData(const QString& path, const QByteArray& readerFormat)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (readerFormat == "heic") return !heicDataIsSound(file);
+    return false;
+}
 
 bool endsBeforeItsPicture(const QString& path, const QByteArray& readerFormat)
 {

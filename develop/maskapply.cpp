@@ -39,12 +39,14 @@ void blend(float* picture, const float* developed, const float* alpha, size_t co
 // neither a full copy nor a full alpha plane is made, and the result is the same.
 void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const DevelopSettings& settings,
                       QSize source, const CropSettings& crop, const ImageBuffer* guide,
-                      float amount, unsigned threads)
+                      float amount, unsigned threads, RasterPictures& pictures)
 {
     const int w = picture.width;
-    const AlphaPlane plane =
-        rasterize(layer, source, lookupSide(source, crop, w, picture.height), guide, threads);
-    if (plane.values.empty()) return;
+    const AlphaPlane plane = rasterize(layer, source, lookupSide(source, crop, w, picture.height),
+                                       guide, threads, pictures);
+    // A plane that selects nothing develops nothing: its rows are not looked up.
+    if (std::all_of(plane.values.begin(), plane.values.end(), [](float a) { return a <= 0.0f; }))
+        return;
     const geometry::Mapping mapping(source, crop);
     parallelRows(
         picture.height,
@@ -81,6 +83,7 @@ void developLayers(ImageBuffer& picture, const DevelopSettings& recipe, QSize so
                    const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads)
 {
     if (picture.width < 1 || picture.height < 1) return;
+    RasterPictures pictures(recipe.masks);
     for (const MaskLayer& layer :
          recipe.masks.first(std::min(recipe.masks.size(), recipe::kMaxMasks))) {
         if (layer.adjust.isEmpty()) continue;
@@ -92,13 +95,14 @@ void developLayers(ImageBuffer& picture, const DevelopSettings& recipe, QSize so
         const float amount = static_cast<float>(inRange(layer.amount, 0.0, 1.0, 1.0));
         if (!(amount > 0.0f)) continue;
         if (settings.effectsAreDefault()) {
-            applyColourLayer(picture, layer, settings, source, crop, guide, amount,
-                             hardwareThreads);
+            applyColourLayer(picture, layer, settings, source, crop, guide, amount, hardwareThreads,
+                             pictures);
             continue;
         }
 
-        const std::vector<float> alpha =
-            alphaFor(layer, source, crop, picture.width, picture.height, guide, hardwareThreads);
+        const std::vector<float> alpha = alphaFor(layer, source, crop, picture.width,
+                                                  picture.height, guide, hardwareThreads, pictures);
+        if (std::all_of(alpha.begin(), alpha.end(), [](float a) { return a <= 0.0f; })) continue;
         ImageBuffer developed = picture;
         if (!develop::applyDevelopment(developed, settings, hardwareThreads))
             throw std::bad_alloc();

@@ -24,6 +24,7 @@ namespace brevo::masks
 namespace
 {
 
+// The most a large raster raises a plane's side to.
 constexpr int kMaxRasterSide = 1536;
 // Output pixels between exactly mapped ones when looking up the plane, at
 // full size.
@@ -34,6 +35,14 @@ constexpr float kGuideGamma = 0.45454544f;
 // and fades out over the next kAutoMaskFade.
 constexpr float kAutoMaskNear = 0.08f;
 constexpr float kAutoMaskFade = 0.2f;
+
+// The threads a pass over every value of the plane runs on: one where
+// waking others costs more than the pass.
+unsigned spreading(const AlphaPlane& plane, unsigned threads)
+{
+    constexpr size_t kSpreadFrom = size_t(1) << 18;
+    return plane.values.size() >= kSpreadFrom ? threads : 1;
+}
 
 float S(float t)
 {
@@ -113,12 +122,6 @@ bool needsGuide(const MaskLayer& layer)
     if (layer.kind == QLatin1String("color") || layer.kind == QLatin1String("luma")) return true;
     return std::any_of(layer.strokes.begin(), layer.strokes.end(),
                        [](const MaskStroke& s) { return s.autoMask; });
-}
-
-QImage rasterOf(const MaskLayer& layer)
-{
-    return layer.kind == QLatin1String("raster") ? develop::decodeStoredPicture(layer.raster)
-                                                 : QImage();
 }
 
 double strokeRadius(const MaskStroke& stroke)
@@ -440,13 +443,21 @@ void rasterizeKind(AlphaPlane& plane, const MaskLayer& layer, const QImage& rast
         softenAndShift(plane, layer, threads);
     } else if (kind == QLatin1String("raster")) {
         if (raster.isNull()) return;
-        const QImage scaled = raster.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_Grayscale8);
-        for (int y = 0; y < h; ++y) {
-            const uchar* line = scaled.constScanLine(y);
-            for (int x = 0; x < w; ++x)
-                plane.values[static_cast<size_t>(y) * w + x] = line[x] / 255.0f;
-        }
+        const QImage scaled =
+            (raster.size() == QSize(w, h)
+                 ? raster
+                 : raster.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                .convertToFormat(QImage::Format_Grayscale8);
+        parallelRows(
+            h,
+            [&](int first, int end) {
+                for (int y = first; y < end; ++y) {
+                    const uchar* line = scaled.constScanLine(y);
+                    for (int x = 0; x < w; ++x)
+                        plane.values[static_cast<size_t>(y) * w + x] = line[x] / 255.0f;
+                }
+            },
+            spreading(plane, threads));
         softenAndShift(plane, layer, threads);
     }
 }
@@ -491,35 +502,82 @@ void invert(AlphaPlane& plane)
 
 } // namespace
 
+RasterPictures::RasterPictures(const QList<MaskLayer>& layers)
+{
+    qint64 decoded = 0;
+    const auto take = [&](const MaskLayer& layer) {
+        if (layer.kind != QLatin1String("raster") || m_taken.contains(layer.raster)) return;
+        const QSize size = develop::storedPictureSize(layer.raster);
+        const qint64 cost = qint64(size.width()) * size.height();
+        if (size.isEmpty() || decoded + cost > kRasterDecodePixels) return;
+        decoded += cost;
+        m_taken.insert(layer.raster);
+    };
+    for (const MaskLayer& layer : layers.first(std::min(layers.size(), recipe::kMaxMasks))) {
+        take(layer);
+        for (const MaskLayer& part :
+             layer.parts.first(std::min(layer.parts.size(), recipe::kMaxParts)))
+            take(part);
+    }
+}
+
+int RasterPictures::longSide(const MaskLayer& layer) const
+{
+    if (layer.kind != QLatin1String("raster") || !m_taken.contains(layer.raster)) return 0;
+    const QSize size = develop::storedPictureSize(layer.raster);
+    return std::max(size.width(), size.height());
+}
+
+QImage RasterPictures::sampled(const MaskLayer& layer, int width, int height)
+{
+    if (layer.kind != QLatin1String("raster") || !m_taken.contains(layer.raster)) return {};
+    QImage& kept = m_sampled[layer.raster];
+    if (kept.size() != QSize(width, height)) {
+        // Sampled at four times the plane's sides and then reduced smoothly, so
+        // that a picture larger than the plane is averaged as when it was
+        // reduced whole.
+        const QSize own = develop::storedPictureSize(layer.raster);
+        const QImage samples = develop::decodeStoredPictureFor(
+            layer.raster, std::min(own.width(), 4 * width), std::min(own.height(), 4 * height));
+        kept = samples.isNull()
+                   ? QImage()
+                   : samples.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+        if (kept.isNull()) m_taken.remove(layer.raster);
+    }
+    return kept;
+}
+
 AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
                      const ImageBuffer* guide)
 {
     return rasterize(layer, source, largestSide, guide, std::thread::hardware_concurrency());
 }
 
-AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
+AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
                      const ImageBuffer* guide, unsigned hardwareThreads)
+{
+    RasterPictures pictures({layer});
+    return rasterize(layer, source, largestSide, guide, hardwareThreads, pictures);
+}
+
+AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
+                     const ImageBuffer* guide, unsigned hardwareThreads, RasterPictures& pictures)
 {
     if (source.width() < 1 || source.height() < 1) return {};
     MaskLayer layer = layerInRange(given);
     for (MaskLayer& part : layer.parts)
         part = layerInRange(part);
 
-    // Rasters are read once; large ones raise the plane's size so that their
-    // detail is kept.
+    // Where the output resolves more than a plane's usual side, a large
+    // raster raises the plane so that its detail is kept; a smaller output
+    // could not show it.
     int limit = largestSide;
-    const QImage ownRaster = rasterOf(layer);
-    std::vector<QImage> partRasters;
-    partRasters.reserve(static_cast<size_t>(layer.parts.size()));
-    for (const MaskLayer& part : layer.parts)
-        partRasters.push_back(rasterOf(part));
-    auto raise = [&](const QImage& raster) {
-        if (!raster.isNull())
-            limit = std::max(limit,
-                             std::min(std::max(raster.width(), raster.height()), kMaxRasterSide));
-    };
-    raise(ownRaster);
-    std::for_each(partRasters.begin(), partRasters.end(), raise);
+    if (largestSide >= kLookupSide) {
+        limit = std::max(limit, std::min(pictures.longSide(layer), kMaxRasterSide));
+        for (const MaskLayer& part : layer.parts)
+            limit = std::max(limit, std::min(pictures.longSide(part), kMaxRasterSide));
+    }
     limit = brushLimit(layer, source, limit, hardwareThreads);
 
     const double s =
@@ -538,9 +596,13 @@ AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
         g = &maskGuide;
     }
 
-    rasterizeKind(plane, layer, ownRaster, g, hardwareThreads);
+    // Stored pictures are read at the plane's size, whatever their own.
+    rasterizeKind(plane, layer, pictures.sampled(layer, plane.width, plane.height), g,
+                  hardwareThreads);
     if (layer.invert) invert(plane);
 
+    // One plane for every part in turn: a layer holds up to a dozen.
+    AlphaPlane c{plane.width, plane.height, {}};
     for (qsizetype i = 0; i < layer.parts.size(); ++i) {
         const MaskLayer& part = layer.parts[i];
         // A plain brush part paints straight into the mask, so its erasing
@@ -549,18 +611,31 @@ AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
             paintStrokes(plane, part.strokes, g, hardwareThreads);
             continue;
         }
-        AlphaPlane c{plane.width, plane.height, std::vector<float>(plane.values.size(), 0.0f)};
-        rasterizeKind(c, part, partRasters[static_cast<size_t>(i)], g, hardwareThreads);
+        c.values.assign(plane.values.size(), 0.0f);
+        rasterizeKind(c, part, pictures.sampled(part, plane.width, plane.height), g,
+                      hardwareThreads);
         if (part.invert) invert(c);
-        for (size_t k = 0; k < plane.values.size(); ++k) {
-            float& a = plane.values[k];
-            if (part.op == QLatin1String("subtract"))
-                a = a * (1.0f - c.values[k]);
-            else if (part.op == QLatin1String("intersect"))
-                a = a * c.values[k];
-            else
-                a = 1.0f - (1.0f - a) * (1.0f - c.values[k]);
-        }
+        // Each part is joined to the layer on every thread, where the plane
+        // is large enough to spread.
+        const bool subtract = part.op == QLatin1String("subtract");
+        const bool intersect = part.op == QLatin1String("intersect");
+        parallelRows(
+            plane.height,
+            [&](int first, int end) {
+                float* a = plane.values.data() + static_cast<size_t>(first) * plane.width;
+                const float* b = c.values.data() + static_cast<size_t>(first) * plane.width;
+                const size_t count = static_cast<size_t>(end - first) * plane.width;
+                if (subtract)
+                    for (size_t k = 0; k < count; ++k)
+                        a[k] = a[k] * (1.0f - b[k]);
+                else if (intersect)
+                    for (size_t k = 0; k < count; ++k)
+                        a[k] = a[k] * b[k];
+                else
+                    for (size_t k = 0; k < count; ++k)
+                        a[k] = 1.0f - (1.0f - a[k]) * (1.0f - b[k]);
+            },
+            spreading(plane, hardwareThreads));
     }
     return plane;
 }
@@ -575,10 +650,18 @@ std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSett
                             int width, int height, const ImageBuffer* guide,
                             unsigned hardwareThreads)
 {
+    RasterPictures pictures({layer});
+    return alphaFor(layer, source, crop, width, height, guide, hardwareThreads, pictures);
+}
+
+std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSettings& crop,
+                            int width, int height, const ImageBuffer* guide,
+                            unsigned hardwareThreads, RasterPictures& pictures)
+{
     if (width < 1 || height < 1) return {};
     std::vector<float> alpha(static_cast<size_t>(width) * height, 0.0f);
-    const AlphaPlane plane =
-        rasterize(layer, source, lookupSide(source, crop, width, height), guide, hardwareThreads);
+    const AlphaPlane plane = rasterize(layer, source, lookupSide(source, crop, width, height),
+                                       guide, hardwareThreads, pictures);
     if (plane.values.empty()) return alpha;
     const geometry::Mapping mapping(source, crop);
     parallelRows(

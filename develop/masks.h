@@ -27,8 +27,10 @@ struct AlphaPlane {
 };
 
 // The layer's selection in the frame of a source photograph of the given size,
-// at most largestSide on its long side (more for large raster masks, less for
-// brushes whose dabs would cost too much at that size). guide is the
+// at most largestSide on its long side (more for large raster masks where an
+// output resolves more than the plane's usual side, less for brushes whose
+// dabs would cost too much at that size). Stored raster pictures are read at
+// the plane's size, within one bound on what the pictures decode. guide is the
 // photograph itself, needed by luminance, colour and auto-mask selections; it
 // may be null.
 AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,

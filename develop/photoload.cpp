@@ -1,5 +1,6 @@
 #include "photoload.h"
 
+#include "detail/fileverdicts.h"
 #include "detail/jpegdc.h"
 #include "formats.h"
 #include "rawfile.h"
@@ -150,6 +151,36 @@ bool pngHoldsRows(QIODevice* file)
     return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostDeflateInflation;
 }
 
+// Why not all of the file's picture data decodes, as a block of zeros
+// written over it or a piece lost from it leaves it, when its decoder would
+// warn and go on with grey or green in its place; empty when it all does.
+// Every door asks before it decodes, and the look decodes the whole of the
+// data: the answer is remembered.
+QString damageRefusal(const QString& path, const QByteArray& format)
+{
+    static FileVerdicts<QString> refusals;
+    const QFileInfo info(path);
+    if (const std::optional<QString> known = refusals.find(path, info)) return *known;
+    QString refused;
+    if (format == "jpeg") {
+        // A file of several scans is looked at with all its coefficients
+        // held, as its decode holds them.
+        const std::optional<JpegFrame> frame = jpegFrame(path);
+        std::optional<DecodeSlot> slot;
+        if (frame && frame->wholeInMemory) slot.emplace(frame->coefficientBytes);
+        const std::optional<QString> looked = jpegWholeDataRefusal(path);
+        // Without the memory to look, the reduced read of its first scan
+        // stands: the file is looked at again when there is.
+        if (!looked) return {};
+        refused = *looked;
+    } else if (format == "tiff")
+        refused = tiffWholeDataRefusal(path);
+    else if (formats::holdsDamagedData(path, format))
+        refused = kDataUndecodable;
+    refusals.keep(path, info, refused);
+    return refused;
+}
+
 // Why the data of the reader's file cannot be what its header declares, in
 // the few words an import adds to the file's name; empty when nothing speaks
 // against it.
@@ -171,7 +202,8 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
             return kDataTooShort;
         if (const QString refused = jpegDataRefusal(path); !refused.isEmpty()) return refused;
         // A progressive file's first rows are its first scan's DC coefficients.
-        return jpegdc::firstRowsRefusal(path);
+        if (const QString refused = jpegdc::firstRowsRefusal(path); !refused.isEmpty())
+            return refused;
     }
     if (format == "png" && !pngHoldsRows(reader.device())) return kDataTooShort;
     // HEVC spends some bytes on every tile's slice, however flat.
@@ -180,8 +212,9 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
     if (format == "bmp") return bmpDataRefusal(path);
     // The image reader reserves the whole picture before its first row: a
     // TIFF's data has to show it holds one first.
-    if (format == "tiff") return tiffDataRefusal(path);
-    return {};
+    if (format == "tiff")
+        if (const QString refused = tiffDataRefusal(path); !refused.isEmpty()) return refused;
+    return damageRefusal(path, format);
 }
 
 // Why the reader's file will not be decoded, judged from its header and its
@@ -436,27 +469,13 @@ FileCheck checkFile(const QString& path)
 
     // Preflight asks again on every change of an album; a RAW header costs
     // LibRaw a parse of the file's tags.
-    struct Verdict {
-        qint64 size = 0;
-        QDateTime modified;
-        bool readable = false;
-    };
-    static std::mutex mutex;
-    static QHash<QString, Verdict> verdicts; // guarded by mutex
-    const QDateTime modified = info.lastModified();
-    {
-        const std::lock_guard lock(mutex);
-        const auto found = verdicts.constFind(path);
-        if (found != verdicts.cend() && found->size == info.size() && found->modified == modified)
-            return found->readable ? FileCheck::Readable : FileCheck::Unreadable;
+    static FileVerdicts<bool> verdicts;
+    std::optional<bool> readable = verdicts.find(path, info);
+    if (!readable) {
+        readable = readabilityRefusal(path).isEmpty();
+        verdicts.keep(path, info, *readable);
     }
-    const bool readable = readabilityRefusal(path).isEmpty();
-    {
-        const std::lock_guard lock(mutex);
-        if (verdicts.size() >= 16384) verdicts.clear();
-        verdicts.insert(path, {info.size(), modified, readable});
-    }
-    return readable ? FileCheck::Readable : FileCheck::Unreadable;
+    return *readable ? FileCheck::Readable : FileCheck::Unreadable;
 }
 
 QString fileRefusal(const QString& path)

@@ -1,5 +1,6 @@
 #include "rawfile.h"
 
+#include "detail/fileverdicts.h"
 #include "formats.h"
 #include "librawfile.h"
 #include "parallel.h"
@@ -279,9 +280,181 @@ std::optional<LosslessFrame> losslessFrame(QFile& file, qint64 offset)
     return std::nullopt;
 }
 
+// The bits of a JPEG's entropy-coded data, read up to the first marker,
+// with its stuffed zero bytes taken out.
+class ScanBits
+{
+  public:
+    ScanBits(const uchar* data, qint64 size, qint64 at) : m_data(data), m_size(size), m_at(at) {}
+
+    // The next count (at most 16) bits, zeros past the marker; false when
+    // the data ends there first.
+    bool peek(int count, quint32& bits)
+    {
+        while (m_count < count && fill()) {
+        }
+        if (m_count < count) {
+            bits = quint32((m_buffer << (count - m_count)) & ((1u << count) - 1));
+            return m_count > 0;
+        }
+        bits = quint32(m_buffer >> (m_count - count)) & ((1u << count) - 1);
+        return true;
+    }
+    bool skip(int count)
+    {
+        while (m_count < count && fill()) {
+        }
+        if (m_count < count) return false;
+        m_count -= count;
+        return true;
+    }
+    // Whether nothing but a byte's padding lies before the marker that ends
+    // the data, and it is the one given (0xD0 for any restart).
+    bool endsAtMarker(uchar marker)
+    {
+        if (m_count >= 8) return false;
+        while (!m_marker && m_at < m_size)
+            if (fill()) return false;
+        if (!m_marker) return false;
+        const uchar found = m_data[m_at + 1];
+        return marker == 0xD0 ? (found & 0xF8) == 0xD0 : found == marker;
+    }
+    // Past a restart marker found by endsAtMarker.
+    void restart()
+    {
+        m_at += 2;
+        m_marker = false;
+        m_count = 0;
+        m_buffer = 0;
+    }
+
+  private:
+    bool fill()
+    {
+        if (m_marker || m_at >= m_size) return false;
+        uchar byte = m_data[m_at];
+        if (byte == 0xFF) {
+            // Fill bytes before a marker are more 0xFF.
+            qint64 next = m_at + 1;
+            while (next < m_size && m_data[next] == 0xFF)
+                ++next;
+            if (next >= m_size || m_data[next] != 0x00) {
+                m_at = next - 1;
+                m_marker = next < m_size;
+                if (!m_marker) m_at = m_size;
+                return false;
+            }
+            m_at = next + 1;
+        } else {
+            ++m_at;
+        }
+        m_buffer = (m_buffer << 8) | byte;
+        m_count += 8;
+        return true;
+    }
+
+    const uchar* m_data;
+    qint64 m_size;
+    qint64 m_at;
+    quint64 m_buffer = 0;
+    int m_count = 0;
+    bool m_marker = false;
+};
+
+// Whether the lossless-JPEG stream at offset holds all of its frame's
+// samples: each a Huffman code of its table and the bits it names, with
+// restart markers where its interval puts them, ending with its end of image
+// and nothing between. A stretch of it zeroed or lost makes codes that do
+// not reach that end, or reach past it, where LibRaw would read garbage into
+// the picture without a word. Streams of a layout not read here are taken.
+bool losslessStreamIsWhole(const uchar* data, qint64 size, qint64 offset)
+{
+    if (offset <= 0 || offset + 4 > size || data[offset] != 0xFF || data[offset + 1] != 0xD8)
+        return false;
+    // For each table, a code's length and its value by the 16 bits it begins.
+    std::array<std::vector<quint16>, 4> tables;
+    int components = 0;
+    quint64 samplesPerComponent = 0;
+    int restartInterval = 0;
+    std::array<int, 4> tableOf{};
+    qint64 at = offset + 2;
+    for (;;) {
+        if (at + 4 > size || data[at] != 0xFF) return false;
+        const uchar marker = data[at + 1];
+        const qint64 length = (qint64(data[at + 2]) << 8) | data[at + 3];
+        if (length < 2 || at + 2 + length > size) return false;
+        const uchar* segment = data + at + 4;
+        const qint64 bytes = length - 2;
+        if (marker == 0xC4) {
+            for (qint64 i = 0; i + 17 <= bytes;) {
+                const int id = segment[i] & 0x0F;
+                if (id > 3) return true;
+                std::vector<quint16>& table = tables[size_t(id)];
+                table.assign(size_t(1) << 16, 0);
+                qint64 value = i + 17;
+                quint32 code = 0;
+                for (int bits = 1; bits <= 16; ++bits) {
+                    for (int n = 0; n < segment[i + bits]; ++n, ++value, ++code) {
+                        if (value >= bytes || code >= (1u << bits)) return false;
+                        const quint32 first = code << (16 - bits);
+                        std::fill(table.begin() + first,
+                                  table.begin() + first + (1u << (16 - bits)),
+                                  quint16((bits << 8) | segment[value]));
+                    }
+                    code <<= 1;
+                }
+                i = value;
+            }
+        } else if (marker == 0xC3) {
+            if (bytes < 6) return false;
+            components = segment[5];
+            if (bytes < 6 + 3 * components) return false;
+            for (int c = 0; c < components; ++c)
+                if (segment[6 + 3 * c + 1] != 0x11) return true; // subsampled: not read here
+            samplesPerComponent = ((quint64(segment[1]) << 8) | segment[2]) *
+                                  ((quint64(segment[3]) << 8) | segment[4]);
+        } else if (marker == 0xDD) {
+            if (bytes < 2) return false;
+            restartInterval = (segment[0] << 8) | segment[1];
+        } else if (marker == 0xDA) {
+            if (bytes < 1 || segment[0] != components || components < 1 || components > 4 ||
+                bytes < 1 + 2 * components)
+                return false;
+            for (int c = 0; c < components; ++c) {
+                tableOf[size_t(c)] = segment[2 + 2 * c] >> 4;
+                if (tableOf[size_t(c)] > 3 || tables[size_t(tableOf[size_t(c)])].empty())
+                    return false;
+            }
+            at += 2 + length;
+            break;
+        } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8 && marker != 0xCC) {
+            return true; // another process: not read here
+        }
+        at += 2 + length;
+    }
+    if (samplesPerComponent == 0) return false;
+    ScanBits bits(data, size, at);
+    for (quint64 unit = 0; unit < samplesPerComponent; ++unit) {
+        if (restartInterval > 0 && unit > 0 && unit % quint64(restartInterval) == 0) {
+            if (!bits.endsAtMarker(0xD0)) return false;
+            bits.restart();
+        }
+        for (int c = 0; c < components; ++c) {
+            quint32 peeked = 0;
+            if (!bits.peek(16, peeked)) return false;
+            const quint16 entry = tables[size_t(tableOf[size_t(c)])][peeked];
+            const int length = entry >> 8, difference = entry & 0xFF;
+            if (length == 0 || difference > 16 || !bits.skip(length)) return false;
+            if (difference > 0 && difference < 16 && !bits.skip(difference)) return false;
+        }
+    }
+    return bits.endsAtMarker(0xD9);
+}
+
 // Whether every tile of a lossless-JPEG DNG, or its one stream, begins with a
-// frame that fills it as LibRaw lays its samples out: LibRaw stops at the
-// first that does not, and what it leaves is whatever the memory held.
+// frame that fills it as LibRaw lays its samples out, and holds all the
+// samples of its frame: LibRaw stops at the first that does not, and what it
+// leaves is whatever the memory held, or reads on through garbage.
 bool losslessTilesFill(LibRaw& processor, QFile& file)
 {
     const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
@@ -304,6 +477,7 @@ bool losslessTilesFill(LibRaw& processor, QFile& file)
         if (offsets.size() != qsizetype(across * down * 4)) return false;
     }
     const unsigned filters = processor.imgdata.idata.filters;
+    std::vector<qint64> offsetsOfStreams;
     for (quint64 i = 0; i < across * down; ++i) {
         const char* at = offsets.constData() + i * 4;
         const qint64 offset = !tiled   ? qint64(u.data_offset)
@@ -317,8 +491,16 @@ bool losslessTilesFill(LibRaw& processor, QFile& file)
         if (u.tiff_samples == 1 && frame->components > 1 && row * frame->components == width)
             row *= quint64(frame->components);
         if (row * quint64(frame->high) < tileArea) return false;
+        offsetsOfStreams.push_back(offset);
     }
-    return true;
+    const uchar* data = file.map(0, file.size());
+    if (!data) return true;
+    const bool whole =
+        std::all_of(offsetsOfStreams.begin(), offsetsOfStreams.end(), [&](qint64 offset) {
+            return losslessStreamIsWhole(data, file.size(), offset);
+        });
+    file.unmap(const_cast<uchar*>(data));
+    return whole;
 }
 
 // Why the first tile (or the one stream) of a lossy or deflate DNG does not
@@ -410,9 +592,18 @@ QString dataProblem(LibRaw& processor, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
-    const bool sound = dng ? losslessTilesFill(processor, file)
-                           : losslessFrame(file, qint64(u.data_offset)).has_value();
-    return sound ? QString() : photo::kDataUndecodable;
+    if (!dng)
+        return losslessFrame(file, qint64(u.data_offset)) ? QString() : photo::kDataUndecodable;
+    // Every door asks before it decodes, and the look walks all of the data:
+    // the answer is remembered.
+    static photo::FileVerdicts<bool> walked;
+    const QFileInfo info(path);
+    std::optional<bool> sound = walked.find(path, info);
+    if (!sound) {
+        sound = losslessTilesFill(processor, file);
+        walked.keep(path, info, *sound);
+    }
+    return *sound ? QString() : photo::kDataUndecodable;
 }
 
 // Why the raw data of the opened file is not unpacked, checked before

@@ -452,7 +452,9 @@ struct JpegErrors {
 
 void jpegFailed(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    // Room the decoder could not get says nothing of the data.
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump,
+                 info->err->msg_code == JERR_OUT_OF_MEMORY ? 2 : 1);
 }
 
 void jpegMessage(j_common_ptr info, int level)
@@ -472,27 +474,38 @@ void jpegMessage(j_common_ptr info, int level)
     }
 }
 
-// 1 when the first rows show damage, 0 when they decode, -1 when the file is
-// not looked into. libjpeg leaves by a long jump on data it cannot take:
-// this step holds no object of its own that would need destroying.
-int jpegFirstRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info)
+// 1 when the rows looked at show damage, 0 when they decode, -1 when the
+// file is not looked into, -2 when there was not the memory to: its first
+// rows, or with whole all of its data. libjpeg leaves by a long jump on data
+// it cannot take: this step holds no object of its own that would need
+// destroying.
+int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, bool whole)
 {
-    if (setjmp(errors.jump)) return 1;
+    if (const int jumped = setjmp(errors.jump)) return jumped == 2 ? -2 : 1;
     jpeg_stdio_src(&info, file);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 1;
-    if (jpeg_has_multiple_scans(&info)) return -1;
+    errors.counting = true;
+    if (jpeg_has_multiple_scans(&info)) {
+        if (!whole) return -1;
+        // Every scan's coefficients, read as the decoder reads them, with no
+        // picture made of them.
+        if (!jpeg_read_coefficients(&info)) return 1;
+        return errors.damage > 0 ? 1 : 0;
+    }
     info.scale_num = 1;
     info.scale_denom = 8;
     info.dct_method = JDCT_IFAST;
     info.do_fancy_upsampling = FALSE;
-    errors.counting = true;
     if (!jpeg_start_decompress(&info)) return 1;
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                info.output_width * info.output_components, 1);
     // Sixteen rows of blocks, whatever the picture's size.
-    const JDIMENSION rows = std::min<JDIMENSION>(info.output_height, 32);
+    const JDIMENSION rows =
+        whole ? info.output_height : std::min<JDIMENSION>(info.output_height, 32);
     while (info.output_scanline < rows && errors.damage == 0)
         if (jpeg_read_scanlines(&info, row, 1) != 1) return 1;
+    // What lies between the last rows and the end of the picture.
+    if (whole && errors.damage == 0) jpeg_finish_decompress(&info);
     return errors.damage > 0 ? 1 : 0;
 }
 
@@ -566,7 +579,7 @@ std::optional<JpegFrame> jpegFrame(const QString& path)
 namespace
 {
 
-QString jpegStreamRefusal(std::FILE* file)
+std::optional<QString> jpegStreamRefusal(std::FILE* file, bool whole)
 {
     JpegErrors errors;
     jpeg_decompress_struct info{};
@@ -574,18 +587,29 @@ QString jpegStreamRefusal(std::FILE* file)
     errors.manager.error_exit = jpegFailed;
     errors.manager.emit_message = jpegMessage;
     jpeg_create_decompress(&info);
-    const int verdict = jpegFirstRows(file, errors, info);
+    const int verdict = jpegRows(file, errors, info, whole);
     jpeg_destroy_decompress(&info);
     std::fclose(file);
+    if (verdict == -2) return std::nullopt;
     return verdict == 1 ? kDataUndecodable : QString();
+}
+
+std::optional<QString> jpegFileRefusal(const QString& path, bool whole)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    return file ? jpegStreamRefusal(file, whole) : QString();
 }
 
 } // namespace
 
 QString jpegDataRefusal(const QString& path)
 {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    return file ? jpegStreamRefusal(file) : QString();
+    return jpegFileRefusal(path, false).value_or(QString());
+}
+
+std::optional<QString> jpegWholeDataRefusal(const QString& path)
+{
+    return jpegFileRefusal(path, true);
 }
 
 QString jpegStreamRefusal(const QByteArray& stream)
@@ -593,7 +617,7 @@ QString jpegStreamRefusal(const QByteArray& stream)
     if (stream.isEmpty()) return kDataUndecodable;
     // Read in place: the stream is never written through the handle.
     std::FILE* file = fmemopen(const_cast<char*>(stream.constData()), size_t(stream.size()), "rb");
-    return file ? jpegStreamRefusal(file) : QString();
+    return file ? jpegStreamRefusal(file, false).value_or(QString()) : QString();
 }
 
 std::optional<Result<QImage>> readInRows(const QString& path, const QByteArray& format, int side)
@@ -640,6 +664,42 @@ QString tiffDataRefusal(const QString& path)
                                  ? TIFFReadEncodedTile(t, 0, buffer.data(), tmsize_t(bytes))
                                  : TIFFReadEncodedStrip(t, 0, buffer.data(), tmsize_t(bytes));
         return got == tmsize_t(bytes) ? QString() : kDataUndecodable;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+QString tiffWholeDataRefusal(const QString& path)
+{
+    const Tiff tiff = openTiff(path);
+    if (!tiff) return {};
+    TIFF* t = tiff.get();
+    const TiffLayout layout(t);
+    // Stored samples are pixels whatever they hold.
+    if (layout.width == 0 || layout.height == 0 || layout.compression == COMPRESSION_NONE)
+        return {};
+    const uint32_t pieces = layout.tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    const quint64 bytes = quint64(layout.tiled ? TIFFTileSize64(t) : TIFFStripSize64(t));
+    try {
+        if (bytes > 0 && bytes <= kMostBufferBytes) {
+            std::vector<unsigned char> buffer(static_cast<size_t>(bytes));
+            for (uint32_t i = 0; i < pieces; ++i) {
+                const tmsize_t got =
+                    layout.tiled ? TIFFReadEncodedTile(t, i, buffer.data(), tmsize_t(bytes))
+                                 : TIFFReadEncodedStrip(t, i, buffer.data(), tmsize_t(bytes));
+                if (got < 0) return kDataUndecodable;
+            }
+            return {};
+        }
+        // A strip too large to hold is decoded a row at a time.
+        const tmsize_t lineBytes = TIFFScanlineSize(t);
+        if (layout.tiled || lineBytes <= 0 || quint64(lineBytes) > kMostBufferBytes) return {};
+        std::vector<unsigned char> line(static_cast<size_t>(lineBytes));
+        const uint16_t planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
+        for (uint16_t plane = 0; plane < planes; ++plane)
+            for (uint32_t y = 0; y < layout.height; ++y)
+                if (TIFFReadScanline(t, line.data(), y, plane) < 0) return kDataUndecodable;
+        return {};
     } catch (const std::bad_alloc&) {
         return {};
     }

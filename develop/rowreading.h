@@ -43,6 +43,12 @@ std::optional<Result<QImage>> readInRows(const QString& path, const QByteArray& 
 // do not decode. Empty when nothing speaks against it or the file is no TIFF.
 QString tiffDataRefusal(const QString& path);
 
+// Why not all of a TIFF file's compressed picture data decodes, as a block
+// of it written over or lost leaves it: every strip or tile is decoded.
+// Empty when it does, when its samples are stored uncompressed (any bytes
+// there are pixels) or the file is no TIFF.
+QString tiffWholeDataRefusal(const QString& path);
+
 // The same for a BMP file: uncompressed rows the file does not hold, or
 // run-length data that, at 255 pixels a run of two bytes, cannot fill the
 // picture it declares. Empty when nothing speaks against it or the file is no
@@ -70,8 +76,13 @@ std::optional<JpegFrame> jpegFrame(const QString& path);
 // decode, the file holds several scans (they cannot be decoded a few rows at
 // a time) or is no JPEG.
 QString jpegDataRefusal(const QString& path);
-// The same for a JPEG stream held in memory (a tile of a DNG file, say), which
-// must be one.
+// The same for all of a JPEG file's data, every scan of it: libjpeg would
+// warn of damage and fill what it cannot decode with grey. Nothing when
+// there was not the memory to look: a file of several scans is looked at
+// with the coefficients of its whole picture held.
+std::optional<QString> jpegWholeDataRefusal(const QString& path);
+// The same as jpegDataRefusal for a JPEG stream held in memory (a tile of a
+// DNG file, say), which must be one.
 QString jpegStreamRefusal(const QByteArray& stream);
 
 } // namespace brevo::photo

@@ -4,6 +4,11 @@
 #include "geometry.h"
 #include "masks.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSet>
 #include <QSize>
 
 #include <vector>
@@ -16,6 +21,40 @@ namespace brevo::masks
 // inside the plane counting; edges are not repeated. Radius 0 gives a copy.
 std::vector<float> boxMean(const std::vector<float>& plane, int width, int height, int radius,
                            unsigned hardwareThreads);
+
+// Raster pictures the mask layers of a recipe decode, in pixels of the
+// pictures themselves, at most: 24 of the largest the editor stores (1536 on
+// a side), more than one for each layer a recipe holds. A decode inflates every pixel of a picture
+// whatever size it is sampled at, so this bounds what outsized pictures from elsewhere cost; those
+// beyond it are left out as unreadable ones are.
+inline constexpr qint64 kRasterDecodePixels = qint64(24) * 1536 * 1536;
+
+// The stored raster pictures of mask layers and their parts, each read at
+// the size of the plane it is rasterised into, and the same bytes once
+// however often they are met. The pictures share the decode bound in the
+// order the layers and their parts come, by the sizes their headers give.
+class RasterPictures
+{
+  public:
+    explicit RasterPictures(const QList<MaskLayer>& layers);
+    // The long side of the layer's own picture as its header gives it; 0
+    // when sampled would give none.
+    int longSide(const MaskLayer& layer) const;
+    // The layer's own picture sampled at width × height, grey; null when it
+    // is of no raster layer, does not read or lies beyond the bound.
+    QImage sampled(const MaskLayer& layer, int width, int height);
+
+  private:
+    QSet<QByteArray> m_taken;
+    QHash<QByteArray, QImage> m_sampled;
+};
+
+// rasterize and alphaFor with the pictures of the recipe the layer is of.
+AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
+                     const ImageBuffer* guide, unsigned hardwareThreads, RasterPictures& pictures);
+std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSettings& crop,
+                            int width, int height, const ImageBuffer* guide,
+                            unsigned hardwareThreads, RasterPictures& pictures);
 
 // Largest side of the alpha plane that output pixels look up.
 inline constexpr int kLookupSide = 1024;

@@ -1418,20 +1418,29 @@ class PhotoTest : public QObject
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("tile");
-        QTest::newRow("33 x 17") << QSize(33, 17) << QSize();
-        QTest::newRow("1001 x 667") << QSize(1001, 667) << QSize();
-        QTest::newRow("667 x 1001") << QSize(667, 1001) << QSize();
-        QTest::newRow("1283 x 722") << QSize(1283, 722) << QSize();
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("33 x 17") << QSize(33, 17) << QSize() << false;
+        QTest::newRow("1001 x 667") << QSize(1001, 667) << QSize() << false;
+        QTest::newRow("667 x 1001") << QSize(667, 1001) << QSize() << false;
+        QTest::newRow("1283 x 722") << QSize(1283, 722) << QSize() << false;
         // heif-enc writes a picture of an odd side as a grid of one tile.
-        QTest::newRow("3001 x 2001") << QSize(3001, 2001) << QSize();
-        QTest::newRow("grid 1001 x 667 of 250 x 166") << QSize(1001, 667) << QSize(250, 166);
-        QTest::newRow("grid 667 x 1001 of 166 x 250") << QSize(667, 1001) << QSize(166, 250);
+        QTest::newRow("3001 x 2001") << QSize(3001, 2001) << QSize() << false;
+        QTest::newRow("grid 1001 x 667 of 250 x 166")
+            << QSize(1001, 667) << QSize(250, 166) << false;
+        QTest::newRow("grid 667 x 1001 of 166 x 250")
+            << QSize(667, 1001) << QSize(166, 250) << false;
+        // Its alpha then as a grid of its own: the two decode twice the
+        // pixels either shows.
+        QTest::newRow("199 x 133 with alpha") << QSize(199, 133) << QSize() << true;
+        QTest::newRow("1999 x 1333 with alpha") << QSize(1999, 1333) << QSize() << true;
     }
     void heicsOfAnySizeOpen()
     {
         QFETCH(QSize, size);
         QFETCH(QSize, tile);
-        const QImage picture = quarteredScene(size);
+        QFETCH(bool, alpha);
+        const QImage picture = alpha ? quarteredScene(size).convertToFormat(QImage::Format_ARGB32)
+                                     : quarteredScene(size);
         const QByteArray bytes = tile.isValid() ? test::gridHeicOf(picture, tile)
                                                 : test::heicFile(picture, {"-q", "60"});
         if (bytes.isEmpty()) QSKIP("heif-enc cannot be started");

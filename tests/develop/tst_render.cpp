@@ -317,6 +317,9 @@ class RenderTest : public QObject
     void brushDabsFollowLengthNotPoints_data();
     void brushDabsFollowLengthNotPoints();
     void thumbnailMaskMatchesFullSize();
+    void rasterMasksReadAtTheWorksSizeSelectTheSame_data();
+    void rasterMasksReadAtTheWorksSizeSelectTheSame();
+    void rasterPicturesShareOneBoundPerRecipe();
     void heavyBrushLayerIsPaintedSmaller();
     void encodeRasterLimitsSide();
     void maskNumbersSetInCodeAreClamped_data();
@@ -1307,19 +1310,24 @@ void RenderTest::planeSize_data()
 {
     QTest::addColumn<QSize>("source");
     QTest::addColumn<int>("rasterSide");
+    QTest::addColumn<int>("largest");
     QTest::addColumn<QSize>("plane");
-    QTest::newRow("6000 x 4000") << QSize(6000, 4000) << 0 << QSize(1024, 683);
-    QTest::newRow("raster part of 2000") << QSize(6000, 4000) << 2000 << QSize(1536, 1024);
-    QTest::newRow("raster part of 800") << QSize(6000, 4000) << 800 << QSize(1024, 683);
-    QTest::newRow("1 x 1") << QSize(1, 1) << 0 << QSize(2, 2);
-    QTest::newRow("smaller than limit") << QSize(300, 200) << 0 << QSize(300, 200);
-    QTest::newRow("no size") << QSize(0, 10) << 0 << QSize(0, 0);
+    QTest::newRow("6000 x 4000") << QSize(6000, 4000) << 0 << 1024 << QSize(1024, 683);
+    QTest::newRow("raster part of 2000") << QSize(6000, 4000) << 2000 << 1024 << QSize(1536, 1024);
+    QTest::newRow("raster part of 800") << QSize(6000, 4000) << 800 << 1024 << QSize(1024, 683);
+    // A small output could not show a large raster's detail.
+    QTest::newRow("raster part of 2000 for 320 px")
+        << QSize(6000, 4000) << 2000 << 320 << QSize(320, 213);
+    QTest::newRow("1 x 1") << QSize(1, 1) << 0 << 1024 << QSize(2, 2);
+    QTest::newRow("smaller than limit") << QSize(300, 200) << 0 << 1024 << QSize(300, 200);
+    QTest::newRow("no size") << QSize(0, 10) << 0 << 1024 << QSize(0, 0);
 }
 
 void RenderTest::planeSize()
 {
     QFETCH(QSize, source);
     QFETCH(int, rasterSide);
+    QFETCH(int, largest);
     QFETCH(QSize, plane);
     MaskLayer layer = layerOf(QStringLiteral("linear"));
     if (rasterSide > 0) {
@@ -1327,7 +1335,7 @@ void RenderTest::planeSize()
         part.raster = png(greyPicture(rasterSide, rasterSide * 2 / 3, 255));
         layer.parts = {part};
     }
-    const masks::AlphaPlane p = masks::rasterize(layer, source, 1024, nullptr);
+    const masks::AlphaPlane p = masks::rasterize(layer, source, largest, nullptr);
     QCOMPARE(QSize(p.width, p.height), plane);
     QCOMPARE(p.values.size(), static_cast<size_t>(plane.width() * plane.height()));
 }
@@ -1669,6 +1677,111 @@ void RenderTest::thumbnailMaskMatchesFullSize()
         }
     }
     QVERIFY2(most < 0.05f, qPrintable(QString::number(most)));
+}
+
+void RenderTest::rasterMasksReadAtTheWorksSizeSelectTheSame_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("side");
+    for (const char* how : {"own picture", "added part", "intersecting part", "inverted part"})
+        for (const int side : {320, 1200})
+            QTest::addRow("%s at %d px", how, side) << QString::fromLatin1(how) << side;
+}
+
+// A stored picture larger than the plane is read at the plane's size, not
+// its own: the alpha is that of the whole picture reduced to the output,
+// within a few steps of 255, at a thumbnail's size as at a large one.
+void RenderTest::rasterMasksReadAtTheWorksSizeSelectTheSame()
+{
+    QFETCH(QString, how);
+    QFETCH(int, side);
+    const QSize source(3000, 2000);
+    // Soft and hard edges, a fine stripe pattern and a gradient.
+    QImage picture(source, QImage::Format_Grayscale8);
+    picture.fill(0);
+    {
+        QPainter painter(&picture);
+        QLinearGradient ramp(0, 0, 3000, 0);
+        ramp.setColorAt(0, Qt::black);
+        ramp.setColorAt(1, Qt::white);
+        painter.fillRect(QRect(0, 0, 3000, 600), ramp);
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRect(400, 700, 1400, 1100));
+        for (int x = 2000; x < 2900; x += 6)
+            painter.fillRect(QRect(x, 800, 3, 1000), Qt::white);
+    }
+    const QByteArray stored = masks::encodeRaster(picture, 4096);
+    MaskLayer layer = layerOf(QStringLiteral("raster"));
+    MaskLayer part = layerOf(QStringLiteral("raster"));
+    part.raster = stored;
+    if (how == QLatin1String("own picture")) {
+        layer.raster = stored;
+    } else {
+        // Over all of the picture, so that the part alone decides.
+        layer.raster = png(greyPicture(64, 48, 255));
+        if (how == QLatin1String("added part")) layer.raster = png(greyPicture(64, 48, 0));
+        part.op = how == QLatin1String("intersecting part") ? QStringLiteral("intersect")
+                                                            : QStringLiteral("add");
+        if (how == QLatin1String("inverted part")) {
+            part.invert = true;
+            part.op = QStringLiteral("intersect");
+        }
+        layer.parts = {part};
+    }
+    const QSize out = source.scaled(side, side, Qt::KeepAspectRatio);
+    const std::vector<float> alpha =
+        masks::alphaFor(layer, source, CropSettings{}, out.width(), out.height(), nullptr);
+    QCOMPARE(alpha.size(), size_t(out.width()) * out.height());
+    const QImage expected = picture.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    float most = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            float want = expected.constScanLine(y)[x] / 255.0f;
+            if (how == QLatin1String("inverted part")) want = 1.0f - want;
+            const float d = std::abs(alpha[size_t(y) * out.width() + x] - want);
+            sum += d;
+            most = std::max(most, d);
+        }
+    const double mean = sum / (double(out.width()) * out.height());
+    // The plane's own bilinear lookup blurs an edge by a pixel at most.
+    QVERIFY2(mean < 0.02 && most < 0.5,
+             qPrintable(QStringLiteral("mean %1, most %2").arg(mean).arg(most)));
+}
+
+// The pictures of a recipe's raster layers are read within one bound
+// between them, in the order the layers and their parts come: the bytes of
+// one picture met again cost nothing more, and a picture past the bound is
+// left out as one that does not read is.
+void RenderTest::rasterPicturesShareOneBoundPerRecipe()
+{
+    const int side = 4096;
+    const qsizetype fitting = qsizetype(masks::kRasterDecodePixels / (qint64(side) * side));
+    QList<QByteArray> pictures;
+    for (qsizetype i = 0; i <= fitting; ++i) {
+        QImage picture = greyPicture(side, side, 255);
+        picture.scanLine(0)[i] = 0; // a picture of its own
+        pictures.append(png(picture));
+    }
+    QList<MaskLayer> layers;
+    for (const QByteArray& bytes : pictures) {
+        MaskLayer layer = layerOf(QStringLiteral("raster"));
+        layer.raster = bytes;
+        // The same picture again, as a part.
+        MaskLayer part = layerOf(QStringLiteral("raster"));
+        part.raster = bytes;
+        layer.parts = {part};
+        layers.append(layer);
+    }
+    masks::RasterPictures read(layers);
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const QImage own = read.sampled(layers[i], 32, 32);
+        const QImage again = read.sampled(layers[i].parts.first(), 32, 32);
+        QCOMPARE(own.isNull(), i == fitting);
+        QCOMPARE(again.isNull(), i == fitting);
+        if (!own.isNull()) QCOMPARE(own.pixelColor(16, 16), QColor(255, 255, 255));
+    }
 }
 
 void RenderTest::heavyBrushLayerIsPaintedSmaller()

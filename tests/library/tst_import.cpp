@@ -138,11 +138,13 @@ QByteArray writtenTiff(int compression)
 }
 
 // The bytes of a small DNG of the test camera, written as the shot says.
-QByteArray dngBytes(const test::DngShot& shot)
+QByteArray dngBytes(const test::DngShot& shot, QSize size = QSize(64, 48))
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("shot.dng"));
-    return test::writeDng(file, drawnPicture(64, 48), shot) ? test::readFile(file) : QByteArray();
+    return test::writeDng(file, drawnPicture(size.width(), size.height()), shot)
+               ? test::readFile(file)
+               : QByteArray();
 }
 
 QByteArray recipeBytes(double exposure, QRectF crop = QRectF(0, 0, 1, 1))
@@ -239,6 +241,25 @@ QString rowFolder()
         QCryptographicHash::hash(QTest::currentDataTag(), QCryptographicHash::Md5).toHex());
 }
 
+// The picture as a JPEG at the quality.
+QByteArray jpegOf(const QImage& picture, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+// The rows of an RGB888 picture one after another, as one strip holds them.
+QByteArray stripOf(const QImage& rows)
+{
+    QByteArray strip;
+    for (int y = 0; y < rows.height(); ++y)
+        strip += QByteArray(reinterpret_cast<const char*>(rows.constScanLine(y)), rows.width() * 3);
+    return strip;
+}
+
 // A small JPEG of a drawn picture made to declare another size, with more
 // scan data before its end when given.
 QByteArray jpegDeclaring(QSize size, const QByteArray& moreScan = {})
@@ -327,6 +348,27 @@ class ImportTest : public QObject
     static constexpr int kError = 3;
 
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+    // What a door makes of the file: "taken", or import's message, the file
+    // check's "Unreadable", no thumbnail's "none", a refused load's "refused".
+    QString answerAt(const QString& door, const QString& file)
+    {
+        if (door == QLatin1String("import")) {
+            const Result<PhotoAsset> probed = scanner::probe(file);
+            return probed.ok() ? QStringLiteral("taken") : probed.status.message;
+        }
+        if (door == QLatin1String("file check"))
+            return photo::checkFile(file) == photo::FileCheck::Readable
+                       ? QStringLiteral("taken")
+                       : QStringLiteral("Unreadable");
+        if (door.endsWith(QLatin1String("thumbnail")))
+            return m_cache->thumbnail(file, 320, recipeBytesOf(door)).isNull()
+                       ? QStringLiteral("none")
+                       : QStringLiteral("taken");
+        const Result<ImageBuffer> loaded =
+            photo::load(file, door == QLatin1String("editor load") ? 2048 : 0);
+        return loaded.ok() ? QStringLiteral("taken") : QStringLiteral("refused");
+    }
 
     // An image element asking the provider, as the interface does.
     std::unique_ptr<QObject> showImage(const QString& url, QSize size)
@@ -1264,20 +1306,14 @@ class ImportTest : public QObject
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("whole");
         QTest::addColumn<double>("kept");
-        QByteArray baseline;
-        QBuffer buffer(&baseline);
-        buffer.open(QIODevice::WriteOnly);
-        drawnPicture(1680, 1050).save(&buffer, "JPEG", 90);
+        const QByteArray baseline = jpegOf(drawnPicture(1680, 1050), 90);
         const QByteArray progressive = test::libjpegFile(drawnPicture(1600, 1200));
         QByteArray png;
         QBuffer pngBuffer(&png);
         pngBuffer.open(QIODevice::WriteOnly);
         drawnPicture(600, 400).save(&pngBuffer, "PNG");
         const QImage rows = drawnPicture(600, 400).convertToFormat(QImage::Format_RGB888);
-        QByteArray strip;
-        for (int y = 0; y < rows.height(); ++y)
-            strip +=
-                QByteArray(reinterpret_cast<const char*>(rows.constScanLine(y)), rows.width() * 3);
+        const QByteArray strip = stripOf(rows);
         test::DngShot plain;
         plain.directoryFirst = true;
         test::DngShot lossless = plain;
@@ -1307,28 +1343,11 @@ class ImportTest : public QObject
         QFETCH(double, kept);
         if (whole.isEmpty()) QSKIP("heif-enc cannot be started");
         const QString file = path(QStringLiteral("cut/%1/%2").arg(rowFolder(), name));
-        const QByteArray recipe = recipeBytesOf(door);
-        const auto answer = [&] {
-            if (door == QLatin1String("import")) {
-                const Result<PhotoAsset> probed = scanner::probe(file);
-                return probed.ok() ? QStringLiteral("taken") : probed.status.message;
-            }
-            if (door == QLatin1String("file check"))
-                return photo::checkFile(file) == photo::FileCheck::Readable
-                           ? QStringLiteral("taken")
-                           : QStringLiteral("Unreadable");
-            if (door.endsWith(QLatin1String("thumbnail")))
-                return m_cache->thumbnail(file, 320, recipe).isNull() ? QStringLiteral("none")
-                                                                      : QStringLiteral("taken");
-            const Result<ImageBuffer> loaded =
-                photo::load(file, door == QLatin1String("editor load") ? 2048 : 0);
-            return loaded.ok() ? QStringLiteral("taken") : QStringLiteral("refused");
-        };
         // Taken whole, as on import; then the same file cut.
         QVERIFY(test::writeFile(file, whole));
-        QCOMPARE(answer(), QStringLiteral("taken"));
+        QCOMPARE(answerAt(door, file), QStringLiteral("taken"));
         QVERIFY(test::writeFile(file, whole.left(qsizetype(whole.size() * kept))));
-        const QString cut = answer();
+        const QString cut = answerAt(door, file);
         if (door == QLatin1String("import"))
             QCOMPARE(cut, QStringLiteral("%1: not a readable image (the file ends before the "
                                          "picture does)")
@@ -1339,6 +1358,94 @@ class ImportTest : public QObject
             QCOMPARE(cut, QStringLiteral("none"));
         else
             QCOMPARE(cut, QStringLiteral("refused"));
+    }
+
+    // A photograph damaged inside its length keeps its header and its end:
+    // a bad block or a sync tool writing pieces out of order zeroes a stretch
+    // of it, a file whose size was set before its data ends in zeros, a cut
+    // one can have its end marker put back. Decoders warn and fill what they
+    // cannot decode with grey or green; every door gives the one verdict
+    // import gives. Stored samples are pixels, whatever they hold.
+    void damagedFilesAreRefusedAtEveryDoor_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<bool>("refused");
+        const QByteArray baseline = jpegOf(drawnPicture(1680, 1050), 90);
+        const QByteArray progressive = test::libjpegFile(drawnPicture(1600, 1200));
+        const QImage rows = drawnPicture(600, 400).convertToFormat(QImage::Format_RGB888);
+        QByteArray lzw;
+        QBuffer lzwBuffer(&lzw);
+        lzwBuffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&lzwBuffer, "tiff");
+        writer.setCompression(1);
+        writer.write(rows);
+        const QByteArray strip = stripOf(rows);
+        test::DngShot lossless;
+        lossless.losslessJpeg = true;
+        test::DngShot tiled = lossless;
+        tiled.tileSide = 256;
+        const QList<std::tuple<const char*, QString, QByteArray, bool>> files{
+            {"baseline JPEG", QStringLiteral("damaged.jpg"), baseline, true},
+            {"progressive JPEG", QStringLiteral("damaged.jpg"), progressive, true},
+            {"HEIC", QStringLiteral("damaged.heic"), test::heicFile(drawnPicture(640, 480)), true},
+            {"HEIC grid", QStringLiteral("damaged.heic"),
+             test::gridHeicOf(drawnPicture(640, 480), QSize(256, 256)), true},
+            {"lossless-JPEG DNG", QStringLiteral("damaged.dng"),
+             dngBytes(lossless, QSize(640, 480)), true},
+            {"tiled lossless-JPEG DNG", QStringLiteral("damaged.dng"),
+             dngBytes(tiled, QSize(640, 480)), true},
+            {"LZW TIFF", QStringLiteral("damaged.tif"), lzw, true},
+            {"uncompressed TIFF, directory first", QStringLiteral("damaged.tif"),
+             test::stripTiff(rows.size(), 3, 1, strip), false},
+        };
+        // A stretch of the middle zeroed, the end zeroed, or the file cut
+        // with its end marker put back.
+        const auto damage = [](QByteArray bytes, const char* kind) {
+            const qsizetype size = bytes.size();
+            if (qstrcmp(kind, "middle zeroed") == 0)
+                bytes.replace(size * 35 / 100, size * 30 / 100, QByteArray(size * 30 / 100, '\0'));
+            else if (qstrcmp(kind, "end zeroed") == 0)
+                bytes.replace(size - size * 30 / 100, size * 30 / 100,
+                              QByteArray(size * 30 / 100, '\0'));
+            else
+                bytes = bytes.left(size * 70 / 100) + QByteArray("\xFF\xD9", 2);
+            return bytes;
+        };
+        for (const char* door : {"import", "file check", "thumbnail", "edited thumbnail",
+                                 "editor load", "export load"})
+            for (const auto& [kind, name, bytes, refused] : files)
+                for (const char* how : {"middle zeroed", "end zeroed", "cut, end put back"}) {
+                    // Stored samples cut short are refused as a cut file is.
+                    const bool cut = qstrcmp(how, "cut, end put back") == 0;
+                    QTest::addRow("%s, %s, %s", door, kind, how)
+                        << QString::fromLatin1(door) << name
+                        << (bytes.isEmpty() ? QByteArray() : damage(bytes, how))
+                        << (refused || cut);
+                }
+    }
+    void damagedFilesAreRefusedAtEveryDoor()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, damaged);
+        QFETCH(bool, refused);
+        if (damaged.isEmpty()) QSKIP("heif-enc cannot be started");
+        const QString file = path(QStringLiteral("damaged/%1/%2").arg(rowFolder(), name));
+        QVERIFY(test::writeFile(file, damaged));
+        const QString answer = answerAt(door, file);
+        if (!refused)
+            QCOMPARE(answer, QStringLiteral("taken"));
+        else if (door == QLatin1String("import"))
+            QVERIFY2(answer.startsWith(name + QStringLiteral(": not a readable image (")),
+                     qPrintable(answer));
+        else if (door == QLatin1String("file check"))
+            QCOMPARE(answer, QStringLiteral("Unreadable"));
+        else if (door.endsWith(QLatin1String("thumbnail")))
+            QCOMPARE(answer, QStringLiteral("none"));
+        else
+            QCOMPARE(answer, QStringLiteral("refused"));
     }
 
     // A HEIC whose size box declares another size than its picture has is

@@ -98,7 +98,8 @@ class TstPreflight : public QObject
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::gray);
         QVERIFY(picture.save(file.fileName()));
-        for (const char* kind : {"empty", "cut", "cut-data", "text", "folder", "cut-png"}) {
+        for (const char* kind :
+             {"empty", "cut", "cut-data", "zeroed-data", "text", "folder", "cut-png"}) {
             const QString path = test::writeUnreadablePhoto(m_dir.path(), QLatin1String(kind));
             QVERIFY(!path.isEmpty());
             m_assets.insert(QLatin1String(kind), {path, QFileInfo(path).fileName(), {}, 0, {}});
@@ -219,9 +220,11 @@ class TstPreflight : public QObject
                                                    "will print empty.")
                                         .arg(m_assets.value(QLatin1String(name)).fileName));
         };
-        // A file cut within its picture data is named as one that cannot be
-        // read at all: its frame would print with a grey band.
-        for (const char* kind : {"empty", "cut", "cut-data", "text", "folder", "cut-png"})
+        // A file cut within its picture data, or with a stretch of it zeroed,
+        // is named as one that cannot be read at all: its frame would print
+        // with a grey band.
+        for (const char* kind :
+             {"empty", "cut", "cut-data", "zeroed-data", "text", "folder", "cut-png"})
             QTest::addRow("unreadable: %s", kind)
                 << album({frame(inside, QLatin1String(kind)), frame(inside)}) << standard
                 << QList<int>() << QStringList{unreadable(kind)};

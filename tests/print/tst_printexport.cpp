@@ -732,8 +732,8 @@ class TstPrintExport : public QObject
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("exporter");
         QTest::addColumn<QString>("format");
-        for (const char* kind :
-             {"empty", "cut", "cut-data", "text", "folder", "cut-png", "bad-png"}) {
+        for (const char* kind : {"empty", "cut", "cut-data", "zeroed-data", "text", "folder",
+                                 "cut-png", "bad-png"}) {
             for (const char* format : {"jpg", "pdf", "pdf-print"})
                 QTest::addRow("%s, print %s", kind, format) << kind << "print" << format;
             for (const char* format : {"jpg", "pdf"})

@@ -49,6 +49,11 @@ QString writeUnreadablePhoto(const QString& folder, const QString& kind)
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, png ? "png" : "jpg")) return {};
     if (kind == u"cut-data") return made(writeFile(path, bytes.left(bytes.size() * 7 / 10)));
+    if (kind == u"zeroed-data") {
+        const qsizetype zeroed = bytes.size() * 3 / 10;
+        return made(writeFile(
+            path, bytes.replace(bytes.size() * 35 / 100, zeroed, QByteArray(zeroed, '\0'))));
+    }
     if (kind == u"bad-png") {
         // Every chunk whole, but the picture data's second half garbled: only
         // decoding finds it out.

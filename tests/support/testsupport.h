@@ -22,7 +22,9 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 // Something in folder, named "<kind>.jpg" ("cut-png.png"), that is there but
 // gives no photograph: kind "empty" (0 bytes), "cut" (a JPEG cut to 200 bytes),
-// "cut-data" (a JPEG cut within its picture data), "text" (words), "folder"
+// "cut-data" (a JPEG cut within its picture data), "zeroed-data" (a JPEG
+// whole but for a stretch of its picture data zeroed, as a bad block leaves
+// it), "text" (words), "folder"
 // (a folder), "cut-png" (a small PNG cut within its data) or "bad-png" (a
 // small PNG whole but for garbled picture data, which only decoding finds
 // out). Its path; empty when it cannot be made.
