@@ -4,6 +4,7 @@
 #include "heal.h"
 
 #include "detail/dabpath.h"
+#include "detail/holefield.h"
 #include "detail/outofmemory.h"
 #include "detail/storedpicture.h"
 #include "detail/vectorclones.h"
@@ -43,6 +44,11 @@ constexpr double kRemovalPasses = 6;
 // of hole has every hole filled smaller, by the same share of its side. One
 // dab fills at most about an eighth of a 720-pixel region: within it.
 constexpr double kFillPixels = 1 << 16;
+// A recipe whose holes together hold more than this many pixels carries its
+// fills on only to the share of their own size that keeps them within it.
+constexpr double kFinishPixels = 1 << 20;
+// The most rings of a hole's edge a fill is blended over.
+constexpr int kMostFeather = 4;
 
 // The stroke's numbers within the ranges a stored recipe allows; one that is
 // not finite takes its default.
@@ -149,58 +155,196 @@ void overRows(int width, int height, const RowBody& body)
         parallelRows(height, body);
 }
 
-// Fills the masked pixels of a region reduced to side pixels on its long side
-// and takes them back by bilinear samples.
-void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side)
+// The mask of the part within of a region (width pixels a row) as a level of
+// lw × lh pixels sees it: a level pixel is masked when the hole comes near its
+// sample, u region pixels apart, so thin strokes are not lost in a reduction.
+std::vector<std::uint8_t> maskOfLevel(const std::vector<std::uint8_t>& mask, int width, int height,
+                                      const Rect& within, int lw, int lh, int u)
 {
-    const double s = static_cast<double>(side) / std::max(width, height);
-    const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
-    const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
-    ImageBuffer reduced = region.scaledToFit(std::max(a, b));
-    const int rw = reduced.width, rh = reduced.height;
-
-    // A reduced pixel is masked when the hole comes near its sample, so thin
-    // strokes are not lost in the reduction.
-    const int u = static_cast<int>(1.0 / s);
-    std::vector<std::uint8_t> reducedMask(static_cast<size_t>(rw) * rh, 0);
+    std::vector<std::uint8_t> out(static_cast<size_t>(lw) * lh, 0);
     auto isSet = [&](int x, int y) {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
         return mask[static_cast<size_t>(y) * width + x] != 0;
     };
-    for (int j = 0; j < rh; ++j) {
-        const int cy = std::min(static_cast<int>((j + 0.5) * height / rh), height - 1);
-        for (int i = 0; i < rw; ++i) {
-            const int cx = std::min(static_cast<int>((i + 0.5) * width / rw), width - 1);
+    const int ww = within.width(), wh = within.height();
+    for (int j = 0; j < lh; ++j) {
+        const int cy = within.top + std::min(static_cast<int>((j + 0.5) * wh / lh), wh - 1);
+        for (int i = 0; i < lw; ++i) {
+            const int cx = within.left + std::min(static_cast<int>((i + 0.5) * ww / lw), ww - 1);
             bool set = false;
-            for (int dy = -u; dy <= u && !set; dy += u)
-                for (int dx = -u; dx <= u && !set; dx += u)
+            for (int dy = -u; dy <= u && !set; dy += std::max(u, 1))
+                for (int dx = -u; dx <= u && !set; dx += std::max(u, 1))
                     set = isSet(cx + dx, cy + dy);
-            reducedMask[static_cast<size_t>(j) * rw + i] = set ? 1 : 0;
+            out[static_cast<size_t>(j) * lw + i] = set ? 1 : 0;
         }
     }
-    fill(reduced, reducedMask, seed);
+    return out;
+}
 
+ImageBuffer cropOf(const ImageBuffer& image, const Rect& r)
+{
+    ImageBuffer out(r.width(), r.height());
+    for (int y = 0; y < r.height(); ++y)
+        std::copy_n(image.pixels.data() + (static_cast<size_t>(r.top + y) * image.width + r.left) * 3,
+                    static_cast<size_t>(r.width()) * 3, pixelAt(out, 0, y));
+    return out;
+}
+
+// The part of a region the finer levels need, in its own pixels: the hole and
+// every source patch the coarse fill matched to it, with room for the short
+// searches of the finer levels to move them.
+Rect carriedWindow(const detail::FillField& field, const std::vector<std::uint8_t>& coarseMask,
+                   int width, int height)
+{
+    const int cw = field.width, ch = field.height;
+    int left = cw, right = -1, top = ch, bottom = -1;
+    const auto take = [&](int x, int y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const size_t i = static_cast<size_t>(y) * cw + x;
+            if (coarseMask[i]) take(x, y);
+            if (field.match[i] != -1) take(field.match[i] % cw, field.match[i] / cw);
+        }
+    if (right < 0) return {};
+    constexpr int kRoom = 8; // coarse pixels: the patch's radius and the searches' reach
+    const double sx = static_cast<double>(width) / cw, sy = static_cast<double>(height) / ch;
+    return clippedTo({floorToInt((left - kRoom) * sx), floorToInt((top - kRoom) * sy),
+                      ceilToInt((right + 1 + kRoom) * sx), ceilToInt((bottom + 1 + kRoom) * sy)},
+                     width, height);
+}
+
+// Searches on each level the fill is carried on to.
+constexpr int kCarryIterations = 2;
+
+// Fills the masked pixels of a region reduced to side pixels on its long side,
+// then carries the fill on, doubling the size each level, to finish pixels
+// (the region's own size at most) near the hole, so that the fill has the
+// detail of its surroundings there; what is left to the region's own size is
+// taken back by bilinear samples.
+void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+                 std::uint32_t seed, int side, int finish)
+{
+    const int longSide = std::max(width, height);
+    const double s = static_cast<double>(side) / longSide;
+    const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
+    const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
+    ImageBuffer level = region.scaledToFit(std::max(a, b));
+    const Rect whole{0, 0, width - 1, height - 1};
+    const std::vector<std::uint8_t> coarseMask = maskOfLevel(
+        mask, width, height, whole, level.width, level.height, static_cast<int>(1.0 / s));
+    detail::FillField field;
+    detail::fillKeepingField(level, coarseMask, seed, field);
+
+    Rect at = whole; // the part of the region the last level shows
+    int levelSide = std::max(level.width, level.height);
+    const Rect window = field.width > 0 ? carriedWindow(field, coarseMask, width, height) : Rect{};
+    const int target = std::min(finish, longSide);
+    for (std::uint32_t step = 1; !window.empty() && levelSide < target; ++step) {
+        const int ww = window.width(), wh = window.height();
+        levelSide = std::min(levelSide * 2, target);
+        ImageBuffer next = cropOf(region, window);
+        std::vector<std::uint8_t> nextMask;
+        if (levelSide < longSide) {
+            const double f = static_cast<double>(levelSide) / longSide;
+            next = next.scaledToFit(
+                std::max(static_cast<int>(roundHalfAway(std::max(ww, wh) * f)), kMinFillSide));
+            nextMask = maskOfLevel(mask, width, height, window, next.width, next.height,
+                                   static_cast<int>(1.0 / f));
+        } else {
+            nextMask = maskOfLevel(mask, width, height, window, ww, wh, 0);
+        }
+        const detail::LevelMap map{
+            static_cast<double>(ww) / next.width * level.width / at.width(),
+            static_cast<double>(wh) / next.height * level.height / at.height(),
+            static_cast<double>(window.left - at.left) * level.width / at.width(),
+            static_cast<double>(window.top - at.top) * level.height / at.height()};
+        detail::carryOn(next, nextMask, seed + step, kCarryIterations, map, field);
+        level = std::move(next);
+        at = window;
+    }
+
+    const double sx = static_cast<double>(level.width) / at.width();
+    const double sy = static_cast<double>(level.height) / at.height();
+    const bool full = level.width == at.width() && level.height == at.height();
     overRows(width, height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             for (int x = 0; x < width; ++x) {
                 if (!mask[static_cast<size_t>(y) * width + x]) continue;
-                reduced.sample(static_cast<double>(rw) * (x + 0.5) / width - 0.5,
-                               static_cast<double>(rh) * (y + 0.5) / height - 0.5,
-                               pixelAt(region, x, y));
+                if (full)
+                    std::copy_n(pixelAt(level, x - at.left, y - at.top), 3, pixelAt(region, x, y));
+                else
+                    level.sample(sx * (x - at.left + 0.5) - 0.5, sy * (y - at.top + 0.5) - 0.5,
+                                 pixelAt(region, x, y));
             }
         }
     });
 }
 
-// Fills the masked pixels of the region inside result and writes only them
-// back. The region is filled in room, kept from stroke to stroke, or where it
-// lies when it is the whole picture: the fill writes only masked pixels. A
-// share below 1 fills it smaller by that share of the side it is filled at.
-void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
-                std::uint32_t seed, double share, ImageBuffer& room)
+// How a recipe's fills are made: the share of the side they synthesise at
+// (below 1 when there is much to fill), the share of the region's own size
+// they are carried on to, and the rings of the hole's edge they are blended
+// over.
+struct FillShares {
+    double synthesis = 1;
+    double finish = 1;
+    int feather = 0;
+};
+
+// How deep inside the hole each of its pixels lies, in rings of neighbours up
+// to rings (0 outside the hole, rings + 1 deeper). The region's own border
+// is no edge of the hole: there the picture ends.
+std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
+                                      int rings)
 {
+    const auto deep = static_cast<std::uint8_t>(rings + 1);
+    std::vector<std::uint8_t> depth(mask.size(), 0);
+    std::vector<int> frontier, next;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (!mask[i]) continue;
+            const bool edge = (x > 0 && !mask[i - 1]) || (x + 1 < w && !mask[i + 1]) ||
+                              (y > 0 && !mask[i - w]) || (y + 1 < h && !mask[i + w]);
+            depth[i] = edge ? 1 : deep;
+            if (edge) frontier.push_back(static_cast<int>(i));
+        }
+    for (int ring = 2; ring <= rings && !frontier.empty(); ++ring) {
+        next.clear();
+        for (int i : frontier) {
+            const int x = i % w, y = i / w;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                    const size_t j = static_cast<size_t>(yy) * w + xx;
+                    if (depth[j] != deep) continue;
+                    depth[j] = static_cast<std::uint8_t>(ring);
+                    next.push_back(static_cast<int>(j));
+                }
+        }
+        frontier.swap(next);
+    }
+    return depth;
+}
+
+// Fills the masked pixels of the region inside result and writes only them
+// back, blending the fill into the picture over the outermost feather rings
+// of the hole so that its outline leaves no seam. The region is filled in
+// room, kept from stroke to stroke, or where it lies when it is the whole
+// picture and nothing is blended. share below 1 fills it smaller by that share
+// of the side it is filled at; finish is the share of its own size that the
+// fill is carried on to.
+void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
+                std::uint32_t seed, const FillShares& shares, ImageBuffer& room)
+{
+    const double share = shares.synthesis, finish = shares.finish;
+    const int feather = shares.feather;
     const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
     if (holes == 0) return;
     const int w = region.width(), h = region.height();
@@ -219,13 +363,15 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     const int side = std::max(
         static_cast<int>(roundHalfAway(std::min(longSide, kMaxFillSide) * std::min(share, 1.0))),
         kMinFillSide);
+    const int finishSide =
+        std::max(side, static_cast<int>(roundHalfAway(longSide * std::clamp(finish, 0.0, 1.0))));
     const auto fillWithin = [&](ImageBuffer& target) {
-        if (share < 1 && side < longSide)
-            fillReduced(target, mask, w, h, seed, side);
+        if (side < longSide)
+            fillReduced(target, mask, w, h, seed, side, finishSide);
         else
-            fillRoi(target, mask, w, h, seed);
+            fill(target, mask, seed);
     };
-    if (w == result.width && h == result.height) {
+    if (w == result.width && h == result.height && feather < 1) {
         fillWithin(result);
         return;
     }
@@ -239,15 +385,20 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
                         pixelAt(roi, 0, y));
     });
     fillWithin(roi);
+    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, std::max(feather, 0));
+    const float step = 1.0f / static_cast<float>(std::max(feather, 0) + 1);
     overRows(w, h, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
+            const std::uint8_t* d = depth.data() + static_cast<size_t>(y) * w;
             const float* from = pixelAt(roi, 0, y);
             float* to = pixelAt(result, region.left, region.top + y);
-            for (int x = 0; x < w; ++x)
-                if (m[x])
-                    for (int c = 0; c < 3; ++c)
-                        to[x * 3 + c] = from[x * 3 + c];
+            for (int x = 0; x < w; ++x) {
+                if (!d[x]) continue;
+                const float t = std::min(1.0f, d[x] * step);
+                for (int c = 0; c < 3; ++c)
+                    to[x * 3 + c] = t >= 1.0f ? from[x * 3 + c]
+                                              : to[x * 3 + c] + (from[x * 3 + c] - to[x * 3 + c]) * t;
+            }
         }
     });
 }
@@ -282,7 +433,7 @@ void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide)
 }
 
 void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
-                std::uint32_t seed, double share, ImageBuffer& room)
+                std::uint32_t seed, const FillShares& shares, ImageBuffer& room)
 {
     const Rect box = boxAround(path, disc, image.width, image.height);
     if (box.empty()) return;
@@ -303,7 +454,7 @@ void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double dis
                             b - a + 1, std::uint8_t(1));
         }
     }
-    fillRegion(image, region, mask, seed, share, room);
+    fillRegion(image, region, mask, seed, shares, room);
 }
 
 // Sets every pixel within radius of a set pixel. Only set pixels next to an
@@ -484,7 +635,7 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
 }
 
 void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, double share, ImageBuffer& room)
+                       std::uint32_t seed, const FillShares& shares, ImageBuffer& room)
 {
     const QImage& part = mask.part;
     const int pw = mask.sampled.width(), ph = mask.sampled.height();
@@ -522,7 +673,7 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
             }
         }
     });
-    fillRegion(image, region, grown(raw, rw, rh, growth), seed, share, room);
+    fillRegion(image, region, grown(raw, rw, rh, growth), seed, shares, room);
 }
 
 // One piece of a stroke's path, in pixels; a single point has no direction.
@@ -852,7 +1003,13 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
 struct Work {
     double pictures = 0;
     double fill = 0;
+    double finish = 0; // pixels of hole at the picture's own size
 };
+
+double holeWithin(const Rect& region, double hole)
+{
+    return region.empty() ? 0 : std::min(hole, static_cast<double>(region.width()) * region.height());
+}
 
 // The pixels of hole a fill synthesises for a hole of about hole pixels in the
 // region, which is filled at most kMaxFillSide across.
@@ -894,6 +1051,7 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
                 mask.paintedPixels * cellWidth * cellHeight +
                 growth * (mask.edgesAcross * cellHeight + mask.edgesDown * cellWidth);
             work.fill += fillCost(region, hole);
+            work.finish += holeWithin(region, hole);
             continue;
         }
         if (stroke.points.isEmpty()) continue;
@@ -916,6 +1074,7 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
         const Rect region = regionAround(box, width, height);
         add(region, kRemovalPasses);
         work.fill += fillCost(region, 2 * reach * length + M_PI * reach * reach);
+        work.finish += holeWithin(region, 2 * reach * length + M_PI * reach * reach);
     }
     work.pictures = area / (static_cast<double>(width) * height);
     return work;
@@ -937,10 +1096,18 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     // Every stroke takes its seed, also one that does nothing, so that a
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
-    const double fill = retouchWork(strokes, pictures, source.width, source.height).fill;
-    // Texture finer than the result is seen at would be lost to its reduction.
+    const Work work = retouchWork(strokes, pictures, source.width, source.height);
+    // Texture finer than the result is seen at would be lost to its reduction:
+    // the fill is carried on no further. It is synthesised at the same size
+    // however it is seen, so that a preview shows the export's fill.
     const double detail = seen > 0 && seen < 1 ? seen : 1.0;
-    const double share = std::min(fill > kFillPixels ? std::sqrt(kFillPixels / fill) : 1.0, detail);
+    FillShares shares;
+    shares.synthesis = work.fill > kFillPixels ? std::sqrt(kFillPixels / work.fill) : 1.0;
+    shares.finish = std::min(
+        work.finish > kFinishPixels ? std::sqrt(kFinishPixels / work.finish) : 1.0, detail);
+    // The mask pictures' growth lies beyond what they paint: blended over.
+    FillShares pictureShares = shares;
+    pictureShares.feather = std::min(growth, kMostFeather);
     CloneRoom cloneRoom;
     ImageBuffer removalRoom;
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
@@ -959,9 +1126,9 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
             if (!mask.painted.isEmpty() && mask.part.isNull())
                 removeMaskPicture(result,
                                   decodeMask(stroke.maskPng, source.width, source.height, false),
-                                  pad, growth, seed, share, removalRoom);
+                                  pad, growth, seed, pictureShares, removalRoom);
             else if (!mask.painted.isEmpty())
-                removeMaskPicture(result, mask, pad, growth, seed, share, removalRoom);
+                removeMaskPicture(result, mask, pad, growth, seed, pictureShares, removalRoom);
             cloneRoom.changed();
             continue;
         }
@@ -984,7 +1151,11 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         // a continuous one.
         dabs::centres(stroke.points, source.width, source.height, std::max(brush / 6.0, 1.0), most,
                       path);
-        removePath(result, path, reach, seed, share, removalRoom);
+        // The disc's pad lies beyond the brush: blended over.
+        FillShares pathShares = shares;
+        pathShares.feather =
+            std::clamp(static_cast<int>(std::floor(reach - brush)), 1, kMostFeather);
+        removePath(result, path, reach, seed, pathShares, removalRoom);
         cloneRoom.changed();
     }
     return result;
@@ -1153,7 +1324,7 @@ void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int wid
         fill(region, mask, seed);
         return;
     }
-    fillReduced(region, mask, width, height, seed, kMaxFillSide);
+    fillReduced(region, mask, width, height, seed, kMaxFillSide, std::max(width, height));
 }
 
 } // namespace brevo::heal
