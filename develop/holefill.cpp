@@ -441,7 +441,8 @@ void takeBestPatches(FillLevel& l)
     // Sources are whole patches outside the hole: no pixel read here changes.
     for (size_t p = 0; p < l.count(); ++p)
         if (from[p] != -1)
-            std::copy_n(&l.image.pixels[static_cast<size_t>(from[p]) * 3], 3, &l.image.pixels[p * 3]);
+            std::copy_n(&l.image.pixels[static_cast<size_t>(from[p]) * 3], 3,
+                        &l.image.pixels[p * 3]);
 }
 
 // Each masked pixel whose own patch has a match takes the centre of that
@@ -491,8 +492,8 @@ float openHoleGrey()
 namespace detail
 {
 
-void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
-                      std::uint32_t seed, FillField& field)
+void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
+                      FillField& field)
 {
     field = FillField();
     if (image.width < 1 || image.height < 1) return;
@@ -540,9 +541,8 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         }
         sums.resize(l.count() * 3);
         weights.resize(l.count());
-        const int iterations =
-            finest ? kFinestIterations
-                   : iterationsOf(li, !coarser && levels.size() >= kDeepPyramid);
+        const int iterations = finest ? kFinestIterations
+                                      : iterationsOf(li, !coarser && levels.size() >= kDeepPyramid);
         const int reach = finest ? kFinestReach : 0;
         for (int iteration = 0; iteration < iterations; ++iteration) {
             for (int t : l.targets)

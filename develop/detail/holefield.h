@@ -17,8 +17,8 @@ struct FillField {
 };
 
 // fill, keeping its finest level in field (left empty when nothing was filled).
-void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
-                      std::uint32_t seed, FillField& field);
+void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
+                      FillField& field);
 
 // Where a pixel of a finer level lies on the coarser one: the centre of the
 // finer pixel (x, y) is at ((x + 0.5) · scaleX + offsetX, (y + 0.5) · scaleY +

@@ -854,8 +854,8 @@ void RenderTest::removalContinuesThePhotographAround()
                 v /= inStrip[k][static_cast<size_t>(i)];
         }
     for (int i = 0; i < strips; ++i) {
-        worst = std::max(worst, apart(profile[0][static_cast<size_t>(i)],
-                                      profile[1][static_cast<size_t>(i)]));
+        worst = std::max(
+            worst, apart(profile[0][static_cast<size_t>(i)], profile[1][static_cast<size_t>(i)]));
         for (int j = 0; j < strips; ++j)
             range = std::max(range, apart(profile[1][static_cast<size_t>(i)],
                                           profile[1][static_cast<size_t>(j)]));
