@@ -24,10 +24,10 @@ constexpr double kRemovalPasses = 6;
 // dab fills at most about an eighth of a 720-pixel region: within it.
 constexpr double kFillPixels = 1 << 16;
 // A recipe whose holes together hold more than this many pixels carries its
-// fills on only to the share of their own size that keeps them within it.
-constexpr double kFinishPixels = 1 << 20;
-// The most rings of a hole's edge a fill is blended over.
-constexpr int kMostFeather = 4;
+// fills on only to the share of their own size that keeps them within it:
+// about two dabs of a 0.02 brush on a 24-megapixel photograph, within a few
+// typical renders' time.
+constexpr double kFinishPixels = 1 << 17;
 
 double holeWithin(const Rect& region, double hole)
 {

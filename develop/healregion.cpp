@@ -19,6 +19,13 @@ std::vector<std::uint8_t> maskOfLevel(const std::vector<std::uint8_t>& mask, int
                                       const Rect& within, int lw, int lh, int u)
 {
     std::vector<std::uint8_t> out(static_cast<size_t>(lw) * lh, 0);
+    if (u == 0 && lw == within.width() && lh == within.height()) {
+        for (int j = 0; j < lh; ++j)
+            std::copy_n(mask.begin() + static_cast<std::ptrdiff_t>(within.top + j) * width +
+                            within.left,
+                        lw, out.begin() + static_cast<std::ptrdiff_t>(j) * lw);
+        return out;
+    }
     auto isSet = [&](int x, int y) {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
@@ -77,43 +84,43 @@ Rect carriedWindow(const detail::FillField& field, const std::vector<std::uint8_
                      width, height);
 }
 
-// Searches on each level the fill is carried on to.
+// Searches on each level the fill is carried on to; the photograph's own size,
+// the largest, settles with one.
 constexpr int kCarryIterations = 2;
+constexpr int kFullSizeIterations = 1;
 
-// How deep inside the hole each of its pixels lies, in rings of neighbours up
-// to rings (0 outside the hole, rings + 1 deeper). The region's own border
-// is no edge of the hole: there the picture ends.
+// How deep inside the hole each of its pixels lies: the fewest steps to a
+// pixel outside it, across or diagonally, up to rings (0 outside the hole,
+// rings + 1 deeper), in one pass down and one up. The region's own border is
+// no edge of the hole: there the picture ends.
 std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
                                       int rings)
 {
-    const auto deep = static_cast<std::uint8_t>(rings + 1);
-    std::vector<std::uint8_t> depth(mask.size(), 0);
-    std::vector<int> frontier, next;
+    const int deep = rings + 1;
+    std::vector<std::uint8_t> depth(mask.size());
+    for (size_t i = 0; i < mask.size(); ++i)
+        depth[i] = mask[i] ? static_cast<std::uint8_t>(deep) : 0;
+    if (rings < 1) return depth;
+    const auto pass = [&](int y, int x, int dy) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        if (!depth[i]) return;
+        int least = deep;
+        const int yy = y - dy;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int xx = x + dx;
+            if (xx >= 0 && xx < w && yy >= 0 && yy < h)
+                least = std::min<int>(least, depth[static_cast<size_t>(yy) * w + xx]);
+        }
+        const int beside = dy > 0 ? x - 1 : x + 1;
+        if (beside >= 0 && beside < w) least = std::min<int>(least, depth[i - x + beside]);
+        depth[i] = static_cast<std::uint8_t>(std::min(deep, least + 1));
+    };
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            if (!mask[i]) continue;
-            const bool edge = (x > 0 && !mask[i - 1]) || (x + 1 < w && !mask[i + 1]) ||
-                              (y > 0 && !mask[i - w]) || (y + 1 < h && !mask[i + w]);
-            depth[i] = edge ? 1 : deep;
-            if (edge) frontier.push_back(static_cast<int>(i));
-        }
-    for (int ring = 2; ring <= rings && !frontier.empty(); ++ring) {
-        next.clear();
-        for (int i : frontier) {
-            const int x = i % w, y = i / w;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-                    const size_t j = static_cast<size_t>(yy) * w + xx;
-                    if (depth[j] != deep) continue;
-                    depth[j] = static_cast<std::uint8_t>(ring);
-                    next.push_back(static_cast<int>(j));
-                }
-        }
-        frontier.swap(next);
-    }
+        for (int x = 0; x < w; ++x)
+            pass(y, x, 1);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x)
+            pass(y, x, -1);
     return depth;
 }
 
@@ -141,7 +148,10 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     Rect at = whole; // the part of the region the last level shows
     int levelSide = std::max(level.width, level.height);
     const Rect window = field.width > 0 ? carriedWindow(field, coarseMask, width, height) : Rect{};
-    const int target = std::min(finish, longSide);
+    // Short of the region's own size, a level less than twice the one before
+    // adds little detail for its passes over the region.
+    const int target =
+        finish < longSide && finish < 2 * levelSide ? levelSide : std::min(finish, longSide);
     for (std::uint32_t step = 1; !window.empty() && levelSide < target; ++step) {
         const int ww = window.width(), wh = window.height();
         levelSide = std::min(levelSide * 2, target);
@@ -161,7 +171,8 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             static_cast<double>(wh) / next.height * level.height / at.height(),
             static_cast<double>(window.left - at.left) * level.width / at.width(),
             static_cast<double>(window.top - at.top) * level.height / at.height()};
-        detail::carryOn(next, nextMask, seed + step, kCarryIterations, map, field);
+        detail::carryOn(next, nextMask, seed + step,
+                        levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field);
         level = std::move(next);
         at = window;
     }
@@ -187,7 +198,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
 // back, blending the fill into the picture over the outermost feather rings
 // of the hole so that its outline leaves no seam. The region is filled in
 // room, kept from stroke to stroke, or where it lies when it is the whole
-// picture and nothing is blended. share below 1 fills it smaller by that share
+// picture. share below 1 fills it smaller by that share
 // of the side it is filled at; finish is the share of its own size that the
 // fill is carried on to.
 void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
@@ -221,8 +232,26 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
         else
             fill(target, mask, seed);
     };
-    if (w == result.width && h == result.height && feather < 1) {
+    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, std::max(feather, 0));
+    const float step = 1.0f / static_cast<float>(std::max(feather, 0) + 1);
+    // The whole picture is filled where it lies, its outermost rings kept
+    // first to blend with.
+    if (w == result.width && h == result.height) {
+        std::vector<size_t> ringPixels;
+        std::vector<float> kept;
+        for (size_t i = 0; i < depth.size(); ++i)
+            if (depth[i] && depth[i] <= feather) {
+                ringPixels.push_back(i);
+                kept.insert(kept.end(), result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3),
+                            result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3 + 3));
+            }
         fillWithin(result);
+        for (size_t k = 0; k < ringPixels.size(); ++k) {
+            const float t = depth[ringPixels[k]] * step;
+            float* v = result.pixels.data() + ringPixels[k] * 3;
+            for (int c = 0; c < 3; ++c)
+                v[c] = kept[k * 3 + c] + (v[c] - kept[k * 3 + c]) * t;
+        }
         return;
     }
     ImageBuffer& roi = room;
@@ -235,8 +264,6 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
                         pixelAt(roi, 0, y));
     });
     fillWithin(roi);
-    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, std::max(feather, 0));
-    const float step = 1.0f / static_cast<float>(std::max(feather, 0) + 1);
     overRows(w, h, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* d = depth.data() + static_cast<size_t>(y) * w;

@@ -575,7 +575,14 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
     const int w = image.width, h = image.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     if (w < 1 || h < 1 || mask.size() != count || field.width < 1 || field.height < 1) return;
-    FillLevel l = firstLevel(image, mask);
+    // Encoded in bulk: a level here is as large as the photograph's own
+    // pixels near the hole.
+    FillLevel l;
+    l.width = w;
+    l.height = h;
+    l.image = image;
+    srgbEncodeTable().apply(l.image.pixels.data(), l.image.pixels.size());
+    l.mask = mask;
     listCentres(l);
     const int cw = field.width, ch = field.height;
     const double sx = map.scaleX, sy = map.scaleY;
