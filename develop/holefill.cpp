@@ -416,11 +416,10 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
     }
 }
 
-// The last word on the finest level: each masked pixel takes its value from
-// the one matched patch covering it that matches best, not the mean of them
-// all. Where the matches disagree by a pixel or two, as they do in fine
-// texture and along an edge, a mean is a blur: the flat disc of a removal in
-// rippled water, an edge gone soft. One patch's pixel keeps the detail.
+// The vote of the finest levels: each masked pixel takes its value from the
+// one matched patch covering it that matches best, not the mean of them all. Where the matches
+// disagree by a pixel or two, as they do in fine texture and along an edge, a mean is a blur: the
+// flat disc of a removal in rippled water, an edge gone soft. One patch's pixel keeps the detail.
 void takeBestPatches(FillLevel& l)
 {
     const int w = l.width;
