@@ -22,7 +22,8 @@ namespace brevo::heal
 ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, double seen = 1);
 
 // Fills the masked pixels (mask: one byte per pixel, 0 or 1) of a region of
-// width × height pixels, reducing regions longer than 720 pixels first.
+// width × height pixels: regions longer than 720 pixels are synthesised
+// reduced, and the fill is carried on to their own size near the hole.
 void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
              std::uint32_t seed);
 

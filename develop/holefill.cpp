@@ -4,8 +4,10 @@
 #include "heal.h"
 
 #include "detail/colormath.h"
+#include "detail/holefield.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace brevo::heal
@@ -347,8 +349,8 @@ void firstMatches(FillLevel& l, const FillLevel* coarser, Generator& random)
 }
 
 // Propagation from the neighbour on the side d, then random search around the
-// match with radii halving down to 1.
-void improve(FillLevel& l, int t, int d, Generator& random)
+// match with radii halving from reach (the level's long side when 0) down to 1.
+void improve(FillLevel& l, int t, int d, Generator& random, int reach = 0)
 {
     const int w = l.width;
     const int x = t % w, y = t / w;
@@ -375,7 +377,7 @@ void improve(FillLevel& l, int t, int d, Generator& random)
     // them; its draws do not depend on what it finds.
     const int cx = l.match[t] % w, cy = l.match[t] / w;
     n = 0;
-    for (int r = std::max(w, l.height);; r /= 2) {
+    for (int r = reach > 0 ? reach : std::max(w, l.height);; r /= 2) {
         const std::uint32_t span = 2u * static_cast<std::uint32_t>(r) + 1u;
         const int sx = cx - r + static_cast<int>(random.draw() % span);
         const int sy = cy - r + static_cast<int>(random.draw() % span);
@@ -414,6 +416,49 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
     }
 }
 
+// The vote of the finest levels: each masked pixel takes its value from the
+// one matched patch covering it that matches best, not the mean of them all. Where the matches
+// disagree by a pixel or two, as they do in fine texture and along an edge, a mean is a blur: the
+// flat disc of a removal in rippled water, an edge gone soft. One patch's pixel keeps the detail.
+void takeBestPatches(FillLevel& l)
+{
+    const int w = l.width;
+    std::vector<float> best(l.count(), kNoCost);
+    std::vector<int> from(l.count(), -1);
+    for (int t : l.targets) {
+        const int s = l.match[static_cast<size_t>(t)];
+        if (s == -1) continue;
+        const float c = l.cost[static_cast<size_t>(t)];
+        for (int oy = -kPatchRadius; oy <= kPatchRadius; ++oy)
+            for (int ox = -kPatchRadius; ox <= kPatchRadius; ++ox) {
+                const size_t p = static_cast<size_t>(t + oy * w + ox);
+                if (!l.mask[p] || !(c < best[p])) continue;
+                best[p] = c;
+                from[p] = s + oy * w + ox;
+            }
+    }
+    // Sources are whole patches outside the hole: no pixel read here changes.
+    for (size_t p = 0; p < l.count(); ++p)
+        if (from[p] != -1)
+            std::copy_n(&l.image.pixels[static_cast<size_t>(from[p]) * 3], 3,
+                        &l.image.pixels[p * 3]);
+}
+
+// Each masked pixel whose own patch has a match takes the centre of that
+// match: a finer level whose hole starts as its coarser level enlarged has
+// none of the detail finer than the coarser level, and patches without it
+// only match sources as plain; the matches themselves, scaled up, point at
+// the detail.
+void copyMatchedCentres(FillLevel& l)
+{
+    for (int t : l.targets) {
+        const int s = l.match[static_cast<size_t>(t)];
+        if (s == -1 || !l.mask[static_cast<size_t>(t)]) continue;
+        std::copy_n(&l.image.pixels[static_cast<size_t>(s) * 3], 3,
+                    &l.image.pixels[static_cast<size_t>(t) * 3]);
+    }
+}
+
 // The coarsest level starts from the border's means, far from any patch of
 // the picture: a few iterations leave it there, a lump of the means where an
 // edge should run on; it is the smallest level, so it costs little to let its
@@ -422,6 +467,13 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
 // and the finest level's own iterations correct it.
 constexpr int kCoarsestIterations = 40;
 constexpr size_t kDeepPyramid = 3;
+
+// The finest level starts from its coarser level's matches, which place every
+// structure: one short search around them settles the detail. Searching the
+// whole level again for each patch finds the plainest patches that match,
+// whose pixels smooth the detail away.
+constexpr int kFinestIterations = 1;
+constexpr int kFinestReach = 8;
 
 int iterationsOf(size_t level, bool coarsestOfDeep)
 {
@@ -436,8 +488,13 @@ float openHoleGrey()
     return srgbDecode(kOpenGrey);
 }
 
-void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed)
+namespace detail
 {
+
+void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
+                      FillField& field)
+{
+    field = FillField();
     if (image.width < 1 || image.height < 1) return;
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (mask.size() != count || image.pixels.size() != count * 3) return;
@@ -474,25 +531,123 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
         if (l.sources.empty()) continue;
 
         firstMatches(l, coarser, random);
+        // The finest level keeps the detail of the pixels it takes: a mean of
+        // the votes would smooth it away, iteration by iteration.
+        const bool finest = li == 0 && coarser;
+        if (finest) {
+            copyMatchedCentres(l);
+            measureMatches(l);
+        }
         sums.resize(l.count() * 3);
         weights.resize(l.count());
-        const int iterations = iterationsOf(li, !coarser && levels.size() >= kDeepPyramid);
+        const int iterations = finest ? kFinestIterations
+                                      : iterationsOf(li, !coarser && levels.size() >= kDeepPyramid);
+        const int reach = finest ? kFinestReach : 0;
         for (int iteration = 0; iteration < iterations; ++iteration) {
             for (int t : l.targets)
-                improve(l, t, -1, random);
+                improve(l, t, -1, random, reach);
             for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)
-                improve(l, *t, 1, random);
-            vote(l, sums, weights);
+                improve(l, *t, 1, random, reach);
+            if (finest)
+                takeBestPatches(l);
+            else
+                vote(l, sums, weights);
             measureMatches(l);
         }
     }
 
-    const FillLevel& finest = levels.front();
+    FillLevel& finest = levels.front();
     for (size_t p = 0; p < count; ++p) {
         if (!finest.mask[p]) continue;
         for (int c = 0; c < 3; ++c)
             image.pixels[p * 3 + c] = srgbDecode(finest.image.pixels[p * 3 + c]);
     }
+    field.width = finest.width;
+    field.height = finest.height;
+    field.encoded = std::move(finest.image.pixels);
+    field.match = std::move(finest.match);
+}
+
+void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
+             int iterations, const LevelMap& map, FillField& field)
+{
+    const int w = image.width, h = image.height;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (w < 1 || h < 1 || mask.size() != count || field.width < 1 || field.height < 1) return;
+    // Encoded in bulk: a level here is as large as the photograph's own
+    // pixels near the hole.
+    FillLevel l;
+    l.width = w;
+    l.height = h;
+    l.image = image;
+    srgbEncodeTable().apply(l.image.pixels.data(), l.image.pixels.size());
+    l.mask = mask;
+    listCentres(l);
+    const int cw = field.width, ch = field.height;
+    const double sx = map.scaleX, sy = map.scaleY;
+    const auto coarseX = [&](int x) { return (x + 0.5) * sx + map.offsetX; };
+    const auto coarseY = [&](int y) { return (y + 0.5) * sy + map.offsetY; };
+    // The hole starts as the coarser fill enlarged.
+    ImageBuffer coarse;
+    coarse.width = cw;
+    coarse.height = ch;
+    coarse.pixels = std::move(field.encoded);
+    for (size_t p = 0; p < count; ++p)
+        if (l.mask[p])
+            coarse.sample(coarseX(static_cast<int>(p % w)) - 0.5,
+                          coarseY(static_cast<int>(p / w)) - 0.5, &l.image.pixels[p * 3]);
+    l.match.assign(count, -1);
+    l.cost.assign(count, kNoCost);
+    if (!l.sources.empty()) {
+        // Each target takes its coarser pixel's match moved by the same
+        // displacement, scaled; the neighbours' propagation mends the rest.
+        Generator random(seed ^ 0x9e3779b9u);
+        const size_t n = l.sources.size();
+        for (int t : l.targets) {
+            const int x = t % w, y = t / w;
+            const int cx = std::clamp(static_cast<int>(std::floor(coarseX(x))), 0, cw - 1);
+            const int cy = std::clamp(static_cast<int>(std::floor(coarseY(y))), 0, ch - 1);
+            const int cm = field.match[static_cast<size_t>(cy) * cw + cx];
+            int m = -1;
+            if (cm != -1) {
+                const int mx = x + static_cast<int>(std::lround((cm % cw - cx) / sx));
+                const int my = y + static_cast<int>(std::lround((cm / cw - cy) / sy));
+                if (l.isSource(mx, my)) m = my * w + mx;
+            }
+            if (m == -1) m = n >= 2 ? l.sources[random.draw() % n] : l.sources.front();
+            l.match[static_cast<size_t>(t)] = m;
+        }
+        copyMatchedCentres(l);
+        measureMatches(l);
+        // The coarser match is right to within the scale: the search looks
+        // only a few pixels around it.
+        const int reach = std::max(4, static_cast<int>(std::ceil(2 / std::min(sx, sy))));
+        for (int iteration = 0; iteration < iterations; ++iteration) {
+            for (int t : l.targets)
+                improve(l, t, -1, random, reach);
+            for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)
+                improve(l, *t, 1, random, reach);
+            takeBestPatches(l);
+            measureMatches(l);
+        }
+    }
+    for (size_t p = 0; p < count; ++p) {
+        if (!l.mask[p]) continue;
+        for (int c = 0; c < 3; ++c)
+            image.pixels[p * 3 + c] = srgbDecode(l.image.pixels[p * 3 + c]);
+    }
+    field.width = w;
+    field.height = h;
+    field.encoded = std::move(l.image.pixels);
+    field.match = std::move(l.match);
+}
+
+} // namespace detail
+
+void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed)
+{
+    detail::FillField field;
+    detail::fillKeepingField(image, mask, seed, field);
 }
 
 } // namespace brevo::heal

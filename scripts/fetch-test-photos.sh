@@ -24,6 +24,9 @@ photos=(
   "mate-backgrounds ./usr/share/backgrounds/mate/nature/YellowFlower.jpg"
   # A tree line over a lake, for removals across a strong edge.
   "plasma-workspace-wallpapers ./usr/share/wallpapers/EveningGlow/contents/images/2560x1600.jpg EveningGlow.jpg"
+  # A building against the sky and a brick wall's mortar joints, for the same.
+  "opencv-doc ./usr/share/doc/opencv-doc/examples/data/building.jpg"
+  "python3-skimage ./usr/lib/python3/dist-packages/skimage/data/brick.png"
 )
 
 # The name a photograph is kept under.

@@ -186,12 +186,13 @@ std::pair<double, double> spread(const ImageBuffer& b, const std::function<bool(
     return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
 }
 
-// A removal stroke dragged along a photograph's edge as the Remove tool
-// records it, the hole's reach in pixels (brush and pad), and where a pixel
-// lies against the path and the edge.
+// A removal stroke dragged along or across a photograph's edge as the Remove
+// tool records it, the hole's reach in pixels (brush and pad), and where a
+// pixel lies against the path and the edge.
 struct EdgeStroke {
     HealStroke stroke;
     QPointF from, to; // in pixels
+    QPointF centre;   // on the edge
     QPointF across;   // unit normal of the edge
     double reach = 0;
 
@@ -212,16 +213,20 @@ struct EdgeStroke {
     // Signed distance from the edge, positive on the side across points to.
     double offEdge(int x, int y) const
     {
-        return QPointF::dotProduct(QPointF(x + 0.5, y + 0.5) - from, across);
+        return QPointF::dotProduct(QPointF(x + 0.5, y + 0.5) - centre, across);
     }
 };
 
-EdgeStroke edgeStroke(QSize size, QPointF centre, double degrees, double length, double radius)
+// The edge runs through centre at degrees (clockwise from the x axis); the
+// drag turns from it by turn degrees.
+EdgeStroke edgeStroke(QSize size, QPointF centre, double degrees, double turn, double length,
+                      double radius)
 {
     EdgeStroke e;
-    const double a = degrees * M_PI / 180;
-    const QPointF along(std::cos(a), std::sin(a));
-    e.across = QPointF(-along.y(), along.x());
+    const double a = degrees * M_PI / 180, b = (degrees + turn) * M_PI / 180;
+    const QPointF along(std::cos(b), std::sin(b));
+    e.across = QPointF(-std::sin(a), std::cos(a));
+    e.centre = centre;
     e.from = centre - along * (length / 2);
     e.to = centre + along * (length / 2);
     e.stroke.radius = radius;
@@ -276,8 +281,8 @@ class RenderTest : public QObject
     void strokesThatDoNothing();
     void cloneBeyondEdgeRepeatsEdge_data();
     void cloneBeyondEdgeRepeatsEdge();
-    void largeRegionsAreReduced_data();
-    void largeRegionsAreReduced();
+    void largeRegionsKeepTheirDetail_data();
+    void largeRegionsKeepTheirDetail();
     void removalContinuesThePhotographAround_data();
     void removalContinuesThePhotographAround();
     void seedFollowsPlaceInList();
@@ -510,20 +515,19 @@ void RenderTest::cloneBeyondEdgeRepeatsEdge()
     QCOMPARE(at(out, 20, 10)[0], at(source, 20, 10)[0]);
 }
 
-void RenderTest::largeRegionsAreReduced_data()
+void RenderTest::largeRegionsKeepTheirDetail_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("reduced");
-    QTest::newRow("720 filled at full size") << 720 << false;
-    QTest::newRow("721 reduced to 720") << 721 << true;
+    QTest::newRow("720 filled at full size") << 720;
+    QTest::newRow("721 synthesised at 720, carried on to full size") << 721;
 }
 
-void RenderTest::largeRegionsAreReduced()
+void RenderTest::largeRegionsKeepTheirDetail()
 {
-    // One-pixel stripes survive a fill at full size; a reduction from 721 to
-    // 720 averages neighbouring columns into flat grey first.
+    // One-pixel stripes survive a fill at full size; a region reduced from
+    // 721 to 720 would average neighbouring columns into flat grey, but the
+    // fill is carried on to the region's own size, where the stripes are.
     QFETCH(int, width);
-    QFETCH(bool, reduced);
     ImageBuffer stripes(width, 40);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < width; x += 2)
@@ -540,10 +544,7 @@ void RenderTest::largeRegionsAreReduced()
         for (int x = 150; x < 550; ++x, ++total)
             grey += std::abs(at(out, x, y)[1] - 0.5f) < 0.1f ? 1 : 0;
     }
-    if (reduced)
-        QCOMPARE(grey, total);
-    else
-        QVERIFY2(grey < total / 10, qPrintable(QString::number(grey)));
+    QVERIFY2(grey < total / 10, qPrintable(QString::number(grey)));
 }
 
 void RenderTest::removalCarriesTheBandAndLightAcrossTheHole_data()
@@ -741,28 +742,51 @@ void RenderTest::removalContinuesThePhotographAround_data()
 {
     QTest::addColumn<QString>("photo");
     QTest::addColumn<QPointF>("centre"); // of the drag, in shares, on an edge
-    QTest::addColumn<double>("degrees"); // the edge's slope, clockwise from across
+    QTest::addColumn<double>("degrees"); // the edge's slope, clockwise from the x axis
+    QTest::addColumn<double>("turn");    // of the drag from the edge: 0 along it, 90 across
     QTest::addColumn<double>("radius");
-    // One short drag of the Remove brush along a line where two tones meet:
-    // a tree line over water, a rail under a dark field, a board over grass,
-    // a cap's brim over skin, the sea behind grass.
+    QTest::addColumn<bool>("line"); // a light line between like sides, not an edge
+    // One short drag of the Remove brush along or across a line where two
+    // tones meet: a tree line over water, a rail under a dark field, a board
+    // over grass, a cap's brim over skin, the sea behind grass, a building
+    // against the sky, hair over a forehead; and across a brick wall's
+    // mortar joint.
     QTest::newRow("tree line over water")
-        << "EveningGlow.jpg" << QPointF(0.389, 0.383) << 0.0 << 0.0439;
-    QTest::newRow("rail under a field") << "Storm.jpg" << QPointF(0.33, 0.705) << 0.0 << 0.03;
-    QTest::newRow("grass under the boards") << "messi5.jpg" << QPointF(0.2, 0.768) << 0.0 << 0.0439;
-    QTest::newRow("skin under a brim") << "grace_hopper.jpg" << QPointF(0.5, 0.223) << 0.0 << 0.02;
-    QTest::newRow("sea behind the grass") << "Dune.jpg" << QPointF(0.952, 0.467) << 0.0 << 0.03;
+        << "EveningGlow.jpg" << QPointF(0.389, 0.383) << 0.0 << 0.0 << 0.0439 << false;
+    QTest::newRow("rail under a field")
+        << "Storm.jpg" << QPointF(0.33, 0.705) << 0.0 << 0.0 << 0.03 << false;
+    QTest::newRow("grass under the boards")
+        << "messi5.jpg" << QPointF(0.2, 0.768) << 0.0 << 0.0 << 0.0439 << false;
+    QTest::newRow("skin under a brim")
+        << "grace_hopper.jpg" << QPointF(0.5, 0.223) << 0.0 << 0.0 << 0.02 << false;
+    QTest::newRow("sea behind the grass")
+        << "Dune.jpg" << QPointF(0.952, 0.467) << 0.0 << 0.0 << 0.03 << false;
+    QTest::newRow("building against the sky, along")
+        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 0.0 << 0.018 << false;
+    QTest::newRow("building against the sky, across")
+        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 90.0 << 0.018 << false;
+    QTest::newRow("hair over the forehead, across")
+        << "astronaut.png" << QPointF(0.434, 0.157) << 3.0 << 90.0 << 0.015 << false;
+    QTest::newRow("grey hair beside skin, across")
+        << "grace_hopper.jpg" << QPointF(0.3115, 0.408) << 90.0 << 90.0 << 0.012 << false;
+    QTest::newRow("grey hair beside skin, along")
+        << "grace_hopper.jpg" << QPointF(0.3115, 0.408) << 90.0 << 0.0 << 0.012 << false;
+    QTest::newRow("mortar joint, across")
+        << "brick.png" << QPointF(0.497, 0.5) << 88.7 << 90.0 << 0.025 << true;
 }
 
 void RenderTest::removalContinuesThePhotographAround()
 {
-    // The hole takes each side's own colour up to the edge, meets the
-    // picture around it without a seam, is the same fill whatever size it is
-    // worked at, and the same for the same strokes.
+    // The hole takes each side's own colour up to the edge and the edge runs
+    // on through it, meets the picture around it without a seam, has the
+    // detail of the picture around it at full size, is the same fill whatever
+    // size it is worked at, and the same for the same strokes.
     QFETCH(QString, photo);
     QFETCH(QPointF, centre);
     QFETCH(double, degrees);
+    QFETCH(double, turn);
     QFETCH(double, radius);
+    QFETCH(bool, line);
     const QString path = test::cameraPhoto(photo);
     if (path.isEmpty())
         QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
@@ -770,8 +794,9 @@ void RenderTest::removalContinuesThePhotographAround()
     QVERIFY(loaded.ok());
     const ImageBuffer& source = *loaded.value;
     const QSize size(source.width, source.height);
-    const EdgeStroke e = edgeStroke(
-        size, QPointF(centre.x() * size.width(), centre.y() * size.height()), degrees, 35, radius);
+    const EdgeStroke e =
+        edgeStroke(size, QPointF(centre.x() * size.width(), centre.y() * size.height()), degrees,
+                   turn, 35, radius);
     const ImageBuffer healed = heal::apply(source, {e.stroke});
     QVERIFY(same(healed, heal::apply(source, {e.stroke})));
     const QImage before = source.toImage(false), after = healed.toImage(false);
@@ -781,49 +806,88 @@ void RenderTest::removalContinuesThePhotographAround()
                                QPoint(int(std::max(e.from.x(), e.to.x()) + 3 * D),
                                       int(std::max(e.from.y(), e.to.y()) + 3 * D))) &
                          QRect(QPoint(0, 0), size);
+    // Inside the hole, or around it along the same edge; -1 for neither.
+    const QPointF edgeward(e.across.y(), -e.across.x());
+    const double dragAlong = std::abs(QPointF::dotProduct(e.to - e.from, edgeward)) / 2;
+    const auto where = [&](int x, int y) {
+        const double d = e.distance(x, y);
+        const double along =
+            std::abs(QPointF::dotProduct(QPointF(x + 0.5, y + 0.5) - e.centre, edgeward));
+        if (d < 0.8 * D) return 0;
+        return d > 1.3 * D && d < 2.5 * D && along < 2.5 * D + dragAlong ? 1 : -1;
+    };
 
-    // Each side's colour inside the hole against the same side's around it,
-    // and how far apart the two sides are; then the same in narrow bands
-    // along the edge, where a lump of other colour or a shifted edge shows.
-    // Sums: [side 0, side 1, four bands along the edge][inside, around].
-    std::array<double, 3> sums[6][2] = {};
-    double counts[6][2] = {};
+    // The profile across the edge, in strips of a tenth of the reach (a pixel
+    // at least) from half the reach on one side to half on the other, inside
+    // the hole against around it: each side's colour, and an edge or a line
+    // shifted, softened or broken off, shows as a strip of other colour.
+    const double strip = std::max(1.0, 0.1 * D);
+    const int strips = 2 * static_cast<int>(std::ceil(0.5 * D / strip));
+    std::vector<std::array<double, 3>> profile[2] = {
+        std::vector<std::array<double, 3>>(static_cast<size_t>(strips)),
+        std::vector<std::array<double, 3>>(static_cast<size_t>(strips))};
+    std::vector<double> inStrip[2] = {std::vector<double>(static_cast<size_t>(strips)),
+                                      std::vector<double>(static_cast<size_t>(strips))};
+    // Each side's colour a quarter to seven tenths of the reach off the edge.
+    std::array<double, 3> sides[2][2] = {};
+    double counts[2][2] = {};
     for (int y = around.top(); y <= around.bottom(); ++y)
         for (int x = around.left(); x <= around.right(); ++x) {
-            const double off = e.offEdge(x, y) / D;
-            const double d = e.distance(x, y);
-            const int k = d < 0.8 * D ? 0 : d > 1.3 * D && d < 2.5 * D ? 1 : -1;
-            if (k < 0 || std::abs(off) < 0.1 || std::abs(off) > 0.7) continue;
+            const int k = where(x, y);
+            if (k < 0) continue;
+            const double off = e.offEdge(x, y);
             const auto c = colourAt(k == 0 ? after : before, x, y);
-            const int side = off < 0 ? 0 : 1;
-            const int band = std::abs(off) < 0.34 ? 2 + side * 2 + (std::abs(off) >= 0.17) : -1;
-            for (const int into : {std::abs(off) >= 0.25 ? side : -1, band}) {
-                if (into < 0) continue;
-                for (int i = 0; i < 3; ++i)
-                    sums[into][k][i] += c[i];
-                ++counts[into][k];
+            const int i = static_cast<int>(std::floor(off / strip)) + strips / 2;
+            if (i >= 0 && i < strips) {
+                for (int ch = 0; ch < 3; ++ch)
+                    profile[k][static_cast<size_t>(i)][ch] += c[ch];
+                ++inStrip[k][static_cast<size_t>(i)];
             }
+            if (std::abs(off) < 0.25 * D || std::abs(off) > 0.7 * D) continue;
+            const int side = off < 0 ? 0 : 1;
+            for (int ch = 0; ch < 3; ++ch)
+                sides[side][k][ch] += c[ch];
+            ++counts[side][k];
         }
-    for (int into = 0; into < 6; ++into)
+    double range = 0, worst = 0;
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < strips; ++i) {
+            QVERIFY(inStrip[k][static_cast<size_t>(i)] > 0);
+            for (double& v : profile[k][static_cast<size_t>(i)])
+                v /= inStrip[k][static_cast<size_t>(i)];
+        }
+    for (int i = 0; i < strips; ++i) {
+        worst = std::max(
+            worst, apart(profile[0][static_cast<size_t>(i)], profile[1][static_cast<size_t>(i)]));
+        for (int j = 0; j < strips; ++j)
+            range = std::max(range, apart(profile[1][static_cast<size_t>(i)],
+                                          profile[1][static_cast<size_t>(j)]));
+    }
+    for (int side = 0; side < 2; ++side)
         for (int k = 0; k < 2; ++k) {
-            QVERIFY(counts[into][k] > 0);
-            for (double& v : sums[into][k])
-                v /= counts[into][k];
+            QVERIFY(counts[side][k] > 0);
+            for (double& v : sides[side][k])
+                v /= counts[side][k];
         }
-    const double step = apart(sums[0][1], sums[1][1]);
-    double worst = 0;
-    for (int band = 2; band < 6; ++band)
-        worst = std::max(worst, apart(sums[band][0], sums[band][1]));
-    QString figures = QStringLiteral("the sides %1 apart; in the hole %2 and %3 off, a band by "
-                                     "the edge %4 off")
+    const double step = apart(sides[0][1], sides[1][1]);
+    QString figures = QStringLiteral("across the edge the picture spans %1; the sides %2 apart; "
+                                     "in the hole %3 and %4 off, a strip %5 off")
+                          .arg(range)
                           .arg(step)
-                          .arg(apart(sums[0][0], sums[0][1]))
-                          .arg(apart(sums[1][0], sums[1][1]))
+                          .arg(apart(sides[0][0], sides[0][1]))
+                          .arg(apart(sides[1][0], sides[1][1]))
                           .arg(worst);
-    QVERIFY2(step > 25, qPrintable(figures));
-    QVERIFY2(apart(sums[0][0], sums[0][1]) < 0.25 * step, qPrintable(figures));
-    QVERIFY2(apart(sums[1][0], sums[1][1]) < 0.25 * step, qPrintable(figures));
-    QVERIFY2(worst < 0.3 * step, qPrintable(figures));
+    QVERIFY2(range > 25, qPrintable(figures));
+    // A band a few pixels thin along the edge (the dark ends of the fringe,
+    // grey hair by the temple) is not yet carried across a hole that cuts it.
+    QEXPECT_FAIL("hair over the forehead, across", "a thin band is not carried across", Abort);
+    QEXPECT_FAIL("grey hair beside skin, across", "a thin band is not carried across", Abort);
+    QVERIFY2(worst < 0.35 * range, qPrintable(figures));
+    if (!line) {
+        QVERIFY2(step > 25, qPrintable(figures));
+        QVERIFY2(apart(sides[0][0], sides[0][1]) < 0.25 * step, qPrintable(figures));
+        QVERIFY2(apart(sides[1][0], sides[1][1]) < 0.25 * step, qPrintable(figures));
+    }
 
     // Across the hole's outline, against the picture's own change over as far.
     double jump = 0, own = 0;
@@ -845,6 +909,44 @@ void RenderTest::removalContinuesThePhotographAround()
                   .arg(jump / pairs)
                   .arg(own / pairs);
     QVERIFY2(jump / pairs < 1.5 * own / pairs + 3, qPrintable(figures));
+
+    // The detail at full size on each side: how far each pixel lies from the
+    // mean of its four neighbours, away from the edge itself, inside the hole
+    // against around it; the median, so that the few other edges around count
+    // no more than texture, and give or take the grain of 8-bit values. A
+    // fill made smaller and enlarged, or a mean of patches that disagree, is a
+    // soft flat disc in sharp surroundings.
+    std::vector<double> fine[2][2];
+    for (int y = std::max(around.top(), 1); y <= std::min(around.bottom(), size.height() - 2); ++y)
+        for (int x = std::max(around.left(), 1); x <= std::min(around.right(), size.width() - 2);
+             ++x) {
+            const int k = where(x, y);
+            const double off = e.offEdge(x, y);
+            if (k < 0 || std::abs(off) < 0.2 * D) continue;
+            const QImage& image = k == 0 ? after : before;
+            std::array<double, 3> mean = {};
+            for (const QPoint n :
+                 {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
+                const auto cn = colourAt(image, n.x(), n.y());
+                for (int ch = 0; ch < 3; ++ch)
+                    mean[ch] += cn[ch] / 4;
+            }
+            fine[off < 0 ? 0 : 1][k].push_back(apart(colourAt(image, x, y), mean));
+        }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    for (auto& f : fine) {
+        QVERIFY(!f[0].empty() && !f[1].empty());
+        const double detail = median(f[0]), detailAround = median(f[1]);
+        figures = QStringLiteral("detail in the hole %1 against %2 around it on side %3")
+                      .arg(detail)
+                      .arg(detailAround)
+                      .arg(&f == &fine[0] ? 0 : 1);
+        QVERIFY2(detail > 0.6 * detailAround - 1.5 && detail < 1.6 * detailAround + 1.5,
+                 qPrintable(figures));
+    }
 
     // The editor works on the photograph reduced, and a render seen at half
     // size fills at that size: either hole is the export's, reduced, but for
@@ -880,12 +982,14 @@ void RenderTest::removalContinuesThePhotographAround()
         awayFromExport(heal::apply(source, {e.stroke}, 0.5)
                            .scaledToFit(std::max(size.width(), size.height()) / 2));
     figures = QStringLiteral("preview %1 and half-size render %2 from the export against the "
-                             "sides' %3")
+                             "edge's %3")
                   .arg(preview)
                   .arg(seenAtHalf)
-                  .arg(step);
-    QVERIFY2(preview >= 0 && preview < 0.2 * step, qPrintable(figures));
-    QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * step, qPrintable(figures));
+                  .arg(range);
+    // Seen at five eighths, a hole a few pixels across takes other sources.
+    QEXPECT_FAIL("grey hair beside skin, along", "a hole of a few pixels in the preview", Abort);
+    QVERIFY2(preview >= 0 && preview < 0.2 * range, qPrintable(figures));
+    QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * range, qPrintable(figures));
 }
 
 void RenderTest::seedFollowsPlaceInList()
@@ -2097,9 +2201,9 @@ void RenderTest::healingRunsAtTwiceOutput()
     const ImageBuffer healed = heal::apply(working, recipe.heal, seen);
     QVERIFY(same(develop::render(source, recipe, largestSide),
                  geometry::apply(healed, recipe.crop, largestSide)));
-    // Where the output shows less than the whole, the fill is not that of the
-    // whole: the hole's pixels are not the same.
-    if (seen < 1) QVERIFY(!same(healed, heal::apply(working, recipe.heal)));
+    // A region small enough to be filled at its own size is filled so however
+    // much of it the output shows: a preview shows the export's fill.
+    QVERIFY(same(healed, heal::apply(working, recipe.heal)));
 }
 
 void RenderTest::richRecipeIsReproducible()

@@ -1,0 +1,210 @@
+#pragma once
+
+// What the stages of retouching share: the rectangles and rows they work on,
+// the mask pictures looked at once for a recipe, how fills are made and what
+// the retouching costs. One stage a file: heal.cpp (the strokes in order),
+// healredeye.cpp, healpath.cpp, healmaskpicture.cpp, healclone.cpp,
+// healregion.cpp (a removal's region filled and blended back), healbudget.cpp
+// and healenlarge.cpp (a retouch made smaller and brought back to full size).
+#include "healstroke.h"
+#include "imagebuffer.h"
+#include "inrange.h"
+#include "parallel.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace brevo::heal::detail
+{
+
+constexpr int kMaxFillSide = 720;
+constexpr int kMinFillSide = 8;
+// The most rings of a hole's edge a fill is blended over.
+constexpr int kMostFeather = 4;
+
+// The stroke's numbers within the ranges a stored recipe allows; one that is
+// not finite takes its default.
+inline double radiusOf(const HealStroke& stroke)
+{
+    return inRange(stroke.radius, 0.002, 0.25, 0.02);
+}
+
+inline QPointF offsetOf(const HealStroke& stroke)
+{
+    return {inRange(stroke.offset.x(), -1.0, 1.0, 0.0), inRange(stroke.offset.y(), -1.0, 1.0, 0.0)};
+}
+
+// Inclusive pixel rectangle.
+struct Rect {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return left > right || top > bottom; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// Far-off coordinates are limited before conversion; every caller clamps the
+// result to the picture.
+inline int floorToInt(double v)
+{
+    return static_cast<int>(std::fmax(std::fmin(std::floor(v), 1e9), -1e9));
+}
+
+inline int ceilToInt(double v)
+{
+    return static_cast<int>(std::fmax(std::fmin(std::ceil(v), 1e9), -1e9));
+}
+
+inline Rect clippedTo(Rect r, int width, int height)
+{
+    return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width - 1),
+            std::min(r.bottom, height - 1)};
+}
+
+// The extent of the points grown by pad on every side, clipped to the picture.
+inline Rect boxAround(const std::vector<QPointF>& points, double pad, int width, int height)
+{
+    double minX = points.front().x(), maxX = minX, minY = points.front().y(), maxY = minY;
+    for (const QPointF& p : points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    return clippedTo({floorToInt(minX - pad), floorToInt(minY - pad), ceilToInt(maxX + pad),
+                      ceilToInt(maxY + pad)},
+                     width, height);
+}
+
+// The region handed to the fill: the box with a margin of surroundings to take
+// texture from, lost where the picture ends.
+inline Rect regionAround(const Rect& box, int width, int height)
+{
+    const int extent = std::max(box.right - box.left, box.bottom - box.top) + 1;
+    int margin = static_cast<int>(0.9 * extent);
+    if (margin < 25) margin = 24;
+    return clippedTo({box.left - margin, box.top - margin, box.right + margin, box.bottom + margin},
+                     width, height);
+}
+
+inline float* pixelAt(ImageBuffer& image, int x, int y)
+{
+    return image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 3;
+}
+
+// Regions under this many pixels are passed over on the calling thread: waking
+// the others costs more than such a pass, most of all on a busy machine.
+constexpr size_t kSerialPixels = size_t(1) << 19;
+
+inline void overRows(int width, int height, const RowBody& body)
+{
+    if (static_cast<size_t>(width) * height < kSerialPixels)
+        body(0, height);
+    else
+        parallelRows(height, body);
+}
+
+// How a recipe's fills are made: the share of the side they synthesise at
+// (below 1 when there is much to fill), the share of the region's own size
+// they are carried on to, and the rings of the hole's edge they are blended
+// over.
+struct FillShares {
+    double synthesis = 1;
+    double finish = 1;
+    int feather = 0;
+};
+
+// A removal's mask picture as it is sampled at the size the retouch works
+// at: the bounds of its painted part in shares of its sides (empty when
+// nothing is or it cannot be read), and for the size of its hole how many of
+// its samples are painted and how often a painted one meets an unpainted one
+// across and down. Only its painted part is kept, and only while the pictures
+// kept stay within their room; one not kept is decoded again for its stroke.
+struct MaskPicture {
+    QImage part;   // the painted part of the samples, or null
+    QSize sampled; // the size of all the samples
+    QPoint at;     // where part lies in them
+    QRectF painted;
+    double paintedPixels = 0, edgesAcross = 0, edgesDown = 0;
+};
+
+// Clones are written into a second picture while read from the first, which
+// then swap: no copy of the source is needed, however source and destination
+// overlap. The second picture is the first as it was before the last clone,
+// so only what changed since must be brought up to date.
+struct CloneRoom {
+    std::vector<float> other;
+    Rect stale;           // where other differs from the picture
+    bool allStale = true; // other is not yet the picture anywhere
+
+    // Something other than a clone changed the picture.
+    void changed() { allStale = true; }
+};
+
+// What the retouching costs: how many pictures' worth of pixels it rewrites
+// (the clones' boxes and, kRemovalPasses times, the removals' regions, over
+// the picture's area), and how many pixels of hole its fills synthesise.
+struct Work {
+    double pictures = 0;
+    double fill = 0;
+    double finish = 0; // pixels of hole at the picture's own size
+};
+
+// Red-eye correction around the stroke's first point.
+void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide);
+
+// Removal of the discs of reach disc around the points of a path.
+void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
+                std::uint32_t seed, const FillShares& shares, ImageBuffer& room);
+
+// The mask picture's samples for width × height; with their bounds and counts
+// when measure is set, else only the painted part.
+MaskPicture decodeMask(const QByteArray& png, int width, int height, bool measure);
+// Every removal's mask picture looked at once for the size width × height.
+std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height);
+// The box of the picture's pixels a mask picture removes, grown by pad.
+Rect boxOf(const MaskPicture& m, double pad, int w, int h);
+// Removal of a mask picture's painted pixels grown by growth.
+void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
+                       std::uint32_t seed, const FillShares& shares, ImageBuffer& room);
+
+// A clone along the points, brush pixels wide, from offset (shares) away.
+void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
+                QPointF offset, CloneRoom& room);
+
+// Fills the masked pixels of a region of result and blends them back.
+void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
+                std::uint32_t seed, const FillShares& shares, ImageBuffer& room);
+// Fills a region synthesised at side pixels on its long side, carried on to finish.
+void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+                 std::uint32_t seed, int side, int finish);
+
+// The cost of a recipe's strokes on a picture of width × height.
+Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
+                 int width, int height);
+// How the fills of a recipe of that cost are made, for a result seen at seen
+// of the picture's size.
+FillShares fillSharesFor(const Work& work, double seen);
+// The share of its size a picture is retouched at, so that the work fits.
+double retouchScale(const Work& work);
+
+// The reduced retouch brought to width × height.
+ImageBuffer enlarged(const ImageBuffer& small, int width, int height);
+// Gives the enlarged retouch the full-size pixels that no stroke touched.
+void keepUntouched(ImageBuffer& out, const ImageBuffer& source, const ImageBuffer& before,
+                   const ImageBuffer& after);
+
+// Room for pictures on huge pages, made by every thread at once.
+void reserveOnHugePages(std::vector<float>& room, size_t floats);
+void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to);
+
+} // namespace brevo::heal::detail

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "imagebuffer.h"
+
+#include <cstdint>
+#include <vector>
+
+// What a fill leaves behind for a finer level to carry on from: its finest
+// level's encoded pixels and the source patch matched to every patch there.
+namespace brevo::heal::detail
+{
+
+struct FillField {
+    int width = 0, height = 0;
+    std::vector<float> encoded; // three sRGB-encoded values a pixel
+    std::vector<int> match;     // source centre per pixel, −1 for none
+};
+
+// fill, keeping its finest level in field (left empty when nothing was filled).
+void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
+                      FillField& field);
+
+// Where a pixel of a finer level lies on the coarser one: the centre of the
+// finer pixel (x, y) is at ((x + 0.5) · scaleX + offsetX, (y + 0.5) · scaleY +
+// offsetY) in the coarser level's pixels (0 at its left edge).
+struct LevelMap {
+    double scaleX = 0.5, scaleY = 0.5, offsetX = 0, offsetY = 0;
+};
+
+// Fills the masked pixels of image, a finer picture of (part of) what field
+// was made on, from the field's matches scaled up and refined with a short
+// search around them; field becomes this level's.
+void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
+             int iterations, const LevelMap& map, FillField& field);
+
+} // namespace brevo::heal::detail

@@ -1,0 +1,128 @@
+// The work budget: what a recipe's strokes cost, and how much smaller its
+// fills or the whole retouch are made so that it stays within its bound.
+#include "detail/healwork.h"
+
+#include "detail/dabpath.h"
+#include "foundation.h"
+#include "recipelimits.h"
+
+namespace brevo::heal::detail
+{
+
+namespace
+{
+
+// Each clone stroke rewrites its box; a removal passes over its region about
+// kRemovalPasses times (the mask, the copy in and out, the fill). A recipe
+// whose strokes together would rewrite more than this many pictures' worth is
+// retouched on the picture reduced until they do not, and brought back to
+// full size.
+constexpr double kRetouchWorkPictures = 8;
+constexpr double kRemovalPasses = 6;
+// A recipe whose fills would together synthesise more than this many pixels
+// of hole has every hole filled smaller, by the same share of its side. One
+// dab fills at most about an eighth of a 720-pixel region: within it.
+constexpr double kFillPixels = 1 << 16;
+// A recipe whose holes together hold more than this many pixels carries its
+// fills on only to the share of their own size that keeps them within it:
+// about two dabs of a 0.02 brush on a 24-megapixel photograph, within a few
+// typical renders' time.
+constexpr double kFinishPixels = 1 << 17;
+
+double holeWithin(const Rect& region, double hole)
+{
+    return region.empty() ? 0
+                          : std::min(hole, static_cast<double>(region.width()) * region.height());
+}
+
+// The pixels of hole a fill synthesises for a hole of about hole pixels in the
+// region, which is filled at most kMaxFillSide across.
+double fillCost(const Rect& region, double hole)
+{
+    if (region.empty()) return 0;
+    const double s = std::min(
+        1.0, kMaxFillSide / static_cast<double>(std::max(region.width(), region.height())));
+    return std::min(hole, static_cast<double>(region.width()) * region.height()) * s * s;
+}
+
+} // namespace
+
+Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
+                 int width, int height)
+{
+    const double longSide = std::max(width, height);
+    const double pad = std::max(0.008 * longSide, 3.0);
+    const double growth = std::max(static_cast<int>(roundHalfAway(pad)), 3);
+    double area = 0;
+    Work work;
+    std::vector<QPointF> path;
+    const auto add = [&](const Rect& box, double passes) {
+        if (!box.empty()) area += passes * box.width() * box.height();
+    };
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    for (qsizetype i = 0; i < count; ++i) {
+        const HealStroke& stroke = strokes.at(i);
+        if (stroke.redEye) continue;
+        if (!stroke.clone && !stroke.maskPng.isEmpty()) {
+            const MaskPicture& mask = pictures[static_cast<size_t>(i)];
+            if (mask.painted.isEmpty()) continue;
+            const Rect box = boxOf(mask, pad, width, height);
+            const Rect region = regionAround(box, width, height);
+            add(region, kRemovalPasses);
+            // Each painted pixel of the picture covers a cell of the
+            // photograph, and each edge between cells grows by the growth.
+            const double cellWidth = static_cast<double>(width) / mask.sampled.width();
+            const double cellHeight = static_cast<double>(height) / mask.sampled.height();
+            const double hole =
+                mask.paintedPixels * cellWidth * cellHeight +
+                growth * (mask.edgesAcross * cellHeight + mask.edgesDown * cellWidth);
+            work.fill += fillCost(region, hole);
+            work.finish += holeWithin(region, hole);
+            continue;
+        }
+        if (stroke.points.isEmpty()) continue;
+        const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
+        if (stroke.clone) {
+            dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
+            add(boxAround(path, brush, width, height), 1);
+            continue;
+        }
+        path.clear();
+        double length = 0;
+        for (const QPointF& p : stroke.points) {
+            path.push_back(dabs::inPixels(p, width, height));
+            if (path.size() > 1)
+                length += std::hypot(path.back().x() - path[path.size() - 2].x(),
+                                     path.back().y() - path[path.size() - 2].y());
+        }
+        const double reach = brush + std::max(0.15 * brush, 2.0);
+        const Rect box = boxAround(path, reach, width, height);
+        const Rect region = regionAround(box, width, height);
+        add(region, kRemovalPasses);
+        work.fill += fillCost(region, 2 * reach * length + M_PI * reach * reach);
+        work.finish += holeWithin(region, 2 * reach * length + M_PI * reach * reach);
+    }
+    work.pictures = area / (static_cast<double>(width) * height);
+    return work;
+}
+
+FillShares fillSharesFor(const Work& work, double seen)
+{
+    // Texture finer than the result is seen at would be lost to its reduction:
+    // the fill is carried on no further. It is synthesised at the same size
+    // however it is seen, so that a preview shows the export's fill.
+    const double detail = seen > 0 && seen < 1 ? seen : 1.0;
+    FillShares shares;
+    shares.synthesis = work.fill > kFillPixels ? std::sqrt(kFillPixels / work.fill) : 1.0;
+    shares.finish = std::min(
+        work.finish > kFinishPixels ? std::sqrt(kFinishPixels / work.finish) : 1.0, detail);
+    return shares;
+}
+
+double retouchScale(const Work& work)
+{
+    return work.pictures <= kRetouchWorkPictures ? 1.0
+                                                 : std::sqrt(kRetouchWorkPictures / work.pictures);
+}
+
+} // namespace brevo::heal::detail

@@ -1,0 +1,294 @@
+// Clone strokes: pixels copied from a displaced source through a soft brush.
+#include "detail/healwork.h"
+
+#include "detail/vectorclones.h"
+
+#include <tuple>
+
+namespace brevo::heal::detail
+{
+
+namespace
+{
+
+// One piece of a stroke's path, in pixels; a single point has no direction.
+struct Segment {
+    double ax = 0, ay = 0, dx = 0, dy = 0, inverseLength2 = 0;
+
+    Segment(const QPointF& a, const QPointF& b)
+        : ax(a.x()), ay(a.y()), dx(b.x() - a.x()), dy(b.y() - a.y())
+    {
+        const double length2 = dx * dx + dy * dy;
+        inverseLength2 = length2 > 0 ? 1.0 / length2 : 0.0;
+    }
+
+    double distance2(double x, double y) const
+    {
+        double qx = x - ax, qy = y - ay;
+        const double t = std::clamp((qx * dx + qy * dy) * inverseLength2, 0.0, 1.0);
+        qx -= t * dx;
+        qy -= t * dy;
+        return qx * qx + qy * qy;
+    }
+};
+
+// A clone's alpha for rows [firstRow, endRow) of box, bw floats a row: a
+// function of the distance to the stroke's path, as if dabs were laid along it
+// without gaps. Within kCore of the brush a pixel clones fully, beyond the
+// brush not at all. The path is sorted out strip by strip, then tile by tile,
+// so that a pixel only measures the pieces that can reach it, and a tile that
+// one piece covers fully measures nothing.
+constexpr double kCore = 0.6;
+constexpr int kTile = 32;
+constexpr int kSubTile = 8;
+// Bounds are loosened by this many pixels against rounding, so that no piece
+// that could be nearest is left out.
+constexpr double kSlack = 1e-6;
+
+float alphaAt(double nearest, double brush, double core2)
+{
+    if (nearest < core2) return 1.0f;
+    if (nearest >= brush * brush) return 0.0f;
+    const float e = (1.0f - static_cast<float>(std::sqrt(nearest) / brush)) /
+                    (1.0f - static_cast<float>(kCore));
+    return e * e * (3.0f - 2.0f * e);
+}
+
+// A piece that may be nearest somewhere in a small square, with the least
+// distance it can have there.
+struct Candidate {
+    double least = 0;
+    const Segment* segment = nullptr;
+};
+
+// The alpha of the pixels [x0, x1) × [y0, y1) of box (rows counted from
+// firstRow in alpha) that the pieces of tile may reach. Each small square
+// keeps only the pieces that can be nearest in it, nearest first, and a pixel
+// stops measuring once no piece left can come closer: a pixel costs the
+// pieces that pass close to it, not every piece of the tile.
+void partialTile(const std::vector<const Segment*>& tile, double brush, const Rect& box,
+                 int firstRow, int bw, int x0, int x1, int y0, int y1, float* alpha,
+                 std::vector<Candidate>& near)
+{
+    const double brush2 = brush * brush, core2 = kCore * kCore * brush2;
+    for (int sy0 = y0; sy0 < y1; sy0 += kSubTile) {
+        const int sy1 = std::min(sy0 + kSubTile, y1);
+        const double top = box.top + sy0 + 0.5, bottom = box.top + sy1 - 0.5;
+        for (int sx0 = x0; sx0 < x1; sx0 += kSubTile) {
+            const int sx1 = std::min(sx0 + kSubTile, x1);
+            const double left = box.left + sx0 + 0.5, right = box.left + sx1 - 0.5;
+            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+            const double half = std::hypot(right - cx, bottom - cy);
+            // Distance to a piece is convex: over the square it is largest at
+            // a corner and at least the centre's less the half diagonal.
+            near.clear();
+            double bound = brush; // no pixel is nearer to its nearest piece than this
+            bool full = false;
+            for (const Segment* s : tile) {
+                const double least = std::sqrt(s->distance2(cx, cy)) - half - kSlack;
+                if (least >= brush) continue;
+                const double most2 =
+                    std::max({s->distance2(left, top), s->distance2(right, top),
+                              s->distance2(left, bottom), s->distance2(right, bottom)});
+                if (most2 < core2) {
+                    full = true;
+                    break;
+                }
+                bound = std::min(bound, std::sqrt(most2) + kSlack);
+                near.push_back({least, s});
+            }
+            if (!full) {
+                std::erase_if(near, [bound](const Candidate& c) { return c.least > bound; });
+                std::sort(near.begin(), near.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.least < b.least; });
+            }
+            for (int y = sy0; y < sy1; ++y) {
+                float* row = alpha + static_cast<size_t>(y - firstRow) * bw;
+                if (full || near.empty()) {
+                    std::fill(row + sx0, row + sx1, full ? 1.0f : 0.0f);
+                    continue;
+                }
+                const double py = box.top + y + 0.5;
+                for (int x = sx0; x < sx1; ++x) {
+                    const double px = box.left + x + 0.5;
+                    double nearest = brush2;
+                    for (const Candidate& c : near) {
+                        if (c.least > 0 && c.least * c.least >= nearest) break;
+                        nearest = std::min(nearest, c.segment->distance2(px, py));
+                        if (nearest < core2) break;
+                    }
+                    row[x] = alphaAt(nearest, brush, core2);
+                }
+            }
+        }
+    }
+}
+
+void cloneAlpha(const std::vector<Segment>& path, double brush, const Rect& box, int firstRow,
+                int endRow, float* alpha)
+{
+    const int bw = box.width();
+    const double core2 = kCore * kCore * brush * brush;
+    std::vector<const Segment*> strip, tile;
+    std::vector<Candidate> near;
+    for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
+        const int y1 = std::min(y0 + kTile, endRow);
+        const double top = box.top + y0 + 0.5, bottom = box.top + y1 - 0.5;
+        strip.clear();
+        for (const Segment& s : path) {
+            const double low = std::min(s.ay, s.ay + s.dy), high = std::max(s.ay, s.ay + s.dy);
+            if (low - brush < bottom && high + brush > top) strip.push_back(&s);
+        }
+        for (int x0 = 0; x0 < bw; x0 += kTile) {
+            const int x1 = std::min(x0 + kTile, bw);
+            const double left = box.left + x0 + 0.5, right = box.left + x1 - 0.5;
+            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+            const double reach = brush + std::hypot(right - cx, bottom - cy);
+            // The largest distance from a piece over the tile is at a corner.
+            bool full = false;
+            tile.clear();
+            for (const Segment* s : strip) {
+                if (s->distance2(cx, cy) >= reach * reach) continue;
+                if (std::max({s->distance2(left, top), s->distance2(right, top),
+                              s->distance2(left, bottom), s->distance2(right, bottom)}) < core2) {
+                    full = true;
+                    break;
+                }
+                tile.push_back(s);
+            }
+            if (!full && !tile.empty()) {
+                partialTile(tile, brush, box, firstRow, bw, x0, x1, y0, y1, alpha, near);
+                continue;
+            }
+            for (int y = y0; y < y1; ++y)
+                std::fill(alpha + static_cast<size_t>(y - firstRow) * bw + x0,
+                          alpha + static_cast<size_t>(y - firstRow) * bw + x1, full ? 1.0f : 0.0f);
+        }
+    }
+}
+
+// Brings other up to date outside box, which the clone then writes whole.
+void prepareOther(const ImageBuffer& image, const Rect& box, CloneRoom& room)
+{
+    if (room.allStale) {
+        if (room.other.size() != image.pixels.size())
+            copyOnHugePages(image.pixels, room.other);
+        else
+            parallelRows(image.height, [&](int first, int end) {
+                const size_t from = static_cast<size_t>(first) * image.width * 3;
+                const size_t to = static_cast<size_t>(end) * image.width * 3;
+                std::copy(image.pixels.begin() + static_cast<std::ptrdiff_t>(from),
+                          image.pixels.begin() + static_cast<std::ptrdiff_t>(to),
+                          room.other.begin() + static_cast<std::ptrdiff_t>(from));
+            });
+        room.allStale = false;
+        return;
+    }
+    const Rect s = room.stale;
+    if (s.empty() ||
+        (s.left >= box.left && s.right <= box.right && s.top >= box.top && s.bottom <= box.bottom))
+        return;
+    const size_t width = static_cast<size_t>(s.width()) * 3;
+    parallelRows(s.height(), [&](int first, int end) {
+        for (int y = s.top + first; y < s.top + end; ++y) {
+            const size_t at = (static_cast<size_t>(y) * image.width + s.left) * 3;
+            std::copy_n(image.pixels.data() + at, width, room.other.data() + at);
+        }
+    });
+}
+
+// Bilinear samples of count floats (three a pixel) with the same weights
+// throughout: between upper and lower rows, each float with the one a pixel on.
+BREVO_AVX2_CLONES void mixRows(const float* __restrict upper, const float* __restrict lower,
+                               float* __restrict out, int count, float fx, float fy)
+{
+    for (int k = 0; k < count; ++k) {
+        const float t = upper[k] + (upper[k + 3] - upper[k]) * fx;
+        const float b = lower[k] + (lower[k + 3] - lower[k]) * fx;
+        out[k] = t + (b - t) * fy;
+    }
+}
+
+} // namespace
+
+void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
+                QPointF offset, CloneRoom& room)
+{
+    const int w = image.width, h = image.height;
+    const Rect box = boxAround(points, brush, w, h);
+    if (box.empty()) return;
+    std::vector<Segment> path;
+    path.reserve(points.size());
+    for (size_t i = 0; i + 1 < points.size() || (i == 0 && points.size() == 1); ++i)
+        path.emplace_back(points[i], points[std::min(i + 1, points.size() - 1)]);
+    // A piece drawn again over itself measures the same distances: once is enough.
+    const auto key = [](const Segment& s) { return std::tie(s.ax, s.ay, s.dx, s.dy); };
+    std::sort(path.begin(), path.end(),
+              [&](const Segment& a, const Segment& b) { return key(a) < key(b); });
+    path.erase(std::unique(path.begin(), path.end(),
+                           [&](const Segment& a, const Segment& b) { return key(a) == key(b); }),
+               path.end());
+    prepareOther(image, box, room);
+
+    // The offset is the same for every pixel, so are the weights of the four
+    // pixels a sample mixes; only samples by the picture's edge need clamping.
+    const double dx = offset.x() * w, dy = offset.y() * h;
+    const int ix = floorToInt(box.left + dx), iy = floorToInt(box.top + dy);
+    const auto fx = static_cast<float>(box.left + dx - ix);
+    const auto fy = static_cast<float>(box.top + dy - iy);
+    const int bw = box.width();
+    parallelRows(box.height(), [&](int firstRow, int endRow) {
+        // Room for a band's alpha is kept by each thread.
+        thread_local std::vector<float> alpha;
+        if (alpha.size() < static_cast<size_t>(kTile) * bw)
+            alpha.resize(static_cast<size_t>(kTile) * bw);
+        for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
+            const int y1 = std::min(y0 + kTile, endRow);
+            cloneAlpha(path, brush, box, y0, y1, alpha.data());
+            for (int y = y0; y < y1; ++y) {
+                const float* a = alpha.data() + static_cast<size_t>(y - y0) * bw;
+                const size_t at = (static_cast<size_t>(box.top + y) * w + box.left) * 3;
+                const float* p = image.pixels.data() + at;
+                float* out = room.other.data() + at;
+                // Columns whose four pixels lie inside the picture are mixed
+                // as one run of floats; the others clamp. Columns the brush
+                // leaves alone are copied.
+                const int r = iy + y;
+                const bool rowInside = r >= 0 && r + 1 < h;
+                const int xa = rowInside ? std::clamp(-ix, 0, bw) : bw;
+                const int xb = rowInside ? std::clamp(w - 1 - ix, xa, bw) : bw;
+                for (int x = 0; x < bw;) {
+                    int end = x;
+                    const bool cloned = a[x] > 0.0f;
+                    while (end < bw && (a[end] > 0.0f) == cloned)
+                        ++end;
+                    const size_t from = static_cast<size_t>(x) * 3;
+                    if (!cloned) {
+                        std::copy_n(p + from, static_cast<size_t>(end - x) * 3, out + from);
+                        x = end;
+                        continue;
+                    }
+                    const int ma = std::clamp(xa, x, end), mb = std::clamp(xb, ma, end);
+                    if (ma < mb)
+                        mixRows(pixelAt(image, ix + ma, r), pixelAt(image, ix + ma, r + 1),
+                                out + static_cast<ptrdiff_t>(ma) * 3, (mb - ma) * 3, fx, fy);
+                    for (int k = x; k < end; ++k)
+                        if (k < ma || k >= mb)
+                            image.sample(box.left + k + dx, box.top + y + dy, out + k * 3);
+                    for (int k = x; k < end; ++k) {
+                        const float weight = a[k];
+                        if (weight >= 1.0f) continue;
+                        for (int c = 0; c < 3; ++c)
+                            out[k * 3 + c] =
+                                p[k * 3 + c] + (out[k * 3 + c] - p[k * 3 + c]) * weight;
+                    }
+                    x = end;
+                }
+            }
+        }
+    });
+    image.pixels.swap(room.other);
+    room.stale = box;
+}
+
+} // namespace brevo::heal::detail

@@ -1,0 +1,303 @@
+// A removal's region: its hole synthesised (reduced when large, then carried on
+// to the region's own size near the hole) and blended back into the picture.
+#include "detail/healwork.h"
+
+#include "detail/holefield.h"
+#include "foundation.h"
+#include "heal.h"
+
+namespace brevo::heal::detail
+{
+
+namespace
+{
+
+// The mask of the part within of a region (width pixels a row) as a level of
+// lw × lh pixels sees it: a level pixel is masked when the hole comes near its
+// sample, u region pixels apart, so thin strokes are not lost in a reduction.
+std::vector<std::uint8_t> maskOfLevel(const std::vector<std::uint8_t>& mask, int width, int height,
+                                      const Rect& within, int lw, int lh, int u)
+{
+    std::vector<std::uint8_t> out(static_cast<size_t>(lw) * lh, 0);
+    if (u == 0 && lw == within.width() && lh == within.height()) {
+        for (int j = 0; j < lh; ++j)
+            std::copy_n(mask.begin() + static_cast<std::ptrdiff_t>(within.top + j) * width +
+                            within.left,
+                        lw, out.begin() + static_cast<std::ptrdiff_t>(j) * lw);
+        return out;
+    }
+    auto isSet = [&](int x, int y) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return mask[static_cast<size_t>(y) * width + x] != 0;
+    };
+    const int ww = within.width(), wh = within.height();
+    for (int j = 0; j < lh; ++j) {
+        const int cy = within.top + std::min(static_cast<int>((j + 0.5) * wh / lh), wh - 1);
+        for (int i = 0; i < lw; ++i) {
+            const int cx = within.left + std::min(static_cast<int>((i + 0.5) * ww / lw), ww - 1);
+            bool set = false;
+            for (int dy = -u; dy <= u && !set; dy += std::max(u, 1))
+                for (int dx = -u; dx <= u && !set; dx += std::max(u, 1))
+                    set = isSet(cx + dx, cy + dy);
+            out[static_cast<size_t>(j) * lw + i] = set ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+ImageBuffer cropOf(const ImageBuffer& image, const Rect& r)
+{
+    ImageBuffer out(r.width(), r.height());
+    for (int y = 0; y < r.height(); ++y)
+        std::copy_n(image.pixels.data() +
+                        (static_cast<size_t>(r.top + y) * image.width + r.left) * 3,
+                    static_cast<size_t>(r.width()) * 3, pixelAt(out, 0, y));
+    return out;
+}
+
+// The part of a region the finer levels need, in its own pixels: the hole and
+// every source patch the coarse fill matched to it, with room for the short
+// searches of the finer levels to move them.
+Rect carriedWindow(const detail::FillField& field, const std::vector<std::uint8_t>& coarseMask,
+                   int width, int height)
+{
+    const int cw = field.width, ch = field.height;
+    int left = cw, right = -1, top = ch, bottom = -1;
+    const auto take = [&](int x, int y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const size_t i = static_cast<size_t>(y) * cw + x;
+            if (coarseMask[i]) take(x, y);
+            if (field.match[i] != -1) take(field.match[i] % cw, field.match[i] / cw);
+        }
+    if (right < 0) return {};
+    constexpr int kRoom = 8; // coarse pixels: the patch's radius and the searches' reach
+    const double sx = static_cast<double>(width) / cw, sy = static_cast<double>(height) / ch;
+    return clippedTo({floorToInt((left - kRoom) * sx), floorToInt((top - kRoom) * sy),
+                      ceilToInt((right + 1 + kRoom) * sx), ceilToInt((bottom + 1 + kRoom) * sy)},
+                     width, height);
+}
+
+// Searches on each level the fill is carried on to; the photograph's own size,
+// the largest, settles with one.
+constexpr int kCarryIterations = 2;
+constexpr int kFullSizeIterations = 1;
+
+// How deep inside the hole each of its pixels lies: the fewest steps to a
+// pixel outside it, across or diagonally, up to rings (0 outside the hole,
+// rings + 1 deeper), in one pass down and one up. The region's own border is
+// no edge of the hole: there the picture ends.
+std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
+                                      int rings)
+{
+    const int deep = rings + 1;
+    std::vector<std::uint8_t> depth(mask.size());
+    for (size_t i = 0; i < mask.size(); ++i)
+        depth[i] = mask[i] ? static_cast<std::uint8_t>(deep) : 0;
+    if (rings < 1) return depth;
+    const auto pass = [&](int y, int x, int dy) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        if (!depth[i]) return;
+        int least = deep;
+        const int yy = y - dy;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int xx = x + dx;
+            if (xx >= 0 && xx < w && yy >= 0 && yy < h)
+                least = std::min<int>(least, depth[static_cast<size_t>(yy) * w + xx]);
+        }
+        const int beside = dy > 0 ? x - 1 : x + 1;
+        if (beside >= 0 && beside < w) least = std::min<int>(least, depth[i - x + beside]);
+        depth[i] = static_cast<std::uint8_t>(std::min(deep, least + 1));
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pass(y, x, 1);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x)
+            pass(y, x, -1);
+    return depth;
+}
+
+} // namespace
+
+// Fills the masked pixels of a region reduced to side pixels on its long side,
+// then carries the fill on, doubling the size each level, to finish pixels
+// (the region's own size at most) near the hole, so that the fill has the
+// detail of its surroundings there; what is left to the region's own size is
+// taken back by bilinear samples.
+void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+                 std::uint32_t seed, int side, int finish)
+{
+    const int longSide = std::max(width, height);
+    const double s = static_cast<double>(side) / longSide;
+    const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
+    const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
+    ImageBuffer level = region.scaledToFit(std::max(a, b));
+    const Rect whole{0, 0, width - 1, height - 1};
+    const std::vector<std::uint8_t> coarseMask = maskOfLevel(
+        mask, width, height, whole, level.width, level.height, static_cast<int>(1.0 / s));
+    detail::FillField field;
+    detail::fillKeepingField(level, coarseMask, seed, field);
+
+    Rect at = whole; // the part of the region the last level shows
+    int levelSide = std::max(level.width, level.height);
+    const Rect window = field.width > 0 ? carriedWindow(field, coarseMask, width, height) : Rect{};
+    // Short of the region's own size, a level less than twice the one before
+    // adds little detail for its passes over the region.
+    const int target =
+        finish < longSide && finish < 2 * levelSide ? levelSide : std::min(finish, longSide);
+    for (std::uint32_t step = 1; !window.empty() && levelSide < target; ++step) {
+        const int ww = window.width(), wh = window.height();
+        levelSide = std::min(levelSide * 2, target);
+        ImageBuffer next = cropOf(region, window);
+        std::vector<std::uint8_t> nextMask;
+        if (levelSide < longSide) {
+            const double f = static_cast<double>(levelSide) / longSide;
+            next = next.scaledToFit(
+                std::max(static_cast<int>(roundHalfAway(std::max(ww, wh) * f)), kMinFillSide));
+            nextMask = maskOfLevel(mask, width, height, window, next.width, next.height,
+                                   static_cast<int>(1.0 / f));
+        } else {
+            nextMask = maskOfLevel(mask, width, height, window, ww, wh, 0);
+        }
+        const detail::LevelMap map{
+            static_cast<double>(ww) / next.width * level.width / at.width(),
+            static_cast<double>(wh) / next.height * level.height / at.height(),
+            static_cast<double>(window.left - at.left) * level.width / at.width(),
+            static_cast<double>(window.top - at.top) * level.height / at.height()};
+        detail::carryOn(next, nextMask, seed + step,
+                        levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field);
+        level = std::move(next);
+        at = window;
+    }
+
+    const double sx = static_cast<double>(level.width) / at.width();
+    const double sy = static_cast<double>(level.height) / at.height();
+    const bool full = level.width == at.width() && level.height == at.height();
+    overRows(width, height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (!mask[static_cast<size_t>(y) * width + x]) continue;
+                if (full)
+                    std::copy_n(pixelAt(level, x - at.left, y - at.top), 3, pixelAt(region, x, y));
+                else
+                    level.sample(sx * (x - at.left + 0.5) - 0.5, sy * (y - at.top + 0.5) - 0.5,
+                                 pixelAt(region, x, y));
+            }
+        }
+    });
+}
+
+// Fills the masked pixels of the region inside result and writes only them
+// back, blending the fill into the picture over the outermost feather rings
+// of the hole so that its outline leaves no seam. The region is filled in
+// room, kept from stroke to stroke, or where it lies when it is the whole
+// picture. share below 1 fills it smaller by that share
+// of the side it is filled at; finish is the share of its own size that the
+// fill is carried on to.
+void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
+                std::uint32_t seed, const FillShares& shares, ImageBuffer& room)
+{
+    const double share = shares.synthesis, finish = shares.finish;
+    const int feather = shares.feather;
+    const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
+    if (holes == 0) return;
+    const int w = region.width(), h = region.height();
+    // A region wholly masked has nothing to take from: the fill could only
+    // give it the grey of an open hole, at whatever size it ran.
+    if (static_cast<size_t>(holes) == mask.size()) {
+        const float grey = openHoleGrey();
+        overRows(w, h, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                std::fill_n(pixelAt(result, region.left, region.top + y),
+                            static_cast<size_t>(w) * 3, grey);
+        });
+        return;
+    }
+    const int longSide = std::max(w, h);
+    const int side = std::max(
+        static_cast<int>(roundHalfAway(std::min(longSide, kMaxFillSide) * std::min(share, 1.0))),
+        kMinFillSide);
+    const int finishSide =
+        std::max(side, static_cast<int>(roundHalfAway(longSide * std::clamp(finish, 0.0, 1.0))));
+    const auto fillWithin = [&](ImageBuffer& target) {
+        if (side < longSide)
+            fillReduced(target, mask, w, h, seed, side, finishSide);
+        else
+            fill(target, mask, seed);
+    };
+    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, std::max(feather, 0));
+    const float step = 1.0f / static_cast<float>(std::max(feather, 0) + 1);
+    // The whole picture is filled where it lies, its outermost rings kept
+    // first to blend with.
+    if (w == result.width && h == result.height) {
+        std::vector<size_t> ringPixels;
+        std::vector<float> kept;
+        for (size_t i = 0; i < depth.size(); ++i)
+            if (depth[i] && depth[i] <= feather) {
+                ringPixels.push_back(i);
+                kept.insert(kept.end(), result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3),
+                            result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3 + 3));
+            }
+        fillWithin(result);
+        for (size_t k = 0; k < ringPixels.size(); ++k) {
+            const float t = depth[ringPixels[k]] * step;
+            float* v = result.pixels.data() + ringPixels[k] * 3;
+            for (int c = 0; c < 3; ++c)
+                v[c] = kept[k * 3 + c] + (v[c] - kept[k * 3 + c]) * t;
+        }
+        return;
+    }
+    ImageBuffer& roi = room;
+    roi.width = w;
+    roi.height = h;
+    roi.pixels.resize(static_cast<size_t>(w) * h * 3);
+    overRows(w, h, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
+                        pixelAt(roi, 0, y));
+    });
+    fillWithin(roi);
+    overRows(w, h, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const std::uint8_t* d = depth.data() + static_cast<size_t>(y) * w;
+            const float* from = pixelAt(roi, 0, y);
+            float* to = pixelAt(result, region.left, region.top + y);
+            for (int x = 0; x < w; ++x) {
+                if (!d[x]) continue;
+                const float t = std::min(1.0f, d[x] * step);
+                for (int c = 0; c < 3; ++c)
+                    to[x * 3 + c] = t >= 1.0f
+                                        ? from[x * 3 + c]
+                                        : to[x * 3 + c] + (from[x * 3 + c] - to[x * 3 + c]) * t;
+            }
+        }
+    });
+}
+
+} // namespace brevo::heal::detail
+
+namespace brevo::heal
+{
+
+void fillRoi(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+             std::uint32_t seed)
+{
+    if (width < 1 || height < 1 || region.width != width || region.height != height ||
+        mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return;
+    if (std::max(width, height) <= detail::kMaxFillSide) {
+        fill(region, mask, seed);
+        return;
+    }
+    detail::fillReduced(region, mask, width, height, seed, detail::kMaxFillSide,
+                        std::max(width, height));
+}
+
+} // namespace brevo::heal
