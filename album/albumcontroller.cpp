@@ -208,7 +208,9 @@ void AlbumController::setCurrentSpread(int index)
 {
     index = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
     if (index == m_currentSpread) return;
-    m_currentSpread = index;
+    // What is typed goes to the spread it was typed for.
+    endTyping();
+    m_currentSpread = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
     dropLoadsAhead();
     m_selection.clear();
     emit changed();
@@ -217,6 +219,7 @@ void AlbumController::setCurrentSpread(int index)
 void AlbumController::setChosenSlide(int slide)
 {
     if (slide == m_chosenSlide) return;
+    endTyping();
     m_chosenSlide = slide;
     emit changed();
 }
@@ -224,6 +227,7 @@ void AlbumController::setChosenSlide(int slide)
 void AlbumController::setSelection(const QStringList& ids)
 {
     if (ids == m_selection) return;
+    endTyping();
     m_selection = ids;
     emit changed();
 }
@@ -301,20 +305,100 @@ const AlbumLayer* AlbumController::primary() const
 
 void AlbumController::store(const QString& label)
 {
-    const EditUnderWay edit{label, std::exchange(m_pendingValue, {}), m_selection};
-    const bool continues = !edit.value.isEmpty() && edit == m_savedEdit;
-    m_savedEdit = m_saving && !edit.value.isEmpty() ? edit : EditUnderWay{};
-    m_pendingStep.clear();
     if (!m_project || m_workingAlbum.id.isEmpty()) {
+        m_pendingValue.clear();
+        m_pendingStep.clear();
         emit changed();
         return;
     }
-    const Status stored = m_project->setAlbum(
-        m_workingAlbum, label, continues ? ProjectSession::Step::Amend : ProjectSession::Step::New);
+    const Status stored = storeWorking(label);
     if (stored.ok) return;
     // The working copy must not drift from what the project holds.
     emit notify(stored.message, true);
     takeProjectAlbum();
+}
+
+Status AlbumController::storeWorking(const QString& label)
+{
+    const EditUnderWay edit{label, std::exchange(m_pendingValue, {}), m_selection};
+    const bool continues = !edit.value.isEmpty() && edit == m_savedEdit;
+    m_savedEdit = m_saving && !edit.value.isEmpty() ? edit : EditUnderWay{};
+    m_pendingStep.clear();
+    if (!m_project || m_workingAlbum.id.isEmpty())
+        return Status::failure(QStringLiteral("No album, collage or carousel is open."));
+    return m_project->setAlbum(m_workingAlbum, label,
+                               continues ? ProjectSession::Step::Amend : ProjectSession::Step::New);
+}
+
+void AlbumController::endTyping()
+{
+    if (typingEnds) typingEnds();
+}
+
+std::function<void(const AlbumController::HandIn&)> AlbumController::typingTarget()
+{
+    const AlbumSpread* current = spread();
+    return [self = QPointer<AlbumController>(this), document = m_workingAlbum.id,
+            spreadId = current ? current->id : QString(), layers = m_selection,
+            slide = m_chosenSlide](const HandIn& handIn) {
+        if (self)
+            self->handInAt(document, spreadId, layers, slide, handIn);
+        else
+            handIn();
+    };
+}
+
+void AlbumController::handInAt(const QString& document, const QString& spreadId,
+                               const QStringList& layers, int slide, const HandIn& handIn)
+{
+    const QString shownDocument = m_workingAlbum.id;
+    const AlbumSpread* current = spread();
+    const QString shownSpread = current ? current->id : QString();
+    const QStringList shownLayers = m_selection;
+    const int shownSlide = m_chosenSlide;
+    const auto indexOf = [this](const QString& id) {
+        for (int i = 0; i < spreadCount(); ++i)
+            if (m_workingAlbum.spreads.at(i).id == id) return i;
+        return -1;
+    };
+    const int at = document == shownDocument ? indexOf(spreadId) : -1;
+    const bool aimed = at == m_currentSpread && layers == shownLayers && slide == shownSlide;
+    if (!aimed) {
+        // Values for a document or spread no longer there have nothing to go to.
+        if (at >= 0) m_currentSpread = at;
+        m_selection = at >= 0 ? layers : QStringList();
+        m_chosenSlide = slide;
+    }
+    handIn();
+    if (aimed || m_workingAlbum.id != shownDocument) return;
+    if (const int back = indexOf(shownSpread); back >= 0) m_currentSpread = back;
+    m_currentSpread = std::clamp(m_currentSpread, 0, std::max(spreadCount(), 1) - 1);
+    const AlbumSpread* shown = spread();
+    m_selection.clear();
+    if (shown)
+        for (const QString& id : shownLayers)
+            if (shown->indexOf(id) >= 0) m_selection << id;
+    m_chosenSlide = shownSlide;
+    emit changed();
+}
+
+const Album& AlbumController::beginChange()
+{
+    endTyping();
+    if (m_gesturing) cancelGesture();
+    // A copy: storing clears the pending label.
+    if (const QString step = m_pendingStep; !step.isEmpty()) store(step);
+    return m_workingAlbum;
+}
+
+Status AlbumController::change(const Album& album, const QString& label)
+{
+    m_workingAlbum = album;
+    m_pendingStep.clear();
+    m_pendingValue.clear();
+    const Status stored = storeWorking(label);
+    if (!stored.ok) takeProjectAlbum();
+    return stored;
 }
 
 void AlbumController::commitPending()
@@ -366,6 +450,7 @@ void AlbumController::fileChanged(const QString& path)
     for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
         it = it->path == path ? m_imageOrigins.erase(it) : std::next(it);
     ++m_fileChanges[path];
+    lookAtChangedFiles();
     // Spread pictures and photograph cards are drawn anew from the file as it is.
     publish();
     emit imagesChanged();
@@ -380,13 +465,16 @@ const PhotoAsset* AlbumController::asset(const QString& assetId) const
     return &m_project->assets().at(at);
 }
 
+void AlbumController::lookAtChangedFiles()
+{
+    if (m_project) m_project->refreshChangedFiles(m_workingAlbum.usedAssetIds());
+}
+
 AlbumAssetMap AlbumController::assetsFor(const Album& album) const
 {
     AlbumAssetMap assets;
     if (!m_project) return assets;
     const QSet<QString> used = album.usedAssetIds();
-    // Checks, inspector and exports go by the files as they are now.
-    m_project->refreshChangedFiles(used);
     for (const QString& id : used) {
         const PhotoAsset* photo = asset(id);
         if (!photo) continue;
@@ -517,8 +605,6 @@ QVariantMap AlbumController::layer() const
                     {QStringLiteral("italic"), l->italic},
                     {QStringLiteral("shape"), l->shape},
                     {QStringLiteral("fillColor"), l->fill}};
-    if (m_project && l->kind == AlbumLayer::Frame && !l->asset.isEmpty())
-        m_project->refreshChangedFiles({l->asset});
     const PhotoAsset* photo =
         (l->kind == AlbumLayer::Frame && !l->asset.isEmpty()) ? asset(l->asset) : nullptr;
     if (!photo) return map;
@@ -647,6 +733,8 @@ void AlbumController::exportAlbum(const QString& folder, const QString& format,
                                   bool includeBleed, bool currentOnly)
 {
     if (m_workingAlbum.id.isEmpty() || m_exportJob.running()) return;
+    beginChange();
+    lookAtChangedFiles();
     AlbumExportOptions options;
     options.format = format;
     options.folder = toLocalPath(folder);

@@ -173,9 +173,13 @@ AlbumSpread TemplateController::probe(const AlbumSpread& spread, const QStringLi
 
 const Album* TemplateController::editableAlbum(const QString& failure)
 {
-    const Album* album = m_albums ? openAlbum() : nullptr;
-    if (!album) fail(failure);
-    return album;
+    if (!m_albums || !openAlbum()) {
+        fail(failure);
+        return nullptr;
+    }
+    // The change is built from the album as the designer shows it.
+    m_albums->beginChange();
+    return openAlbum();
 }
 
 TemplateController::LaidSpread
@@ -218,7 +222,8 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
 bool TemplateController::commitAlbum(const Album& album, const QString& label,
                                      const QHash<QString, QString>& layouts)
 {
-    const Status stored = m_session->setAlbum(album, label);
+    const Status stored = m_albums ? m_albums->change(album, label)
+                                   : Status::failure(QStringLiteral("No album is open."));
     if (!stored.ok) return fail(stored.message);
     for (auto it = layouts.cbegin(); it != layouts.cend(); ++it)
         for (const AlbumSpread& spread : album.spreads)

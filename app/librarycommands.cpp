@@ -189,12 +189,17 @@ void AppController::refreshMissing()
 
 void AppController::undo()
 {
-    if (m_session) m_session->undoStack().undo();
+    if (!m_session) return;
+    // What is typed is a change of its own, made before the one taken back.
+    m_album.beginChange();
+    m_session->undoStack().undo();
 }
 
 void AppController::redo()
 {
-    if (m_session) m_session->undoStack().redo();
+    if (!m_session) return;
+    m_album.beginChange();
+    m_session->undoStack().redo();
 }
 
 void AppController::setStars(int stars)
