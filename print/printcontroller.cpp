@@ -427,6 +427,8 @@ void PrintController::refreshIssues()
 {
     clearIssues();
     if (albumOpen() && m_albums) {
+        // The check is the export's: it goes by the files as they are now.
+        m_albums->lookAtChangedFiles();
         const Album album = m_session->album();
         const QList<PreflightIssue> findings =
             preflight::run(album, m_albums->assetsFor(album), profile(), {});
