@@ -165,10 +165,15 @@ void AlbumController::followSession()
     publish();
 }
 
-void AlbumController::takeProjectAlbum()
+void AlbumController::takeProjectAlbum(bool showChanged)
 {
     const QString shown = m_workingAlbum.id;
-    m_workingAlbum = m_project ? m_project->album() : Album{};
+    Album incoming = m_project ? m_project->album() : Album{};
+    // The designer stores its working copy, so a change of the same document
+    // that differs from it came from elsewhere: Undo or Redo.
+    if (showChanged && !shown.isEmpty() && incoming.id == shown && !(incoming == m_workingAlbum))
+        showChange(m_workingAlbum, incoming);
+    m_workingAlbum = std::move(incoming);
     if (m_workingAlbum.id != shown) {
         if (!shown.isEmpty()) m_spreadShown.insert(shown, m_currentSpread);
         m_currentSpread = m_spreadShown.value(m_workingAlbum.id, m_currentSpread);
@@ -186,6 +191,44 @@ void AlbumController::takeProjectAlbum()
             if (current->indexOf(id) >= 0) kept << id;
     m_selection = kept;
     emit changed();
+}
+
+void AlbumController::showChange(const Album& was, const Album& now)
+{
+    const qsizetype common = std::min(was.spreads.size(), now.spreads.size());
+    qsizetype at = 0;
+    while (at < common && was.spreads.at(at) == now.spreads.at(at))
+        ++at;
+    if (at == common && was.spreads.size() == now.spreads.size()) return;
+    const int index = int(std::min(at, std::max<qsizetype>(now.spreads.size() - 1, 0)));
+    if (now.kind != QLatin1String("album") && !now.spreads.isEmpty()) {
+        // A carousel's slides lie side by side on its one spread.
+        const AlbumSpread& before = was.spreads.value(index);
+        const AlbumSpread& after = now.spreads.at(index);
+        int slide = -1;
+        const auto slideOf = [&now](const AlbumLayer& layer) {
+            return now.pageWidthMm > 0 ? int(layer.rect.center().x() / now.pageWidthMm) : 0;
+        };
+        for (const AlbumLayer& layer : after.layers) {
+            const int old = before.indexOf(layer.id);
+            if (old < 0 || !(before.layers.at(old) == layer)) {
+                slide = slideOf(layer);
+                break;
+            }
+        }
+        for (const AlbumLayer& layer : before.layers)
+            if (slide < 0 && after.indexOf(layer.id) < 0) slide = slideOf(layer);
+        if (slide < 0 || slide == m_chosenSlide) return;
+        m_selection.clear();
+        m_shownChange = QStringLiteral("slide %1").arg(slide + 1);
+        emit slideRequested(slide);
+        return;
+    }
+    if (index == m_currentSpread) return;
+    m_currentSpread = index;
+    m_selection.clear();
+    dropLoadsAhead();
+    m_shownChange = QStringLiteral("spread %1").arg(index + 1);
 }
 
 void AlbumController::republish()
@@ -315,7 +358,7 @@ void AlbumController::store(const QString& label)
     if (stored.ok) return;
     // The working copy must not drift from what the project holds.
     emit notify(stored.message, true);
-    takeProjectAlbum();
+    takeProjectAlbum(false);
 }
 
 Status AlbumController::storeWorking(const QString& label)
@@ -397,7 +440,7 @@ Status AlbumController::change(const Album& album, const QString& label)
     m_pendingStep.clear();
     m_pendingValue.clear();
     const Status stored = storeWorking(label);
-    if (!stored.ok) takeProjectAlbum();
+    if (!stored.ok) takeProjectAlbum(false);
     return stored;
 }
 

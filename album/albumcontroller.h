@@ -150,6 +150,9 @@ class AlbumController : public QObject, public AlbumDocument
     // Saving, copying and closing the project call it first, so that nothing
     // typed is left out.
     void commitPending();
+    // Where the last Undo or Redo of the document changed it, when that was
+    // not in view and is now: "spread 3", "slide 2"; empty otherwise. Read once.
+    QString takeShownChange() { return std::exchange(m_shownChange, {}); }
     // Copies the working album and its asset map for other threads.
     void publish();
     // Publications so far; part of every spread picture's address.
@@ -284,6 +287,8 @@ class AlbumController : public QObject, public AlbumDocument
     void filesChanged();
     void exportChanged();
     void notify(const QString& message, bool isError);
+    // A carousel's slide that Undo or Redo changed should come into view.
+    void slideRequested(int slide);
 
   private:
     struct ImageRequest {
@@ -310,7 +315,11 @@ class AlbumController : public QObject, public AlbumDocument
     void handInAt(const QString& document, const QString& spreadId, const QStringList& layers,
                   int slide, const HandIn& handIn);
     QSize developedSize(const PhotoAsset& photo) const;
-    void takeProjectAlbum();
+    // Replaces the working copy with the project's document; showChanged
+    // brings what Undo or Redo changed out of view into it.
+    void takeProjectAlbum(bool showChanged = true);
+    // Brings the spread or slide where was and now differ into view.
+    void showChange(const Album& was, const Album& now);
     // The resized album with the spreads laid out from a layout laid out again.
     Album relaidLayouts(const Album& resized, int* unlaid) const;
     void republish();
@@ -349,6 +358,7 @@ class AlbumController : public QObject, public AlbumDocument
     // The spread each document of the project showed when another took its place.
     QHash<QString, int> m_spreadShown;
     QStringList m_selection;
+    QString m_shownChange;
     // The undo label of the inspector's changes not committed yet, and the
     // value they changed; empty when the working copy holds none.
     QString m_pendingStep;

@@ -1642,6 +1642,42 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
     }
 
+    // An Undo or Redo of a change to a spread not in view brings that spread
+    // into view and says what changed where.
+    void anUndoOutOfViewShowsWhatItChanges_data()
+    {
+        QTest::addColumn<bool>("redo");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("Ctrl+Z") << false << "Undo Background on spread 2";
+        QTest::newRow("Ctrl+Shift+Z") << true << "Redo Background on spread 2";
+    }
+
+    void anUndoOutOfViewShowsWhatItChanges()
+    {
+        QFETCH(bool, redo);
+        QFETCH(QString, notice);
+        auto app = appWithSmallAlbum(QStringLiteral("Undone"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        QVERIFY(showPage(window, "album", "albumPage"));
+        AlbumController* album = app->album();
+        album->setCurrentSpread(1);
+        album->setBackground(QStringLiteral("#334455"), false);
+        if (redo) app->undo();
+        album->setCurrentSpread(0);
+        QSignalSpy said(app.get(), &AppController::notify);
+        QTest::keyClick(window, Qt::Key_Z,
+                        redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        QTRY_COMPARE(album->currentSpread(), 1);
+        QCOMPARE(app->session()->album().spreads.at(1).background,
+                 redo ? QStringLiteral("#334455") : QStringLiteral("#ffffff"));
+        QVERIFY(!said.isEmpty());
+        QCOMPARE(said.last().at(0).toString(), notice);
+    }
+
     // A caption being typed into a carousel's slide is stored as its own
     // step before a button of the slide strip changes the slides, and the
     // keyboard is the page's again.
