@@ -149,7 +149,8 @@ struct Rig : test::ProjectRig {
         value.spreads.clear();
         for (int i = 0; i < spreads; ++i)
             value.spreads.append(albumops::makeSpread());
-        session->setAlbum(value, QStringLiteral("Design"));
+        album.beginChange();
+        album.change(value, QStringLiteral("Design"));
     }
 
     QString lastNotice() const { return notices.isEmpty() ? QString() : notices.last().first; }
@@ -181,6 +182,8 @@ class TestAutoBuildController : public QObject
     void aSummaryOfOneSaysSo();
     void shuffleWalksThroughCandidates();
     void shuffleRefusals();
+    void aBuildOrShuffleKeepsWhatTheDesignerHolds_data();
+    void aBuildOrShuffleKeepsWhatTheDesignerHolds();
     void destroyedMidBuild();
 };
 
@@ -587,6 +590,46 @@ void TestAutoBuildController::shuffleWalksThroughCandidates()
     rig.session->undoStack().undo();
     QCOMPARE(rig.session->album().spreads.at(1).layers.at(0).rect,
              candidates.at(candidates.size() % candidates.size()).rects.at(0));
+}
+
+// Auto Build and Shuffle build on the designer's working copy: an edit
+// made there and not stored yet is stored first, as a step of its own, and kept.
+void TestAutoBuildController::aBuildOrShuffleKeepsWhatTheDesignerHolds_data()
+{
+    QTest::addColumn<bool>("shuffle");
+    QTest::newRow("Auto Build") << false;
+    QTest::newRow("Shuffle Layout") << true;
+}
+
+void TestAutoBuildController::aBuildOrShuffleKeepsWhatTheDesignerHolds()
+{
+    QFETCH(bool, shuffle);
+    Rig rig;
+    const QStringList ids = rig.add(30);
+    rig.design(1);
+    Album album = rig.album.beginChange();
+    for (int i = 0; i < 3; ++i) {
+        AlbumLayer frame = albumops::makeFrame(QRectF(20 + 60 * i, 20, 50, 50));
+        frame.asset = ids.at(i);
+        album.spreads[0].layers.append(frame);
+    }
+    const AlbumLayer text = albumops::makeText(QRectF(20, 100, 80, 10), QStringLiteral("Hi"));
+    album.spreads[0].layers.append(text);
+    QVERIFY(rig.album.change(album, QStringLiteral("Design")).ok);
+    rig.album.select(text.id, false);
+    rig.album.setLayerValue(QStringLiteral("text"), QStringLiteral("Typed"));
+    if (shuffle) {
+        QVERIFY(rig.builder->shuffleSpread());
+    } else {
+        rig.builder->setReplace(false);
+        rig.builder->setSpreads(2);
+        rig.build();
+    }
+    const AlbumSpread& first = rig.session->album().spreads.first();
+    QCOMPARE(first.layers.at(first.indexOf(text.id)).text, QStringLiteral("Typed"));
+    const UndoStack& undo = rig.session->undoStack();
+    QCOMPARE(undo.undoLabel(), shuffle ? QStringLiteral("Shuffle Layout") : QStringLiteral("Auto Build"));
+    QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
 }
 
 void TestAutoBuildController::shuffleRefusals()

@@ -141,7 +141,8 @@ struct Desk {
         Album value = session->album();
         value.spreads = spreads;
         value.spread = facing;
-        QVERIFY(session->setAlbum(value, QStringLiteral("Design")).ok);
+        album.beginChange();
+        QVERIFY(album.change(value, QStringLiteral("Design")).ok);
     }
 
     // New photographs of these stored sizes, their ids.
@@ -914,6 +915,41 @@ class TestTemplateController : public QObject
         QVERIFY(desk.session->album() == before);
         QCOMPARE(desk.album.currentSpread(), 0);
         QCOMPARE(desk.layoutIds(), layouts);
+    }
+
+    // A change of the templates is built on the designer's working copy: an
+    // edit made there and not stored yet is stored first, as a step of its
+    // own, and kept.
+    void aChangeKeepsWhatTheDesignerHolds_data() { refusedCommitsChangeNothing_data(); }
+
+    void aChangeKeepsWhatTheDesignerHolds()
+    {
+        QFETCH(QString, command);
+        Desk desk({pageTemplate("one", "One", "P"), pageTemplate("cols", "Columns", "H(P,P)"),
+                   pageTemplate("rows", "Rows", "V(P,P)")});
+        const QStringList ids = desk.add(4);
+        AlbumSpread first = spreadOf(ids.mid(0, 2));
+        const AlbumLayer text = albumops::makeText(QRectF(5, 5, 30, 10), QStringLiteral("Hi"));
+        first.layers << text;
+        desk.design({first, spreadOf(ids.mid(2, 1))});
+        desk.album.select(text.id, false);
+        desk.album.setLayerValue(QStringLiteral("text"), QStringLiteral("Typed"));
+
+        bool done = false;
+        if (command == "strip") done = desk.templates->applyLayout(QStringLiteral("rows"));
+        if (command == "apply") done = desk.templates->apply(QStringLiteral("rows"));
+        if (command == "add") done = desk.templates->addPhotosToSpread({ids.at(3)});
+        if (command == "create") done = desk.templates->createSpread({ids.at(3)});
+        if (command == "move") done = desk.templates->movePhotos({ids.at(0)}, 0, 1, false);
+        if (command == "remove") done = desk.templates->movePhotos({ids.at(0)}, 0, -1, false);
+        QVERIFY(done);
+        QCOMPARE(desk.album.album(), desk.session->album());
+        // The template window's layouts drop the text; the step below keeps it.
+        UndoStack& undo = desk.session->undoStack();
+        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
+        undo.undo();
+        const AlbumSpread& edited = desk.session->album().spreads.first();
+        QCOMPARE(edited.layers.at(edited.indexOf(text.id)).text, QStringLiteral("Typed"));
     }
 
     // Every way a spread is laid out again keeps the frames' own looks and the
