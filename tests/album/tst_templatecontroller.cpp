@@ -874,6 +874,20 @@ class TestTemplateController : public QObject
                          .arg(onSecond));
     }
 
+  private:
+    // Runs the template command of that name on the album the desk holds,
+    // whose photographs are ids.
+    static bool changeBy(const QString& command, Desk& desk, const QStringList& ids)
+    {
+        if (command == "strip") return desk.templates->applyLayout(QStringLiteral("rows"));
+        if (command == "apply") return desk.templates->apply(QStringLiteral("rows"));
+        if (command == "add") return desk.templates->addPhotosToSpread({ids.at(3)});
+        if (command == "create") return desk.templates->createSpread({ids.at(3)});
+        if (command == "move") return desk.templates->movePhotos({ids.at(0)}, 0, 1, false);
+        return desk.templates->movePhotos({ids.at(0)}, 0, -1, false);
+    }
+
+  private slots:
     void refusedCommitsChangeNothing_data()
     {
         QTest::addColumn<QString>("command");
@@ -901,13 +915,7 @@ class TestTemplateController : public QObject
         QCOMPARE(layouts, (QStringList{"cols", "one"}));
 
         QSignalSpy notes(desk.templates.get(), &TemplateController::notify);
-        bool done = true;
-        if (command == "strip") done = desk.templates->applyLayout(QStringLiteral("rows"));
-        if (command == "apply") done = desk.templates->apply(QStringLiteral("rows"));
-        if (command == "add") done = desk.templates->addPhotosToSpread({ids.at(3)});
-        if (command == "create") done = desk.templates->createSpread({ids.at(3)});
-        if (command == "move") done = desk.templates->movePhotos({ids.at(0)}, 0, 1, false);
-        if (command == "remove") done = desk.templates->movePhotos({ids.at(0)}, 0, -1, false);
+        const bool done = changeBy(command, desk, ids);
         QVERIFY(!done);
         QCOMPARE(notes.count(), 1);
         QCOMPARE(notes.first().at(0).toString(), QStringLiteral("A document needs a name."));
@@ -935,13 +943,7 @@ class TestTemplateController : public QObject
         desk.album.select(text.id, false);
         desk.album.setLayerValue(QStringLiteral("text"), QStringLiteral("Typed"));
 
-        bool done = false;
-        if (command == "strip") done = desk.templates->applyLayout(QStringLiteral("rows"));
-        if (command == "apply") done = desk.templates->apply(QStringLiteral("rows"));
-        if (command == "add") done = desk.templates->addPhotosToSpread({ids.at(3)});
-        if (command == "create") done = desk.templates->createSpread({ids.at(3)});
-        if (command == "move") done = desk.templates->movePhotos({ids.at(0)}, 0, 1, false);
-        if (command == "remove") done = desk.templates->movePhotos({ids.at(0)}, 0, -1, false);
+        const bool done = changeBy(command, desk, ids);
         QVERIFY(done);
         QCOMPARE(desk.album.album(), desk.session->album());
         // The template window's layouts drop the text; the step below keeps it.
