@@ -305,6 +305,7 @@ void AlbumController::duplicateSelection()
 
 void AlbumController::align(const QString& how)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || m_selection.isEmpty()) return;
     const AlignWord* word = rowFor(kAlignWords, how);
@@ -317,6 +318,7 @@ void AlbumController::align(const QString& how)
 
 void AlbumController::distribute(const QString& direction)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current) return;
     albumops::distribute(current->layers, m_selection,
@@ -326,6 +328,7 @@ void AlbumController::distribute(const QString& direction)
 
 void AlbumController::order(const QString& how)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || m_selection.isEmpty()) return;
     const OrderWord* word = rowFor(kOrderWords, how);

@@ -881,7 +881,7 @@ class TestAlbumEditing : public QObject
             Album album = desk.session->album();
             album.spreads = autobuild::build(photos, album, options).spreads;
             QVERIFY(album.spreads.size() >= 10);
-            QVERIFY(desk.session->setAlbum(album, QStringLiteral("Auto Build")).ok);
+            QVERIFY(desk.album.change(album, QStringLiteral("Auto Build")).ok);
         } else {
             // Spreads of one to four photographs, each with a layout of its own from the strip.
             for (int i = 0; i < 12; ++i) {
@@ -911,7 +911,7 @@ class TestAlbumEditing : public QObject
             spread.layers << text(place, 12);
             captions << spread.layers.last().id;
         }
-        QVERIFY(desk.session->setAlbum(album, QStringLiteral("Captions")).ok);
+        QVERIFY(desk.album.change(album, QStringLiteral("Captions")).ok);
 
         const auto layouts = [&] {
             QStringList out;

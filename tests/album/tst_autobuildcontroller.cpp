@@ -556,7 +556,7 @@ void TestAutoBuildController::shuffleWalksThroughCandidates()
         spread.layers.append(frame);
     }
     spread.layers.append(albumops::makeFrame(QRectF(0, 0, 10, 10))); // empty, stays put
-    rig.session->setAlbum(album, QStringLiteral("Design"));
+    rig.album.change(album, QStringLiteral("Design"));
     rig.album.setCurrentSpread(1);
 
     QList<LayoutPhoto> photos;
@@ -638,7 +638,7 @@ void TestAutoBuildController::shuffleRefusals()
     rig.design(1);
     Album album = rig.session->album();
     album.spreads[0].layers.append(albumops::makeFrame(QRectF(10, 10, 50, 50)));
-    rig.session->setAlbum(album, QStringLiteral("Design"));
+    rig.album.change(album, QStringLiteral("Design"));
     const int undo = rig.steps();
     QVERIFY(!rig.builder->shuffleSpread());
     QCOMPARE(rig.notices.last(),
@@ -649,7 +649,7 @@ void TestAutoBuildController::shuffleRefusals()
     album.spreads[0].layers[0].asset = ids.at(0);
     album.spreads[0].layers.append(albumops::makeFrame(QRectF(70, 10, 50, 50)));
     album.spreads[0].layers[1].asset = ids.at(1);
-    rig.session->setAlbum(album, QStringLiteral("Place"));
+    rig.album.change(album, QStringLiteral("Place"));
     const Album placed = rig.session->album();
     QVERIFY(!rig.builder->shuffleSpread());
     QCOMPARE(

@@ -414,7 +414,7 @@ class TestTemplateController : public QObject
         if (field == "gutter") a.gutterMm += 1;
         if (field == "width") a.pageWidthMm += 10;
         if (field == "facing") a.spread = !a.spread;
-        QVERIFY(desk.session->setAlbum(a, QStringLiteral("Change")).ok);
+        QVERIFY(desk.album.change(a, QStringLiteral("Change")).ok);
         QCOMPARE(items.count(), rebuilds ? 1 : 0);
         QVERIFY(selection.count() >= 1);
     }
@@ -1018,7 +1018,7 @@ class TestTemplateController : public QObject
             int unlaid = -1;
             const Album laid = desk.templates->relaidOut(expected, &unlaid);
             QCOMPARE(unlaid, 0);
-            QVERIFY(desk.session->setAlbum(laid, QStringLiteral("Album Size")).ok);
+            QVERIFY(desk.album.change(laid, QStringLiteral("Album Size")).ok);
         }
         if (trigger == "drop") QVERIFY(desk.templates->addPhotosToSpread({ids.at(3)}));
         if (trigger == "drag in") QVERIFY(desk.templates->movePhotos({ids.at(3)}, 1, 0, false));
@@ -1133,7 +1133,7 @@ class TestTemplateController : public QObject
         const double h = album.pageHeightMm;
         album.spreads[0].layers[0].rect = QRectF(0, 0, w / 2, h);
         album.spreads[0].layers[1].rect = QRectF(w / 2, 0, w / 2, h);
-        QVERIFY(desk.session->setAlbum(album, QStringLiteral("Design")).ok);
+        QVERIFY(desk.album.change(album, QStringLiteral("Design")).ok);
         // A controller that remembers no layout, as after the project is opened again.
         desk.templates = desk.fresh();
         QVERIFY(desk.album.setSpec(3 * w, h, "mm", album.dpi, false, album.bleedMm, album.safeMm,
@@ -1178,7 +1178,7 @@ class TestTemplateController : public QObject
         const Album laid = desk.templates->relaidOut(wide, &unlaid);
         QCOMPARE(unlaid, 1);
         QCOMPARE(laid.spreads.at(1), wide.spreads.at(1));
-        QVERIFY(desk.session->setAlbum(laid, QStringLiteral("Album Size")).ok);
+        QVERIFY(desk.album.change(laid, QStringLiteral("Album Size")).ok);
         QCOMPARE(desk.templates->currentLayoutId(), remembered);
         QCOMPARE(desk.photosOn(0).size(), 2);
         QVERIFY(!(desk.spread() == wide.spreads.at(0)));
