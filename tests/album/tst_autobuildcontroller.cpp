@@ -628,7 +628,8 @@ void TestAutoBuildController::aBuildOrShuffleKeepsWhatTheDesignerHolds()
     const AlbumSpread& first = rig.session->album().spreads.first();
     QCOMPARE(first.layers.at(first.indexOf(text.id)).text, QStringLiteral("Typed"));
     const UndoStack& undo = rig.session->undoStack();
-    QCOMPARE(undo.undoLabel(), shuffle ? QStringLiteral("Shuffle Layout") : QStringLiteral("Auto Build"));
+    QCOMPARE(undo.undoLabel(),
+             shuffle ? QStringLiteral("Shuffle Layout") : QStringLiteral("Auto Build"));
     QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
 }
 

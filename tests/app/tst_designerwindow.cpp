@@ -1510,8 +1510,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTest::keyClick(window, Qt::Key_PageDown);
         } else if (how == QLatin1String("next-spread arrow")) {
             QQuickItem* area = part(rig.page, "canvasHolder");
-            QTest::mouseMove(window, area->mapToScene(QPointF(area->width() / 2, area->height() / 2))
-                                         .toPoint());
+            const QPointF middle(area->width() / 2, area->height() / 2);
+            QTest::mouseMove(window, area->mapToScene(middle).toPoint());
             QQuickItem* next = nullptr;
             if (!QTest::qWaitFor([&] {
                     next = drawn(rig.page, QStringLiteral("nextSpread"));

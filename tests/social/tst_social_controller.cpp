@@ -185,7 +185,8 @@ class TstSocialController : public QObject
         QCOMPARE(stored, QStringLiteral("Typed"));
         const UndoStack& undo = rig.session->undoStack();
         QCOMPARE(undo.undoLabel(), step);
-        if (step != u"Edit Text") QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
+        if (step != u"Edit Text")
+            QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
     }
 
     void initTestCase() { qputenv("LANG", "C.UTF-8"); }
