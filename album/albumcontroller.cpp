@@ -165,10 +165,15 @@ void AlbumController::followSession()
     publish();
 }
 
-void AlbumController::takeProjectAlbum()
+void AlbumController::takeProjectAlbum(bool showChanged)
 {
     const QString shown = m_workingAlbum.id;
-    m_workingAlbum = m_project ? m_project->album() : Album{};
+    Album incoming = m_project ? m_project->album() : Album{};
+    // The designer stores its working copy, so a change of the same document
+    // that differs from it came from elsewhere: Undo or Redo.
+    if (showChanged && !shown.isEmpty() && incoming.id == shown && !(incoming == m_workingAlbum))
+        showChange(m_workingAlbum, incoming);
+    m_workingAlbum = std::move(incoming);
     if (m_workingAlbum.id != shown) {
         if (!shown.isEmpty()) m_spreadShown.insert(shown, m_currentSpread);
         m_currentSpread = m_spreadShown.value(m_workingAlbum.id, m_currentSpread);
@@ -186,6 +191,44 @@ void AlbumController::takeProjectAlbum()
             if (current->indexOf(id) >= 0) kept << id;
     m_selection = kept;
     emit changed();
+}
+
+void AlbumController::showChange(const Album& was, const Album& now)
+{
+    const qsizetype common = std::min(was.spreads.size(), now.spreads.size());
+    qsizetype at = 0;
+    while (at < common && was.spreads.at(at) == now.spreads.at(at))
+        ++at;
+    if (at == common && was.spreads.size() == now.spreads.size()) return;
+    const int index = int(std::min(at, std::max<qsizetype>(now.spreads.size() - 1, 0)));
+    if (now.kind != QLatin1String("album") && !now.spreads.isEmpty()) {
+        // A carousel's slides lie side by side on its one spread.
+        const AlbumSpread& before = was.spreads.value(index);
+        const AlbumSpread& after = now.spreads.at(index);
+        int slide = -1;
+        const auto slideOf = [&now](const AlbumLayer& layer) {
+            return now.pageWidthMm > 0 ? int(layer.rect.center().x() / now.pageWidthMm) : 0;
+        };
+        for (const AlbumLayer& layer : after.layers) {
+            const int old = before.indexOf(layer.id);
+            if (old < 0 || !(before.layers.at(old) == layer)) {
+                slide = slideOf(layer);
+                break;
+            }
+        }
+        for (const AlbumLayer& layer : before.layers)
+            if (slide < 0 && after.indexOf(layer.id) < 0) slide = slideOf(layer);
+        if (slide < 0 || slide == m_chosenSlide) return;
+        m_selection.clear();
+        m_shownChange = QStringLiteral("slide %1").arg(slide + 1);
+        emit slideRequested(slide);
+        return;
+    }
+    if (index == m_currentSpread) return;
+    m_currentSpread = index;
+    m_selection.clear();
+    dropLoadsAhead();
+    m_shownChange = QStringLiteral("spread %1").arg(index + 1);
 }
 
 void AlbumController::republish()
@@ -208,7 +251,9 @@ void AlbumController::setCurrentSpread(int index)
 {
     index = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
     if (index == m_currentSpread) return;
-    m_currentSpread = index;
+    // What is typed goes to the spread it was typed for.
+    endTyping();
+    m_currentSpread = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
     dropLoadsAhead();
     m_selection.clear();
     emit changed();
@@ -217,6 +262,7 @@ void AlbumController::setCurrentSpread(int index)
 void AlbumController::setChosenSlide(int slide)
 {
     if (slide == m_chosenSlide) return;
+    endTyping();
     m_chosenSlide = slide;
     emit changed();
 }
@@ -224,6 +270,7 @@ void AlbumController::setChosenSlide(int slide)
 void AlbumController::setSelection(const QStringList& ids)
 {
     if (ids == m_selection) return;
+    endTyping();
     m_selection = ids;
     emit changed();
 }
@@ -301,20 +348,100 @@ const AlbumLayer* AlbumController::primary() const
 
 void AlbumController::store(const QString& label)
 {
+    if (!m_project || m_workingAlbum.id.isEmpty()) {
+        m_pendingValue.clear();
+        m_pendingStep.clear();
+        emit changed();
+        return;
+    }
+    const Status stored = storeWorking(label);
+    if (stored.ok) return;
+    // The working copy must not drift from what the project holds.
+    emit notify(stored.message, true);
+    takeProjectAlbum(false);
+}
+
+Status AlbumController::storeWorking(const QString& label)
+{
     const EditUnderWay edit{label, std::exchange(m_pendingValue, {}), m_selection};
     const bool continues = !edit.value.isEmpty() && edit == m_savedEdit;
     m_savedEdit = m_saving && !edit.value.isEmpty() ? edit : EditUnderWay{};
     m_pendingStep.clear();
-    if (!m_project || m_workingAlbum.id.isEmpty()) {
-        emit changed();
-        return;
+    if (!m_project || m_workingAlbum.id.isEmpty())
+        return Status::failure(QStringLiteral("No album, collage or carousel is open."));
+    return m_project->setAlbum(m_workingAlbum, label,
+                               continues ? ProjectSession::Step::Amend : ProjectSession::Step::New);
+}
+
+void AlbumController::endTyping()
+{
+    if (typingEnds) typingEnds();
+}
+
+std::function<void(const AlbumController::HandIn&)> AlbumController::typingTarget()
+{
+    const AlbumSpread* current = spread();
+    return [self = QPointer<AlbumController>(this), document = m_workingAlbum.id,
+            spreadId = current ? current->id : QString(), layers = m_selection,
+            slide = m_chosenSlide](const HandIn& handIn) {
+        if (self)
+            self->handInAt(document, spreadId, layers, slide, handIn);
+        else
+            handIn();
+    };
+}
+
+void AlbumController::handInAt(const QString& document, const QString& spreadId,
+                               const QStringList& layers, int slide, const HandIn& handIn)
+{
+    const QString shownDocument = m_workingAlbum.id;
+    const AlbumSpread* current = spread();
+    const QString shownSpread = current ? current->id : QString();
+    const QStringList shownLayers = m_selection;
+    const int shownSlide = m_chosenSlide;
+    const auto indexOf = [this](const QString& id) {
+        for (int i = 0; i < spreadCount(); ++i)
+            if (m_workingAlbum.spreads.at(i).id == id) return i;
+        return -1;
+    };
+    const int at = document == shownDocument ? indexOf(spreadId) : -1;
+    const bool aimed = at == m_currentSpread && layers == shownLayers && slide == shownSlide;
+    if (!aimed) {
+        // Values for a document or spread no longer there have nothing to go to.
+        if (at >= 0) m_currentSpread = at;
+        m_selection = at >= 0 ? layers : QStringList();
+        m_chosenSlide = slide;
     }
-    const Status stored = m_project->setAlbum(
-        m_workingAlbum, label, continues ? ProjectSession::Step::Amend : ProjectSession::Step::New);
-    if (stored.ok) return;
-    // The working copy must not drift from what the project holds.
-    emit notify(stored.message, true);
-    takeProjectAlbum();
+    handIn();
+    if (aimed || m_workingAlbum.id != shownDocument) return;
+    if (const int back = indexOf(shownSpread); back >= 0) m_currentSpread = back;
+    m_currentSpread = std::clamp(m_currentSpread, 0, std::max(spreadCount(), 1) - 1);
+    const AlbumSpread* shown = spread();
+    m_selection.clear();
+    if (shown)
+        for (const QString& id : shownLayers)
+            if (shown->indexOf(id) >= 0) m_selection << id;
+    m_chosenSlide = shownSlide;
+    emit changed();
+}
+
+const Album& AlbumController::beginChange()
+{
+    endTyping();
+    if (m_gesturing) cancelGesture();
+    // A copy: storing clears the pending label.
+    if (const QString step = m_pendingStep; !step.isEmpty()) store(step);
+    return m_workingAlbum;
+}
+
+Status AlbumController::change(const Album& album, const QString& label)
+{
+    m_workingAlbum = album;
+    m_pendingStep.clear();
+    m_pendingValue.clear();
+    const Status stored = storeWorking(label);
+    if (!stored.ok) takeProjectAlbum(false);
+    return stored;
 }
 
 void AlbumController::commitPending()
@@ -366,6 +493,7 @@ void AlbumController::fileChanged(const QString& path)
     for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
         it = it->path == path ? m_imageOrigins.erase(it) : std::next(it);
     ++m_fileChanges[path];
+    lookAtChangedFiles();
     // Spread pictures and photograph cards are drawn anew from the file as it is.
     publish();
     emit imagesChanged();
@@ -380,13 +508,16 @@ const PhotoAsset* AlbumController::asset(const QString& assetId) const
     return &m_project->assets().at(at);
 }
 
+void AlbumController::lookAtChangedFiles()
+{
+    if (m_project) m_project->refreshChangedFiles(m_workingAlbum.usedAssetIds());
+}
+
 AlbumAssetMap AlbumController::assetsFor(const Album& album) const
 {
     AlbumAssetMap assets;
     if (!m_project) return assets;
     const QSet<QString> used = album.usedAssetIds();
-    // Checks, inspector and exports go by the files as they are now.
-    m_project->refreshChangedFiles(used);
     for (const QString& id : used) {
         const PhotoAsset* photo = asset(id);
         if (!photo) continue;
@@ -517,8 +648,6 @@ QVariantMap AlbumController::layer() const
                     {QStringLiteral("italic"), l->italic},
                     {QStringLiteral("shape"), l->shape},
                     {QStringLiteral("fillColor"), l->fill}};
-    if (m_project && l->kind == AlbumLayer::Frame && !l->asset.isEmpty())
-        m_project->refreshChangedFiles({l->asset});
     const PhotoAsset* photo =
         (l->kind == AlbumLayer::Frame && !l->asset.isEmpty()) ? asset(l->asset) : nullptr;
     if (!photo) return map;
@@ -647,6 +776,8 @@ void AlbumController::exportAlbum(const QString& folder, const QString& format,
                                   bool includeBleed, bool currentOnly)
 {
     if (m_workingAlbum.id.isEmpty() || m_exportJob.running()) return;
+    beginChange();
+    lookAtChangedFiles();
     AlbumExportOptions options;
     options.format = format;
     options.folder = toLocalPath(folder);

@@ -2,9 +2,9 @@
 
 #include "album.h"
 #include "albumassetref.h"
+#include "albumdocument.h"
 #include "albumexport.h"
 #include "albumops.h"
-#include "albumsource.h"
 #include "cropsettings.h"
 #include "spreadrender.h"
 
@@ -38,8 +38,10 @@ struct PhotoAsset;
 
 // The album designer behind app.album: a working copy of the open project's
 // active document (album, collage or carousel) that commands edit and commit
-// as one undo step, and a published copy that other threads paint from.
-class AlbumController : public QObject, public AlbumSource
+// as one undo step, and a published copy that other threads paint from. It
+// is the document's one door: the template, auto-build, social and print
+// controllers change the document through it, and nothing else stores it.
+class AlbumController : public QObject, public AlbumDocument
 {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -124,6 +126,20 @@ class AlbumController : public QObject, public AlbumSource
 
     // Commits the working copy to the project as one undo step under label.
     void store(const QString& label);
+    const Album& beginChange() override;
+    Status change(const Album& album, const QString& label) override;
+    void lookAtChangedFiles() override;
+    // Ends the typing into the document's fields: run before the spread,
+    // slide, selection or document they were typed for changes, and before
+    // any change another controller makes. Installed by the application
+    // controller; empty, nothing is typed outside the designer's own values.
+    std::function<void()> typingEnds;
+    // What typing that begins now is for: the document, the spread and slide
+    // shown and the layers selected. The function it returns runs a hand-in
+    // of that typing there, however the view has moved on meanwhile, and
+    // then shows again what was shown.
+    using HandIn = std::function<void()>;
+    std::function<void(const HandIn&)> typingTarget();
     Q_INVOKABLE void commit(const QString& label) { store(label); }
     // A save begins: what it stores of an inspector edit under way, the
     // text a field hands in among it, stays one step with the rest of that
@@ -134,6 +150,9 @@ class AlbumController : public QObject, public AlbumSource
     // Saving, copying and closing the project call it first, so that nothing
     // typed is left out.
     void commitPending();
+    // Where the last Undo or Redo of the document changed it, when that was
+    // not in view and is now: "spread 3", "slide 2"; empty otherwise. Read once.
+    QString takeShownChange() { return std::exchange(m_shownChange, {}); }
     // Copies the working album and its asset map for other threads.
     void publish();
     // Publications so far; part of every spread picture's address.
@@ -268,6 +287,8 @@ class AlbumController : public QObject, public AlbumSource
     void filesChanged();
     void exportChanged();
     void notify(const QString& message, bool isError);
+    // A carousel's slide that Undo or Redo changed should come into view.
+    void slideRequested(int slide);
 
   private:
     struct ImageRequest {
@@ -287,8 +308,18 @@ class AlbumController : public QObject, public AlbumSource
     };
 
     const PhotoAsset* asset(const QString& assetId) const;
+    // Stores the working copy under label, amending the step of an edit a
+    // save stored while it went on.
+    Status storeWorking(const QString& label);
+    void endTyping();
+    void handInAt(const QString& document, const QString& spreadId, const QStringList& layers,
+                  int slide, const HandIn& handIn);
     QSize developedSize(const PhotoAsset& photo) const;
-    void takeProjectAlbum();
+    // Replaces the working copy with the project's document; showChanged
+    // brings what Undo or Redo changed out of view into it.
+    void takeProjectAlbum(bool showChanged = true);
+    // Brings the spread or slide where was and now differ into view.
+    void showChange(const Album& was, const Album& now);
     // The resized album with the spreads laid out from a layout laid out again.
     Album relaidLayouts(const Album& resized, int* unlaid) const;
     void republish();
@@ -327,6 +358,7 @@ class AlbumController : public QObject, public AlbumSource
     // The spread each document of the project showed when another took its place.
     QHash<QString, int> m_spreadShown;
     QStringList m_selection;
+    QString m_shownChange;
     // The undo label of the inspector's changes not committed yet, and the
     // value they changed; empty when the working copy holds none.
     QString m_pendingStep;

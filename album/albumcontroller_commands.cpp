@@ -120,6 +120,7 @@ template <typename Row, std::size_t N> const Row* rowFor(const Row (&table)[N], 
 
 void AlbumController::addSpread()
 {
+    endTyping();
     if (m_workingAlbum.id.isEmpty()) return;
     AlbumSpread added = albumops::makeSpread();
     if (const AlbumSpread* current = spread()) added.background = current->background;
@@ -132,6 +133,7 @@ void AlbumController::addSpread()
 
 void AlbumController::duplicateSpread()
 {
+    endTyping();
     const AlbumSpread* current = spread();
     if (!current) return;
     m_workingAlbum.spreads.insert(m_currentSpread + 1, albumops::duplicated(*current));
@@ -142,6 +144,7 @@ void AlbumController::duplicateSpread()
 
 void AlbumController::deleteSpread()
 {
+    endTyping();
     if (spreadCount() < 2) {
         emit notify(QStringLiteral("An album keeps at least one spread."), true);
         return;
@@ -162,6 +165,7 @@ void AlbumController::moveSpread(int delta)
 void AlbumController::moveSpreadTo(int from, int to)
 {
     if (from < 0 || from == to || from >= spreadCount() || to < 0 || to >= spreadCount()) return;
+    endTyping();
     m_workingAlbum.spreads.move(from, to);
     m_currentSpread = to;
     store(QStringLiteral("Move Spread"));
@@ -188,6 +192,7 @@ AlbumLayer AlbumController::newLayerRect(double widthFraction, double heightFrac
 
 void AlbumController::addFrame()
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current) return;
     current->layers.append(albumops::makeFrame(newLayerRect(0.6, 0.5).rect));
@@ -197,6 +202,7 @@ void AlbumController::addFrame()
 
 void AlbumController::addText()
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current) return;
     AlbumLayer text = albumops::makeText(newLayerRect(0.7, 0.12).rect, QStringLiteral("Your text"));
@@ -209,6 +215,7 @@ void AlbumController::addText()
 
 void AlbumController::addShape(const QString& shape)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current) return;
     current->layers.append(albumops::makeShape(newLayerRect(0.4, 0.4).rect, shape));
@@ -220,6 +227,7 @@ void AlbumController::addShape(const QString& shape)
 
 void AlbumController::select(const QString& layerId, bool toggle)
 {
+    endTyping();
     const AlbumSpread* current = spread();
     if (!current || current->indexOf(layerId) < 0) return;
     if (toggle) {
@@ -233,6 +241,7 @@ void AlbumController::select(const QString& layerId, bool toggle)
 
 void AlbumController::selectAll()
 {
+    endTyping();
     const AlbumSpread* current = spread();
     if (!current) return;
     m_selection.clear();
@@ -243,6 +252,7 @@ void AlbumController::selectAll()
 
 void AlbumController::selectInRect(double x, double y, double width, double height, bool add)
 {
+    endTyping();
     const AlbumSpread* current = spread();
     if (!current) return;
     const QRectF area = QRectF(x, y, width, height).normalized();
@@ -256,6 +266,7 @@ void AlbumController::selectInRect(double x, double y, double width, double heig
 void AlbumController::clearSelection()
 {
     if (m_selection.isEmpty()) return;
+    endTyping();
     m_selection.clear();
     emit changed();
 }
@@ -264,6 +275,7 @@ void AlbumController::clearSelection()
 
 void AlbumController::deleteSelection()
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || m_selection.isEmpty()) return;
     current->layers.removeIf(
@@ -274,6 +286,7 @@ void AlbumController::deleteSelection()
 
 void AlbumController::duplicateSelection()
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || m_selection.isEmpty()) return;
     QStringList copies;
@@ -292,6 +305,7 @@ void AlbumController::duplicateSelection()
 
 void AlbumController::align(const QString& how)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || m_selection.isEmpty()) return;
     const AlignWord* word = rowFor(kAlignWords, how);
@@ -304,6 +318,7 @@ void AlbumController::align(const QString& how)
 
 void AlbumController::distribute(const QString& direction)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current) return;
     albumops::distribute(current->layers, m_selection,
@@ -313,6 +328,7 @@ void AlbumController::distribute(const QString& direction)
 
 void AlbumController::order(const QString& how)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || m_selection.isEmpty()) return;
     const OrderWord* word = rowFor(kOrderWords, how);

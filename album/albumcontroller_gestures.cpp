@@ -53,6 +53,7 @@ QList<std::pair<AlbumLayer*, const AlbumLayer*>> AlbumController::gestureLayers(
 
 void AlbumController::beginGesture()
 {
+    endTyping();
     m_gestureSnapshot = m_workingAlbum;
     m_gesturing = true;
     m_snapGuides = {};

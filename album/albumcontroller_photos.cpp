@@ -34,6 +34,7 @@ bool AlbumController::frameAt(double xMm, double yMm) const
 
 void AlbumController::dropPhoto(const QString& assetId, double xMm, double yMm)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || !inProject(assetId)) return;
     const int hit = albumops::hitTest(current->layers, QPointF(xMm, yMm));
@@ -65,6 +66,7 @@ void AlbumController::dropPhoto(const QString& assetId, double xMm, double yMm)
 
 void AlbumController::placePhoto(const QString& assetId)
 {
+    endTyping();
     if (!spread() || !inProject(assetId)) return;
     if (AlbumLayer* target = primary(); target && target->kind == AlbumLayer::Frame) {
         putPhoto(*target, assetId);
@@ -87,6 +89,7 @@ QStringList AlbumController::photosToDrag(const QString& assetId) const
 
 int AlbumController::fillEmptyFrames()
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || !m_project || !m_photos) return 0;
     const QSet<QString>& selected = m_photos->selectedIds();
@@ -105,6 +108,7 @@ int AlbumController::fillEmptyFrames()
 
 void AlbumController::swapPhotos(const QString& frameA, const QString& frameB)
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current || frameA == frameB) return;
     const int a = current->indexOf(frameA);
@@ -122,6 +126,7 @@ void AlbumController::swapPhotos(const QString& frameA, const QString& frameB)
 
 void AlbumController::clearPhoto()
 {
+    endTyping();
     AlbumSpread* current = spread();
     if (!current) return;
     for (AlbumLayer& layer : current->layers)

@@ -497,7 +497,7 @@ void AutoBuildController::applyResult(const AutoBuildResult& result)
             QStringLiteral("Nothing was built: no photographs remain after the skip rules."), true);
         return;
     }
-    Album album = m_session->album();
+    Album album = m_albums->beginChange();
     int show = 0;
     if (m_replace) {
         album.spreads = result.spreads;
@@ -505,7 +505,7 @@ void AutoBuildController::applyResult(const AutoBuildResult& result)
         show = int(album.spreads.size());
         album.spreads += result.spreads;
     }
-    const Status stored = m_session->setAlbum(album, QStringLiteral("Auto Build"));
+    const Status stored = m_albums->change(album, QStringLiteral("Auto Build"));
     if (!stored.ok) {
         emit notify(stored.message, true);
         return;
@@ -542,7 +542,7 @@ void AutoBuildController::cancel()
 bool AutoBuildController::shuffleSpread()
 {
     if (!m_session || !m_albums) return false;
-    const Album& current = m_session->album();
+    const Album& current = m_albums->beginChange();
     if (current.id.isEmpty() || current.kind != QLatin1String("album")) return false;
     const int index = m_albums->currentSpread();
     if (index < 0 || index >= current.spreads.size()) return false;
@@ -598,7 +598,7 @@ bool AutoBuildController::shuffleSpread()
             layer = dressed.first();
         }
     }
-    const Status stored = m_session->setAlbum(album, QStringLiteral("Shuffle Layout"));
+    const Status stored = m_albums->change(album, QStringLiteral("Shuffle Layout"));
     if (!stored.ok) emit notify(stored.message, true);
     return stored.ok;
 }

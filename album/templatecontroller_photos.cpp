@@ -199,9 +199,13 @@ AlbumSpread TemplateController::probe(const AlbumSpread& spread, const QStringLi
 
 const Album* TemplateController::editableAlbum(const QString& failure)
 {
-    const Album* album = m_albums ? openAlbum() : nullptr;
-    if (!album) fail(failure);
-    return album;
+    if (!m_albums || !openAlbum()) {
+        fail(failure);
+        return nullptr;
+    }
+    // The change is built from the album as the designer shows it.
+    m_albums->beginChange();
+    return openAlbum();
 }
 
 TemplateController::LaidSpread
@@ -244,14 +248,15 @@ TemplateController::layoutSpread(const Album& album, const AlbumSpread& spread,
 bool TemplateController::commitAlbum(const Album& album, const QString& label,
                                      const QHash<QString, QString>& layouts)
 {
+    if (!m_albums) return fail(QStringLiteral("No album is open."));
     // A layout chosen again where it already is keeps what the spread remembers.
-    if (album == m_session->album()) return true;
+    if (album == m_albums->album()) return true;
     Album remembering = album;
     for (AlbumSpread& spread : remembering.spreads) {
         const auto it = layouts.constFind(spread.id);
         if (it != layouts.cend()) remember(spread, laidLayout(album, spread, *it), true);
     }
-    const Status stored = m_session->setAlbum(remembering, label);
+    const Status stored = m_albums->change(remembering, label);
     if (!stored.ok) return fail(stored.message);
     return true;
 }

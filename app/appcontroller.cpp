@@ -39,6 +39,10 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     m_album.followsLayout = [this](const Album& album, const AlbumSpread& spread) {
         return m_templates.followsLayout(album, spread);
     };
+    // Typing names the document, spread and layers it is for when it begins,
+    // and ends when they change.
+    m_inputs.target = [this] { return m_album.typingTarget(); };
+    m_album.typingEnds = [this] { m_inputs.leave(); };
     connect(&m_autoBuild, &AutoBuildController::notify, this, &AppController::notify);
     connect(&m_templates, &TemplateController::notify, this, &AppController::notify);
     connect(&m_social, &SocialController::notify, this, &AppController::notify);

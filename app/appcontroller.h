@@ -243,6 +243,8 @@ class AppController : public QObject
     // What the fields and designers hold without committing yet becomes an
     // undo step, so that saves and copies hold what the window shows.
     void commitDesigners();
+    // Names the spread or slide an Undo or Redo brought into view.
+    void sayWhereUndoWent(const QString& verb, const QString& label);
     void rescue();
     void emitProjectSignals();
     void metadataArrived(const MetadataById& metadata);

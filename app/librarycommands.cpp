@@ -190,12 +190,31 @@ void AppController::refreshMissing()
 
 void AppController::undo()
 {
-    if (m_session) m_session->undoStack().undo();
+    if (!m_session) return;
+    // What is typed is a change of its own, made before the one taken back.
+    m_album.beginChange();
+    const QString label = m_session->undoStack().undoLabel();
+    m_album.takeShownChange();
+    m_session->undoStack().undo();
+    sayWhereUndoWent(QStringLiteral("Undo"), label);
 }
 
 void AppController::redo()
 {
-    if (m_session) m_session->undoStack().redo();
+    if (!m_session) return;
+    m_album.beginChange();
+    const QString label = m_session->undoStack().redoLabel();
+    m_album.takeShownChange();
+    m_session->undoStack().redo();
+    sayWhereUndoWent(QStringLiteral("Redo"), label);
+}
+
+void AppController::sayWhereUndoWent(const QString& verb, const QString& label)
+{
+    // A change the designer did not show is brought into view and named.
+    const QString where = m_album.takeShownChange();
+    if (!where.isEmpty())
+        emit notify(QStringLiteral("%1 %2 on %3").arg(verb, label, where), false);
 }
 
 void AppController::setStars(int stars)

@@ -1,6 +1,6 @@
 #include "printcontroller.h"
 
-#include "albumsource.h"
+#include "albumdocument.h"
 #include "catalog.h"
 #include "exportfiles.h"
 #include "foundation.h"
@@ -232,7 +232,7 @@ void PrintController::setProfileId(const QString& id)
     emit issuesChanged();
 }
 
-void PrintController::setContext(ProjectSession* session, AlbumSource* albums)
+void PrintController::setContext(ProjectSession* session, AlbumDocument* albums)
 {
     if (m_session) disconnect(m_session, nullptr, this, nullptr);
     m_session = session;
@@ -263,7 +263,7 @@ ProjectSession* PrintController::session() const
     return m_session;
 }
 
-AlbumSource* PrintController::albums() const
+AlbumDocument* PrintController::albums() const
 {
     return m_albums;
 }
@@ -275,7 +275,8 @@ void PrintController::fail(const QString& message)
 
 bool PrintController::albumOpen() const
 {
-    return m_session && !m_session->album().id.isEmpty() && m_session->album().kind == u"album";
+    return m_session && m_albums && !m_session->album().id.isEmpty() &&
+           m_session->album().kind == u"album";
 }
 
 void PrintController::clearIssues()
@@ -295,6 +296,13 @@ QVariantMap PrintController::sizeIn(const QString& id, const QString& unit, int 
     return {};
 }
 
+bool PrintController::store(const Album& album, const QString& label)
+{
+    const Status stored = m_albums->change(album, label);
+    if (!stored.ok) fail(stored.message);
+    return stored.ok;
+}
+
 bool PrintController::applySize(const QString& id, bool landscape, bool spread)
 {
     if (!albumOpen()) {
@@ -303,9 +311,8 @@ bool PrintController::applySize(const QString& id, bool landscape, bool spread)
     }
     for (const PrintSize& size : allSizes()) {
         if (size.id != id) continue;
-        m_session->setAlbum(print::withSize(m_session->album(), size, landscape, spread),
-                            QStringLiteral("Album Size"));
-        return true;
+        return store(print::withSize(m_albums->beginChange(), size, landscape, spread),
+                     QStringLiteral("Album Size"));
     }
     fail(QStringLiteral("That size no longer exists."));
     return false;
@@ -319,9 +326,8 @@ bool PrintController::applyProfile(const QString& id)
     }
     for (const PrintProfile& p : allProfiles()) {
         if (p.id != id) continue;
-        m_session->setAlbum(print::withProfile(m_session->album(), p),
-                            QStringLiteral("Print Profile"));
-        return true;
+        return store(print::withProfile(m_albums->beginChange(), p),
+                     QStringLiteral("Print Profile"));
     }
     fail(QStringLiteral("That profile no longer exists."));
     return false;
@@ -421,6 +427,8 @@ void PrintController::refreshIssues()
 {
     clearIssues();
     if (albumOpen() && m_albums) {
+        // The check is the export's: it goes by the files as they are now.
+        m_albums->lookAtChangedFiles();
         const Album album = m_session->album();
         const QList<PreflightIssue> findings =
             preflight::run(album, m_albums->assetsFor(album), profile(), {});
@@ -440,7 +448,9 @@ void PrintController::exportAlbum(const QVariantMap& map)
         fail(QStringLiteral("Open the album to export it."));
         return;
     }
-    const Album album = m_session->album();
+    // What is typed is exported, and the photographs as their files are now.
+    const Album album = m_albums->beginChange();
+    m_albums->lookAtChangedFiles();
     PrintExportOptions options;
     options.format = map.value(QStringLiteral("format"), QStringLiteral("jpg")).toString();
     options.folder = toLocalPath(map.value(QStringLiteral("folder")).toString());

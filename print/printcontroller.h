@@ -17,7 +17,8 @@
 namespace brevo
 {
 
-class AlbumSource;
+class AlbumDocument;
+struct Album;
 class CatalogStore;
 class PrintDesktop;
 class ProjectSession;
@@ -48,7 +49,7 @@ class PrintController : public QObject
     // and reloads them from it.
     void initialize(CatalogStore* catalog);
     // Follows another project, or none (a null session detaches it).
-    void setContext(ProjectSession* session, AlbumSource* albums);
+    void setContext(ProjectSession* session, AlbumDocument* albums);
     // Where reveal and openReport go; the real desktop unless a test gives another.
     void setDesktop(PrintDesktop* desktop);
 
@@ -92,7 +93,7 @@ class PrintController : public QObject
 
     CatalogStore* catalog() const { return m_catalog; }
     ProjectSession* session() const;
-    AlbumSource* albums() const;
+    AlbumDocument* albums() const;
 
   signals:
     void libraryChanged();
@@ -106,13 +107,15 @@ class PrintController : public QObject
     void fail(const QString& message);
     // The project's active document is an album the controller may work on.
     bool albumOpen() const;
+    // Stores a new state of the album through its document.
+    bool store(const Album& album, const QString& label);
     void clearIssues();
     const ExportRecord* record(const QString& id) const;
     void exportEnded();
 
     CatalogStore* m_catalog = nullptr;
     QPointer<ProjectSession> m_session;
-    AlbumSource* m_albums = nullptr; // owned by the application controller, outlives this
+    AlbumDocument* m_albums = nullptr; // owned by the application controller, outlives this
     PrintDesktop* m_desktop = nullptr;
     QList<PrintSize> m_userSizes;
     QList<PrintProfile> m_userProfiles;

@@ -84,7 +84,7 @@ ApplicationWindow {
 
     function go(target) {
         // Typed text belongs to the workspace it was typed in.
-        app.inputs.handIn();
+        app.inputs.leave();
         if (target === "social" || target === "collage")
             target = "carousel";
         if (!pageNames.includes(target))

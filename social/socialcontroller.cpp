@@ -140,6 +140,12 @@ Album SocialController::active() const
     return m_session ? m_session->album() : Album();
 }
 
+Album SocialController::editing()
+{
+    if (!m_session || !m_albums) return active();
+    return m_albums->beginChange();
+}
+
 QString SocialController::kind() const
 {
     if (!m_session || m_session->album().id.isEmpty()) return {};
@@ -198,15 +204,15 @@ bool SocialController::fail(const QString& message)
 
 bool SocialController::commit(const Album& album, const QString& label)
 {
-    if (!m_session) return false;
-    const Status stored = m_session->setAlbum(album, label);
+    if (!m_session || !m_albums) return false;
+    const Status stored = m_albums->change(album, label);
     if (!stored.ok) return fail(stored.message);
     return true;
 }
 
 void SocialController::convertLegacy()
 {
-    const Album document = active();
+    const Album document = editing();
     if (m_session && !document.id.isEmpty() && document.kind == kCollage)
         commit(social::asCarousel(document), QStringLiteral("Collage to Carousel"));
 }
@@ -239,6 +245,8 @@ void SocialController::setBorderColor(const QString& value)
 void SocialController::enter(const QString& kind)
 {
     if (!m_session) return;
+    // What is typed belongs to the document it was typed into.
+    editing();
     if (kind == kAlbum) {
         m_session->activateAlbum();
         return;
@@ -284,6 +292,7 @@ QString SocialController::create(const QString& kind, const QString& name, const
     const social::CanvasPreset& preset = found != presets.cend() ? *found : presets.constFirst();
     const Album document =
         carousel ? social::makeCarousel(title, preset, slides) : social::makeCollage(title, preset);
+    editing();
     const QString id = m_session->addDocument(document, carousel ? QStringLiteral("New Carousel")
                                                                  : QStringLiteral("New Collage"));
     if (!id.isEmpty()) m_session->activateDocument(id);
@@ -292,14 +301,16 @@ QString SocialController::create(const QString& kind, const QString& name, const
 
 bool SocialController::open(const QString& id)
 {
-    if (!m_session || !m_session->activateDocument(id)) return false;
+    if (!m_session) return false;
+    editing();
+    if (!m_session->activateDocument(id)) return false;
     convertLegacy();
     return true;
 }
 
 bool SocialController::rename(const QString& name)
 {
-    Album document = active();
+    Album document = editing();
     const QString text = names::cleaned(name, kNameLimit);
     if (document.id.isEmpty() || document.kind == kAlbum || text.isEmpty())
         return fail(QStringLiteral("A document needs a name."));
@@ -309,7 +320,7 @@ bool SocialController::rename(const QString& name)
 
 QString SocialController::duplicate()
 {
-    Album copy = active();
+    Album copy = editing();
     if (!m_session || copy.id.isEmpty() || copy.kind == kAlbum) return {};
     copy.id = newId();
     copy.name = (copy.name + QStringLiteral(" copy")).left(kNameLimit);
@@ -322,7 +333,7 @@ QString SocialController::duplicate()
 
 bool SocialController::remove()
 {
-    const Album document = active();
+    const Album document = editing();
     if (!m_session || document.id.isEmpty() || document.kind == kAlbum) return false;
     return m_session->removeDocument(document.id, document.kind == kCarousel
                                                       ? QStringLiteral("Delete Carousel")

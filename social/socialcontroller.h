@@ -161,6 +161,9 @@ class SocialController : public QObject
 
     // Shared by the commands.
     Album active() const;
+    // The active document as the designer shows it, with what is typed and
+    // pending in it stored first: what a change is built from.
+    Album editing();
     QVariantList listOf(const QString& kind) const;
     double mm(double px) const;
     bool fail(const QString& message);

@@ -105,7 +105,7 @@ int SocialController::autoBuild(const QString& presetId, int slides, int perSlid
     const int made = std::min(ceilDiv(placed, perSlideUsed), budgetSlides);
 
     if (create(QStringLiteral("carousel"), QString(), presetId, made).isEmpty()) return 0;
-    Album document = active();
+    Album document = editing();
     if (document.id.isEmpty() || document.kind != u"carousel" || document.spreads.isEmpty())
         return 0;
 
@@ -167,7 +167,7 @@ int SocialController::autoBuild(const QString& presetId, int slides, int perSlid
 
 bool SocialController::addPanorama(int first, int count)
 {
-    Album document = active();
+    Album document = editing();
     if (!m_session || document.id.isEmpty() || document.kind != u"carousel" ||
         document.spreads.isEmpty())
         return fail(QStringLiteral("Open a carousel first."));

@@ -103,7 +103,7 @@ void SocialController::suggest()
 
 bool SocialController::applySuggestion(int index)
 {
-    const Album document = active();
+    const Album document = editing();
     // Suggestions belong to the document they were made for: another one's
     // frames would carry photographs it never had.
     if (index < 0 || index >= m_storedSuggestions.size() || document.id.isEmpty() ||
@@ -129,7 +129,7 @@ bool SocialController::applySuggestion(int index)
 
 bool SocialController::restyle()
 {
-    const Album document = active();
+    const Album document = editing();
     if (!m_session || document.id.isEmpty() || document.kind == u"album") return false;
     return commit(collage::restyled(document, mm(m_radiusPx), mm(m_borderPx), m_borderColor),
                   QStringLiteral("Frame Style"));

@@ -157,7 +157,7 @@ bool SocialController::applyDesign(const QString& id)
 {
     const social::CarouselDesign* design = social::findDesign(id);
     if (!design) return fail(QStringLiteral("That design is not available."));
-    const Album document = active();
+    const Album document = editing();
     if (!m_session || document.id.isEmpty() || document.kind != u"carousel")
         return fail(QStringLiteral("Open a carousel first."));
     QStringList photos = carouselPhotos(document);

@@ -139,7 +139,7 @@ QUrl SocialController::lastExportFolder() const
 
 void SocialController::exportPictures(const QString& folder, const QString& format, bool archive)
 {
-    const Album document = active();
+    const Album document = editing();
     if (m_export.running) return;
     if (!m_albums || document.id.isEmpty() || document.kind == u"album") {
         fail(QStringLiteral("Open a collage or a carousel to export it."));
@@ -151,6 +151,7 @@ void SocialController::exportPictures(const QString& folder, const QString& form
     options.baseName = exportBaseName(document.name);
     options.archive = archive;
     options.quality = kJpegQuality;
+    m_albums->lookAtChangedFiles();
     const AlbumAssetMap assets = m_albums->assetsFor(document);
     m_exportDocument = document;
     m_exportOptions = options;

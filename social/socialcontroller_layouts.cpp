@@ -73,7 +73,7 @@ QVariantList SocialController::slideLayouts(int slide, int span, int photos) con
 bool SocialController::applySlideLayout(int slide, int span, const QString& id)
 {
     Q_UNUSED(span) // the template decides how many slides it covers
-    const Album document = active();
+    const Album document = editing();
     if (!m_session || !isCarousel(document)) return fail(QStringLiteral("Open a carousel first."));
     const QList<AlbumTemplate>& builtin = templates::builtin();
     const auto found = std::find_if(builtin.crbegin(), builtin.crend(),
@@ -103,7 +103,7 @@ bool SocialController::applySlideLayout(int slide, int span, const QString& id)
 
 bool SocialController::stepSlideLayout(int slide, int delta)
 {
-    const Album document = active();
+    const Album document = editing();
     if (!m_session || !isCarousel(document) || slide < 0 || slide >= std::max(1, document.slides))
         return false;
     const QVariantList list = slideLayouts(slide, 1, 0);

@@ -57,7 +57,7 @@ QStringList SocialController::selectedInLibraryOrder() const
 
 bool SocialController::setPreset(const QString& presetId)
 {
-    Album document = active();
+    Album document = editing();
     if (!m_session || !sizable(document)) return false;
     QList<social::CanvasPreset> presets = social::carouselPresets();
     if (document.kind != u"carousel") presets += social::collagePresets();
@@ -73,7 +73,7 @@ bool SocialController::setPreset(const QString& presetId)
 
 bool SocialController::setSize(int widthPx, int heightPx)
 {
-    const Album document = active();
+    const Album document = editing();
     if (!m_session || !sizable(document)) return false;
     const auto outside = [](int side) { return side < kMinSide || side > kMaxSide; };
     if (outside(widthPx) || outside(heightPx))
@@ -85,7 +85,7 @@ bool SocialController::setSize(int widthPx, int heightPx)
 
 bool SocialController::setSlides(int slides)
 {
-    const Album document = active();
+    const Album document = editing();
     int removed = 0;
     const Result<Album> result = social::withSlides(document, slides, &removed);
     if (!result.ok()) return fail(result.status.message);
@@ -104,7 +104,7 @@ bool SocialController::setSlides(int slides)
 
 bool SocialController::insertSlide(int after)
 {
-    const Result<Album> result = social::insertedSlide(active(), after);
+    const Result<Album> result = social::insertedSlide(editing(), after);
     if (!result.ok()) return fail(result.status.message);
     if (!commit(*result.value, QStringLiteral("Add Slide"))) return false;
     emit slideRequested(after + 1, 1);
@@ -113,7 +113,7 @@ bool SocialController::insertSlide(int after)
 
 bool SocialController::deleteSlide(int slide)
 {
-    const Result<Album> result = social::deletedSlide(active(), slide);
+    const Result<Album> result = social::deletedSlide(editing(), slide);
     if (!result.ok()) return fail(result.status.message);
     if (!commit(*result.value, QStringLiteral("Delete Slide"))) return false;
     emit slideRequested(std::min(slide, result.value->slides - 1), 1);
@@ -124,7 +124,7 @@ bool SocialController::moveSlide(int slide, int delta)
 {
     const int target = delta < 0 ? slide - 1 : slide + 1;
     int crossing = 0;
-    const Result<Album> result = social::movedSlide(active(), slide, delta, &crossing);
+    const Result<Album> result = social::movedSlide(editing(), slide, delta, &crossing);
     if (!result.ok()) return fail(result.status.message);
     if (!commit(*result.value, QStringLiteral("Move Slide"))) return false;
     emit slideRequested(target, 1);
@@ -140,7 +140,7 @@ bool SocialController::moveSlide(int slide, int delta)
 
 int SocialController::placeOnSlides(double marginPx)
 {
-    Album document = active();
+    Album document = editing();
     if (!m_session || document.id.isEmpty() || document.kind != u"carousel" ||
         document.spreads.isEmpty()) {
         fail(QStringLiteral("Open a carousel first."));

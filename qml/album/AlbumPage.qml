@@ -504,6 +504,18 @@ Item {
         }
     }
 
+    // Undo and Redo show the slide they change.
+    Connections {
+        target: app.album
+        enabled: page.active && page.mode === "carousel"
+        ignoreUnknownSignals: true
+
+        function onSlideRequested(slide) {
+            strip.slide = slide;
+            canvas.showSlide(slide, 1);
+        }
+    }
+
     // Follows whatever the timeline or the image browser drags; declared last
     // so that it lies over everything else of the page.
     DragGhost {

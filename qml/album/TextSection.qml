@@ -58,8 +58,22 @@ Column {
                 TextArea {
                     id: textBox
 
-                    // Whether this edit has written anything yet.
+                    // Whether this edit has written anything yet, and whether
+                    // `app.inputs` holds the box: it writes as it goes, so a
+                    // save stores what it holds; a change of the text's
+                    // spread, slide or layer ends the edit.
                     property bool typed: false
+                    property bool holding: false
+                    readonly property QtObject inputs: typeof app !== "undefined" && app && app.inputs ? app.inputs : null
+
+                    function handIn() {
+                        holding = false;
+                    }
+
+                    function leave() {
+                        holding = false;
+                        focus = false;
+                    }
 
                     objectName: "textBox"
                     text: root.l.text !== undefined ? root.l.text : ""
@@ -72,11 +86,19 @@ Column {
                     background: null
                     onTextChanged: {
                         if (activeFocus && text !== root.l.text) {
+                            if (!holding && inputs) {
+                                holding = true;
+                                inputs.hold(textBox);
+                            }
                             typed = true;
                             app.album.setLayerValue("text", text);
                         }
                     }
                     onActiveFocusChanged: {
+                        if (!activeFocus && holding) {
+                            holding = false;
+                            inputs.release(textBox);
+                        }
                         if (!activeFocus && typed) {
                             typed = false;
                             app.album.commit("Edit Text");

@@ -6,6 +6,8 @@ import Brevolinta
 // typed and not applied yet is held by `app.inputs`, which asks for it before
 // every save, close and switch: the field then hands it in as leaving it
 // would (as Return would where `appliesOnReturn`) and keeps the keyboard.
+// When what it was typed for changes, the typing ends: the field hands its
+// text in and gives the keyboard back to the page.
 TextField {
     id: control
 
@@ -35,6 +37,11 @@ TextField {
             control.cursorPosition = cursor;
         }
         control.handingIn = false;
+    }
+
+    function leave() {
+        control.handIn();
+        control.focus = false;
     }
 
     function letGo() {

@@ -308,6 +308,54 @@ class TestAlbumController : public QObject
         QCOMPARE(published.count(), 2);
     }
 
+    // An Undo or Redo of a change to a spread not in view brings that spread
+    // into view and says where it was; one on the spread in view says nothing.
+    void undoAndRedoShowTheSpreadTheyChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("redo");
+        QTest::addColumn<int>("viewed");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("undo a background") << "background" << false << 2 << 0 << "spread 1";
+        QTest::newRow("redo a background") << "background" << true << 2 << 0 << "spread 1";
+        QTest::newRow("undo a deletion") << "delete" << false << 0 << 1 << "spread 2";
+        QTest::newRow("redo a deletion") << "delete" << true << 2 << 1 << "spread 2";
+        QTest::newRow("undo on the spread in view") << "background" << false << 0 << 0 << "";
+    }
+
+    void undoAndRedoShowTheSpreadTheyChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, redo);
+        QFETCH(int, viewed);
+        QFETCH(int, shown);
+        QFETCH(QString, where);
+        Rig rig;
+        rig.attach();
+        const AlbumLayer x = albumops::makeShape(QRectF(0, 30, 20, 20), QStringLiteral("rect"));
+        rig.design({spreadOf({}), spreadOf({}), spreadOf({x})});
+        UndoStack& undo = rig.session->undoStack();
+        if (change == u"background") {
+            rig.album.setBackground(QStringLiteral("#102030"), false);
+        } else {
+            rig.album.setCurrentSpread(1);
+            rig.album.deleteSpread();
+        }
+        if (redo) undo.undo();
+        rig.album.setCurrentSpread(viewed);
+        rig.album.setSelection({x.id});
+        rig.album.takeShownChange();
+        if (redo)
+            undo.redo();
+        else
+            undo.undo();
+        QCOMPARE(rig.album.currentSpread(), shown);
+        QCOMPARE(rig.album.takeShownChange(), where);
+        QCOMPARE(rig.album.takeShownChange(), QString());
+        if (!where.isEmpty()) QCOMPARE(rig.album.selection(), QStringList());
+    }
+
     void commitWithoutProjectOnlyNotifies()
     {
         AlbumController album;

@@ -912,7 +912,7 @@ class TestAlbumEditing : public QObject
             Album album = desk.session->album();
             album.spreads = autobuild::build(photos, album, options).spreads;
             QVERIFY(album.spreads.size() >= 10);
-            QVERIFY(desk.session->setAlbum(album, QStringLiteral("Auto Build")).ok);
+            QVERIFY(desk.album.change(album, QStringLiteral("Auto Build")).ok);
             // Some of them laid out again from the strip.
             if (made.endsWith(QLatin1String("strip")))
                 for (int i = 0; i < album.spreads.size(); i += 2)
@@ -937,7 +937,7 @@ class TestAlbumEditing : public QObject
             spread.layers << text(place, 12);
             captions << spread.layers.last().id;
         }
-        QVERIFY(desk.session->setAlbum(album, QStringLiteral("Captions")).ok);
+        QVERIFY(desk.album.change(album, QStringLiteral("Captions")).ok);
 
         const auto layouts = [&] {
             QStringList out;

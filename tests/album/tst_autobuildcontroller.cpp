@@ -156,7 +156,8 @@ struct Rig : test::ProjectRig {
         value.spreads.clear();
         for (int i = 0; i < spreads; ++i)
             value.spreads.append(albumops::makeSpread());
-        session->setAlbum(value, QStringLiteral("Design"));
+        album.beginChange();
+        album.change(value, QStringLiteral("Design"));
     }
 
     QString lastNotice() const { return notices.isEmpty() ? QString() : notices.last().first; }
@@ -220,6 +221,8 @@ class TestAutoBuildController : public QObject
     void aSummaryOfOneSaysSo();
     void shuffleWalksThroughCandidates();
     void shuffleRefusals();
+    void aBuildOrShuffleKeepsWhatTheDesignerHolds_data();
+    void aBuildOrShuffleKeepsWhatTheDesignerHolds();
     void destroyedMidBuild();
     void everyLayoutTakesTheAlbumsLook_data();
     void everyLayoutTakesTheAlbumsLook();
@@ -594,7 +597,7 @@ void TestAutoBuildController::shuffleWalksThroughCandidates()
         spread.layers.append(frame);
     }
     spread.layers.append(albumops::makeFrame(QRectF(0, 0, 10, 10))); // empty, stays put
-    rig.session->setAlbum(album, QStringLiteral("Design"));
+    rig.album.change(album, QStringLiteral("Design"));
     rig.album.setCurrentSpread(1);
 
     QList<LayoutPhoto> photos;
@@ -630,13 +633,54 @@ void TestAutoBuildController::shuffleWalksThroughCandidates()
              candidates.at(candidates.size() % candidates.size()).rects.at(0));
 }
 
+// Auto Build and Shuffle build on the designer's working copy: an edit
+// made there and not stored yet is stored first, as a step of its own, and kept.
+void TestAutoBuildController::aBuildOrShuffleKeepsWhatTheDesignerHolds_data()
+{
+    QTest::addColumn<bool>("shuffle");
+    QTest::newRow("Auto Build") << false;
+    QTest::newRow("Shuffle Layout") << true;
+}
+
+void TestAutoBuildController::aBuildOrShuffleKeepsWhatTheDesignerHolds()
+{
+    QFETCH(bool, shuffle);
+    Rig rig;
+    const QStringList ids = rig.add(30);
+    rig.design(1);
+    Album album = rig.album.beginChange();
+    for (int i = 0; i < 3; ++i) {
+        AlbumLayer frame = albumops::makeFrame(QRectF(20 + 60 * i, 20, 50, 50));
+        frame.asset = ids.at(i);
+        album.spreads[0].layers.append(frame);
+    }
+    const AlbumLayer text = albumops::makeText(QRectF(20, 100, 80, 10), QStringLiteral("Hi"));
+    album.spreads[0].layers.append(text);
+    QVERIFY(rig.album.change(album, QStringLiteral("Design")).ok);
+    rig.album.select(text.id, false);
+    rig.album.setLayerValue(QStringLiteral("text"), QStringLiteral("Typed"));
+    if (shuffle) {
+        QVERIFY(rig.builder->shuffleSpread());
+    } else {
+        rig.builder->setReplace(false);
+        rig.builder->setSpreads(2);
+        rig.build();
+    }
+    const AlbumSpread& first = rig.session->album().spreads.first();
+    QCOMPARE(first.layers.at(first.indexOf(text.id)).text, QStringLiteral("Typed"));
+    const UndoStack& undo = rig.session->undoStack();
+    QCOMPARE(undo.undoLabel(),
+             shuffle ? QStringLiteral("Shuffle Layout") : QStringLiteral("Auto Build"));
+    QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
+}
+
 void TestAutoBuildController::shuffleRefusals()
 {
     Rig rig;
     rig.design(1);
     Album album = rig.session->album();
     album.spreads[0].layers.append(albumops::makeFrame(QRectF(10, 10, 50, 50)));
-    rig.session->setAlbum(album, QStringLiteral("Design"));
+    rig.album.change(album, QStringLiteral("Design"));
     const int undo = rig.steps();
     QVERIFY(!rig.builder->shuffleSpread());
     QCOMPARE(rig.notices.last(),
@@ -647,7 +691,7 @@ void TestAutoBuildController::shuffleRefusals()
     album.spreads[0].layers[0].asset = ids.at(0);
     album.spreads[0].layers.append(albumops::makeFrame(QRectF(70, 10, 50, 50)));
     album.spreads[0].layers[1].asset = ids.at(1);
-    rig.session->setAlbum(album, QStringLiteral("Place"));
+    rig.album.change(album, QStringLiteral("Place"));
     const Album placed = rig.session->album();
     QVERIFY(!rig.builder->shuffleSpread());
     QCOMPARE(

@@ -141,7 +141,8 @@ struct Desk {
         Album value = session->album();
         value.spreads = spreads;
         value.spread = facing;
-        QVERIFY(session->setAlbum(value, QStringLiteral("Design")).ok);
+        album.beginChange();
+        QVERIFY(album.change(value, QStringLiteral("Design")).ok);
     }
 
     // New photographs of these stored sizes, their ids.
@@ -413,7 +414,7 @@ class TestTemplateController : public QObject
         if (field == "gutter") a.gutterMm += 1;
         if (field == "width") a.pageWidthMm += 10;
         if (field == "facing") a.spread = !a.spread;
-        QVERIFY(desk.session->setAlbum(a, QStringLiteral("Change")).ok);
+        QVERIFY(desk.album.change(a, QStringLiteral("Change")).ok);
         QCOMPARE(items.count(), rebuilds ? 1 : 0);
         QVERIFY(selection.count() >= 1);
     }
@@ -873,6 +874,20 @@ class TestTemplateController : public QObject
                          .arg(onSecond));
     }
 
+  private:
+    // Runs the template command of that name on the album the desk holds,
+    // whose photographs are ids.
+    static bool changeBy(const QString& command, Desk& desk, const QStringList& ids)
+    {
+        if (command == "strip") return desk.templates->applyLayout(QStringLiteral("rows"));
+        if (command == "apply") return desk.templates->apply(QStringLiteral("rows"));
+        if (command == "add") return desk.templates->addPhotosToSpread({ids.at(3)});
+        if (command == "create") return desk.templates->createSpread({ids.at(3)});
+        if (command == "move") return desk.templates->movePhotos({ids.at(0)}, 0, 1, false);
+        return desk.templates->movePhotos({ids.at(0)}, 0, -1, false);
+    }
+
+  private slots:
     void refusedCommitsChangeNothing_data()
     {
         QTest::addColumn<QString>("command");
@@ -900,13 +915,7 @@ class TestTemplateController : public QObject
         QCOMPARE(layouts, (QStringList{"cols", "one"}));
 
         QSignalSpy notes(desk.templates.get(), &TemplateController::notify);
-        bool done = true;
-        if (command == "strip") done = desk.templates->applyLayout(QStringLiteral("rows"));
-        if (command == "apply") done = desk.templates->apply(QStringLiteral("rows"));
-        if (command == "add") done = desk.templates->addPhotosToSpread({ids.at(3)});
-        if (command == "create") done = desk.templates->createSpread({ids.at(3)});
-        if (command == "move") done = desk.templates->movePhotos({ids.at(0)}, 0, 1, false);
-        if (command == "remove") done = desk.templates->movePhotos({ids.at(0)}, 0, -1, false);
+        const bool done = changeBy(command, desk, ids);
         QVERIFY(!done);
         QCOMPARE(notes.count(), 1);
         QCOMPARE(notes.first().at(0).toString(), QStringLiteral("A document needs a name."));
@@ -914,6 +923,35 @@ class TestTemplateController : public QObject
         QVERIFY(desk.session->album() == before);
         QCOMPARE(desk.album.currentSpread(), 0);
         QCOMPARE(desk.layoutIds(), layouts);
+    }
+
+    // A change of the templates is built on the designer's working copy: an
+    // edit made there and not stored yet is stored first, as a step of its
+    // own, and kept.
+    void aChangeKeepsWhatTheDesignerHolds_data() { refusedCommitsChangeNothing_data(); }
+
+    void aChangeKeepsWhatTheDesignerHolds()
+    {
+        QFETCH(QString, command);
+        Desk desk({pageTemplate("one", "One", "P"), pageTemplate("cols", "Columns", "H(P,P)"),
+                   pageTemplate("rows", "Rows", "V(P,P)")});
+        const QStringList ids = desk.add(4);
+        AlbumSpread first = spreadOf(ids.mid(0, 2));
+        const AlbumLayer text = albumops::makeText(QRectF(5, 5, 30, 10), QStringLiteral("Hi"));
+        first.layers << text;
+        desk.design({first, spreadOf(ids.mid(2, 1))});
+        desk.album.select(text.id, false);
+        desk.album.setLayerValue(QStringLiteral("text"), QStringLiteral("Typed"));
+
+        const bool done = changeBy(command, desk, ids);
+        QVERIFY(done);
+        QCOMPARE(desk.album.album(), desk.session->album());
+        // The template window's layouts drop the text; the step below keeps it.
+        UndoStack& undo = desk.session->undoStack();
+        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
+        undo.undo();
+        const AlbumSpread& edited = desk.session->album().spreads.first();
+        QCOMPARE(edited.layers.at(edited.indexOf(text.id)).text, QStringLiteral("Typed"));
     }
 
     // Every way a spread is laid out again keeps the frames' own looks and the
@@ -980,7 +1018,7 @@ class TestTemplateController : public QObject
             int unlaid = -1;
             const Album laid = desk.templates->relaidOut(expected, &unlaid);
             QCOMPARE(unlaid, 0);
-            QVERIFY(desk.session->setAlbum(laid, QStringLiteral("Album Size")).ok);
+            QVERIFY(desk.album.change(laid, QStringLiteral("Album Size")).ok);
         }
         if (trigger == "drop") QVERIFY(desk.templates->addPhotosToSpread({ids.at(3)}));
         if (trigger == "drag in") QVERIFY(desk.templates->movePhotos({ids.at(3)}, 1, 0, false));
@@ -1095,7 +1133,7 @@ class TestTemplateController : public QObject
         const double h = album.pageHeightMm;
         album.spreads[0].layers[0].rect = QRectF(0, 0, w / 2, h);
         album.spreads[0].layers[1].rect = QRectF(w / 2, 0, w / 2, h);
-        QVERIFY(desk.session->setAlbum(album, QStringLiteral("Design")).ok);
+        QVERIFY(desk.album.change(album, QStringLiteral("Design")).ok);
         // A controller that remembers no layout, as after the project is opened again.
         desk.templates = desk.fresh();
         QVERIFY(desk.album.setSpec(3 * w, h, "mm", album.dpi, false, album.bleedMm, album.safeMm,
@@ -1140,7 +1178,7 @@ class TestTemplateController : public QObject
         const Album laid = desk.templates->relaidOut(wide, &unlaid);
         QCOMPARE(unlaid, 1);
         QCOMPARE(laid.spreads.at(1), wide.spreads.at(1));
-        QVERIFY(desk.session->setAlbum(laid, QStringLiteral("Album Size")).ok);
+        QVERIFY(desk.album.change(laid, QStringLiteral("Album Size")).ok);
         QCOMPARE(desk.templates->currentLayoutId(), remembered);
         QCOMPARE(desk.photosOn(0).size(), 2);
         QVERIFY(!(desk.spread() == wide.spreads.at(0)));

@@ -62,7 +62,8 @@ class TestChangedPhotos : public QObject, public AppFixture
     {
         QTest::addColumn<QString>("door");
         QTest::addColumn<bool>("forged");
-        for (const char* door : {"preflight", "inspector", "editor load", "relink", "metadata job"})
+        for (const char* door :
+             {"preflight", "inspector", "album watch", "editor load", "relink", "metadata job"})
             for (const bool forged : {false, true})
                 QTest::addRow("%s, %s", door, forged ? "forged BMP" : "smaller picture")
                     << QString::fromLatin1(door) << forged;
@@ -110,12 +111,24 @@ class TestChangedPhotos : public QObject, public AppFixture
                                  [&](const QString& f) { return f.startsWith(expected); }),
                      qPrintable(found.join(QLatin1Char('\n'))));
         } else if (door == QLatin1String("inspector")) {
+            // Reading the inspector writes nothing: the album's watch of its
+            // files takes the new one in.
             app->album()->select(frame.id, false);
-            const QVariantMap shown = app->album()->layer();
+            const auto shown = [&] { return app->album()->layer(); };
             if (forged)
-                QCOMPARE(shown.value(QStringLiteral("unreadable")).toBool(), true);
+                QTRY_COMPARE(shown().value(QStringLiteral("unreadable")).toBool(), true);
             else
-                QCOMPARE(shown.value(QStringLiteral("dpi")).toInt(), 42);
+                QTRY_COMPARE(shown().value(QStringLiteral("dpi")).toInt(), 42);
+            QTRY_COMPARE(session->assets().first().fileSize, QFileInfo(now).size());
+        } else if (door == QLatin1String("album watch")) {
+            // Reads and publishing leave the record alone; the watch then looks.
+            const qint64 recorded = session->assets().first().fileSize;
+            app->album()->select(frame.id, false);
+            app->album()->layer();
+            app->album()->assetsFor(session->album());
+            app->album()->publish();
+            QCOMPARE(session->assets().first().fileSize, recorded);
+            QTRY_COMPARE(session->assets().first().fileSize, QFileInfo(now).size());
         } else if (door == QLatin1String("editor load")) {
             app->photos()->select(0, false, false);
             app->editor()->setActive(true);

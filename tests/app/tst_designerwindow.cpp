@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 
 using namespace brevo;
 using namespace brevo::apptest;
@@ -621,12 +622,21 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const bool named = field == QLatin1String("projectNameField");
         if (named) rig.window->setProperty("navigationShown", true);
         if (!rig.app->save()) return rig;
-        // The inspector's sections are drawn in its panel but are no children
-        // of it; a number or colour field holds its text box.
+        rig.input = clickedField(rig.window, rig.page, field);
+        return rig;
+    }
+
+    // The text box of a field of the window, clicked into: it has the
+    // keyboard; null when it does not show or take it. The inspector's
+    // sections are drawn in its panel but are no children of it; a number or
+    // colour field holds its text box.
+    static QQuickItem* clickedField(QQuickWindow* window, QQuickItem* page, const QString& field)
+    {
+        const bool named = field == QLatin1String("projectNameField");
         QQuickItem* input = nullptr;
         const bool shown = QTest::qWaitFor([&] {
-            input = named ? rig.window->findChild<QQuickItem*>(field)
-                          : drawn(part(rig.page, "albumPanel"), field);
+            input = named ? window->findChild<QQuickItem*>(field)
+                          : drawn(part(page, "albumPanel"), field);
             if (input && !named && field != QLatin1String("textBox"))
                 input = drawn(input, [](const QQuickItem* candidate) {
                     return candidate->objectName() == QLatin1String("numberInput") ||
@@ -634,10 +644,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
                 });
             return input && input->isVisible() && input->width() > 0;
         });
-        if (!shown || !QQuickTest::qWaitForPolish(rig.window)) return rig;
-        click(rig.window, input);
-        if (QTest::qWaitFor([&] { return input->hasActiveFocus(); })) rig.input = input;
-        return rig;
+        if (!shown || !QQuickTest::qWaitForPolish(window)) return nullptr;
+        click(window, input);
+        return QTest::qWaitFor([&] { return input->hasActiveFocus(); }) ? input : nullptr;
     }
 
     // Writes the open project the way `how` names, with real keys where the
@@ -1355,6 +1364,416 @@ class TestDesignerWindow : public QObject, protected AppFixture
         return tile && tile->x() >= x - 0.5 && tile->x() + tile->width() <= x + list->width() + 0.5;
     }
 
+  private:
+    // Every way the target of a typed value can change before its field is
+    // left, and every way of writing the project then.
+    static constexpr const char* kRetargets[] = {
+        "timeline card", "wheel",           "Page Down", "next-spread arrow", "another layer",
+        "document switch", "workspace switch", "Undo",   "Redo"};
+    static constexpr const char* kSaves[] = {"Ctrl+S", "autosave", "import end", "relink"};
+
+    // A field of the designer with what is typed into it; "" as the step for
+    // the project's name, which is no step.
+    struct TypedField {
+        const char* name;
+        const char* typed;
+        const char* step;
+    };
+    static constexpr TypedField kTypedFields[] = {
+        {"field_x", "3", "Move"},
+        {"field_y", "4", "Move"},
+        {"field_width", "20", "Resize"},
+        {"field_height", "5", "Resize"},
+        {"field_rotation", "15", "Rotate"},
+        {"fontSizeField", "40", "Text Size"},
+        {"textColor", "#aa0000", "Text Colour"},
+        {"textBox", "Sunset", "Edit Text"},
+        {"backgroundField", "#aa0000", "Background"},
+        {"projectNameField", "Renamed", ""}};
+
+    // The album in which a value is typed into the text of spread 1, beside
+    // a frame, with a step on spread 2 waiting to be redone; a photograph
+    // whose file went missing and is found again, for the relink.
+    struct Designing {
+        std::unique_ptr<AppController> app;
+        std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+        QQuickWindow* window = nullptr;
+        QQuickItem* page = nullptr;
+        QQuickItem* input = nullptr;
+        QString text;
+        QString frame;
+        Album before;
+    };
+
+    Designing designing(const QString& field, const QString& change)
+    {
+        Designing rig;
+        rig.app = appWithSmallAlbum(QStringLiteral("Typed"));
+        if (!rig.app) return rig;
+        ProjectSession* session = rig.app->session();
+        if (session->addAssets({photoAt(m_dir->path() + QStringLiteral("/gone/r.jpg"))}) != 1)
+            return rig;
+        rig.window = loadMainWindow(*rig.app, *rig.engine);
+        if (!rig.window) return rig;
+        // Tall enough for the text's colour under the top bar.
+        rig.window->resize(1400, 1000);
+        rig.page = showPage(rig.window, "album", "albumPage");
+        if (!rig.page) return rig;
+        // The wheel and the round arrows step spreads while the album follows its layouts.
+        rig.page->setProperty("freeEdit", change != QLatin1String("wheel") &&
+                                              change != QLatin1String("next-spread arrow"));
+        rig.page->setProperty("panelOpen", true);
+        const bool named = field == QLatin1String("projectNameField");
+        // Undo and Redo are the top bar's, which leaves the keyboard where it is.
+        if (named || change == QLatin1String("Undo") || change == QLatin1String("Redo"))
+            rig.window->setProperty("navigationShown", true);
+        AlbumController* album = rig.app->album();
+        album->addFrame();
+        rig.frame = album->selection().value(0);
+        album->addText();
+        rig.text = album->selection().value(0);
+        album->setCurrentSpread(1);
+        album->setBackground(QStringLiteral("#334455"), false);
+        rig.app->undo();
+        album->setCurrentSpread(0);
+        if (field != QLatin1String("backgroundField")) album->select(rig.text, false);
+        if (!rig.app->save()) return rig;
+        rig.before = session->album();
+        rig.input = clickedField(rig.window, rig.page, field);
+        return rig;
+    }
+
+    // The album as typing field with typed should leave it: the value on the
+    // layer or spread it was typed for, nothing else changed.
+    static Album typedInto(Album album, const Designing& rig, const QString& field,
+                           const QString& typed)
+    {
+        AlbumSpread& first = album.spreads.first();
+        if (field == QLatin1String("backgroundField")) {
+            first.background = typed;
+            return album;
+        }
+        const int at = first.indexOf(rig.text);
+        if (at < 0 || field == QLatin1String("projectNameField")) return album;
+        AlbumLayer& text = first.layers[at];
+        const double number = typed.toDouble();
+        if (field == QLatin1String("field_x")) text.rect.moveLeft(number);
+        if (field == QLatin1String("field_y")) text.rect.moveTop(number);
+        if (field == QLatin1String("field_width")) text.rect.setWidth(number);
+        if (field == QLatin1String("field_height")) text.rect.setHeight(number);
+        if (field == QLatin1String("field_rotation")) text.rotation = number;
+        if (field == QLatin1String("fontSizeField")) text.fontSize = number;
+        if (field == QLatin1String("textColor")) text.color = typed;
+        if (field == QLatin1String("textBox")) text.text = typed;
+        return album;
+    }
+
+    // The main album and the name a project file holds.
+    static std::pair<Album, QString> storedIn(const QString& file)
+    {
+        auto opened = ProjectFile::open(file);
+        if (!opened.ok()) return {};
+        const auto info = (*opened.value)->readInfo();
+        const auto documents = (*opened.value)->readAlbums();
+        Album main;
+        if (documents.ok())
+            for (const Album& document : *documents.value)
+                if (document.kind == QLatin1String("album")) main = document;
+        return {main, info.ok() ? info.value->name : QString()};
+    }
+
+    // Changes what the typing was for, the way `how` names, with the
+    // photographer's keys and pointer where there are any.
+    void retarget(const QString& how, Designing& rig)
+    {
+        QQuickWindow* window = rig.window;
+        AlbumController* album = rig.app->album();
+        if (how == QLatin1String("timeline card")) {
+            QQuickItem* card = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    card = drawn(part(rig.page, "timeline"), QStringLiteral("tile1"));
+                    return card && card->isVisible() && card->opacity() == 1.0;
+                }))
+                QTest::qFail("no card of spread 2", __FILE__, __LINE__);
+            else
+                click(window, card);
+        } else if (how == QLatin1String("wheel")) {
+            QQuickItem* area = part(rig.page, "canvasHolder");
+            const QPoint at =
+                area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
+            for (int notch = 0; notch < 4 && album->currentSpread() == 0; ++notch) {
+                QWheelEvent turn(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(window, &turn);
+            }
+        } else if (how == QLatin1String("Page Down")) {
+            QTest::keyClick(window, Qt::Key_PageDown);
+        } else if (how == QLatin1String("next-spread arrow")) {
+            QQuickItem* area = part(rig.page, "canvasHolder");
+            const QPointF middle(area->width() / 2, area->height() / 2);
+            QTest::mouseMove(window, area->mapToScene(middle).toPoint());
+            QQuickItem* next = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    next = drawn(rig.page, QStringLiteral("nextSpread"));
+                    return next && next->isVisible();
+                }))
+                QTest::qFail("no arrow to the next spread", __FILE__, __LINE__);
+            else
+                click(window, next);
+        } else if (how == QLatin1String("another layer")) {
+            QQuickItem* canvas = part(rig.page, "canvas");
+            const AlbumSpread& spread = rig.before.spreads.first();
+            const QPointF centre = spread.layers.at(spread.indexOf(rig.frame)).rect.center();
+            QPointF at;
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, at),
+                                      Q_ARG(double, centre.x()), Q_ARG(double, centre.y() + 8));
+            QTest::mouseClick(window, Qt::LeftButton, {}, canvas->mapToScene(at).toPoint());
+        } else if (how == QLatin1String("document switch")) {
+            rig.app->social()->create(QStringLiteral("collage"), QStringLiteral("Other"), {}, 1);
+        } else if (how == QLatin1String("workspace switch")) {
+            QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        } else {
+            // Undo takes back what is typed, a step of its own, and Redo
+            // brings it back; a Redo past it has nothing left to redo.
+            const bool undo = how == QLatin1String("Undo");
+            QQuickItem* button = window->findChild<QQuickItem*>(QStringLiteral("redoButton"));
+            if (undo) {
+                click(window, window->findChild<QQuickItem*>(QStringLiteral("undoButton")));
+                if (!QTest::qWaitFor([&] { return button->isEnabled(); }))
+                    QTest::qFail("nothing to redo", __FILE__, __LINE__);
+            }
+            click(window, button);
+        }
+    }
+
+    // Writes the project the way `how` names and waits until it is written.
+    void saveBy(const QString& how, Designing& rig, const std::function<bool()>& written)
+    {
+        AppController& app = *rig.app;
+        QSignalSpy saved(app.session(), &ProjectSession::saved);
+        if (how == QLatin1String("Ctrl+S")) {
+            QTest::keyClick(rig.window, Qt::Key_S, Qt::ControlModifier);
+        } else if (how == QLatin1String("autosave")) {
+            app.setAutosaveSeconds(1);
+            if (!QTest::qWaitFor(written, 15000)) QTest::qFail("no autosave", __FILE__, __LINE__);
+            app.setAutosaveSeconds(0);
+        } else if (how == QLatin1String("import end")) {
+            const QString picture = m_dir->path() + QStringLiteral("/more/new.jpg");
+            writePicture(picture);
+            app.importPaths({picture});
+        } else {
+            writePicture(m_dir->path() + QStringLiteral("/found/r.jpg"));
+            if (app.relinkFromFolder(m_dir->path() + QStringLiteral("/found")) != 1)
+                QTest::qFail("nothing relinked", __FILE__, __LINE__);
+        }
+        if (!QTest::qWaitFor([&] { return saved.count() > 0 && !app.importing(); }, 15000))
+            QTest::qFail("not saved", __FILE__, __LINE__);
+    }
+
+  private slots:
+    // A value typed into a field of the designer, the field still holding
+    // the keyboard, is stored on the layer, spread or project it was typed
+    // for however that stops being the one shown, and whatever writes the
+    // project then; nothing else changes, and the keyboard is the page's
+    // again. Pairs of every field with every change and every save.
+    void aValueIsStoredOnWhatItWasTypedFor_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("save");
+        int row = 0;
+        for (const TypedField& field : kTypedFields)
+            for (const char* change : kRetargets) {
+                // The fixed album, where the wheel and the round arrows step
+                // spreads, has no place or size fields.
+                const bool fixed = qstrcmp(change, "wheel") == 0 ||
+                                   qstrcmp(change, "next-spread arrow") == 0;
+                if (fixed && qstrncmp(field.name, "field_", 6) == 0) continue;
+                const char* save = kSaves[row++ % std::size(kSaves)];
+                QTest::addRow("%s, %s, %s", field.name, change, save)
+                    << QString::fromLatin1(field.name) << QString::fromLatin1(field.typed)
+                    << QString::fromLatin1(field.step) << QString::fromLatin1(change)
+                    << QString::fromLatin1(save);
+            }
+    }
+
+    void aValueIsStoredOnWhatItWasTypedFor()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, step);
+        QFETCH(QString, change);
+        QFETCH(QString, save);
+        Designing rig = designing(field, change);
+        QVERIFY(rig.input);
+        AlbumController* album = rig.app->album();
+        const QStringList typedFor = album->selection();
+        QQuickWindow* window = rig.window;
+        const QString file = rig.app->projectPath();
+        const bool named = field == QLatin1String("projectNameField");
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : typed)
+            QTest::keyClick(window, key.toLatin1());
+
+        retarget(change, rig);
+        if (QTest::currentTestFailed()) return;
+        // Once what it was typed for is no longer shown, the keyboard is the
+        // page's again. Keys that the field takes change nothing.
+        if (album->currentSpread() != 0 || album->selection() != typedFor ||
+            album->album().id != rig.before.id ||
+            window->property("page") != QStringLiteral("album"))
+            QTRY_VERIFY(!window->property("typing").toBool());
+        Album wanted = typedInto(rig.before, rig, field, typed);
+        // The name is no step of the album: Redo goes on to redo spread 2's.
+        if (named && change == QLatin1String("Redo"))
+            wanted.spreads[1].background = QStringLiteral("#334455");
+        const QString name = named ? typed : QStringLiteral("Typed");
+        saveBy(save, rig, [&] { return storedIn(file) == std::make_pair(wanted, name); });
+        if (QTest::currentTestFailed()) return;
+        const auto [stored, storedName] = storedIn(file);
+        QCOMPARE(storedName, name);
+        QCOMPARE(stored.spreads.first(), wanted.spreads.first());
+        QCOMPARE(stored, wanted);
+        // The value's own step, below the document the switch added.
+        const UndoStack& undo = rig.app->session()->undoStack();
+        const bool added = change == QLatin1String("document switch");
+        if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
+    }
+
+    // An Undo or Redo of a change to a spread not in view brings that spread
+    // into view and says what changed where.
+    void anUndoOutOfViewShowsWhatItChanges_data()
+    {
+        QTest::addColumn<bool>("redo");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("Ctrl+Z") << false << "Undo Background on spread 2";
+        QTest::newRow("Ctrl+Shift+Z") << true << "Redo Background on spread 2";
+    }
+
+    void anUndoOutOfViewShowsWhatItChanges()
+    {
+        QFETCH(bool, redo);
+        QFETCH(QString, notice);
+        auto app = appWithSmallAlbum(QStringLiteral("Undone"));
+        QVERIFY(app);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        QVERIFY(showPage(window, "album", "albumPage"));
+        AlbumController* album = app->album();
+        album->setCurrentSpread(1);
+        album->setBackground(QStringLiteral("#334455"), false);
+        if (redo) app->undo();
+        album->setCurrentSpread(0);
+        QSignalSpy said(app.get(), &AppController::notify);
+        QTest::keyClick(window, Qt::Key_Z,
+                        redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        QTRY_COMPARE(album->currentSpread(), 1);
+        QCOMPARE(app->session()->album().spreads.at(1).background,
+                 redo ? QStringLiteral("#334455") : QStringLiteral("#ffffff"));
+        QVERIFY(!said.isEmpty());
+        QCOMPARE(said.last().at(0).toString(), notice);
+    }
+
+    // A caption being typed into a carousel's slide is stored as its own
+    // step before a button of the slide strip changes the slides, and the
+    // keyboard is the page's again.
+    void aCaptionBeingTypedIsStoredBeforeTheSlidesChange_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("save");
+        const std::array<std::pair<const char*, const char*>, 4> buttons = {
+            {{"addSlideButton", "Add Slide"},
+             {"earlierButton", "Move Slide"},
+             {"laterButton", "Move Slide"},
+             {"deleteSlideButton", "Delete Slide"}}};
+        for (const auto& [button, step] : buttons)
+            for (const char* save : {"Ctrl+S", "autosave"})
+                QTest::addRow("%s, %s", button, save)
+                    << QString::fromLatin1(button) << QString::fromLatin1(step)
+                    << QString::fromLatin1(save);
+    }
+
+    void aCaptionBeingTypedIsStoredBeforeTheSlidesChange()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, step);
+        QFETCH(QString, save);
+        const Trip trip = showTrip("carousel", "carouselPage");
+        QVERIFY(trip.page);
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        window->resize(1400, 1000);
+        page->setProperty("panelOpen", true);
+        AppController* app = trip.app.get();
+        const QString id =
+            app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY(page->property("hasDocument").toBool());
+        QQuickItem* middle = nullptr;
+        QTRY_VERIFY((middle = drawn(page, QStringLiteral("slideCell1"))) && middle->isVisible() &&
+                    middle->width() > 0);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        click(window, middle);
+        QTRY_COMPARE(part(page, "strip")->property("slide").toInt(), 1);
+        app->album()->addText();
+        const QString text = app->album()->selection().value(0);
+        QVERIFY(app->save());
+        QQuickItem* box = nullptr;
+        QTRY_VERIFY((box = drawn(part(page, "albumPanel"), QStringLiteral("textBox"))) &&
+                    box->isVisible() && box->width() > 0);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        click(window, box);
+        QTRY_VERIFY(box->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : {'S', 'u', 'n', 's', 'e', 't'})
+            QTest::keyClick(window, key);
+
+        QQuickItem* pressed = drawn(page, button);
+        QVERIFY(pressed && pressed->isEnabled());
+        click(window, pressed);
+        QTRY_VERIFY(!window->property("typing").toBool());
+        const UndoStack& undo = app->session()->undoStack();
+        QTRY_COMPARE(undo.undoLabel(), step);
+        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
+
+        const QString file = app->projectPath();
+        // The caption in the file, or where the slide it was on went.
+        const auto caption = [&] {
+            auto opened = ProjectFile::open(file);
+            const auto documents = opened.ok() ? (*opened.value)->readAlbums()
+                                               : Result<QList<Album>>::failure(opened.status);
+            if (documents.ok())
+                for (const Album& document : *documents.value)
+                    if (document.id == id)
+                        for (const AlbumLayer& layer : document.spreads.value(0).layers)
+                            if (layer.id == text) return layer.text;
+            return QStringLiteral("no caption");
+        };
+        const bool deleted = button == QLatin1String("deleteSlideButton");
+        const QString stored = deleted ? QStringLiteral("no caption") : QStringLiteral("Sunset");
+        if (save == QLatin1String("autosave")) {
+            app->setAutosaveSeconds(1);
+            QTRY_COMPARE_WITH_TIMEOUT(caption(), stored, 15000);
+            app->setAutosaveSeconds(0);
+        } else {
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE(caption(), stored);
+        }
+        if (!deleted) return;
+        // Undo brings the slide back with the caption as it was typed.
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(undo.undoLabel(), QStringLiteral("Edit Text"));
+        QVERIFY(app->save());
+        QCOMPARE(caption(), QStringLiteral("Sunset"));
+    }
+
+
+  private:
     // What the project file holds for a field of the window: the project's
     // name, or that value of its one text layer.
     static QString valueIn(const QString& file, const QString& field)

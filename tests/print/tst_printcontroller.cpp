@@ -1,5 +1,5 @@
 #include "albumops.h"
-#include "albumsource.h"
+#include "albumdocument.h"
 #include "catalog.h"
 #include "printcontroller.h"
 #include "printdesktop.h"
@@ -26,21 +26,52 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 using namespace brevo;
 
 namespace
 {
 
-class FakeAlbums : public AlbumSource
+// The designer's document: a working copy that may hold a change not stored
+// yet, which it stores before any change is built from it.
+class FakeAlbums : public AlbumDocument
 {
   public:
-    const Album& album() const override { return m_none; }
+    const Album& album() const override
+    {
+        return pending || !session ? working : session->album();
+    }
     AlbumAssetMap assetsFor(const Album&) const override { return {}; }
     int currentSpread() const override { return current; }
+    const Album& beginChange() override
+    {
+        if (pending) session->setAlbum(working, QStringLiteral("Typed"));
+        pending = false;
+        working = session ? session->album() : Album();
+        return working;
+    }
+    Status change(const Album& album, const QString& label) override
+    {
+        working = album;
+        return session ? session->setAlbum(album, label) : Status::failure(QStringLiteral("none"));
+    }
+    void lookAtChangedFiles() override { ++looked; }
+    // A change made on the working copy and not stored yet, as typing leaves it.
+    void type(const std::function<void(Album&)>& edit)
+    {
+        working = album();
+        edit(working);
+        pending = true;
+    }
+
+    ProjectSession* session = nullptr;
     int current = 0;
+    int looked = 0;
 
   private:
-    Album m_none;
+    Album working;
+    bool pending = false;
 };
 
 class FakeDesktop : public PrintDesktop
@@ -75,6 +106,7 @@ struct Rig : test::ProjectRig {
                              errors << isError;
                          });
         session->ensureAlbum();
+        albums.session = session.get();
         print.setContext(session.get(), &albums);
     }
 
@@ -90,7 +122,7 @@ struct Rig : test::ProjectRig {
         a.spreads.clear();
         for (int i = 0; i < spreads; ++i)
             a.spreads.append(albumops::makeSpread());
-        session->setAlbum(a, QStringLiteral("Test"));
+        albums.change(a, QStringLiteral("Test"));
     }
 
     bool exportAndWait(const QVariantMap& options)
@@ -164,6 +196,40 @@ class TstPrintController : public QObject
         QVERIFY(!rig.print.exporting());
     }
 
+    // A size, a profile or an export is made through the album's document:
+    // what the designer holds and has not stored yet is stored first, as a
+    // step of its own, and the change is made on it.
+    void sizeProfileAndExportKeepWhatTheDesignerHolds_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("size") << "size" << "Album Size";
+        QTest::newRow("profile") << "profile" << "Print Profile";
+        QTest::newRow("export") << "export" << "Typed";
+    }
+
+    void sizeProfileAndExportKeepWhatTheDesignerHolds()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, step);
+        Rig rig;
+        rig.album(2);
+        const int steps = rig.session->undoStack().count();
+        rig.albums.type([](Album& a) { a.spreads[1].background = QStringLiteral("#123456"); });
+        if (command == u"size") {
+            QVERIFY(rig.print.applySize(rig.print.allSizes().first().id, false, false));
+        } else if (command == u"profile") {
+            QVERIFY(rig.print.applyProfile(rig.print.allProfiles().last().id));
+        } else {
+            rig.print.exportAlbum({{"folder", rig.dir.path()}});
+            QCOMPARE(rig.albums.looked, 1);
+            QTRY_VERIFY(!rig.print.exporting());
+        }
+        QCOMPARE(rig.session->album().spreads.at(1).background, QStringLiteral("#123456"));
+        QCOMPARE(rig.session->undoStack().undoLabel(), step);
+        QCOMPARE(rig.session->undoStack().count(), steps + (command == u"export" ? 1 : 2));
+    }
+
     void aChangeEmptiesTheFindingsAndTheirCounts()
     {
         Rig rig;
@@ -172,11 +238,11 @@ class TstPrintController : public QObject
         spread.layers.append(albumops::makeFrame(QRectF(10, 10, 50, 50)));
         Album a = rig.session->album();
         a.spreads[0] = spread;
-        rig.session->setAlbum(a, QStringLiteral("Frame"));
+        rig.albums.change(a, QStringLiteral("Frame"));
         rig.print.refreshIssues();
         QVERIFY(rig.print.errorCount() + rig.print.warningCount() + rig.print.noteCount() > 0);
         a.name = QStringLiteral("Changed");
-        rig.session->setAlbum(a, QStringLiteral("Name"));
+        rig.albums.change(a, QStringLiteral("Name"));
         QVERIFY(rig.print.issues().isEmpty());
         QCOMPARE(rig.print.errorCount() + rig.print.warningCount() + rig.print.noteCount(), 0);
     }

@@ -81,7 +81,8 @@ struct Rig : test::ProjectRig {
     {
         Album document = session->album();
         document.spreads.first().layers = frames;
-        QVERIFY(session->setAlbum(document, QStringLiteral("Design")).ok);
+        albums.beginChange();
+        QVERIFY(albums.change(document, QStringLiteral("Design")).ok);
     }
     QRectF slide(int index) const { return social::slideRect(session->album(), index); }
 };
@@ -134,6 +135,60 @@ class TstSocialController : public QObject
     Q_OBJECT
 
   private slots:
+    // Every command of the carousel designer builds on the designer's working
+    // copy: an edit made there and not stored yet is stored first, as a step
+    // of its own, and kept, whether the command changes the document or
+    // another one takes its place.
+    void aCommandKeepsWhatTheDesignerHolds_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("add slide") << "add" << "Add Slide";
+        QTest::newRow("move later") << "later" << "Move Slide";
+        QTest::newRow("delete another slide") << "delete" << "Delete Slide";
+        QTest::newRow("number of slides") << "slides" << "Number of Slides";
+        QTest::newRow("canvas size") << "size" << "Canvas Size";
+        QTest::newRow("rename") << "rename" << "Rename";
+        QTest::newRow("open another") << "open" << "Edit Text";
+        QTest::newRow("new carousel") << "new" << "New Carousel";
+    }
+
+    void aCommandKeepsWhatTheDesignerHolds()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, step);
+        Rig rig;
+        const QString other = rig.social->create(QStringLiteral("carousel"), {}, {}, 1);
+        const QString id = rig.social->create(QStringLiteral("carousel"), {}, {}, 3);
+        QVERIFY(!other.isEmpty() && !id.isEmpty());
+        const AlbumLayer text = albumops::makeText(QRectF(5, 5, 30, 10), QStringLiteral("Hi"));
+        rig.design({text});
+        rig.albums.select(text.id, false);
+        rig.albums.setLayerValue(QStringLiteral("text"), QStringLiteral("Typed"));
+
+        bool done = true;
+        if (command == u"add") done = rig.social->insertSlide(0);
+        if (command == u"later") done = rig.social->moveSlide(0, 1);
+        if (command == u"delete") done = rig.social->deleteSlide(2);
+        if (command == u"slides") done = rig.social->setSlides(4);
+        if (command == u"size") done = rig.social->setSize(1200, 1500);
+        if (command == u"rename") done = rig.social->rename(QStringLiteral("Coast"));
+        if (command == u"open") done = rig.social->open(other);
+        if (command == u"new")
+            done = !rig.social->create(QStringLiteral("carousel"), {}, {}, 1).isEmpty();
+        QVERIFY(done);
+        QString stored;
+        for (const Album& document : rig.session->allDocuments())
+            if (document.id == id)
+                for (const AlbumLayer& layer : document.spreads.first().layers)
+                    if (layer.id == text.id) stored = layer.text;
+        QCOMPARE(stored, QStringLiteral("Typed"));
+        const UndoStack& undo = rig.session->undoStack();
+        QCOMPARE(undo.undoLabel(), step);
+        if (step != u"Edit Text")
+            QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
+    }
+
     void initTestCase() { qputenv("LANG", "C.UTF-8"); }
 
     void create_data()
