@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
+#include "undostack.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -189,12 +190,35 @@ void AppController::refreshMissing()
 
 void AppController::undo()
 {
-    if (m_session) m_session->undoStack().undo();
+    runStep(true);
 }
 
 void AppController::redo()
 {
-    if (m_session) m_session->undoStack().redo();
+    runStep(false);
+}
+
+void AppController::runStep(bool back)
+{
+    if (!m_session) return;
+    // The editor's change under way is the last thing done: a step of its own first.
+    m_editor.commitForSave();
+    UndoStack& steps = m_session->undoStack();
+    if (back ? !steps.canUndo() : !steps.canRedo()) return;
+    const UndoStack::Target target = back ? steps.undoTarget() : steps.redoTarget();
+    const QString label = back ? steps.undoLabel() : steps.redoLabel();
+    // What the step changes comes into view before it changes.
+    if (!target.isEmpty()) emit stepTargetShown(target.photoId, target.documentId, target.page);
+    const bool shown = m_editor.bringIntoView(target.photoId);
+    if (back)
+        steps.undo();
+    else
+        steps.redo();
+    if (shown)
+        emit notify(QStringLiteral("%1 %2 on %3")
+                        .arg(back ? QStringLiteral("Undo") : QStringLiteral("Redo"), label,
+                             m_editor.fileName()),
+                    false);
 }
 
 void AppController::setStars(int stars)

@@ -104,6 +104,7 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
     if (m_session) disconnect(m_session, nullptr, this, nullptr);
     m_openStep = 0;
     if (m_photos) disconnect(m_photos, nullptr, this, nullptr);
+    if (session != m_session) ++m_contextNumber;
     m_session = session;
     m_photos = photos;
     m_catalog = catalog;
@@ -209,6 +210,7 @@ void EditorController::switchToCurrentPhoto()
     // The list as it stands once the store is done.
     const QString id = currentId();
     if (id == m_currentAssetId) return;
+    lookAtOpenedFile(id);
 
     m_hoverRecipe.reset();
     m_appliedLookId.clear();
@@ -436,10 +438,24 @@ ShownFrame EditorController::frameOf(const QString& id) const
     return {QSize(photo->width, photo->height), quarterTurnsOf(id)};
 }
 
-void EditorController::loadSource()
+void EditorController::lookAtOpenedFile(const QString& id)
 {
     // Its size, the crop's aspect and the output go by the file as it is now.
-    if (m_session) m_session->refreshChangedFiles({m_currentAssetId});
+    if (m_session && !id.isEmpty()) m_session->refreshChangedFiles({id});
+}
+
+bool EditorController::bringIntoView(const QString& photoId)
+{
+    if (!m_active || !m_photos || photoId.isEmpty() || photoId == m_currentAssetId ||
+        !sessionPhoto(photoId))
+        return false;
+    m_photos->selectById(photoId);
+    syncToCurrentPhoto();
+    return m_currentAssetId == photoId;
+}
+
+void EditorController::loadSource()
+{
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
     const QString path = photo ? m_session->resolvePath(*photo) : QString();
     if (path.isEmpty()) {

@@ -84,6 +84,13 @@ Album document(const QString& id, const QString& kind)
     return d;
 }
 
+AlbumSpread page()
+{
+    AlbumSpread spread;
+    spread.id = newId();
+    return spread;
+}
+
 QSet<QString> ids(std::initializer_list<QString> list)
 {
     return QSet<QString>(list.begin(), list.end());
@@ -337,6 +344,195 @@ class TestSession : public QObject
         QCOMPARE(stack.top(), b);
         QCOMPARE(undone, 1);
         QCOMPARE(stack.undoLabel(), QStringLiteral("B"));
+    }
+
+    // A step its own action's listeners record comes after it, as if done
+    // next: the step undone or redone stays where it was.
+    void aStepRecordedWhileAnActionRunsComesAfterIt_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("undo") << true;
+        QTest::newRow("redo") << false;
+    }
+    void aStepRecordedWhileAnActionRunsComesAfterIt()
+    {
+        QFETCH(bool, back);
+        UndoStack stack;
+        int undone = 0, redone = 0;
+        bool listening = false;
+        const auto pushesAnother = [&]() {
+            if (std::exchange(listening, false))
+                stack.push(counting(QStringLiteral("by a listener"), &undone, &redone));
+        };
+        stack.push(counting(QStringLiteral("a"), &undone, &redone));
+        stack.push({QStringLiteral("b"), pushesAnother, pushesAnother});
+        if (!back) stack.undo();
+        listening = true;
+        QSignalSpy changed(&stack, &UndoStack::changed);
+        back ? stack.undo() : stack.redo();
+        QCOMPARE(changed.count(), 1);
+        const QStringList expected =
+            back ? QStringList{QStringLiteral("a"), QStringLiteral("by a listener")}
+                 : QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                               QStringLiteral("by a listener")};
+        QStringList labels;
+        for (int i = 0; i < stack.count(); ++i)
+            labels << stack.label(i);
+        QCOMPARE(labels, expected);
+        QCOMPARE(stack.applied(), stack.count());
+        QCOMPARE(stack.undoLabel(), QStringLiteral("by a listener"));
+        stack.undo();
+        QCOMPARE(stack.undoLabel(), expected.at(expected.size() - 2));
+    }
+
+    // Whatever a change's announcement sets off finds its step on the stack
+    // already, for every kind of change that makes a step.
+    void aStepIsRecordedBeforeItsChangeIsAnnounced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"edits", "snapshot", "document", "new document",
+                                 "removed document", "marks", "bins", "removal"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void aStepIsRecordedBeforeItsChangeIsAnnounced()
+    {
+        QFETCH(QString, kind);
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        const QString carousel = QStringLiteral("c9");
+        if (kind == QLatin1String("removed document"))
+            QVERIFY(!s->addDocument(document(carousel, QStringLiteral("carousel")),
+                                    QStringLiteral("New Carousel"))
+                         .isEmpty());
+        const int before = s->undoStack().count();
+        QStringList seen;
+        const auto look = [&]() { seen << s->undoStack().undoLabel(); };
+        for (auto signal : {&ProjectSession::albumChanged, &ProjectSession::documentsChanged,
+                            &ProjectSession::binsChanged, &ProjectSession::assetsReset})
+            connect(s.get(), signal, this, look);
+        connect(s.get(), &ProjectSession::editsChanged, this, look);
+        connect(s.get(), &ProjectSession::marksChanged, this, look);
+        QString label = QStringLiteral("Change");
+        if (kind == QLatin1String("edits")) {
+            s->setEdits({{p[0], QByteArrayLiteral("{\"exposure\":1}")}}, label);
+        } else if (kind == QLatin1String("snapshot")) {
+            s->addSnapshot(p[0], QStringLiteral("Mine"));
+            label = QStringLiteral("Snapshot");
+        } else if (kind == QLatin1String("document")) {
+            Album album = s->album();
+            album.spreads.append(page());
+            QVERIFY(s->setAlbum(album, label).ok);
+        } else if (kind == QLatin1String("new document")) {
+            s->addDocument(document(carousel, QStringLiteral("carousel")), label);
+        } else if (kind == QLatin1String("removed document")) {
+            QVERIFY(s->removeDocument(carousel, label));
+        } else if (kind == QLatin1String("marks")) {
+            s->changeMarks(ids({p[1]}), label, [](PhotoMarks& m) { m.stars = 4; });
+        } else if (kind == QLatin1String("bins")) {
+            s->changeBins(label, {});
+        } else {
+            s->removeAssets(ids({p[0]}));
+            label = QStringLiteral("Remove Photograph");
+        }
+        QCOMPARE(s->undoStack().count(), before + 1);
+        QVERIFY(!seen.isEmpty());
+        for (const QString& at : std::as_const(seen))
+            QCOMPARE(at, label);
+    }
+
+    // A store that a store's announcement sets off waits until that one has
+    // ended, and then comes as a step of its own after it.
+    void aStoreDuringAStoreWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::newRow("edits") << QStringLiteral("edits");
+        QTest::newRow("document") << QStringLiteral("document");
+    }
+    void aStoreDuringAStoreWaitsForItsEnd()
+    {
+        QFETCH(QString, inner);
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        const QByteArray first = QByteArrayLiteral("{\"exposure\":1}");
+        const QByteArray second = QByteArrayLiteral("{\"contrast\":20}");
+        Album longer = s->album();
+        longer.spreads.append(page());
+        bool once = true, waited = false;
+        connect(s.get(), &ProjectSession::editsChanged, this, [&]() {
+            if (!std::exchange(once, false)) return;
+            if (inner == QLatin1String("edits")) {
+                s->setEdits({{p[1], second}}, QStringLiteral("Inner"));
+                waited = s->assets().at(s->index().value(p[1])).recipe.isEmpty();
+            } else {
+                QVERIFY(s->setAlbum(longer, QStringLiteral("Inner")).ok);
+                waited = s->album().spreads.size() == 1;
+            }
+        });
+        s->setEdits({{p[0], first}}, QStringLiteral("Outer"));
+        QVERIFY(waited);
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Inner"));
+        QCOMPARE(s->undoStack().label(s->undoStack().count() - 2), QStringLiteral("Outer"));
+        if (inner == QLatin1String("edits"))
+            QCOMPARE(s->assets().at(s->index().value(p[1])).recipe, second);
+        else
+            QCOMPARE(s->album().spreads.size(), 2);
+        s->undoStack().undo();
+        s->undoStack().undo();
+        QCOMPARE(s->assets().at(s->index().value(p[0])).recipe, QByteArray());
+        QCOMPARE(s->assets().at(s->index().value(p[1])).recipe, QByteArray());
+        QCOMPARE(s->album().spreads.size(), 1);
+    }
+
+    // Every save and copy hands in what waits outside the session first,
+    // once, and a save that the collector's own stores ask for is that save.
+    void everySaveCollectsWhatWaitsFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"save", "autosave", "save as", "duplicate", "back up"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void everySaveCollectsWhatWaitsFirst()
+    {
+        QFETCH(QString, how);
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        const QByteArray typed = QByteArrayLiteral("{\"exposure\":21}");
+        int collected = 0;
+        s->setSaveCollector([&]() {
+            ++collected;
+            s->setEdits({{p[0], typed}}, QStringLiteral("Exposure"));
+            // A listener of the store that saves.
+            QVERIFY(s->save().ok);
+        });
+        const QString target = path(QStringLiteral("collected-%1/Copy.brevobook").arg(how));
+        if (how == QLatin1String("save")) {
+            QVERIFY(s->save().ok);
+        } else if (how == QLatin1String("autosave")) {
+            s->autosave();
+            QTRY_VERIFY(!s->saving());
+        } else if (how == QLatin1String("save as")) {
+            QVERIFY(s->saveAs(target).ok);
+        } else if (how == QLatin1String("duplicate")) {
+            QVERIFY(s->duplicateTo(target, QStringLiteral("Copy")).ok);
+        } else {
+            QVERIFY(s->backupTo(target).ok);
+        }
+        QCOMPARE(collected, 1);
+        QCOMPARE(s->state(), State::Saved);
+        const QString written = how == QLatin1String("save") || how == QLatin1String("autosave")
+                                    ? s->file().path()
+                                    : target;
+        s.reset();
+        auto opened = ProjectSession::open(written);
+        QVERIFY(opened.ok());
+        const ProjectSession& back = **opened.value;
+        QCOMPARE(back.assets().at(back.index().value(p[0])).recipe, typed);
     }
 
     // A change stored in parts (a save in the middle of it) is one step: the
@@ -924,6 +1120,59 @@ class TestSession : public QObject
                                          [&](const Album& d) { return d.id == carousel; });
         QVERIFY(stored != documents.cend());
         QCOMPARE(stored->slides, 3);
+    }
+
+    // Project B with two copied-in photographs; the second removed, then
+    // Save As elsewhere, Undo, a new import, save, and the old project gone:
+    // the photograph brought back is the copy's own, its file in the copy's
+    // folder, under a number no other photograph has.
+    void aStepAfterSaveAsBringsBackOnlyTheCopysOwn()
+    {
+        const QString file = path(QStringLiteral("old/B.brevobook"));
+        auto made = ProjectSession::create(file, QStringLiteral("B"), AlbumSpec{});
+        QVERIFY(made.ok());
+        Session s = std::move(*made.value);
+        QList<PhotoAsset> copied;
+        for (const char* name : {"one.jpg", "two.jpg"}) {
+            const QString managed =
+                ProjectFile::assetsDirFor(file) + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(test::writeFile(managed, name));
+            PhotoAsset a = photo(managed);
+            a.storageMode = StorageMode::Managed;
+            copied << a;
+        }
+        QCOMPARE(s->addAssets(copied), 2);
+        QVERIFY(s->save().ok);
+        s->removeAssets(ids({s->assets().at(1).id}));
+        const QString target = path(QStringLiteral("new/C.brevobook"));
+        QVERIFY(s->saveAs(target).ok);
+        s->undoStack().undo();
+        QCOMPARE(s->assets().size(), 2);
+        const QString fresh = path(QStringLiteral("outside/three.jpg"));
+        QVERIFY(test::writeFile(fresh, "three"));
+        QCOMPARE(s->addAssets({photo(fresh)}), 1);
+        s->undoStack().redo();
+        s->undoStack().undo();
+        QVERIFY(s->save().ok);
+        s.reset();
+        QVERIFY(QDir(path(QStringLiteral("old"))).removeRecursively());
+
+        auto opened = ProjectSession::open(target);
+        QVERIFY(opened.ok());
+        const ProjectSession& copy = **opened.value;
+        QCOMPARE(copy.assets().size(), 3);
+        QSet<int> numbers;
+        for (const PhotoAsset& a : copy.assets()) {
+            const QString at = copy.resolvePath(a);
+            QVERIFY2(!at.isEmpty(), qPrintable(a.fileName));
+            if (a.storageMode == StorageMode::Managed) {
+                QVERIFY2(at.startsWith(ProjectFile::assetsDirFor(target) + QLatin1Char('/')),
+                         qPrintable(at));
+                QCOMPARE(test::readFile(at), a.fileName.toLatin1());
+            }
+            numbers.insert(a.sortIndex);
+        }
+        QCOMPARE(numbers.size(), copy.assets().size());
     }
 
     // Album settings a project file holds outside the album size dialog's
