@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include <unistd.h>
 
@@ -138,6 +139,241 @@ class SaveBlocker
 UndoStack::Command counting(const QString& label, int* undone, int* redone)
 {
     return {label, [undone]() { ++*undone; }, [redone]() { ++*redone; }};
+}
+
+// What a project must hold, kept by the randomised test beside a session:
+// each photograph's recipe, stars and tags, the bins and the album's number
+// of spreads, with a history of steps that change it as the session's do.
+struct Model {
+    struct Photo {
+        QString fileName;
+        QByteArray recipe;
+        int stars = 0;
+        QSet<QString> tags;
+
+        bool operator==(const Photo&) const = default;
+    };
+    struct BinValue {
+        QString name;
+        QSet<QString> members;
+
+        bool operator==(const BinValue&) const = default;
+    };
+    QMap<QString, Photo> photos;
+    QMap<QString, BinValue> bins;
+    int spreads = 1;
+
+    enum class Kind { Other, Edit, Album };
+    struct Step {
+        Kind kind = Kind::Other;
+        quint64 number = 0;
+        std::function<void(Model&)> undo, redo;
+        // An edit's photograph and what it held before; an album change's spreads before.
+        QString photo;
+        QByteArray before;
+        int spreadsBefore = 0;
+    };
+    QList<Step> steps;
+    int applied = 0;
+    quint64 lastNumber = 0;
+    quint64 lastEdit = 0, lastAlbum = 0;
+
+    void push(Step step)
+    {
+        steps.resize(applied);
+        step.number = ++lastNumber;
+        steps.append(std::move(step));
+        applied = int(steps.size());
+    }
+    const Step* top() const
+    {
+        return applied > 0 && applied == steps.size() ? &steps.last() : nullptr;
+    }
+    void undo() { steps[--applied].undo(*this); }
+    void redo() { steps[applied++].redo(*this); }
+    void forgetHistory()
+    {
+        steps.clear();
+        applied = 0;
+        lastEdit = lastAlbum = 0;
+    }
+
+    // The session's change of recipe, as a new step or as a part of the last one.
+    void edit(const QString& id, const QByteArray& recipe, bool amend)
+    {
+        const Step* last = top();
+        if (amend && last && last->kind == Kind::Edit && last->number == lastEdit &&
+            last->photo == id) {
+            photos[id].recipe = recipe;
+            if (recipe == last->before) {
+                steps.removeLast();
+                applied = int(steps.size());
+                lastEdit = 0;
+            } else {
+                steps.last().redo = [id, recipe](Model& m) { setRecipe(m, id, recipe); };
+            }
+            return;
+        }
+        if (photos.value(id).recipe == recipe) return;
+        const QByteArray before = photos.value(id).recipe;
+        photos[id].recipe = recipe;
+        Step step{Kind::Edit,
+                  0,
+                  [id, before](Model& m) { setRecipe(m, id, before); },
+                  [id, recipe](Model& m) { setRecipe(m, id, recipe); },
+                  id,
+                  before,
+                  0};
+        push(std::move(step));
+        lastEdit = lastNumber;
+    }
+    static void setRecipe(Model& m, const QString& id, const QByteArray& recipe)
+    {
+        if (m.photos.contains(id)) m.photos[id].recipe = recipe;
+    }
+
+    void album(int count, bool amend)
+    {
+        const Step* last = top();
+        if (amend && last && last->kind == Kind::Album && last->number == lastAlbum) {
+            spreads = count;
+            if (count == last->spreadsBefore) {
+                steps.removeLast();
+                applied = int(steps.size());
+                lastAlbum = 0;
+            } else {
+                steps.last().redo = [count](Model& m) { m.spreads = count; };
+            }
+            return;
+        }
+        if (count == spreads) return;
+        const int before = spreads;
+        spreads = count;
+        push({Kind::Album, 0, [before](Model& m) { m.spreads = before; },
+              [count](Model& m) { m.spreads = count; }, QString(), QByteArray(), before});
+        lastAlbum = lastNumber;
+    }
+
+    // A change of marks or of bins: a step only when something changed.
+    void change(const std::function<void(Model&)>& mutate)
+    {
+        Model after = *this;
+        mutate(after);
+        if (after.photos == photos && after.bins == bins) return;
+        const auto photosBefore = photos;
+        const auto binsBefore = bins;
+        const auto photosAfter = after.photos;
+        const auto binsAfter = after.bins;
+        // A step of marks puts back the marks of the photographs there, a
+        // step of bins the whole list of bins.
+        const bool binsStep = after.bins != bins;
+        const auto put = [binsStep](Model& m, const QMap<QString, Photo>& to,
+                                    const QMap<QString, BinValue>& b) {
+            if (binsStep) {
+                m.bins = b;
+                return;
+            }
+            for (auto it = to.cbegin(); it != to.cend(); ++it)
+                if (m.photos.contains(it.key())) {
+                    m.photos[it.key()].stars = it->stars;
+                    m.photos[it.key()].tags = it->tags;
+                }
+        };
+        photos = photosAfter;
+        bins = binsAfter;
+        push({Kind::Other, 0, [=](Model& m) { put(m, photosBefore, binsBefore); },
+              [=](Model& m) { put(m, photosAfter, binsAfter); }, QString(), QByteArray(), 0});
+    }
+
+    void remove(const QSet<QString>& ids)
+    {
+        QMap<QString, Photo> removed;
+        for (const QString& id : ids)
+            if (photos.contains(id)) removed.insert(id, photos.value(id));
+        if (removed.isEmpty()) return;
+        const auto binsBefore = bins;
+        take(*this, ids);
+        push({Kind::Other, 0,
+              [removed, binsBefore](Model& m) {
+                  // One whose file came back meanwhile stays out.
+                  QSet<QString> skipped;
+                  for (auto it = removed.cbegin(); it != removed.cend(); ++it) {
+                      const bool back =
+                          std::any_of(m.photos.cbegin(), m.photos.cend(),
+                                      [&](const Photo& p) { return p.fileName == it->fileName; });
+                      if (back || m.photos.contains(it.key()))
+                          skipped.insert(it.key());
+                      else
+                          m.photos.insert(it.key(), *it);
+                  }
+                  m.bins = binsBefore;
+                  for (BinValue& bin : m.bins)
+                      bin.members.subtract(skipped);
+              },
+              [ids](Model& m) { take(m, ids); }, QString(), QByteArray(), 0});
+    }
+    static void take(Model& m, const QSet<QString>& ids)
+    {
+        for (const QString& id : ids)
+            m.photos.remove(id);
+        for (BinValue& bin : m.bins)
+            bin.members.subtract(ids);
+    }
+};
+
+// Where the session and the reopened file differ from the model; empty when nowhere.
+// A backup keeps its copied-in photographs where the project has them.
+QString divergence(const ProjectSession& s, const Model& model, bool history, bool backup = false)
+{
+    QMap<QString, Model::Photo> photos;
+    QSet<int> numbers;
+    for (const PhotoAsset& a : s.assets()) {
+        photos.insert(a.id, {a.fileName, a.recipe, a.marks.stars,
+                             QSet<QString>(a.marks.tags.cbegin(), a.marks.tags.cend())});
+        numbers.insert(a.sortIndex);
+    }
+    if (numbers.size() != s.assets().size())
+        return QStringLiteral("two photographs share a number");
+    for (const PhotoAsset& a : s.assets())
+        if (!backup && a.storageMode == StorageMode::Managed &&
+            !s.resolvePath(a).startsWith(s.file().folder() + QLatin1Char('/')))
+            return QStringLiteral("%1 lies outside its project: %2")
+                .arg(a.fileName, s.resolvePath(a));
+    if (photos != model.photos) {
+        QStringList different;
+        for (auto it = model.photos.cbegin(); it != model.photos.cend(); ++it)
+            if (photos.value(it.key()) != *it)
+                different << it->fileName + QStringLiteral(" ") +
+                                 QString::fromLatin1(photos.value(it.key()).recipe);
+        for (auto it = photos.cbegin(); it != photos.cend(); ++it)
+            if (!model.photos.contains(it.key()))
+                different << it->fileName + QStringLiteral(" too many");
+        return QStringLiteral("photographs: ") + different.join(QStringLiteral(", "));
+    }
+    QMap<QString, Model::BinValue> bins;
+    for (const Bin& bin : s.bins())
+        bins.insert(bin.id, {bin.name, bin.assetIds});
+    if (bins != model.bins) {
+        QStringList said;
+        for (auto it = bins.cbegin(); it != bins.cend(); ++it)
+            said << it->name + QStringLiteral(":") + QString::number(it->members.size()) +
+                        QStringLiteral("/") +
+                        QString::number(model.bins.value(it.key()).members.size());
+        return QStringLiteral("bins ") + said.join(QLatin1Char(' ')) +
+               QStringLiteral(" model has ") + QString::number(model.bins.size());
+    }
+    if (s.album().spreads.size() != model.spreads)
+        return QStringLiteral("%1 spreads, not %2")
+            .arg(s.album().spreads.size())
+            .arg(model.spreads);
+    if (history &&
+        (s.undoStack().count() != model.steps.size() || s.undoStack().applied() != model.applied))
+        return QStringLiteral("history %1/%2, not %3/%4")
+            .arg(s.undoStack().applied())
+            .arg(s.undoStack().count())
+            .arg(model.applied)
+            .arg(model.steps.size());
+    return QString();
 }
 } // namespace
 
@@ -344,6 +580,194 @@ class TestSession : public QObject
         QCOMPARE(stack.top(), b);
         QCOMPARE(undone, 1);
         QCOMPARE(stack.undoLabel(), QStringLiteral("B"));
+    }
+
+    // Random steps of every kind of change to a session, each followed by a
+    // look at the session, and at every copy made, against a model; then
+    // every step undone back to the start and redone to the end.
+    void randomStepsKeepWhatTheModelHolds_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        // 20 and 31 once gave back, by an Undo after Save As, a photograph
+        // whose file lay in the project left; 38 a photograph under the
+        // number of one imported after the Save As.
+        for (quint32 seed : {1u, 2u, 3u, 5u, 8u, 20u, 31u, 38u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomStepsKeepWhatTheModelHolds()
+    {
+        QFETCH(quint32, seed);
+        std::mt19937 random(seed);
+        const auto below = [&random](int n) { return int(random() % quint32(n)); };
+        const QString folder = path(QStringLiteral("random-%1").arg(seed));
+        auto made = ProjectSession::create(folder + QStringLiteral("/P.brevobook"),
+                                           QStringLiteral("P"), AlbumSpec{});
+        QVERIFY(made.ok());
+        Session s = std::move(*made.value);
+        QVERIFY(s->ensureAlbum().ok);
+        Model model;
+        model.spreads = int(s->album().spreads.size());
+        int files = 0, copies = 0;
+        QStringList gone;
+        QString last;
+
+        // Chosen by position, as ids are new on every run.
+        const auto someIds = [&](int most) {
+            QSet<QString> chosen;
+            const QList<PhotoAsset>& all = s->assets();
+            for (int i = 0; i < most && !all.isEmpty(); ++i)
+                chosen.insert(all.at(below(int(all.size()))).id);
+            return chosen;
+        };
+        const auto check = [&](const ProjectSession& session, bool history, bool backup = false) {
+            const QString found = divergence(session, model, history, backup);
+            return found.isEmpty() ? found : last + QStringLiteral(": ") + found;
+        };
+        QString found;
+        const auto reopened = [&]() {
+            const bool saved = s->save().ok;
+            s = reopen(s);
+            model.forgetHistory();
+            return saved && s;
+        };
+
+        constexpr int kSteps = 150;
+        for (int step = 0; step < kSteps; ++step) {
+            const int kind = below(20);
+            last = QStringLiteral("step %1 kind %2").arg(step).arg(kind);
+            if (kind <= 3 && !model.photos.isEmpty()) {
+                const QString id = someIds(1).values().first();
+                const QByteArray recipe =
+                    QStringLiteral("{\"v\":1,\"x\":%1}").arg(below(3)).toLatin1();
+                const bool amend = below(2) == 0;
+                model.edit(id, recipe, amend);
+                s->setEdits({{id, recipe}}, QStringLiteral("Edit"),
+                            amend ? ProjectSession::Step::Amend : ProjectSession::Step::New);
+            } else if (kind == 4) {
+                const bool amend = below(2) == 0;
+                const int count = std::max(1, model.spreads + (below(2) == 0 ? 1 : -1));
+                Album album = s->album();
+                album.spreads.resize(count);
+                // A page made again is the page that was there: the same id.
+                for (int i = 1; i < count; ++i)
+                    album.spreads[i].id = QStringLiteral("page-%1").arg(i);
+                model.album(count, amend);
+                QVERIFY(s->setAlbum(album, QStringLiteral("Spreads"),
+                                    amend ? ProjectSession::Step::Amend : ProjectSession::Step::New)
+                            .ok);
+            } else if (kind == 5) {
+                const QSet<QString> chosen = someIds(2);
+                const int stars = below(6);
+                model.change([&](Model& m) {
+                    for (const QString& id : chosen)
+                        m.photos[id].stars = stars;
+                });
+                s->setStars(chosen, stars);
+            } else if (kind == 6) {
+                const QSet<QString> chosen = someIds(2);
+                const QString tag = QString(QChar(u'a' + below(3)));
+                const bool add = below(3) != 0;
+                model.change([&](Model& m) {
+                    for (const QString& id : chosen)
+                        add ? void(m.photos[id].tags.insert(tag))
+                            : void(m.photos[id].tags.remove(tag));
+                });
+                add ? s->addTag(chosen, tag) : s->removeTag(chosen, tag);
+            } else if (kind == 7) {
+                if (model.bins.isEmpty() || below(3) == 0) {
+                    const QString id = s->createBin(QStringLiteral("Bin %1").arg(step));
+                    QVERIFY(!id.isEmpty());
+                    model.change([&](Model& m) {
+                        m.bins.insert(id, {QStringLiteral("Bin %1").arg(step), {}});
+                    });
+                } else {
+                    const QString bin = s->bins().at(below(int(s->bins().size()))).id;
+                    const QSet<QString> chosen = someIds(2);
+                    if (below(4) == 0) {
+                        model.change([&](Model& m) { m.bins.remove(bin); });
+                        s->deleteBin(bin);
+                    } else if (!chosen.isEmpty()) {
+                        model.change([&](Model& m) { m.bins[bin].members.unite(chosen); });
+                        s->addToBin(bin, chosen);
+                    }
+                }
+            } else if (kind == 8 || model.photos.isEmpty()) {
+                // An import of a new file, copied in or referenced, or of a removed one again.
+                PhotoAsset a;
+                if (!gone.isEmpty() && below(3) == 0) {
+                    a = photo(gone.takeAt(below(int(gone.size()))));
+                } else {
+                    const bool managed = below(2) == 0;
+                    const QString name = QStringLiteral("f%1.jpg").arg(++files);
+                    const QString file = managed ? ProjectFile::assetsDirFor(s->file().path()) +
+                                                       QLatin1Char('/') + name
+                                                 : folder + QStringLiteral("/outside/") + name;
+                    QVERIFY(test::writeFile(file, name.toLatin1()));
+                    a = photo(file);
+                    a.storageMode = managed ? StorageMode::Managed : StorageMode::Referenced;
+                }
+                const bool present =
+                    std::any_of(s->assets().cbegin(), s->assets().cend(),
+                                [&](const PhotoAsset& p) { return p.sourcePath == a.sourcePath; });
+                QCOMPARE(s->addAssets({a}), present ? 0 : 1);
+                if (!present) model.photos.insert(s->assets().last().id, {a.fileName, {}, 0, {}});
+            } else if (kind == 9) {
+                const QSet<QString> chosen = someIds(2);
+                // Files outside the project can come back; a copied-in one is
+                // the project's own, wherever Save As took it.
+                for (const PhotoAsset& a : s->assets())
+                    if (chosen.contains(a.id) && a.storageMode == StorageMode::Referenced)
+                        gone << a.sourcePath;
+                model.remove(chosen);
+                s->removeAssets(chosen);
+            } else if (kind <= 12) {
+                if (model.applied > 0) model.undo();
+                s->undoStack().undo();
+            } else if (kind == 13) {
+                if (model.applied < model.steps.size()) model.redo();
+                s->undoStack().redo();
+            } else if (kind == 14) {
+                QVERIFY(s->save().ok);
+            } else if (kind == 15) {
+                s->autosave();
+                QTRY_VERIFY(!s->saving());
+                QCOMPARE(s->state(), State::Saved);
+            } else if (kind == 16) {
+                QVERIFY(s->saveAs(QStringLiteral("%1/as%2/P%2.brevobook").arg(folder).arg(++copies))
+                            .ok);
+            } else if (kind == 17 || kind == 18) {
+                const QString copy =
+                    QStringLiteral("%1/copy%2/C.brevobook").arg(folder).arg(++copies);
+                QVERIFY(kind == 17 ? s->duplicateTo(copy, QStringLiteral("C")).ok
+                                   : s->backupTo(copy).ok);
+                auto opened = ProjectSession::open(copy);
+                QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+                last += QStringLiteral(" (the copy)");
+                QVERIFY2((found = check(**opened.value, false, kind == 18)).isEmpty(),
+                         qPrintable(found));
+            } else {
+                QVERIFY(reopened());
+            }
+            QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
+        }
+
+        last = QStringLiteral("undoing everything");
+        while (model.applied > 0) {
+            model.undo();
+            s->undoStack().undo();
+            QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
+        }
+        QVERIFY(!s->undoStack().canUndo());
+        last = QStringLiteral("redoing everything");
+        while (model.applied < model.steps.size()) {
+            model.redo();
+            s->undoStack().redo();
+            QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
+        }
+        QVERIFY(!s->undoStack().canRedo());
+        last = QStringLiteral("reopened at the end");
+        QVERIFY(reopened());
+        QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
     }
 
     // A step its own action's listeners record comes after it, as if done
