@@ -220,10 +220,10 @@ void EditorController::switchToCurrentPhoto()
     }
 
     // What the switch announces may end a gesture whose commit comes now:
-    // the old photograph is stored already, and the new one is not changed.
-    const bool switching = std::exchange(m_switching, true);
+    // the old photograph is stored already, and the new one's working recipe
+    // is its stored one before anything is announced, so that commit finds
+    // nothing to store.
     m_currentAssetId = id;
-    m_view.fitWhole();
 
     // The working picture's memory serves the next photograph too: fresh
     // memory costs its first render a page fault per 4 KB.
@@ -240,6 +240,7 @@ void EditorController::switchToCurrentPhoto()
         m_fileName = photo->fileName;
         m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
     }
+    m_view.fitWhole();
 
     m_subject.reset();
     m_pendingPeople.clear();
@@ -281,7 +282,6 @@ void EditorController::switchToCurrentPhoto()
     emit settingsChanged();
     emit historyChanged();
     emit previewChanged();
-    m_switching = switching;
 }
 
 void EditorController::setActive(bool on)
@@ -316,7 +316,7 @@ void EditorController::storeWorking(const QString& label, bool forSave)
     // store sets off can make it another's.
     const QString photoId = m_currentAssetId;
     const PhotoAsset* photo = sessionPhoto(photoId);
-    if (!photo || m_switching) return;
+    if (!photo) return;
     const UndoStack& steps = m_session->undoStack();
     const bool amend = m_openStep != 0 && m_openStepPhoto == photoId && steps.top() == m_openStep;
     m_openStep = 0;

@@ -547,8 +547,6 @@ class EditorController : public QObject
     // A store or a switch runs: a switch its signals ask for waits for its end.
     int m_storeDepth = 0;
     bool m_syncPending = false;
-    // A switch of photograph is under way: nothing may be stored meanwhile.
-    bool m_switching = false;
     // A save stores the working recipe: the session's echo leaves it as it is.
     bool m_storingForSave = false;
     QTimer m_settleTimer;
