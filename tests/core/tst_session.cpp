@@ -866,6 +866,30 @@ class TestSession : public QObject
             QCOMPARE(at, label);
     }
 
+    // Each step names what it changes, for an Undo or Redo to bring it into
+    // view: a photograph's edits, a document and the page that changed.
+    void stepsNameWhatTheyChange()
+    {
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        Album album = s->album();
+        album.spreads.append(page());
+        QVERIFY(s->setAlbum(album, QStringLiteral("Add Spread")).ok);
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, -1}));
+        album.spreads[1].background = QStringLiteral("#aa0000");
+        QVERIFY(s->setAlbum(album, QStringLiteral("Background")).ok);
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, 1}));
+        s->setEdits({{p[2], QByteArrayLiteral("{\"v\":1,\"x\":1}")}}, QStringLiteral("Contrast"));
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{p[2], QString(), -1}));
+        s->setStars(ids({p[0]}), 3);
+        QVERIFY(s->undoStack().undoTarget().isEmpty());
+        s->undoStack().undo();
+        QCOMPARE(s->undoStack().redoTarget().isEmpty(), true);
+        QCOMPARE(s->undoStack().undoTarget().photoId, p[2]);
+    }
+
     // A store that a store's announcement sets off waits until that one has
     // ended, and then comes as a step of its own after it.
     void aStoreDuringAStoreWaitsForItsEnd_data()
