@@ -182,7 +182,7 @@ bool AppController::adoptSession(std::unique_ptr<ProjectSession> session)
     connect(s, &ProjectSession::infoChanged, this, &AppController::projectInfoChanged);
     connect(s, &ProjectSession::saveStateChanged, this, &AppController::saveStateChanged);
     connect(s, &ProjectSession::saved, this, &AppController::recordRecent);
-    connect(s, &ProjectSession::autosaveDue, this, &AppController::commitDesigners);
+    collectForSaves(s);
     connect(&s->undoStack(), &UndoStack::changed, this, &AppController::undoChanged);
     connect(s, &ProjectSession::binsChanged, this, &AppController::binsChanged);
     connect(s, &ProjectSession::assetsReset, this, &AppController::binsChanged);
@@ -214,19 +214,36 @@ bool AppController::closeSession(OnFailedSave onFailure)
     m_importJob.stop();
     m_metadataJob.cancel();
     m_editor.leavePhotograph();
+    // Collected here, while the controllers still hold the project.
     commitDesigners();
+    collectForSaves(nullptr);
     handOut(nullptr);
     const Status saved = m_session->save();
-    if (!saved.ok) {
-        emit notify(QStringLiteral("Could not save before closing: %1").arg(saved.message), true);
-        if (onFailure == OnFailedSave::KeepOpen) {
+    if (!saved.ok && onFailure != OnFailedSave::AlreadyRescued) {
+        QString message = QStringLiteral("Could not save before closing: %1").arg(saved.message);
+        const bool keepOpen =
+            onFailure == OnFailedSave::KeepOpen || onFailure == OnFailedSave::KeepOpenRescued;
+        if (!keepOpen) {
+            rescue();
+        } else if (onFailure == OnFailedSave::KeepOpenRescued) {
+            const QString kept = rescue();
+            if (!kept.isEmpty()) {
+                m_rescuedSession = m_sessionNumber;
+                m_rescuedChanges = m_session->changeCount();
+                message += QStringLiteral(" Your changes were kept in “%1”; closing again "
+                                          "leaves them there.")
+                               .arg(QDir::toNativeSeparators(kept));
+            }
+        }
+        emit notify(message, true);
+        if (keepOpen) {
             // Closing now would throw the changes away: the project stays
             // open, so the user can make room and save again.
             handOut(m_session.get());
+            collectForSaves(m_session.get());
             readMissingMetadata();
             return false;
         }
-        rescue();
     }
     m_createdWaiting.clear();
     m_photos.setSession(nullptr);
@@ -249,7 +266,15 @@ void AppController::commitDesigners()
     m_album.commitPending();
 }
 
-void AppController::rescue()
+void AppController::collectForSaves(ProjectSession* session)
+{
+    if (session)
+        session->setSaveCollector([this] { commitDesigners(); });
+    else if (m_session)
+        m_session->setSaveCollector({});
+}
+
+QString AppController::rescue()
 {
     // The session's own file can no longer be written: the copy comes from
     // memory, under a name of its own.
@@ -261,6 +286,7 @@ void AppController::rescue()
     else
         std::fprintf(stderr, "Brevolinta could not save \"%s\" nor keep a copy of it: %s\n",
                      qPrintable(m_session->name()), qPrintable(written.message));
+    return written.ok ? path : QString();
 }
 
 void AppController::emitProjectSignals()

@@ -163,6 +163,11 @@ class AppController : public QObject
     Q_INVOKABLE bool openProject(const QString& path);
     // False when the project's changes could not be saved: it then stays open.
     Q_INVOKABLE bool closeProject();
+    // What closing the window (and Quit) does: false, keeping the window, when
+    // the project could not be saved; its changes then go into a rescue copy
+    // named in the notice, and closing again lets the window go, a rescue
+    // copy holding the work.
+    Q_INVOKABLE bool closeWindow();
     Q_INVOKABLE bool save();
     Q_INVOKABLE bool saveAs(const QString& path);
     Q_INVOKABLE bool duplicateProject();
@@ -232,20 +237,32 @@ class AppController : public QObject
     void binsChanged();
     void tagsChanged();
     void notify(const QString& message, bool isError);
+    // An Undo or Redo is about to run on a step of what it names: a
+    // photograph, or a document and its spread or slide (-1 for the whole
+    // document). What shows it brings it into view first.
+    void stepTargetShown(const QString& photoId, const QString& documentId, int page);
 
   private:
-    enum class OnFailedSave { KeepOpen, WriteRescueCopy };
+    // A failed save before closing keeps the project open, or keeps it open
+    // with a rescue copy named in the notice, or closes it: with a rescue
+    // copy, or without one when a rescue copy already holds the changes.
+    enum class OnFailedSave { KeepOpen, KeepOpenRescued, WriteRescueCopy, AlreadyRescued };
 
     void readSettings();
     // Gives every controller the session, or takes the project away with null.
     void handOut(ProjectSession* session);
     bool closeSession(OnFailedSave onFailure);
     // What the fields and designers hold without committing yet becomes an
-    // undo step, so that saves and copies hold what the window shows.
+    // undo step, so that saves and copies hold what the window shows. The
+    // session runs it before every save and copy.
     void commitDesigners();
     // Names the spread or slide an Undo or Redo brought into view.
     void sayWhereUndoWent(const QString& verb, const QString& label);
-    void rescue();
+    void collectForSaves(ProjectSession* session);
+    // Writes the project from memory into the backups folder; its path, or
+    // empty when it could not be written.
+    QString rescue();
+    void runStep(bool back);
     void emitProjectSignals();
     void metadataArrived(const MetadataById& metadata);
     void scheduleMissingMetadata();
@@ -287,6 +304,10 @@ class AppController : public QObject
     // of the project it started in, so its batches never reach another one.
     quint64 m_sessionNumber = 0;
     quint64 m_importSessionNumber = 0;
+    // The project and its number of changes when a failed close kept them
+    // in a rescue copy.
+    quint64 m_rescuedSession = 0;
+    quint64 m_rescuedChanges = 0;
     // Looks at every photograph's file off the interface's thread; what it
     // finds is read in on it (librarycommands.cpp).
     struct FilesLook {

@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
+#include "undostack.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -190,23 +191,12 @@ void AppController::refreshMissing()
 
 void AppController::undo()
 {
-    if (!m_session) return;
-    // What is typed is a change of its own, made before the one taken back.
-    m_album.beginChange();
-    const QString label = m_session->undoStack().undoLabel();
-    m_album.takeShownChange();
-    m_session->undoStack().undo();
-    sayWhereUndoWent(QStringLiteral("Undo"), label);
+    runStep(true);
 }
 
 void AppController::redo()
 {
-    if (!m_session) return;
-    m_album.beginChange();
-    const QString label = m_session->undoStack().redoLabel();
-    m_album.takeShownChange();
-    m_session->undoStack().redo();
-    sayWhereUndoWent(QStringLiteral("Redo"), label);
+    runStep(false);
 }
 
 void AppController::sayWhereUndoWent(const QString& verb, const QString& label)
@@ -215,6 +205,32 @@ void AppController::sayWhereUndoWent(const QString& verb, const QString& label)
     const QString where = m_album.takeShownChange();
     if (!where.isEmpty())
         emit notify(QStringLiteral("%1 %2 on %3").arg(verb, label, where), false);
+}
+
+void AppController::runStep(bool back)
+{
+    if (!m_session) return;
+    // The editor's change under way and what is typed in the designer are
+    // the last things done: steps of their own first.
+    m_editor.commitForSave();
+    m_album.beginChange();
+    UndoStack& steps = m_session->undoStack();
+    if (back ? !steps.canUndo() : !steps.canRedo()) return;
+    const UndoStack::Target target = back ? steps.undoTarget() : steps.redoTarget();
+    const QString label = back ? steps.undoLabel() : steps.redoLabel();
+    const QString verb = back ? QStringLiteral("Undo") : QStringLiteral("Redo");
+    // What the step changes comes into view before it changes.
+    if (!target.isEmpty()) emit stepTargetShown(target.photoId, target.documentId, target.page);
+    const bool shown = m_editor.bringIntoView(target.photoId);
+    m_album.takeShownChange();
+    if (back)
+        steps.undo();
+    else
+        steps.redo();
+    if (shown)
+        emit notify(QStringLiteral("%1 %2 on %3").arg(verb, label, m_editor.fileName()), false);
+    else
+        sayWhereUndoWent(verb, label);
 }
 
 void AppController::setStars(int stars)

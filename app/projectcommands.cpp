@@ -184,10 +184,21 @@ bool AppController::closeProject()
     return closeSession(OnFailedSave::KeepOpen);
 }
 
+bool AppController::closeWindow()
+{
+    // Closed again after a close that could not save: a rescue copy keeps
+    // the work, a new one when anything changed since (capture facts read
+    // meanwhile among them).
+    if (!m_session || m_rescuedSession != m_sessionNumber)
+        return closeSession(OnFailedSave::KeepOpenRescued);
+    return closeSession(m_rescuedChanges == m_session->changeCount()
+                            ? OnFailedSave::AlreadyRescued
+                            : OnFailedSave::WriteRescueCopy);
+}
+
 bool AppController::save()
 {
     if (!m_session) return false;
-    commitDesigners();
     const Status saved = m_session->save();
     if (!saved.ok) emit notify(QStringLiteral("Save failed: %1").arg(saved.message), true);
     return saved.ok;
@@ -196,7 +207,6 @@ bool AppController::save()
 bool AppController::saveAs(const QString& path)
 {
     if (!m_session) return false;
-    commitDesigners();
     QString local = toLocalPath(path);
     if (!local.endsWith(QLatin1Char('.') + extension(), Qt::CaseInsensitive))
         local += QLatin1Char('.') + extension();
@@ -222,6 +232,8 @@ bool AppController::saveAs(const QString& path)
 bool AppController::duplicateProject()
 {
     if (!m_session) return false;
+    // The copy is named after the project as typed, so what is typed is in
+    // first; the copy's own save then finds nothing left to collect.
     commitDesigners();
     // The copy takes every photograph the running import brought along.
     m_importJob.stop();
@@ -271,6 +283,7 @@ bool AppController::duplicateProject()
 bool AppController::backupProject()
 {
     if (!m_session) return false;
+    // The backup is named after the project as typed.
     commitDesigners();
     // Named to the second: a name already taken is left as it is.
     QString path;

@@ -90,6 +90,8 @@ class ProjectSession : public QObject
     SaveState state() const { return m_state; }
     QString stateMessage() const { return m_stateMessage; }
     int autosaveSeconds() const { return m_autosaveSeconds; }
+    // Grows with every change, saved or not: equal counts, nothing changed between.
+    quint64 changeCount() const { return m_changes; }
     // What the last load had to replace to open the project, and whether the
     // project can only be read where it lies; empty when nothing.
     QString loadNotice() const { return m_loadNotice; }
@@ -102,6 +104,11 @@ class ProjectSession : public QObject
     QList<Album> allDocuments() const;
 
     // Lifecycle and saving.
+    // What waits to be stored outside the session (a change under way, typed
+    // text, a document's pending step) is handed in by collect, which every
+    // save and copy runs before it writes. Saves that collect's own stores
+    // ask for are this save.
+    void setSaveCollector(std::function<void()> collect);
     void markDirty();
     void setName(const QString& text);
     void setAlbumSpec(const AlbumSpec& spec);
@@ -129,8 +136,8 @@ class ProjectSession : public QObject
     Status writeCopy(const QString& path, const ProjectFile::CloneOptions& options,
                      int* missing = nullptr) const;
     void setAutosaveIntervalSeconds(int seconds);
-    // What the autosave timer does at each tick: asks for what waits to be
-    // stored (autosaveDue), then saves in the background when anything changed.
+    // What the autosave timer does at each tick: collects what waits to be
+    // stored, then saves in the background when anything changed.
     void autosave();
 
     // Photographs and relinking.
@@ -206,7 +213,7 @@ class ProjectSession : public QObject
     void infoChanged();
     void saveStateChanged();
     void saved();
-    // An autosave is about to look for changes; what waits to be stored is stored now.
+    // An autosave is about to collect and save.
     void autosaveDue();
     void assetsAboutToBeAppended(int first, int last);
     void assetsAppended();
@@ -232,6 +239,11 @@ class ProjectSession : public QObject
     // written, so that nothing goes over a project another session has open.
     Result<std::unique_ptr<ProjectLock>> lockTarget(const QString& path) const;
 
+    // Runs store now, or, when a store is under way (one that the change it
+    // announces set off), once that one has ended; true when it ran now.
+    bool storeInTurn(const std::function<void()>& store);
+    void collectPending();
+
     Status load();
     void rebuildIndex();
     void setState(SaveState state, const QString& message);
@@ -242,14 +254,20 @@ class ProjectSession : public QObject
     Status finishBatch(SaveBatch& batch, const Status& written);
     Status collectWrite();
 
+    void adoptHeldRecords(const QString& oldFolder);
     void takeAssets(const QSet<QString>& ids);
     void putAssetsBack(const QList<PhotoAsset>& photographs, QList<Bin> bins,
                        QList<Album> documents);
     QString relativePathFor(const QString& path) const;
 
-    quint64 recordEdits(const QString& label, const QHash<QString, EditState>& before,
-                        const QHash<QString, EditState>& after);
+    struct EditStep;
+    // Records the step, and keeps it in *kept for later parts, before the
+    // change is announced.
+    void recordEdits(const QString& label, const QHash<QString, EditState>& before,
+                     const QHash<QString, EditState>& after, EditStep* kept = nullptr);
+    void storeEdits(const QHash<QString, QByteArray>& recipes, const QString& label, Step step);
     bool amendEdits(const QHash<QString, QByteArray>& recipes, const QString& label);
+    void storeAlbum(const Album& album, const QString& label, Step step);
     bool amendAlbum(const Album& album, const QString& label);
 
     void applyAlbum(const Album& document);
@@ -288,10 +306,17 @@ class ProjectSession : public QObject
     };
     EditStep m_editStep;
     AlbumStep m_albumStep;
+    bool m_storing = false;
+    QList<std::function<void()>> m_waitingStores;
+    std::function<void()> m_collector;
+    bool m_collecting = false;
     QString m_lastRefusal;
     QString m_loadNotice;
     bool m_readOnly = false;
     QSet<QString> m_storedIds;
+    // The records of removed photographs that steps of the history hold, so
+    // that Save As can make them the copy's own.
+    QList<std::weak_ptr<QList<PhotoAsset>>> m_heldRecords;
     // Copies an import made that a save has recorded while an import list
     // may still name them (absolute paths).
     QSet<QString> m_recordedCopies;

@@ -26,9 +26,9 @@ void ProjectSession::applyBins(const QList<Bin>& bins)
 void ProjectSession::changeBins(const QString& label, const QList<Bin>& bins)
 {
     const QList<Bin> before = m_bins;
-    applyBins(bins);
     m_undoStack.push(
         {label, [this, before]() { applyBins(before); }, [this, bins]() { applyBins(bins); }});
+    applyBins(bins);
 }
 
 QString ProjectSession::createBin(const QString& name)

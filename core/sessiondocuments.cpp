@@ -24,6 +24,16 @@ const QStringList& exportStatuses()
     return statuses;
 }
 
+// The first spread or slide whose content differs; -1 when only the
+// document's own settings or its number of pages changed.
+int changedPage(const Album& before, const Album& after)
+{
+    const qsizetype n = std::min(before.spreads.size(), after.spreads.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (!(before.spreads.at(i) == after.spreads.at(i))) return int(i);
+    return -1;
+}
+
 // Page ids are unique across the whole file.
 Status checkPageIds(const Album& document, const QList<Album>& others)
 {
@@ -131,18 +141,28 @@ Status ProjectSession::setAlbum(const Album& album, const QString& label, Step s
     if (!s.ok) return s;
     // The step keeps the document it changes, which is the active one for
     // every designer; another stored document is kept the same way.
-    const Album* current = findDocument(album.id);
-    if (!current)
+    if (!findDocument(album.id))
         return Status::failure(
             QStringLiteral("\"%1\" is no longer part of the project.").arg(album.name.trimmed()));
-    if (step == Step::Amend && amendAlbum(album, label)) return Status::success();
-    if (*current == album) return Status::success();
-    const Album before = *current;
-    applyAlbum(album);
-    m_albumStep = {m_undoStack.push({label, [this, before]() { applyAlbum(before); },
-                                     [this, album]() { applyAlbum(album); }}),
-                   before};
+    storeInTurn([=, this]() { storeAlbum(album, label, step); });
     return Status::success();
+}
+
+void ProjectSession::storeAlbum(const Album& album, const QString& label, Step step)
+{
+    // A store that waited finds the document as the stores before it left it.
+    const Album* current = findDocument(album.id);
+    if (!current) return;
+    if (step == Step::Amend && amendAlbum(album, label)) return;
+    if (*current == album) return;
+    const Album before = *current;
+    // The step is on the stack before the change is announced.
+    m_albumStep = {m_undoStack.push({label,
+                                     [this, before]() { applyAlbum(before); },
+                                     [this, album]() { applyAlbum(album); },
+                                     {QString(), album.id, changedPage(before, album)}}),
+                   before};
+    applyAlbum(album);
 }
 
 // The top step is this change's only when it holds the same document.
@@ -250,10 +270,12 @@ QString ProjectSession::addDocument(const Album& document, const QString& label)
         m_lastRefusal = s.message;
         return QString();
     }
-    insertDocument(document);
     const QString id = document.id;
-    m_undoStack.push({label, [this, id]() { eraseDocument(id); },
-                      [this, document]() { insertDocument(document); }});
+    m_undoStack.push({label,
+                      [this, id]() { eraseDocument(id); },
+                      [this, document]() { insertDocument(document); },
+                      {QString(), id, -1}});
+    insertDocument(document);
     return id;
 }
 
@@ -274,9 +296,11 @@ bool ProjectSession::removeDocument(const QString& id, const QString& label)
         std::find_if(all.cbegin(), all.cend(), [&](const Album& a) { return a.id == id; });
     if (it == all.cend() || it->kind == QLatin1String("album")) return false;
     const Album removed = *it;
+    m_undoStack.push({label,
+                      [this, removed]() { insertDocument(removed); },
+                      [this, id]() { eraseDocument(id); },
+                      {QString(), id, -1}});
     eraseDocument(id);
-    m_undoStack.push({label, [this, removed]() { insertDocument(removed); },
-                      [this, id]() { eraseDocument(id); }});
     return true;
 }
 

@@ -43,6 +43,12 @@ void ProjectSession::applyEdits(const QHash<QString, EditState>& states)
 void ProjectSession::setEdits(const QHash<QString, QByteArray>& recipes, const QString& label,
                               Step step)
 {
+    storeInTurn([=, this]() { storeEdits(recipes, label, step); });
+}
+
+void ProjectSession::storeEdits(const QHash<QString, QByteArray>& recipes, const QString& label,
+                                Step step)
+{
     if (step == Step::Amend && amendEdits(recipes, label)) return;
     const QDateTime now = nowUtc();
     QHash<QString, EditState> before, after;
@@ -58,7 +64,7 @@ void ProjectSession::setEdits(const QHash<QString, QByteArray>& recipes, const Q
         after.insert(it.key(), {it.value(), history});
     }
     if (after.isEmpty()) return;
-    m_editStep = {recordEdits(label, before, after), before};
+    recordEdits(label, before, after, &m_editStep);
 }
 
 // The top step is this change's only when it holds edits of these
@@ -104,12 +110,17 @@ bool ProjectSession::amendEdits(const QHash<QString, QByteArray>& recipes, const
     return true;
 }
 
-quint64 ProjectSession::recordEdits(const QString& label, const QHash<QString, EditState>& before,
-                                    const QHash<QString, EditState>& after)
+void ProjectSession::recordEdits(const QString& label, const QHash<QString, EditState>& before,
+                                 const QHash<QString, EditState>& after, EditStep* kept)
 {
+    // The step is on the stack before the change is announced, so that
+    // whatever the announcement sets off finds it there.
+    UndoStack::Target target;
+    if (after.size() == 1) target.photoId = after.cbegin().key();
+    const quint64 step = m_undoStack.push({label, [this, before]() { applyEdits(before); },
+                                           [this, after]() { applyEdits(after); }, target});
+    if (kept) *kept = {step, before};
     applyEdits(after);
-    return m_undoStack.push(
-        {label, [this, before]() { applyEdits(before); }, [this, after]() { applyEdits(after); }});
 }
 
 void ProjectSession::addSnapshot(const QString& id, const QString& name)

@@ -40,9 +40,9 @@ void ProjectSession::changeMarks(const QSet<QString>& ids, const QString& label,
         after.insert(id, changed);
     }
     if (after.isEmpty()) return;
-    applyMarks(after);
     m_undoStack.push(
         {label, [this, before]() { applyMarks(before); }, [this, after]() { applyMarks(after); }});
+    applyMarks(after);
 }
 
 void ProjectSession::applyMarks(const QHash<QString, PhotoMarks>& marks)

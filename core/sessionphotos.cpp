@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace brevo
 {
@@ -81,23 +82,26 @@ int ProjectSession::addAssets(const QList<PhotoAsset>& list)
 
 void ProjectSession::removeAssets(const QSet<QString>& ids)
 {
-    QList<PhotoAsset> removed;
+    auto removed = std::make_shared<QList<PhotoAsset>>();
     QSet<QString> found;
     for (const QString& id : ids) {
         const int at = positionOf(id);
         if (at < 0) continue;
-        removed.append(m_assets.at(at));
+        removed->append(m_assets.at(at));
         found.insert(id);
     }
     if (found.isEmpty()) return;
+    m_heldRecords.removeIf(
+        [](const std::weak_ptr<QList<PhotoAsset>>& held) { return held.expired(); });
+    m_heldRecords.append(removed);
     const QList<Bin> bins = m_bins;
     const QList<Album> documents = allDocuments();
-    takeAssets(found);
     m_undoStack.push(
         {found.size() == 1 ? QStringLiteral("Remove Photograph")
                            : QStringLiteral("Remove Photographs"),
-         [this, removed, bins, documents]() { putAssetsBack(removed, bins, documents); },
+         [this, removed, bins, documents]() { putAssetsBack(*removed, bins, documents); },
          [this, found]() { takeAssets(found); }});
+    takeAssets(found);
 }
 
 void ProjectSession::takeAssets(const QSet<QString>& ids)

@@ -1,5 +1,6 @@
 #include "projectsession.h"
 
+#include "filecopy.h"
 #include "filenames.h"
 #include "names.h"
 
@@ -52,10 +53,37 @@ ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_pt
 
 void ProjectSession::autosave()
 {
-    // Edits still held by a box being typed in are stored first, as on a save.
     emit autosaveDue();
     // A failed autosave shows only in the save state and is retried on the next tick.
-    if (m_state != SaveState::Saved) saveInBackground();
+    saveInBackground();
+}
+
+void ProjectSession::setSaveCollector(std::function<void()> collect)
+{
+    m_collector = std::move(collect);
+}
+
+void ProjectSession::collectPending()
+{
+    if (!m_collector || m_collecting) return;
+    m_collecting = true;
+    m_collector();
+    m_collecting = false;
+}
+
+bool ProjectSession::storeInTurn(const std::function<void()>& store)
+{
+    if (m_storing) {
+        m_waitingStores.append(store);
+        return false;
+    }
+    m_storing = true;
+    store();
+    // Stores that came meanwhile, and those they set off, in their order.
+    while (!m_waitingStores.isEmpty())
+        m_waitingStores.takeFirst()();
+    m_storing = false;
+    return true;
 }
 
 ProjectSession::~ProjectSession()
@@ -197,8 +225,6 @@ Status ProjectSession::load()
     m_dirtyMetadata.clear();
     m_dirtyEdits.clear();
     m_dirtyLocations.clear();
-    // The history stays: a new session starts without one, and Save As goes
-    // on working with it in the copy.
     QStringList notices;
     if (m_readOnly) notices.append(readOnlyMessage());
     if (!replaced.isEmpty()) {
@@ -451,6 +477,9 @@ Status ProjectSession::finishBatch(SaveBatch& b, const Status& written)
 
 Status ProjectSession::save()
 {
+    // Asked for by a store the collector made: the save under way writes it.
+    if (m_collecting) return Status::success();
+    collectPending();
     const Status running = collectWrite();
     if (m_state == SaveState::Saved) return running;
     if (m_readOnly) {
@@ -463,6 +492,8 @@ Status ProjectSession::save()
 
 void ProjectSession::saveInBackground()
 {
+    if (m_collecting) return;
+    collectPending();
     if (m_writer || m_state == SaveState::Saved) return;
     if (m_readOnly) {
         setState(SaveState::Failed, readOnlyMessage());
@@ -562,11 +593,16 @@ Status ProjectSession::saveAs(const QString& path, int* missing)
 
     // Work goes on where it was: in the same document, with the same history.
     const QString active = m_album.id;
+    const QString oldFolder = m_file->folder();
+    const int nextSortIndex = m_nextSortIndex;
     emit assetsAboutToBeReset();
     m_file = std::move(*copy.value);
     m_lock = std::move(*lock.value);
     m_readOnly = false;
     const Status loaded = load();
+    // Numbers the history may still give back stay taken.
+    m_nextSortIndex = std::max(m_nextSortIndex, nextSortIndex);
+    if (loaded.ok) adoptHeldRecords(oldFolder);
     if (loaded.ok && active != m_album.id) activateDocument(active);
     emit assetsReset();
     emit binsChanged();
@@ -580,6 +616,36 @@ Status ProjectSession::saveAs(const QString& path, int* missing)
     emit infoChanged();
     emit saved();
     return Status::success();
+}
+
+// The photographs the history holds (removed, to be put back by an undo)
+// become the copy's own: a copied-in file is copied into the copy's folder
+// and the record points there, so no step brings back a file of the project
+// that was left.
+void ProjectSession::adoptHeldRecords(const QString& oldFolder)
+{
+    const QString managedFolder = ProjectFile::assetsDirFor(m_file->path());
+    QSet<QString> promised;
+    QList<std::weak_ptr<QList<PhotoAsset>>> live;
+    for (const std::weak_ptr<QList<PhotoAsset>>& held : std::as_const(m_heldRecords)) {
+        const std::shared_ptr<QList<PhotoAsset>> records = held.lock();
+        if (!records) continue;
+        live.append(held);
+        for (PhotoAsset& a : *records) {
+            if (a.storageMode != StorageMode::Managed) continue;
+            const QString source = ProjectFile::locateIn(oldFolder, a.sourcePath, a.relativePath);
+            const QString copied =
+                source.isEmpty() || !QDir().mkpath(managedFolder)
+                    ? files::freePathInFolder(QFileInfo(a.sourcePath).fileName(), managedFolder,
+                                              promised)
+                    : files::copyIntoFolder(source, managedFolder, nullptr, promised);
+            if (copied.isEmpty()) continue;
+            promised.insert(copied);
+            a.sourcePath = copied;
+            a.relativePath = relativePathFor(copied);
+        }
+    }
+    m_heldRecords = live;
 }
 
 Status ProjectSession::duplicateTo(const QString& path, const QString& name, int* missing)

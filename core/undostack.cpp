@@ -1,49 +1,76 @@
 #include "undostack.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace brevo
 {
 
 quint64 UndoStack::push(Command command)
 {
-    while (m_commands.size() > m_applied)
-        m_commands.removeLast();
-    m_commands.append({std::move(command), ++m_lastNumber});
-    if (m_commands.size() > kLimit) m_commands.removeFirst();
-    m_applied = int(m_commands.size());
+    Step step{std::move(command), ++m_lastNumber};
+    if (m_running) {
+        m_waiting.append(std::move(step));
+        return m_lastNumber;
+    }
+    append(std::move(step));
     emit changed();
     return m_lastNumber;
 }
 
+void UndoStack::append(Step step)
+{
+    while (m_commands.size() > m_applied)
+        m_commands.removeLast();
+    m_commands.append(std::move(step));
+    if (m_commands.size() > kLimit) m_commands.removeFirst();
+    m_applied = int(m_commands.size());
+}
+
+void UndoStack::runAction(bool back)
+{
+    // A copy: the action may emit signals whose listeners read the stack.
+    const int at = back ? m_applied - 1 : m_applied;
+    const auto action =
+        back ? m_commands.at(at).command.undoAction : m_commands.at(at).command.redoAction;
+    // Seen from the action's listeners the step is taken back already, and
+    // not yet made again.
+    if (back) --m_applied;
+    m_running = true;
+    action();
+    m_running = false;
+    // A clear meanwhile leaves nothing to count.
+    if (!back) m_applied = std::min(m_applied + 1, int(m_commands.size()));
+    // What the action's listeners recorded comes after the step, as if done next.
+    for (Step& step : std::exchange(m_waiting, {}))
+        append(std::move(step));
+    emit changed();
+}
+
 void UndoStack::undo()
 {
-    if (m_applied == 0) return;
-    --m_applied;
-    // A copy: the action may emit signals whose listeners read the stack.
-    const auto action = m_commands.at(m_applied).command.undoAction;
-    action();
-    emit changed();
+    if (m_running || m_applied == 0) return;
+    runAction(true);
 }
 
 void UndoStack::redo()
 {
-    if (m_applied == m_commands.size()) return;
-    const auto action = m_commands.at(m_applied).command.redoAction;
-    action();
-    ++m_applied;
-    emit changed();
+    if (m_running || m_applied == m_commands.size()) return;
+    runAction(false);
 }
 
 void UndoStack::clear()
 {
-    if (m_commands.isEmpty()) return;
+    if (m_commands.isEmpty() && m_waiting.isEmpty()) return;
     m_commands.clear();
+    m_waiting.clear();
     m_applied = 0;
     emit changed();
 }
 
 quint64 UndoStack::top() const
 {
-    if (m_applied == 0 || m_applied != m_commands.size()) return 0;
+    if (m_running || m_applied == 0 || m_applied != m_commands.size()) return 0;
     return m_commands.last().number;
 }
 
@@ -74,6 +101,16 @@ QString UndoStack::undoLabel() const
 QString UndoStack::redoLabel() const
 {
     return canRedo() ? m_commands.at(m_applied).command.label : QString();
+}
+
+UndoStack::Target UndoStack::undoTarget() const
+{
+    return canUndo() ? m_commands.at(m_applied - 1).command.target : Target{};
+}
+
+UndoStack::Target UndoStack::redoTarget() const
+{
+    return canRedo() ? m_commands.at(m_applied).command.target : Target{};
 }
 
 QString UndoStack::label(int position) const

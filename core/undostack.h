@@ -9,8 +9,10 @@
 namespace brevo
 {
 
-// The linear undo history of one open project. Commands are recorded after
-// their change was made; the stack only orders them and runs their actions.
+// The linear undo history of one open project. Commands are recorded before
+// their change is announced; the stack only orders them and runs their
+// actions. A command recorded while an action runs waits until it has ended,
+// so that nothing an undo sets off can take its redo away.
 class UndoStack : public QObject
 {
     Q_OBJECT
@@ -18,10 +20,24 @@ class UndoStack : public QObject
   public:
     static constexpr int kLimit = 200;
 
+    // What a step changes, so that taking it back or making it again can
+    // bring that into view first: a photograph, or a document and one of its
+    // spreads or slides (-1 for the document as a whole). Empty when the step
+    // changes nothing one could show.
+    struct Target {
+        QString photoId;
+        QString documentId;
+        int page = -1;
+
+        bool isEmpty() const { return photoId.isEmpty() && documentId.isEmpty(); }
+        bool operator==(const Target&) const = default;
+    };
+
     struct Command {
         QString label;
         std::function<void()> undoAction;
         std::function<void()> redoAction;
+        Target target = {};
     };
 
     UndoStack() = default;
@@ -49,6 +65,10 @@ class UndoStack : public QObject
     bool canRedo() const { return m_applied < m_commands.size(); }
     QString undoLabel() const;
     QString redoLabel() const;
+    Target undoTarget() const;
+    Target redoTarget() const;
+    // An undo or redo is running its action.
+    bool running() const { return m_running; }
     int count() const { return int(m_commands.size()); }
     int applied() const { return m_applied; }
     QString label(int position) const;
@@ -61,7 +81,13 @@ class UndoStack : public QObject
         Command command;
         quint64 number = 0;
     };
+    void append(Step step);
+    void runAction(bool back);
+
     QList<Step> m_commands;
+    // Recorded while an action ran, in their order; appended once it ended.
+    QList<Step> m_waiting;
+    bool m_running = false;
     int m_applied = 0;
     quint64 m_lastNumber = 0;
 };

@@ -104,6 +104,7 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
     if (m_session) disconnect(m_session, nullptr, this, nullptr);
     m_openStep = 0;
     if (m_photos) disconnect(m_photos, nullptr, this, nullptr);
+    if (session != m_session) ++m_contextNumber;
     m_session = session;
     m_photos = photos;
     m_catalog = catalog;
@@ -209,6 +210,7 @@ void EditorController::switchToCurrentPhoto()
     // The list as it stands once the store is done.
     const QString id = currentId();
     if (id == m_currentAssetId) return;
+    lookAtOpenedFile(id);
 
     m_hoverRecipe.reset();
     m_appliedLookId.clear();
@@ -218,10 +220,10 @@ void EditorController::switchToCurrentPhoto()
     }
 
     // What the switch announces may end a gesture whose commit comes now:
-    // the old photograph is stored already, and the new one is not changed.
-    const bool switching = std::exchange(m_switching, true);
+    // the old photograph is stored already, and the new one's working recipe
+    // is its stored one before anything is announced, so that commit finds
+    // nothing to store.
     m_currentAssetId = id;
-    m_view.fitWhole();
 
     // The working picture's memory serves the next photograph too: fresh
     // memory costs its first render a page fault per 4 KB.
@@ -238,6 +240,7 @@ void EditorController::switchToCurrentPhoto()
         m_fileName = photo->fileName;
         m_workingSettings = DevelopSettings::fromBytes(photo->recipe);
     }
+    m_view.fitWhole();
 
     m_subject.reset();
     m_pendingPeople.clear();
@@ -279,7 +282,6 @@ void EditorController::switchToCurrentPhoto()
     emit settingsChanged();
     emit historyChanged();
     emit previewChanged();
-    m_switching = switching;
 }
 
 void EditorController::setActive(bool on)
@@ -314,7 +316,7 @@ void EditorController::storeWorking(const QString& label, bool forSave)
     // store sets off can make it another's.
     const QString photoId = m_currentAssetId;
     const PhotoAsset* photo = sessionPhoto(photoId);
-    if (!photo || m_switching) return;
+    if (!photo) return;
     const UndoStack& steps = m_session->undoStack();
     const bool amend = m_openStep != 0 && m_openStepPhoto == photoId && steps.top() == m_openStep;
     m_openStep = 0;
@@ -436,10 +438,24 @@ ShownFrame EditorController::frameOf(const QString& id) const
     return {QSize(photo->width, photo->height), quarterTurnsOf(id)};
 }
 
-void EditorController::loadSource()
+void EditorController::lookAtOpenedFile(const QString& id)
 {
     // Its size, the crop's aspect and the output go by the file as it is now.
-    if (m_session) m_session->refreshChangedFiles({m_currentAssetId});
+    if (m_session && !id.isEmpty()) m_session->refreshChangedFiles({id});
+}
+
+bool EditorController::bringIntoView(const QString& photoId)
+{
+    if (!m_active || !m_photos || photoId.isEmpty() || photoId == m_currentAssetId ||
+        !sessionPhoto(photoId))
+        return false;
+    m_photos->selectById(photoId);
+    syncToCurrentPhoto();
+    return m_currentAssetId == photoId;
+}
+
+void EditorController::loadSource()
+{
     const PhotoAsset* photo = sessionPhoto(m_currentAssetId);
     const QString path = photo ? m_session->resolvePath(*photo) : QString();
     if (path.isEmpty()) {

@@ -241,11 +241,17 @@ class EditorController : public QObject
 
     // Follows the photo list's current photograph.
     void syncToCurrentPhoto();
+    // Brings the photograph into the editor, as an Undo or Redo of one of
+    // its steps does while the editor is shown; true when it went there.
+    bool bringIntoView(const QString& photoId);
     // The current photograph's user rotation in clockwise quarter turns, 0 to 3.
     int quarterTurns() const;
     int quarterTurnsOf(const QString& id) const;
     ShownFrame frameOf(const QString& id) const;
     void loadSource();
+    // Opening a photograph looks at its file: what changed on disk since its
+    // record was made (size, capture facts) is read in before it is shown.
+    void lookAtOpenedFile(const QString& id);
     void requestRender();
     void finishRender(const RenderResult& result);
 
@@ -504,6 +510,9 @@ class EditorController : public QObject
     QImage m_overlayImage;
     QVariantMap m_histogram;
     quint64 m_generation = 0;
+    // Counts the projects handed over: long work started in one is dropped
+    // in another, whatever copies (Save As among them) were made meanwhile.
+    quint64 m_contextNumber = 0;
     bool m_renderInFlight = false;
     bool m_rerun = false;
 
@@ -538,8 +547,6 @@ class EditorController : public QObject
     // A store or a switch runs: a switch its signals ask for waits for its end.
     int m_storeDepth = 0;
     bool m_syncPending = false;
-    // A switch of photograph is under way: nothing may be stored meanwhile.
-    bool m_switching = false;
     // A save stores the working recipe: the session's echo leaves it as it is.
     bool m_storingForSave = false;
     QTimer m_settleTimer;

@@ -107,7 +107,7 @@ void EditorController::matchExposures()
     }
     const PhotoAsset* current = sessionPhoto(m_currentAssetId);
     const QString referencePath = current ? m_session->resolvePath(*current) : QString();
-    const QString projectPath = m_session->file().path();
+    const quint64 context = m_contextNumber;
 
     m_matching = true;
     emit busyChanged();
@@ -116,11 +116,11 @@ void EditorController::matchExposures()
         [referencePath, reference = m_workingSettings, targets]() {
             return matchAll(referencePath, reference, targets);
         },
-        [this, projectPath](const MatchOutcome& outcome) {
+        [this, context](const MatchOutcome& outcome) {
             m_matching = false;
             emit busyChanged();
             // The project was closed meanwhile: there is nothing left to change.
-            if (!m_session || m_session->file().path() != projectPath) return;
+            if (!m_session || m_contextNumber != context) return;
             // No target read: there is nothing matched to speak of.
             if (!outcome.referenceRead || (outcome.exposures.isEmpty() && outcome.unread > 0)) {
                 emit notify(QStringLiteral("Could not read the photographs to match them."), true);

@@ -35,6 +35,7 @@ class MaskController : public QObject
         QString sourcePath;
         DevelopSettings recipe;
         QImage matte;
+        // Where the project lay when the cut-out began: its folder takes the file.
         QString projectPath;
         QString fileName;
     };
@@ -121,7 +122,7 @@ class MaskController : public QObject
     bool appendRasterMask(MaskLayer layer, const QImage& area);
     void applyPeopleMask(int index, const QList<int>& persons, const QStringList& parts);
     void maskChanged(const QString& label);
-    void cutoutFinished(const QString& path, const QString& projectPath);
+    void cutoutFinished(const QString& path, quint64 context);
 
     EditorController& m_editor;
     int m_activeMask = -1;

@@ -153,30 +153,30 @@ void MaskController::cutOutSubject()
     CutoutRequest request;
     request.sourcePath = m_editor.m_session->resolvePath(*photo);
     request.projectPath = m_editor.m_session->file().path();
+    // The project it is added to: the open one, whatever copies are made meanwhile.
+    const quint64 context = m_editor.m_contextNumber;
     request.recipe = m_editor.workingSettings();
     request.fileName = photo->fileName;
     m_editor.ensureSubject(
-        [this, request](const subject::Result& result) mutable {
+        [this, request, context](const subject::Result& result) mutable {
             m_cuttingOut = true;
             emit m_editor.busyChanged();
             request.matte = result.mask;
             // Owned by the editor, which waits for its work before it goes.
             runInBackground<QString>(
                 &m_editor, [request]() { return writeCutout(request); },
-                [this, projectPath = request.projectPath](const QString& path) {
-                    cutoutFinished(path, projectPath);
-                });
+                [this, context](const QString& path) { cutoutFinished(path, context); });
         },
         {});
 }
 
-void MaskController::cutoutFinished(const QString& path, const QString& projectPath)
+void MaskController::cutoutFinished(const QString& path, quint64 context)
 {
     m_cuttingOut = false;
     emit m_editor.busyChanged();
     if (path.isEmpty()) {
         emit m_editor.notify(QStringLiteral("The cut-out could not be saved."), true);
-    } else if (m_editor.m_session && m_editor.m_session->file().path() == projectPath) {
+    } else if (m_editor.m_session && m_editor.m_contextNumber == context) {
         emit m_editor.photoCreated(path);
     } else {
         // Imported now it would land in whichever project is open instead.

@@ -143,7 +143,8 @@ ApplicationWindow {
     visible: !app.splash.splashEnabled || app.splash.splashFinished
     title: app.hasProject ? app.projectName + " \u2014 Brevolinta" : "Brevolinta"
     color: Theme.window
-    onClosing: app.closeProject()
+    // A project that could not be saved keeps the window open.
+    onClosing: close => close.accepted = app.closeWindow()
     onLibraryLoupeChanged: {
         if (lib)
             lib.loupe = libraryLoupe;

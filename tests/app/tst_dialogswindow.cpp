@@ -238,6 +238,52 @@ class TestDialogsWindow : public QObject, protected AppFixture
         tearDownProfile();
     }
 
+    // Closing the window or Quit while the project cannot be saved keeps the
+    // window open with the message, and the rescue copy written is named in
+    // it; closing again lets the window go, a rescue copy holding the work.
+    void aWindowWhoseProjectCannotBeSavedStaysOpen_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("Ctrl+Q") << true;
+    }
+    void aWindowWhoseProjectCannotBeSavedStaysOpen()
+    {
+        QFETCH(bool, quit);
+        openLibrary();
+        const QString project = m_app->projectPath();
+        QVERIFY(m_app->save());
+        m_app->setProjectName(QStringLiteral("Wedding changed"));
+        refuseSaves(project);
+        const auto closeOnce = [&]() {
+            if (quit)
+                press(Qt::Key_Q, Qt::ControlModifier);
+            else
+                QVERIFY(QMetaObject::invokeMethod(m_window, "close"));
+        };
+        closeOnce();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_app->hasProject());
+        QCOMPARE(m_app->saveState(), QStringLiteral("error"));
+        const QFileInfoList rescued =
+            QDir(root() + QStringLiteral("/AppData/Backups")).entryInfoList(QDir::Files);
+        QCOMPARE(rescued.size(), 1);
+        QCOMPARE(projectNameIn(rescued.first().filePath()), QStringLiteral("Wedding changed"));
+        auto* toastText = m_window->findChild<QQuickItem*>(QStringLiteral("toastText"));
+        QVERIFY(toastText);
+        const QString shown = toastText->property("text").toString();
+        QVERIFY2(shown.startsWith(QStringLiteral("Could not save before closing: ")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QDir::toNativeSeparators(rescued.first().filePath())),
+                 qPrintable(shown));
+
+        closeOnce();
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(!m_app->hasProject());
+        allowSaves(project);
+        QCOMPARE(projectNameIn(project), QStringLiteral("Wedding"));
+    }
+
     // Every way of choosing several files in Import Photographs imports them all.
     void severalFilesChosenAreAllImported_data()
     {

@@ -614,7 +614,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         if (leave == QLatin1String("closing the project")) return;
 
         // The editor shows the photograph on screen as stored, and one Undo
-        // takes the newest step back: the whole change when it made one.
+        // takes the newest step back, the whole change when it made one, on
+        // A, which it brings into view.
         QTRY_COMPARE(editor->workingSettings(),
                      DevelopSettings::fromBytes(stored(onScreen).recipe));
         QCOMPARE(session->undoStack().count(), steps + (madeAStep ? 1 : 0));
@@ -628,7 +629,8 @@ class TestEditorWindow : public QObject, protected AppFixture
             QCOMPARE(stored(a).recipe, QByteArray());
             QCOMPARE(stored(b).recipe, beforeB.recipe);
         }
-        QCOMPARE(editor->workingSettings(), DevelopSettings::fromBytes(stored(onScreen).recipe));
+        QCOMPARE(editor->currentAssetId(), a);
+        QCOMPARE(editor->workingSettings(), DevelopSettings::fromBytes(stored(a).recipe));
     }
 
     // A mask started from its key and cancelled with Escape before it holds

@@ -4,6 +4,7 @@
 #include "importjob.h"
 #include "jpegwriter.h"
 #include "photofixtures.h"
+#include "projectfile.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 
@@ -40,6 +41,40 @@ QStringList writePictures(const QString& folder, int count, const QString& stem 
         writePicture(paths.last());
     }
     return paths;
+}
+
+// A field of the window holding typed text: handing it in moves the first
+// layer of the album's first spread to x, as the inspector's X field does.
+class TypedX : public QObject
+{
+    Q_OBJECT
+
+  public:
+    TypedX(ProjectSession* session, double x) : m_session(session), m_x(x) {}
+    Q_INVOKABLE void handIn()
+    {
+        Album album = m_session->album();
+        album.spreads[0].layers[0].rect.moveLeft(m_x);
+        m_session->setAlbum(album, QStringLiteral("Move"));
+    }
+
+  private:
+    ProjectSession* m_session;
+    double m_x;
+};
+
+// The x of the first layer of the album as the project file holds it.
+double storedX(const QString& project)
+{
+    auto file = ProjectFile::open(project);
+    if (!file.ok()) return -1;
+    const auto albums = (*file.value)->readAlbums();
+    if (!albums.ok()) return -1;
+    for (const Album& album : *albums.value)
+        if (album.kind == QLatin1String("album") && !album.spreads.isEmpty() &&
+            !album.spreads.first().layers.isEmpty())
+            return album.spreads.first().layers.first().rect.x();
+    return -1;
 }
 
 QSet<QString> sourcePaths(const ProjectSession& session)
@@ -229,6 +264,122 @@ class TestLibraryCommands : public QObject, protected AppFixture
             QVERIFY(makeProject(*app, QStringLiteral("Second")));
             QVERIFY(app->session()->assets().isEmpty());
         }
+    }
+
+    // Typed into X, not yet applied, when a save of any kind comes: the file
+    // holds the typed value, and so does every copy.
+    void aValueStillBeingTypedIsInEverySave_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"save", "autosave", "save as", "duplicate", "back up", "import end",
+                                "metadata end", "relink folder", "relink photo"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void aValueStillBeingTypedIsInEverySave()
+    {
+        QFETCH(QString, how);
+        auto app = appWithPhotosOnASpread(QStringLiteral("Trip"), 1);
+        QVERIFY(app);
+        const QString original = m_dir->path() + QStringLiteral("/photos/p0.jpg");
+        writePicture(original);
+        QVERIFY(app->save());
+        const QString moved = m_dir->path() + QStringLiteral("/moved");
+        if (how.startsWith(QLatin1String("relink"))) {
+            QVERIFY(QDir().mkpath(moved));
+            QVERIFY(QFile::rename(original, moved + QStringLiteral("/p0.jpg")));
+            app->refreshMissing();
+        }
+        const QString project = app->projectPath();
+        if (how == QLatin1String("metadata end")) {
+            // Its capture facts were never read: the next open reads them.
+            QVERIFY(app->closeProject());
+            QVERIFY(app->openProject(project));
+        }
+        ProjectSession* session = app->session();
+        QTRY_VERIFY(!app->importing());
+        QCOMPARE(storedX(project), 5.0);
+
+        TypedX field(session, 21);
+        app->inputs()->hold(&field);
+        QSignalSpy saved(session, &ProjectSession::saved);
+        QString written = project;
+        if (how == QLatin1String("save")) {
+            QVERIFY(app->save());
+        } else if (how == QLatin1String("autosave")) {
+            session->autosave();
+        } else if (how == QLatin1String("save as")) {
+            written = m_dir->path() + QStringLiteral("/away/Away.brevobook");
+            QVERIFY(app->saveAs(written));
+        } else if (how == QLatin1String("duplicate")) {
+            QVERIFY(app->duplicateProject());
+            written = projectsDir() + QStringLiteral("/Trip copy.brevobook");
+        } else if (how == QLatin1String("back up")) {
+            QVERIFY(app->backupProject());
+            const QFileInfoList backups =
+                QDir(root() + QStringLiteral("/AppData/Backups")).entryInfoList(QDir::Files);
+            QCOMPARE(backups.size(), 1);
+            written = backups.first().filePath();
+        } else if (how == QLatin1String("import end")) {
+            app->importPaths({writePictures(photos(), 1, QStringLiteral("new")).first()});
+        } else if (how == QLatin1String("metadata end")) {
+            // The job the open started ends in a save.
+        } else if (how == QLatin1String("relink folder")) {
+            QCOMPARE(app->relinkFromFolder(moved), 1);
+        } else {
+            QVERIFY(app->relinkPhoto(0, moved + QStringLiteral("/p0.jpg")));
+        }
+        QTRY_VERIFY(!saved.isEmpty() && !session->saving());
+        QCOMPARE(app->inputs()->count(), 0);
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+        QCOMPARE(storedX(written), 21.0);
+    }
+
+    // Editor on one photograph, Contrast +55, on to the next one, then
+    // Undo: the editor goes back to the photograph whose step it takes back
+    // and says so; Redo after that, from the other photograph, does the same.
+    void anUndoOrRedoBringsItsPhotographIntoView_data()
+    {
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("undo") << false;
+        QTest::newRow("redo") << true;
+    }
+    void anUndoOrRedoBringsItsPhotographIntoView()
+    {
+        QFETCH(bool, redo);
+        auto app = appWithPhotos(2);
+        QVERIFY(app);
+        Messages messages(*app);
+        EditorController* editor = app->editor();
+        editor->setActive(true);
+        const QString edited = app->photos()->assetAt(1).id;
+        const QString other = app->photos()->assetAt(0).id;
+        const auto recipeOf = [&](const QString& id) {
+            return app->session()->assets().at(app->session()->index().value(id)).recipe;
+        };
+        QVERIFY(app->photos()->selectById(edited));
+        QCOMPARE(editor->currentAssetId(), edited);
+        editor->setValue(QStringLiteral("contrast"), 55);
+        editor->commit(QStringLiteral("Contrast"));
+        const QByteArray contrast = recipeOf(edited);
+        QVERIFY(!contrast.isEmpty());
+        QVERIFY(app->photos()->selectById(other));
+        QCOMPARE(editor->currentAssetId(), other);
+
+        app->undo();
+        QCOMPARE(editor->currentAssetId(), edited);
+        QVERIFY(recipeOf(edited).isEmpty());
+        QCOMPARE(editor->workingSettings().contrast, 0.0);
+        QCOMPARE(messages.last(), QStringLiteral("Undo Contrast on photo-1.png"));
+        if (redo) {
+            QVERIFY(app->photos()->selectById(other));
+            app->redo();
+            QCOMPARE(editor->currentAssetId(), edited);
+            QCOMPARE(recipeOf(edited), contrast);
+            QCOMPARE(editor->workingSettings().contrast, 55.0);
+            QCOMPARE(messages.last(), QStringLiteral("Redo Contrast on photo-1.png"));
+        }
+        QVERIFY(recipeOf(other).isEmpty());
+        QCOMPARE(app->session()->undoStack().count(), 1);
     }
 
     void editorPicturesWaitForTheRunningImport()

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,6 +87,13 @@ Album document(const QString& id, const QString& kind)
     s.id = id + QStringLiteral("-page");
     d.spreads.append(s);
     return d;
+}
+
+AlbumSpread page()
+{
+    AlbumSpread spread;
+    spread.id = newId();
+    return spread;
 }
 
 QSet<QString> ids(std::initializer_list<QString> list)
@@ -189,6 +197,241 @@ class SaveBlocker
 UndoStack::Command counting(const QString& label, int* undone, int* redone)
 {
     return {label, [undone]() { ++*undone; }, [redone]() { ++*redone; }};
+}
+
+// What a project must hold, kept by the randomised test beside a session:
+// each photograph's recipe, stars and tags, the bins and the album's number
+// of spreads, with a history of steps that change it as the session's do.
+struct Model {
+    struct Photo {
+        QString fileName;
+        QByteArray recipe;
+        int stars = 0;
+        QSet<QString> tags;
+
+        bool operator==(const Photo&) const = default;
+    };
+    struct BinValue {
+        QString name;
+        QSet<QString> members;
+
+        bool operator==(const BinValue&) const = default;
+    };
+    QMap<QString, Photo> photos;
+    QMap<QString, BinValue> bins;
+    int spreads = 1;
+
+    enum class Kind { Other, Edit, Album };
+    struct Step {
+        Kind kind = Kind::Other;
+        quint64 number = 0;
+        std::function<void(Model&)> undo, redo;
+        // An edit's photograph and what it held before; an album change's spreads before.
+        QString photo;
+        QByteArray before;
+        int spreadsBefore = 0;
+    };
+    QList<Step> steps;
+    int applied = 0;
+    quint64 lastNumber = 0;
+    quint64 lastEdit = 0, lastAlbum = 0;
+
+    void push(Step step)
+    {
+        steps.resize(applied);
+        step.number = ++lastNumber;
+        steps.append(std::move(step));
+        applied = int(steps.size());
+    }
+    const Step* top() const
+    {
+        return applied > 0 && applied == steps.size() ? &steps.last() : nullptr;
+    }
+    void undo() { steps[--applied].undo(*this); }
+    void redo() { steps[applied++].redo(*this); }
+    void forgetHistory()
+    {
+        steps.clear();
+        applied = 0;
+        lastEdit = lastAlbum = 0;
+    }
+
+    // The session's change of recipe, as a new step or as a part of the last one.
+    void edit(const QString& id, const QByteArray& recipe, bool amend)
+    {
+        const Step* last = top();
+        if (amend && last && last->kind == Kind::Edit && last->number == lastEdit &&
+            last->photo == id) {
+            photos[id].recipe = recipe;
+            if (recipe == last->before) {
+                steps.removeLast();
+                applied = int(steps.size());
+                lastEdit = 0;
+            } else {
+                steps.last().redo = [id, recipe](Model& m) { setRecipe(m, id, recipe); };
+            }
+            return;
+        }
+        if (photos.value(id).recipe == recipe) return;
+        const QByteArray before = photos.value(id).recipe;
+        photos[id].recipe = recipe;
+        Step step{Kind::Edit,
+                  0,
+                  [id, before](Model& m) { setRecipe(m, id, before); },
+                  [id, recipe](Model& m) { setRecipe(m, id, recipe); },
+                  id,
+                  before,
+                  0};
+        push(std::move(step));
+        lastEdit = lastNumber;
+    }
+    static void setRecipe(Model& m, const QString& id, const QByteArray& recipe)
+    {
+        if (m.photos.contains(id)) m.photos[id].recipe = recipe;
+    }
+
+    void album(int count, bool amend)
+    {
+        const Step* last = top();
+        if (amend && last && last->kind == Kind::Album && last->number == lastAlbum) {
+            spreads = count;
+            if (count == last->spreadsBefore) {
+                steps.removeLast();
+                applied = int(steps.size());
+                lastAlbum = 0;
+            } else {
+                steps.last().redo = [count](Model& m) { m.spreads = count; };
+            }
+            return;
+        }
+        if (count == spreads) return;
+        const int before = spreads;
+        spreads = count;
+        push({Kind::Album, 0, [before](Model& m) { m.spreads = before; },
+              [count](Model& m) { m.spreads = count; }, QString(), QByteArray(), before});
+        lastAlbum = lastNumber;
+    }
+
+    // A change of marks or of bins: a step only when something changed.
+    void change(const std::function<void(Model&)>& mutate)
+    {
+        Model after = *this;
+        mutate(after);
+        if (after.photos == photos && after.bins == bins) return;
+        const auto photosBefore = photos;
+        const auto binsBefore = bins;
+        const auto photosAfter = after.photos;
+        const auto binsAfter = after.bins;
+        // A step of marks puts back the marks of the photographs there, a
+        // step of bins the whole list of bins.
+        const bool binsStep = after.bins != bins;
+        const auto put = [binsStep](Model& m, const QMap<QString, Photo>& to,
+                                    const QMap<QString, BinValue>& b) {
+            if (binsStep) {
+                m.bins = b;
+                return;
+            }
+            for (auto it = to.cbegin(); it != to.cend(); ++it)
+                if (m.photos.contains(it.key())) {
+                    m.photos[it.key()].stars = it->stars;
+                    m.photos[it.key()].tags = it->tags;
+                }
+        };
+        photos = photosAfter;
+        bins = binsAfter;
+        push({Kind::Other, 0, [=](Model& m) { put(m, photosBefore, binsBefore); },
+              [=](Model& m) { put(m, photosAfter, binsAfter); }, QString(), QByteArray(), 0});
+    }
+
+    void remove(const QSet<QString>& ids)
+    {
+        QMap<QString, Photo> removed;
+        for (const QString& id : ids)
+            if (photos.contains(id)) removed.insert(id, photos.value(id));
+        if (removed.isEmpty()) return;
+        const auto binsBefore = bins;
+        take(*this, ids);
+        push({Kind::Other, 0,
+              [removed, binsBefore](Model& m) {
+                  // One whose file came back meanwhile stays out.
+                  QSet<QString> skipped;
+                  for (auto it = removed.cbegin(); it != removed.cend(); ++it) {
+                      const bool back =
+                          std::any_of(m.photos.cbegin(), m.photos.cend(),
+                                      [&](const Photo& p) { return p.fileName == it->fileName; });
+                      if (back || m.photos.contains(it.key()))
+                          skipped.insert(it.key());
+                      else
+                          m.photos.insert(it.key(), *it);
+                  }
+                  m.bins = binsBefore;
+                  for (BinValue& bin : m.bins)
+                      bin.members.subtract(skipped);
+              },
+              [ids](Model& m) { take(m, ids); }, QString(), QByteArray(), 0});
+    }
+    static void take(Model& m, const QSet<QString>& ids)
+    {
+        for (const QString& id : ids)
+            m.photos.remove(id);
+        for (BinValue& bin : m.bins)
+            bin.members.subtract(ids);
+    }
+};
+
+// Where the session and the reopened file differ from the model; empty when nowhere.
+// A backup keeps its copied-in photographs where the project has them.
+QString divergence(const ProjectSession& s, const Model& model, bool history, bool backup = false)
+{
+    QMap<QString, Model::Photo> photos;
+    QSet<int> numbers;
+    for (const PhotoAsset& a : s.assets()) {
+        photos.insert(a.id, {a.fileName, a.recipe, a.marks.stars,
+                             QSet<QString>(a.marks.tags.cbegin(), a.marks.tags.cend())});
+        numbers.insert(a.sortIndex);
+    }
+    if (numbers.size() != s.assets().size())
+        return QStringLiteral("two photographs share a number");
+    for (const PhotoAsset& a : s.assets())
+        if (!backup && a.storageMode == StorageMode::Managed &&
+            !s.resolvePath(a).startsWith(s.file().folder() + QLatin1Char('/')))
+            return QStringLiteral("%1 lies outside its project: %2")
+                .arg(a.fileName, s.resolvePath(a));
+    if (photos != model.photos) {
+        QStringList different;
+        for (auto it = model.photos.cbegin(); it != model.photos.cend(); ++it)
+            if (photos.value(it.key()) != *it)
+                different << it->fileName + QStringLiteral(" ") +
+                                 QString::fromLatin1(photos.value(it.key()).recipe);
+        for (auto it = photos.cbegin(); it != photos.cend(); ++it)
+            if (!model.photos.contains(it.key()))
+                different << it->fileName + QStringLiteral(" too many");
+        return QStringLiteral("photographs: ") + different.join(QStringLiteral(", "));
+    }
+    QMap<QString, Model::BinValue> bins;
+    for (const Bin& bin : s.bins())
+        bins.insert(bin.id, {bin.name, bin.assetIds});
+    if (bins != model.bins) {
+        QStringList said;
+        for (auto it = bins.cbegin(); it != bins.cend(); ++it)
+            said << it->name + QStringLiteral(":") + QString::number(it->members.size()) +
+                        QStringLiteral("/") +
+                        QString::number(model.bins.value(it.key()).members.size());
+        return QStringLiteral("bins ") + said.join(QLatin1Char(' ')) +
+               QStringLiteral(" model has ") + QString::number(model.bins.size());
+    }
+    if (s.album().spreads.size() != model.spreads)
+        return QStringLiteral("%1 spreads, not %2")
+            .arg(s.album().spreads.size())
+            .arg(model.spreads);
+    if (history &&
+        (s.undoStack().count() != model.steps.size() || s.undoStack().applied() != model.applied))
+        return QStringLiteral("history %1/%2, not %3/%4")
+            .arg(s.undoStack().applied())
+            .arg(s.undoStack().count())
+            .arg(model.applied)
+            .arg(model.steps.size());
+    return QString();
 }
 } // namespace
 
@@ -395,6 +638,407 @@ class TestSession : public QObject
         QCOMPARE(stack.top(), b);
         QCOMPARE(undone, 1);
         QCOMPARE(stack.undoLabel(), QStringLiteral("B"));
+    }
+
+    // Random steps of every kind of change to a session, each followed by a
+    // look at the session, and at every copy made, against a model; then
+    // every step undone back to the start and redone to the end.
+    void randomStepsKeepWhatTheModelHolds_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        // 20 and 31 once gave back, by an Undo after Save As, a photograph
+        // whose file lay in the project left; 38 a photograph under the
+        // number of one imported after the Save As.
+        for (quint32 seed : {1u, 2u, 3u, 5u, 8u, 20u, 31u, 38u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomStepsKeepWhatTheModelHolds()
+    {
+        QFETCH(quint32, seed);
+        std::mt19937 random(seed);
+        const auto below = [&random](int n) { return int(random() % quint32(n)); };
+        const QString folder = path(QStringLiteral("random-%1").arg(seed));
+        auto made = ProjectSession::create(folder + QStringLiteral("/P.brevobook"),
+                                           QStringLiteral("P"), AlbumSpec{});
+        QVERIFY(made.ok());
+        Session s = std::move(*made.value);
+        QVERIFY(s->ensureAlbum().ok);
+        Model model;
+        model.spreads = int(s->album().spreads.size());
+        int files = 0, copies = 0;
+        QStringList gone;
+        QString last;
+
+        // Chosen by position, as ids are new on every run.
+        const auto someIds = [&](int most) {
+            QSet<QString> chosen;
+            const QList<PhotoAsset>& all = s->assets();
+            for (int i = 0; i < most && !all.isEmpty(); ++i)
+                chosen.insert(all.at(below(int(all.size()))).id);
+            return chosen;
+        };
+        const auto check = [&](const ProjectSession& session, bool history, bool backup = false) {
+            const QString found = divergence(session, model, history, backup);
+            return found.isEmpty() ? found : last + QStringLiteral(": ") + found;
+        };
+        QString found;
+        const auto reopened = [&]() {
+            const bool saved = s->save().ok;
+            s = reopen(s);
+            model.forgetHistory();
+            return saved && s;
+        };
+
+        constexpr int kSteps = 150;
+        for (int step = 0; step < kSteps; ++step) {
+            const int kind = below(20);
+            last = QStringLiteral("step %1 kind %2").arg(step).arg(kind);
+            if (kind <= 3 && !model.photos.isEmpty()) {
+                const QString id = someIds(1).values().first();
+                const QByteArray recipe =
+                    QStringLiteral("{\"v\":1,\"x\":%1}").arg(below(3)).toLatin1();
+                const bool amend = below(2) == 0;
+                model.edit(id, recipe, amend);
+                s->setEdits({{id, recipe}}, QStringLiteral("Edit"),
+                            amend ? ProjectSession::Step::Amend : ProjectSession::Step::New);
+            } else if (kind == 4) {
+                const bool amend = below(2) == 0;
+                const int count = std::max(1, model.spreads + (below(2) == 0 ? 1 : -1));
+                Album album = s->album();
+                album.spreads.resize(count);
+                // A page made again is the page that was there: the same id.
+                for (int i = 1; i < count; ++i)
+                    album.spreads[i].id = QStringLiteral("page-%1").arg(i);
+                model.album(count, amend);
+                QVERIFY(s->setAlbum(album, QStringLiteral("Spreads"),
+                                    amend ? ProjectSession::Step::Amend : ProjectSession::Step::New)
+                            .ok);
+            } else if (kind == 5) {
+                const QSet<QString> chosen = someIds(2);
+                const int stars = below(6);
+                model.change([&](Model& m) {
+                    for (const QString& id : chosen)
+                        m.photos[id].stars = stars;
+                });
+                s->setStars(chosen, stars);
+            } else if (kind == 6) {
+                const QSet<QString> chosen = someIds(2);
+                const QString tag = QString(QChar(u'a' + below(3)));
+                const bool add = below(3) != 0;
+                model.change([&](Model& m) {
+                    for (const QString& id : chosen)
+                        add ? void(m.photos[id].tags.insert(tag))
+                            : void(m.photos[id].tags.remove(tag));
+                });
+                add ? s->addTag(chosen, tag) : s->removeTag(chosen, tag);
+            } else if (kind == 7) {
+                if (model.bins.isEmpty() || below(3) == 0) {
+                    const QString id = s->createBin(QStringLiteral("Bin %1").arg(step));
+                    QVERIFY(!id.isEmpty());
+                    model.change([&](Model& m) {
+                        m.bins.insert(id, {QStringLiteral("Bin %1").arg(step), {}});
+                    });
+                } else {
+                    const QString bin = s->bins().at(below(int(s->bins().size()))).id;
+                    const QSet<QString> chosen = someIds(2);
+                    if (below(4) == 0) {
+                        model.change([&](Model& m) { m.bins.remove(bin); });
+                        s->deleteBin(bin);
+                    } else if (!chosen.isEmpty()) {
+                        model.change([&](Model& m) { m.bins[bin].members.unite(chosen); });
+                        s->addToBin(bin, chosen);
+                    }
+                }
+            } else if (kind == 8 || model.photos.isEmpty()) {
+                // An import of a new file, copied in or referenced, or of a removed one again.
+                PhotoAsset a;
+                if (!gone.isEmpty() && below(3) == 0) {
+                    a = photo(gone.takeAt(below(int(gone.size()))));
+                } else {
+                    const bool managed = below(2) == 0;
+                    const QString name = QStringLiteral("f%1.jpg").arg(++files);
+                    const QString file = managed ? ProjectFile::assetsDirFor(s->file().path()) +
+                                                       QLatin1Char('/') + name
+                                                 : folder + QStringLiteral("/outside/") + name;
+                    QVERIFY(test::writeFile(file, name.toLatin1()));
+                    a = photo(file);
+                    a.storageMode = managed ? StorageMode::Managed : StorageMode::Referenced;
+                }
+                const bool present =
+                    std::any_of(s->assets().cbegin(), s->assets().cend(),
+                                [&](const PhotoAsset& p) { return p.sourcePath == a.sourcePath; });
+                QCOMPARE(s->addAssets({a}), present ? 0 : 1);
+                if (!present) model.photos.insert(s->assets().last().id, {a.fileName, {}, 0, {}});
+            } else if (kind == 9) {
+                const QSet<QString> chosen = someIds(2);
+                // Files outside the project can come back; a copied-in one is
+                // the project's own, wherever Save As took it.
+                for (const PhotoAsset& a : s->assets())
+                    if (chosen.contains(a.id) && a.storageMode == StorageMode::Referenced)
+                        gone << a.sourcePath;
+                model.remove(chosen);
+                s->removeAssets(chosen);
+            } else if (kind <= 12) {
+                if (model.applied > 0) model.undo();
+                s->undoStack().undo();
+            } else if (kind == 13) {
+                if (model.applied < model.steps.size()) model.redo();
+                s->undoStack().redo();
+            } else if (kind == 14) {
+                QVERIFY(s->save().ok);
+            } else if (kind == 15) {
+                s->autosave();
+                QTRY_VERIFY(!s->saving());
+                QCOMPARE(s->state(), State::Saved);
+            } else if (kind == 16) {
+                QVERIFY(s->saveAs(QStringLiteral("%1/as%2/P%2.brevobook").arg(folder).arg(++copies))
+                            .ok);
+            } else if (kind == 17 || kind == 18) {
+                const QString copy =
+                    QStringLiteral("%1/copy%2/C.brevobook").arg(folder).arg(++copies);
+                QVERIFY(kind == 17 ? s->duplicateTo(copy, QStringLiteral("C")).ok
+                                   : s->backupTo(copy).ok);
+                auto opened = ProjectSession::open(copy);
+                QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+                last += QStringLiteral(" (the copy)");
+                QVERIFY2((found = check(**opened.value, false, kind == 18)).isEmpty(),
+                         qPrintable(found));
+            } else {
+                QVERIFY(reopened());
+            }
+            QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
+        }
+
+        last = QStringLiteral("undoing everything");
+        while (model.applied > 0) {
+            model.undo();
+            s->undoStack().undo();
+            QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
+        }
+        QVERIFY(!s->undoStack().canUndo());
+        last = QStringLiteral("redoing everything");
+        while (model.applied < model.steps.size()) {
+            model.redo();
+            s->undoStack().redo();
+            QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
+        }
+        QVERIFY(!s->undoStack().canRedo());
+        last = QStringLiteral("reopened at the end");
+        QVERIFY(reopened());
+        QVERIFY2((found = check(*s, true)).isEmpty(), qPrintable(found));
+    }
+
+    // A step its own action's listeners record comes after it, as if done
+    // next: the step undone or redone stays where it was.
+    void aStepRecordedWhileAnActionRunsComesAfterIt_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("undo") << true;
+        QTest::newRow("redo") << false;
+    }
+    void aStepRecordedWhileAnActionRunsComesAfterIt()
+    {
+        QFETCH(bool, back);
+        UndoStack stack;
+        int undone = 0, redone = 0;
+        bool listening = false;
+        const auto pushesAnother = [&]() {
+            if (std::exchange(listening, false))
+                stack.push(counting(QStringLiteral("by a listener"), &undone, &redone));
+        };
+        stack.push(counting(QStringLiteral("a"), &undone, &redone));
+        stack.push({QStringLiteral("b"), pushesAnother, pushesAnother});
+        if (!back) stack.undo();
+        listening = true;
+        QSignalSpy changed(&stack, &UndoStack::changed);
+        back ? stack.undo() : stack.redo();
+        QCOMPARE(changed.count(), 1);
+        const QStringList expected =
+            back ? QStringList{QStringLiteral("a"), QStringLiteral("by a listener")}
+                 : QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                               QStringLiteral("by a listener")};
+        QStringList labels;
+        for (int i = 0; i < stack.count(); ++i)
+            labels << stack.label(i);
+        QCOMPARE(labels, expected);
+        QCOMPARE(stack.applied(), stack.count());
+        QCOMPARE(stack.undoLabel(), QStringLiteral("by a listener"));
+        stack.undo();
+        QCOMPARE(stack.undoLabel(), expected.at(expected.size() - 2));
+    }
+
+    // Whatever a change's announcement sets off finds its step on the stack
+    // already, for every kind of change that makes a step.
+    void aStepIsRecordedBeforeItsChangeIsAnnounced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"edits", "snapshot", "document", "new document",
+                                 "removed document", "marks", "bins", "removal"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void aStepIsRecordedBeforeItsChangeIsAnnounced()
+    {
+        QFETCH(QString, kind);
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        const QString carousel = QStringLiteral("c9");
+        if (kind == QLatin1String("removed document"))
+            QVERIFY(!s->addDocument(document(carousel, QStringLiteral("carousel")),
+                                    QStringLiteral("New Carousel"))
+                         .isEmpty());
+        const int before = s->undoStack().count();
+        QStringList seen;
+        const auto look = [&]() { seen << s->undoStack().undoLabel(); };
+        for (auto signal : {&ProjectSession::albumChanged, &ProjectSession::documentsChanged,
+                            &ProjectSession::binsChanged, &ProjectSession::assetsReset})
+            connect(s.get(), signal, this, look);
+        connect(s.get(), &ProjectSession::editsChanged, this, look);
+        connect(s.get(), &ProjectSession::marksChanged, this, look);
+        QString label = QStringLiteral("Change");
+        if (kind == QLatin1String("edits")) {
+            s->setEdits({{p[0], QByteArrayLiteral("{\"exposure\":1}")}}, label);
+        } else if (kind == QLatin1String("snapshot")) {
+            s->addSnapshot(p[0], QStringLiteral("Mine"));
+            label = QStringLiteral("Snapshot");
+        } else if (kind == QLatin1String("document")) {
+            Album album = s->album();
+            album.spreads.append(page());
+            QVERIFY(s->setAlbum(album, label).ok);
+        } else if (kind == QLatin1String("new document")) {
+            s->addDocument(document(carousel, QStringLiteral("carousel")), label);
+        } else if (kind == QLatin1String("removed document")) {
+            QVERIFY(s->removeDocument(carousel, label));
+        } else if (kind == QLatin1String("marks")) {
+            s->changeMarks(ids({p[1]}), label, [](PhotoMarks& m) { m.stars = 4; });
+        } else if (kind == QLatin1String("bins")) {
+            s->changeBins(label, {});
+        } else {
+            s->removeAssets(ids({p[0]}));
+            label = QStringLiteral("Remove Photograph");
+        }
+        QCOMPARE(s->undoStack().count(), before + 1);
+        QVERIFY(!seen.isEmpty());
+        for (const QString& at : std::as_const(seen))
+            QCOMPARE(at, label);
+    }
+
+    // Each step names what it changes, for an Undo or Redo to bring it into
+    // view: a photograph's edits, a document and the page that changed.
+    void stepsNameWhatTheyChange()
+    {
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        Album album = s->album();
+        album.spreads.append(page());
+        QVERIFY(s->setAlbum(album, QStringLiteral("Add Spread")).ok);
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, -1}));
+        album.spreads[1].background = QStringLiteral("#aa0000");
+        QVERIFY(s->setAlbum(album, QStringLiteral("Background")).ok);
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, 1}));
+        s->setEdits({{p[2], QByteArrayLiteral("{\"v\":1,\"x\":1}")}}, QStringLiteral("Contrast"));
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{p[2], QString(), -1}));
+        s->setStars(ids({p[0]}), 3);
+        QVERIFY(s->undoStack().undoTarget().isEmpty());
+        s->undoStack().undo();
+        QCOMPARE(s->undoStack().redoTarget().isEmpty(), true);
+        QCOMPARE(s->undoStack().undoTarget().photoId, p[2]);
+    }
+
+    // A store that a store's announcement sets off waits until that one has
+    // ended, and then comes as a step of its own after it.
+    void aStoreDuringAStoreWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::newRow("edits") << QStringLiteral("edits");
+        QTest::newRow("document") << QStringLiteral("document");
+    }
+    void aStoreDuringAStoreWaitsForItsEnd()
+    {
+        QFETCH(QString, inner);
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        const QByteArray first = QByteArrayLiteral("{\"exposure\":1}");
+        const QByteArray second = QByteArrayLiteral("{\"contrast\":20}");
+        Album longer = s->album();
+        longer.spreads.append(page());
+        bool once = true, waited = false;
+        connect(s.get(), &ProjectSession::editsChanged, this, [&]() {
+            if (!std::exchange(once, false)) return;
+            if (inner == QLatin1String("edits")) {
+                s->setEdits({{p[1], second}}, QStringLiteral("Inner"));
+                waited = s->assets().at(s->index().value(p[1])).recipe.isEmpty();
+            } else {
+                QVERIFY(s->setAlbum(longer, QStringLiteral("Inner")).ok);
+                waited = s->album().spreads.size() == 1;
+            }
+        });
+        s->setEdits({{p[0], first}}, QStringLiteral("Outer"));
+        QVERIFY(waited);
+        QCOMPARE(s->undoStack().undoLabel(), QStringLiteral("Inner"));
+        QCOMPARE(s->undoStack().label(s->undoStack().count() - 2), QStringLiteral("Outer"));
+        if (inner == QLatin1String("edits"))
+            QCOMPARE(s->assets().at(s->index().value(p[1])).recipe, second);
+        else
+            QCOMPARE(s->album().spreads.size(), 2);
+        s->undoStack().undo();
+        s->undoStack().undo();
+        QCOMPARE(s->assets().at(s->index().value(p[0])).recipe, QByteArray());
+        QCOMPARE(s->assets().at(s->index().value(p[1])).recipe, QByteArray());
+        QCOMPARE(s->album().spreads.size(), 1);
+    }
+
+    // Every save and copy hands in what waits outside the session first,
+    // once, and a save that the collector's own stores ask for is that save.
+    void everySaveCollectsWhatWaitsFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"save", "autosave", "save as", "duplicate", "back up"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void everySaveCollectsWhatWaitsFirst()
+    {
+        QFETCH(QString, how);
+        QStringList p;
+        QString binId;
+        Session s = framedProject(p, binId);
+        QVERIFY(s);
+        const QByteArray typed = QByteArrayLiteral("{\"exposure\":21}");
+        int collected = 0;
+        s->setSaveCollector([&]() {
+            ++collected;
+            s->setEdits({{p[0], typed}}, QStringLiteral("Exposure"));
+            // A listener of the store that saves.
+            QVERIFY(s->save().ok);
+        });
+        const QString target = path(QStringLiteral("collected-%1/Copy.brevobook").arg(how));
+        if (how == QLatin1String("save")) {
+            QVERIFY(s->save().ok);
+        } else if (how == QLatin1String("autosave")) {
+            s->autosave();
+            QTRY_VERIFY(!s->saving());
+        } else if (how == QLatin1String("save as")) {
+            QVERIFY(s->saveAs(target).ok);
+        } else if (how == QLatin1String("duplicate")) {
+            QVERIFY(s->duplicateTo(target, QStringLiteral("Copy")).ok);
+        } else {
+            QVERIFY(s->backupTo(target).ok);
+        }
+        QCOMPARE(collected, 1);
+        QCOMPARE(s->state(), State::Saved);
+        const QString written = how == QLatin1String("save") || how == QLatin1String("autosave")
+                                    ? s->file().path()
+                                    : target;
+        s.reset();
+        auto opened = ProjectSession::open(written);
+        QVERIFY(opened.ok());
+        const ProjectSession& back = **opened.value;
+        QCOMPARE(back.assets().at(back.index().value(p[0])).recipe, typed);
     }
 
     // A change stored in parts (a save in the middle of it) is one step: the
@@ -1100,6 +1744,59 @@ class TestSession : public QObject
                                          [&](const Album& d) { return d.id == carousel; });
         QVERIFY(stored != documents.cend());
         QCOMPARE(stored->slides, 3);
+    }
+
+    // Project B with two copied-in photographs; the second removed, then
+    // Save As elsewhere, Undo, a new import, save, and the old project gone:
+    // the photograph brought back is the copy's own, its file in the copy's
+    // folder, under a number no other photograph has.
+    void aStepAfterSaveAsBringsBackOnlyTheCopysOwn()
+    {
+        const QString file = path(QStringLiteral("old/B.brevobook"));
+        auto made = ProjectSession::create(file, QStringLiteral("B"), AlbumSpec{});
+        QVERIFY(made.ok());
+        Session s = std::move(*made.value);
+        QList<PhotoAsset> copied;
+        for (const char* name : {"one.jpg", "two.jpg"}) {
+            const QString managed =
+                ProjectFile::assetsDirFor(file) + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(test::writeFile(managed, name));
+            PhotoAsset a = photo(managed);
+            a.storageMode = StorageMode::Managed;
+            copied << a;
+        }
+        QCOMPARE(s->addAssets(copied), 2);
+        QVERIFY(s->save().ok);
+        s->removeAssets(ids({s->assets().at(1).id}));
+        const QString target = path(QStringLiteral("new/C.brevobook"));
+        QVERIFY(s->saveAs(target).ok);
+        s->undoStack().undo();
+        QCOMPARE(s->assets().size(), 2);
+        const QString fresh = path(QStringLiteral("outside/three.jpg"));
+        QVERIFY(test::writeFile(fresh, "three"));
+        QCOMPARE(s->addAssets({photo(fresh)}), 1);
+        s->undoStack().redo();
+        s->undoStack().undo();
+        QVERIFY(s->save().ok);
+        s.reset();
+        QVERIFY(QDir(path(QStringLiteral("old"))).removeRecursively());
+
+        auto opened = ProjectSession::open(target);
+        QVERIFY(opened.ok());
+        const ProjectSession& copy = **opened.value;
+        QCOMPARE(copy.assets().size(), 3);
+        QSet<int> numbers;
+        for (const PhotoAsset& a : copy.assets()) {
+            const QString at = copy.resolvePath(a);
+            QVERIFY2(!at.isEmpty(), qPrintable(a.fileName));
+            if (a.storageMode == StorageMode::Managed) {
+                QVERIFY2(at.startsWith(ProjectFile::assetsDirFor(target) + QLatin1Char('/')),
+                         qPrintable(at));
+                QCOMPARE(test::readFile(at), a.fileName.toLatin1());
+            }
+            numbers.insert(a.sortIndex);
+        }
+        QCOMPARE(numbers.size(), copy.assets().size());
     }
 
     // Album settings a project file holds outside the album size dialog's

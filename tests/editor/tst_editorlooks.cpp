@@ -277,6 +277,17 @@ class TestEditorLooks : public QObject
 {
     Q_OBJECT
 
+    // Matches a photograph one stop darker to another; the darker one's id.
+    static QString startMatchingOneStopApart(Rig& rig)
+    {
+        const QString reference = rig.add("ref.png", flat(QSize(64, 48), QColor(128, 128, 128)));
+        const QString darker = rig.add("dark.png", flat(QSize(64, 48), QColor(92, 92, 92)));
+        rig.open();
+        rig.select({darker, reference});
+        rig.editor.matchExposures();
+        return darker;
+    }
+
   private slots:
     void initTestCase()
     {
@@ -1639,14 +1650,35 @@ class TestEditorLooks : public QObject
         QCOMPARE(matched.vibrance, 20.0);
     }
 
+    // A copy of the project made while the match runs changes nothing of it.
+    void matchingKeepsItsResultAcrossCopies_data()
+    {
+        QTest::addColumn<QString>("copy");
+        for (const char* copy : {"save as", "duplicate", "back up"})
+            QTest::newRow(copy) << QString::fromLatin1(copy);
+    }
+    void matchingKeepsItsResultAcrossCopies()
+    {
+        QFETCH(QString, copy);
+        Rig rig;
+        const QString darker = startMatchingOneStopApart(rig);
+        QVERIFY(rig.editor.matching());
+        const QString target = rig.dir.filePath(QStringLiteral("copies/Copy.brevobook"));
+        if (copy == QLatin1String("save as"))
+            QVERIFY(rig.session->saveAs(target).ok);
+        else if (copy == QLatin1String("duplicate"))
+            QVERIFY(rig.session->duplicateTo(target, QStringLiteral("Copy")).ok);
+        else
+            QVERIFY(rig.session->backupTo(target).ok);
+        QTRY_VERIFY(!rig.editor.matching());
+        QCOMPARE(rig.lastStep(), QStringLiteral("Match Total Exposures"));
+        QVERIFY(rig.stored(darker).exposure > 0.5);
+    }
+
     void matchingDropsItsResultWhenTheProjectCloses()
     {
         Rig rig;
-        const QString reference = rig.add("ref.png", flat(QSize(64, 48), QColor(128, 128, 128)));
-        const QString darker = rig.add("dark.png", flat(QSize(64, 48), QColor(92, 92, 92)));
-        rig.open();
-        rig.select({darker, reference});
-        rig.editor.matchExposures();
+        startMatchingOneStopApart(rig);
         auto other = rig.newSession(QStringLiteral("Other"));
         PhotoListModel otherPhotos;
         otherPhotos.setSession(other.get());

@@ -817,6 +817,14 @@ class TestEditorMasks : public QObject
         QCOMPARE(readPng(path).size(), kPhoto);
         QCOMPARE(rig.steps(), steps);
 
+        // A Save As while it runs leaves it the open project's.
+        rig.editor.masking()->cutOutSubject();
+        QVERIFY(rig.session->saveAs(rig.dir.filePath(QStringLiteral("away/Away.brevobook"))).ok);
+        QVERIFY(created.wait(EditorRig::kWaitMs));
+        QCOMPARE(created.size(), 2);
+        QCOMPARE(created.last().first().toString(),
+                 rig.dir.filePath(QStringLiteral("Wedding Cutouts/p0-cutout-2.png")));
+
         // Ending after its project was closed, it is not added to the next one.
         rig.editor.masking()->cutOutSubject();
         rig.openAnother(QStringLiteral("Other"));
@@ -824,8 +832,8 @@ class TestEditorMasks : public QObject
         QCOMPARE(rig.messages.last(),
                  QStringLiteral("The cut-out was saved as %1, but its project was closed, so it "
                                 "was not added.")
-                     .arg(rig.dir.filePath(QStringLiteral("Wedding Cutouts/p0-cutout-2.png"))));
-        QCOMPARE(created.size(), 1);
+                     .arg(rig.dir.filePath(QStringLiteral("away/Away Cutouts/p0-cutout.png"))));
+        QCOMPARE(created.size(), 2);
     }
 
     // The system's own detection finds the player and clears the pitch around him.

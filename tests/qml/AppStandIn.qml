@@ -9,6 +9,8 @@ ControllerStandIn {
     id: root
 
     property var log: []
+    // closeWindow() answers as when the project could not be saved.
+    property bool windowKept: false
     property bool hasProject: false
     property string projectName: ""
     property QtObject splash: QtObject {
@@ -776,6 +778,15 @@ ControllerStandIn {
 
     function closeProject() {
         record("closeProject()");
+        if (hasProject)
+            setProject(false, "");
+        return true;
+    }
+
+    function closeWindow() {
+        record("closeWindow()");
+        if (windowKept)
+            return false;
         if (hasProject)
             setProject(false, "");
         return true;

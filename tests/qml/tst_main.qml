@@ -351,8 +351,19 @@ Item {
             makeWindow();
             tryVerify(() => win.visible);
             win.close();
-            compare(app.log, ["closeProject()"]);
+            compare(app.log, ["closeWindow()"]);
             tryCompare(win, "visible", false);
+        }
+
+        function test_aProjectThatCannotBeSavedKeepsTheWindow() {
+            withProject();
+            makeWindow();
+            tryVerify(() => win.visible);
+            app.windowKept = true;
+            win.close();
+            compare(app.log, ["closeWindow()"]);
+            verify(win.visible);
+            app.windowKept = false;
         }
 
         function test_pageSignals_data() {

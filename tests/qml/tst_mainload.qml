@@ -339,6 +339,10 @@ Item {
             return true;
         }
 
+        function closeWindow() {
+            return closeProject();
+        }
+
         print: QtObject {
             property bool exporting: false
             property int exportDone: 0
