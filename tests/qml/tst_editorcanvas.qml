@@ -664,6 +664,57 @@ Item {
             compare(spy.count, 1);
         }
 
+        // WCAG's relative luminance and contrast ratio of two opaque colours.
+        function luminance(c) {
+            const lin = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+            return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+        }
+
+        function contrast(a, b) {
+            const la = luminance(a), lb = luminance(b);
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+        }
+
+        // What a text is drawn on: the nearest item behind it with an opaque colour.
+        function groundOf(item) {
+            for (let p = item.parent; p; p = p.parent)
+                if (p.color !== undefined && p.color.a === 1)
+                    return p.color;
+            return null;
+        }
+
+        function test_emptyStateIsLegible_data() {
+            const rows = [];
+            for (const dark of [true, false]) {
+                const theme = dark ? "dark" : "light";
+                rows.push({ tag: "error, " + theme, dark: dark, error: "The image could not be decoded.", photo: true });
+                rows.push({ tag: "loading, " + theme, dark: dark, loading: true, photo: true });
+                rows.push({ tag: "none, " + theme, dark: dark, photo: false });
+            }
+            return rows;
+        }
+
+        function test_emptyStateIsLegible(data) {
+            const wasDark = Theme.dark;
+            Theme.dark = data.dark;
+            app.editor.hasPhoto = data.photo;
+            app.editor.loading = !!data.loading;
+            app.editor.error = data.error || "";
+            try {
+                for (const name of ["emptyTitle", "emptyDetail"]) {
+                    const text = child(name);
+                    if (!text.visible)
+                        continue;
+                    const ground = groundOf(text);
+                    verify(ground !== null, name);
+                    const ratio = contrast(text.color, ground);
+                    verify(ratio >= 4.5, name + ": " + text.color + " on " + ground + " is " + ratio.toFixed(2) + ":1");
+                }
+            } finally {
+                Theme.dark = wasDark;
+            }
+        }
+
         function test_compareLabels_data() {
             return [
                 { tag: "after", mode: "after", first: null, second: null },
