@@ -303,10 +303,13 @@ Item {
         function test_exportProgress() {
             const strip = child("exportProgress");
             verify(!strip.visible);
-            page.lightsOut = 2;
+            // The strip comes where the pointer is not.
+            mouseMove(child("topBar"), 5, 5);
             app.editor.photoExport.exportTotal = 3;
             app.editor.photoExport.exporting = true;
             verify(strip.visible);
+            tryCompare(child("exportRoom"), "height", strip.height);
+            page.lightsOut = 2;
             compare(strip.opacity, 1);
             const count = child("exportCount");
             const fill = child("exportFill");
@@ -332,6 +335,7 @@ Item {
             const split = child("editorSplit");
             verify(!report.visible);
             const tall = split.height;
+            mouseMove(child("topBar"), 5, 5);
             const failures = ["<b>IMG_2</b>: the file is missing.", "IMG_7: not a picture"];
             Object.assign(app.editor.photoExport, { exportReport: "38 photographs exported · 2 failed", exportFailures: failures });
             verify(report.visible);
@@ -345,14 +349,19 @@ Item {
                 compare(list.currentItem.textFormat, Text.PlainText);
                 verify(list.currentItem.lineCount >= 1);
             }
+            tryCompare(child("exportRoom"), "height", report.height);
             compare(split.height, tall - report.height);
             // Laid out under the top bar, the list in view.
-            tryVerify(() => report.y >= child("topBar").height && list.height >= 2 * 16);
+            tryVerify(() => report.mapToItem(page, 0, 0).y >= child("topBar").height && list.height >= 2 * 16);
             mouseClick(findChild(report, "exportReportDismiss"));
             compare(app.log, ["dismissExportReport()"]);
             app.editor.photoExport.exportReport = "";
             verify(!report.visible);
-            compare(split.height, tall);
+            // The room stays while the pointer is on it, and goes once it has left.
+            compare(split.height, tall - child("exportRoom").height);
+            verify(child("exportRoom").height > 0);
+            mouseMove(child("topBar"), 5, 5);
+            tryCompare(split, "height", tall);
         }
 
         function test_exportOptionsOpens() {
