@@ -5,14 +5,20 @@
 // the opening of an edited 6-megapixel JPEG and of the RAW, whose library
 // thumbnails are cached: the time to the first picture and to the developed
 // preview, next to a plain decode of the same file plus a render of it at
-// preview size.
+// preview size. Last, in the real main window, Right through photographs of
+// the sizes a camera and the web give (the library's thumbnails made): the
+// time from the key to the first frame that shows the next photograph's
+// first picture.
 //
 //   bench_editor [folder to keep the photographs in]
+#include "appcontroller.h"
 #include "benchrecipe.h"
+#include "colorscheme.h"
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "editorcontroller.h"
 #include "machineload.h"
+#include "mainwindow.h"
 #include "photolistmodel.h"
 #include "photoload.h"
 #include "projectsession.h"
@@ -20,15 +26,22 @@
 #include "ripplefield.h"
 #include "thumbnailcache.h"
 #include "timing.h"
+#include "windowbench.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMutex>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +167,85 @@ struct Asked {
     double exposure = 0;
     bool quick = false;
 };
+
+constexpr int kSwitchRounds = 4;
+constexpr double kKeyGoalMs = 100;
+
+// Right in the main window's editor through these photographs, every round
+// from the last back to the first: the time from each key to the first frame
+// swapped after the canvas has the next photograph's picture. Empty when the
+// window did not come up.
+std::vector<double> keyToFirstPicture(const QStringList& paths)
+{
+    QTemporaryDir work;
+    if (!ownProfile(work)) return {};
+    AppController app;
+    if (!app.initialize().ok ||
+        !app.newProject(QStringLiteral("Keys"), {}, 200, 300, QStringLiteral("mm"), 300, false))
+        return {};
+    QList<PhotoAsset> photos;
+    for (const QString& path : paths) {
+        PhotoAsset photo;
+        photo.sourcePath = path;
+        photo.fileName = QFileInfo(path).fileName();
+        photo.format = QFileInfo(path).suffix().toLower();
+        photo.kind = photo.format == QLatin1String("dng") ? PhotoKind::Raw : PhotoKind::Raster;
+        photo.importedAt = nowUtc();
+        photo.fileSize = QFileInfo(path).size();
+        photo.fileMtime = QFileInfo(path).lastModified().toUTC();
+        photos << photo;
+    }
+    if (app.session()->addAssets(photos) != photos.size()) return {};
+    // As the library's grid and filmstrip leave them.
+    for (const QString& path : paths)
+        for (int edge : kThumbnailEdges)
+            app.thumbnailCache()->thumbnail(path, edge, QByteArray());
+
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = showMainWindow(app, engine);
+    if (!window) return {};
+    std::atomic<qint64> lastSwap{0};
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&] { lastSwap = clock.nsecsElapsed(); },
+        Qt::DirectConnection);
+    app.photos()->select(0, false, false);
+    QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+    EditorController* editor = app.editor();
+    auto* canvas = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+    const auto developed = [&] {
+        return canvas && canvas->property("hasImage").toBool() && !editor->loading() &&
+               !editor->rendering() && !editor->settling();
+    };
+    if (!spinUntil(developed, 60'000)) return {};
+
+    std::vector<double> waits;
+    for (int round = 0; round < kSwitchRounds; ++round) {
+        for (int step = 1; step < paths.size(); ++step) {
+            const QString next = app.session()->assets().at(step).id;
+            const qint64 pressed = clock.nsecsElapsed();
+            QTest::keyClick(window, Qt::Key_Right);
+            if (!spinUntil([&] { return editor->currentAssetId() == next &&
+                                        !editor->previewImage().isNull() &&
+                                        canvas->property("hasImage").toBool(); },
+                           30'000, 1))
+                return {};
+            const qint64 pictured = clock.nsecsElapsed();
+            if (!spinUntil([&] { return lastSwap.load() >= pictured; }, 30'000, 1)) return {};
+            waits.push_back((lastSwap.load() - pressed) / 1e6);
+            // The next key comes once this photograph is developed, as a
+            // photographer looks before going on.
+            if (!spinUntil(developed, 60'000)) return {};
+        }
+        app.photos()->select(0, false, false);
+        if (!spinUntil([&] { return editor->currentAssetId() == app.session()->assets().at(0).id &&
+                                    developed(); },
+                       60'000))
+            return {};
+    }
+    return waits;
+}
 
 } // namespace
 
@@ -400,5 +492,26 @@ int main(int argc, char** argv)
                     EditorController::kSourceSide, median(o.render), plain,
                     median(o.developed) / plain);
     }
+
+    // The 512 px picture the web gives, then the camera's.
+    const QString small = QDir(folder).filePath(QStringLiteral("small.jpg"));
+    const QString second = QDir(folder).filePath(QStringLiteral("second.jpg"));
+    if (!rippleField(512, 341).save(small, "JPEG", 90) ||
+        !rippleField(kJpegWidth, kJpegHeight).mirrored(true, false).save(second, "JPEG", 90)) {
+        std::fprintf(stderr, "cannot write the photographs in %s\n", qPrintable(folder));
+        return 1;
+    }
+    const std::string keysLoadBefore = loadAverage();
+    const std::vector<double> waits = keyToFirstPicture({jpeg, small, second, dng});
+    if (waits.empty()) {
+        std::fprintf(stderr, "the main window's editor did not step through the photographs\n");
+        return 1;
+    }
+    std::printf("Right in the main window, %zu keys, load %s to %s: key to the next "
+                "photograph's first picture in a frame median %.0f ms, 95th %.0f ms, worst "
+                "%.0f ms (goal <= %.0f)\n",
+                waits.size(), keysLoadBefore.c_str(), loadAverage().c_str(), median(waits),
+                percentile(waits, 0.95), *std::max_element(waits.begin(), waits.end()),
+                kKeyGoalMs);
     return 0;
 }

@@ -473,7 +473,7 @@ void EditorController::loadSource()
     const bool raw = filekinds::isRawFile(path);
     if (m_thumbnails || raw)
         runInBackground<QImage>(
-            this,
+            &m_loadPool, this,
             [cache = m_thumbnails, read = m_workers.embeddedPreview, path, raw,
              recipe = photo->recipe]() {
                 QImage picture = cache ? cachedThumbnail(*cache, path, recipe) : QImage();
@@ -486,7 +486,7 @@ void EditorController::loadSource()
             },
             [this, token](const QImage& picture) { firstPictureArrived(picture, token); });
     runInBackground<LoadResult>(
-        this, [load = m_workers.load, path]() { return load(path); },
+        &m_loadPool, this, [load = m_workers.load, path]() { return load(path); },
         [this, token](const LoadResult& result) { sourceLoaded(result, token); });
 }
 

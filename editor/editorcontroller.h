@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -483,6 +484,11 @@ class EditorController : public QObject
     std::shared_ptr<const ThumbnailCache> m_thumbnails;
     bool m_active = false;
     Workers m_workers;
+    // Opening reads files on threads of its own: Qt's image conversions and
+    // smooth scaling run on one thread alone when called from the global
+    // pool, and a decode there took half as long again as on the interface's
+    // thread.
+    QThreadPool m_loadPool;
 
     // Current photograph.
     QString m_currentAssetId;

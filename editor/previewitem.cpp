@@ -63,6 +63,8 @@ void PreviewItem::setEditor(QObject* object)
     if (controller) {
         const auto repaint = [this] { update(); };
         connect(controller, &EditorController::previewChanged, this, &PreviewItem::refresh);
+        connect(controller, &EditorController::loadingChanged, this, &PreviewItem::refresh);
+        connect(controller, &EditorController::photoChanged, this, &PreviewItem::refresh);
         connect(controller, &EditorController::presetHoverChanged, this, repaint);
         connect(controller, &EditorController::referenceChanged, this, repaint);
         connect(controller, &EditorController::compareModeChanged, this, &PreviewItem::refresh);
@@ -156,11 +158,23 @@ void PreviewItem::refresh()
             m_reporting = false;
         }
     }
+    const bool wasHolding = holding();
     if (!sameRect(next, m_imageRect)) {
         m_imageRect = next;
         emit imageRectChanged();
     }
+    hold();
+    if (holding() != wasHolding) emit holdingChanged();
     update();
+}
+
+void PreviewItem::hold()
+{
+    const bool opening = m_editor && m_editor->hasPhoto() && m_editor->error().isEmpty();
+    if (!opening)
+        m_held = QImage();
+    else if (!m_editor->previewImage().isNull())
+        m_held = m_editor->previewImage();
 }
 
 double PreviewItem::maxZoom() const
@@ -337,8 +351,14 @@ void PreviewItem::mouseMoveEvent(QMouseEvent* event)
 
 void PreviewItem::paint(QPainter* painter)
 {
-    if (!m_editor || m_editor->previewImage().isNull()) return;
+    if (!m_editor) return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (m_editor->previewImage().isNull()) {
+        const QRectF target =
+            fit(m_held.size(), m_alwaysAfter ? QRectF(0, 0, width(), height()) : mainArea());
+        if (!m_held.isNull() && !empty(target)) painter->drawImage(target, m_held);
+        return;
+    }
     const QImage& preview = m_editor->previewImage();
     const QImage& hover = m_editor->hoverImage();
     const QImage& after = m_alwaysAfter && !hover.isNull() ? hover : preview;

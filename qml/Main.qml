@@ -149,8 +149,10 @@ ApplicationWindow {
         if (lib)
             lib.loupe = libraryLoupe;
     }
+    onFocusEditorChanged: noticeRoom.takeNow()
     // In this order: the chrome, then the editor, then the designers.
     onPageChanged: {
+        noticeRoom.takeNow();
         if (page !== "album" && page !== "editor")
             navigationShown = false;
         app.editor.active = page === "editor";
@@ -237,62 +239,74 @@ ApplicationWindow {
                 color: Theme.line
             }
 
-            NoticeBar {
-                objectName: "startupNoticeBar"
-                visible: !window.focusEditor && app.startupNotice !== ""
-                warning: true
-                text: app.startupNotice
+            // The notices take their room where the pointer cannot meet a
+            // control moving.
+            NoticeRoom {
+                id: noticeRoom
 
-                CButton {
-                    objectName: "startupNoticeDismiss"
-                    text: "Dismiss"
-                    onClicked: app.dismissStartupNotice()
-                }
-            }
+                objectName: "noticeRoom"
+                belowHovered: pageHover.hovered
 
-            NoticeBar {
-                objectName: "readOnlyBar"
-                visible: !window.focusEditor && app.readOnlyNotice !== ""
-                warning: true
-                text: app.readOnlyNotice
+                NoticeBar {
+                    objectName: "startupNoticeBar"
+                    width: parent.width
+                    visible: !window.focusEditor && app.startupNotice !== ""
+                    warning: true
+                    text: app.startupNotice
 
-                CButton {
-                    objectName: "readOnlySaveAs"
-                    text: "Save As…"
-                    onClicked: saveAsDialog.start()
-                }
-            }
-
-            ExportFailures {
-                objectName: "exportFailuresBar"
-                Layout.fillWidth: true
-                visible: !window.focusEditor && summary !== ""
-            }
-
-            NoticeBar {
-                readonly property var notes: app.updates.notes || []
-
-                objectName: "updateBar"
-                visible: !window.focusEditor && app.updates.available === true
-                text: "Brevolinta " + app.updates.latestVersion + " is available" + (notes.length > 0 ? ": " + notes[0] : ".")
-
-                CButton {
-                    objectName: "whatsNewButton"
-                    text: "What's New"
-                    onClicked: window.go("settings")
+                    CButton {
+                        objectName: "startupNoticeDismiss"
+                        text: "Dismiss"
+                        onClicked: app.dismissStartupNotice()
+                    }
                 }
 
-                CButton {
-                    objectName: "downloadButton"
-                    text: "Download"
-                    primary: true
-                    onClicked: app.updates.openDownload()
+                NoticeBar {
+                    objectName: "readOnlyBar"
+                    width: parent.width
+                    visible: !window.focusEditor && app.readOnlyNotice !== ""
+                    warning: true
+                    text: app.readOnlyNotice
+
+                    CButton {
+                        objectName: "readOnlySaveAs"
+                        text: "Save As…"
+                        onClicked: saveAsDialog.start()
+                    }
                 }
 
-                CButton {
-                    objectName: "laterButton"
-                    text: "Later"
-                    onClicked: app.updates.dismiss()
+                ExportFailures {
+                    objectName: "exportFailuresBar"
+                    width: parent.width
+                    visible: !window.focusEditor && summary !== ""
+                }
+
+                NoticeBar {
+                    readonly property var notes: app.updates.notes || []
+
+                    objectName: "updateBar"
+                    width: parent.width
+                    visible: !window.focusEditor && app.updates.available === true
+                    text: "Brevolinta " + app.updates.latestVersion + " is available" + (notes.length > 0 ? ": " + notes[0] : ".")
+
+                    CButton {
+                        objectName: "whatsNewButton"
+                        text: "What's New"
+                        onClicked: window.go("settings")
+                    }
+
+                    CButton {
+                        objectName: "downloadButton"
+                        text: "Download"
+                        primary: true
+                        onClicked: app.updates.openDownload()
+                    }
+
+                    CButton {
+                        objectName: "laterButton"
+                        text: "Later"
+                        onClicked: app.updates.dismiss()
+                    }
                 }
             }
 
@@ -301,6 +315,10 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 currentIndex: window.pageNames.indexOf(window.page)
+
+                HoverHandler {
+                    id: pageHover
+                }
 
                 DashboardPage {
                     objectName: "homePage"

@@ -20,6 +20,8 @@ class PreviewItem : public QQuickPaintedItem
     Q_PROPERTY(QObject* editor READ editor WRITE setEditor NOTIFY editorChanged)
     Q_PROPERTY(QRectF imageRect READ shownRect NOTIFY imageRectChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageRectChanged)
+    // The picture shown before stays while the next photograph opens.
+    Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
     Q_PROPERTY(bool alwaysAfter READ alwaysAfter WRITE setAlwaysAfter NOTIFY alwaysAfterChanged)
 
   public:
@@ -31,6 +33,7 @@ class PreviewItem : public QQuickPaintedItem
     void setAlwaysAfter(bool on);
     QRectF shownRect() const { return m_imageRect; }
     bool hasImage() const { return m_imageRect.width() > 0 && m_imageRect.height() > 0; }
+    bool holding() const { return !m_held.isNull() && !hasImage(); }
 
     Q_INVOKABLE void zoomBy(double factor, double x = -1, double y = -1);
     Q_INVOKABLE void zoomIn(double x = -1, double y = -1);
@@ -56,6 +59,7 @@ class PreviewItem : public QQuickPaintedItem
   signals:
     void editorChanged();
     void imageRectChanged();
+    void holdingChanged();
     void alwaysAfterChanged();
 
   protected:
@@ -69,9 +73,13 @@ class PreviewItem : public QQuickPaintedItem
     void applyZoom(double target, QPointF centre);
     void applyStop(double percent, double x, double y);
     void onZoomRequested(const QString& action, double value);
+    void hold();
 
     QPointer<EditorController> m_editor;
     QRectF m_imageRect;
+    // The last picture shown, kept while the editor opens a photograph and
+    // has none yet; gone once it has one, or cannot open it.
+    QImage m_held;
     bool m_alwaysAfter = false;
     // Set while the item itself changes or reports the view, so that the
     // refreshes its own changes cause do not report again.

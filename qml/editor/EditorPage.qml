@@ -104,6 +104,10 @@ Item {
     Column {
         anchors.fill: parent
 
+        HoverHandler {
+            id: columnHover
+        }
+
         EditorTopBar {
             id: topBar
 
@@ -123,18 +127,25 @@ Item {
             }
         }
 
-        ExportProgress {
-            id: exportProgress
+        // The strips' room holds while the pointer is over it or the panes
+        // below, which a strip that came or went would move.
+        NoticeRoom {
+            id: exportRoom
 
-            objectName: "exportProgress"
+            objectName: "exportRoom"
             width: parent.width
-        }
+            // Below the top bar: a column leaves an item of no height where it was.
+            belowHovered: columnHover.hovered && columnHover.point.position.y >= (topBar.visible ? topBar.height : 0)
 
-        ExportFailures {
-            id: exportFailures
+            ExportProgress {
+                objectName: "exportProgress"
+                width: parent.width
+            }
 
-            objectName: "exportFailures"
-            width: parent.width
+            ExportFailures {
+                objectName: "exportFailures"
+                width: parent.width
+            }
         }
 
         Rectangle {
@@ -148,7 +159,7 @@ Item {
 
             objectName: "editorSplit"
             width: parent.width
-            height: page.height - (page.chromeHidden ? 0 : topBar.height + filmstrip.height) - (exportProgress.visible ? exportProgress.height : 0) - (exportFailures.visible ? exportFailures.height : 0) - 2
+            height: page.height - (page.chromeHidden ? 0 : topBar.height + filmstrip.height) - exportRoom.height - 2
             orientation: Qt.Horizontal
 
             handle: Rectangle {

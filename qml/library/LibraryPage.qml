@@ -161,6 +161,10 @@ Item {
         height: page.laidOut.height
         spacing: 0
 
+        HoverHandler {
+            id: columnHover
+        }
+
         // Rows rather than a layout: a layout keeps its buttons' old widths
         // when their labels change with a size taken behind another page.
         Item {
@@ -443,45 +447,54 @@ Item {
             Layout.bottomMargin: 10
         }
 
-        Rectangle {
-            objectName: "importBand"
-            visible: app.importing
-            Layout.fillWidth: true
-            Layout.preferredHeight: 38
-            color: Theme.panel
+        // The band's room holds while the pointer is over it or the panes
+        // below, which a band that came or went would move.
+        NoticeRoom {
+            id: importRoom
 
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: Theme.pad
-                anchors.rightMargin: Theme.pad
-                spacing: 12
+            objectName: "importRoom"
+            belowHovered: columnHover.hovered && columnHover.point.position.y >= importRoom.y
 
-                Text {
-                    objectName: "importText"
-                    color: Theme.text
-                    font.pixelSize: Theme.fontBody
-                    text: app.importTotal > 0 ? "Importing " + app.importDone + " of " + app.importTotal : "Scanning folders…"
-                }
+            Rectangle {
+                objectName: "importBand"
+                width: parent.width
+                height: 38
+                visible: app.importing
+                color: Theme.panel
 
-                Rectangle {
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 4
-                    radius: 2
-                    color: Theme.line
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: Theme.pad
+                    anchors.rightMargin: Theme.pad
+                    spacing: 12
+
+                    Text {
+                        objectName: "importText"
+                        color: Theme.text
+                        font.pixelSize: Theme.fontBody
+                        text: app.importTotal > 0 ? "Importing " + app.importDone + " of " + app.importTotal : "Scanning folders…"
+                    }
 
                     Rectangle {
-                        objectName: "importFill"
-                        width: app.importTotal > 0 ? parent.width * app.importDone / app.importTotal : 0
-                        height: parent.height
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 4
                         radius: 2
-                        color: Theme.accent
-                    }
-                }
+                        color: Theme.line
 
-                CButton {
-                    objectName: "cancelImportButton"
-                    text: "Cancel"
-                    onClicked: app.cancelImport()
+                        Rectangle {
+                            objectName: "importFill"
+                            width: app.importTotal > 0 ? parent.width * app.importDone / app.importTotal : 0
+                            height: parent.height
+                            radius: 2
+                            color: Theme.accent
+                        }
+                    }
+
+                    CButton {
+                        objectName: "cancelImportButton"
+                        text: "Cancel"
+                        onClicked: app.cancelImport()
+                    }
                 }
             }
         }

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <functional>
 
+#include <QByteArray>
 #include <QColor>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
@@ -287,6 +289,84 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(DevelopSettings::fromBytes(onDisk.value(began)).exposure, atSwitch);
         QCOMPARE(onDisk.value(next), QByteArray());
         QCOMPARE(app->session()->undoStack().count(), 1);
+    }
+
+    // Right and Left keep the picture shown until the next photograph has one:
+    // the canvas never turns to its grey "Opening" card in between, and a
+    // photograph that cannot be opened says so once the file has been read.
+    void aSwitchKeepsThePictureUntilTheNextIsReady_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("Right to the next") << "Right" << 0 << true;
+        QTest::newRow("Left to the one before") << "Left" << 1 << true;
+        QTest::newRow("Right to one that cannot open") << "Right" << 0 << false;
+    }
+    void aSwitchKeepsThePictureUntilTheNextIsReady()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, startRow);
+        QFETCH(bool, readable);
+        auto app = appWith(QStringLiteral("Switch"));
+        QVERIFY(app);
+        const QString folder = m_dir->path() + QStringLiteral("/photos");
+        QVERIFY(QDir().mkpath(folder));
+        QList<PhotoAsset> photos;
+        for (int i = 0; i < 2; ++i) {
+            const QString path = folder + QStringLiteral("/p%1.jpg").arg(i);
+            QImage picture(512, 341, QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, qRgb(x / 2, y / 2, 80 + 120 * i));
+            QVERIFY(picture.save(path));
+            photos << photoAt(path);
+        }
+        const int nextRow = 1 - startRow;
+        if (!readable) {
+            QFile broken(photos.at(nextRow).sourcePath);
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(broken.write(QByteArray(4000, 'x')), 4000);
+        }
+        QCOMPARE(app->session()->addAssets(photos), 2);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = editorWindow(*app, engine);
+        QVERIFY(window);
+        EditorController* editor = app->editor();
+        app->photos()->select(startRow, false, false);
+        auto* canvas = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        auto* editorCanvas = window->findChild<QQuickItem*>(QStringLiteral("editorCanvas"));
+        QVERIFY(canvas && editorCanvas);
+        auto* empty = editorCanvas->findChild<QQuickItem*>(QStringLiteral("emptyState"));
+        QVERIFY(empty);
+        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
+                    canvas->property("hasImage").toBool());
+        QVERIFY(!empty->isVisible());
+
+        QStringList shown;
+        // Goes before the window, and the connection with it.
+        QObject watching;
+        connect(empty, &QQuickItem::visibleChanged, &watching, [&] {
+            if (empty->isVisible())
+                shown << empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"))
+                             ->property("text")
+                             .toString();
+        });
+        QTest::keyClick(window, key == "Right" ? Qt::Key_Right : Qt::Key_Left);
+        QCOMPARE(editor->currentAssetId(), app->session()->assets().at(nextRow).id);
+        if (readable) {
+            QVERIFY(canvas->property("holding").toBool() || canvas->property("hasImage").toBool());
+            QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
+                        canvas->property("hasImage").toBool());
+            QVERIFY(!canvas->property("holding").toBool());
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
+        } else {
+            QTRY_VERIFY(!editor->error().isEmpty());
+            QTRY_VERIFY(empty->isVisible());
+            QVERIFY(!canvas->property("holding").toBool());
+            QCOMPARE(empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"))->property("text"),
+                     QVariant(QStringLiteral("This photograph cannot be opened")));
+        }
     }
 
     // Save writes the change a control is still making, as closing does.

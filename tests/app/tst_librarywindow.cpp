@@ -6,6 +6,7 @@
 #include "photoexportjob.h"
 #include "photofixtures.h"
 #include "photolistmodel.h"
+#include "testsupport.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -626,6 +627,76 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
         QTRY_VERIFY(page()->isVisible());
         QVERIFY(!bar->isVisible());
+    }
+
+    // A notice over the library keeps its room while the pointer is on it or
+    // on the page: a double-click on Dismiss closes it and leaves the toolbar
+    // where it was, so the second click does not land on Remove. Once the
+    // pointer has left for the sidebar the page takes the room back.
+    void aDoubleClickOnDismissLeavesTheToolbarWhereItWas_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("failures of an export") << "exportReportDismiss";
+        QTest::newRow("catalog set aside at start") << "startupNoticeDismiss";
+    }
+    void aDoubleClickOnDismissLeavesTheToolbarWhereItWas()
+    {
+        QFETCH(QString, notice);
+        const bool exporting = notice == QLatin1String("exportReportDismiss");
+        if (!exporting)
+            QVERIFY(test::writeFile(root() + QStringLiteral("/AppData/catalog.db"),
+                                    QByteArray(3000, 'x')));
+        // Neither photograph reads, so an export of both fails on both.
+        m_photos = m_dir->path() + QStringLiteral("/photos");
+        QVERIFY(QDir().mkpath(m_photos));
+        QList<PhotoAsset> list;
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            const QString path = m_photos + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(test::writeFile(path, QByteArray(4000, 'x')));
+            list << photoAt(path);
+        }
+        m_app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        QCOMPARE(m_app->session()->addAssets(list), 2);
+        showLibrary();
+        if (QTest::currentTestFailed()) return;
+        m_window->resize(1320, 820);
+        photos()->selectAll();
+        if (exporting) {
+            PhotoExportController* run = m_app->editor()->photoExport();
+            QSignalSpy finished(&run->exportJob(), &PhotoExportJob::finished);
+            run->exportSelection(m_dir->path() + QStringLiteral("/out"), QStringLiteral("jpg"));
+            QVERIFY(finished.wait(30000));
+            QCOMPARE(run->exportReport(), QStringLiteral("0 photographs exported · 2 failed"));
+        }
+        auto* dismiss = item(qPrintable(notice));
+        auto* remove = item("removeButton");
+        QVERIFY(dismiss && remove);
+        QTRY_VERIFY(dismiss->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const QPointF removeAt = remove->mapToScene(QPointF(0, 0));
+        const QPoint at = dismiss->mapToScene(QPointF(dismiss->width() / 2, dismiss->height() / 2))
+                              .toPoint();
+
+        QTest::mouseMove(m_window, at);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!dismiss->isVisible());
+        // The second click comes once the window has laid out the first one's effect.
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QCOMPARE(m_app->session()->assets().size(), 2);
+        QCOMPARE(photos()->selectedCount(), 2);
+        QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeAt);
+
+        auto* sidebar = item("sidebar");
+        QTest::mouseMove(m_window,
+                         sidebar->mapToScene(QPointF(sidebar->width() / 2, sidebar->height() / 2))
+                             .toPoint());
+        QTRY_VERIFY(remove->mapToScene(QPointF(0, 0)).y() < removeAt.y());
+        QCOMPARE(m_app->session()->assets().size(), 2);
     }
 
     void clickOrEscapeGivesTheKeysBackToTheGrid()

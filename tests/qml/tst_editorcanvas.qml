@@ -303,10 +303,13 @@ Item {
         function test_exportProgress() {
             const strip = child("exportProgress");
             verify(!strip.visible);
-            page.lightsOut = 2;
+            // The strip comes where the pointer is not.
+            mouseMove(child("topBar"), 5, 5);
             app.editor.photoExport.exportTotal = 3;
             app.editor.photoExport.exporting = true;
             verify(strip.visible);
+            tryCompare(child("exportRoom"), "height", strip.height);
+            page.lightsOut = 2;
             compare(strip.opacity, 1);
             const count = child("exportCount");
             const fill = child("exportFill");
@@ -332,6 +335,7 @@ Item {
             const split = child("editorSplit");
             verify(!report.visible);
             const tall = split.height;
+            mouseMove(child("topBar"), 5, 5);
             const failures = ["<b>IMG_2</b>: the file is missing.", "IMG_7: not a picture"];
             Object.assign(app.editor.photoExport, { exportReport: "38 photographs exported · 2 failed", exportFailures: failures });
             verify(report.visible);
@@ -345,14 +349,19 @@ Item {
                 compare(list.currentItem.textFormat, Text.PlainText);
                 verify(list.currentItem.lineCount >= 1);
             }
+            tryCompare(child("exportRoom"), "height", report.height);
             compare(split.height, tall - report.height);
             // Laid out under the top bar, the list in view.
-            tryVerify(() => report.y >= child("topBar").height && list.height >= 2 * 16);
+            tryVerify(() => report.mapToItem(page, 0, 0).y >= child("topBar").height && list.height >= 2 * 16);
             mouseClick(findChild(report, "exportReportDismiss"));
             compare(app.log, ["dismissExportReport()"]);
             app.editor.photoExport.exportReport = "";
             verify(!report.visible);
-            compare(split.height, tall);
+            // The room stays while the pointer is on it, and goes once it has left.
+            compare(split.height, tall - child("exportRoom").height);
+            verify(child("exportRoom").height > 0);
+            mouseMove(child("topBar"), 5, 5);
+            tryCompare(split, "height", tall);
         }
 
         function test_exportOptionsOpens() {
@@ -662,6 +671,57 @@ Item {
             const spy = createTemporaryObject(spyComponent, root, { target: page, signalName: "libraryRequested" });
             mouseClick(button);
             compare(spy.count, 1);
+        }
+
+        // WCAG's relative luminance and contrast ratio of two opaque colours.
+        function luminance(c) {
+            const lin = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+            return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+        }
+
+        function contrast(a, b) {
+            const la = luminance(a), lb = luminance(b);
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+        }
+
+        // What a text is drawn on: the nearest item behind it with an opaque colour.
+        function groundOf(item) {
+            for (let p = item.parent; p; p = p.parent)
+                if (p.color !== undefined && p.color.a === 1)
+                    return p.color;
+            return null;
+        }
+
+        function test_emptyStateIsLegible_data() {
+            const rows = [];
+            for (const dark of [true, false]) {
+                const theme = dark ? "dark" : "light";
+                rows.push({ tag: "error, " + theme, dark: dark, error: "The image could not be decoded.", photo: true });
+                rows.push({ tag: "loading, " + theme, dark: dark, loading: true, photo: true });
+                rows.push({ tag: "none, " + theme, dark: dark, photo: false });
+            }
+            return rows;
+        }
+
+        function test_emptyStateIsLegible(data) {
+            const wasDark = Theme.dark;
+            Theme.dark = data.dark;
+            app.editor.hasPhoto = data.photo;
+            app.editor.loading = !!data.loading;
+            app.editor.error = data.error || "";
+            try {
+                for (const name of ["emptyTitle", "emptyDetail"]) {
+                    const text = child(name);
+                    if (!text.visible)
+                        continue;
+                    const ground = groundOf(text);
+                    verify(ground !== null, name);
+                    const ratio = contrast(text.color, ground);
+                    verify(ratio >= 4.5, name + ": " + text.color + " on " + ground + " is " + ratio.toFixed(2) + ":1");
+                }
+            } finally {
+                Theme.dark = wasDark;
+            }
         }
 
         function test_compareLabels_data() {

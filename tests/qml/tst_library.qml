@@ -245,6 +245,8 @@ Item {
         function test_importBand() {
             const band = child("importBand");
             verify(!band.visible);
+            // The band comes and goes where the pointer is not.
+            mouseMove(child("libraryToolbar"), 5, 5);
             app.importing = true;
             verify(band.visible);
             verify(!child("emptyState").visible);
@@ -256,6 +258,7 @@ Item {
             app.importDone = 3;
             compare(child("importText").text, "Importing 3 of 10");
             tryVerify(() => child("importFill").width > 0);
+            tryCompare(child("importRoom"), "height", band.height);
             mouseClick(child("cancelImportButton"));
             compare(app.log, ["cancelImport()"]);
         }

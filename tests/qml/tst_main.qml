@@ -269,10 +269,18 @@ Item {
             makeWindow();
             tryVerify(() => win.visible);
             verify(!part("updateBar").visible);
+            // Over the page the strip waits for the pointer to leave, so that
+            // nothing moves under it; then it takes its room.
+            const room = part("noticeRoom");
+            mouseMove(part("pageStack"), 300, 300);
+            const before = room.height;
             app.updates.latestVersion = "0.3.0";
             app.updates.notes = data.notes;
             app.updates.available = true;
             verify(part("updateBar").visible);
+            compare(room.height, before);
+            mouseMove(part("topBar"), 5, 5);
+            tryCompare(room, "height", before + part("updateBar").height);
             compare(part("updateBar").text, data.text);
             mouseClick(part("downloadButton"));
             mouseClick(part("laterButton"));
@@ -288,8 +296,12 @@ Item {
             tryVerify(() => win.visible);
             const bar = part("startupNoticeBar");
             verify(bar.visible);
+            // In view: the room the notices take holds it whole.
+            tryVerify(() => bar.y + bar.height <= part("noticeRoom").height);
             verify(bar.warning);
             compare(bar.text, app.startupNotice);
+            waitForItemPolished(part("noticeRoom"));
+            waitForRendering(part("noticeRoom"));
             mouseClick(part("startupNoticeDismiss"));
             compare(app.log, ["dismissStartupNotice()"]);
             verify(!bar.visible);
