@@ -1487,6 +1487,44 @@ class TestDesignerWindow : public QObject, protected AppFixture
         return QString::number(rect.height());
     }
 
+    // The document of that id a project file holds; one without spreads or
+    // slides when it holds none.
+    static Album documentIn(const QString& file, const QString& id)
+    {
+        auto opened = ProjectFile::open(file);
+        const auto documents = opened.ok() ? (*opened.value)->readAlbums()
+                                           : Result<QList<Album>>::failure(opened.status);
+        if (documents.ok())
+            for (const Album& document : *documents.value)
+                if (document.id == id) return document;
+        Album none;
+        none.slides = 0;
+        return none;
+    }
+
+    // A carousel of three slides in the real window, its middle slide
+    // chosen, the inspector open; no page when it does not show so.
+    Trip carouselOnItsMiddleSlide(QString& id, int height)
+    {
+        Trip trip = showTrip("carousel", "carouselPage");
+        if (!trip.page) return trip;
+        QQuickItem* page = trip.page;
+        trip.window->resize(1400, height);
+        page->setProperty("panelOpen", true);
+        id = trip.app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
+        QQuickItem* middle = nullptr;
+        const bool shown = !id.isEmpty() && QTest::qWaitFor([&] {
+            return page->property("hasDocument").toBool() &&
+                   (middle = drawn(page, QStringLiteral("slideCell1"))) && middle->isVisible() &&
+                   middle->width() > 0;
+        }) && QQuickTest::qWaitForPolish(trip.window);
+        if (shown) click(trip.window, middle);
+        if (!shown ||
+            !QTest::qWaitFor([&] { return part(page, "strip")->property("slide").toInt() == 1; }))
+            trip.page = nullptr;
+        return trip;
+    }
+
     // The main album and the name a project file holds.
     static std::pair<Album, QString> storedIn(const QString& file)
     {
@@ -1824,24 +1862,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QFETCH(QString, button);
         QFETCH(QString, step);
         QFETCH(QString, save);
-        const Trip trip = showTrip("carousel", "carouselPage");
+        QString id;
+        // Tall enough for the text's colour below the slide's own fields.
+        const Trip trip = carouselOnItsMiddleSlide(id, 1200);
         QVERIFY(trip.page);
         QQuickWindow* window = trip.window;
         QQuickItem* page = trip.page;
-        // Tall enough for the text's colour below the slide's own fields.
-        window->resize(1400, 1200);
-        page->setProperty("panelOpen", true);
         AppController* app = trip.app.get();
-        const QString id =
-            app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
-        QVERIFY(!id.isEmpty());
-        QTRY_VERIFY(page->property("hasDocument").toBool());
-        QQuickItem* middle = nullptr;
-        QTRY_VERIFY((middle = drawn(page, QStringLiteral("slideCell1"))) && middle->isVisible() &&
-                    middle->width() > 0);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        click(window, middle);
-        QTRY_COMPARE(part(page, "strip")->property("slide").toInt(), 1);
         app->album()->addText();
         const QString text = app->album()->selection().value(0);
         QVERIFY(app->save());
@@ -1871,18 +1898,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
                                                                    : 0;
         // The value in the file, or where the slide it was on went.
         const auto stored = [&] {
-            auto opened = ProjectFile::open(file);
-            const auto documents = opened.ok() ? (*opened.value)->readAlbums()
-                                               : Result<QList<Album>>::failure(opened.status);
-            if (documents.ok())
-                for (const Album& document : *documents.value)
-                    if (document.id == id)
-                        for (const AlbumLayer& layer : document.spreads.value(0).layers)
-                            if (layer.id == text) {
-                                AlbumLayer back = layer;
-                                back.rect.translate(-moved * document.pageWidthMm, 0);
-                                return layerValue(back, field);
-                            }
+            const Album document = documentIn(file, id);
+            for (const AlbumLayer& layer : document.spreads.value(0).layers)
+                if (layer.id == text) {
+                    AlbumLayer back = layer;
+                    back.rect.translate(-moved * document.pageWidthMm, 0);
+                    return layerValue(back, field);
+                }
             return QStringLiteral("no layer");
         };
         const bool deleted = button == QLatin1String("deleteSlideButton");
@@ -1903,6 +1925,59 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(stored(), typed);
     }
 
+    // The number of slides typed into the carousel's bar is stored before a
+    // button of the slide strip changes the slides, and the button then
+    // changes those.
+    void aSlideCountBeingTypedIsStoredBeforeTheSlidesChange_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("slides");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("add, Ctrl+S") << "addSlideButton" << 6 << "Ctrl+S";
+        QTest::newRow("earlier, autosave") << "earlierButton" << 5 << "autosave";
+        QTest::newRow("later, Ctrl+S") << "laterButton" << 5 << "Ctrl+S";
+        QTest::newRow("delete, autosave") << "deleteSlideButton" << 4 << "autosave";
+    }
+
+    void aSlideCountBeingTypedIsStoredBeforeTheSlidesChange()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, slides);
+        QFETCH(QString, save);
+        QString id;
+        const Trip trip = carouselOnItsMiddleSlide(id, 1000);
+        QVERIFY(trip.page);
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        AppController* app = trip.app.get();
+        QVERIFY(app->save());
+        QQuickItem* input = nullptr;
+        QTRY_VERIFY((input = drawn(drawn(page, QStringLiteral("slideCount")),
+                                   [](const QQuickItem* candidate) {
+                                       return candidate->objectName() ==
+                                              QLatin1String("numberInput");
+                                   })) &&
+                    input->isVisible() && input->width() > 0);
+        click(window, input);
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, '5');
+
+        QQuickItem* pressed = drawn(page, button);
+        QVERIFY(pressed && pressed->isEnabled());
+        click(window, pressed);
+        QTRY_VERIFY(!window->property("typing").toBool());
+        const QString file = app->projectPath();
+        const auto stored = [&] { return documentIn(file, id).slides; };
+        if (save == QLatin1String("autosave")) {
+            app->setAutosaveSeconds(1);
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), slides, 15000);
+            app->setAutosaveSeconds(0);
+        } else {
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE(stored(), slides);
+        }
+    }
 
   private:
     // What the project file holds for a field of the window: the project's
