@@ -1833,11 +1833,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("save");
-        const std::array<std::pair<const char*, const char*>, 4> buttons = {
+        // The strip's buttons, and a click on another slide, which is no step.
+        const std::array<std::pair<const char*, const char*>, 5> buttons = {
             {{"addSlideButton", "Add Slide"},
              {"earlierButton", "Move Slide"},
              {"laterButton", "Move Slide"},
-             {"deleteSlideButton", "Delete Slide"}}};
+             {"deleteSlideButton", "Delete Slide"},
+             {"slideCell0", ""}}};
         int row = 0;
         for (const TypedField& field : kTypedFields) {
             // The slide's own and the project's fields are no layer's.
@@ -1888,8 +1890,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
         click(window, pressed);
         QTRY_VERIFY(!window->property("typing").toBool());
         const UndoStack& undo = app->session()->undoStack();
-        QTRY_COMPARE(undo.undoLabel(), step);
-        QCOMPARE(undo.label(undo.applied() - 2), typedStep);
+        if (step.isEmpty()) {
+            QTRY_COMPARE(undo.undoLabel(), typedStep);
+        } else {
+            QTRY_COMPARE(undo.undoLabel(), step);
+            QCOMPARE(undo.label(undo.applied() - 2), typedStep);
+        }
 
         const QString file = app->projectPath();
         // A layer goes with its slide, the width of a slide on.
