@@ -1833,13 +1833,16 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("save");
-        // The strip's buttons, and a click on another slide, which is no step.
-        const std::array<std::pair<const char*, const char*>, 5> buttons = {
+        // The strip's buttons; a click on another slide, the top bar's Undo
+        // and Redo, and another document, which add no slide step.
+        const std::array<std::pair<const char*, const char*>, 7> buttons = {
             {{"addSlideButton", "Add Slide"},
              {"earlierButton", "Move Slide"},
              {"laterButton", "Move Slide"},
              {"deleteSlideButton", "Delete Slide"},
-             {"slideCell0", ""}}};
+             {"slideCell0", ""},
+             {"Undo", ""},
+             {"document switch", ""}}};
         int row = 0;
         for (const TypedField& field : kTypedFields) {
             // The slide's own and the project's fields are no layer's.
@@ -1880,17 +1883,34 @@ class TestDesignerWindow : public QObject, protected AppFixture
             const double x = canvas.layers.value(canvas.indexOf(text)).rect.x();
             typed = QString::number(std::round(x) + 3);
         }
+        // Undo and Redo are the top bar's, which leaves the keyboard where it is.
+        if (button == QLatin1String("Undo")) window->setProperty("navigationShown", true);
         QVERIFY(clickedField(window, page, field));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         for (const QChar key : typed)
             QTest::keyClick(window, key.toLatin1());
 
-        QQuickItem* pressed = drawn(page, button);
-        QVERIFY(pressed && pressed->isEnabled());
-        click(window, pressed);
-        QTRY_VERIFY(!window->property("typing").toBool());
         const UndoStack& undo = app->session()->undoStack();
-        if (step.isEmpty()) {
+        if (button == QLatin1String("document switch")) {
+            QVERIFY(!app->social()
+                         ->create(QStringLiteral("carousel"), QStringLiteral("Other"), {}, 1)
+                         .isEmpty());
+        } else if (button == QLatin1String("Undo")) {
+            // Undo takes back what is typed, a step of its own; Redo brings it back.
+            QQuickItem* redo = window->findChild<QQuickItem*>(QStringLiteral("redoButton"));
+            QVERIFY(redo);
+            click(window, window->findChild<QQuickItem*>(QStringLiteral("undoButton")));
+            QTRY_VERIFY(redo->isEnabled());
+            click(window, redo);
+        } else {
+            QQuickItem* pressed = drawn(page, button);
+            QVERIFY(pressed && pressed->isEnabled());
+            click(window, pressed);
+        }
+        QTRY_VERIFY(!window->property("typing").toBool());
+        if (button == QLatin1String("document switch")) {
+            QTRY_COMPARE(undo.label(undo.applied() - 2), typedStep);
+        } else if (step.isEmpty()) {
             QTRY_COMPARE(undo.undoLabel(), typedStep);
         } else {
             QTRY_COMPARE(undo.undoLabel(), step);
