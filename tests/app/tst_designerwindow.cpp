@@ -1821,10 +1821,11 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(said.last().at(0).toString(), notice);
     }
 
-    // A value being typed into a field for a layer of a carousel's slide is
-    // stored as its own step before a button of the slide strip changes the
-    // slides, and the keyboard is the page's again. Every field of a slide's
-    // layer with every button.
+    // A value being typed into a field for a layer of a carousel's slide, or
+    // for the carousel's background, is stored as its own step before a
+    // button of the slide strip, another slide, Undo or another document
+    // changes what is shown, and the keyboard is the page's again. Every
+    // field with every way.
     void aValueBeingTypedOnASlideIsStoredBeforeTheSlidesChange_data()
     {
         QTest::addColumn<QString>("field");
@@ -1845,10 +1846,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
              {"document switch", ""}}};
         int row = 0;
         for (const TypedField& field : kTypedFields) {
-            // The slide's own and the project's fields are no layer's.
-            if (qstrcmp(field.name, "backgroundField") == 0 ||
-                qstrcmp(field.name, "projectNameField") == 0)
-                continue;
+            // The project's name is no carousel's.
+            if (qstrcmp(field.name, "projectNameField") == 0) continue;
             for (const auto& [button, step] : buttons) {
                 const char* save = row++ % 2 ? "autosave" : "Ctrl+S";
                 QTest::addRow("%s, %s, %s", field.name, button, save)
@@ -1876,6 +1875,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         AppController* app = trip.app.get();
         app->album()->addText();
         const QString text = app->album()->selection().value(0);
+        // The background is the whole carousel's, shown when nothing is selected.
+        const bool background = field == QLatin1String("backgroundField");
+        if (background) app->album()->clearSelection();
         QVERIFY(app->save());
         if (field == QLatin1String("field_x")) {
             // X is on the carousel's whole canvas: the layer stays on its slide.
@@ -1925,6 +1927,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         // The value in the file, or where the slide it was on went.
         const auto stored = [&] {
             const Album document = documentIn(file, id);
+            if (background) return document.spreads.value(0).background;
             for (const AlbumLayer& layer : document.spreads.value(0).layers)
                 if (layer.id == text) {
                     AlbumLayer back = layer;
@@ -1933,7 +1936,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
                 }
             return QStringLiteral("no layer");
         };
-        const bool deleted = button == QLatin1String("deleteSlideButton");
+        const bool deleted = !background && button == QLatin1String("deleteSlideButton");
         const QString wanted = deleted ? QStringLiteral("no layer") : typed;
         if (save == QLatin1String("autosave")) {
             app->setAutosaveSeconds(1);
