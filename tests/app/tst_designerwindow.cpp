@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <iterator>
 
@@ -1368,8 +1369,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
     // Every way the target of a typed value can change before its field is
     // left, and every way of writing the project then.
     static constexpr const char* kRetargets[] = {
-        "timeline card", "wheel",           "Page Down", "next-spread arrow", "another layer",
-        "document switch", "workspace switch", "Undo",   "Redo"};
+        "timeline card", "wheel",           "Page Down",        "next-spread arrow",
+        "another layer", "document switch", "workspace switch", "Undo",
+        "Redo",          "arrow keys"};
     static constexpr const char* kSaves[] = {"Ctrl+S", "autosave", "import end", "relink"};
 
     // A field of the designer with what is typed into it; "" as the step for
@@ -1419,8 +1421,11 @@ class TestDesignerWindow : public QObject, protected AppFixture
         rig.window->resize(1400, 1000);
         rig.page = showPage(rig.window, "album", "albumPage");
         if (!rig.page) return rig;
-        // The wheel and the round arrows step spreads while the album follows its layouts.
-        rig.page->setProperty("freeEdit", change != QLatin1String("wheel") &&
+        // The wheel and the round arrows step spreads while the album follows
+        // its layouts; the place and size fields show only in a free layout,
+        // where the wheel moves the view.
+        const bool placed = field.startsWith(QLatin1String("field_"));
+        rig.page->setProperty("freeEdit", (placed || change != QLatin1String("wheel")) &&
                                               change != QLatin1String("next-spread arrow"));
         rig.page->setProperty("panelOpen", true);
         const bool named = field == QLatin1String("projectNameField");
@@ -1439,7 +1444,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (field != QLatin1String("backgroundField")) album->select(rig.text, false);
         if (!rig.app->save()) return rig;
         rig.before = session->album();
-        rig.input = clickedField(rig.window, rig.page, field);
+        if (!field.isEmpty()) rig.input = clickedField(rig.window, rig.page, field);
         return rig;
     }
 
@@ -1466,6 +1471,58 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (field == QLatin1String("textColor")) text.color = typed;
         if (field == QLatin1String("textBox")) text.text = typed;
         return album;
+    }
+
+    // The value of a layer that a field of the inspector shows, as typed.
+    static QString layerValue(const AlbumLayer& layer, const QString& field)
+    {
+        if (field == QLatin1String("textBox")) return layer.text;
+        if (field == QLatin1String("textColor")) return layer.color;
+        if (field == QLatin1String("fontSizeField")) return QString::number(layer.fontSize);
+        if (field == QLatin1String("field_rotation")) return QString::number(layer.rotation);
+        const QRectF& rect = layer.rect;
+        if (field == QLatin1String("field_x")) return QString::number(rect.x());
+        if (field == QLatin1String("field_y")) return QString::number(rect.y());
+        if (field == QLatin1String("field_width")) return QString::number(rect.width());
+        return QString::number(rect.height());
+    }
+
+    // The document of that id a project file holds; one without spreads or
+    // slides when it holds none.
+    static Album documentIn(const QString& file, const QString& id)
+    {
+        auto opened = ProjectFile::open(file);
+        const auto documents = opened.ok() ? (*opened.value)->readAlbums()
+                                           : Result<QList<Album>>::failure(opened.status);
+        if (documents.ok())
+            for (const Album& document : *documents.value)
+                if (document.id == id) return document;
+        Album none;
+        none.slides = 0;
+        return none;
+    }
+
+    // A carousel of three slides in the real window, its middle slide
+    // chosen, the inspector open; no page when it does not show so.
+    Trip carouselOnItsMiddleSlide(QString& id, int height)
+    {
+        Trip trip = showTrip("carousel", "carouselPage");
+        if (!trip.page) return trip;
+        QQuickItem* page = trip.page;
+        trip.window->resize(1400, height);
+        page->setProperty("panelOpen", true);
+        id = trip.app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
+        QQuickItem* middle = nullptr;
+        const bool shown = !id.isEmpty() && QTest::qWaitFor([&] {
+            return page->property("hasDocument").toBool() &&
+                   (middle = drawn(page, QStringLiteral("slideCell1"))) && middle->isVisible() &&
+                   middle->width() > 0;
+        }) && QQuickTest::qWaitForPolish(trip.window);
+        if (shown) click(trip.window, middle);
+        if (!shown ||
+            !QTest::qWaitFor([&] { return part(page, "strip")->property("slide").toInt() == 1; }))
+            trip.page = nullptr;
+        return trip;
     }
 
     // The main album and the name a project file holds.
@@ -1528,6 +1585,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, at),
                                       Q_ARG(double, centre.x()), Q_ARG(double, centre.y() + 8));
             QTest::mouseClick(window, Qt::LeftButton, {}, canvas->mapToScene(at).toPoint());
+        } else if (how == QLatin1String("arrow keys")) {
+            // The field keeps the keys that move its cursor; the layer stays
+            // where it is. Then the spread changes by the timeline.
+            QQuickItem* input = rig.input;
+            const int end = input->property("cursorPosition").toInt();
+            QTest::keyClick(window, Qt::Key_Left);
+            const int left = input->property("cursorPosition").toInt();
+            QTest::keyClick(window, Qt::Key_Right);
+            if (left != end - 1 || input->property("cursorPosition").toInt() != end ||
+                !input->hasActiveFocus() || album->currentSpread() != 0)
+                QTest::qFail("the arrow keys left the field", __FILE__, __LINE__);
+            else
+                retarget(QStringLiteral("timeline card"), rig);
         } else if (how == QLatin1String("document switch")) {
             rig.app->social()->create(QStringLiteral("collage"), QStringLiteral("Other"), {}, 1);
         } else if (how == QLatin1String("workspace switch")) {
@@ -1586,10 +1656,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         int row = 0;
         for (const TypedField& field : kTypedFields)
             for (const char* change : kRetargets) {
-                // The fixed album, where the wheel and the round arrows step
-                // spreads, has no place or size fields.
-                const bool fixed = qstrcmp(change, "wheel") == 0 ||
-                                   qstrcmp(change, "next-spread arrow") == 0;
+                // The fixed album, where the round arrows step spreads, has no
+                // place or size fields; the wheel turns over a free one.
+                const bool fixed = qstrcmp(change, "next-spread arrow") == 0;
                 if (fixed && qstrncmp(field.name, "field_", 6) == 0) continue;
                 const char* save = kSaves[row++ % std::size(kSaves)];
                 QTest::addRow("%s, %s, %s", field.name, change, save)
@@ -1642,6 +1711,80 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
     }
 
+    // A dialog applies what is typed into it by its own button only: a save
+    // while it is open stores nothing of it, and the typed value is still
+    // there for the button, which then stores it.
+    void aValueTypedIntoADialogWaitsForItsButtonThroughASave_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("save");
+        // A modal dialog keeps Ctrl+S from the window.
+        const QStringList sizeDialog = {"albumSizeDialog", "widthField", "30", "applyButton"};
+        const QStringList templateDialog = {"saveTemplateDialog", "nameField", "Seaside",
+                                            "saveButton"};
+        for (const char* save : {"autosave", "import end", "relink"})
+            for (const QStringList& row : {sizeDialog, templateDialog})
+                QTest::addRow("%s, %s", qPrintable(row[1]), save)
+                    << row[0] << row[1] << row[2] << row[3] << QString::fromLatin1(save);
+    }
+
+    void aValueTypedIntoADialogWaitsForItsButtonThroughASave()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, save);
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        AppController& app = *rig.app;
+        const QString file = app.projectPath();
+        // Something for the autosave to write.
+        app.album()->setBackground(QStringLiteral("#556677"), false);
+        const Album wanted = app.session()->album();
+        const bool sized = dialog == QLatin1String("albumSizeDialog");
+        QObject* opened = dialogOf(rig.page, qPrintable(dialog));
+        QVERIFY(opened);
+        QMetaObject::invokeMethod(rig.page, sized ? "openSizeDialog" : "openSaveLayout");
+        QTRY_VERIFY(opened->property("opened").toBool());
+        QQuickItem* input = on(opened, qPrintable(field));
+        QVERIFY(input);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        click(window, input);
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : typed)
+            QTest::keyClick(window, key.toLatin1());
+
+        saveBy(save, rig, [&] { return storedIn(file).first == wanted; });
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(storedIn(file).first, wanted);
+        QVERIFY(opened->property("opened").toBool());
+        QCOMPARE(input->property("text").toString(), typed);
+        QVERIFY(input->hasActiveFocus());
+
+        const int mine = app.templates()->userCount();
+        click(window, on(opened, qPrintable(button)));
+        QTRY_VERIFY2(!opened->property("opened").toBool(),
+                     qPrintable(opened->property("refusal").toString()));
+        QVERIFY(app.save());
+        if (sized) {
+            // The page's width in the dialog's unit.
+            const QString unit = opened->property("unit").toString();
+            const double mm = unit == QLatin1String("mm")   ? 1
+                              : unit == QLatin1String("cm") ? 10
+                                                            : 25.4;
+            QCOMPARE(storedIn(file).first.pageWidthMm, typed.toDouble() * mm);
+        } else {
+            QCOMPARE(app.templates()->userCount(), mine + 1);
+            QCOMPARE(storedIn(file).first, wanted);
+        }
+    }
+
     // An Undo or Redo of a change to a spread not in view brings that spread
     // into view and says what changed where.
     void anUndoOutOfViewShowsWhatItChanges_data()
@@ -1678,100 +1821,192 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(said.last().at(0).toString(), notice);
     }
 
-    // A caption being typed into a carousel's slide is stored as its own
-    // step before a button of the slide strip changes the slides, and the
-    // keyboard is the page's again.
-    void aCaptionBeingTypedIsStoredBeforeTheSlidesChange_data()
+    // A value being typed into a field for a layer of a carousel's slide, or
+    // for the carousel's background, is stored as its own step before a
+    // button of the slide strip, another slide, Undo or another document
+    // changes what is shown, and the keyboard is the page's again. Every
+    // field with every way.
+    void aValueBeingTypedOnASlideIsStoredBeforeTheSlidesChange_data()
     {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typedStep");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("save");
-        const std::array<std::pair<const char*, const char*>, 4> buttons = {
+        // The strip's buttons; a click on another slide, the top bar's Undo
+        // and Redo, and another document, which add no slide step.
+        const std::array<std::pair<const char*, const char*>, 7> buttons = {
             {{"addSlideButton", "Add Slide"},
              {"earlierButton", "Move Slide"},
              {"laterButton", "Move Slide"},
-             {"deleteSlideButton", "Delete Slide"}}};
-        for (const auto& [button, step] : buttons)
-            for (const char* save : {"Ctrl+S", "autosave"})
-                QTest::addRow("%s, %s", button, save)
-                    << QString::fromLatin1(button) << QString::fromLatin1(step)
-                    << QString::fromLatin1(save);
+             {"deleteSlideButton", "Delete Slide"},
+             {"slideCell0", ""},
+             {"Undo", ""},
+             {"document switch", ""}}};
+        int row = 0;
+        for (const TypedField& field : kTypedFields) {
+            // The project's name is no carousel's.
+            if (qstrcmp(field.name, "projectNameField") == 0) continue;
+            for (const auto& [button, step] : buttons) {
+                const char* save = row++ % 2 ? "autosave" : "Ctrl+S";
+                QTest::addRow("%s, %s, %s", field.name, button, save)
+                    << QString::fromLatin1(field.name) << QString::fromLatin1(field.typed)
+                    << QString::fromLatin1(field.step) << QString::fromLatin1(button)
+                    << QString::fromLatin1(step) << QString::fromLatin1(save);
+            }
+        }
     }
 
-    void aCaptionBeingTypedIsStoredBeforeTheSlidesChange()
+    void aValueBeingTypedOnASlideIsStoredBeforeTheSlidesChange()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, typedStep);
         QFETCH(QString, button);
         QFETCH(QString, step);
         QFETCH(QString, save);
-        const Trip trip = showTrip("carousel", "carouselPage");
+        QString id;
+        // Tall enough for the text's colour below the slide's own fields.
+        const Trip trip = carouselOnItsMiddleSlide(id, 1200);
         QVERIFY(trip.page);
         QQuickWindow* window = trip.window;
         QQuickItem* page = trip.page;
-        window->resize(1400, 1000);
-        page->setProperty("panelOpen", true);
         AppController* app = trip.app.get();
-        const QString id =
-            app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
-        QVERIFY(!id.isEmpty());
-        QTRY_VERIFY(page->property("hasDocument").toBool());
-        QQuickItem* middle = nullptr;
-        QTRY_VERIFY((middle = drawn(page, QStringLiteral("slideCell1"))) && middle->isVisible() &&
-                    middle->width() > 0);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        click(window, middle);
-        QTRY_COMPARE(part(page, "strip")->property("slide").toInt(), 1);
         app->album()->addText();
         const QString text = app->album()->selection().value(0);
+        // The background is the whole carousel's, shown when nothing is selected.
+        const bool background = field == QLatin1String("backgroundField");
+        if (background) app->album()->clearSelection();
         QVERIFY(app->save());
-        QQuickItem* box = nullptr;
-        QTRY_VERIFY((box = drawn(part(page, "albumPanel"), QStringLiteral("textBox"))) &&
-                    box->isVisible() && box->width() > 0);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        click(window, box);
-        QTRY_VERIFY(box->hasActiveFocus());
+        if (field == QLatin1String("field_x")) {
+            // X is on the carousel's whole canvas: the layer stays on its slide.
+            const AlbumSpread& canvas = app->album()->album().spreads.first();
+            const double x = canvas.layers.value(canvas.indexOf(text)).rect.x();
+            typed = QString::number(std::round(x) + 3);
+        }
+        // Undo and Redo are the top bar's, which leaves the keyboard where it is.
+        if (button == QLatin1String("Undo")) window->setProperty("navigationShown", true);
+        QVERIFY(clickedField(window, page, field));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const char key : {'S', 'u', 'n', 's', 'e', 't'})
-            QTest::keyClick(window, key);
+        for (const QChar key : typed)
+            QTest::keyClick(window, key.toLatin1());
+
+        const UndoStack& undo = app->session()->undoStack();
+        if (button == QLatin1String("document switch")) {
+            QVERIFY(!app->social()
+                         ->create(QStringLiteral("carousel"), QStringLiteral("Other"), {}, 1)
+                         .isEmpty());
+        } else if (button == QLatin1String("Undo")) {
+            // Undo takes back what is typed, a step of its own; Redo brings it back.
+            QQuickItem* redo = window->findChild<QQuickItem*>(QStringLiteral("redoButton"));
+            QVERIFY(redo);
+            click(window, window->findChild<QQuickItem*>(QStringLiteral("undoButton")));
+            QTRY_VERIFY(redo->isEnabled());
+            click(window, redo);
+        } else {
+            QQuickItem* pressed = drawn(page, button);
+            QVERIFY(pressed && pressed->isEnabled());
+            click(window, pressed);
+        }
+        QTRY_VERIFY(!window->property("typing").toBool());
+        if (button == QLatin1String("document switch")) {
+            QTRY_COMPARE(undo.label(undo.applied() - 2), typedStep);
+        } else if (step.isEmpty()) {
+            QTRY_COMPARE(undo.undoLabel(), typedStep);
+        } else {
+            QTRY_COMPARE(undo.undoLabel(), step);
+            QCOMPARE(undo.label(undo.applied() - 2), typedStep);
+        }
+
+        const QString file = app->projectPath();
+        // A layer goes with its slide, the width of a slide on.
+        const int moved = button == QLatin1String("earlierButton") ? -1
+                          : button == QLatin1String("laterButton") ? 1
+                                                                   : 0;
+        // The value in the file, or where the slide it was on went.
+        const auto stored = [&] {
+            const Album document = documentIn(file, id);
+            if (background) return document.spreads.value(0).background;
+            for (const AlbumLayer& layer : document.spreads.value(0).layers)
+                if (layer.id == text) {
+                    AlbumLayer back = layer;
+                    back.rect.translate(-moved * document.pageWidthMm, 0);
+                    return layerValue(back, field);
+                }
+            return QStringLiteral("no layer");
+        };
+        const bool deleted = !background && button == QLatin1String("deleteSlideButton");
+        const QString wanted = deleted ? QStringLiteral("no layer") : typed;
+        if (save == QLatin1String("autosave")) {
+            app->setAutosaveSeconds(1);
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), wanted, 15000);
+            app->setAutosaveSeconds(0);
+        } else {
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE(stored(), wanted);
+        }
+        if (!deleted) return;
+        // Undo brings the slide back with the value as it was typed.
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(undo.undoLabel(), typedStep);
+        QVERIFY(app->save());
+        QCOMPARE(stored(), typed);
+    }
+
+    // The number of slides typed into the carousel's bar is stored before a
+    // button of the slide strip changes the slides, and the button then
+    // changes those.
+    void aSlideCountBeingTypedIsStoredBeforeTheSlidesChange_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("slides");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("add, Ctrl+S") << "addSlideButton" << 6 << "Ctrl+S";
+        QTest::newRow("earlier, autosave") << "earlierButton" << 5 << "autosave";
+        QTest::newRow("later, Ctrl+S") << "laterButton" << 5 << "Ctrl+S";
+        QTest::newRow("delete, autosave") << "deleteSlideButton" << 4 << "autosave";
+    }
+
+    void aSlideCountBeingTypedIsStoredBeforeTheSlidesChange()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, slides);
+        QFETCH(QString, save);
+        QString id;
+        const Trip trip = carouselOnItsMiddleSlide(id, 1000);
+        QVERIFY(trip.page);
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        AppController* app = trip.app.get();
+        QVERIFY(app->save());
+        QQuickItem* input = nullptr;
+        QTRY_VERIFY((input = drawn(drawn(page, QStringLiteral("slideCount")),
+                                   [](const QQuickItem* candidate) {
+                                       return candidate->objectName() ==
+                                              QLatin1String("numberInput");
+                                   })) &&
+                    input->isVisible() && input->width() > 0);
+        click(window, input);
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, '5');
 
         QQuickItem* pressed = drawn(page, button);
         QVERIFY(pressed && pressed->isEnabled());
         click(window, pressed);
         QTRY_VERIFY(!window->property("typing").toBool());
-        const UndoStack& undo = app->session()->undoStack();
-        QTRY_COMPARE(undo.undoLabel(), step);
-        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Edit Text"));
-
         const QString file = app->projectPath();
-        // The caption in the file, or where the slide it was on went.
-        const auto caption = [&] {
-            auto opened = ProjectFile::open(file);
-            const auto documents = opened.ok() ? (*opened.value)->readAlbums()
-                                               : Result<QList<Album>>::failure(opened.status);
-            if (documents.ok())
-                for (const Album& document : *documents.value)
-                    if (document.id == id)
-                        for (const AlbumLayer& layer : document.spreads.value(0).layers)
-                            if (layer.id == text) return layer.text;
-            return QStringLiteral("no caption");
-        };
-        const bool deleted = button == QLatin1String("deleteSlideButton");
-        const QString stored = deleted ? QStringLiteral("no caption") : QStringLiteral("Sunset");
+        const auto stored = [&] { return documentIn(file, id).slides; };
         if (save == QLatin1String("autosave")) {
             app->setAutosaveSeconds(1);
-            QTRY_COMPARE_WITH_TIMEOUT(caption(), stored, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), slides, 15000);
             app->setAutosaveSeconds(0);
         } else {
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-            QTRY_COMPARE(caption(), stored);
+            QTRY_COMPARE(stored(), slides);
         }
-        if (!deleted) return;
-        // Undo brings the slide back with the caption as it was typed.
-        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-        QTRY_COMPARE(undo.undoLabel(), QStringLiteral("Edit Text"));
-        QVERIFY(app->save());
-        QCOMPARE(caption(), QStringLiteral("Sunset"));
     }
-
 
   private:
     // What the project file holds for a field of the window: the project's
