@@ -1699,7 +1699,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (named && change == QLatin1String("Redo"))
             wanted.spreads[1].background = QStringLiteral("#334455");
         const QString name = named ? typed : QStringLiteral("Typed");
-        saveBy(save, *rig.app, rig.window, [&] { return storedIn(file) == std::make_pair(wanted, name); });
+        saveBy(save, *rig.app, rig.window,
+               [&] { return storedIn(file) == std::make_pair(wanted, name); });
         if (QTest::currentTestFailed()) return;
         const auto [stored, storedName] = storedIn(file);
         QCOMPARE(storedName, name);
@@ -1884,8 +1885,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const bool background = field == QLatin1String("backgroundField");
         if (background) app->album()->clearSelection();
         // A photograph whose file went missing, for the relink.
-        QCOMPARE(app->session()->addAssets({photoAt(m_dir->path() + QStringLiteral("/gone/r.jpg"))}),
-                 1);
+        QCOMPARE(
+            app->session()->addAssets({photoAt(m_dir->path() + QStringLiteral("/gone/r.jpg"))}), 1);
         QVERIFY(app->save());
         if (field == QLatin1String("field_x")) {
             // X is on the carousel's whole canvas: the layer stays on its slide.
