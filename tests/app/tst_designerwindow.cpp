@@ -1617,12 +1617,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
     }
 
     // Writes the project the way `how` names and waits until it is written.
-    void saveBy(const QString& how, Designing& rig, const std::function<bool()>& written)
+    void saveBy(const QString& how, AppController& app, QQuickWindow* window,
+                const std::function<bool()>& written)
     {
-        AppController& app = *rig.app;
         QSignalSpy saved(app.session(), &ProjectSession::saved);
         if (how == QLatin1String("Ctrl+S")) {
-            QTest::keyClick(rig.window, Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         } else if (how == QLatin1String("autosave")) {
             app.setAutosaveSeconds(1);
             if (!QTest::qWaitFor(written, 15000)) QTest::qFail("no autosave", __FILE__, __LINE__);
@@ -1699,7 +1699,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (named && change == QLatin1String("Redo"))
             wanted.spreads[1].background = QStringLiteral("#334455");
         const QString name = named ? typed : QStringLiteral("Typed");
-        saveBy(save, rig, [&] { return storedIn(file) == std::make_pair(wanted, name); });
+        saveBy(save, *rig.app, rig.window,
+               [&] { return storedIn(file) == std::make_pair(wanted, name); });
         if (QTest::currentTestFailed()) return;
         const auto [stored, storedName] = storedIn(file);
         QCOMPARE(storedName, name);
@@ -1760,7 +1761,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         for (const QChar key : typed)
             QTest::keyClick(window, key.toLatin1());
 
-        saveBy(save, rig, [&] { return storedIn(file).first == wanted; });
+        saveBy(save, *rig.app, rig.window, [&] { return storedIn(file).first == wanted; });
         if (QTest::currentTestFailed()) return;
         QCOMPARE(storedIn(file).first, wanted);
         QVERIFY(opened->property("opened").toBool());
@@ -1835,21 +1836,26 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("save");
         // The strip's buttons; a click on another slide, the top bar's Undo
-        // and Redo, and another document, which add no slide step.
-        const std::array<std::pair<const char*, const char*>, 7> buttons = {
+        // and Redo, another document and another workspace, which add no
+        // slide step.
+        const std::array<std::pair<const char*, const char*>, 8> buttons = {
             {{"addSlideButton", "Add Slide"},
              {"earlierButton", "Move Slide"},
              {"laterButton", "Move Slide"},
              {"deleteSlideButton", "Delete Slide"},
              {"slideCell0", ""},
              {"Undo", ""},
-             {"document switch", ""}}};
-        int row = 0;
+             {"document switch", ""},
+             {"workspace switch", ""}}};
+        // The saves go round once per field, a field later each time, so
+        // that every field and every way meet every save.
+        int fields = 0;
         for (const TypedField& field : kTypedFields) {
             // The project's name is no carousel's.
             if (qstrcmp(field.name, "projectNameField") == 0) continue;
+            int way = fields++;
             for (const auto& [button, step] : buttons) {
-                const char* save = row++ % 2 ? "autosave" : "Ctrl+S";
+                const char* save = kSaves[way++ % std::size(kSaves)];
                 QTest::addRow("%s, %s, %s", field.name, button, save)
                     << QString::fromLatin1(field.name) << QString::fromLatin1(field.typed)
                     << QString::fromLatin1(field.step) << QString::fromLatin1(button)
@@ -1878,6 +1884,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         // The background is the whole carousel's, shown when nothing is selected.
         const bool background = field == QLatin1String("backgroundField");
         if (background) app->album()->clearSelection();
+        // A photograph whose file went missing, for the relink.
+        QCOMPARE(
+            app->session()->addAssets({photoAt(m_dir->path() + QStringLiteral("/gone/r.jpg"))}), 1);
         QVERIFY(app->save());
         if (field == QLatin1String("field_x")) {
             // X is on the carousel's whole canvas: the layer stays on its slide.
@@ -1897,6 +1906,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QVERIFY(!app->social()
                          ->create(QStringLiteral("carousel"), QStringLiteral("Other"), {}, 1)
                          .isEmpty());
+        } else if (button == QLatin1String("workspace switch")) {
+            QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
         } else if (button == QLatin1String("Undo")) {
             // Undo takes back what is typed, a step of its own; Redo brings it back.
             QQuickItem* redo = window->findChild<QQuickItem*>(QStringLiteral("redoButton"));
@@ -1938,14 +1949,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         };
         const bool deleted = !background && button == QLatin1String("deleteSlideButton");
         const QString wanted = deleted ? QStringLiteral("no layer") : typed;
-        if (save == QLatin1String("autosave")) {
-            app->setAutosaveSeconds(1);
-            QTRY_COMPARE_WITH_TIMEOUT(stored(), wanted, 15000);
-            app->setAutosaveSeconds(0);
-        } else {
-            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-            QTRY_COMPARE(stored(), wanted);
-        }
+        saveBy(save, *app, window, [&] { return stored() == wanted; });
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(stored(), wanted);
         if (!deleted) return;
         // Undo brings the slide back with the value as it was typed.
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
