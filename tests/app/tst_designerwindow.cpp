@@ -1653,19 +1653,22 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("save");
-        int row = 0;
-        for (const TypedField& field : kTypedFields)
+        // Every field and every way meets every save.
+        std::size_t turn = 0;
+        for (const TypedField& field : kTypedFields) {
+            std::size_t step = turn++;
             for (const char* change : kRetargets) {
+                const char* save = kSaves[step++ % std::size(kSaves)];
                 // The fixed album, where the round arrows step spreads, has no
                 // place or size fields; the wheel turns over a free one.
                 const bool fixed = qstrcmp(change, "next-spread arrow") == 0;
                 if (fixed && qstrncmp(field.name, "field_", 6) == 0) continue;
-                const char* save = kSaves[row++ % std::size(kSaves)];
                 QTest::addRow("%s, %s, %s", field.name, change, save)
                     << QString::fromLatin1(field.name) << QString::fromLatin1(field.typed)
                     << QString::fromLatin1(field.step) << QString::fromLatin1(change)
                     << QString::fromLatin1(save);
             }
+        }
     }
 
     void aValueIsStoredOnWhatItWasTypedFor()
