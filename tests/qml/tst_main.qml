@@ -301,8 +301,11 @@ Item {
             verify(bar.warning);
             compare(bar.text, app.startupNotice);
             waitForItemPolished(part("noticeRoom"));
-            waitForRendering(part("noticeRoom"));
-            mouseClick(part("startupNoticeDismiss"));
+            waitForItemPolished(bar);
+            // The room holds its height under the pointer once the window shows.
+            tryVerify(() => part("noticeRoom").shown);
+            const dismiss = part("startupNoticeDismiss");
+            mouseClick(dismiss);
             compare(app.log, ["dismissStartupNotice()"]);
             verify(!bar.visible);
         }
