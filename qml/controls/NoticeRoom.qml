@@ -3,18 +3,23 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Brevolinta
 
-// The room of the notices above a page: its height follows the notices that
-// show, but holds while the pointer is over the room or over what lies below
-// it, so that no control moves under the pointer when a notice comes or goes
-// (a double-click on Dismiss would land on what moved up). Once the pointer
-// has left, the room takes the notices' height.
+// The room of the notices above a page. No control moves under the pointer
+// when a notice comes or goes (a double-click on Dismiss would land on what
+// moved up, a click on the toolbar on what moved down):
+// - a notice that comes while the pointer is on the page below shows at once
+//   over the page's top, and takes its room once the pointer is on a notice
+//   or away from the page;
+// - a notice that goes leaves its place blank, taking clicks, while the
+//   pointer is on it or on the page below; once the pointer has left, the
+//   room takes the notices' height.
 Item {
     id: room
 
     // The pointer is over what the room's height moves; the host hands it over.
     property bool belowHovered: false
     default property alias notices: column.data
-    readonly property bool held: hover.hovered || belowHovered
+    // Over the notices, over the page or over a place a notice left.
+    readonly property bool held: cover.hovered || belowHovered
     // Summed here rather than read from the column, which lays out only at
     // the next frame.
     readonly property real wanted: {
@@ -25,34 +30,49 @@ Item {
         }
         return sum;
     }
+    // The height the layout gives the room.
     property real given: 0
+    // How far down the room's place reaches on screen, over the page when
+    // the notices want more than they are given.
+    property real reach: 0
     // Until the window first shows, nothing is under the pointer to move.
     property bool shown: false
+    // The colour of a place a notice left: the host's background.
+    property color blank: Theme.window
 
     function follow() {
-        if (!held || !shown)
+        if (!shown) {
+            takeNow();
+            return;
+        }
+        // Growing moves the page below: not while the pointer is on it
+        // (rather than on a notice that lies over it).
+        if (wanted > given && !(belowHovered && !cover.hovered))
             given = wanted;
+        // Shrinking moves the page up to where the pointer is.
+        if (wanted < given && !held)
+            given = wanted;
+        // A place a notice left stays under the pointer, blank.
+        reach = cover.hovered ? Math.max(reach, wanted, given) : Math.max(wanted, given);
     }
 
     // Where everything moves anyway (another page, chrome shown or hidden).
     function takeNow() {
         given = wanted;
+        reach = wanted;
     }
 
     Layout.fillWidth: true
     // Given outright: a layout takes an item's height for a zero implicit one.
     Layout.preferredHeight: given
     implicitHeight: given
-    clip: true
+    // Drawn over the page when the notices reach past their room.
+    z: 2
     onWantedChanged: follow()
     onHeldChanged: follow()
     // A page coming into view moves everything anyway.
     onVisibleChanged: takeNow()
-    Component.onCompleted: given = wanted
-
-    HoverHandler {
-        id: hover
-    }
+    Component.onCompleted: takeNow()
 
     Connections {
         target: room.Window.window
@@ -63,9 +83,50 @@ Item {
         }
     }
 
-    Column {
-        id: column
+    Item {
+        id: cover
 
+        readonly property alias hovered: coverHover.hovered
+
+        objectName: "noticeCover"
         width: room.width
+        height: room.reach
+        clip: true
+
+        HoverHandler {
+            id: coverHover
+
+            onHoveredChanged: room.follow()
+        }
+
+        // Blank where a notice went: the click meant for it goes nowhere.
+        Rectangle {
+            objectName: "noticeLeftPlace"
+            y: room.wanted
+            width: parent.width
+            height: Math.max(0, room.reach - room.wanted)
+            visible: height > 0
+            color: room.blank
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+            }
+        }
+
+        Column {
+            id: column
+
+            width: room.width
+        }
+
+        // Where notices lie over the page, a line parts them from it.
+        Rectangle {
+            y: room.wanted - height
+            width: parent.width
+            height: 1
+            visible: room.wanted > room.given
+            color: Theme.line
+        }
     }
 }

@@ -38,10 +38,42 @@
 #include <QVariantList>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace brevo;
 using namespace brevo::apptest;
+
+namespace {
+
+// What a press at a point of the window meets first: the topmost item there
+// that takes presses, as the window delivers them (a clipping item hides what
+// lies outside it).
+QQuickItem* pressedAt(QQuickItem* item, QPointF scene)
+{
+    const QPointF local = item->mapFromScene(scene);
+    if (!item->isVisible() || (item->clip() && !item->contains(local))) return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        if (QQuickItem* found = pressedAt(*child, scene)) return found;
+    return item->contains(local) && item->acceptedMouseButtons() != Qt::NoButton ? item : nullptr;
+}
+
+QQuickItem* topmostAt(QQuickWindow* window, QPoint at)
+{
+    return pressedAt(window->contentItem(), at);
+}
+
+bool isOrHolds(const QQuickItem* outer, const QQuickItem* inner)
+{
+    for (; inner; inner = inner->parentItem())
+        if (inner == outer) return true;
+    return false;
+}
+
+} // namespace
 
 // The library page in the real main window on the real controller, with real
 // photographs among a deleted one, an unreadable one and a RAW file.
@@ -636,12 +668,16 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void aDoubleClickOnDismissLeavesTheToolbarWhereItWas_data()
     {
         QTest::addColumn<QString>("notice");
-        QTest::newRow("failures of an export") << "exportReportDismiss";
-        QTest::newRow("catalog set aside at start") << "startupNoticeDismiss";
+        QTest::addColumn<bool>("onGrid");
+        QTest::newRow("failures of an export") << "exportReportDismiss" << false;
+        QTest::newRow("failures of an export, the pointer on the grid")
+            << "exportReportDismiss" << true;
+        QTest::newRow("catalog set aside at start") << "startupNoticeDismiss" << false;
     }
     void aDoubleClickOnDismissLeavesTheToolbarWhereItWas()
     {
         QFETCH(QString, notice);
+        QFETCH(bool, onGrid);
         const bool exporting = notice == QLatin1String("exportReportDismiss");
         if (!exporting)
             QVERIFY(test::writeFile(root() + QStringLiteral("/AppData/catalog.db"),
@@ -662,6 +698,17 @@ class TestLibraryWindow : public QObject, protected AppFixture
         if (QTest::currentTestFailed()) return;
         m_window->resize(1320, 820);
         photos()->selectAll();
+        auto* remove = item("removeButton");
+        QVERIFY(remove);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const QPointF removeBefore = remove->mapToScene(QPointF(0, 0));
+        if (onGrid) {
+            auto* grid = item("photoGrid");
+            QTest::mouseMove(m_window,
+                             grid->mapToScene(QPointF(grid->width() / 2, grid->height() - 20))
+                                 .toPoint());
+            QTRY_VERIFY(item("noticeRoom")->property("held").toBool());
+        }
         if (exporting) {
             PhotoExportController* run = m_app->editor()->photoExport();
             QSignalSpy finished(&run->exportJob(), &PhotoExportJob::finished);
@@ -670,15 +717,21 @@ class TestLibraryWindow : public QObject, protected AppFixture
             QCOMPARE(run->exportReport(), QStringLiteral("0 photographs exported · 2 failed"));
         }
         auto* dismiss = item(qPrintable(notice));
-        auto* remove = item("removeButton");
-        QVERIFY(dismiss && remove);
+        QVERIFY(dismiss);
         QTRY_VERIFY(dismiss->isVisible());
         QVERIFY(QQuickTest::qWaitForPolish(m_window));
-        const QPointF removeAt = remove->mapToScene(QPointF(0, 0));
         const QPoint at = dismiss->mapToScene(QPointF(dismiss->width() / 2, dismiss->height() / 2))
                               .toPoint();
+        // In sight at once: nothing covers its Dismiss. With the pointer on
+        // the grid it lies over the page, which has not moved.
+        QVERIFY(isOrHolds(dismiss, topmostAt(m_window, at)));
+        if (onGrid) QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
 
+        // On the notice the page may move beneath it: the pointer is not there.
         QTest::mouseMove(m_window, at);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QVERIFY(isOrHolds(dismiss, topmostAt(m_window, at)));
+        const QPointF removeAt = remove->mapToScene(QPointF(0, 0));
         QTest::mousePress(m_window, Qt::LeftButton, {}, at);
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
         QTRY_VERIFY(!dismiss->isVisible());
@@ -696,6 +749,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
                          sidebar->mapToScene(QPointF(sidebar->width() / 2, sidebar->height() / 2))
                              .toPoint());
         QTRY_VERIFY(remove->mapToScene(QPointF(0, 0)).y() < removeAt.y());
+        QVERIFY(!item("noticeLeftPlace")->isVisible());
+        if (onGrid) QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
         QCOMPARE(m_app->session()->assets().size(), 2);
     }
 

@@ -269,8 +269,9 @@ Item {
             makeWindow();
             tryVerify(() => win.visible);
             verify(!part("updateBar").visible);
-            // Over the page the strip waits for the pointer to leave, so that
-            // nothing moves under it; then it takes its room.
+            // Over the page the strip shows at once over the page's top and
+            // waits for the pointer to leave before it takes its room, so
+            // that nothing moves under it.
             const room = part("noticeRoom");
             mouseMove(part("pageStack"), 300, 300);
             const before = room.height;
@@ -279,6 +280,7 @@ Item {
             app.updates.available = true;
             verify(part("updateBar").visible);
             compare(room.height, before);
+            compare(part("noticeCover").height, before + part("updateBar").height);
             mouseMove(part("topBar"), 5, 5);
             tryCompare(room, "height", before + part("updateBar").height);
             compare(part("updateBar").text, data.text);
