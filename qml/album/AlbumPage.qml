@@ -82,6 +82,10 @@ Item {
         anchors.fill: parent
         spacing: 0
 
+        HoverHandler {
+            id: columnHover
+        }
+
         AlbumBar {
             id: albumBar
 
@@ -134,41 +138,54 @@ Item {
             onNewRequested: newDocumentDialog.openFor("carousel", false)
         }
 
-        Text {
-            id: toastHint
+        // The hint and the export bands hold their room while the pointer is
+        // over it or the panes below, which a band that came or went would move.
+        NoticeRoom {
+            id: noticeRoom
 
-            objectName: "toastHint"
-            Layout.leftMargin: Theme.pad
-            Layout.bottomMargin: 8
-            visible: hintTimer.running
-            text: "This spread has no empty frames to fill. Add frames first."
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontSmall
+            objectName: "albumNoticeRoom"
+            belowHovered: columnHover.hovered && columnHover.point.position.y >= noticeRoom.y
 
-            Timer {
-                id: hintTimer
+            Item {
+                width: parent.width
+                height: toastHint.height + 8
+                visible: hintTimer.running
 
-                objectName: "hintTimer"
-                interval: 4000
+                Text {
+                    id: toastHint
+
+                    objectName: "toastHint"
+                    x: Theme.pad
+                    text: "This spread has no empty frames to fill. Add frames first."
+                    color: Theme.textMuted
+                    font.pixelSize: Theme.fontSmall
+                }
+
+                Timer {
+                    id: hintTimer
+
+                    objectName: "hintTimer"
+                    interval: 4000
+                }
             }
-        }
 
-        Rectangle {
-            objectName: "albumExportBand"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 38
-            visible: app.album.exporting === true && app.print.exporting !== true
-            color: Theme.saSurface
-        }
+            Rectangle {
+                objectName: "albumExportBand"
+                width: parent.width
+                height: 38
+                visible: app.album.exporting === true && app.print.exporting !== true
+                color: Theme.saSurface
+            }
 
-        ExportBand {
-            objectName: "socialExportBand"
-            Layout.fillWidth: true
-            visible: app.social.exporting === true
-            noun: "slide"
-            done: app.social.exportDone ?? 0
-            total: app.social.exportTotal ?? 0
-            onCancelRequested: app.social.cancelExport()
+            ExportBand {
+                objectName: "socialExportBand"
+                width: parent.width
+                visible: app.social.exporting === true
+                noun: "slide"
+                done: app.social.exportDone ?? 0
+                total: app.social.exportTotal ?? 0
+                onCancelRequested: app.social.cancelExport()
+            }
         }
 
         Rectangle {

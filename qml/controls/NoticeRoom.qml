@@ -13,6 +13,9 @@ Item {
 
     // The pointer is over what the room's height moves; the host hands it over.
     property bool belowHovered: false
+    // The room ends what scrolls above it: growing moves nothing there, only
+    // shrinking does (the view slides back to keep its end in place).
+    property bool atEnd: false
     default property alias notices: column.data
     readonly property bool held: hover.hovered || belowHovered
     // Summed here rather than read from the column, which lays out only at
@@ -30,7 +33,7 @@ Item {
     property bool shown: false
 
     function follow() {
-        if (!held || !shown)
+        if (!held || !shown || (atEnd && wanted > given))
             given = wanted;
     }
 

@@ -189,15 +189,31 @@ Rectangle {
                 visible: inspector.has
                 width: parent.width
                 spacing: 10
+                // An empty room takes no spacing either.
+                topPadding: batchRoom.height > 0 ? 0 : -spacing
 
-                Text {
-                    objectName: "batchNote"
-                    visible: app.photos.selectedCount > 1
+                HoverHandler {
+                    id: batchHover
+                }
+
+                // The note comes and goes with the selection, often made by
+                // the keys; its room holds while the pointer is over it or the
+                // controls below.
+                NoticeRoom {
+                    id: batchRoom
+
                     width: parent.width
-                    wrapMode: Text.Wrap
-                    text: "Changes apply to all " + app.photos.selectedCount + " selected photographs."
-                    color: Theme.accent
-                    font.pixelSize: Theme.fontSmall
+                    belowHovered: batchHover.hovered && batchHover.point.position.y >= batchRoom.y
+
+                    Text {
+                        objectName: "batchNote"
+                        visible: app.photos.selectedCount > 1
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: "Changes apply to all " + app.photos.selectedCount + " selected photographs."
+                        color: Theme.accent
+                        font.pixelSize: Theme.fontSmall
+                    }
                 }
 
                 Item {
