@@ -108,6 +108,10 @@ ControllerStandIn {
             property var masks: []
             property int activeMask: -1
         }
+        // What the tool sections read of a search under way.
+        property string busyText: ""
+        property string peopleState: "idle"
+        property var people: []
 
         function scalarRanges() {
             return ScalarRanges.table();
@@ -659,6 +663,9 @@ ControllerStandIn {
         photos.missingCount = 0;
         photos.selectByIdResult = true;
         editor.active = false;
+        editor.busyText = "";
+        editor.peopleState = "idle";
+        editor.people = [];
         editor.photoExport.exportFormat = "jpg";
         album.active = false;
         album.hasAlbum = true;

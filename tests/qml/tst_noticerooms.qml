@@ -99,6 +99,40 @@ Item {
         }
     }
 
+    Component {
+        id: toolColumn
+
+        Column {
+            property alias options: loader.item
+            property alias tool: loader.sourceComponent
+
+            y: 40
+            width: 290
+
+            Loader {
+                id: loader
+
+                width: parent.width
+            }
+        }
+    }
+
+    Component {
+        id: maskOptions
+
+        MaskOptions {
+            panel: PanelState {}
+        }
+    }
+
+    Component {
+        id: removeOptions
+
+        RemoveOptions {
+            panel: PanelState {}
+        }
+    }
+
     // A template as the library hands it out, with what a row changes.
     function template(extra) {
         return Object.assign({ id: "t", name: "Three in a row", category: "Symmetric", photos: 3, texts: 0, builtin: false, spread: true, favourite: false, aspect: 2,
@@ -181,6 +215,18 @@ Item {
                     show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
                 { tag: "preset selection note goes", host: presetColumn, notice: "presetSelectionNote", control: "presetImport",
                     show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
+                // A search ends by itself, and the cards and chips below would move when its line goes or its
+                // findings come; a pick is ended in the picture.
+                { tag: "mask busy line goes", host: toolColumn, props: { tool: maskOptions }, notice: "maskBusy", control: "cutOutChip",
+                    show: () => app.editor.busyText = "Finding the subject…", hide: () => app.editor.busyText = "" },
+                { tag: "mask pick banner goes", host: toolColumn, props: { tool: maskOptions }, notice: "pickBanner", control: "cutOutChip",
+                    show: column => column.options.panel.maskPicking = true, hide: column => column.options.panel.maskPicking = false },
+                { tag: "people found for a mask", host: toolColumn, props: { tool: maskOptions }, notice: "personAll", control: "cutOutChip", comes: true,
+                    prepare: () => app.editor.peopleState = "finding", show: () => { app.editor.people = [{ index: 0 }]; app.editor.peopleState = "ready"; } },
+                { tag: "people found for a removal", host: toolColumn, props: { tool: removeOptions }, notice: "removePerson_0", control: "undoHeal", comes: true,
+                    prepare: () => { app.editor.people = [{ index: 0 }]; app.editor.peopleState = "finding"; }, show: () => app.editor.peopleState = "ready" },
+                { tag: "no people found for a removal", host: toolColumn, props: { tool: removeOptions }, notice: "removePeople", control: "undoHeal",
+                    show: () => app.editor.peopleState = "finding", hide: () => app.editor.peopleState = "none" },
                 { tag: "inspector batch note comes", host: photoInspector, notice: "batchNote", control: "rejectButton", comes: true,
                     show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
                 { tag: "inspector batch note goes", host: photoInspector, notice: "batchNote", control: "rejectButton",
