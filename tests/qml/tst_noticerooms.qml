@@ -133,6 +133,16 @@ Item {
         }
     }
 
+    Component {
+        id: settingsPage
+
+        SettingsPage {
+            y: 40
+            width: root.width
+            height: root.height - 40
+        }
+    }
+
     // A template as the library hands it out, with what a row changes.
     function template(extra) {
         return Object.assign({ id: "t", name: "Three in a row", category: "Symmetric", photos: 3, texts: 0, builtin: false, spread: true, favourite: false, aspect: 2,
@@ -230,7 +240,14 @@ Item {
                 { tag: "inspector batch note comes", host: photoInspector, notice: "batchNote", control: "rejectButton", comes: true,
                     show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
                 { tag: "inspector batch note goes", host: photoInspector, notice: "batchNote", control: "rejectButton",
-                    show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 }
+                    show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
+                // The drive plugged back in, the photograph is found again.
+                { tag: "inspector missing file goes", host: photoInspector, notice: "missingBlock", control: "rejectButton",
+                    show: inspector => inspector.info = Object.assign({}, inspector.info, { missing: true }),
+                    hide: inspector => inspector.info = Object.assign({}, inspector.info, { missing: false }) },
+                // The answer of a check for updates comes when it will.
+                { tag: "release notes come", host: settingsPage, notice: "releaseNotes", control: "themeChoice", comes: true,
+                    prepare: () => app.updates.status = "Checking…", show: () => { app.updates.latestVersion = "0.3.0"; app.updates.notes = ["Faster import"]; app.updates.available = true; } }
             ];
         }
 
