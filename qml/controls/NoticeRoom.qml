@@ -13,9 +13,10 @@ Item {
 
     // The pointer is over what the room's height moves; the host hands it over.
     property bool belowHovered: false
-    // The room ends what scrolls above it: growing moves nothing there, only
-    // shrinking does (the view slides back to keep its end in place).
-    property bool atEnd: false
+    // Growing moves nothing under the pointer where the room ends what
+    // scrolls above it, or opens below what was just clicked: there only
+    // shrinking waits (a view slides back to keep its end in place).
+    property bool growsAtOnce: false
     default property alias notices: column.data
     readonly property bool held: hover.hovered || belowHovered
     // Summed here rather than read from the column, which lays out only at
@@ -33,7 +34,7 @@ Item {
     property bool shown: false
 
     function follow() {
-        if (!held || !shown || (atEnd && wanted > given))
+        if (!held || !shown || (growsAtOnce && wanted > given))
             given = wanted;
     }
 

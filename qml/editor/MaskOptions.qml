@@ -263,6 +263,7 @@ Column {
 
         MaskCard {
             panel: options.panel
+            pointerY: optionsHover.hovered ? optionsHover.point.position.y : -1
         }
     }
 

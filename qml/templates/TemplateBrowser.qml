@@ -517,7 +517,7 @@ Item {
                     // back under it.
                     NoticeRoom {
                         objectName: "notesRoom"
-                        atEnd: true
+                        growsAtOnce: true
                         belowHovered: detailsHover.hovered
 
                         Label {

@@ -107,6 +107,8 @@ ControllerStandIn {
         property QtObject masking: QtObject {
             property var masks: []
             property int activeMask: -1
+
+            function peekMask(on) {}
         }
         // What the tool sections read of a search under way.
         property string busyText: ""
@@ -663,6 +665,8 @@ ControllerStandIn {
         photos.missingCount = 0;
         photos.selectByIdResult = true;
         editor.active = false;
+        editor.masking.masks = [];
+        editor.masking.activeMask = -1;
         editor.busyText = "";
         editor.peopleState = "idle";
         editor.people = [];

@@ -102,11 +102,11 @@ Item {
     Component {
         id: toolColumn
 
+        // At the top: an active mask's settings are tall.
         Column {
             property alias options: loader.item
             property alias tool: loader.sourceComponent
 
-            y: 40
             width: 290
 
             Loader {
@@ -141,6 +141,11 @@ Item {
             width: root.width
             height: root.height - 40
         }
+    }
+
+    // A mask as the controller publishes it.
+    function mask(index) {
+        return { index: index, name: "Brush " + (index + 1), kind: "brush", editKind: "brush", invert: false, amount: 1, adjust: {}, parts: [{ name: "Brush", op: "add" }], target: "" };
     }
 
     // A template as the library hands it out, with what a row changes.
@@ -180,6 +185,14 @@ Item {
             }
         }
 
+        // A name, or names down the tree: "maskCard_1/maskTitle".
+        function part(scope, path) {
+            let found = scope;
+            for (const name of path.split("/"))
+                found = found ? findChild(found, name) : null;
+            return found;
+        }
+
         function goAway() {
             mouseMove(root, root.width - 4, 4);
         }
@@ -203,9 +216,9 @@ Item {
                 { tag: "carousel export band goes", host: albumPage, props: { mode: "carousel" }, notice: "socialExportBand", control: "canvas",
                     prepare: () => app.social.kind = "carousel", show: () => app.social.exporting = true, hide: () => app.social.exporting = false },
                 // A double-click on the count of checks opens the panel and takes the count away: the second click
-                // must not land on what stood beside it.
+                // must not land on what stood beside it, and the spring beside takes the room.
                 { tag: "carousel check count goes", host: albumPage, props: { mode: "carousel" }, notice: "checkButton", control: "checkButton",
-                    beside: "browserToggle", doubleClick: true, prepare: () => app.social.kind = "carousel", show: () => app.social.warnings = ["A slide is empty"],
+                    beside: "browserToggle", doubleClick: true, still: true, prepare: () => app.social.kind = "carousel", show: () => app.social.warnings = ["A slide is empty"],
                     kept: page => page.browserOpen },
                 // Check Again clears the errors and the note below the findings goes: the note takes its room
                 // from the list of findings, so nothing moves at all.
@@ -233,6 +246,11 @@ Item {
                     show: column => column.options.panel.maskPicking = true, hide: column => column.options.panel.maskPicking = false },
                 { tag: "people found for a mask", host: toolColumn, props: { tool: maskOptions }, notice: "personAll", control: "cutOutChip", comes: true,
                     prepare: () => app.editor.peopleState = "finding", show: () => { app.editor.people = [{ index: 0 }]; app.editor.peopleState = "ready"; } },
+                // A double-click on the next mask's title makes it active and folds the one above.
+                { tag: "a mask's card folded by a double-click on the next", host: toolColumn, props: { tool: maskOptions },
+                    notice: "maskCard_0/maskContentLoader", control: "maskCard_1/maskTitle", doubleClick: true,
+                    prepare: () => { app.editor.masking.masks = [root.mask(0), root.mask(1), root.mask(2)]; app.editor.masking.activeMask = 0; },
+                    show: () => {}, kept: () => app.editor.masking.activeMask === 1 },
                 { tag: "people found for a removal", host: toolColumn, props: { tool: removeOptions }, notice: "removePerson_0", control: "undoHeal", comes: true,
                     prepare: () => { app.editor.people = [{ index: 0 }]; app.editor.peopleState = "finding"; }, show: () => app.editor.peopleState = "ready" },
                 { tag: "no people found for a removal", host: toolColumn, props: { tool: removeOptions }, notice: "removePeople", control: "undoHeal",
@@ -264,9 +282,9 @@ Item {
             if (!data.comes)
                 data.show(host);
             goAway();
-            const notice = findChild(scope, data.notice);
-            const control = findChild(scope, data.control);
-            const beside = data.beside ? findChild(scope, data.beside) : control;
+            const notice = part(scope, data.notice);
+            const control = part(scope, data.control);
+            const beside = data.beside ? part(scope, data.beside) : control;
             verify(notice && control && beside);
             tryCompare(notice, "visible", !data.comes);
             settle([notice, beside]);
@@ -296,7 +314,7 @@ Item {
             compare(notice.visible, !!data.comes);
             settle([notice, beside]);
             compare(at(beside), before, "not moved under the pointer");
-            if (data.doubleClick || data.still)
+            if (data.still)
                 return;
 
             goAway();
