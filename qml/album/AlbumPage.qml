@@ -78,6 +78,40 @@ Item {
     // Entering or leaving free editing always shows the whole spread again.
     onLockedChanged: canvas.resetView()
 
+    // A passing hint floats over the top of the canvas, where the menu that
+    // asked for it was: it shows at once and takes no room, so nothing moves
+    // when it comes or goes.
+    Rectangle {
+        objectName: "toastHintBox"
+        x: Theme.pad
+        y: noticeRoom.y + noticeRoom.height + Theme.gap
+        z: 10
+        width: toastHint.implicitWidth + 2 * Theme.pad
+        height: toastHint.implicitHeight + 2 * Theme.gap
+        visible: hintTimer.running
+        radius: Theme.radius
+        color: Theme.saRaised
+        border.width: 1
+        border.color: Theme.saLineStrong
+
+        Text {
+            id: toastHint
+
+            objectName: "toastHint"
+            anchors.centerIn: parent
+            text: "This spread has no empty frames to fill. Add frames first."
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSmall
+        }
+
+        Timer {
+            id: hintTimer
+
+            objectName: "hintTimer"
+            interval: 4000
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -138,41 +172,18 @@ Item {
             onNewRequested: newDocumentDialog.openFor("carousel", false)
         }
 
-        // The hint and the export bands hold their room while the pointer is
-        // over it or the panes below, which a band that came or went would move.
+        // The export bands hold their room while the pointer is over it or the
+        // panes below, which a band that came or went would move.
         NoticeRoom {
             id: noticeRoom
 
             objectName: "albumNoticeRoom"
             belowHovered: columnHover.hovered && columnHover.point.position.y >= noticeRoom.y
 
-            Item {
-                width: parent.width
-                height: toastHint.height + 8
-                visible: hintTimer.running
-
-                Text {
-                    id: toastHint
-
-                    objectName: "toastHint"
-                    x: Theme.pad
-                    text: "This spread has no empty frames to fill. Add frames first."
-                    color: Theme.textMuted
-                    font.pixelSize: Theme.fontSmall
-                }
-
-                Timer {
-                    id: hintTimer
-
-                    objectName: "hintTimer"
-                    interval: 4000
-                }
-            }
-
             Rectangle {
                 objectName: "albumExportBand"
                 width: parent.width
-                height: 38
+                height: Theme.bandHeight
                 visible: app.album.exporting === true && app.print.exporting !== true
                 color: Theme.saSurface
             }

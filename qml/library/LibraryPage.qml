@@ -472,7 +472,7 @@ Item {
             Rectangle {
                 objectName: "importBand"
                 width: parent.width
-                height: 38
+                height: Theme.bandHeight
                 visible: app.importing
                 color: Theme.panel
 

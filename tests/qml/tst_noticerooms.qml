@@ -204,10 +204,11 @@ Item {
                     show: () => app.photos.count = 3, hide: () => app.photos.count = 0 },
                 { tag: "library filter row comes", host: libraryPage, notice: "filterRow", control: "allPhotosRow", comes: true,
                     show: () => app.photos.count = 3, hide: () => app.photos.count = 0 },
-                // Filling a spread without empty frames from the canvas's menu, the hint comes there; it goes by its timer.
-                { tag: "album hint comes", host: albumPage, notice: "toastHint", control: "canvas", comes: true,
+                // Filling a spread without empty frames from the canvas's menu, the hint comes there and goes by
+                // its timer: it floats over the canvas, taking no room.
+                { tag: "album hint comes", host: albumPage, notice: "toastHint", control: "canvas", comes: true, still: true,
                     show: page => page.fillFrames(), hide: page => findChild(page, "hintTimer").stop() },
-                { tag: "album hint goes", host: albumPage, notice: "toastHint", control: "canvas",
+                { tag: "album hint goes", host: albumPage, notice: "toastHint", control: "canvas", still: true,
                     show: page => page.fillFrames(), hide: page => findChild(page, "hintTimer").stop() },
                 { tag: "album export band goes", host: albumPage, notice: "albumExportBand", control: "canvas",
                     show: () => app.album.exporting = true, hide: () => app.album.exporting = false },
