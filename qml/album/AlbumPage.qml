@@ -78,9 +78,47 @@ Item {
     // Entering or leaving free editing always shows the whole spread again.
     onLockedChanged: canvas.resetView()
 
+    // A passing hint floats over the top of the canvas, where the menu that
+    // asked for it was: it shows at once and takes no room, so nothing moves
+    // when it comes or goes.
+    Rectangle {
+        objectName: "toastHintBox"
+        x: Theme.pad
+        y: noticeRoom.y + noticeRoom.height + Theme.gap
+        z: 10
+        width: toastHint.implicitWidth + 2 * Theme.pad
+        height: toastHint.implicitHeight + 2 * Theme.gap
+        visible: hintTimer.running
+        radius: Theme.radius
+        color: Theme.saRaised
+        border.width: 1
+        border.color: Theme.saLineStrong
+
+        Text {
+            id: toastHint
+
+            objectName: "toastHint"
+            anchors.centerIn: parent
+            text: "This spread has no empty frames to fill. Add frames first."
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSmall
+        }
+
+        Timer {
+            id: hintTimer
+
+            objectName: "hintTimer"
+            interval: 4000
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        HoverHandler {
+            id: columnHover
+        }
 
         AlbumBar {
             id: albumBar
@@ -134,41 +172,31 @@ Item {
             onNewRequested: newDocumentDialog.openFor("carousel", false)
         }
 
-        Text {
-            id: toastHint
+        // The export bands hold their room while the pointer is over it or the
+        // panes below, which a band that came or went would move.
+        NoticeRoom {
+            id: noticeRoom
 
-            objectName: "toastHint"
-            Layout.leftMargin: Theme.pad
-            Layout.bottomMargin: 8
-            visible: hintTimer.running
-            text: "This spread has no empty frames to fill. Add frames first."
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontSmall
+            objectName: "albumNoticeRoom"
+            belowHovered: columnHover.hovered && columnHover.point.position.y >= noticeRoom.y
 
-            Timer {
-                id: hintTimer
-
-                objectName: "hintTimer"
-                interval: 4000
+            Rectangle {
+                objectName: "albumExportBand"
+                width: parent.width
+                height: Theme.bandHeight
+                visible: app.album.exporting === true && app.print.exporting !== true
+                color: Theme.saSurface
             }
-        }
 
-        Rectangle {
-            objectName: "albumExportBand"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 38
-            visible: app.album.exporting === true && app.print.exporting !== true
-            color: Theme.saSurface
-        }
-
-        ExportBand {
-            objectName: "socialExportBand"
-            Layout.fillWidth: true
-            visible: app.social.exporting === true
-            noun: "slide"
-            done: app.social.exportDone ?? 0
-            total: app.social.exportTotal ?? 0
-            onCancelRequested: app.social.cancelExport()
+            ExportBand {
+                objectName: "socialExportBand"
+                width: parent.width
+                visible: app.social.exporting === true
+                noun: "slide"
+                done: app.social.exportDone ?? 0
+                total: app.social.exportTotal ?? 0
+                onCancelRequested: app.social.cancelExport()
+            }
         }
 
         Rectangle {

@@ -67,15 +67,9 @@ RowLayout {
         Layout.fillWidth: true
     }
 
-    CIconButton {
-        objectName: "browserToggle"
-        iconName: "photo"
-        active: bar.page.browserOpen
-        tip: bar.page.browserOpen ? "Hide the image browser" : "Show the image browser"
-        onClicked: bar.page.browserOpen = !bar.page.browserOpen
-    }
-
-    // The panel lists the checks one by one, so the count shows only while it is closed.
+    // The panel lists the checks one by one, so the count shows only while it
+    // is closed. It stands next to the spring, which takes its room when it
+    // goes: a double-click on it does not land on a toggle that moved over.
     CButton {
         objectName: "checkButton"
         visible: bar.checkCount > 0 && !bar.page.panelOpen
@@ -83,6 +77,14 @@ RowLayout {
         text: String(bar.checkCount)
         tip: bar.checkCount + " things to check before exporting" + " — click to see them"
         onClicked: bar.page.panelOpen = true
+    }
+
+    CIconButton {
+        objectName: "browserToggle"
+        iconName: "photo"
+        active: bar.page.browserOpen
+        tip: bar.page.browserOpen ? "Hide the image browser" : "Show the image browser"
+        onClicked: bar.page.browserOpen = !bar.page.browserOpen
     }
 
     CIconButton {

@@ -17,7 +17,7 @@ Rectangle {
 
     signal cancelRequested
 
-    implicitHeight: 38
+    implicitHeight: Theme.bandHeight
     color: Theme.saSurface
 
     RowLayout {

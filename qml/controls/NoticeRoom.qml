@@ -17,6 +17,10 @@ Item {
 
     // The pointer is over what the room's height moves; the host hands it over.
     property bool belowHovered: false
+    // Growing moves nothing under the pointer where the room ends what
+    // scrolls above it, or opens below what was just clicked: there only
+    // shrinking waits (a view slides back to keep its end in place).
+    property bool growsAtOnce: false
     default property alias notices: column.data
     // Over the notices, over the page or over a place a notice left.
     readonly property bool held: cover.hovered || belowHovered
@@ -38,7 +42,7 @@ Item {
     // Until the window first shows, nothing is under the pointer to move.
     property bool shown: false
     // The colour of a place a notice left: the host's background.
-    property color blank: Theme.window
+    property color blank: Theme.panel
 
     function follow() {
         if (!shown) {
@@ -47,7 +51,7 @@ Item {
         }
         // Growing moves the page below: not while the pointer is on it
         // (rather than on a notice that lies over it).
-        if (wanted > given && !(belowHovered && !cover.hovered))
+        if (wanted > given && (growsAtOnce || !(belowHovered && !cover.hovered)))
             given = wanted;
         // Shrinking moves the page up to where the pointer is.
         if (wanted < given && !held)

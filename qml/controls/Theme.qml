@@ -107,6 +107,8 @@ QtObject {
     readonly property int gap: 8
     readonly property int pad: 16
     readonly property int padLarge: 28
+    // A band across a page: import or export progress with its Cancel.
+    readonly property int bandHeight: 38
 
     // Durations in milliseconds, by role. Neighbouring values are kept apart:
     // each is the pace its control is known by.

@@ -22,6 +22,8 @@ Rectangle {
         target: ""
     }
     readonly property bool current: app.editor.masking.activeMask === md.index
+    // Where the pointer is in the card's parent; below zero while it is away.
+    property real pointerY: -1
     readonly property var parts: md.parts ?? []
 
     objectName: "maskCard_" + index
@@ -45,6 +47,8 @@ Rectangle {
         y: 8
         width: card.width - 20
         spacing: 8
+        // A folded card's empty room takes no spacing either.
+        bottomPadding: contentRoom.height > 0 ? 0 : -spacing
 
         Item {
             objectName: "maskTitle"
@@ -119,12 +123,24 @@ Rectangle {
             }
         }
 
-        // Only the active mask's card builds its content.
-        Loader {
+        // Only the active mask's card builds its content. Another mask made
+        // active folds it, but its room holds while the pointer is over it or
+        // the cards below, so that the title just clicked stays under the
+        // pointer (a double-click would land on the card after it).
+        NoticeRoom {
+            id: contentRoom
+
             width: parent.width
-            active: card.current
-            visible: active
-            sourceComponent: content
+            growsAtOnce: true
+            belowHovered: card.pointerY >= card.y + inner.y + contentRoom.y
+
+            Loader {
+                objectName: "maskContentLoader"
+                width: parent.width
+                active: card.current
+                visible: active
+                sourceComponent: content
+            }
         }
     }
 

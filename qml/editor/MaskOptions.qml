@@ -26,6 +26,10 @@ Column {
     width: parent ? parent.width : 0
     spacing: 4
 
+    HoverHandler {
+        id: optionsHover
+    }
+
     Text {
         objectName: "maskHint"
         width: options.width
@@ -126,115 +130,126 @@ Column {
         }
     }
 
-    Row {
-        objectName: "maskBusy"
-        visible: options.busyText !== ""
-        spacing: 8
+    // The busy line, the pick banner and the people found come and go by
+    // themselves or by a click on them; their room holds while the pointer is
+    // over it or the cards below.
+    NoticeRoom {
+        id: noticeRoom
 
-        BusyIndicator {
-            width: 16
-            height: 16
-            running: parent.visible
-        }
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: options.busyText
-            textFormat: Text.PlainText
-            color: Theme.edTextBright
-            font.pixelSize: Theme.fontSmall
-        }
-    }
-
-    Rectangle {
-        objectName: "pickBanner"
+        objectName: "maskNoticeRoom"
         width: options.width
-        height: 34
-        radius: 8
-        visible: options.panel.maskPicking
-        color: Theme.edAccentSoft
-        border.width: 1
-        border.color: Theme.edAccentLine
-
-        Text {
-            objectName: "pickBannerText"
-            x: 12
-            anchors.verticalCenter: parent.verticalCenter
-            text: options.panel.pickKind === "color" ? "Click a color in the picture"
-                : options.panel.pickOp === "subtract" ? "Click the object to take away" : "Click the object to add"
-            color: Theme.edTextBright
-            font.pixelSize: Theme.fontSmall
-        }
-
-        Pill {
-            objectName: "pickCancel"
-            anchors.right: parent.right
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Cancel"
-            onClicked: options.panel.maskPicking = false
-        }
-    }
-
-    Column {
-        objectName: "peopleSection"
-        width: options.width
-        spacing: 6
-        visible: ["finding", "ready", "none"].indexOf(options.peopleState) >= 0
-
-        Group {
-            text: "People"
-        }
+        belowHovered: optionsHover.hovered && optionsHover.point.position.y >= noticeRoom.y
 
         Row {
-            visible: options.peopleState === "finding"
+            objectName: "maskBusy"
+            visible: options.busyText !== ""
             spacing: 8
 
             BusyIndicator {
                 width: 16
                 height: 16
-                running: parent.visible && parent.parent.visible
+                running: parent.visible
             }
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Looking for people…"
-                color: Theme.edText
+                text: options.busyText
+                textFormat: Text.PlainText
+                color: Theme.edTextBright
                 font.pixelSize: Theme.fontSmall
             }
         }
 
-        Text {
-            width: parent.width
-            visible: options.peopleState === "none"
-            wrapMode: Text.WordWrap
-            text: "No people were found in this photograph."
-            color: Theme.edText
-            font.pixelSize: Theme.fontSmall
-        }
+        Rectangle {
+            objectName: "pickBanner"
+            width: options.width
+            height: 34
+            radius: 8
+            visible: options.panel.maskPicking
+            color: Theme.edAccentSoft
+            border.width: 1
+            border.color: Theme.edAccentLine
 
-        Flow {
-            width: parent.width
-            spacing: 4
-            visible: options.peopleState === "ready"
-
-            PersonButton {
-                objectName: "personAll"
-                caption: "Everyone"
-                onClicked: app.editor.masking.addPeopleMask([], ["person"])
+            Text {
+                objectName: "pickBannerText"
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: options.panel.pickKind === "color" ? "Click a color in the picture"
+                    : options.panel.pickOp === "subtract" ? "Click the object to take away" : "Click the object to add"
+                color: Theme.edTextBright
+                font.pixelSize: Theme.fontSmall
             }
 
-            Repeater {
-                model: options.people.length
+            Pill {
+                objectName: "pickCancel"
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Cancel"
+                onClicked: options.panel.maskPicking = false
+            }
+        }
+
+        Column {
+            objectName: "peopleSection"
+            width: options.width
+            spacing: 6
+            visible: ["finding", "ready", "none"].indexOf(options.peopleState) >= 0
+
+            Group {
+                text: "People"
+            }
+
+            Row {
+                visible: options.peopleState === "finding"
+                spacing: 8
+
+                BusyIndicator {
+                    width: 16
+                    height: 16
+                    running: parent.visible && parent.parent.visible
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Looking for people…"
+                    color: Theme.edText
+                    font.pixelSize: Theme.fontSmall
+                }
+            }
+
+            Text {
+                width: parent.width
+                visible: options.peopleState === "none"
+                wrapMode: Text.WordWrap
+                text: "No people were found in this photograph."
+                color: Theme.edText
+                font.pixelSize: Theme.fontSmall
+            }
+
+            Flow {
+                width: parent.width
+                spacing: 4
+                visible: options.peopleState === "ready"
 
                 PersonButton {
-                    required property int index
-                    readonly property var person: options.people[index] ?? ({})
+                    objectName: "personAll"
+                    caption: "Everyone"
+                    onClicked: app.editor.masking.addPeopleMask([], ["person"])
+                }
 
-                    objectName: "person_" + (person.index ?? index)
-                    thumb: person.thumb ?? ""
-                    caption: String((person.index ?? index) + 1)
-                    onClicked: app.editor.masking.addPeopleMask([person.index ?? index], ["person"])
+                Repeater {
+                    model: options.people.length
+
+                    PersonButton {
+                        required property int index
+                        readonly property var person: options.people[index] ?? ({})
+
+                        objectName: "person_" + (person.index ?? index)
+                        thumb: person.thumb ?? ""
+                        caption: String((person.index ?? index) + 1)
+                        onClicked: app.editor.masking.addPeopleMask([person.index ?? index], ["person"])
+                    }
                 }
             }
         }
@@ -248,6 +263,7 @@ Column {
 
         MaskCard {
             panel: options.panel
+            pointerY: optionsHover.hovered ? optionsHover.point.position.y : -1
         }
     }
 

@@ -36,6 +36,10 @@ Section {
         }
     }
 
+    HoverHandler {
+        id: sectionHover
+    }
+
     CTextField {
         objectName: "presetFilter"
         x: 10
@@ -140,15 +144,24 @@ Section {
         }
     }
 
-    Text {
-        objectName: "presetSelectionNote"
-        x: 14
-        width: section.width - 28
-        visible: app.photos.selectedCount > 1
-        wrapMode: Text.Wrap
-        text: "A preset is applied to all " + app.photos.selectedCount + " selected photographs. Each keeps its own crop."
-        font.pixelSize: Theme.fontSmall
-        color: Theme.accent
+    // The note comes and goes with the selection, often made by the keys;
+    // its room holds while the pointer is over it or the controls below.
+    NoticeRoom {
+        id: selectionRoom
+
+        width: section.width
+        belowHovered: sectionHover.hovered && sectionHover.point.position.y >= selectionRoom.y
+
+        Text {
+            objectName: "presetSelectionNote"
+            x: 14
+            width: parent.width - 28
+            visible: app.photos.selectedCount > 1
+            wrapMode: Text.Wrap
+            text: "A preset is applied to all " + app.photos.selectedCount + " selected photographs. Each keeps its own crop."
+            font.pixelSize: Theme.fontSmall
+            color: Theme.accent
+        }
     }
 
     Row {

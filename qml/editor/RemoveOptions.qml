@@ -44,6 +44,10 @@ Column {
     width: parent ? parent.width : 0
     spacing: 4
 
+    HoverHandler {
+        id: optionsHover
+    }
+
     CSegmented {
         objectName: "removeMode"
         options: options.modes
@@ -146,54 +150,64 @@ Column {
         }
     }
 
-    Column {
-        objectName: "removePeople"
+    // The people found come after the tool opens, by themselves; their room
+    // holds while the pointer is over it or the buttons below.
+    NoticeRoom {
+        id: peopleRoom
+
+        objectName: "peopleRoom"
         width: options.width
-        spacing: 6
-        visible: options.panel.removeMode === "ai" && (options.peopleState === "finding" || options.peopleState === "ready")
+        belowHovered: optionsHover.hovered && optionsHover.point.position.y >= peopleRoom.y
 
-        Text {
-            text: "Take a person out"
-            color: Theme.edText
-            font.pixelSize: Theme.fontSmall
-        }
-
-        Row {
-            visible: options.peopleState === "finding"
-            spacing: 8
-
-            BusyIndicator {
-                width: 16
-                height: 16
-                running: parent.visible && parent.parent.visible
-            }
+        Column {
+            objectName: "removePeople"
+            width: options.width
+            spacing: 6
+            visible: options.panel.removeMode === "ai" && (options.peopleState === "finding" || options.peopleState === "ready")
 
             Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Looking for people…"
+                text: "Take a person out"
                 color: Theme.edText
                 font.pixelSize: Theme.fontSmall
             }
-        }
 
-        Flow {
-            width: parent.width
-            spacing: 2
-            visible: options.peopleState === "ready"
+            Row {
+                visible: options.peopleState === "finding"
+                spacing: 8
 
-            // Built from the count; each button reads its entry.
-            Repeater {
-                model: options.people.length
+                BusyIndicator {
+                    width: 16
+                    height: 16
+                    running: parent.visible && parent.parent.visible
+                }
 
-                PersonButton {
-                    required property int index
-                    readonly property var person: options.people[index] ?? ({})
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Looking for people…"
+                    color: Theme.edText
+                    font.pixelSize: Theme.fontSmall
+                }
+            }
 
-                    objectName: "removePerson_" + (person.index ?? index)
-                    edge: 36
-                    thumb: person.thumb ?? ""
-                    caption: String((person.index ?? index) + 1)
-                    onClicked: app.editor.removePeople([person.index ?? index])
+            Flow {
+                width: parent.width
+                spacing: 2
+                visible: options.peopleState === "ready"
+
+                // Built from the count; each button reads its entry.
+                Repeater {
+                    model: options.people.length
+
+                    PersonButton {
+                        required property int index
+                        readonly property var person: options.people[index] ?? ({})
+
+                        objectName: "removePerson_" + (person.index ?? index)
+                        edge: 36
+                        thumb: person.thumb ?? ""
+                        caption: String((person.index ?? index) + 1)
+                        onClicked: app.editor.removePeople([person.index ?? index])
+                    }
                 }
             }
         }

@@ -438,13 +438,27 @@ Item {
             }
         }
 
-        FilterBar {
-            objectName: "filterRow"
-            visible: app.photos.totalCount > 0
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.pad
-            Layout.rightMargin: Theme.pad
-            Layout.bottomMargin: 10
+        // The row comes with the first photograph and goes with the last;
+        // its room holds while the pointer is over it or the panes below.
+        NoticeRoom {
+            id: filterRoom
+
+            objectName: "filterRoom"
+            belowHovered: columnHover.hovered && columnHover.point.position.y >= filterRoom.y
+
+            Item {
+                width: parent.width
+                height: filterRow.height + 10
+                visible: app.photos.totalCount > 0
+
+                FilterBar {
+                    id: filterRow
+
+                    objectName: "filterRow"
+                    x: Theme.pad
+                    width: parent.width - 2 * Theme.pad
+                }
+            }
         }
 
         // The band's room holds while the pointer is over it or the panes
@@ -458,7 +472,7 @@ Item {
             Rectangle {
                 objectName: "importBand"
                 width: parent.width
-                height: 38
+                height: Theme.bandHeight
                 visible: app.importing
                 color: Theme.panel
 

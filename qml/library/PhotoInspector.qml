@@ -151,53 +151,76 @@ Rectangle {
             }
 
             Column {
-                objectName: "missingBlock"
-                visible: inspector.has && inspector.info.missing === true
-                width: parent.width
-                spacing: 8
+                id: batchColumn
 
-                Text {
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    text: "This file is not at its saved location. If the drive is unplugged, reconnect it. If the file was moved, point Brevolinta at it."
-                    color: Theme.danger
-                    font.pixelSize: Theme.fontSmall
-                }
-
-                Flow {
-                    width: parent.width
-                    spacing: 6
-
-                    CButton {
-                        objectName: "locateButton"
-                        text: "Locate File…"
-                        iconName: "link"
-                        onClicked: inspector.locateRequested()
-                    }
-
-                    CButton {
-                        objectName: "searchFolderButton"
-                        text: "Search a Folder…"
-                        iconName: "folder"
-                        tip: "Look for every missing photograph inside a folder"
-                        onClicked: inspector.findInFolderRequested()
-                    }
-                }
-            }
-
-            Column {
                 visible: inspector.has
                 width: parent.width
                 spacing: 10
+                // An empty room takes no spacing either.
+                topPadding: notesRoom.height > 0 ? 0 : -spacing
 
-                Text {
-                    objectName: "batchNote"
-                    visible: app.photos.selectedCount > 1
+                HoverHandler {
+                    id: notesHover
+                }
+
+                // The notes come and go with the selection, often made by the
+                // keys, and with a drive plugged in or out; their room holds
+                // while the pointer is over it or the controls below.
+                NoticeRoom {
+                    id: notesRoom
+
+                    objectName: "inspectorNoticeRoom"
                     width: parent.width
-                    wrapMode: Text.Wrap
-                    text: "Changes apply to all " + app.photos.selectedCount + " selected photographs."
-                    color: Theme.accent
-                    font.pixelSize: Theme.fontSmall
+                    belowHovered: notesHover.hovered && notesHover.point.position.y >= notesRoom.y
+
+                    Column {
+                        objectName: "missingBlock"
+                        visible: inspector.has && inspector.info.missing === true
+                        width: parent.width
+                        spacing: 8
+                        // Clear of the note below, or with the spacing below of the line after it.
+                        bottomPadding: batchNote.visible ? content.spacing : content.spacing - batchColumn.spacing
+
+                        Text {
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: "This file is not at its saved location. If the drive is unplugged, reconnect it. If the file was moved, point Brevolinta at it."
+                            color: Theme.danger
+                            font.pixelSize: Theme.fontSmall
+                        }
+
+                        Flow {
+                            width: parent.width
+                            spacing: 6
+
+                            CButton {
+                                objectName: "locateButton"
+                                text: "Locate File…"
+                                iconName: "link"
+                                onClicked: inspector.locateRequested()
+                            }
+
+                            CButton {
+                                objectName: "searchFolderButton"
+                                text: "Search a Folder…"
+                                iconName: "folder"
+                                tip: "Look for every missing photograph inside a folder"
+                                onClicked: inspector.findInFolderRequested()
+                            }
+                        }
+                    }
+
+                    Text {
+                        id: batchNote
+
+                        objectName: "batchNote"
+                        visible: app.photos.selectedCount > 1
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: "Changes apply to all " + app.photos.selectedCount + " selected photographs."
+                        color: Theme.accent
+                        font.pixelSize: Theme.fontSmall
+                    }
                 }
 
                 Item {

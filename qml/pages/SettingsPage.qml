@@ -79,6 +79,10 @@ Item {
             width: Math.min(760, page.width - 2 * Theme.padLarge)
             spacing: 16
 
+            HoverHandler {
+                id: settingsHover
+            }
+
             Text {
                 text: "Settings"
                 color: Theme.text
@@ -128,56 +132,71 @@ Item {
                 }
             }
 
-            Row2 {
-                objectName: "versionRow"
-                label: "Brevolinta " + app.updates.currentVersion
-                hint: app.updates.available ? "Version " + app.updates.latestVersion + " is available."
-                                            : app.updates.status
-
-                CButton {
-                    objectName: "checkButton"
-                    text: app.updates.checking ? "Checking…" : "Check Now"
-                    enabled: !app.updates.checking
-                    onClicked: app.updates.checkNow(true)
-                }
-
-                CButton {
-                    objectName: "downloadButton"
-                    visible: app.updates.available
-                    text: "Download"
-                    primary: true
-                    onClicked: app.updates.openDownload()
-                }
-            }
-
-            Column {
-                objectName: "releaseNotes"
+            // The notes come with an answer that arrives when it will; their
+            // room holds while the pointer is over it or the settings below.
+            ColumnLayout {
                 Layout.fillWidth: true
-                visible: app.updates.available && app.updates.notes.length > 0
-                spacing: 4
+                spacing: 0
 
-                Text {
-                    objectName: "notesHeading"
-                    text: "What's new in " + app.updates.latestVersion
-                    textFormat: Text.PlainText
-                    color: Theme.text
-                    font.pixelSize: Theme.fontBody
-                    font.weight: Font.DemiBold
+                Row2 {
+                    objectName: "versionRow"
+                    label: "Brevolinta " + app.updates.currentVersion
+                    hint: app.updates.available ? "Version " + app.updates.latestVersion + " is available."
+                                                : app.updates.status
+
+                    CButton {
+                        objectName: "checkButton"
+                        text: app.updates.checking ? "Checking…" : "Check Now"
+                        enabled: !app.updates.checking
+                        onClicked: app.updates.checkNow(true)
+                    }
+
+                    CButton {
+                        objectName: "downloadButton"
+                        visible: app.updates.available
+                        text: "Download"
+                        primary: true
+                        onClicked: app.updates.openDownload()
+                    }
                 }
 
-                Repeater {
-                    model: app.updates.notes
+                NoticeRoom {
+                    id: notesRoom
 
-                    Text {
-                        required property string modelData
+                    belowHovered: settingsHover.hovered && settingsHover.point.position.y >= notesRoom.parent.y + notesRoom.y
 
-                        objectName: "note"
+                    Column {
+                        objectName: "releaseNotes"
                         width: parent.width
-                        text: "•  " + modelData
-                        textFormat: Text.PlainText
-                        color: Theme.textMuted
-                        font.pixelSize: Theme.fontSmall
-                        wrapMode: Text.Wrap
+                        // Clear of the row above, as the column's spacing would be.
+                        topPadding: column.spacing
+                        visible: app.updates.available && app.updates.notes.length > 0
+                        spacing: 4
+
+                        Text {
+                            objectName: "notesHeading"
+                            text: "What's new in " + app.updates.latestVersion
+                            textFormat: Text.PlainText
+                            color: Theme.text
+                            font.pixelSize: Theme.fontBody
+                            font.weight: Font.DemiBold
+                        }
+
+                        Repeater {
+                            model: app.updates.notes
+
+                            Text {
+                                required property string modelData
+
+                                objectName: "note"
+                                width: parent.width
+                                text: "•  " + modelData
+                                textFormat: Text.PlainText
+                                color: Theme.textMuted
+                                font.pixelSize: Theme.fontSmall
+                                wrapMode: Text.Wrap
+                            }
+                        }
                     }
                 }
             }

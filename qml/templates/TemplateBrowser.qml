@@ -512,24 +512,41 @@ Item {
                         }
                     }
 
-                    Label {
-                        objectName: "savedNote"
-                        Layout.fillWidth: true
-                        visible: browser.hasChoice && browser.chosen.parametric === false
-                        wrapMode: Text.Wrap
-                        text: "Saved from a spread: it keeps its proportions at any page size. Margin and spacing cannot be changed."
-                    }
+                    // The notes end the details: while the pointer is over
+                    // them, a note that went would slide the scrolled details
+                    // back under it.
+                    NoticeRoom {
+                        objectName: "notesRoom"
+                        growsAtOnce: true
+                        belowHovered: detailsHover.hovered
 
-                    Text {
-                        objectName: "problemText"
-                        Layout.fillWidth: true
-                        visible: browser.hasProblem
-                        text: browser.hasProblem ? browser.chosen.problem : ""
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: Theme.fontSmall
-                        color: Theme.warning
+                        Label {
+                            id: savedNote
+
+                            objectName: "savedNote"
+                            width: parent.width
+                            visible: browser.hasChoice && browser.chosen.parametric === false
+                            wrapMode: Text.Wrap
+                            text: "Saved from a spread: it keeps its proportions at any page size. Margin and spacing cannot be changed."
+                        }
+
+                        Text {
+                            objectName: "problemText"
+                            width: parent.width
+                            // Clear of the note above, as the column's spacing would be.
+                            topPadding: savedNote.visible ? details.spacing : 0
+                            visible: browser.hasProblem
+                            text: browser.hasProblem ? browser.chosen.problem : ""
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: Theme.fontSmall
+                            color: Theme.warning
+                        }
                     }
+                }
+
+                HoverHandler {
+                    id: detailsHover
                 }
             }
 

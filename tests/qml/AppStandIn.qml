@@ -107,7 +107,13 @@ ControllerStandIn {
         property QtObject masking: QtObject {
             property var masks: []
             property int activeMask: -1
+
+            function peekMask(on) {}
         }
+        // What the tool sections read of a search under way.
+        property string busyText: ""
+        property string peopleState: "idle"
+        property var people: []
 
         function scalarRanges() {
             return ScalarRanges.table();
@@ -659,6 +665,11 @@ ControllerStandIn {
         photos.missingCount = 0;
         photos.selectByIdResult = true;
         editor.active = false;
+        editor.masking.masks = [];
+        editor.masking.activeMask = -1;
+        editor.busyText = "";
+        editor.peopleState = "idle";
+        editor.people = [];
         editor.photoExport.exportFormat = "jpg";
         album.active = false;
         album.hasAlbum = true;

@@ -348,7 +348,8 @@ Item {
         // below the view once the frame that shows it is handed over.
         function test_tilesOutOfSightFollowLater() {
             rows(120);
-            for (const name of ["libraryToolbar", "pageColumn"])
+            // The filter row may wait for the pointer to leave, and lay out nothing.
+            for (const name of ["libraryToolbar", "pageColumn", "photoGrid"])
                 waitForItemPolished(child(name));
             const grid = child("photoGrid");
             let below = -1;

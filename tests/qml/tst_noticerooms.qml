@@ -1,0 +1,325 @@
+import QtQuick
+import QtTest
+import Brevolinta
+
+// Every notice, band, bar and note that comes or goes above or beside
+// controls, in its own component: while the pointer rests on the control, the
+// control stays where it was; once the pointer has left, the room follows
+// the notice.
+Item {
+    id: root
+
+    width: 1320
+    height: 820
+
+    AppStandIn {
+        id: app
+    }
+
+    // What the preset section reads of the left panel.
+    Item {
+        id: presetBrowser
+
+        property var tree: ({ categories: [], extra: 0, user: [] })
+        property var categoryTotals: ({})
+        property string presetFilter: ""
+
+        signal exportPresetRequested(string presetId)
+        signal importPresetRequested
+
+        function folderOpen(name) {
+            return false;
+        }
+
+        function toggleFolder(name) {}
+    }
+
+    // Below the top strip, where the pointer goes to be away from every page.
+    Component {
+        id: libraryPage
+
+        LibraryPage {
+            y: 40
+            width: root.width
+            height: root.height - 40
+            active: true
+        }
+    }
+
+    Component {
+        id: albumPage
+
+        AlbumPage {
+            y: 40
+            width: root.width
+            height: root.height - 40
+            active: true
+        }
+    }
+
+    Component {
+        id: printDialog
+
+        PrintExportDialog {}
+    }
+
+    Component {
+        id: templateBrowser
+
+        // Short, so that the chosen template's details scroll.
+        TemplateBrowser {
+            y: 40
+            width: 1100
+            height: 400
+        }
+    }
+
+    Component {
+        id: presetColumn
+
+        Column {
+            y: 40
+            width: 290
+
+            PresetsSection {
+                objectName: "presetsSection"
+                browser: presetBrowser
+            }
+        }
+    }
+
+    Component {
+        id: photoInspector
+
+        PhotoInspector {
+            y: 40
+            width: 290
+            height: root.height - 40
+            info: ({ name: "a.jpg", tags: [], camera: "X100V", exposure: "1/250", captured: "2024-05-01" })
+        }
+    }
+
+    Component {
+        id: toolColumn
+
+        // At the top: an active mask's settings are tall.
+        Column {
+            property alias options: loader.item
+            property alias tool: loader.sourceComponent
+
+            width: 290
+
+            Loader {
+                id: loader
+
+                width: parent.width
+            }
+        }
+    }
+
+    Component {
+        id: maskOptions
+
+        MaskOptions {
+            panel: PanelState {}
+        }
+    }
+
+    Component {
+        id: removeOptions
+
+        RemoveOptions {
+            panel: PanelState {}
+        }
+    }
+
+    Component {
+        id: settingsPage
+
+        SettingsPage {
+            y: 40
+            width: root.width
+            height: root.height - 40
+        }
+    }
+
+    // A mask as the controller publishes it.
+    function mask(index) {
+        return { index: index, name: "Brush " + (index + 1), kind: "brush", editKind: "brush", invert: false, amount: 1, adjust: {}, parts: [{ name: "Brush", op: "add" }], target: "" };
+    }
+
+    // A template as the library hands it out, with what a row changes.
+    function template(extra) {
+        return Object.assign({ id: "t", name: "Three in a row", category: "Symmetric", photos: 3, texts: 0, builtin: false, spread: true, favourite: false, aspect: 2,
+            background: "", frames: [], parametric: true, toBleed: false, changed: true, problem: "" }, extra);
+    }
+
+    TestCase {
+        id: test
+
+        name: "NoticeRooms"
+        when: windowShown
+
+        function initTestCase() {
+            root.Window.window.requestActivate();
+            tryVerify(() => root.Window.active);
+        }
+
+        function init() {
+            app.reset();
+            presetBrowser.tree = { categories: [], extra: 0, user: [] };
+        }
+
+        function at(item) {
+            return item.mapToItem(root, 0, 0);
+        }
+
+        // Every pending layout between the window and these items done.
+        function settle(items) {
+            for (const item of items) {
+                const chain = [];
+                for (let up = item; up; up = up.parent)
+                    chain.unshift(up);
+                for (const link of chain)
+                    waitForItemPolished(link);
+            }
+        }
+
+        // A name, or names down the tree: "maskCard_1/maskTitle".
+        function part(scope, path) {
+            let found = scope;
+            for (const name of path.split("/"))
+                found = found ? findChild(found, name) : null;
+            return found;
+        }
+
+        function goAway() {
+            mouseMove(root, root.width - 4, 4);
+        }
+
+        function test_aControlStaysUnderThePointer_data() {
+            return [
+                // The last photograph removed, the filter row goes; the first added, it comes.
+                { tag: "library filter row goes", host: libraryPage, notice: "filterRow", control: "allPhotosRow",
+                    show: () => app.photos.count = 3, hide: () => app.photos.count = 0 },
+                { tag: "library filter row comes", host: libraryPage, notice: "filterRow", control: "allPhotosRow", comes: true,
+                    show: () => app.photos.count = 3, hide: () => app.photos.count = 0 },
+                // Filling a spread without empty frames from the canvas's menu, the hint comes there and goes by
+                // its timer: it floats over the canvas, taking no room.
+                { tag: "album hint comes", host: albumPage, notice: "toastHint", control: "canvas", comes: true, still: true,
+                    show: page => page.fillFrames(), hide: page => findChild(page, "hintTimer").stop() },
+                { tag: "album hint goes", host: albumPage, notice: "toastHint", control: "canvas", still: true,
+                    show: page => page.fillFrames(), hide: page => findChild(page, "hintTimer").stop() },
+                { tag: "album export band goes", host: albumPage, notice: "albumExportBand", control: "canvas",
+                    show: () => app.album.exporting = true, hide: () => app.album.exporting = false },
+                { tag: "album export band comes", host: albumPage, notice: "albumExportBand", control: "canvas", comes: true,
+                    show: () => app.album.exporting = true, hide: () => app.album.exporting = false },
+                { tag: "carousel export band goes", host: albumPage, props: { mode: "carousel" }, notice: "socialExportBand", control: "canvas",
+                    prepare: () => app.social.kind = "carousel", show: () => app.social.exporting = true, hide: () => app.social.exporting = false },
+                // A double-click on the count of checks opens the panel and takes the count away: the second click
+                // must not land on what stood beside it, and the spring beside takes the room.
+                { tag: "carousel check count goes", host: albumPage, props: { mode: "carousel" }, notice: "checkButton", control: "checkButton",
+                    beside: "browserToggle", doubleClick: true, still: true, prepare: () => app.social.kind = "carousel", show: () => app.social.warnings = ["A slide is empty"],
+                    kept: page => page.browserOpen },
+                // Check Again clears the errors and the note below the findings goes: the note takes its room
+                // from the list of findings, so nothing moves at all.
+                { tag: "print dialog's error note goes", host: printDialog, notice: "errorNote", control: "checkAgainButton", still: true,
+                    show: () => app.print.errorCount = 1, hide: () => app.print.errorCount = 0 },
+                { tag: "print dialog's error note comes", host: printDialog, notice: "errorNote", control: "exportButton", comes: true, still: true,
+                    show: () => app.print.errorCount = 1, hide: () => app.print.errorCount = 0 },
+                // The margin stepped back into range, the problem goes from the end of the scrolled details.
+                { tag: "template problem goes", host: templateBrowser, notice: "problemText", control: "spacingField", scrolled: "chosenScroll",
+                    show: () => app.templates.selected = root.template({ problem: "The margin leaves no room for the frames." }),
+                    hide: () => app.templates.selected = root.template({}) },
+                { tag: "a saved template's problem goes", host: templateBrowser, notice: "problemText", control: "starButton", scrolled: "chosenScroll",
+                    show: () => app.templates.selected = root.template({ parametric: false, problem: "Its frames do not fit this album's pages." }),
+                    hide: () => app.templates.selected = root.template({ parametric: false }) },
+                // A second photograph selected by the keys, the note on applying to all comes above the save field.
+                { tag: "preset selection note comes", host: presetColumn, notice: "presetSelectionNote", control: "presetImport", comes: true,
+                    show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
+                { tag: "preset selection note goes", host: presetColumn, notice: "presetSelectionNote", control: "presetImport",
+                    show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
+                // A search ends by itself, and the cards and chips below would move when its line goes or its
+                // findings come; a pick is ended in the picture.
+                { tag: "mask busy line goes", host: toolColumn, props: { tool: maskOptions }, notice: "maskBusy", control: "cutOutChip",
+                    show: () => app.editor.busyText = "Finding the subject…", hide: () => app.editor.busyText = "" },
+                { tag: "mask pick banner goes", host: toolColumn, props: { tool: maskOptions }, notice: "pickBanner", control: "cutOutChip",
+                    show: column => column.options.panel.maskPicking = true, hide: column => column.options.panel.maskPicking = false },
+                { tag: "people found for a mask", host: toolColumn, props: { tool: maskOptions }, notice: "personAll", control: "cutOutChip", comes: true,
+                    prepare: () => app.editor.peopleState = "finding", show: () => { app.editor.people = [{ index: 0 }]; app.editor.peopleState = "ready"; } },
+                // A double-click on the next mask's title makes it active and folds the one above.
+                { tag: "a mask's card folded by a double-click on the next", host: toolColumn, props: { tool: maskOptions },
+                    notice: "maskCard_0/maskContentLoader", control: "maskCard_1/maskTitle", doubleClick: true,
+                    prepare: () => { app.editor.masking.masks = [root.mask(0), root.mask(1), root.mask(2)]; app.editor.masking.activeMask = 0; },
+                    show: () => {}, kept: () => app.editor.masking.activeMask === 1 },
+                { tag: "people found for a removal", host: toolColumn, props: { tool: removeOptions }, notice: "removePerson_0", control: "undoHeal", comes: true,
+                    prepare: () => { app.editor.people = [{ index: 0 }]; app.editor.peopleState = "finding"; }, show: () => app.editor.peopleState = "ready" },
+                { tag: "no people found for a removal", host: toolColumn, props: { tool: removeOptions }, notice: "removePeople", control: "undoHeal",
+                    show: () => app.editor.peopleState = "finding", hide: () => app.editor.peopleState = "none" },
+                { tag: "inspector batch note comes", host: photoInspector, notice: "batchNote", control: "rejectButton", comes: true,
+                    show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
+                { tag: "inspector batch note goes", host: photoInspector, notice: "batchNote", control: "rejectButton",
+                    show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
+                // The drive plugged back in, the photograph is found again.
+                { tag: "inspector missing file goes", host: photoInspector, notice: "missingBlock", control: "rejectButton",
+                    show: inspector => inspector.info = Object.assign({}, inspector.info, { missing: true }),
+                    hide: inspector => inspector.info = Object.assign({}, inspector.info, { missing: false }) },
+                // The answer of a check for updates comes when it will.
+                { tag: "release notes come", host: settingsPage, notice: "releaseNotes", control: "themeChoice", comes: true,
+                    prepare: () => app.updates.status = "Checking…", show: () => { app.updates.latestVersion = "0.3.0"; app.updates.notes = ["Faster import"]; app.updates.available = true; } }
+            ];
+        }
+
+        function test_aControlStaysUnderThePointer(data) {
+            if (data.prepare)
+                data.prepare();
+            const host = createTemporaryObject(data.host, root, data.props || {});
+            verify(host);
+            if (host.openFor) {
+                host.openFor(false);
+                tryCompare(host, "opened", true);
+            }
+            const scope = host.contentItem || host;
+            if (!data.comes)
+                data.show(host);
+            goAway();
+            const notice = part(scope, data.notice);
+            const control = part(scope, data.control);
+            const beside = data.beside ? part(scope, data.beside) : control;
+            verify(notice && control && beside);
+            tryCompare(notice, "visible", !data.comes);
+            settle([notice, beside]);
+            if (data.scrolled) {
+                const details = findChild(scope, data.scrolled);
+                details.contentY = details.contentHeight - details.height;
+                verify(details.contentY > 0, "the details scroll");
+            }
+            const before = at(beside);
+
+            const x = control.width / 2;
+            const y = control.height / 2;
+            mouseMove(control, x, y);
+            if (data.doubleClick) {
+                mousePress(control, x, y);
+                mouseRelease(control, x, y);
+                verify(!notice.visible);
+                settle([beside]);
+                mousePress(control, x, y);
+                mouseRelease(control, x, y);
+                verify(data.kept(host), "the second click met nothing");
+            } else if (data.comes) {
+                data.show(host);
+            } else {
+                data.hide(host);
+            }
+            compare(notice.visible, !!data.comes);
+            settle([notice, beside]);
+            compare(at(beside), before, "not moved under the pointer");
+            if (data.still)
+                return;
+
+            goAway();
+            tryVerify(() => at(beside).y !== before.y, 5000, "the room follows once the pointer has left");
+        }
+    }
+}
