@@ -686,6 +686,11 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             copyMatchedCentres(l);
             measureMatches(l);
         }
+        // So does a shallow pyramid's coarsest level, at half the size or
+        // the photograph's own: a mean of patches a pixel apart would blur a
+        // band a few pixels thin away, and its iterations would then settle
+        // on sources as plain as the blur.
+        const bool keepsDetail = finest || (!coarser && levels.size() < kDeepPyramid);
         sums.resize(l.count() * 3);
         weights.resize(l.count());
         const int iterations = finest ? kFinestIterations
@@ -696,7 +701,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
                 improve(l, t, -1, random, reach);
             for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)
                 improve(l, *t, 1, random, reach);
-            if (finest)
+            if (keepsDetail)
                 takeBestPatches(l);
             else
                 vote(l, sums, weights);

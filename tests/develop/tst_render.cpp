@@ -885,12 +885,11 @@ void RenderTest::removalContinuesThePhotographAround()
                           .arg(apart(sides[1][0], sides[1][1]))
                           .arg(worst);
     QVERIFY2(range > 25, qPrintable(figures));
-    // Grey hair by the temple, a few pixels thin between a flag's white stripe
-    // and the ear, is painted over with the skin beside it; a brush of size 25
-    // across the building carries its side on, but its white border comes out
-    // wider, into the sky; across the panorama's hedge the fields take a block
-    // of grass with a straight side.
-    QEXPECT_FAIL("grey hair beside skin, across", "a thin grey band is painted over", Abort);
+    // A drag along grey hair by the temple, a few pixels thin between a flag's
+    // white stripe and the ear, paints it over with the skin beside it; a
+    // brush of size 25 across the building carries its side on, but its white
+    // border comes out wider, into the sky; across the panorama's hedge the
+    // fields take a block of grass with a straight side.
     QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
     QEXPECT_FAIL("building against the sky, across at size 25", "a wider border", Abort);
     QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
@@ -962,7 +961,9 @@ void RenderTest::removalContinuesThePhotographAround()
 
     // The editor works on the photograph reduced, and a render seen at half
     // size fills at that size: either hole is the export's, reduced, but for
-    // the grain of the synthesis, which blocks of 5 x 5 pixels average out.
+    // the grain of the synthesis, which blocks of 5 x 5 pixels average out;
+    // a block every third pixel, so that a hole a few pixels thin at half
+    // size holds enough of them.
     const auto awayFromExport = [&](const ImageBuffer& shown) {
         const ImageBuffer exported = healed.scaledToFit(std::max(shown.width, shown.height));
         if (QSize(shown.width, shown.height) != QSize(exported.width, exported.height)) return -1.0;
@@ -970,8 +971,8 @@ void RenderTest::removalContinuesThePhotographAround()
         const double s = static_cast<double>(shown.width) / size.width();
         double away = 0;
         int blocks = 0;
-        for (int y = 2; y + 2 < p.height(); y += 5)
-            for (int px = 2; px + 2 < p.width(); px += 5) {
+        for (int y = 2; y + 2 < p.height(); y += 3)
+            for (int px = 2; px + 2 < p.width(); px += 3) {
                 if (e.distance(int(px / s), int(y / s)) >= 0.8 * D) continue;
                 std::array<double, 3> a = {}, b = {};
                 for (int dy = -2; dy <= 2; ++dy)
