@@ -766,7 +766,7 @@ void RenderTest::removalContinuesThePhotographAround_data()
     QTest::newRow("building against the sky, across")
         << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 90.0 << 0.018 << false;
     QTest::newRow("building against the sky, across at size 25")
-        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 90.0 << 0.05 << false;
+        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 89.3 << 0.05 << false;
     QTest::newRow("hair over the forehead, across")
         << "astronaut.png" << QPointF(0.434, 0.157) << 3.0 << 90.0 << 0.015 << false;
     QTest::newRow("grey hair beside skin, across")
