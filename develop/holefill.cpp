@@ -348,114 +348,6 @@ void fillFromBorder(FillLevel& l)
         std::fill_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
 }
 
-// The most candidate sources each pixel of the coarsest level's outline is
-// measured against; more sources are taken at an even stride.
-constexpr size_t kOutlineCandidates = 1024;
-
-// The coarsest level: the hole is peeled from its outline inwards, ring by
-// ring, each pixel taking the centre of the source patch that best matches
-// the pixels of its own patch already known. An edge or a band entering the
-// hole (a building's side, a rope, a fringe) runs on through it as the
-// patches follow it; the means of the border, which fillFromBorder gives,
-// smear it into the tones around, and the iterations then settle on sources
-// as plain as that smear.
-void fillFromOutline(FillLevel& l)
-{
-    if (l.sources.empty()) {
-        fillFromBorder(l);
-        return;
-    }
-    const int w = l.width, h = l.height;
-    std::vector<std::uint8_t> known(l.count());
-    std::vector<int> taken(l.count(), -1);
-    std::vector<int> open;
-    for (size_t i = 0; i < l.count(); ++i) {
-        known[i] = l.mask[i] ? 0 : 1;
-        if (l.mask[i]) open.push_back(static_cast<int>(i));
-    }
-    const size_t stride = (l.sources.size() + kOutlineCandidates - 1) / kOutlineCandidates;
-    std::vector<int> candidates, offsets, stillOpen;
-    struct Found {
-        int index, source;
-    };
-    std::vector<Found> frontier;
-    const float* image = l.image.pixels.data();
-    for (int pass = 0; pass < w + h + 8 && !open.empty(); ++pass) {
-        frontier.clear();
-        stillOpen.clear();
-        for (int i : open) {
-            const int x = i % w, y = i / w;
-            const bool outline = (x + 1 < w && known[i + 1]) || (x > 0 && known[i - 1]) ||
-                                 (y + 1 < h && known[i + w]) || (y > 0 && known[i - w]);
-            if (!outline) {
-                stillOpen.push_back(i);
-                continue;
-            }
-            // Within a patch's radius of the level's edge, the nearest
-            // centre's patch is matched and the pixel at the same place in
-            // the source taken, so that the edge rows take from the edge
-            // rows of their sources.
-            const int cx = std::clamp(x, kPatchRadius, w - 1 - kPatchRadius);
-            const int cy = std::clamp(y, kPatchRadius, h - 1 - kPatchRadius);
-            const int centre = cy * w + cx, shift = i - centre;
-            offsets.clear();
-            for (int oy = -kPatchRadius; oy <= kPatchRadius; ++oy)
-                for (int ox = -kPatchRadius; ox <= kPatchRadius; ++ox)
-                    if (known[static_cast<size_t>(cy + oy) * w + cx + ox])
-                        offsets.push_back(oy * w + ox);
-            // Sources at a stride, those that carry on where its known
-            // neighbours took from, and around the best of them.
-            candidates.clear();
-            for (size_t k = 0; k < l.sources.size(); k += stride)
-                candidates.push_back(l.sources[k]);
-            for (int d : {1, -1, w, -w}) {
-                const int q = i - d;
-                if (q < 0 || q >= static_cast<int>(l.count()) || taken[q] == -1) continue;
-                if ((d == 1 || d == -1) && q / w != y) continue;
-                const int c = taken[q] + d - shift;
-                if (c >= 0 && c < static_cast<int>(l.count()) && l.isSource(c % w, c / w))
-                    candidates.push_back(c);
-            }
-            int best = -1;
-            float bestCost = kNoCost;
-            const auto measure = [&](int c) {
-                float sum = 0;
-                for (int o : offsets) {
-                    const float* a = image + static_cast<size_t>(centre + o) * 3;
-                    const float* b = image + static_cast<size_t>(c + o) * 3;
-                    for (int ch = 0; ch < 3; ++ch)
-                        sum += (a[ch] - b[ch]) * (a[ch] - b[ch]);
-                    if (!(sum < bestCost)) return;
-                }
-                best = c;
-                bestCost = sum;
-            };
-            for (int c : candidates)
-                measure(c);
-            // Values that are not finite compare with nothing.
-            if (best == -1) best = candidates.front();
-            if (stride > 1) {
-                const int bx = best % w, by = best / w;
-                const int reach = static_cast<int>(stride);
-                for (int dy = -reach; dy <= reach; ++dy)
-                    for (int dx = -reach; dx <= reach; ++dx)
-                        if (l.isSource(bx + dx, by + dy)) measure((by + dy) * w + bx + dx);
-            }
-            frontier.push_back({i, best + shift});
-        }
-        if (frontier.empty()) break;
-        for (const Found& f : frontier) {
-            std::copy_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(f.source) * 3, 3,
-                        l.image.pixels.begin() + static_cast<std::ptrdiff_t>(f.index) * 3);
-            known[f.index] = 1;
-            taken[f.index] = f.source;
-        }
-        open.swap(stillOpen);
-    }
-    for (int i : open)
-        std::fill_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
-}
-
 // A finer level's hole starts as the bilinear upsampling of the coarser result.
 void fillFromCoarser(FillLevel& l, const FillLevel& coarser)
 {
@@ -670,8 +562,6 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         const FillLevel* coarser = li + 1 < levels.size() ? &levels[li + 1] : nullptr;
         if (coarser)
             fillFromCoarser(l, *coarser);
-        else if (levels.size() >= kDeepPyramid)
-            fillFromOutline(l);
         else
             fillFromBorder(l);
         l.match.assign(l.count(), -1);

@@ -887,11 +887,11 @@ void RenderTest::removalContinuesThePhotographAround()
     QVERIFY2(range > 25, qPrintable(figures));
     // A drag along grey hair by the temple, a few pixels thin between a flag's
     // white stripe and the ear, paints it over with the skin beside it; a
-    // brush of size 25 across the building carries its side on, but its white
-    // border comes out wider, into the sky; across the panorama's hedge the
-    // fields take a block of grass with a straight side.
+    // brush of size 25 across the building fills its corner with sky up to a
+    // straight side; across the panorama's hedge the fields take a block of
+    // grass with a straight side.
     QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
-    QEXPECT_FAIL("building against the sky, across at size 25", "a wider border", Abort);
+    QEXPECT_FAIL("building against the sky, across at size 25", "sky over the corner", Abort);
     QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
     QVERIFY2(worst < 0.35 * range, qPrintable(figures));
     if (!line) {
