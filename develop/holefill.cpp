@@ -21,6 +21,12 @@ constexpr int kPatchSide = 2 * kPatchRadius + 1;
 constexpr size_t kMaxLevels = 7;
 constexpr int kMinPyramidSide = 48;
 constexpr int kMinHoleSpan = 9;
+// A hole whose every pixel lies fewer than this many steps from its outline
+// gets no coarser level: halved, a band a few pixels thin that crosses it
+// (the dark ends of a fringe, grey hair by the temple) would be thinner than
+// a pixel there, and the patches of the finer levels, which see both its
+// ends across so thin a hole, would follow the coarse level's smear instead.
+constexpr int kMinHoleDepth = 6;
 constexpr float kNoCost = std::numeric_limits<float>::max();
 constexpr float kOpenGrey = 0.5f;
 
@@ -219,6 +225,37 @@ bool holeWideEnough(const FillLevel& l)
         }
     }
     return maxX >= 0 && std::max(maxX - minX, maxY - minY) >= kMinHoleSpan;
+}
+
+// The largest number of steps (across or diagonally) from a masked pixel to
+// the nearest unmasked one: how thick the hole is.
+int holeDepth(const FillLevel& l)
+{
+    const int w = l.width, h = l.height;
+    constexpr int kFar = 1 << 20;
+    std::vector<int> d(l.count());
+    for (size_t i = 0; i < l.count(); ++i)
+        d[i] = l.mask[i] ? kFar : 0;
+    const auto at = [&](int x, int y) {
+        return x >= 0 && x < w && y >= 0 && y < h ? d[static_cast<size_t>(y) * w + x] : kFar;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int& v = d[static_cast<size_t>(y) * w + x];
+            if (!v) continue;
+            v = std::min({v, at(x - 1, y) + 1, at(x - 1, y - 1) + 1, at(x, y - 1) + 1,
+                          at(x + 1, y - 1) + 1});
+        }
+    int deepest = 0;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x) {
+            int& v = d[static_cast<size_t>(y) * w + x];
+            if (!v) continue;
+            v = std::min({v, at(x + 1, y) + 1, at(x + 1, y + 1) + 1, at(x, y + 1) + 1,
+                          at(x - 1, y + 1) + 1});
+            deepest = std::max(deepest, v);
+        }
+    return deepest;
 }
 
 // Valid sources (patch wholly unmasked) and targets (patch touching the hole),
@@ -511,6 +548,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
     while (levels.size() < kMaxLevels) {
         const FillLevel& last = levels.back();
         if (std::min(last.width, last.height) < kMinPyramidSide || !holeWideEnough(last)) break;
+        if (holeDepth(last) < kMinHoleDepth) break;
         FillLevel next = halved(last);
         levels.push_back(std::move(next));
     }
@@ -538,6 +576,11 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             copyMatchedCentres(l);
             measureMatches(l);
         }
+        // So does a shallow pyramid's coarsest level, at half the size or
+        // the photograph's own: a mean of patches a pixel apart would blur a
+        // band a few pixels thin away, and its iterations would then settle
+        // on sources as plain as the blur.
+        const bool keepsDetail = finest || (!coarser && levels.size() < kDeepPyramid);
         sums.resize(l.count() * 3);
         weights.resize(l.count());
         const int iterations = finest ? kFinestIterations
@@ -548,7 +591,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
                 improve(l, t, -1, random, reach);
             for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)
                 improve(l, *t, 1, random, reach);
-            if (finest)
+            if (keepsDetail)
                 takeBestPatches(l);
             else
                 vote(l, sums, weights);

@@ -27,6 +27,8 @@ photos=(
   # A building against the sky and a brick wall's mortar joints, for the same.
   "opencv-doc ./usr/share/doc/opencv-doc/examples/data/building.jpg"
   "python3-skimage ./usr/lib/python3/dist-packages/skimage/data/brick.png"
+  # A panorama of a tree line over ploughed fields, with an alpha channel.
+  "stellarium-data ./usr/share/stellarium/landscapes/grossmugl/grossmugl_leeberg_crop11.25_2048.png Grossmugl.png"
 )
 
 # The name a photograph is kept under.

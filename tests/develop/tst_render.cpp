@@ -749,8 +749,8 @@ void RenderTest::removalContinuesThePhotographAround_data()
     // One short drag of the Remove brush along or across a line where two
     // tones meet: a tree line over water, a rail under a dark field, a board
     // over grass, a cap's brim over skin, the sea behind grass, a building
-    // against the sky, hair over a forehead; and across a brick wall's
-    // mortar joint.
+    // against the sky (at the brush's size 25 too), hair over a forehead, a
+    // panorama's horizon; and across a brick wall's mortar joint.
     QTest::newRow("tree line over water")
         << "EveningGlow.jpg" << QPointF(0.389, 0.383) << 0.0 << 0.0 << 0.0439 << false;
     QTest::newRow("rail under a field")
@@ -765,6 +765,8 @@ void RenderTest::removalContinuesThePhotographAround_data()
         << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 0.0 << 0.018 << false;
     QTest::newRow("building against the sky, across")
         << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 90.0 << 0.018 << false;
+    QTest::newRow("building against the sky, across at size 25")
+        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 89.3 << 0.05 << false;
     QTest::newRow("hair over the forehead, across")
         << "astronaut.png" << QPointF(0.434, 0.157) << 3.0 << 90.0 << 0.015 << false;
     QTest::newRow("grey hair beside skin, across")
@@ -773,6 +775,11 @@ void RenderTest::removalContinuesThePhotographAround_data()
         << "grace_hopper.jpg" << QPointF(0.3115, 0.408) << 90.0 << 0.0 << 0.012 << false;
     QTest::newRow("mortar joint, across")
         << "brick.png" << QPointF(0.497, 0.5) << 88.7 << 90.0 << 0.025 << true;
+    // A panorama: ploughed fields over a hedge, the horizon over distant trees.
+    QTest::newRow("fields over a hedge, across")
+        << "Grossmugl.png" << QPointF(0.7324, 0.32) << 5.0 << 90.0 << 0.103 << false;
+    QTest::newRow("horizon over distant trees, across")
+        << "Grossmugl.png" << QPointF(0.132, 0.107) << 0.0 << 90.0 << 0.05 << false;
 }
 
 void RenderTest::removalContinuesThePhotographAround()
@@ -878,10 +885,14 @@ void RenderTest::removalContinuesThePhotographAround()
                           .arg(apart(sides[1][0], sides[1][1]))
                           .arg(worst);
     QVERIFY2(range > 25, qPrintable(figures));
-    // A band a few pixels thin along the edge (the dark ends of the fringe,
-    // grey hair by the temple) is not yet carried across a hole that cuts it.
-    QEXPECT_FAIL("hair over the forehead, across", "a thin band is not carried across", Abort);
-    QEXPECT_FAIL("grey hair beside skin, across", "a thin band is not carried across", Abort);
+    // A drag along grey hair by the temple, a few pixels thin between a flag's
+    // white stripe and the ear, paints it over with the skin beside it; a
+    // brush of size 25 across the building fills its corner with sky up to a
+    // straight side; across the panorama's hedge the fields take a block of
+    // grass with a straight side.
+    QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
+    QEXPECT_FAIL("building against the sky, across at size 25", "sky over the corner", Abort);
+    QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
     QVERIFY2(worst < 0.35 * range, qPrintable(figures));
     if (!line) {
         QVERIFY2(step > 25, qPrintable(figures));
@@ -950,7 +961,9 @@ void RenderTest::removalContinuesThePhotographAround()
 
     // The editor works on the photograph reduced, and a render seen at half
     // size fills at that size: either hole is the export's, reduced, but for
-    // the grain of the synthesis, which blocks of 5 x 5 pixels average out.
+    // the grain of the synthesis, which blocks of 5 x 5 pixels average out;
+    // a block every third pixel, so that a hole a few pixels thin at half
+    // size holds enough of them.
     const auto awayFromExport = [&](const ImageBuffer& shown) {
         const ImageBuffer exported = healed.scaledToFit(std::max(shown.width, shown.height));
         if (QSize(shown.width, shown.height) != QSize(exported.width, exported.height)) return -1.0;
@@ -958,8 +971,8 @@ void RenderTest::removalContinuesThePhotographAround()
         const double s = static_cast<double>(shown.width) / size.width();
         double away = 0;
         int blocks = 0;
-        for (int y = 2; y + 2 < p.height(); y += 5)
-            for (int px = 2; px + 2 < p.width(); px += 5) {
+        for (int y = 2; y + 2 < p.height(); y += 3)
+            for (int px = 2; px + 2 < p.width(); px += 3) {
                 if (e.distance(int(px / s), int(y / s)) >= 0.8 * D) continue;
                 std::array<double, 3> a = {}, b = {};
                 for (int dy = -2; dy <= 2; ++dy)
@@ -986,8 +999,6 @@ void RenderTest::removalContinuesThePhotographAround()
                   .arg(preview)
                   .arg(seenAtHalf)
                   .arg(range);
-    // Seen at five eighths, a hole a few pixels across takes other sources.
-    QEXPECT_FAIL("grey hair beside skin, along", "a hole of a few pixels in the preview", Abort);
     QVERIFY2(preview >= 0 && preview < 0.2 * range, qPrintable(figures));
     QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * range, qPrintable(figures));
 }
