@@ -176,6 +176,8 @@ void EditorController::dropRenderState()
     m_spareBuffer.reset();
     m_previewImage = QImage();
     m_beforeImage = QImage();
+    // The histogram tells of the picture shown, which is no longer there.
+    m_histogram.clear();
 }
 
 void EditorController::syncToCurrentPhoto()
@@ -472,7 +474,7 @@ void EditorController::loadSource()
     // not queue behind the decode.
     const bool raw = filekinds::isRawFile(path);
     if (m_thumbnails || raw)
-        runInBackground<QImage>(
+        runInBackground<FirstPicture>(
             &m_loadPool, this,
             [cache = m_thumbnails, read = m_workers.embeddedPreview, path, raw,
              recipe = photo->recipe]() {
@@ -482,9 +484,11 @@ void EditorController::loadSource()
                     picture = picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio,
                                              Qt::SmoothTransformation);
                 // As the canvas draws it, converted here rather than at every paint.
-                return picture.convertToFormat(QImage::Format_RGB32);
+                FirstPicture first{picture.convertToFormat(QImage::Format_RGB32), {}};
+                if (!first.picture.isNull()) first.histogram = histogramOf(first.picture);
+                return first;
             },
-            [this, token](const QImage& picture) { firstPictureArrived(picture, token); });
+            [this, token](const FirstPicture& first) { firstPictureArrived(first, token); });
     runInBackground<LoadResult>(
         &m_loadPool, this, [load = m_workers.load, path]() { return load(path); },
         [this, token](const LoadResult& result) { sourceLoaded(result, token); });

@@ -465,7 +465,13 @@ class EditorController : public QObject
   private:
     // Completions and reactions on the GUI thread.
     void sourceLoaded(const LoadResult& result, quint64 token);
-    void firstPictureArrived(QImage picture, quint64 token);
+    // What stands in for the developed picture while it is made, counted
+    // for the histogram off the interface's thread.
+    struct FirstPicture {
+        QImage picture;
+        QVariantMap histogram;
+    };
+    void firstPictureArrived(const FirstPicture& first, quint64 token);
     void recipesChanged(const QSet<QString>& ids);
     void marksChanged(const QSet<QString>& ids);
     void settleEnded();

@@ -556,6 +556,58 @@ class TestEditorController : public QObject
         QVERIFY(rig.editor.beforeImage().isNull());
     }
 
+    // The histogram tells of the picture the canvas shows of the photograph
+    // named: none while nothing of it is shown yet, its thumbnail's while
+    // that stands in, the developed picture's once there, and none for a
+    // photograph that cannot be opened.
+    void theHistogramIsThatOfThePhotographShown_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("one being decoded") << "decoded";
+        QTest::newRow("one whose thumbnail stands in") << "thumbnail";
+        QTest::newRow("one that cannot be opened") << "unreadable";
+    }
+    void theHistogramIsThatOfThePhotographShown()
+    {
+        QFETCH(QString, next);
+        Rig rig;
+        const QString first = rig.add(QStringLiteral("a.png"), bands({400, 300}));
+        const QString second =
+            next == QLatin1String("unreadable")
+                ? rig.addFile(
+                      test::writeUnreadablePhoto(rig.dir.path(), QStringLiteral("cut-data")))
+                : rig.add(QStringLiteral("b.png"), flat({400, 300}, Qt::darkBlue));
+        QVERIFY(!second.isEmpty());
+        if (next == QLatin1String("thumbnail"))
+            QVERIFY(rig.cacheThumbnail(rig.session->resolvePath(rig.stored(second)), 320, {},
+                                       flat({320, 240}, Qt::yellow)));
+        rig.open(first);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        QVERIFY(!rig.editor.histogram().isEmpty());
+
+        Gate decode;
+        rig.holdNextLoad(decode);
+        rig.select(second);
+        QVERIFY(rig.editor.histogram().isEmpty());
+        if (next == QLatin1String("thumbnail")) {
+            QTRY_VERIFY(!rig.editor.previewImage().isNull());
+            QVERIFY(rig.editor.loading());
+            QCOMPARE(rig.editor.histogram(),
+                     EditorController::histogramOf(rig.editor.previewImage()));
+        }
+        decode.open();
+        if (next == QLatin1String("unreadable")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.error().isEmpty(), Rig::kSettleMs);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(rig.editor.histogram().isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+            QVERIFY(rig.editor.previewImage().pixelColor(10, 10).blue() > 60);
+            QCOMPARE(rig.editor.histogram(),
+                     EditorController::histogramOf(rig.editor.previewImage()));
+        }
+    }
+
     void quickRendersWhileSettling_data()
     {
         QTest::addColumn<QSize>("source");
