@@ -421,6 +421,14 @@ void EditorController::reportLeftAlone(const QStringList& names)
     if (!names.isEmpty()) emit notify(storedrecipe::leftAloneNotice(names), true);
 }
 
+QString EditorController::thumbnail() const
+{
+    if (!m_photos || m_currentAssetId.isEmpty()) return {};
+    const QModelIndex row = m_photos->index(m_photos->currentIndex());
+    if (row.data(PhotoListModel::AssetIdRole).toString() != m_currentAssetId) return {};
+    return row.data(PhotoListModel::ThumbRole).toString();
+}
+
 int EditorController::quarterTurns() const
 {
     return quarterTurnsOf(m_currentAssetId);

@@ -71,6 +71,10 @@ class EditorController : public QObject
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY photoChanged)
+    // The library's thumbnail address of the photograph, which stands in
+    // while the editor has no picture of it; its clockwise quarter turns.
+    Q_PROPERTY(QString thumbnail READ thumbnail NOTIFY photoChanged)
+    Q_PROPERTY(int quarterTurns READ quarterTurns NOTIFY settingsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY loadingChanged)
     Q_PROPERTY(bool edited READ edited NOTIFY settingsChanged)
@@ -225,6 +229,7 @@ class EditorController : public QObject
     void setActive(bool on);
     bool hasPhoto() const { return !m_currentAssetId.isEmpty(); }
     QString fileName() const { return m_fileName; }
+    QString thumbnail() const;
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     bool edited() const { return !m_workingSettings.isDefault() || recipeLocked(); }

@@ -34,6 +34,29 @@ Rectangle {
         anchors.bottomMargin: canvas.page.chromeHidden ? 18 : 18 + 34
         editor: app.editor
 
+        // While the photograph opens with no picture to hold, the library's
+        // thumbnail of it stands in: from the provider and at the size the
+        // filmstrip asks, so that the filmstrip's picture is there at once.
+        Image {
+            id: standIn
+
+            readonly property int turn: (canvas.editor.quarterTurns ?? 0) * 90
+            readonly property bool sideways: turn % 180 !== 0
+            readonly property bool shown: visible && status === Image.Ready
+
+            objectName: "editorStandIn"
+            anchors.centerIn: parent
+            width: sideways ? parent.height : parent.width
+            height: sideways ? parent.width : parent.height
+            rotation: turn
+            visible: !preview.hasImage && !preview.holding && canvas.editor.hasPhoto && canvas.editor.error === ""
+            source: canvas.editor.thumbnail ?? ""
+            sourceSize: Qt.size(320, 320)
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            smooth: true
+        }
+
         PreviewHandlers {
             anchors.fill: parent
             preview: preview
@@ -165,7 +188,7 @@ Rectangle {
         anchors.centerIn: parent
         width: emptyState.width + 2 * Theme.padLarge
         height: emptyState.height + 2 * Theme.padLarge
-        visible: !preview.hasImage && !preview.holding
+        visible: !preview.hasImage && !preview.holding && !standIn.shown
         radius: Theme.radiusLarge
         color: Theme.panel
         border.width: 1
