@@ -43,6 +43,21 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
 {
     Q_OBJECT
 
+    // The editor's decodes of the file at only (of every file when empty)
+    // wait for the semaphore; shared, as a decode may outlive a failed test.
+    static std::shared_ptr<QSemaphore> holdDecodes(EditorController& editor,
+                                                   const QString& only = {})
+    {
+        auto decode = std::make_shared<QSemaphore>(0);
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.load = [load = workers.load, decode, only](const QString& file) {
+            if (only.isEmpty() || file == only) decode->acquire();
+            return load(file);
+        };
+        editor.setWorkers(workers);
+        return decode;
+    }
+
   private slots:
     void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
@@ -67,14 +82,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(thumbnail.save(entry, "JPEG"));
 
         EditorController* editor = app->editor();
-        // Shared, as the decode may outlive a failed test.
-        auto decode = std::make_shared<QSemaphore>(0);
-        EditorController::Workers workers = EditorController::defaultWorkers();
-        workers.load = [load = workers.load, decode](const QString& file) {
-            decode->acquire();
-            return load(file);
-        };
-        editor->setWorkers(workers);
+        const auto decode = holdDecodes(*editor);
         // Opened on every way out, so that the editor never waits on it.
         const auto opened = qScopeGuard([decode] { decode->release(1 << 20); });
         QQmlApplicationEngine engine;
@@ -124,14 +132,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QCOMPARE(app->session()->addAssets(photos), photos.size());
 
         EditorController* editor = app->editor();
-        // Shared, as the decode may outlive a failed test.
-        auto decode = std::make_shared<QSemaphore>(0);
-        EditorController::Workers workers = EditorController::defaultWorkers();
-        workers.load = [load = workers.load, decode, garden](const QString& file) {
-            if (file == garden) decode->acquire();
-            return load(file);
-        };
-        editor->setWorkers(workers);
+        const auto decode = holdDecodes(*editor, garden);
         const auto opened = qScopeGuard([decode] { decode->release(1 << 20); });
         QQmlApplicationEngine engine;
         auto* window = loadMainWindow(*app, engine);
