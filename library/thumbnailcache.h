@@ -38,6 +38,9 @@ class ThumbnailCache
     QImage thumbnail(const QString& path, int edge, const QByteArray& recipe) const;
     // The thumbnail already made, without rendering one; null when there is none.
     QImage stored(const QString& path, int edge, const QByteArray& recipe) const;
+    // Why the photograph gave no thumbnail at that edge, as remembered when
+    // it was tried; empty when it gave one or was not tried.
+    QString failure(const QString& path, int edge, const QByteArray& recipe) const;
     qint64 diskUsageBytes() const;
     void clear() const;
 
