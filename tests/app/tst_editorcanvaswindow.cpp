@@ -90,7 +90,8 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(window);
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
-        auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyState"));
+        // The library's pages hold cards of the same make.
+        auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyCard"));
         QVERIFY(preview && empty);
         QTRY_VERIFY(preview->property("hasImage").toBool());
         QVERIFY(editor->loading());
@@ -141,8 +142,9 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
         auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyCard"));
-        auto* title = window->findChild<QQuickItem*>(QStringLiteral("emptyTitle"));
-        QVERIFY(preview && empty && title);
+        QVERIFY(preview && empty);
+        auto* title = empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"));
+        QVERIFY(title);
         if (fromUnreadable) {
             QTRY_VERIFY(!editor->error().isEmpty() && empty->isVisible());
             // The filmstrip shows the next photograph's picture.
