@@ -27,6 +27,7 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     emit settingsChanged();
     emit loadingChanged();
     if (dropFirst) emit previewChanged();
+    if (!m_sourceBuffer) readNeighboursAhead();
     requestRender();
 }
 

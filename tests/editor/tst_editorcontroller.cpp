@@ -556,6 +556,50 @@ class TestEditorController : public QObject
         QVERIFY(rig.editor.beforeImage().isNull());
     }
 
+    // Once a photograph is developed, the thumbnails of the ones beside it
+    // are read: stepping to one shows it in the switch itself, before any
+    // work on a thread. One further off, or edited since, waits for its own.
+    void aNeighbourShowsAtOnce_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("editedSince");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("the next") << 1 << false << true;
+        QTest::newRow("one further off") << 2 << false << false;
+        QTest::newRow("the next, edited since") << 1 << true << false;
+    }
+    void aNeighbourShowsAtOnce()
+    {
+        QFETCH(int, to);
+        QFETCH(bool, editedSince);
+        QFETCH(bool, atOnce);
+        Rig rig;
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            rig.add(QLatin1String(name), flat({400, 300}, Qt::darkBlue));
+        for (int row : {1, 2})
+            QVERIFY(rig.cacheThumbnail(rig.session->resolvePath(rig.stored(rig.ids.at(row))), 320,
+                                       {}, flat({320, 240}, Qt::yellow)));
+        rig.open(rig.ids.first());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        QTRY_COMPARE(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)});
+        if (editedSince)
+            rig.session->setEdits({{rig.ids.at(1), withExposure(0.5).toBytes()}},
+                                  QStringLiteral("Exposure"));
+
+        Gate decode;
+        rig.holdNextLoad(decode);
+        rig.select(rig.ids.at(to));
+        QCOMPARE(!rig.editor.previewImage().isNull(), atOnce);
+        if (atOnce) {
+            QVERIFY(rig.editor.previewImage().pixelColor(10, 10).red() > 200);
+            QCOMPARE(rig.editor.histogram(),
+                     EditorController::histogramOf(rig.editor.previewImage()));
+        }
+        decode.open();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        QVERIFY(rig.editor.previewImage().pixelColor(10, 10).blue() > 60);
+    }
+
     // The histogram tells of the picture the canvas shows of the photograph
     // named: none while nothing of it is shown yet, its thumbnail's while
     // that stands in, the developed picture's once there, and none for a
@@ -588,8 +632,9 @@ class TestEditorController : public QObject
         Gate decode;
         rig.holdNextLoad(decode);
         rig.select(second);
-        QVERIFY(rig.editor.histogram().isEmpty());
-        if (next == QLatin1String("thumbnail")) {
+        if (next != QLatin1String("thumbnail")) {
+            QVERIFY(rig.editor.histogram().isEmpty());
+        } else {
             QTRY_VERIFY(!rig.editor.previewImage().isNull());
             QVERIFY(rig.editor.loading());
             QCOMPARE(rig.editor.histogram(),
