@@ -499,7 +499,8 @@ class EditorController : public QObject
     // Whether the near picture shows the photograph as it is now, at path.
     static bool showsNow(const NearPicture& near, const QString& path, const PhotoAsset& photo);
     // Reads the first pictures of the photographs before and after the
-    // current one in the photo list, once it is developed or cannot be.
+    // current one in the photo list, once it shows a picture or its decode
+    // has ended.
     void readNeighboursAhead();
     void recipesChanged(const QSet<QString>& ids);
     void marksChanged(const QSet<QString>& ids);

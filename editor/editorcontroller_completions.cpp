@@ -27,7 +27,7 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     emit settingsChanged();
     emit loadingChanged();
     if (dropFirst) emit previewChanged();
-    if (!m_sourceBuffer) readNeighboursAhead();
+    if (!m_readAhead) readNeighboursAhead();
     requestRender();
 }
 
@@ -42,6 +42,8 @@ void EditorController::firstPictureArrived(const FirstPicture& first, quint64 to
     m_beforeImage = picture;
     m_histogram = first.histogram;
     emit previewChanged();
+    // The ones beside it are read once this one shows, behind its decode.
+    if (!m_readAhead) readNeighboursAhead();
 }
 
 void EditorController::recipesChanged(const QSet<QString>& ids)

@@ -300,9 +300,6 @@ void EditorController::finishRender(const RenderResult& result)
         if (result.hasBefore) m_beforeImage = result.before;
         m_previewImage = result.image;
         emit previewChanged();
-        // Once the photograph is developed the ones beside it are read, so
-        // that their reading never holds this one back.
-        if (!m_readAhead && !m_settling) readNeighboursAhead();
     }
     if (!m_rerun && current) return;
     m_rerun = false;
