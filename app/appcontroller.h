@@ -183,6 +183,9 @@ class AppController : public QObject
     Q_INVOKABLE void removeSelectedPhotos();
     // Missing marks, and new thumbnails for files written anew, as the files are now.
     Q_INVOKABLE void refreshMissing();
+    // Why the thumbnail at that address, asked for at side × side, could
+    // not be made; empty when it could or has not been tried.
+    Q_INVOKABLE QString thumbnailProblem(const QString& address, int side) const;
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();
     Q_INVOKABLE void setStars(int stars);

@@ -3,12 +3,15 @@
 #include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
+#include "thumbnailcache.h"
+#include "thumbnailprovider.h"
 #include "undostack.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QTimer>
 #include <QtConcurrentRun>
 
@@ -187,6 +190,12 @@ void AppController::refreshMissing()
         ids.insert(photo.id);
     m_session->refreshChangedFiles(ids);
     m_photos.refreshMissing();
+}
+
+QString AppController::thumbnailProblem(const QString& address, int side) const
+{
+    return m_thumbnails ? ThumbnailProvider::problemOf(*m_thumbnails, address, QSize(side, side))
+                        : QString();
 }
 
 void AppController::undo()

@@ -8,7 +8,8 @@
 // preview size. Last, in the real main window, Right through photographs of
 // the sizes a camera and the web give (the library's thumbnails made): the
 // time from the key to the first frame that shows the next photograph's
-// first picture.
+// first picture, and where the worst key's time went; BREVO_BENCH_EVERY_KEY
+// set prints every key's.
 //
 //   bench_editor [folder to keep the photographs in]
 #include "appcontroller.h"
@@ -168,14 +169,23 @@ struct Asked {
     bool quick = false;
 };
 
-constexpr int kSwitchRounds = 4;
+constexpr int kSwitchRounds = 10;
 constexpr double kKeyGoalMs = 100;
 
+// One Right: to which photograph, and the time from the key to the end of its
+// handling on the interface's thread, to the editor's first picture of the
+// next photograph, to the canvas showing it and to the frame swapped after.
+struct KeyWait {
+    int to = 0;
+    double handled = 0;
+    double pictured = 0;
+    double shown = 0;
+    double framed = 0;
+};
+
 // Right in the main window's editor through these photographs, every round
-// from the last back to the first: the time from each key to the first frame
-// swapped after the canvas has the next photograph's picture. Empty when the
-// window did not come up.
-std::vector<double> keyToFirstPicture(const QStringList& paths)
+// from the last back to the first. Empty when the window did not come up.
+std::vector<KeyWait> keyToFirstPicture(const QStringList& paths)
 {
     QTemporaryDir work;
     if (!ownProfile(work)) return {};
@@ -204,12 +214,8 @@ std::vector<double> keyToFirstPicture(const QStringList& paths)
     QQmlApplicationEngine engine;
     QQuickWindow* window = showMainWindow(app, engine);
     if (!window) return {};
-    std::atomic<qint64> lastSwap{0};
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [&] { lastSwap = clock.nsecsElapsed(); },
-        Qt::DirectConnection);
     app.photos()->select(0, false, false);
     QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
     EditorController* editor = app.editor();
@@ -220,28 +226,64 @@ std::vector<double> keyToFirstPicture(const QStringList& paths)
     };
     if (!spinUntil(developed, 60'000)) return {};
 
-    std::vector<double> waits;
+    // Each moment as it happens, not when a loop next looks: the key's own
+    // handling may already have swapped the frame that shows the picture,
+    // and the next frame may come only with the developed one. The canvas
+    // follows the editor's signals through connections made before these;
+    // a frame holds the picture when its scene was taken after the canvas
+    // had it.
+    QString awaited;
+    std::atomic<qint64> pressed{0}, pictured{0}, shown{0}, synced{0}, framed{0};
+    const auto note = [&](std::atomic<qint64>& moment) {
+        if (moment.load() == 0) moment = clock.nsecsElapsed();
+    };
+    const auto look = [&] {
+        if (pressed.load() == 0 || editor->currentAssetId() != awaited ||
+            editor->previewImage().isNull())
+            return;
+        note(pictured);
+        if (canvas->property("hasImage").toBool()) note(shown);
+    };
+    for (auto change : {&EditorController::previewChanged, &EditorController::loadingChanged,
+                        &EditorController::photoChanged})
+        QObject::connect(editor, change, editor, look);
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [&] {
+            if (shown.load() != 0) note(synced);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (synced.load() != 0) note(framed);
+        },
+        Qt::DirectConnection);
+
+    std::vector<KeyWait> waits;
     for (int round = 0; round < kSwitchRounds; ++round) {
         for (int step = 1; step < paths.size(); ++step) {
-            const QString next = app.session()->assets().at(step).id;
-            const qint64 pressed = clock.nsecsElapsed();
+            awaited = app.session()->assets().at(step).id;
+            for (auto* moment : {&pictured, &shown, &synced, &framed})
+                *moment = 0;
+            pressed = clock.nsecsElapsed();
             QTest::keyClick(window, Qt::Key_Right);
-            if (!spinUntil([&] { return editor->currentAssetId() == next &&
-                                        !editor->previewImage().isNull() &&
-                                        canvas->property("hasImage").toBool(); },
-                           30'000, 1))
-                return {};
-            const qint64 pictured = clock.nsecsElapsed();
-            if (!spinUntil([&] { return lastSwap.load() >= pictured; }, 30'000, 1)) return {};
-            waits.push_back((lastSwap.load() - pressed) / 1e6);
+            const qint64 handled = clock.nsecsElapsed();
+            if (!spinUntil([&] { return framed.load() != 0; }, 30'000, 1)) return {};
+            const auto since = [&](qint64 at) { return (at - pressed.load()) / 1e6; };
+            waits.push_back({step, since(handled), since(pictured), since(shown), since(framed)});
+            pressed = 0;
             // The next key comes once this photograph is developed, as a
             // photographer looks before going on.
             if (!spinUntil(developed, 60'000)) return {};
         }
         app.photos()->select(0, false, false);
-        if (!spinUntil([&] { return editor->currentAssetId() == app.session()->assets().at(0).id &&
-                                    developed(); },
-                       60'000))
+        if (!spinUntil(
+                [&] {
+                    return editor->currentAssetId() == app.session()->assets().at(0).id &&
+                           developed();
+                },
+                60'000))
             return {};
     }
     return waits;
@@ -502,16 +544,31 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string keysLoadBefore = loadAverage();
-    const std::vector<double> waits = keyToFirstPicture({jpeg, small, second, dng});
-    if (waits.empty()) {
+    const QStringList stepped{jpeg, small, second, dng};
+    const std::vector<KeyWait> keys = keyToFirstPicture(stepped);
+    if (keys.empty()) {
         std::fprintf(stderr, "the main window's editor did not step through the photographs\n");
         return 1;
     }
+    std::vector<double> waits;
+    for (const KeyWait& key : keys)
+        waits.push_back(key.framed);
+    const KeyWait& worst =
+        *std::max_element(keys.begin(), keys.end(),
+                          [](const KeyWait& a, const KeyWait& b) { return a.framed < b.framed; });
     std::printf("Right in the main window, %zu keys, load %s to %s: key to the next "
                 "photograph's first picture in a frame median %.0f ms, 95th %.0f ms, worst "
                 "%.0f ms (goal <= %.0f)\n",
                 waits.size(), keysLoadBefore.c_str(), loadAverage().c_str(), median(waits),
-                percentile(waits, 0.95), *std::max_element(waits.begin(), waits.end()),
-                kKeyGoalMs);
+                percentile(waits, 0.95), worst.framed, kKeyGoalMs);
+    std::printf("  the worst, to %s: key handled %.0f ms, first picture %.0f ms, on the canvas "
+                "%.0f ms, in a frame %.0f ms\n",
+                qPrintable(QFileInfo(stepped.at(worst.to)).fileName()), worst.handled,
+                worst.pictured, worst.shown, worst.framed);
+    if (qEnvironmentVariableIsSet("BREVO_BENCH_EVERY_KEY"))
+        for (const KeyWait& key : keys)
+            std::printf("    %s: %.0f %.0f %.0f %.0f\n",
+                        qPrintable(QFileInfo(stepped.at(key.to)).fileName()), key.handled,
+                        key.pictured, key.shown, key.framed);
     return 0;
 }

@@ -14,7 +14,10 @@
 #include "thumbnailcache.h"
 #include "undostack.h"
 
+#include <QSet>
+
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace brevo
@@ -123,6 +126,7 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
 
     m_photoExport.loadExportOptions();
     m_photoExport.projectChanged();
+    m_nearPictures.clear();
 
     m_currentAssetId.clear();
     m_fileName.clear();
@@ -176,6 +180,8 @@ void EditorController::dropRenderState()
     m_spareBuffer.reset();
     m_previewImage = QImage();
     m_beforeImage = QImage();
+    // The histogram tells of the picture shown, which is no longer there.
+    m_histogram.clear();
 }
 
 void EditorController::syncToCurrentPhoto()
@@ -224,6 +230,7 @@ void EditorController::switchToCurrentPhoto()
     // is its stored one before anything is announced, so that commit finds
     // nothing to store.
     m_currentAssetId = id;
+    m_readAhead = false;
 
     // The working picture's memory serves the next photograph too: fresh
     // memory costs its first render a page fault per 4 KB.
@@ -419,6 +426,14 @@ void EditorController::reportLeftAlone(const QStringList& names)
     if (!names.isEmpty()) emit notify(storedrecipe::leftAloneNotice(names), true);
 }
 
+QString EditorController::thumbnail() const
+{
+    if (!m_photos || m_currentAssetId.isEmpty()) return {};
+    const QModelIndex row = m_photos->index(m_photos->currentIndex());
+    if (row.data(PhotoListModel::AssetIdRole).toString() != m_currentAssetId) return {};
+    return row.data(PhotoListModel::ThumbRole).toString();
+}
+
 int EditorController::quarterTurns() const
 {
     return quarterTurnsOf(m_currentAssetId);
@@ -467,27 +482,77 @@ void EditorController::loadSource()
     m_loading = true;
     emit loadingChanged();
     const quint64 token = m_generation;
-    // What is at hand shows while the photograph is developed: the library's
-    // thumbnail, else a RAW file's own preview. Asked first, so that it does
-    // not queue behind the decode.
-    const bool raw = filekinds::isRawFile(path);
-    if (m_thumbnails || raw)
-        runInBackground<QImage>(
+    // What is at hand shows while the photograph is developed: the picture
+    // read ahead, at once, else the library's thumbnail or a RAW file's own
+    // preview, asked first, so that it does not queue behind the decode.
+    if (const auto near = m_nearPictures.constFind(m_currentAssetId);
+        near != m_nearPictures.cend() && showsNow(*near, path, *photo))
+        firstPictureArrived(near->first, token);
+    else if (m_thumbnails || filekinds::isRawFile(path))
+        runInBackground<FirstPicture>(
             &m_loadPool, this,
-            [cache = m_thumbnails, read = m_workers.embeddedPreview, path, raw,
-             recipe = photo->recipe]() {
-                QImage picture = cache ? cachedThumbnail(*cache, path, recipe) : QImage();
-                if (picture.isNull() && raw) picture = read(path);
-                if (picture.width() > kSourceSide || picture.height() > kSourceSide)
-                    picture = picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation);
-                // As the canvas draws it, converted here rather than at every paint.
-                return picture.convertToFormat(QImage::Format_RGB32);
-            },
-            [this, token](const QImage& picture) { firstPictureArrived(picture, token); });
+            [cache = m_thumbnails, read = m_workers.embeddedPreview, path,
+             recipe = photo->recipe]() { return readFirstPicture(cache, read, path, recipe); },
+            [this, token](const FirstPicture& first) { firstPictureArrived(first, token); });
     runInBackground<LoadResult>(
         &m_loadPool, this, [load = m_workers.load, path]() { return load(path); },
         [this, token](const LoadResult& result) { sourceLoaded(result, token); });
+}
+
+EditorController::FirstPicture
+EditorController::readFirstPicture(const std::shared_ptr<const ThumbnailCache>& cache,
+                                   const std::function<QImage(const QString&)>& embedded,
+                                   const QString& path, const QByteArray& recipe)
+{
+    QImage picture = cache ? cachedThumbnail(*cache, path, recipe) : QImage();
+    if (picture.isNull() && filekinds::isRawFile(path)) picture = embedded(path);
+    if (picture.width() > kSourceSide || picture.height() > kSourceSide)
+        picture = picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+    // As the canvas draws it, converted here rather than at every paint.
+    FirstPicture first{picture.convertToFormat(QImage::Format_RGB32), {}};
+    if (!first.picture.isNull()) first.histogram = histogramOf(first.picture);
+    return first;
+}
+
+bool EditorController::showsNow(const NearPicture& near, const QString& path,
+                                const PhotoAsset& photo)
+{
+    return near.path == path && near.fileSize == photo.fileSize &&
+           near.fileMtime == photo.fileMtime && near.recipe == photo.recipe;
+}
+
+void EditorController::readNeighboursAhead()
+{
+    m_readAhead = true;
+    if (!m_photos || !m_session || m_currentAssetId.isEmpty()) return;
+    const int row = m_photos->currentIndex();
+    QSet<QString> near;
+    for (int at : {row - 1, row + 1}) {
+        if (at < 0 || at >= m_photos->rowCount()) continue;
+        const QString id =
+            m_photos->data(m_photos->index(at), PhotoListModel::AssetIdRole).toString();
+        const PhotoAsset* photo = sessionPhoto(id);
+        const QString path = photo ? m_session->resolvePath(*photo) : QString();
+        if (path.isEmpty()) continue;
+        near.insert(id);
+        if (const auto held = m_nearPictures.constFind(id);
+            held != m_nearPictures.cend() && showsNow(*held, path, *photo))
+            continue;
+        NearPicture picture{path, photo->fileSize, photo->fileMtime, photo->recipe, {}};
+        runInBackground<FirstPicture>(
+            &m_loadPool, this,
+            [cache = m_thumbnails, read = m_workers.embeddedPreview, path,
+             recipe = photo->recipe]() { return readFirstPicture(cache, read, path, recipe); },
+            [this, id, picture, context = m_contextNumber](const FirstPicture& first) {
+                if (context != m_contextNumber || first.picture.isNull()) return;
+                NearPicture read = picture;
+                read.first = first;
+                m_nearPictures.insert(id, read);
+            });
+    }
+    for (auto it = m_nearPictures.begin(); it != m_nearPictures.end();)
+        it = near.contains(it.key()) ? std::next(it) : m_nearPictures.erase(it);
 }
 
 void EditorController::setShowClipping(bool on)

@@ -10,6 +10,7 @@
 #include "preset.h"
 #include "rawfile.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
@@ -71,6 +73,10 @@ class EditorController : public QObject
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY photoChanged)
+    // The library's thumbnail address of the photograph, which stands in
+    // while the editor has no picture of it; its clockwise quarter turns.
+    Q_PROPERTY(QString thumbnail READ thumbnail NOTIFY photoChanged)
+    Q_PROPERTY(int quarterTurns READ quarterTurns NOTIFY settingsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY loadingChanged)
     Q_PROPERTY(bool edited READ edited NOTIFY settingsChanged)
@@ -225,6 +231,7 @@ class EditorController : public QObject
     void setActive(bool on);
     bool hasPhoto() const { return !m_currentAssetId.isEmpty(); }
     QString fileName() const { return m_fileName; }
+    QString thumbnail() const;
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     bool edited() const { return !m_workingSettings.isDefault() || recipeLocked(); }
@@ -438,6 +445,9 @@ class EditorController : public QObject
     void setViewForTest(double zoom, QPointF centre, bool cropMode, const QString& tool,
                         int activeMask);
 
+    // The photographs whose first picture is read ahead, for tests to wait on.
+    QStringList picturesReadAhead() const { return m_nearPictures.keys(); }
+
   signals:
     void activeChanged();
     void photoChanged();
@@ -465,7 +475,33 @@ class EditorController : public QObject
   private:
     // Completions and reactions on the GUI thread.
     void sourceLoaded(const LoadResult& result, quint64 token);
-    void firstPictureArrived(QImage picture, quint64 token);
+    // What stands in for the developed picture while it is made, counted
+    // for the histogram off the interface's thread.
+    struct FirstPicture {
+        QImage picture;
+        QVariantMap histogram;
+    };
+    void firstPictureArrived(const FirstPicture& first, quint64 token);
+    // The library's thumbnail of the file as the recipe develops it, else a
+    // RAW file's own preview; null when there is neither.
+    static FirstPicture readFirstPicture(const std::shared_ptr<const ThumbnailCache>& cache,
+                                         const std::function<QImage(const QString&)>& embedded,
+                                         const QString& path, const QByteArray& recipe);
+    // The first picture of a photograph beside the current one, read ahead so
+    // that stepping to it shows it at once, with the file and recipe it shows.
+    struct NearPicture {
+        QString path;
+        qint64 fileSize = 0;
+        QDateTime fileMtime;
+        QByteArray recipe;
+        FirstPicture first;
+    };
+    // Whether the near picture shows the photograph as it is now, at path.
+    static bool showsNow(const NearPicture& near, const QString& path, const PhotoAsset& photo);
+    // Reads the first pictures of the photographs before and after the
+    // current one in the photo list, once it shows a picture or its decode
+    // has ended.
+    void readNeighboursAhead();
     void recipesChanged(const QSet<QString>& ids);
     void marksChanged(const QSet<QString>& ids);
     void settleEnded();
@@ -489,6 +525,10 @@ class EditorController : public QObject
     // pool, and a decode there took half as long again as on the interface's
     // thread.
     QThreadPool m_loadPool;
+    // By asset id; only the current photograph's neighbours are kept.
+    QHash<QString, NearPicture> m_nearPictures;
+    // The current photograph's neighbours were read ahead.
+    bool m_readAhead = false;
 
     // Current photograph.
     QString m_currentAssetId;

@@ -21,23 +21,29 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     if (dropFirst) {
         m_previewImage = QImage();
         m_beforeImage = QImage();
+        m_histogram.clear();
     }
     emit rawInfoChanged();
     emit settingsChanged();
     emit loadingChanged();
     if (dropFirst) emit previewChanged();
+    if (!m_readAhead) readNeighboursAhead();
     requestRender();
 }
 
-void EditorController::firstPictureArrived(QImage picture, quint64 token)
+void EditorController::firstPictureArrived(const FirstPicture& first, quint64 token)
 {
     // Once the developed picture is in, or the file turned out unreadable, it stays so.
-    if (token != m_generation || picture.isNull() || !m_previewImage.isNull() || !m_error.isEmpty())
+    if (token != m_generation || first.picture.isNull() || !m_previewImage.isNull() ||
+        !m_error.isEmpty())
         return;
-    picture = turned(picture, quarterTurns());
+    const QImage picture = turned(first.picture, quarterTurns());
     m_previewImage = picture;
     m_beforeImage = picture;
+    m_histogram = first.histogram;
     emit previewChanged();
+    // The ones beside it are read once this one shows, behind its decode.
+    if (!m_readAhead) readNeighboursAhead();
 }
 
 void EditorController::recipesChanged(const QSet<QString>& ids)

@@ -35,6 +35,10 @@ QString failureMark(const QString& entry)
     return entry.chopped(4) + QStringLiteral(".failed");
 }
 
+// What a failure mark holds at most, and what one without a reason says.
+constexpr qint64 kMostReasonBytes = 1024;
+const QString kUndecodedReason = QStringLiteral("The image could not be decoded.");
+
 // An empty path is the working folder and "/" or "/home" hold far more than
 // a cache; clearing such a root would delete what is not ours.
 bool safeToClear(const QString& root)
@@ -113,6 +117,17 @@ QImage ThumbnailCache::stored(const QString& path, int edge, const QByteArray& r
     return info.isFile() ? readEntry(entryFor(info, edge, recipe)) : QImage();
 }
 
+QString ThumbnailCache::failure(const QString& path, int edge, const QByteArray& recipe) const
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    QFile mark(failureMark(entryFor(info, edge, recipe)));
+    if (!mark.open(QIODevice::ReadOnly)) return {};
+    // A mark from before reasons were kept says only that it failed.
+    const QString reason = QString::fromUtf8(mark.read(kMostReasonBytes)).trimmed();
+    return reason.isEmpty() ? kUndecodedReason : reason;
+}
+
 QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray& recipe) const
 {
     const QFileInfo info(path);
@@ -128,7 +143,10 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
         // Memory that ran short may be there later: only a file that does
         // not decode is remembered so.
         if (!photo::lackedMemory(made.status))
-            if (QFile mark(failed); mark.open(QIODevice::WriteOnly)) mark.close();
+            if (QFile mark(failed); mark.open(QIODevice::WriteOnly)) {
+                mark.write(made.status.message.toUtf8());
+                mark.close();
+            }
         return {};
     }
     const QImage& image = *made.value;

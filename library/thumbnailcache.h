@@ -16,11 +16,11 @@ struct DevelopSettings;
 // Small renderings of photographs kept on disk as JPEG files. An entry is
 // named by the photo file (path, size, modification time), the edge and the
 // recipe, so any change of them makes a new entry and stale ones are simply
-// no longer found. A photograph that cannot be decoded is remembered so
-// under the same name until it changes or the cache is cleared; one that
-// found too little memory is tried again when next asked for. Holds no
-// state beyond its folder and takes no lock: entries are whole files
-// replaced atomically, so several threads may ask at once.
+// no longer found. A photograph that cannot be decoded is remembered so,
+// with the reason, under the same name until it changes or the cache is
+// cleared; one that found too little memory is tried again when next asked
+// for. Holds no state beyond its folder and takes no lock: entries are whole
+// files replaced atomically, so several threads may ask at once.
 class ThumbnailCache
 {
   public:
@@ -38,6 +38,9 @@ class ThumbnailCache
     QImage thumbnail(const QString& path, int edge, const QByteArray& recipe) const;
     // The thumbnail already made, without rendering one; null when there is none.
     QImage stored(const QString& path, int edge, const QByteArray& recipe) const;
+    // Why the photograph gave no thumbnail at that edge, as remembered when
+    // it was tried; empty when it gave one or was not tried.
+    QString failure(const QString& path, int edge, const QByteArray& recipe) const;
     qint64 diskUsageBytes() const;
     void clear() const;
 

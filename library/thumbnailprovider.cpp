@@ -237,25 +237,42 @@ int ThumbnailProvider::edgeFor(const QSize& requestedSize)
     return 2048;
 }
 
-QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
-                                                             const QSize& requestedSize)
+ThumbnailProvider::Request ThumbnailProvider::requestFor(const QString& id)
 {
     const QList<QStringView> parts = QStringView(id).split(QLatin1Char('/'));
-    QString path = QString::fromUtf8(decodePart(parts.value(0)));
+    Request request{QString::fromUtf8(decodePart(parts.value(0))), {}};
     const QStringView part = parts.value(1);
-    QByteArray recipe;
     if (part.startsWith(kDigestMark)) {
         const std::optional<QByteArray> kept = largeRecipes().find(part.mid(1).toString());
         // No picture rather than one without its recipe.
         if (kept)
-            recipe = *kept;
+            request.recipe = *kept;
         else
-            path.clear();
+            request.path.clear();
     } else {
-        recipe = decodePart(part);
+        request.recipe = decodePart(part);
     }
+    return request;
+}
+
+QString ThumbnailProvider::problemOf(const ThumbnailCache& cache, const QString& address,
+                                     const QSize& requestedSize)
+{
+    const QString prefix = QStringLiteral("image://thumb/");
+    if (!address.startsWith(prefix)) return {};
+    const Request request = requestFor(address.mid(prefix.size()));
+    return request.path.isEmpty()
+               ? QString()
+               : cache.failure(request.path, edgeFor(requestedSize), request.recipe);
+}
+
+QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
+                                                             const QSize& requestedSize)
+{
+    const Request request = requestFor(id);
     auto* response = new ThumbnailResponse(m_responses);
-    auto* task = new ThumbnailTask(m_cache, path, recipe, edgeFor(requestedSize), &m_stopping);
+    auto* task = new ThumbnailTask(m_cache, request.path, request.recipe, edgeFor(requestedSize),
+                                   &m_stopping);
     // Queued: the response takes the picture and finishes on its own thread.
     QObject::connect(task, &ThumbnailTask::done, response, &ThumbnailResponse::take,
                      Qt::QueuedConnection);

@@ -34,6 +34,10 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
                           const QString& moreStamp = {});
     // The cache edge that serves a requested display size.
     static int edgeFor(const QSize& requestedSize);
+    // Why the thumbnail at that address and requested size could not be
+    // made, as the cache remembers it; empty when it could or was not tried.
+    static QString problemOf(const ThumbnailCache& cache, const QString& address,
+                             const QSize& requestedSize);
     // Pool threads for a machine with the given processor threads: leaves
     // two to the interface and the editor, but never fewer than 2.
     static int poolThreadsFor(int processorThreads);
@@ -46,6 +50,14 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
     std::function<bool()> stillAnswering() const;
 
   private:
+    // The photograph and recipe an address (past "image://thumb/") names;
+    // no path when its large recipe is no longer known.
+    struct Request {
+        QString path;
+        QByteArray recipe;
+    };
+    static Request requestFor(const QString& id);
+
     std::shared_ptr<ThumbnailCache> m_cache;
     // Set as the provider goes; read by the requests on the pool.
     std::atomic<bool> m_stopping{false};

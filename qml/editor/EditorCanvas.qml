@@ -34,6 +34,29 @@ Rectangle {
         anchors.bottomMargin: canvas.page.chromeHidden ? 18 : 18 + 34
         editor: app.editor
 
+        // While the photograph opens with no picture to hold, the library's
+        // thumbnail of it stands in: from the provider and at the size the
+        // filmstrip asks, so that the filmstrip's picture is there at once.
+        Image {
+            id: standIn
+
+            readonly property int turn: (canvas.editor.quarterTurns ?? 0) * 90
+            readonly property bool sideways: turn % 180 !== 0
+            readonly property bool shown: visible && status === Image.Ready
+
+            objectName: "editorStandIn"
+            anchors.centerIn: parent
+            width: sideways ? parent.height : parent.width
+            height: sideways ? parent.width : parent.height
+            rotation: turn
+            visible: !preview.hasImage && !preview.holding && canvas.editor.hasPhoto && canvas.editor.error === ""
+            source: canvas.editor.thumbnail ?? ""
+            sourceSize: Qt.size(320, 320)
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            smooth: true
+        }
+
         PreviewHandlers {
             anchors.fill: parent
             preview: preview
@@ -158,66 +181,26 @@ Rectangle {
         text: canvas.editor.recipeNotice
     }
 
-    // Why there is no picture, on a card of the window's own colours: the
-    // canvas's mid-grey leaves no colour enough contrast.
-    Rectangle {
+    NoPictureCard {
+        id: emptyCard
+
+        readonly property bool none: !canvas.editor.hasPhoto && !canvas.editor.loading
+
         objectName: "emptyCard"
         anchors.centerIn: parent
-        width: emptyState.width + 2 * Theme.padLarge
-        height: emptyState.height + 2 * Theme.padLarge
-        visible: !preview.hasImage && !preview.holding
-        radius: Theme.radiusLarge
-        color: Theme.panel
-        border.width: 1
-        border.color: Theme.line
+        visible: !preview.hasImage && !preview.holding && !standIn.shown
+        failed: canvas.editor.error !== ""
+        title: canvas.editor.loading ? "Opening " + canvas.editor.fileName + "…"
+            : canvas.editor.hasPhoto ? "Preparing preview…" : "No photograph selected"
+        detail: failed ? canvas.editor.error : none ? "Choose one in the filmstrip below or in the Library." : ""
 
-        Column {
-            id: emptyState
-
-            readonly property bool failed: canvas.editor.error !== ""
-            readonly property bool none: !canvas.editor.hasPhoto && !canvas.editor.loading
-
-            objectName: "emptyState"
-            anchors.centerIn: parent
-            spacing: 12
-
-            Icon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: parent.failed ? "warning" : "sliders"
-                size: 40
-                stroke: 1.1
-                color: parent.failed ? Theme.danger : Theme.textMuted
-            }
-
-            Text {
-                objectName: "emptyTitle"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: parent.failed ? "This photograph cannot be opened"
-                    : canvas.editor.loading ? "Opening " + canvas.editor.fileName + "…"
-                    : canvas.editor.hasPhoto ? "Preparing preview…" : "No photograph selected"
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.fontTitle
-                color: parent.failed ? Theme.danger : Theme.text
-            }
-
-            Text {
-                objectName: "emptyDetail"
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: text !== ""
-                text: parent.failed ? canvas.editor.error : parent.none ? "Choose one in the filmstrip below or in the Library." : ""
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.fontBody
-                color: Theme.text
-            }
-
-            CButton {
-                objectName: "openLibraryButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: parent.none
-                text: "Open Library"
-                iconName: "library"
-                onClicked: canvas.page.libraryRequested()
-            }
+        CButton {
+            objectName: "openLibraryButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: emptyCard.none
+            text: "Open Library"
+            iconName: "library"
+            onClicked: canvas.page.libraryRequested()
         }
     }
 

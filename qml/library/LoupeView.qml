@@ -34,6 +34,8 @@ Rectangle {
                 anchors.topMargin: Math.max(header.y + header.height, gridButton.y + gridButton.height) + 8
 
                 Image {
+                    id: picture
+
                     readonly property int turn: loupe.has ? loupe.info.userRotation || 0 : 0
                     readonly property bool sideways: turn % 180 !== 0
 
@@ -49,6 +51,16 @@ Rectangle {
                     asynchronous: true
                     smooth: true
                     mipmap: true
+                }
+
+                // A photograph whose picture cannot be made is one the editor
+                // cannot open either: the same card says so, and why.
+                NoPictureCard {
+                    objectName: "loupeProblem"
+                    anchors.centerIn: parent
+                    visible: loupe.has && !!loupe.info.thumb && picture.status === Image.Error
+                    failed: true
+                    detail: visible ? app.thumbnailProblem(loupe.info.thumb, picture.sourceSize.width) : ""
                 }
 
                 Column {

@@ -1,6 +1,7 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
+#include "testsupport.h"
 #include "thumbnailcache.h"
 
 #include <QColor>
@@ -28,7 +29,9 @@
 #include <QWheelEvent>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace brevo;
@@ -39,6 +42,21 @@ using namespace brevo::apptest;
 class TestEditorCanvasWindow : public QObject, protected AppFixture
 {
     Q_OBJECT
+
+    // The editor's decodes of the file at only (of every file when empty)
+    // wait for the semaphore; shared, as a decode may outlive a failed test.
+    static std::shared_ptr<QSemaphore> holdDecodes(EditorController& editor,
+                                                   const QString& only = {})
+    {
+        auto decode = std::make_shared<QSemaphore>(0);
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.load = [load = workers.load, decode, only](const QString& file) {
+            if (only.isEmpty() || file == only) decode->acquire();
+            return load(file);
+        };
+        editor.setWorkers(workers);
+        return decode;
+    }
 
   private slots:
     void initTestCase() { setUpWindowTests(); }
@@ -64,14 +82,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(thumbnail.save(entry, "JPEG"));
 
         EditorController* editor = app->editor();
-        // Shared, as the decode may outlive a failed test.
-        auto decode = std::make_shared<QSemaphore>(0);
-        EditorController::Workers workers = EditorController::defaultWorkers();
-        workers.load = [load = workers.load, decode](const QString& file) {
-            decode->acquire();
-            return load(file);
-        };
-        editor->setWorkers(workers);
+        const auto decode = holdDecodes(*editor);
         // Opened on every way out, so that the editor never waits on it.
         const auto opened = qScopeGuard([decode] { decode->release(1 << 20); });
         QQmlApplicationEngine engine;
@@ -79,7 +90,8 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(window);
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
-        auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyState"));
+        // The library's pages hold cards of the same make.
+        auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyCard"));
         QVERIFY(preview && empty);
         QTRY_VERIFY(preview->property("hasImage").toBool());
         QVERIFY(editor->loading());
@@ -89,6 +101,88 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         decode->release(1);
         QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
                     editor->previewImage().size() == QSize(480, 320));
+        QVERIFY(!empty->isVisible());
+    }
+
+    // Where the editor has no picture to hold, on its first opening or after
+    // a photograph that cannot be opened, the library's thumbnail stands in
+    // until the photograph is developed. The editor's own reading of the
+    // thumbnail finds none on disk, so that only the library's picture is at
+    // hand; coming to it from the filmstrip, no frame shows the grey card.
+    void theThumbnailStandsInWhereNothingIsHeld_data()
+    {
+        QTest::addColumn<bool>("fromUnreadable");
+        QTest::newRow("first opening") << false;
+        QTest::newRow("Right from one that cannot be opened") << true;
+    }
+    void theThumbnailStandsInWhereNothingIsHeld()
+    {
+        QFETCH(bool, fromUnreadable);
+        auto app = appWith(QStringLiteral("Garden"));
+        QVERIFY(app);
+        const QString folder = m_dir->path() + QStringLiteral("/photos");
+        const QString garden = folder + QStringLiteral("/Garden.jpg");
+        QVERIFY(QDir().mkpath(folder));
+        QImage photo(480, 320, QImage::Format_RGB32);
+        photo.fill(QColor(60, 150, 70));
+        QVERIFY(photo.save(garden));
+        QList<PhotoAsset> photos;
+        if (fromUnreadable)
+            photos << photoAt(test::writeUnreadablePhoto(folder, QStringLiteral("cut-data")));
+        photos << photoAt(garden);
+        QCOMPARE(app->session()->addAssets(photos), photos.size());
+
+        EditorController* editor = app->editor();
+        const auto decode = holdDecodes(*editor, garden);
+        const auto opened = qScopeGuard([decode] { decode->release(1 << 20); });
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        if (!fromUnreadable) app->thumbnailCache()->clear();
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyCard"));
+        QVERIFY(preview && empty);
+        auto* title = empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"));
+        QVERIFY(title);
+        if (fromUnreadable) {
+            QTRY_VERIFY(!editor->error().isEmpty() && empty->isVisible());
+            // The filmstrip shows the next photograph's picture.
+            // Delegates are the list's visual children alone.
+            std::function<bool(QQuickItem*)> shownIn = [&](QQuickItem* at) {
+                if (at->objectName() == QLatin1String("stripPicture") && at->isVisible() &&
+                    at->property("status").toInt() == 1) // Image.Ready
+                    return true;
+                const QList<QQuickItem*> children = at->childItems();
+                return std::any_of(children.begin(), children.end(), shownIn);
+            };
+            QTRY_VERIFY(shownIn(window->contentItem()));
+            app->thumbnailCache()->clear();
+        }
+        // What each frame shows of the card.
+        QStringList cards;
+        QObject watching;
+        connect(window, &QQuickWindow::afterAnimating, &watching, [&] {
+            const QString shown = title->property("text").toString();
+            if (empty->isVisible() && (cards.isEmpty() || cards.last() != shown)) cards << shown;
+        });
+        if (fromUnreadable) {
+            cards.clear();
+            window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_Right);
+            QCOMPARE(editor->fileName(), QStringLiteral("Garden.jpg"));
+        }
+        QTRY_VERIFY(!empty->isVisible());
+        QVERIFY(editor->loading());
+        auto* standIn = window->findChild<QQuickItem*>(QStringLiteral("editorStandIn"));
+        QVERIFY(standIn && standIn->property("shown").toBool());
+        if (fromUnreadable) QVERIFY2(cards.isEmpty(), qPrintable(cards.join(QStringLiteral(", "))));
+
+        decode->release(1);
+        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
+                    preview->property("hasImage").toBool());
+        QVERIFY(!standIn->isVisible());
         QVERIFY(!empty->isVisible());
     }
 

@@ -266,6 +266,49 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(pill->property("text").toString(), QStringLiteral("1 missing"));
     }
 
+    // A photograph that cannot be decoded shows in the large preview the card
+    // the editor shows for it, with the reason the editor gives; the good one
+    // beside it shows its picture.
+    void theLoupeSaysWhyAPhotographCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a JPEG cut within its data") << "cut-data";
+        QTest::newRow("a JPEG cut after its header") << "cut";
+        QTest::newRow("words named .jpg") << "text";
+        QTest::newRow("a PNG with garbled data") << "bad-png";
+    }
+    void theLoupeSaysWhyAPhotographCannotBeOpened()
+    {
+        QFETCH(QString, kind);
+        m_photos = m_dir->path() + QStringLiteral("/photos");
+        const QString good = m_photos + QStringLiteral("/good.jpg");
+        writePicture(good);
+        const QString bad = test::writeUnreadablePhoto(m_photos, kind);
+        QVERIFY(!bad.isEmpty());
+        const QString reason = EditorController::loadPhoto(bad).error;
+        QVERIFY(!reason.isEmpty());
+        m_app = appWith(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        QCOMPARE(m_app->session()->addAssets({photoAt(good), photoAt(bad)}), 2);
+        showLibrary();
+        photos()->select(1, false, false);
+        QVERIFY(QMetaObject::invokeMethod(page(), "toggleLoupe"));
+        QTRY_VERIFY(itemNamed(page(), QStringLiteral("loupeView")));
+        QQuickItem* loupe = itemNamed(page(), QStringLiteral("loupeView"));
+        QQuickItem* card = itemNamed(loupe, QStringLiteral("loupeProblem"));
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(itemNamed(card, QStringLiteral("emptyTitle"))->property("text").toString(),
+                 QStringLiteral("This photograph cannot be opened"));
+        QTRY_COMPARE(itemNamed(card, QStringLiteral("emptyDetail"))->property("text").toString(),
+                     reason);
+
+        photos()->select(0, false, false);
+        QTRY_COMPARE(itemNamed(loupe, QStringLiteral("loupePicture"))->property("status").toInt(),
+                     1); // Image.Ready
+        QVERIFY(!card->isVisible());
+    }
+
     void keysAndMenuMarkBinAndRemove()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())

@@ -556,6 +556,103 @@ class TestEditorController : public QObject
         QVERIFY(rig.editor.beforeImage().isNull());
     }
 
+    // Once a photograph is developed, the thumbnails of the ones beside it
+    // are read: stepping to one shows it in the switch itself, before any
+    // work on a thread. One further off, or edited since, waits for its own.
+    void aNeighbourShowsAtOnce_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("editedSince");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("the next") << 1 << false << true;
+        QTest::newRow("one further off") << 2 << false << false;
+        QTest::newRow("the next, edited since") << 1 << true << false;
+    }
+    void aNeighbourShowsAtOnce()
+    {
+        QFETCH(int, to);
+        QFETCH(bool, editedSince);
+        QFETCH(bool, atOnce);
+        Rig rig;
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            rig.add(QLatin1String(name), flat({400, 300}, Qt::darkBlue));
+        for (int row : {1, 2})
+            QVERIFY(rig.cacheThumbnail(rig.session->resolvePath(rig.stored(rig.ids.at(row))), 320,
+                                       {}, flat({320, 240}, Qt::yellow)));
+        rig.open(rig.ids.first());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        QTRY_COMPARE(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)});
+        if (editedSince)
+            rig.session->setEdits({{rig.ids.at(1), withExposure(0.5).toBytes()}},
+                                  QStringLiteral("Exposure"));
+
+        Gate decode;
+        rig.holdNextLoad(decode);
+        rig.select(rig.ids.at(to));
+        QCOMPARE(!rig.editor.previewImage().isNull(), atOnce);
+        if (atOnce) {
+            QVERIFY(rig.editor.previewImage().pixelColor(10, 10).red() > 200);
+            QCOMPARE(rig.editor.histogram(),
+                     EditorController::histogramOf(rig.editor.previewImage()));
+        }
+        decode.open();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        QVERIFY(rig.editor.previewImage().pixelColor(10, 10).blue() > 60);
+    }
+
+    // The histogram tells of the picture the canvas shows of the photograph
+    // named: none while nothing of it is shown yet, its thumbnail's while
+    // that stands in, the developed picture's once there, and none for a
+    // photograph that cannot be opened.
+    void theHistogramIsThatOfThePhotographShown_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("one being decoded") << "decoded";
+        QTest::newRow("one whose thumbnail stands in") << "thumbnail";
+        QTest::newRow("one that cannot be opened") << "unreadable";
+    }
+    void theHistogramIsThatOfThePhotographShown()
+    {
+        QFETCH(QString, next);
+        Rig rig;
+        const QString first = rig.add(QStringLiteral("a.png"), bands({400, 300}));
+        const QString second =
+            next == QLatin1String("unreadable")
+                ? rig.addFile(
+                      test::writeUnreadablePhoto(rig.dir.path(), QStringLiteral("cut-data")))
+                : rig.add(QStringLiteral("b.png"), flat({400, 300}, Qt::darkBlue));
+        QVERIFY(!second.isEmpty());
+        if (next == QLatin1String("thumbnail"))
+            QVERIFY(rig.cacheThumbnail(rig.session->resolvePath(rig.stored(second)), 320, {},
+                                       flat({320, 240}, Qt::yellow)));
+        rig.open(first);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        QVERIFY(!rig.editor.histogram().isEmpty());
+
+        Gate decode;
+        rig.holdNextLoad(decode);
+        rig.select(second);
+        if (next != QLatin1String("thumbnail")) {
+            QVERIFY(rig.editor.histogram().isEmpty());
+        } else {
+            QTRY_VERIFY(!rig.editor.previewImage().isNull());
+            QVERIFY(rig.editor.loading());
+            QCOMPARE(rig.editor.histogram(),
+                     EditorController::histogramOf(rig.editor.previewImage()));
+        }
+        decode.open();
+        if (next == QLatin1String("unreadable")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.error().isEmpty(), Rig::kSettleMs);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(rig.editor.histogram().isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+            QVERIFY(rig.editor.previewImage().pixelColor(10, 10).blue() > 60);
+            QCOMPARE(rig.editor.histogram(),
+                     EditorController::histogramOf(rig.editor.previewImage()));
+        }
+    }
+
     void quickRendersWhileSettling_data()
     {
         QTest::addColumn<QSize>("source");
