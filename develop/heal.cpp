@@ -51,9 +51,10 @@ void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to)
     parallelRows(static_cast<int>(bands), [&](int first, int last) {
         const size_t a = static_cast<size_t>(first) * kBand;
         const size_t b = std::min(from.size(), static_cast<size_t>(last) * kBand);
-        if (b > a) std::copy(from.begin() + static_cast<std::ptrdiff_t>(a),
-                             from.begin() + static_cast<std::ptrdiff_t>(b),
-                             to.begin() + static_cast<std::ptrdiff_t>(a));
+        if (b > a)
+            std::copy(from.begin() + static_cast<std::ptrdiff_t>(a),
+                      from.begin() + static_cast<std::ptrdiff_t>(b),
+                      to.begin() + static_cast<std::ptrdiff_t>(a));
     });
 }
 

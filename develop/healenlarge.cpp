@@ -92,23 +92,27 @@ void keepUntouched(ImageBuffer& out, const ImageBuffer& source, const ImageBuffe
 {
     const int sw = before.width, sh = before.height;
     std::vector<std::uint8_t> changed(static_cast<size_t>(sw) * sh, 0);
-    for (size_t i = 0; i < changed.size(); ++i)
-        for (size_t k = 0; k < 3; ++k)
-            if (before.pixels[i * 3 + k] != after.pixels[i * 3 + k]) changed[i] = 1;
+    parallelRows(sh, [&](int first, int end) {
+        for (size_t i = static_cast<size_t>(first) * sw; i < static_cast<size_t>(end) * sw; ++i)
+            for (size_t k = 0; k < 3; ++k)
+                if (before.pixels[i * 3 + k] != after.pixels[i * 3 + k]) changed[i] = 1;
+    });
     // Grown by a pixel, so that every output pixel a changed sample reaches
     // takes the retouch whole.
     std::vector<float> weight(changed.size(), 0.0f);
     std::vector<std::uint8_t> rowSet(static_cast<size_t>(sh), 0);
-    for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x) {
-            bool near = false;
-            for (int j = std::max(y - 1, 0); j <= std::min(y + 1, sh - 1) && !near; ++j)
-                for (int i = std::max(x - 1, 0); i <= std::min(x + 1, sw - 1) && !near; ++i)
-                    near = changed[static_cast<size_t>(j) * sw + i] != 0;
-            if (!near) continue;
-            weight[static_cast<size_t>(y) * sw + x] = 1.0f;
-            rowSet[static_cast<size_t>(y)] = 1;
-        }
+    parallelRows(sh, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            for (int x = 0; x < sw; ++x) {
+                bool near = false;
+                for (int j = std::max(y - 1, 0); j <= std::min(y + 1, sh - 1) && !near; ++j)
+                    for (int i = std::max(x - 1, 0); i <= std::min(x + 1, sw - 1) && !near; ++i)
+                        near = changed[static_cast<size_t>(j) * sw + i] != 0;
+                if (!near) continue;
+                weight[static_cast<size_t>(y) * sw + x] = 1.0f;
+                rowSet[static_cast<size_t>(y)] = 1;
+            }
+    });
     const std::vector<Tap> columns = taps(sw, out.width), rows = taps(sh, out.height);
     const size_t rowFloats = static_cast<size_t>(out.width) * 3;
     parallelRows(out.height, [&](int first, int end) {

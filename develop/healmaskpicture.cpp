@@ -68,31 +68,36 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
     // most radius + 1.
     const auto far = static_cast<std::uint16_t>(radius + 1);
     std::vector<std::uint16_t> along(raw.size());
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* r = raw.data() + static_cast<size_t>(y) * w;
-        std::uint16_t* a = along.data() + static_cast<size_t>(y) * w;
-        std::uint16_t d = far;
-        for (int x = 0; x < w; ++x) {
-            d = r[x] ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, far));
-            a[x] = d;
+    overRows(w, h, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const std::uint8_t* r = raw.data() + static_cast<size_t>(y) * w;
+            std::uint16_t* a = along.data() + static_cast<size_t>(y) * w;
+            std::uint16_t d = far;
+            for (int x = 0; x < w; ++x) {
+                d = r[x] ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, far));
+                a[x] = d;
+            }
+            d = far;
+            for (int x = w - 1; x >= 0; --x) {
+                d = r[x] ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, far));
+                a[x] = std::min(a[x], d);
+            }
         }
-        d = far;
-        for (int x = w - 1; x >= 0; --x) {
-            d = r[x] ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, far));
-            a[x] = std::min(a[x], d);
+    });
+    overRows(w, h, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            std::uint8_t* o = out.data() + static_cast<size_t>(y) * w;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= h) continue;
+                const auto half =
+                    static_cast<std::uint16_t>(halfWidth[static_cast<size_t>(std::abs(dy))]);
+                const std::uint16_t* a = along.data() + static_cast<size_t>(yy) * w;
+                for (int x = 0; x < w; ++x)
+                    o[x] |= a[x] <= half ? 1 : 0;
+            }
         }
-    }
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* o = out.data() + static_cast<size_t>(y) * w;
-        for (int dy = -radius; dy <= radius; ++dy) {
-            const int yy = y + dy;
-            if (yy < 0 || yy >= h) continue;
-            const auto half = static_cast<std::uint16_t>(halfWidth[static_cast<size_t>(std::abs(dy))]);
-            const std::uint16_t* a = along.data() + static_cast<size_t>(yy) * w;
-            for (int x = 0; x < w; ++x)
-                o[x] |= a[x] <= half ? 1 : 0;
-        }
-    }
+    });
     return out;
 }
 

@@ -41,10 +41,9 @@ std::vector<std::uint8_t> maskOfLevel(const std::vector<std::uint8_t>& mask, int
         const int cy = within.top + std::min(static_cast<int>((j + 0.5) * wh / lh), wh - 1);
         const std::uint8_t* rows[3];
         for (int k = 0; k < probes; ++k)
-            rows[k] = mask.data() +
-                      static_cast<size_t>(std::clamp(cy + (probes > 1 ? (k - 1) * u : 0), 0,
-                                                     height - 1)) *
-                          width;
+            rows[k] = mask.data() + static_cast<size_t>(std::clamp(
+                                        cy + (probes > 1 ? (k - 1) * u : 0), 0, height - 1)) *
+                                        width;
         std::uint8_t* o = out.data() + static_cast<size_t>(j) * lw;
         for (int i = 0; i < lw; ++i) {
             const int* c = columns.data() + static_cast<size_t>(i) * probes;
@@ -245,7 +244,10 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const std::vector<SampleTap> columns = sampleTaps(sx, at.left, width, level.width);
     const std::vector<SampleTap> rows = sampleTaps(sy, at.top, height, level.height);
     const size_t stride = static_cast<size_t>(level.width) * 3;
-    overRows(width, height, [&](int first, int end) {
+    const auto holes = static_cast<size_t>(
+        std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; }));
+    // Each masked pixel costs about as much as a pass over several others.
+    const RowBody writeBack = [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
             const SampleTap& r = rows[static_cast<size_t>(y)];
@@ -270,7 +272,11 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                 }
             }
         }
-    });
+    };
+    if (holes * 4 < kSerialPixels)
+        writeBack(0, height);
+    else
+        parallelRows(height, writeBack);
 }
 
 // Fills the masked pixels of the region inside result and writes only them
@@ -319,11 +325,15 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     if (w == result.width && h == result.height) {
         std::vector<size_t> ringPixels;
         std::vector<float> kept;
-        for (size_t i = 0; i < depth.size(); ++i)
-            if (depth[i] && depth[i] <= feather) {
+        for (int y = hole.top; y <= hole.bottom; ++y)
+            for (int x = hole.left; x <= hole.right; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                if (!depth[i] || depth[i] > feather) continue;
                 ringPixels.push_back(i);
-                kept.insert(kept.end(), result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3),
-                            result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3 + 3));
+                const float* v = result.pixels.data() + i * 3;
+                kept.push_back(v[0]);
+                kept.push_back(v[1]);
+                kept.push_back(v[2]);
             }
         fillWithin(result);
         for (size_t k = 0; k < ringPixels.size(); ++k) {
