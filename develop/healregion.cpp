@@ -127,37 +127,53 @@ Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
 
 // How deep inside the hole each of its pixels lies: the fewest steps to a
 // pixel outside it, across or diagonally, up to rings (0 outside the hole,
-// rings + 1 deeper), in one pass down and one up over the hole's box. The
-// region's own border is no edge of the hole: there the picture ends.
+// rings + 1 deeper), over the hole's box. The region's own border is no edge
+// of the hole: there the picture ends. A step count is the larger of the
+// distances across and down, so each row first finds how far along it the
+// nearest pixel outside lies, and each pixel takes the nearest of the rows
+// within rings of it.
 std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
                                       const Rect& hole, int rings)
 {
     const int deep = rings + 1;
-    std::vector<std::uint8_t> depth(mask.size());
-    for (size_t i = 0; i < mask.size(); ++i)
-        depth[i] = mask[i] ? static_cast<std::uint8_t>(deep) : 0;
-    if (rings < 1) return depth;
-    const auto pass = [&](int y, int x, int dy) {
-        const size_t i = static_cast<size_t>(y) * w + x;
-        if (!depth[i]) return;
-        int least = deep;
-        const int yy = y - dy;
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int xx = x + dx;
-            if (xx >= 0 && xx < w && yy >= 0 && yy < h)
-                least = std::min<int>(least, depth[static_cast<size_t>(yy) * w + xx]);
-        }
-        const int beside = dy > 0 ? x - 1 : x + 1;
-        if (beside >= 0 && beside < w) least = std::min<int>(least, depth[i - x + beside]);
-        depth[i] = static_cast<std::uint8_t>(std::min(deep, least + 1));
-    };
-    // Beyond the hole's box every depth is 0 and stays so.
+    std::vector<std::uint8_t> depth(mask.size(), 0);
     for (int y = hole.top; y <= hole.bottom; ++y)
-        for (int x = hole.left; x <= hole.right; ++x)
-            pass(y, x, 1);
-    for (int y = hole.bottom; y >= hole.top; --y)
-        for (int x = hole.right; x >= hole.left; --x)
-            pass(y, x, -1);
+        for (int x = hole.left; x <= hole.right; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            depth[i] = mask[i] ? static_cast<std::uint8_t>(deep) : 0;
+        }
+    if (rings < 1 || hole.empty()) return depth;
+    // Pixels more than rings from the box have no say in it.
+    const int left = std::max(hole.left - deep, 0), right = std::min(hole.right + deep, w - 1);
+    const int top = std::max(hole.top - deep, 0), bottom = std::min(hole.bottom + deep, h - 1);
+    const int bw = right - left + 1;
+    std::vector<std::uint8_t> along(static_cast<size_t>(bottom - top + 1) * bw);
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w + left;
+        std::uint8_t* a = along.data() + static_cast<size_t>(y - top) * bw;
+        int d = deep;
+        for (int x = 0; x < bw; ++x) {
+            d = m[x] ? std::min(d + 1, deep) : 0;
+            a[x] = static_cast<std::uint8_t>(d);
+        }
+        d = deep;
+        for (int x = bw - 1; x >= 0; --x) {
+            d = m[x] ? std::min(d + 1, deep) : 0;
+            a[x] = static_cast<std::uint8_t>(std::min<int>(a[x], d));
+        }
+    }
+    const int bx = hole.left - left, boxWidth = hole.width();
+    for (int y = hole.top; y <= hole.bottom; ++y) {
+        std::uint8_t* out = depth.data() + static_cast<size_t>(y) * w + hole.left;
+        for (int dy = -rings; dy <= rings; ++dy) {
+            const int yy = y + dy;
+            if (yy < top || yy > bottom) continue;
+            const auto step = static_cast<std::uint8_t>(std::abs(dy));
+            const std::uint8_t* a = along.data() + static_cast<size_t>(yy - top) * bw + bx;
+            for (int x = 0; x < boxWidth; ++x)
+                out[x] = std::min(out[x], std::max(step, a[x]));
+        }
+    }
     return depth;
 }
 
