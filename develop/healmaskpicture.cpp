@@ -15,11 +15,9 @@ namespace
 {
 
 // Sets every pixel within radius of a set pixel. Only set pixels next to an
-// unset one need their disc drawn: the set pixel nearest to any unset pixel is
-// one of them. Each disc is drawn as runs of its rows; where the discs would
-// overlap many times over, as in a picture broken up finely, each row instead
-// takes every row within radius whose nearest set pixel along it lies within
-// that row's half width of the disc.
+// unset one need their disc drawn: any pixel within reach of an inner one is
+// also within reach of the last set pixel on the way towards it. Each disc is
+// drawn as runs of its rows.
 std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int h, int radius)
 {
     std::vector<std::uint8_t> out = raw;
@@ -32,72 +30,29 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
     }
     // Beyond the picture counts as set, so that its edge draws no disc.
     const std::vector<std::uint8_t> allSet(static_cast<size_t>(w) + 2, 1);
-    std::vector<std::uint8_t> edge(static_cast<size_t>(w) * h);
+    std::vector<std::uint8_t> edge(static_cast<size_t>(w));
     std::vector<std::uint8_t> row(static_cast<size_t>(w) + 2, 1);
-    size_t edges = 0;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* here = raw.data() + static_cast<size_t>(y) * w;
         const std::uint8_t* above = y > 0 ? here - w : allSet.data();
         const std::uint8_t* below = y + 1 < h ? here + w : allSet.data();
         std::copy_n(here, w, row.begin() + 1);
         const std::uint8_t* r = row.data() + 1;
-        std::uint8_t* e = edge.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            edge[static_cast<size_t>(x)] = r[x] & ~(r[x - 1] & r[x + 1] & above[x] & below[x]);
         for (int x = 0; x < w; ++x) {
-            e[x] = r[x] & ~(r[x - 1] & r[x + 1] & above[x] & below[x]);
-            edges += e[x];
-        }
-    }
-    const double runs = static_cast<double>(edges) * (2 * radius + 1) * (radius + 1);
-    if (radius >= 65534 || runs <= static_cast<double>(w) * h * (2 * radius + 1) / 8) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                if (!edge[static_cast<size_t>(y) * w + x]) continue;
-                for (int dy = -radius; dy <= radius; ++dy) {
-                    const int yy = y + dy;
-                    if (yy < 0 || yy >= h) continue;
-                    const int half = halfWidth[static_cast<size_t>(std::abs(dy))];
-                    const int a = std::max(x - half, 0), b = std::min(x + half, w - 1);
-                    std::fill(out.begin() + static_cast<std::ptrdiff_t>(yy) * w + a,
-                              out.begin() + static_cast<std::ptrdiff_t>(yy) * w + b + 1,
-                              std::uint8_t(1));
-                }
-            }
-        return out;
-    }
-    // along[y · w + x]: how far along row y the nearest set pixel lies, at
-    // most radius + 1.
-    const auto far = static_cast<std::uint16_t>(radius + 1);
-    std::vector<std::uint16_t> along(raw.size());
-    overRows(w, h, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y) {
-            const std::uint8_t* r = raw.data() + static_cast<size_t>(y) * w;
-            std::uint16_t* a = along.data() + static_cast<size_t>(y) * w;
-            std::uint16_t d = far;
-            for (int x = 0; x < w; ++x) {
-                d = r[x] ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, far));
-                a[x] = d;
-            }
-            d = far;
-            for (int x = w - 1; x >= 0; --x) {
-                d = r[x] ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, far));
-                a[x] = std::min(a[x], d);
-            }
-        }
-    });
-    overRows(w, h, [&](int firstRow, int endRow) {
-        for (int y = firstRow; y < endRow; ++y) {
-            std::uint8_t* o = out.data() + static_cast<size_t>(y) * w;
+            if (!edge[static_cast<size_t>(x)]) continue;
             for (int dy = -radius; dy <= radius; ++dy) {
                 const int yy = y + dy;
                 if (yy < 0 || yy >= h) continue;
-                const auto half =
-                    static_cast<std::uint16_t>(halfWidth[static_cast<size_t>(std::abs(dy))]);
-                const std::uint16_t* a = along.data() + static_cast<size_t>(yy) * w;
-                for (int x = 0; x < w; ++x)
-                    o[x] |= a[x] <= half ? 1 : 0;
+                const int half = halfWidth[static_cast<size_t>(std::abs(dy))];
+                const int a = std::max(x - half, 0), b = std::min(x + half, w - 1);
+                std::fill(out.begin() + static_cast<std::ptrdiff_t>(yy) * w + a,
+                          out.begin() + static_cast<std::ptrdiff_t>(yy) * w + b + 1,
+                          std::uint8_t(1));
             }
         }
-    });
+    }
     return out;
 }
 

@@ -67,7 +67,8 @@ constexpr int kBatch = 4;
 typedef float Eight __attribute__((vector_size(32)));
 typedef float Four __attribute__((vector_size(16)));
 
-template <typename Vector> __attribute__((always_inline)) inline void load(Vector& v, const float* p)
+template <typename Vector>
+__attribute__((always_inline)) inline void load(Vector& v, const float* p)
 {
     __builtin_memcpy(&v, p, sizeof v);
 }
@@ -99,9 +100,8 @@ __attribute__((always_inline)) inline float rowDistance(const float* a, const fl
 // below its limit, so a sum that reaches its limit may stop short of the
 // whole patch, and is then at least its limit.
 template <int lanes>
-__attribute__((always_inline)) inline void distancesOf(const FillLevel& l, const int* as,
-                                                       const int* bs, const float* limits,
-                                                       float* out)
+__attribute__((always_inline)) inline void
+distancesOf(const FillLevel& l, const int* as, const int* bs, const float* limits, float* out)
 {
     const size_t stride = static_cast<size_t>(l.width) * 3;
     const size_t corner = static_cast<size_t>(kPatchRadius) * (l.width + 1);
