@@ -363,7 +363,11 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     ImageBuffer& roi = room;
     roi.width = w;
     roi.height = h;
-    roi.pixels.resize(static_cast<size_t>(w) * h * 3);
+    // A large region's room is made on huge pages by every thread at once:
+    // made a page at a time as it is first written, it costs more than the copy.
+    const size_t floats = static_cast<size_t>(w) * h * 3;
+    if (roi.pixels.capacity() < floats) reserveOnHugePages(roi.pixels, floats);
+    roi.pixels.resize(floats);
     overRows(w, h, [&](int first, int end) {
         for (int y = first; y < end; ++y)
             std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
