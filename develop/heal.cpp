@@ -155,9 +155,7 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     const ImageBuffer small = source.scaledToFit(side);
     const ImageBuffer retouched = applyStrokes(
         small, strokes, pictures, seen * longSide / std::max(small.width, small.height));
-    ImageBuffer out = enlarged(retouched, source.width, source.height);
-    keepUntouched(out, source, small, retouched);
-    return out;
+    return enlargedRetouch(source, small, retouched);
 }
 
 } // namespace

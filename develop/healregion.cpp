@@ -262,7 +262,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const size_t stride = static_cast<size_t>(level.width) * 3;
     const auto holes = static_cast<size_t>(
         std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; }));
-    // Each masked pixel costs about as much as a pass over several others.
+    // Each masked pixel costs about as much as a pass over a dozen others.
     const RowBody writeBack = [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
@@ -289,7 +289,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             }
         }
     };
-    if (holes * 4 < kSerialPixels)
+    if (holes * 16 < kSerialPixels)
         writeBack(0, height);
     else
         parallelRows(height, writeBack);
