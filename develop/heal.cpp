@@ -44,7 +44,18 @@ void reserveOnHugePages(std::vector<float>& room, size_t floats)
 void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to)
 {
     reserveOnHugePages(to, from.size());
-    to.assign(from.begin(), from.end());
+    to.resize(from.size());
+    // Copied by every thread at once, in bands of whole huge pages.
+    constexpr size_t kBand = memory::kHugePage / sizeof(float);
+    const size_t bands = (from.size() + kBand - 1) / kBand;
+    parallelRows(static_cast<int>(bands), [&](int first, int last) {
+        const size_t a = static_cast<size_t>(first) * kBand;
+        const size_t b = std::min(from.size(), static_cast<size_t>(last) * kBand);
+        if (b > a)
+            std::copy(from.begin() + static_cast<std::ptrdiff_t>(a),
+                      from.begin() + static_cast<std::ptrdiff_t>(b),
+                      to.begin() + static_cast<std::ptrdiff_t>(a));
+    });
 }
 
 } // namespace detail
@@ -144,9 +155,7 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     const ImageBuffer small = source.scaledToFit(side);
     const ImageBuffer retouched = applyStrokes(
         small, strokes, pictures, seen * longSide / std::max(small.width, small.height));
-    ImageBuffer out = enlarged(retouched, source.width, source.height);
-    keepUntouched(out, source, small, retouched);
-    return out;
+    return enlargedRetouch(source, small, retouched);
 }
 
 } // namespace

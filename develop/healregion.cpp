@@ -26,21 +26,32 @@ std::vector<std::uint8_t> maskOfLevel(const std::vector<std::uint8_t>& mask, int
                         lw, out.begin() + static_cast<std::ptrdiff_t>(j) * lw);
         return out;
     }
-    auto isSet = [&](int x, int y) {
-        x = std::clamp(x, 0, width - 1);
-        y = std::clamp(y, 0, height - 1);
-        return mask[static_cast<size_t>(y) * width + x] != 0;
-    };
+    // The probes around each sample, clamped to the region: three columns and
+    // three rows apart by u, or the sample alone; each column's are found once.
+    const int probes = u > 0 ? 3 : 1;
     const int ww = within.width(), wh = within.height();
+    std::vector<int> columns(static_cast<size_t>(lw) * probes);
+    for (int i = 0; i < lw; ++i) {
+        const int cx = within.left + std::min(static_cast<int>((i + 0.5) * ww / lw), ww - 1);
+        for (int k = 0; k < probes; ++k)
+            columns[static_cast<size_t>(i) * probes + k] =
+                std::clamp(cx + (probes > 1 ? (k - 1) * u : 0), 0, width - 1);
+    }
     for (int j = 0; j < lh; ++j) {
         const int cy = within.top + std::min(static_cast<int>((j + 0.5) * wh / lh), wh - 1);
+        const std::uint8_t* rows[3];
+        for (int k = 0; k < probes; ++k)
+            rows[k] = mask.data() + static_cast<size_t>(std::clamp(
+                                        cy + (probes > 1 ? (k - 1) * u : 0), 0, height - 1)) *
+                                        width;
+        std::uint8_t* o = out.data() + static_cast<size_t>(j) * lw;
         for (int i = 0; i < lw; ++i) {
-            const int cx = within.left + std::min(static_cast<int>((i + 0.5) * ww / lw), ww - 1);
-            bool set = false;
-            for (int dy = -u; dy <= u && !set; dy += std::max(u, 1))
-                for (int dx = -u; dx <= u && !set; dx += std::max(u, 1))
-                    set = isSet(cx + dx, cy + dy);
-            out[static_cast<size_t>(j) * lw + i] = set ? 1 : 0;
+            const int* c = columns.data() + static_cast<size_t>(i) * probes;
+            std::uint8_t any = 0;
+            for (int r = 0; r < probes; ++r)
+                for (int k = 0; k < probes; ++k)
+                    any |= rows[r][c[k]];
+            o[i] = any ? 1 : 0;
         }
     }
     return out;
@@ -89,39 +100,103 @@ Rect carriedWindow(const detail::FillField& field, const std::vector<std::uint8_
 constexpr int kCarryIterations = 2;
 constexpr int kFullSizeIterations = 1;
 
+// The box of the masked pixels of a w × h mask and how many there are.
+Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
+{
+    Rect box{w, h, -1, -1};
+    *count = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
+        size_t inRow = 0;
+        for (int x = 0; x < w; ++x)
+            inRow += row[x] ? 1 : 0;
+        if (inRow == 0) continue;
+        *count += inRow;
+        int first = 0, last = w - 1;
+        while (!row[first])
+            ++first;
+        while (!row[last])
+            --last;
+        box.left = std::min(box.left, first);
+        box.right = std::max(box.right, last);
+        box.top = std::min(box.top, y);
+        box.bottom = y;
+    }
+    return box;
+}
+
 // How deep inside the hole each of its pixels lies: the fewest steps to a
 // pixel outside it, across or diagonally, up to rings (0 outside the hole,
-// rings + 1 deeper), in one pass down and one up. The region's own border is
-// no edge of the hole: there the picture ends.
+// rings + 1 deeper), over the hole's box. The region's own border is no edge
+// of the hole: there the picture ends. A step count is the larger of the
+// distances across and down, so each row first finds how far along it the
+// nearest pixel outside lies, and each pixel takes the nearest of the rows
+// within rings of it.
 std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
-                                      int rings)
+                                      const Rect& hole, int rings)
 {
     const int deep = rings + 1;
-    std::vector<std::uint8_t> depth(mask.size());
-    for (size_t i = 0; i < mask.size(); ++i)
-        depth[i] = mask[i] ? static_cast<std::uint8_t>(deep) : 0;
-    if (rings < 1) return depth;
-    const auto pass = [&](int y, int x, int dy) {
-        const size_t i = static_cast<size_t>(y) * w + x;
-        if (!depth[i]) return;
-        int least = deep;
-        const int yy = y - dy;
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int xx = x + dx;
-            if (xx >= 0 && xx < w && yy >= 0 && yy < h)
-                least = std::min<int>(least, depth[static_cast<size_t>(yy) * w + xx]);
+    std::vector<std::uint8_t> depth(mask.size(), 0);
+    for (int y = hole.top; y <= hole.bottom; ++y)
+        for (int x = hole.left; x <= hole.right; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            depth[i] = mask[i] ? static_cast<std::uint8_t>(deep) : 0;
         }
-        const int beside = dy > 0 ? x - 1 : x + 1;
-        if (beside >= 0 && beside < w) least = std::min<int>(least, depth[i - x + beside]);
-        depth[i] = static_cast<std::uint8_t>(std::min(deep, least + 1));
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pass(y, x, 1);
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = w - 1; x >= 0; --x)
-            pass(y, x, -1);
+    if (rings < 1 || hole.empty()) return depth;
+    // Pixels more than rings from the box have no say in it.
+    const int left = std::max(hole.left - deep, 0), right = std::min(hole.right + deep, w - 1);
+    const int top = std::max(hole.top - deep, 0), bottom = std::min(hole.bottom + deep, h - 1);
+    const int bw = right - left + 1;
+    std::vector<std::uint8_t> along(static_cast<size_t>(bottom - top + 1) * bw);
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w + left;
+        std::uint8_t* a = along.data() + static_cast<size_t>(y - top) * bw;
+        int d = deep;
+        for (int x = 0; x < bw; ++x) {
+            d = m[x] ? std::min(d + 1, deep) : 0;
+            a[x] = static_cast<std::uint8_t>(d);
+        }
+        d = deep;
+        for (int x = bw - 1; x >= 0; --x) {
+            d = m[x] ? std::min(d + 1, deep) : 0;
+            a[x] = static_cast<std::uint8_t>(std::min<int>(a[x], d));
+        }
+    }
+    const int bx = hole.left - left, boxWidth = hole.width();
+    for (int y = hole.top; y <= hole.bottom; ++y) {
+        std::uint8_t* out = depth.data() + static_cast<size_t>(y) * w + hole.left;
+        for (int dy = -rings; dy <= rings; ++dy) {
+            const int yy = y + dy;
+            if (yy < top || yy > bottom) continue;
+            const auto step = static_cast<std::uint8_t>(std::abs(dy));
+            const std::uint8_t* a = along.data() + static_cast<size_t>(yy - top) * bw + bx;
+            for (int x = 0; x < boxWidth; ++x)
+                out[x] = std::min(out[x], std::max(step, a[x]));
+        }
+    }
     return depth;
+}
+
+// Where ImageBuffer::sample reads along one side for the pixels 0 … count − 1
+// of the region, whose pixel i lies at scale · (i − offset + 0.5) − 0.5 on a
+// level of size pixels: the two pixels and the weight of the second.
+struct SampleTap {
+    int a = 0, b = 0;
+    float t = 0;
+};
+
+std::vector<SampleTap> sampleTaps(double scale, int offset, int count, int size)
+{
+    std::vector<SampleTap> taps(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        double v = scale * (i - offset + 0.5) - 0.5;
+        if (std::isnan(v)) v = 0;
+        v = std::min(v, static_cast<double>(size - 1));
+        if (v < 0) v = 0;
+        const int a = static_cast<int>(v);
+        taps[static_cast<size_t>(i)] = {a, std::min(a + 1, size - 1), static_cast<float>(v - a)};
+    }
+    return taps;
 }
 
 } // namespace
@@ -180,18 +255,44 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const double sx = static_cast<double>(level.width) / at.width();
     const double sy = static_cast<double>(level.height) / at.height();
     const bool full = level.width == at.width() && level.height == at.height();
-    overRows(width, height, [&](int first, int end) {
+    // The bilinear samples of each column and row, found once: those of
+    // ImageBuffer::sample, to the bit.
+    const std::vector<SampleTap> columns = sampleTaps(sx, at.left, width, level.width);
+    const std::vector<SampleTap> rows = sampleTaps(sy, at.top, height, level.height);
+    const size_t stride = static_cast<size_t>(level.width) * 3;
+    const auto holes = static_cast<size_t>(
+        std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; }));
+    // Each masked pixel costs about as much as a pass over a dozen others.
+    const RowBody writeBack = [&](int first, int end) {
         for (int y = first; y < end; ++y) {
+            const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
+            const SampleTap& r = rows[static_cast<size_t>(y)];
+            const float* upper = level.pixels.data() + static_cast<size_t>(r.a) * stride;
+            const float* lower = level.pixels.data() + static_cast<size_t>(r.b) * stride;
             for (int x = 0; x < width; ++x) {
-                if (!mask[static_cast<size_t>(y) * width + x]) continue;
-                if (full)
-                    std::copy_n(pixelAt(level, x - at.left, y - at.top), 3, pixelAt(region, x, y));
-                else
-                    level.sample(sx * (x - at.left + 0.5) - 0.5, sy * (y - at.top + 0.5) - 0.5,
-                                 pixelAt(region, x, y));
+                if (!m[x]) continue;
+                float* o = pixelAt(region, x, y);
+                if (full) {
+                    std::copy_n(pixelAt(level, x - at.left, y - at.top), 3, o);
+                    continue;
+                }
+                const SampleTap& c = columns[static_cast<size_t>(x)];
+                const float* p00 = upper + c.a * 3;
+                const float* p10 = upper + c.b * 3;
+                const float* p01 = lower + c.a * 3;
+                const float* p11 = lower + c.b * 3;
+                for (int k = 0; k < 3; ++k) {
+                    const float top = p00[k] + (p10[k] - p00[k]) * c.t;
+                    const float bottom = p01[k] + (p11[k] - p01[k]) * c.t;
+                    o[k] = top + (bottom - top) * r.t;
+                }
             }
         }
-    });
+    };
+    if (holes * 16 < kSerialPixels)
+        writeBack(0, height);
+    else
+        parallelRows(height, writeBack);
 }
 
 // Fills the masked pixels of the region inside result and writes only them
@@ -206,12 +307,13 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
 {
     const double share = shares.synthesis, finish = shares.finish;
     const int feather = shares.feather;
-    const auto holes = std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m; });
-    if (holes == 0) return;
     const int w = region.width(), h = region.height();
+    size_t holes = 0;
+    const Rect hole = holeBox(mask, w, h, &holes);
+    if (holes == 0) return;
     // A region wholly masked has nothing to take from: the fill could only
     // give it the grey of an open hole, at whatever size it ran.
-    if (static_cast<size_t>(holes) == mask.size()) {
+    if (holes == mask.size()) {
         const float grey = openHoleGrey();
         overRows(w, h, [&](int first, int end) {
             for (int y = first; y < end; ++y)
@@ -232,18 +334,22 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
         else
             fill(target, mask, seed);
     };
-    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, std::max(feather, 0));
+    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, hole, std::max(feather, 0));
     const float step = 1.0f / static_cast<float>(std::max(feather, 0) + 1);
     // The whole picture is filled where it lies, its outermost rings kept
     // first to blend with.
     if (w == result.width && h == result.height) {
         std::vector<size_t> ringPixels;
         std::vector<float> kept;
-        for (size_t i = 0; i < depth.size(); ++i)
-            if (depth[i] && depth[i] <= feather) {
+        for (int y = hole.top; y <= hole.bottom; ++y)
+            for (int x = hole.left; x <= hole.right; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                if (!depth[i] || depth[i] > feather) continue;
                 ringPixels.push_back(i);
-                kept.insert(kept.end(), result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3),
-                            result.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3 + 3));
+                const float* v = result.pixels.data() + i * 3;
+                kept.push_back(v[0]);
+                kept.push_back(v[1]);
+                kept.push_back(v[2]);
             }
         fillWithin(result);
         for (size_t k = 0; k < ringPixels.size(); ++k) {
@@ -257,19 +363,24 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     ImageBuffer& roi = room;
     roi.width = w;
     roi.height = h;
-    roi.pixels.resize(static_cast<size_t>(w) * h * 3);
+    // A large region's room is made on huge pages by every thread at once:
+    // made a page at a time as it is first written, it costs more than the copy.
+    const size_t floats = static_cast<size_t>(w) * h * 3;
+    if (roi.pixels.capacity() < floats) reserveOnHugePages(roi.pixels, floats);
+    roi.pixels.resize(floats);
     overRows(w, h, [&](int first, int end) {
         for (int y = first; y < end; ++y)
             std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
                         pixelAt(roi, 0, y));
     });
     fillWithin(roi);
-    overRows(w, h, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
+    // Only the hole's box is written.
+    overRows(hole.width(), hole.height(), [&](int first, int end) {
+        for (int y = hole.top + first; y < hole.top + end; ++y) {
             const std::uint8_t* d = depth.data() + static_cast<size_t>(y) * w;
             const float* from = pixelAt(roi, 0, y);
             float* to = pixelAt(result, region.left, region.top + y);
-            for (int x = 0; x < w; ++x) {
+            for (int x = hole.left; x <= hole.right; ++x) {
                 if (!d[x]) continue;
                 const float t = std::min(1.0f, d[x] * step);
                 for (int c = 0; c < 3; ++c)

@@ -65,18 +65,49 @@ struct Generator {
 };
 
 // Up to kBatch pairs of patches measured together: their sums do not wait on
-// one another, so the processor overlaps them where a single sum waits on
-// each addition. Each sum adds its terms in the same order as alone, so every
-// distance is the same to the bit.
+// one another, so the processor overlaps them.
 constexpr int kBatch = 4;
+
+// Eight floats handled as one value: the compiler keeps them in one vector
+// register where there is one of that width, else in two.
+typedef float Eight __attribute__((vector_size(32)));
+typedef float Four __attribute__((vector_size(16)));
+
+template <typename Vector>
+__attribute__((always_inline)) inline void load(Vector& v, const float* p)
+{
+    __builtin_memcpy(&v, p, sizeof v);
+}
+
+// The sum of squared differences of one patch row (21 values) of a and b.
+// Its terms are added in a fixed tree, the same on every processor, so that
+// the row's eight, four and two lanes need not wait on one another.
+__attribute__((always_inline)) inline float rowDistance(const float* a, const float* b)
+{
+    Eight a0, a1, b0, b1;
+    Four a2, b2;
+    load(a0, a);
+    load(a1, a + 8);
+    load(a2, a + 16);
+    load(b0, b);
+    load(b1, b + 8);
+    load(b2, b + 16);
+    const Eight d0 = a0 - b0;
+    const Eight d1 = a1 - b1;
+    const Eight p = d0 * d0 + d1 * d1;
+    const Four t = a2 - b2;
+    const Four q = (Four{p[0], p[1], p[2], p[3]} + Four{p[4], p[5], p[6], p[7]}) + t * t;
+    const float e = a[20] - b[20];
+    return ((q[0] + q[2]) + (q[1] + q[3])) + e * e;
+}
 
 // The sums of squared differences of the patches centred at as[k] and bs[k],
 // k < lanes, row by row; all stop after the first row at which no sum is
 // below its limit, so a sum that reaches its limit may stop short of the
 // whole patch, and is then at least its limit.
 template <int lanes>
-void patchDistancesOf(const FillLevel& l, const int* as, const int* bs, const float* limits,
-                      float* out)
+__attribute__((always_inline)) inline void
+distancesOf(const FillLevel& l, const int* as, const int* bs, const float* limits, float* out)
 {
     const size_t stride = static_cast<size_t>(l.width) * 3;
     const size_t corner = static_cast<size_t>(kPatchRadius) * (l.width + 1);
@@ -90,15 +121,9 @@ void patchDistancesOf(const FillLevel& l, const int* as, const int* bs, const fl
         sum[k] = 0.0f;
     }
     for (int row = 0; row < kPatchSide; ++row) {
-        for (int i = 0; i < kPatchSide * 3; ++i)
-#pragma GCC unroll 8
-            for (int k = 0; k < lanes; ++k) {
-                const float d = pa[k][i] - pb[k][i];
-                sum[k] += d * d;
-            }
         bool active = false;
-#pragma GCC unroll 8
         for (int k = 0; k < lanes; ++k) {
+            sum[k] += rowDistance(pa[k], pb[k]);
             pa[k] += stride;
             pb[k] += stride;
             active |= sum[k] < limits[k];
@@ -108,13 +133,42 @@ void patchDistancesOf(const FillLevel& l, const int* as, const int* bs, const fl
     std::copy_n(sum, lanes, out);
 }
 
+template <int lanes>
+void patchDistancesOf(const FillLevel& l, const int* as, const int* bs, const float* limits,
+                      float* out)
+{
+    distancesOf<lanes>(l, as, bs, limits, out);
+}
+
+#if defined(__x86_64__) && !defined(BREVO_ONE_VERSION)
+template <int lanes>
+__attribute__((target("avx2"))) void patchDistancesWideOf(const FillLevel& l, const int* as,
+                                                          const int* bs, const float* limits,
+                                                          float* out)
+{
+    distancesOf<lanes>(l, as, bs, limits, out);
+}
+#endif
+
+// A patch's last row ends at the level's last pixel at most: a row read as
+// 8 + 8 + 4 + 1 values reads no further.
+static_assert(kPatchSide * 3 == 21);
+
 void patchDistances(const FillLevel& l, const int* as, const int* bs, int n, const float* limits,
                     float* out)
 {
     using Measure = void (*)(const FillLevel&, const int*, const int*, const float*, float*);
-    static constexpr Measure kMeasures[kBatch] = {patchDistancesOf<1>, patchDistancesOf<2>,
-                                                  patchDistancesOf<3>, patchDistancesOf<4>};
-    if (n >= 1 && n <= kBatch) kMeasures[n - 1](l, as, bs, limits, out);
+    static constexpr Measure kPlain[kBatch] = {patchDistancesOf<1>, patchDistancesOf<2>,
+                                               patchDistancesOf<3>, patchDistancesOf<4>};
+#if defined(__x86_64__) && !defined(BREVO_ONE_VERSION)
+    static constexpr Measure kWide[kBatch] = {patchDistancesWideOf<1>, patchDistancesWideOf<2>,
+                                              patchDistancesWideOf<3>, patchDistancesWideOf<4>};
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const Measure* measures = wide ? kWide : kPlain;
+#else
+    const Measure* measures = kPlain;
+#endif
+    if (n >= 1 && n <= kBatch) measures[n - 1](l, as, bs, limits, out);
 }
 
 // Takes the candidate sources in order, each only when its patch is strictly

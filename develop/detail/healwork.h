@@ -197,11 +197,12 @@ FillShares fillSharesFor(const Work& work, double seen);
 // The share of its size a picture is retouched at, so that the work fits.
 double retouchScale(const Work& work);
 
-// The reduced retouch brought to width × height.
-ImageBuffer enlarged(const ImageBuffer& small, int width, int height);
-// Gives the enlarged retouch the full-size pixels that no stroke touched.
-void keepUntouched(ImageBuffer& out, const ImageBuffer& source, const ImageBuffer& before,
-                   const ImageBuffer& after);
+// The retouch after, made on before (the source reduced), brought back to the
+// source's size: every pixel that no changed pixel of the reduced retouch
+// reaches keeps its own full-size value, blended over one reduced pixel at the
+// edge of the change, so that only what the strokes touched is softened.
+ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
+                            const ImageBuffer& after);
 
 // Room for pictures on huge pages, made by every thread at once.
 void reserveOnHugePages(std::vector<float>& room, size_t floats);

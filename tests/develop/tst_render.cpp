@@ -292,6 +292,8 @@ class RenderTest : public QObject
     void removalsBeyondTheirWorkStillRemove();
     void removalOverTheWholePictureIsTheOpenHolesGrey_data();
     void removalOverTheWholePictureIsTheOpenHolesGrey();
+    void removalBlendsEveryEdgeOfItsOutlineAlike_data();
+    void removalBlendsEveryEdgeOfItsOutlineAlike();
     void removalsOfEveryMaskShapeTakeTheLightAround_data();
     void removalsOfEveryMaskShapeTakeTheLightAround();
     void maskPictureBoundsAreItsPaintedPixels_data();
@@ -674,6 +676,65 @@ void RenderTest::removalOverTheWholePictureIsTheOpenHolesGrey()
     QCOMPARE(QSize(out.width, out.height), size);
     const float grey = srgbDecode(0.5f);
     QVERIFY(std::all_of(out.pixels.begin(), out.pixels.end(), [&](float v) { return v == grey; }));
+}
+
+void RenderTest::removalBlendsEveryEdgeOfItsOutlineAlike_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("maskPicture");
+    QTest::addColumn<double>("brush"); // pixels; for a mask picture its square's half side
+    QTest::newRow("brushed disc") << QSize(200, 160) << false << 20.0;
+    QTest::newRow("brushed disc over the whole region") << QSize(60, 60) << false << 8.0;
+    QTest::newRow("mask picture square") << QSize(200, 160) << true << 10.0;
+}
+
+void RenderTest::removalBlendsEveryEdgeOfItsOutlineAlike()
+{
+    // Flat grey around a hole whose inside is white but for its outermost
+    // ring: the fill is the grey, and the rings of the outline blend it with
+    // the white by their depth, the same on the top and left edges as on the
+    // bottom and right ones, so the result is as symmetric as the picture.
+    QFETCH(QSize, size);
+    QFETCH(bool, maskPicture);
+    QFETCH(double, brush);
+    const int w = size.width(), h = size.height();
+    const double cx = w / 2, cy = h / 2;
+    HealStroke s;
+    double white = 0; // the white's half side, or its radius
+    if (maskPicture) {
+        QImage mask = greyPicture(w, h, 0);
+        QPainter painter(&mask);
+        painter.fillRect(QRectF(cx - brush, cy - brush, 2 * brush, 2 * brush), Qt::white);
+        painter.end();
+        s.maskPng = png(mask);
+        white = brush + 2; // the painted square and two of the three rings grown around it
+    } else {
+        s = removal(QPointF(cx / w, cy / h), brush / std::max(w, h));
+        white = brush + std::max(0.15 * brush, 2.0) - 1.5;
+    }
+    const float grey = 0.2f;
+    ImageBuffer picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const bool inside = maskPicture ? std::max(std::abs(dx), std::abs(dy)) < white
+                                            : dx * dx + dy * dy <= white * white;
+            std::fill_n(picture.pixels.data() + (static_cast<size_t>(y) * w + x) * 3, 3,
+                        inside ? 1.0f : grey);
+        }
+    const ImageBuffer out = heal::apply(picture, {s});
+    QCOMPARE(QSize(out.width, out.height), size);
+    float most = 0, brightest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = at(out, x, y)[1];
+            most = std::max({most, std::abs(v - at(out, w - 1 - x, y)[1]),
+                             std::abs(v - at(out, x, h - 1 - y)[1])});
+            brightest = std::max(brightest, v);
+        }
+    // The rings kept something of the white.
+    QVERIFY2(brightest > grey + 0.1f, qPrintable(QString::number(brightest)));
+    QVERIFY2(most < 0.01f, qPrintable(QStringLiteral("mirrored pixels differ by %1").arg(most)));
 }
 
 void RenderTest::removalsOfEveryMaskShapeTakeTheLightAround_data()
