@@ -576,11 +576,11 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             copyMatchedCentres(l);
             measureMatches(l);
         }
-        // So does a shallow pyramid's coarsest level, at half the size or
-        // the photograph's own: a mean of patches a pixel apart would blur a
-        // band a few pixels thin away, and its iterations would then settle
-        // on sources as plain as the blur.
-        const bool keepsDetail = finest || (!coarser && levels.size() < kDeepPyramid);
+        // So does the coarsest level, which places every structure: a mean of
+        // patches a pixel apart blurs an edge or a thin band into the tones
+        // beside it, and its iterations then settle on sources as plain as
+        // the blur, sky over a building's corner, skin over grey hair.
+        const bool keepsDetail = finest || !coarser;
         sums.resize(l.count() * 3);
         weights.resize(l.count());
         const int iterations = finest ? kFinestIterations

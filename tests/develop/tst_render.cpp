@@ -887,18 +887,18 @@ void RenderTest::removalContinuesThePhotographAround()
     QVERIFY2(range > 25, qPrintable(figures));
     // A drag along grey hair by the temple, a few pixels thin between a flag's
     // white stripe and the ear, paints it over with the skin beside it; a
-    // brush of size 25 across the building fills its corner with sky up to a
-    // straight side; across the panorama's hedge the fields take a block of
+    // brush of size 25 across the building carries its side on a strip off
+    // the side around; across the panorama's hedge the fields take a block of
     // grass with a straight side.
-    QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
-    QEXPECT_FAIL("building against the sky, across at size 25", "sky over the corner", Abort);
-    QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
-    QVERIFY2(worst < 0.35 * range, qPrintable(figures));
     if (!line) {
         QVERIFY2(step > 25, qPrintable(figures));
+        QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
         QVERIFY2(apart(sides[0][0], sides[0][1]) < 0.25 * step, qPrintable(figures));
         QVERIFY2(apart(sides[1][0], sides[1][1]) < 0.25 * step, qPrintable(figures));
     }
+    QEXPECT_FAIL("building against the sky, across at size 25", "a side a strip off", Abort);
+    QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
+    QVERIFY2(worst < 0.35 * range, qPrintable(figures));
 
     // Across the hole's outline, against the picture's own change over as far.
     double jump = 0, own = 0;
