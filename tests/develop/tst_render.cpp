@@ -900,6 +900,67 @@ void RenderTest::removalContinuesThePhotographAround()
     QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
     QVERIFY2(worst < 0.35 * range, qPrintable(figures));
 
+    // How much the picture repeats itself along the edge: on lines parallel to
+    // it near the edge, the detail of each run of pixels inside the hole (k 0)
+    // or around it (k 1) is correlated with itself shifted along the line; the
+    // largest mean correlation at a shift of 12 pixels or more, beyond the
+    // reach of a patch's own texture.
+    const auto repeats = [&](const QImage& image, int k) {
+        const double reachAlong = 3 * D + dragAlong;
+        std::vector<double> sum(static_cast<size_t>(D), 0.0), weight(sum.size(), 0.0);
+        for (double off = -0.3 * D; off <= 0.3 * D; off += 1) {
+            std::vector<double> run;
+            const auto take = [&] {
+                if (run.size() >= 32) {
+                    // Detail only: each pixel against the mean of its two
+                    // neighbours on the line.
+                    std::vector<double> fine(run.size() - 2);
+                    for (size_t i = 0; i < fine.size(); ++i)
+                        fine[i] = run[i + 1] - (run[i] + run[i + 2]) / 2;
+                    run.swap(fine);
+                    for (size_t lag = 12; lag < sum.size() && lag < run.size() / 2; ++lag) {
+                        double c = 0, ea = 0, eb = 0;
+                        for (size_t i = 0; i + lag < run.size(); ++i) {
+                            c += run[i] * run[i + lag];
+                            ea += run[i] * run[i];
+                            eb += run[i + lag] * run[i + lag];
+                        }
+                        if (ea > 0 && eb > 0) {
+                            sum[lag] += c / std::sqrt(ea * eb);
+                            ++weight[lag];
+                        }
+                    }
+                }
+                run.clear();
+            };
+            for (double t = -reachAlong; t <= reachAlong; t += 1) {
+                const QPointF p = e.centre + e.across * off + edgeward * t;
+                const int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
+                if (!around.contains(x, y) || where(x, y) != k) {
+                    take();
+                    continue;
+                }
+                run.push_back(qGray(image.pixel(x, y)));
+            }
+            take();
+        }
+        double most = 0;
+        for (size_t lag = 12; lag < sum.size(); ++lag)
+            if (weight[lag] >= 4) most = std::max(most, sum[lag] / weight[lag]);
+        return most;
+    };
+    // A fill that takes one small place over and over lays it along the edge
+    // as a tile: the panorama's village and trees repeated every few dozen
+    // pixels along its horizon.
+    const double repeat = repeats(after, 0);
+    const double repeatAround = std::max(repeats(before, 1), repeats(before, 0));
+    figures = QStringLiteral("the fill repeats itself along the edge by %1 against the "
+                             "picture's %2")
+                  .arg(repeat)
+                  .arg(repeatAround);
+    QEXPECT_FAIL("horizon over distant trees, across", "a tile along the horizon", Abort);
+    QVERIFY2(repeat < 1.5 * std::max(repeatAround, 0.03), qPrintable(figures));
+
     // Across the hole's outline, against the picture's own change over as far.
     double jump = 0, own = 0;
     int pairs = 0;
