@@ -288,6 +288,8 @@ class RenderTest : public QObject
     void seedFollowsPlaceInList();
     void removalCarriesTheBandAndLightAcrossTheHole_data();
     void removalCarriesTheBandAndLightAcrossTheHole();
+    void removalAtThePicturesEdgeTakesTheBandThere_data();
+    void removalAtThePicturesEdgeTakesTheBandThere();
     void removalsBeyondTheirWorkStillRemove_data();
     void removalsBeyondTheirWorkStillRemove();
     void removalOverTheWholePictureIsTheOpenHolesGrey_data();
@@ -1062,6 +1064,63 @@ void RenderTest::removalContinuesThePhotographAround()
                   .arg(range);
     QVERIFY2(preview >= 0 && preview < 0.2 * range, qPrintable(figures));
     QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * range, qPrintable(figures));
+}
+
+void RenderTest::removalAtThePicturesEdgeTakesTheBandThere_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("edge"); // 0 top, 1 bottom, 2 left, 3 right
+    // A pale band along the picture's edge, as a panorama's sky, over dark
+    // grain; filled at its own size, and reduced and carried on to full size.
+    const char* names[] = {"top", "bottom", "left", "right"};
+    for (int edge = 0; edge < 4; ++edge) {
+        QTest::addRow("%s, filled at full size", names[edge]) << QSize(480, 320) << edge;
+        QTest::addRow("%s, region reduced", names[edge]) << QSize(2400, 1600) << edge;
+    }
+}
+
+void RenderTest::removalAtThePicturesEdgeTakesTheBandThere()
+{
+    // A removal that reaches the picture's edge across a pale band a few
+    // patches thick: the half of the band next to the edge takes the band's
+    // own light, with no grain of the dark beyond pasted into it (the
+    // panorama's horizon in bars across its sky).
+    QFETCH(QSize, size);
+    QFETCH(int, edge);
+    const int w = size.width(), h = size.height(), longSide = std::max(w, h);
+    const int band = longSide / 12;
+    // Distance from the chosen edge.
+    const auto depth = [&](int x, int y) {
+        return edge == 0 ? y : edge == 1 ? h - 1 - y : edge == 2 ? x : w - 1 - x;
+    };
+    ImageBuffer picture = noise(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = picture.pixels.data() + (static_cast<size_t>(y) * w + x) * 3;
+            const float grain = p[0];
+            for (int c = 0; c < 3; ++c)
+                p[c] = depth(x, y) < band ? 0.7f + 0.02f * grain + 0.05f * c : 0.02f + 0.1f * grain;
+        }
+    // Centred in the band, reaching into the dark beyond it.
+    const double r = 0.1, mid = 0.5 * band;
+    const QPointF centre = edge == 0   ? QPointF(0.5, mid / h)
+                           : edge == 1 ? QPointF(0.5, 1 - mid / h)
+                           : edge == 2 ? QPointF(mid / w, 0.5)
+                                       : QPointF(1 - mid / w, 0.5);
+    const ImageBuffer out = heal::apply(picture, {removal(centre, r)});
+    const double reach = r * longSide;
+    float darkest = 1.0f;
+    int seen = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (std::hypot(x + 0.5 - centre.x() * w, y + 0.5 - centre.y() * h) > 0.8 * reach ||
+                depth(x, y) >= band / 2)
+                continue;
+            darkest = std::min(darkest, at(out, x, y)[1]);
+            ++seen;
+        }
+    QVERIFY(seen > 100);
+    QVERIFY2(darkest > 0.5f, qPrintable(QString::number(darkest)));
 }
 
 void RenderTest::seedFollowsPlaceInList()
