@@ -424,12 +424,21 @@ void firstMatches(FillLevel& l, const FillLevel* coarser, Generator& random)
         const int x = t % l.width, y = t / l.width;
         int m = -1;
         if (coarser) {
-            const int cx = std::min(x / 2, coarser->width - 1);
-            const int cy = std::min(y / 2, coarser->height - 1);
-            const int cm = coarser->match[static_cast<size_t>(cy) * coarser->width + cx];
+            // A patch within a patch's radius of the level's edge lies over
+            // a coarser pixel that is no patch centre and has no match: it
+            // takes the nearest centre's, moved by the same displacement,
+            // where a random source would paste a piece of another place
+            // along the edge.
+            const int cx =
+                std::min(std::max(x / 2, kPatchRadius), coarser->width - 1 - kPatchRadius);
+            const int cy =
+                std::min(std::max(y / 2, kPatchRadius), coarser->height - 1 - kPatchRadius);
+            const int cm = coarser->inCentreRange(cx, cy)
+                               ? coarser->match[static_cast<size_t>(cy) * coarser->width + cx]
+                               : -1;
             if (cm != -1) {
-                const int sx = std::min(2 * (cm % coarser->width) + x % 2, l.width - 1);
-                const int sy = std::min(2 * (cm / coarser->width) + y % 2, l.height - 1);
+                const int sx = std::min(x + 2 * (cm % coarser->width - cx), l.width - 1);
+                const int sy = std::min(y + 2 * (cm / coarser->width - cy), l.height - 1);
                 if (l.isSource(sx, sy)) m = sy * l.width + sx;
             }
         }
@@ -630,11 +639,11 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             copyMatchedCentres(l);
             measureMatches(l);
         }
-        // So does a shallow pyramid's coarsest level, at half the size or
-        // the photograph's own: a mean of patches a pixel apart would blur a
-        // band a few pixels thin away, and its iterations would then settle
-        // on sources as plain as the blur.
-        const bool keepsDetail = finest || (!coarser && levels.size() < kDeepPyramid);
+        // So does the coarsest level, which places every structure: a mean of
+        // patches a pixel apart blurs an edge or a thin band into the tones
+        // beside it, and its iterations then settle on sources as plain as
+        // the blur, sky over a building's corner, skin over grey hair.
+        const bool keepsDetail = finest || !coarser;
         sums.resize(l.count() * 3);
         weights.resize(l.count());
         const int iterations = finest ? kFinestIterations
@@ -702,9 +711,14 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
         const size_t n = l.sources.size();
         for (int t : l.targets) {
             const int x = t % w, y = t / w;
-            const int cx = std::clamp(static_cast<int>(std::floor(coarseX(x))), 0, cw - 1);
-            const int cy = std::clamp(static_cast<int>(std::floor(coarseY(y))), 0, ch - 1);
-            const int cm = field.match[static_cast<size_t>(cy) * cw + cx];
+            // As within the pyramid, the match of the nearest coarser patch centre.
+            const int cx =
+                std::min(std::max(static_cast<int>(std::floor(coarseX(x))), kPatchRadius),
+                         cw - 1 - kPatchRadius);
+            const int cy =
+                std::min(std::max(static_cast<int>(std::floor(coarseY(y))), kPatchRadius),
+                         ch - 1 - kPatchRadius);
+            const int cm = cx >= 0 && cy >= 0 ? field.match[static_cast<size_t>(cy) * cw + cx] : -1;
             int m = -1;
             if (cm != -1) {
                 const int mx = x + static_cast<int>(std::lround((cm % cw - cx) / sx));

@@ -288,6 +288,8 @@ class RenderTest : public QObject
     void seedFollowsPlaceInList();
     void removalCarriesTheBandAndLightAcrossTheHole_data();
     void removalCarriesTheBandAndLightAcrossTheHole();
+    void removalAtThePicturesEdgeTakesTheBandThere_data();
+    void removalAtThePicturesEdgeTakesTheBandThere();
     void removalsBeyondTheirWorkStillRemove_data();
     void removalsBeyondTheirWorkStillRemove();
     void removalOverTheWholePictureIsTheOpenHolesGrey_data();
@@ -948,18 +950,79 @@ void RenderTest::removalContinuesThePhotographAround()
     QVERIFY2(range > 25, qPrintable(figures));
     // A drag along grey hair by the temple, a few pixels thin between a flag's
     // white stripe and the ear, paints it over with the skin beside it; a
-    // brush of size 25 across the building fills its corner with sky up to a
-    // straight side; across the panorama's hedge the fields take a block of
+    // brush of size 25 across the building carries its side on a strip off
+    // the side around; across the panorama's hedge the fields take a block of
     // grass with a straight side.
-    QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
-    QEXPECT_FAIL("building against the sky, across at size 25", "sky over the corner", Abort);
-    QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
-    QVERIFY2(worst < 0.35 * range, qPrintable(figures));
     if (!line) {
         QVERIFY2(step > 25, qPrintable(figures));
+        QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
         QVERIFY2(apart(sides[0][0], sides[0][1]) < 0.25 * step, qPrintable(figures));
         QVERIFY2(apart(sides[1][0], sides[1][1]) < 0.25 * step, qPrintable(figures));
     }
+    QEXPECT_FAIL("building against the sky, across at size 25", "a side a strip off", Abort);
+    QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
+    QVERIFY2(worst < 0.35 * range, qPrintable(figures));
+
+    // How much the picture repeats itself along the edge: on lines parallel to
+    // it near the edge, the detail of each run of pixels inside the hole (k 0)
+    // or around it (k 1) is correlated with itself shifted along the line; the
+    // largest mean correlation at a shift of 12 pixels or more, beyond the
+    // reach of a patch's own texture.
+    const auto repeats = [&](const QImage& image, int k) {
+        const double reachAlong = 3 * D + dragAlong;
+        std::vector<double> sum(static_cast<size_t>(D), 0.0), weight(sum.size(), 0.0);
+        for (double off = -0.3 * D; off <= 0.3 * D; off += 1) {
+            std::vector<double> run;
+            const auto take = [&] {
+                if (run.size() >= 32) {
+                    // Detail only: each pixel against the mean of its two
+                    // neighbours on the line.
+                    std::vector<double> fine(run.size() - 2);
+                    for (size_t i = 0; i < fine.size(); ++i)
+                        fine[i] = run[i + 1] - (run[i] + run[i + 2]) / 2;
+                    run.swap(fine);
+                    for (size_t lag = 12; lag < sum.size() && lag < run.size() / 2; ++lag) {
+                        double c = 0, ea = 0, eb = 0;
+                        for (size_t i = 0; i + lag < run.size(); ++i) {
+                            c += run[i] * run[i + lag];
+                            ea += run[i] * run[i];
+                            eb += run[i + lag] * run[i + lag];
+                        }
+                        if (ea > 0 && eb > 0) {
+                            sum[lag] += c / std::sqrt(ea * eb);
+                            ++weight[lag];
+                        }
+                    }
+                }
+                run.clear();
+            };
+            for (double t = -reachAlong; t <= reachAlong; t += 1) {
+                const QPointF p = e.centre + e.across * off + edgeward * t;
+                const int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
+                if (!around.contains(x, y) || where(x, y) != k) {
+                    take();
+                    continue;
+                }
+                run.push_back(qGray(image.pixel(x, y)));
+            }
+            take();
+        }
+        double most = 0;
+        for (size_t lag = 12; lag < sum.size(); ++lag)
+            if (weight[lag] >= 4) most = std::max(most, sum[lag] / weight[lag]);
+        return most;
+    };
+    // A fill that takes one small place over and over lays it along the edge
+    // as a tile: the panorama's village and trees repeated every few dozen
+    // pixels along its horizon.
+    const double repeat = repeats(after, 0);
+    const double repeatAround = std::max(repeats(before, 1), repeats(before, 0));
+    figures = QStringLiteral("the fill repeats itself along the edge by %1 against the "
+                             "picture's %2")
+                  .arg(repeat)
+                  .arg(repeatAround);
+    QEXPECT_FAIL("horizon over distant trees, across", "a tile along the horizon", Abort);
+    QVERIFY2(repeat < 1.5 * std::max(repeatAround, 0.03), qPrintable(figures));
 
     // Across the hole's outline, against the picture's own change over as far.
     double jump = 0, own = 0;
@@ -1062,6 +1125,63 @@ void RenderTest::removalContinuesThePhotographAround()
                   .arg(range);
     QVERIFY2(preview >= 0 && preview < 0.2 * range, qPrintable(figures));
     QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * range, qPrintable(figures));
+}
+
+void RenderTest::removalAtThePicturesEdgeTakesTheBandThere_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("edge"); // 0 top, 1 bottom, 2 left, 3 right
+    // A pale band along the picture's edge, as a panorama's sky, over dark
+    // grain; filled at its own size, and reduced and carried on to full size.
+    const char* names[] = {"top", "bottom", "left", "right"};
+    for (int edge = 0; edge < 4; ++edge) {
+        QTest::addRow("%s, filled at full size", names[edge]) << QSize(480, 320) << edge;
+        QTest::addRow("%s, region reduced", names[edge]) << QSize(2400, 1600) << edge;
+    }
+}
+
+void RenderTest::removalAtThePicturesEdgeTakesTheBandThere()
+{
+    // A removal that reaches the picture's edge across a pale band a few
+    // patches thick: the half of the band next to the edge takes the band's
+    // own light, with no grain of the dark beyond pasted into it (the
+    // panorama's horizon in bars across its sky).
+    QFETCH(QSize, size);
+    QFETCH(int, edge);
+    const int w = size.width(), h = size.height(), longSide = std::max(w, h);
+    const int band = longSide / 12;
+    // Distance from the chosen edge.
+    const auto depth = [&](int x, int y) {
+        return edge == 0 ? y : edge == 1 ? h - 1 - y : edge == 2 ? x : w - 1 - x;
+    };
+    ImageBuffer picture = noise(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = picture.pixels.data() + (static_cast<size_t>(y) * w + x) * 3;
+            const float grain = p[0];
+            for (int c = 0; c < 3; ++c)
+                p[c] = depth(x, y) < band ? 0.7f + 0.02f * grain + 0.05f * c : 0.02f + 0.1f * grain;
+        }
+    // Centred in the band, reaching into the dark beyond it.
+    const double r = 0.1, mid = 0.5 * band;
+    const QPointF centre = edge == 0   ? QPointF(0.5, mid / h)
+                           : edge == 1 ? QPointF(0.5, 1 - mid / h)
+                           : edge == 2 ? QPointF(mid / w, 0.5)
+                                       : QPointF(1 - mid / w, 0.5);
+    const ImageBuffer out = heal::apply(picture, {removal(centre, r)});
+    const double reach = r * longSide;
+    float darkest = 1.0f;
+    int seen = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (std::hypot(x + 0.5 - centre.x() * w, y + 0.5 - centre.y() * h) > 0.8 * reach ||
+                depth(x, y) >= band / 2)
+                continue;
+            darkest = std::min(darkest, at(out, x, y)[1]);
+            ++seen;
+        }
+    QVERIFY(seen > 100);
+    QVERIFY2(darkest > 0.5f, qPrintable(QString::number(darkest)));
 }
 
 void RenderTest::seedFollowsPlaceInList()
