@@ -118,6 +118,15 @@ Item {
             }
         }
 
+        // Notices that lie over the page hide what is under them.
+        Rectangle {
+            y: room.given
+            width: parent.width
+            height: Math.max(0, room.wanted - room.given)
+            visible: height > 0
+            color: room.blank
+        }
+
         Column {
             id: column
 
