@@ -948,14 +948,11 @@ void RenderTest::removalContinuesThePhotographAround()
                           .arg(apart(sides[1][0], sides[1][1]))
                           .arg(worst);
     QVERIFY2(range > 25, qPrintable(figures));
-    // A drag along grey hair by the temple, a few pixels thin between a flag's
-    // white stripe and the ear, paints it over with the skin beside it; a
-    // brush of size 25 across the building carries its side on a strip off
+    // A brush of size 25 across the building carries its side on a strip off
     // the side around; across the panorama's hedge the fields take a block of
     // grass with a straight side.
     if (!line) {
         QVERIFY2(step > 25, qPrintable(figures));
-        QEXPECT_FAIL("grey hair beside skin, along", "a thin grey band is painted over", Abort);
         QVERIFY2(apart(sides[0][0], sides[0][1]) < 0.25 * step, qPrintable(figures));
         QVERIFY2(apart(sides[1][0], sides[1][1]) < 0.25 * step, qPrintable(figures));
     }
