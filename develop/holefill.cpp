@@ -661,6 +661,10 @@ void copyMatchedCentres(FillLevel& l)
 constexpr int kCoarsestIterations = 40;
 constexpr size_t kDeepPyramid = 3;
 
+// Levels numbered this or more (0 is the finest) keep each pixel from its
+// best patch, as the finest level does; the ones between take the mean.
+constexpr size_t kFirstKeepingLevel = 3;
+
 // The finest level starts from its coarser level's matches, which place every
 // structure: one short search around them settles the detail. Searching the
 // whole level again for each patch finds the plainest patches that match,
@@ -736,14 +740,20 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             copyMatchedCentres(l);
             measureMatches(l);
         }
-        // So does the coarsest level, which places every structure: a mean of
-        // patches a pixel apart blurs an edge or a thin band into the tones
-        // beside it, and its iterations then settle on sources as plain as
-        // the blur, sky over a building's corner, skin over grey hair. Not
-        // one made past the depth limit, where the bands along the hole are
-        // thinner than a pixel: no patch holds them whole, the best alone is
-        // the plainest that matches, and the mean keeps each band's share.
-        const bool keepsDetail = finest || (!coarser && !pastDepth);
+        // So do the coarsest level, which places every structure, and the
+        // others down to level 3: a mean of patches a pixel apart blurs an
+        // edge or a thin band into the tones beside it, and a texture into a
+        // plain tone, and the iterations and the finer levels then settle on
+        // sources as plain as the blur, sky over a building's corner, skin
+        // over grey hair, calm water for rippled. Levels 1 and 2 still take
+        // the mean: patches kept whole so near the finest level lay a few
+        // pieces along an edge over and over, or a block of the near field
+        // over a panorama's distance, which the finest level's short search
+        // keeps. Nor does a coarsest level made past the depth limit, where
+        // the bands along the hole are thinner than a pixel: no patch holds
+        // them whole, the best alone is the plainest that matches, and the
+        // mean keeps each band's share.
+        const bool keepsDetail = finest || (coarser ? li >= kFirstKeepingLevel : !pastDepth);
         sums.resize(l.count() * 3);
         weights.resize(l.count());
         const int iterations = finest ? kFinestIterations

@@ -1047,7 +1047,8 @@ void RenderTest::removalContinuesThePhotographAround()
     // against around it; the median, so that the few other edges around count
     // no more than texture, and give or take the grain of 8-bit values. A
     // fill made smaller and enlarged, or a mean of patches that disagree, is a
-    // soft flat disc in sharp surroundings.
+    // soft flat disc in sharp surroundings; one taken from a calmer place
+    // nearby, as the water under a tree line, has half the ripples around it.
     std::vector<double> fine[2][2];
     for (int y = std::max(around.top(), 1); y <= std::min(around.bottom(), size.height() - 2); ++y)
         for (int x = std::max(around.left(), 1); x <= std::min(around.right(), size.width() - 2);
@@ -1076,7 +1077,7 @@ void RenderTest::removalContinuesThePhotographAround()
                       .arg(detail)
                       .arg(detailAround)
                       .arg(&f == &fine[0] ? 0 : 1);
-        QVERIFY2(detail > 0.6 * detailAround - 1.5 && detail < 1.6 * detailAround + 1.5,
+        QVERIFY2(detail > 0.75 * detailAround - 0.5 && detail < 1.6 * detailAround + 1.5,
                  qPrintable(figures));
     }
 
