@@ -16,8 +16,10 @@ namespace
 
 // Sets every pixel within radius of a set pixel. Only set pixels next to an
 // unset one need their disc drawn: any pixel within reach of an inner one is
-// also within reach of the last set pixel on the way towards it. Each disc is
-// drawn as runs of its rows.
+// also within reach of the last set pixel on the way towards it. The discs of
+// a row's edge pixels are drawn together, row by row of the disc, from how far
+// along the row the nearest edge pixel lies: a picture of broken-up holes has
+// an edge pixel nearly everywhere.
 std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int h, int radius)
 {
     std::vector<std::uint8_t> out = raw;
@@ -31,6 +33,7 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
     // Beyond the picture counts as set, so that its edge draws no disc.
     const std::vector<std::uint8_t> allSet(static_cast<size_t>(w) + 2, 1);
     std::vector<std::uint8_t> edge(static_cast<size_t>(w));
+    std::vector<int> nearest(static_cast<size_t>(w));
     std::vector<std::uint8_t> row(static_cast<size_t>(w) + 2, 1);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* here = raw.data() + static_cast<size_t>(y) * w;
@@ -38,19 +41,33 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
         const std::uint8_t* below = y + 1 < h ? here + w : allSet.data();
         std::copy_n(here, w, row.begin() + 1);
         const std::uint8_t* r = row.data() + 1;
-        for (int x = 0; x < w; ++x)
-            edge[static_cast<size_t>(x)] = r[x] & ~(r[x - 1] & r[x + 1] & above[x] & below[x]);
+        int first = w, last = -1;
         for (int x = 0; x < w; ++x) {
-            if (!edge[static_cast<size_t>(x)]) continue;
-            for (int dy = -radius; dy <= radius; ++dy) {
-                const int yy = y + dy;
-                if (yy < 0 || yy >= h) continue;
-                const int half = halfWidth[static_cast<size_t>(std::abs(dy))];
-                const int a = std::max(x - half, 0), b = std::min(x + half, w - 1);
-                std::fill(out.begin() + static_cast<std::ptrdiff_t>(yy) * w + a,
-                          out.begin() + static_cast<std::ptrdiff_t>(yy) * w + b + 1,
-                          std::uint8_t(1));
+            edge[static_cast<size_t>(x)] = r[x] & ~(r[x - 1] & r[x + 1] & above[x] & below[x]);
+            if (edge[static_cast<size_t>(x)]) {
+                first = std::min(first, x);
+                last = x;
             }
+        }
+        if (last < 0) continue;
+        // Beyond radius, how far does not matter.
+        const int far = radius + 1;
+        for (int x = 0, d = far; x < w; ++x) {
+            d = edge[static_cast<size_t>(x)] ? 0 : std::min(d + 1, far);
+            nearest[static_cast<size_t>(x)] = d;
+        }
+        for (int x = w - 1, d = far; x >= 0; --x) {
+            d = edge[static_cast<size_t>(x)] ? 0 : std::min(d + 1, far);
+            nearest[static_cast<size_t>(x)] = std::min(nearest[static_cast<size_t>(x)], d);
+        }
+        for (int dy = -radius; dy <= radius; ++dy) {
+            const int yy = y + dy;
+            if (yy < 0 || yy >= h) continue;
+            const int half = halfWidth[static_cast<size_t>(std::abs(dy))];
+            const int a = std::max(first - half, 0), b = std::min(last + half, w - 1);
+            std::uint8_t* o = out.data() + static_cast<size_t>(yy) * w;
+            for (int x = a; x <= b; ++x)
+                o[x] |= static_cast<std::uint8_t>(nearest[static_cast<size_t>(x)] <= half);
         }
     }
     return out;
@@ -180,7 +197,7 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
 }
 
 void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, const FillShares& shares, ImageBuffer& room)
+                       std::uint32_t seed, const FillShares& shares, RemovalRoom& room)
 {
     const QImage& part = mask.part;
     const int pw = mask.sampled.width(), ph = mask.sampled.height();
@@ -218,7 +235,17 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
             }
         }
     });
-    fillRegion(image, region, grown(raw, rw, rh, growth), seed, shares, room);
+    // The same samples in the same place grow into the same hole.
+    const bool same = !room.samples.empty() && room.growth == growth &&
+                      room.hole.region.left == region.left && room.hole.region.top == region.top &&
+                      room.hole.region.right == region.right &&
+                      room.hole.region.bottom == region.bottom && room.samples == raw;
+    if (!same) {
+        takeHole(room, region, grown(raw, rw, rh, growth));
+        room.samples = std::move(raw);
+        room.growth = growth;
+    }
+    fillRegion(image, seed, shares, room);
 }
 
 } // namespace brevo::heal::detail
