@@ -260,17 +260,20 @@ ImageBuffer ImageBuffer::scaledToFit(int maxSide) const
     const int w2 = static_cast<int>(std::max(1LL, roundHalfAway(s * width)));
     const int h2 = static_cast<int>(std::max(1LL, roundHalfAway(s * height)));
 
+    // Every row's columns take the same boxes.
+    std::vector<int> columns(static_cast<size_t>(w2) * 2);
+    for (int i = 0; i < w2; ++i)
+        reductionBox(i, width, w2, &columns[static_cast<size_t>(i) * 2],
+                     &columns[static_cast<size_t>(i) * 2 + 1]);
     ImageBuffer out(w2, h2);
     parallelRows(h2, [&](int firstRow, int endRow) {
         for (int j = firstRow; j < endRow; ++j) {
             int y0, y1;
             reductionBox(j, height, h2, &y0, &y1);
-            for (int i = 0; i < w2; ++i) {
-                int x0, x1;
-                reductionBox(i, width, w2, &x0, &x1);
-                boxMean(*this, x0, x1, y0, y1,
+            for (int i = 0; i < w2; ++i)
+                boxMean(*this, columns[static_cast<size_t>(i) * 2],
+                        columns[static_cast<size_t>(i) * 2 + 1], y0, y1,
                         out.pixels.data() + (static_cast<size_t>(j) * w2 + i) * 3);
-            }
         }
     });
     return out;
