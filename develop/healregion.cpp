@@ -313,6 +313,22 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     size_t holes = 0;
     const Rect box = reduced ? reduced->box : holeBox(mask, width, height, &holes);
     if (reduced) holes = reduced->count;
+    // A level much smaller than the hole's box has each of its rows sampled
+    // across for many rows of the box: that is done once a level row.
+    const int bw = box.width();
+    std::vector<float> across;
+    if (!full && box.height() >= 4 * level.height) {
+        across.resize(static_cast<size_t>(level.height) * bw * 3);
+        for (int j = 0; j < level.height; ++j) {
+            const float* line = level.pixels.data() + static_cast<size_t>(j) * stride;
+            float* o = across.data() + static_cast<size_t>(j) * bw * 3;
+            for (int x = box.left; x <= box.right; ++x, o += 3) {
+                const SampleTap& c = columns[static_cast<size_t>(x)];
+                for (int k = 0; k < 3; ++k)
+                    o[k] = line[c.a * 3 + k] + (line[c.b * 3 + k] - line[c.a * 3 + k]) * c.t;
+            }
+        }
+    }
     // Each masked pixel costs about as much as a pass over a dozen others.
     const RowBody writeBack = [&](int first, int end) {
         for (int y = box.top + first; y < box.top + end; ++y) {
@@ -320,6 +336,17 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             const SampleTap& r = rows[static_cast<size_t>(y)];
             const float* upper = level.pixels.data() + static_cast<size_t>(r.a) * stride;
             const float* lower = level.pixels.data() + static_cast<size_t>(r.b) * stride;
+            if (!across.empty()) {
+                const float* top = across.data() + static_cast<size_t>(r.a) * bw * 3;
+                const float* bottom = across.data() + static_cast<size_t>(r.b) * bw * 3;
+                for (int x = box.left; x <= box.right; ++x, top += 3, bottom += 3) {
+                    if (!m[x]) continue;
+                    float* o = pixelAt(region, x, y);
+                    for (int k = 0; k < 3; ++k)
+                        o[k] = top[k] + (bottom[k] - top[k]) * r.t;
+                }
+                continue;
+            }
             for (int x = box.left; x <= box.right; ++x) {
                 if (!m[x]) continue;
                 float* o = pixelAt(region, x, y);
