@@ -56,7 +56,8 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
     // takes the retouch whole; elsewhere the weight blends over one reduced
     // pixel at the edge of the change. Only the samples next to a row's
     // changed span can be reached.
-    std::vector<float> weight(changed.size(), 0.0f);
+    // The weights are 0 or 1: a byte each.
+    std::vector<std::uint8_t> weight(changed.size(), 0);
     std::vector<std::uint8_t> rowSet(static_cast<size_t>(sh), 0);
     parallelRows(sh, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
@@ -71,7 +72,7 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
                     for (int i = std::max(x - 1, 0); i <= std::min(x + 1, sw - 1) && !near; ++i)
                         near = changed[static_cast<size_t>(j) * sw + i] != 0;
                 if (!near) continue;
-                weight[static_cast<size_t>(y) * sw + x] = 1.0f;
+                weight[static_cast<size_t>(y) * sw + x] = 1;
                 rowSet[static_cast<size_t>(y)] = 1;
             }
         }
@@ -94,14 +95,16 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
                 std::copy_n(from, rowFloats, o);
                 continue;
             }
-            const float* upper = weight.data() + static_cast<size_t>(r.a) * sw;
-            const float* lower = weight.data() + static_cast<size_t>(r.b) * sw;
+            const std::uint8_t* upper = weight.data() + static_cast<size_t>(r.a) * sw;
+            const std::uint8_t* lower = weight.data() + static_cast<size_t>(r.b) * sw;
             const float* top = after.pixels.data() + static_cast<size_t>(r.a) * sw * 3;
             const float* bottom = after.pixels.data() + static_cast<size_t>(r.b) * sw * 3;
             for (int x = 0; x < width; ++x) {
                 const Tap& c = columns[static_cast<size_t>(x)];
-                const float wt = upper[c.a] + (upper[c.b] - upper[c.a]) * c.t;
-                const float wb = lower[c.a] + (lower[c.b] - lower[c.a]) * c.t;
+                const float ua = upper[c.a], ub = upper[c.b];
+                const float la = lower[c.a], lb = lower[c.b];
+                const float wt = ua + (ub - ua) * c.t;
+                const float wb = la + (lb - la) * c.t;
                 const float w = wt + (wb - wt) * r.t;
                 for (int k = 0; k < 3; ++k) {
                     const float s = from[x * 3 + k];
