@@ -442,17 +442,18 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
         found.depth = depthInHole(mask, w, h, hole, feather);
         found.rings = feather;
         found.ring.clear();
-        for (int y = hole.top; y <= hole.bottom; ++y)
-            for (int x = hole.left; x <= hole.right; ++x) {
-                const size_t i = static_cast<size_t>(y) * w + x;
-                if (found.depth[i] && found.depth[i] <= feather) found.ring.push_back(i);
-            }
     }
     const std::vector<std::uint8_t>& depth = found.depth;
     const float step = 1.0f / static_cast<float>(feather + 1);
     // The whole picture is filled where it lies, its outermost rings kept
     // first to blend with.
     if (w == result.width && h == result.height) {
+        if (found.ring.empty())
+            for (int y = hole.top; y <= hole.bottom; ++y)
+                for (int x = hole.left; x <= hole.right; ++x) {
+                    const size_t i = static_cast<size_t>(y) * w + x;
+                    if (depth[i] && depth[i] <= feather) found.ring.push_back(i);
+                }
         std::vector<float> before(found.ring.size() * 3);
         for (size_t k = 0; k < found.ring.size(); ++k)
             std::copy_n(result.pixels.data() + found.ring[k] * 3, 3, before.data() + k * 3);
