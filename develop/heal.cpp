@@ -91,7 +91,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     FillShares pictureShares = shares;
     pictureShares.feather = std::min(growth, kMostFeather);
     CloneRoom cloneRoom;
-    ImageBuffer removalRoom;
+    RemovalRoom removalRoom;
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
     for (qsizetype i = 0; i < count; ++i) {
         const HealStroke& stroke = strokes.at(i);
@@ -99,6 +99,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
         if (stroke.redEye) {
             if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);
             cloneRoom.changed();
+            removalRoom.changed();
             continue;
         }
         // A mask picture, when there is one, replaces the points of a removal.
@@ -123,6 +124,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
             dabs::thinned(stroke.points, source.width, source.height, std::max(brush / 16, 0.5),
                           path);
             cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
+            removalRoom.changed();
             continue;
         }
         const double reach = brush + std::max(0.15 * brush, 2.0);

@@ -37,27 +37,45 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
     const int sw = before.width, sh = before.height;
     const int width = source.width, height = source.height;
     std::vector<std::uint8_t> changed(static_cast<size_t>(sw) * sh, 0);
-    parallelRows(sh, [&](int first, int end) {
-        for (size_t i = static_cast<size_t>(first) * sw; i < static_cast<size_t>(end) * sw; ++i)
-            for (size_t k = 0; k < 3; ++k)
-                if (before.pixels[i * 3 + k] != after.pixels[i * 3 + k]) changed[i] = 1;
-    });
-    // Grown by a pixel, so that every output pixel a changed sample reaches
-    // takes the retouch whole; elsewhere the weight blends over one reduced
-    // pixel at the edge of the change.
-    std::vector<float> weight(changed.size(), 0.0f);
-    std::vector<std::uint8_t> rowSet(static_cast<size_t>(sh), 0);
+    // The first and last changed sample of each row; first > last for none.
+    std::vector<int> firstChanged(static_cast<size_t>(sh), sw),
+        lastChanged(static_cast<size_t>(sh), -1);
     parallelRows(sh, [&](int first, int end) {
         for (int y = first; y < end; ++y)
             for (int x = 0; x < sw; ++x) {
+                const size_t i = static_cast<size_t>(y) * sw + x;
+                for (size_t k = 0; k < 3; ++k)
+                    if (before.pixels[i * 3 + k] != after.pixels[i * 3 + k]) changed[i] = 1;
+                if (!changed[i]) continue;
+                firstChanged[static_cast<size_t>(y)] =
+                    std::min(firstChanged[static_cast<size_t>(y)], x);
+                lastChanged[static_cast<size_t>(y)] = x;
+            }
+    });
+    // Grown by a pixel, so that every output pixel a changed sample reaches
+    // takes the retouch whole; elsewhere the weight blends over one reduced
+    // pixel at the edge of the change. Only the samples next to a row's
+    // changed span can be reached.
+    // The weights are 0 or 1: a byte each.
+    std::vector<std::uint8_t> weight(changed.size(), 0);
+    std::vector<std::uint8_t> rowSet(static_cast<size_t>(sh), 0);
+    parallelRows(sh, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            int from = sw, to = -1;
+            for (int j = std::max(y - 1, 0); j <= std::min(y + 1, sh - 1); ++j) {
+                from = std::min(from, firstChanged[static_cast<size_t>(j)] - 1);
+                to = std::max(to, lastChanged[static_cast<size_t>(j)] + 1);
+            }
+            for (int x = std::max(from, 0); x <= std::min(to, sw - 1); ++x) {
                 bool near = false;
                 for (int j = std::max(y - 1, 0); j <= std::min(y + 1, sh - 1) && !near; ++j)
                     for (int i = std::max(x - 1, 0); i <= std::min(x + 1, sw - 1) && !near; ++i)
                         near = changed[static_cast<size_t>(j) * sw + i] != 0;
                 if (!near) continue;
-                weight[static_cast<size_t>(y) * sw + x] = 1.0f;
+                weight[static_cast<size_t>(y) * sw + x] = 1;
                 rowSet[static_cast<size_t>(y)] = 1;
             }
+        }
     });
     const std::vector<Tap> columns = taps(sw, width), rows = taps(sh, height);
     // On huge pages, as the result of every other path: far fewer faults.
@@ -77,14 +95,16 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
                 std::copy_n(from, rowFloats, o);
                 continue;
             }
-            const float* upper = weight.data() + static_cast<size_t>(r.a) * sw;
-            const float* lower = weight.data() + static_cast<size_t>(r.b) * sw;
+            const std::uint8_t* upper = weight.data() + static_cast<size_t>(r.a) * sw;
+            const std::uint8_t* lower = weight.data() + static_cast<size_t>(r.b) * sw;
             const float* top = after.pixels.data() + static_cast<size_t>(r.a) * sw * 3;
             const float* bottom = after.pixels.data() + static_cast<size_t>(r.b) * sw * 3;
             for (int x = 0; x < width; ++x) {
                 const Tap& c = columns[static_cast<size_t>(x)];
-                const float wt = upper[c.a] + (upper[c.b] - upper[c.a]) * c.t;
-                const float wb = lower[c.a] + (lower[c.b] - lower[c.a]) * c.t;
+                const float ua = upper[c.a], ub = upper[c.b];
+                const float la = lower[c.a], lb = lower[c.b];
+                const float wt = ua + (ub - ua) * c.t;
+                const float wb = la + (lb - la) * c.t;
                 const float w = wt + (wb - wt) * r.t;
                 for (int k = 0; k < 3; ++k) {
                     const float s = from[x * 3 + k];

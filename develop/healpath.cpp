@@ -36,7 +36,7 @@ void chord(const QPointF& c, double reach, int y, int first, int last, int* a, i
 } // namespace
 
 void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
-                std::uint32_t seed, const FillShares& shares, ImageBuffer& room)
+                std::uint32_t seed, const FillShares& shares, RemovalRoom& room)
 {
     const Rect box = boxAround(path, disc, image.width, image.height);
     if (box.empty()) return;
@@ -57,7 +57,9 @@ void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double dis
                             b - a + 1, std::uint8_t(1));
         }
     }
-    fillRegion(image, region, mask, seed, shares, room);
+    takeHole(room, region, std::move(mask));
+    room.samples.clear();
+    fillRegion(image, seed, shares, room);
 }
 
 } // namespace brevo::heal::detail

@@ -125,6 +125,40 @@ Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
     return box;
 }
 
+// The unmasked pixels of a level of lw × lh pixels reduced from the region of
+// a w × h mask whose boxes in the reduction hold a masked pixel. Each box is
+// taken a pixel wider on every side: a pixel found that need not be only
+// costs its reduction again.
+std::vector<int> touchingHole(const std::vector<std::uint8_t>& mask, int w, int h, int lw, int lh,
+                              const std::vector<std::uint8_t>& levelMask)
+{
+    std::vector<int> touched;
+    std::vector<std::uint8_t> any(static_cast<size_t>(w));
+    std::vector<int> before(static_cast<size_t>(w) + 1, 0);
+    const double across = static_cast<double>(w) / lw, down = static_cast<double>(h) / lh;
+    for (int j = 0; j < lh; ++j) {
+        const int y0 = std::max(static_cast<int>(std::floor(j * down)) - 1, 0);
+        const int y1 = std::min(static_cast<int>(std::ceil((j + 1) * down)) + 1, h);
+        std::fill(any.begin(), any.end(), std::uint8_t(0));
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                any[static_cast<size_t>(x)] |= m[x];
+        }
+        for (int x = 0; x < w; ++x)
+            before[static_cast<size_t>(x) + 1] =
+                before[static_cast<size_t>(x)] + (any[static_cast<size_t>(x)] ? 1 : 0);
+        for (int i = 0; i < lw; ++i) {
+            if (levelMask[static_cast<size_t>(j) * lw + i]) continue;
+            const int x0 = std::max(static_cast<int>(std::floor(i * across)) - 1, 0);
+            const int x1 = std::min(static_cast<int>(std::ceil((i + 1) * across)) + 1, w);
+            if (before[static_cast<size_t>(x1)] > before[static_cast<size_t>(x0)])
+                touched.push_back(j * lw + i);
+        }
+    }
+    return touched;
+}
+
 // How deep inside the hole each of its pixels lies: the fewest steps to a
 // pixel outside it, across or diagonally, up to rings (0 outside the hole,
 // rings + 1 deeper), over the hole's box. The region's own border is no edge
@@ -207,16 +241,32 @@ std::vector<SampleTap> sampleTaps(double scale, int offset, int count, int size)
 // detail of its surroundings there; what is left to the region's own size is
 // taken back by bilinear samples.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish)
+                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced)
 {
     const int longSide = std::max(width, height);
     const double s = static_cast<double>(side) / longSide;
     const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
     const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
-    ImageBuffer level = region.scaledToFit(std::max(a, b));
     const Rect whole{0, 0, width - 1, height - 1};
-    const std::vector<std::uint8_t> coarseMask = maskOfLevel(
-        mask, width, height, whole, level.width, level.height, static_cast<int>(1.0 / s));
+    ImageBuffer level;
+    std::vector<std::uint8_t> made;
+    if (reduced && reduced->kept && reduced->side == std::max(a, b)) {
+        level = reduced->level;
+        for (const int p : reduced->touched)
+            region.reducedPixel(level.width, level.height, p % level.width, p / level.width,
+                                level.pixels.data() + static_cast<size_t>(p) * 3);
+    } else {
+        level = region.scaledToFit(std::max(a, b));
+        made = maskOfLevel(mask, width, height, whole, level.width, level.height,
+                           static_cast<int>(1.0 / s));
+        if (reduced) {
+            reduced->level = level;
+            reduced->mask = made;
+            reduced->touched = touchingHole(mask, width, height, level.width, level.height, made);
+            reduced->side = std::max(a, b);
+        }
+    }
+    const std::vector<std::uint8_t>& coarseMask = reduced ? reduced->mask : made;
     detail::FillField field;
     detail::fillKeepingField(level, coarseMask, seed, field);
 
@@ -260,16 +310,44 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const std::vector<SampleTap> columns = sampleTaps(sx, at.left, width, level.width);
     const std::vector<SampleTap> rows = sampleTaps(sy, at.top, height, level.height);
     const size_t stride = static_cast<size_t>(level.width) * 3;
-    const auto holes = static_cast<size_t>(
-        std::count_if(mask.begin(), mask.end(), [](std::uint8_t m) { return m != 0; }));
+    size_t holes = 0;
+    const Rect box = reduced ? reduced->box : holeBox(mask, width, height, &holes);
+    if (reduced) holes = reduced->count;
+    // A level much smaller than the hole's box has each of its rows sampled
+    // across for many rows of the box: that is done once a level row.
+    const int bw = box.width();
+    std::vector<float> across;
+    if (!full && box.height() >= 4 * level.height) {
+        across.resize(static_cast<size_t>(level.height) * bw * 3);
+        for (int j = 0; j < level.height; ++j) {
+            const float* line = level.pixels.data() + static_cast<size_t>(j) * stride;
+            float* o = across.data() + static_cast<size_t>(j) * bw * 3;
+            for (int x = box.left; x <= box.right; ++x, o += 3) {
+                const SampleTap& c = columns[static_cast<size_t>(x)];
+                for (int k = 0; k < 3; ++k)
+                    o[k] = line[c.a * 3 + k] + (line[c.b * 3 + k] - line[c.a * 3 + k]) * c.t;
+            }
+        }
+    }
     // Each masked pixel costs about as much as a pass over a dozen others.
     const RowBody writeBack = [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
+        for (int y = box.top + first; y < box.top + end; ++y) {
             const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
             const SampleTap& r = rows[static_cast<size_t>(y)];
             const float* upper = level.pixels.data() + static_cast<size_t>(r.a) * stride;
             const float* lower = level.pixels.data() + static_cast<size_t>(r.b) * stride;
-            for (int x = 0; x < width; ++x) {
+            if (!across.empty()) {
+                const float* top = across.data() + static_cast<size_t>(r.a) * bw * 3;
+                const float* bottom = across.data() + static_cast<size_t>(r.b) * bw * 3;
+                for (int x = box.left; x <= box.right; ++x, top += 3, bottom += 3) {
+                    if (!m[x]) continue;
+                    float* o = pixelAt(region, x, y);
+                    for (int k = 0; k < 3; ++k)
+                        o[k] = top[k] + (bottom[k] - top[k]) * r.t;
+                }
+                continue;
+            }
+            for (int x = box.left; x <= box.right; ++x) {
                 if (!m[x]) continue;
                 float* o = pixelAt(region, x, y);
                 if (full) {
@@ -290,30 +368,53 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         }
     };
     if (holes * 16 < kSerialPixels)
-        writeBack(0, height);
+        writeBack(0, box.height());
     else
-        parallelRows(height, writeBack);
+        parallelRows(box.height(), writeBack);
 }
 
-// Fills the masked pixels of the region inside result and writes only them
-// back, blending the fill into the picture over the outermost feather rings
-// of the hole so that its outline leaves no seam. The region is filled in
-// room, kept from stroke to stroke, or where it lies when it is the whole
-// picture. share below 1 fills it smaller by that share
-// of the side it is filled at; finish is the share of its own size that the
-// fill is carried on to.
-void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
-                std::uint32_t seed, const FillShares& shares, ImageBuffer& room)
+void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask)
+{
+    RemovalHole& hole = room.hole;
+    if (hole.region.left == region.left && hole.region.top == region.top &&
+        hole.region.right == region.right && hole.region.bottom == region.bottom &&
+        hole.mask == mask)
+        return;
+    hole.region = region;
+    hole.mask = std::move(mask);
+    hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
+    hole.rings = -1;
+    hole.depth.clear();
+    hole.ring.clear();
+    room.reduced = ReducedRegion();
+    room.kept = false;
+}
+
+// Fills the masked pixels of the room's hole inside result and writes only
+// them back, blending the fill into the picture over the outermost feather
+// rings of the hole so that its outline leaves no seam. The region is filled
+// in the room's pixels, kept from stroke to stroke, or where it lies when it
+// is the whole picture. share below 1 fills it smaller by that share of the
+// side it is filled at; finish is the share of its own size that the fill is
+// carried on to.
+void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& shares,
+                RemovalRoom& room)
 {
     const double share = shares.synthesis, finish = shares.finish;
-    const int feather = shares.feather;
+    const int feather = std::max(shares.feather, 0);
+    RemovalHole& found = room.hole;
+    const Rect& region = found.region;
+    const std::vector<std::uint8_t>& mask = found.mask;
+    const Rect& hole = found.box;
     const int w = region.width(), h = region.height();
-    size_t holes = 0;
-    const Rect hole = holeBox(mask, w, h, &holes);
-    if (holes == 0) return;
+    // Only the last fill of this hole has changed the picture since its last
+    // fill: the room holds its region but for the hole.
+    const bool kept = room.kept;
+    room.kept = false;
+    if (found.count == 0) return;
     // A region wholly masked has nothing to take from: the fill could only
     // give it the grey of an open hole, at whatever size it ran.
-    if (holes == mask.size()) {
+    if (found.count == mask.size()) {
         const float grey = openHoleGrey();
         overRows(w, h, [&](int first, int end) {
             for (int y = first; y < end; ++y)
@@ -328,39 +429,48 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
         kMinFillSide);
     const int finishSide =
         std::max(side, static_cast<int>(roundHalfAway(longSide * std::clamp(finish, 0.0, 1.0))));
+    room.reduced.kept = kept;
+    room.reduced.box = hole;
+    room.reduced.count = found.count;
     const auto fillWithin = [&](ImageBuffer& target) {
         if (side < longSide)
-            fillReduced(target, mask, w, h, seed, side, finishSide);
+            fillReduced(target, mask, w, h, seed, side, finishSide, &room.reduced);
         else
             fill(target, mask, seed);
     };
-    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, hole, std::max(feather, 0));
-    const float step = 1.0f / static_cast<float>(std::max(feather, 0) + 1);
+    if (found.rings != feather) {
+        found.depth = depthInHole(mask, w, h, hole, feather);
+        found.rings = feather;
+        found.ring.clear();
+    }
+    const std::vector<std::uint8_t>& depth = found.depth;
+    const float step = 1.0f / static_cast<float>(feather + 1);
     // The whole picture is filled where it lies, its outermost rings kept
     // first to blend with.
     if (w == result.width && h == result.height) {
-        std::vector<size_t> ringPixels;
-        std::vector<float> kept;
-        for (int y = hole.top; y <= hole.bottom; ++y)
-            for (int x = hole.left; x <= hole.right; ++x) {
-                const size_t i = static_cast<size_t>(y) * w + x;
-                if (!depth[i] || depth[i] > feather) continue;
-                ringPixels.push_back(i);
-                const float* v = result.pixels.data() + i * 3;
-                kept.push_back(v[0]);
-                kept.push_back(v[1]);
-                kept.push_back(v[2]);
-            }
+        if (found.ring.empty())
+            for (int y = hole.top; y <= hole.bottom; ++y)
+                for (int x = hole.left; x <= hole.right; ++x) {
+                    const size_t i = static_cast<size_t>(y) * w + x;
+                    if (depth[i] && depth[i] <= feather) found.ring.push_back(i);
+                }
+        std::vector<float> before(found.ring.size() * 3);
+        for (size_t k = 0; k < found.ring.size(); ++k)
+            std::copy_n(result.pixels.data() + found.ring[k] * 3, 3, before.data() + k * 3);
         fillWithin(result);
-        for (size_t k = 0; k < ringPixels.size(); ++k) {
-            const float t = depth[ringPixels[k]] * step;
-            float* v = result.pixels.data() + ringPixels[k] * 3;
+        for (size_t k = 0; k < found.ring.size(); ++k) {
+            const float t = depth[found.ring[k]] * step;
+            float* v = result.pixels.data() + found.ring[k] * 3;
             for (int c = 0; c < 3; ++c)
-                v[c] = kept[k * 3 + c] + (v[c] - kept[k * 3 + c]) * t;
+                v[c] = before[k * 3 + c] + (v[c] - before[k * 3 + c]) * t;
         }
+        room.kept = true;
         return;
     }
-    ImageBuffer& roi = room;
+    ImageBuffer& roi = room.pixels;
+    // The room holds the region already but for the hole, which only the
+    // fill's blend has changed since.
+    const bool held = kept && roi.width == w && roi.height == h;
     roi.width = w;
     roi.height = h;
     // A large region's room is made on huge pages by every thread at once:
@@ -368,10 +478,11 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
     const size_t floats = static_cast<size_t>(w) * h * 3;
     if (roi.pixels.capacity() < floats) reserveOnHugePages(roi.pixels, floats);
     roi.pixels.resize(floats);
-    overRows(w, h, [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
-                        pixelAt(roi, 0, y));
+    const Rect copied = held ? hole : Rect{0, 0, w - 1, h - 1};
+    overRows(copied.width(), copied.height(), [&](int first, int end) {
+        for (int y = copied.top + first; y < copied.top + end; ++y)
+            std::copy_n(pixelAt(result, region.left + copied.left, region.top + y),
+                        static_cast<size_t>(copied.width()) * 3, pixelAt(roi, copied.left, y));
     });
     fillWithin(roi);
     // Only the hole's box is written.
@@ -390,6 +501,7 @@ void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::
             }
         }
     });
+    room.kept = true;
 }
 
 } // namespace brevo::heal::detail

@@ -75,6 +75,8 @@ struct Generator {
 // Up to kBatch pairs of patches measured together: their sums do not wait on
 // one another, so the processor overlaps them.
 constexpr int kBatch = 4;
+// Two neighbours, or one draw for each halving of an int radius.
+constexpr int kMostCandidates = 33;
 
 // Eight floats handled as one value: the compiler keeps them in one vector
 // register where there is one of that width, else in two.
@@ -182,9 +184,19 @@ void patchDistances(const FillLevel& l, const int* as, const int* bs, int n, con
 // Takes the candidate sources in order, each only when its patch is strictly
 // closer than the best so far. Measured together against the best before any
 // of them, each distance still decides as if measured after the ones before
-// it: one cut short is at least a limit no lower than the best it meets.
-void consider(FillLevel& l, int target, const int* candidates, int n)
+// it: one cut short is at least a limit no lower than the best it meets. So
+// a candidate that is the match already, or one met before, which could not
+// be strictly closer, is not measured: in a settled field most neighbours
+// propose the match itself.
+void consider(FillLevel& l, int target, const int* proposed, int count)
 {
+    int candidates[kMostCandidates];
+    int n = 0;
+    for (int k = 0; k < std::min(count, kMostCandidates); ++k) {
+        const int c = proposed[k];
+        if (c != l.match[target] && std::find(candidates, candidates + n, c) == candidates + n)
+            candidates[n++] = c;
+    }
     for (int first = 0; first < n; first += kBatch) {
         const int m = std::min(n - first, kBatch);
         int as[kBatch];
@@ -547,8 +559,7 @@ void improve(FillLevel& l, int t, int d, Generator& random, int reach = 0)
 {
     const int w = l.width;
     const int x = t % w, y = t / w;
-    // Two neighbours, or one draw for each halving of an int radius.
-    int candidates[33];
+    int candidates[kMostCandidates];
     int n = 0;
     if (l.inCentreRange(x + d, y)) {
         const int nm = l.match[t + d];

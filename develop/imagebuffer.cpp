@@ -213,6 +213,45 @@ QImage ImageBuffer::toImage(bool deep) const
     return image;
 }
 
+namespace
+{
+
+// Half-open source range [first, end) of output index i along a side; where
+// the ratio is not whole, neighbours share the boundary pixel.
+inline void reductionBox(int i, int source, int target, int* first, int* end)
+{
+    const double ratio = static_cast<double>(source) / target;
+    *first = static_cast<int>(std::floor(i * ratio));
+    *end = static_cast<int>(std::ceil((i + 1) * ratio));
+    *end = std::min(std::max(*end, *first + 1), source);
+}
+
+inline void boxMean(const ImageBuffer& image, int x0, int x1, int y0, int y1, float* dst)
+{
+    double sum[3] = {0, 0, 0};
+    for (int y = y0; y < y1; ++y) {
+        const float* p = image.pixels.data() + (static_cast<size_t>(y) * image.width + x0) * 3;
+        for (int x = x0; x < x1; ++x, p += 3) {
+            sum[0] += p[0];
+            sum[1] += p[1];
+            sum[2] += p[2];
+        }
+    }
+    const double count = static_cast<double>(y1 - y0) * (x1 - x0);
+    for (int c = 0; c < 3; ++c)
+        dst[c] = static_cast<float>(sum[c] / count);
+}
+
+} // namespace
+
+void ImageBuffer::reducedPixel(int w2, int h2, int i, int j, float* out) const
+{
+    int x0, x1, y0, y1;
+    reductionBox(i, width, w2, &x0, &x1);
+    reductionBox(j, height, h2, &y0, &y1);
+    boxMean(*this, x0, x1, y0, y1, out);
+}
+
 ImageBuffer ImageBuffer::scaledToFit(int maxSide) const
 {
     if (pixels.empty() || maxSide <= 0 || (width <= maxSide && height <= maxSide)) return *this;
@@ -221,37 +260,20 @@ ImageBuffer ImageBuffer::scaledToFit(int maxSide) const
     const int w2 = static_cast<int>(std::max(1LL, roundHalfAway(s * width)));
     const int h2 = static_cast<int>(std::max(1LL, roundHalfAway(s * height)));
 
-    // Half-open source range [first, end) of output index i along a side;
-    // where the ratio is not whole, neighbours share the boundary pixel.
-    auto box = [](int i, int source, int target, int* first, int* end) {
-        const double ratio = static_cast<double>(source) / target;
-        *first = static_cast<int>(std::floor(i * ratio));
-        *end = static_cast<int>(std::ceil((i + 1) * ratio));
-        *end = std::min(std::max(*end, *first + 1), source);
-    };
-
+    // Every row's columns take the same boxes.
+    std::vector<int> columns(static_cast<size_t>(w2) * 2);
+    for (int i = 0; i < w2; ++i)
+        reductionBox(i, width, w2, &columns[static_cast<size_t>(i) * 2],
+                     &columns[static_cast<size_t>(i) * 2 + 1]);
     ImageBuffer out(w2, h2);
     parallelRows(h2, [&](int firstRow, int endRow) {
         for (int j = firstRow; j < endRow; ++j) {
             int y0, y1;
-            box(j, height, h2, &y0, &y1);
-            for (int i = 0; i < w2; ++i) {
-                int x0, x1;
-                box(i, width, w2, &x0, &x1);
-                double sum[3] = {0, 0, 0};
-                for (int y = y0; y < y1; ++y) {
-                    const float* p = pixels.data() + (static_cast<size_t>(y) * width + x0) * 3;
-                    for (int x = x0; x < x1; ++x, p += 3) {
-                        sum[0] += p[0];
-                        sum[1] += p[1];
-                        sum[2] += p[2];
-                    }
-                }
-                const double count = static_cast<double>(y1 - y0) * (x1 - x0);
-                float* dst = out.pixels.data() + (static_cast<size_t>(j) * w2 + i) * 3;
-                for (int c = 0; c < 3; ++c)
-                    dst[c] = static_cast<float>(sum[c] / count);
-            }
+            reductionBox(j, height, h2, &y0, &y1);
+            for (int i = 0; i < w2; ++i)
+                boxMean(*this, columns[static_cast<size_t>(i) * 2],
+                        columns[static_cast<size_t>(i) * 2 + 1], y0, y1,
+                        out.pixels.data() + (static_cast<size_t>(j) * w2 + i) * 3);
         }
     });
     return out;

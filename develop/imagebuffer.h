@@ -28,6 +28,9 @@ struct ImageBuffer {
     QImage toImage(bool deep) const;
     // Box-reduced copy whose sides do not exceed maxSide; never enlarged.
     ImageBuffer scaledToFit(int maxSide) const;
+    // Pixel (i, j) of the box reduction of this buffer to w2 × h2 pixels, as
+    // scaledToFit gives it.
+    void reducedPixel(int w2, int h2, int i, int j, float* out) const;
     // Bilinear sample at pixel-index coordinates; outside points repeat the edge.
     void sample(double x, double y, float* out) const;
 };

@@ -150,6 +150,52 @@ struct CloneRoom {
     void changed() { allStale = true; }
 };
 
+// A removal's hole: the region of the picture it is filled in, its mask over
+// the region, the box and number of its pixels, and how deep in it each lies
+// up to the rings its fill is blended over (0 outside it), with the pixels of
+// those rings.
+struct RemovalHole {
+    Rect region;
+    std::vector<std::uint8_t> mask;
+    Rect box;
+    size_t count = 0;
+    int rings = -1;
+    std::vector<std::uint8_t> depth;
+    std::vector<size_t> ring;
+};
+
+// A hole's region reduced to side pixels as its fill first saw it, with the
+// level's mask and the level's unmasked pixels whose boxes reach into the
+// hole: while only fills of that hole have changed the picture since (kept),
+// the next fill of it need reduce only those again, as the masked ones are
+// synthesised anew. box and count are the hole's, for the fill to write back.
+struct ReducedRegion {
+    ImageBuffer level;
+    std::vector<std::uint8_t> mask;
+    std::vector<int> touched;
+    int side = 0; // none made
+    bool kept = false;
+    Rect box;
+    size_t count = 0;
+};
+
+// What one removal leaves for the next, which may remove the same hole again
+// (a recipe of one mask picture many times): the room its region is filled
+// in, its hole and the mask picture's samples it was grown from, and its
+// region reduced. kept: nothing but fills of that hole has changed the
+// picture since the last.
+struct RemovalRoom {
+    ImageBuffer pixels;
+    std::vector<std::uint8_t> samples; // before the growth; empty for a path
+    int growth = 0;
+    RemovalHole hole;
+    ReducedRegion reduced;
+    bool kept = false;
+
+    // Something other than a removal changed the picture.
+    void changed() { kept = false; }
+};
+
 // What the retouching costs: how many pictures' worth of pixels it rewrites
 // (the clones' boxes and, kRemovalPasses times, the removals' regions, over
 // the picture's area), and how many pixels of hole its fills synthesise.
@@ -164,7 +210,7 @@ void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide);
 
 // Removal of the discs of reach disc around the points of a path.
 void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
-                std::uint32_t seed, const FillShares& shares, ImageBuffer& room);
+                std::uint32_t seed, const FillShares& shares, RemovalRoom& room);
 
 // The mask picture's samples for width × height; with their bounds and counts
 // when measure is set, else only the painted part.
@@ -175,18 +221,24 @@ std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width
 Rect boxOf(const MaskPicture& m, double pad, int w, int h);
 // Removal of a mask picture's painted pixels grown by growth.
 void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, const FillShares& shares, ImageBuffer& room);
+                       std::uint32_t seed, const FillShares& shares, RemovalRoom& room);
 
 // A clone along the points, brush pixels wide, from offset (shares) away.
 void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
                 QPointF offset, CloneRoom& room);
 
-// Fills the masked pixels of a region of result and blends them back.
-void fillRegion(ImageBuffer& result, const Rect& region, const std::vector<std::uint8_t>& mask,
-                std::uint32_t seed, const FillShares& shares, ImageBuffer& room);
-// Fills a region synthesised at side pixels on its long side, carried on to finish.
+// Makes mask over region the room's hole; the same hole as the room's keeps
+// what was found of it.
+void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask);
+// Fills the masked pixels of the hole in room (its region of result and its
+// mask set) and blends them back.
+void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& shares,
+                RemovalRoom& room);
+// Fills a region synthesised at side pixels on its long side, carried on to
+// finish; with the reduced region the last fill of the same hole left, when
+// there is one.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish);
+                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced = nullptr);
 
 // The cost of a recipe's strokes on a picture of width × height.
 Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
