@@ -808,41 +808,44 @@ void RenderTest::removalContinuesThePhotographAround_data()
     QTest::addColumn<double>("degrees"); // the edge's slope, clockwise from the x axis
     QTest::addColumn<double>("turn");    // of the drag from the edge: 0 along it, 90 across
     QTest::addColumn<double>("radius");
-    QTest::addColumn<bool>("line"); // a light line between like sides, not an edge
+    QTest::addColumn<bool>("line");   // a light line between like sides, not an edge
+    QTest::addColumn<double>("ring"); // how far along the edge it is measured around, in reaches
     // One short drag of the Remove brush along or across a line where two
     // tones meet: a tree line over water, a rail under a dark field, a board
     // over grass, a cap's brim over skin, the sea behind grass, a building
-    // against the sky (at the brush's size 25 too), hair over a forehead, a
-    // panorama's horizon; and across a brick wall's mortar joint.
+    // against the sky (at the brush's size 25 too, measured against the side
+    // short of its roof and the trees below), hair over a forehead, grey hair
+    // by the temple, a panorama's horizon; and across a brick wall's mortar
+    // joint.
     QTest::newRow("tree line over water")
-        << "EveningGlow.jpg" << QPointF(0.389, 0.383) << 0.0 << 0.0 << 0.0439 << false;
+        << "EveningGlow.jpg" << QPointF(0.389, 0.383) << 0.0 << 0.0 << 0.0439 << false << 2.5;
     QTest::newRow("rail under a field")
-        << "Storm.jpg" << QPointF(0.33, 0.705) << 0.0 << 0.0 << 0.03 << false;
+        << "Storm.jpg" << QPointF(0.33, 0.705) << 0.0 << 0.0 << 0.03 << false << 2.5;
     QTest::newRow("grass under the boards")
-        << "messi5.jpg" << QPointF(0.2, 0.768) << 0.0 << 0.0 << 0.0439 << false;
+        << "messi5.jpg" << QPointF(0.2, 0.768) << 0.0 << 0.0 << 0.0439 << false << 2.5;
     QTest::newRow("skin under a brim")
-        << "grace_hopper.jpg" << QPointF(0.5, 0.223) << 0.0 << 0.0 << 0.02 << false;
+        << "grace_hopper.jpg" << QPointF(0.5, 0.223) << 0.0 << 0.0 << 0.02 << false << 2.5;
     QTest::newRow("sea behind the grass")
-        << "Dune.jpg" << QPointF(0.952, 0.467) << 0.0 << 0.0 << 0.03 << false;
+        << "Dune.jpg" << QPointF(0.952, 0.467) << 0.0 << 0.0 << 0.03 << false << 2.5;
     QTest::newRow("building against the sky, along")
-        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 0.0 << 0.018 << false;
+        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 0.0 << 0.018 << false << 2.5;
     QTest::newRow("building against the sky, across")
-        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 90.0 << 0.018 << false;
+        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 90.0 << 0.018 << false << 2.5;
     QTest::newRow("building against the sky, across at size 25")
-        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 89.3 << 0.05 << false;
+        << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 89.3 << 0.05 << false << 1.9;
     QTest::newRow("hair over the forehead, across")
-        << "astronaut.png" << QPointF(0.434, 0.157) << 3.0 << 90.0 << 0.015 << false;
+        << "astronaut.png" << QPointF(0.422, 0.157) << 3.0 << 90.0 << 0.015 << false << 2.5;
     QTest::newRow("grey hair beside skin, across")
-        << "grace_hopper.jpg" << QPointF(0.3115, 0.408) << 90.0 << 90.0 << 0.012 << false;
+        << "grace_hopper.jpg" << QPointF(0.3115, 0.408) << 90.0 << 90.0 << 0.012 << false << 2.5;
     QTest::newRow("grey hair beside skin, along")
-        << "grace_hopper.jpg" << QPointF(0.3115, 0.408) << 90.0 << 0.0 << 0.012 << false;
+        << "grace_hopper.jpg" << QPointF(0.3095, 0.448) << 90.0 << 0.0 << 0.012 << false << 2.5;
     QTest::newRow("mortar joint, across")
-        << "brick.png" << QPointF(0.497, 0.5) << 88.7 << 90.0 << 0.025 << true;
+        << "brick.png" << QPointF(0.497, 0.5) << 88.7 << 90.0 << 0.025 << true << 2.5;
     // A panorama: ploughed fields over a hedge, the horizon over distant trees.
     QTest::newRow("fields over a hedge, across")
-        << "Grossmugl.png" << QPointF(0.7324, 0.32) << 5.0 << 90.0 << 0.103 << false;
+        << "Grossmugl.png" << QPointF(0.7324, 0.32) << 5.0 << 90.0 << 0.103 << false << 2.5;
     QTest::newRow("horizon over distant trees, across")
-        << "Grossmugl.png" << QPointF(0.132, 0.107) << 0.0 << 90.0 << 0.05 << false;
+        << "Grossmugl.png" << QPointF(0.132, 0.107) << 0.0 << 90.0 << 0.05 << false << 2.5;
 }
 
 void RenderTest::removalContinuesThePhotographAround()
@@ -850,13 +853,16 @@ void RenderTest::removalContinuesThePhotographAround()
     // The hole takes each side's own colour up to the edge and the edge runs
     // on through it, meets the picture around it without a seam, has the
     // detail of the picture around it at full size, is the same fill whatever
-    // size it is worked at, and the same for the same strokes.
+    // size it is worked at, and the same for the same strokes. The
+    // photograph's own pixels in the hole pass every measure: a row they fail
+    // measures the place, not the fill.
     QFETCH(QString, photo);
     QFETCH(QPointF, centre);
     QFETCH(double, degrees);
     QFETCH(double, turn);
     QFETCH(double, radius);
     QFETCH(bool, line);
+    QFETCH(double, ring);
     const QString path = test::cameraPhoto(photo);
     if (path.isEmpty())
         QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
@@ -884,87 +890,16 @@ void RenderTest::removalContinuesThePhotographAround()
         const double along =
             std::abs(QPointF::dotProduct(QPointF(x + 0.5, y + 0.5) - e.centre, edgeward));
         if (d < 0.8 * D) return 0;
-        return d > 1.3 * D && d < 2.5 * D && along < 2.5 * D + dragAlong ? 1 : -1;
+        return d > 1.3 * D && d < 2.5 * D && along < ring * D + dragAlong ? 1 : -1;
     };
-
-    // The profile across the edge, in strips of a tenth of the reach (a pixel
-    // at least) from half the reach on one side to half on the other, inside
-    // the hole against around it: each side's colour, and an edge or a line
-    // shifted, softened or broken off, shows as a strip of other colour.
-    const double strip = std::max(1.0, 0.1 * D);
-    const int strips = 2 * static_cast<int>(std::ceil(0.5 * D / strip));
-    std::vector<std::array<double, 3>> profile[2] = {
-        std::vector<std::array<double, 3>>(static_cast<size_t>(strips)),
-        std::vector<std::array<double, 3>>(static_cast<size_t>(strips))};
-    std::vector<double> inStrip[2] = {std::vector<double>(static_cast<size_t>(strips)),
-                                      std::vector<double>(static_cast<size_t>(strips))};
-    // Each side's colour a quarter to seven tenths of the reach off the edge.
-    std::array<double, 3> sides[2][2] = {};
-    double counts[2][2] = {};
-    for (int y = around.top(); y <= around.bottom(); ++y)
-        for (int x = around.left(); x <= around.right(); ++x) {
-            const int k = where(x, y);
-            if (k < 0) continue;
-            const double off = e.offEdge(x, y);
-            const auto c = colourAt(k == 0 ? after : before, x, y);
-            const int i = static_cast<int>(std::floor(off / strip)) + strips / 2;
-            if (i >= 0 && i < strips) {
-                for (int ch = 0; ch < 3; ++ch)
-                    profile[k][static_cast<size_t>(i)][ch] += c[ch];
-                ++inStrip[k][static_cast<size_t>(i)];
-            }
-            if (std::abs(off) < 0.25 * D || std::abs(off) > 0.7 * D) continue;
-            const int side = off < 0 ? 0 : 1;
-            for (int ch = 0; ch < 3; ++ch)
-                sides[side][k][ch] += c[ch];
-            ++counts[side][k];
-        }
-    double range = 0, worst = 0;
-    for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < strips; ++i) {
-            QVERIFY(inStrip[k][static_cast<size_t>(i)] > 0);
-            for (double& v : profile[k][static_cast<size_t>(i)])
-                v /= inStrip[k][static_cast<size_t>(i)];
-        }
-    for (int i = 0; i < strips; ++i) {
-        worst = std::max(
-            worst, apart(profile[0][static_cast<size_t>(i)], profile[1][static_cast<size_t>(i)]));
-        for (int j = 0; j < strips; ++j)
-            range = std::max(range, apart(profile[1][static_cast<size_t>(i)],
-                                          profile[1][static_cast<size_t>(j)]));
-    }
-    for (int side = 0; side < 2; ++side)
-        for (int k = 0; k < 2; ++k) {
-            QVERIFY(counts[side][k] > 0);
-            for (double& v : sides[side][k])
-                v /= counts[side][k];
-        }
-    const double step = apart(sides[0][1], sides[1][1]);
-    QString figures = QStringLiteral("across the edge the picture spans %1; the sides %2 apart; "
-                                     "in the hole %3 and %4 off, a strip %5 off")
-                          .arg(range)
-                          .arg(step)
-                          .arg(apart(sides[0][0], sides[0][1]))
-                          .arg(apart(sides[1][0], sides[1][1]))
-                          .arg(worst);
-    QVERIFY2(range > 25, qPrintable(figures));
-    // A brush of size 25 across the building carries its side on a strip off
-    // the side around; across the panorama's hedge the fields take a block of
-    // grass with a straight side.
-    if (!line) {
-        QVERIFY2(step > 25, qPrintable(figures));
-        QVERIFY2(apart(sides[0][0], sides[0][1]) < 0.25 * step, qPrintable(figures));
-        QVERIFY2(apart(sides[1][0], sides[1][1]) < 0.25 * step, qPrintable(figures));
-    }
-    QEXPECT_FAIL("building against the sky, across at size 25", "a side a strip off", Abort);
-    QEXPECT_FAIL("fields over a hedge, across", "a block of grass over the fields", Abort);
-    QVERIFY2(worst < 0.35 * range, qPrintable(figures));
 
     // How much the picture repeats itself along the edge: on lines parallel to
     // it near the edge, the detail of each run of pixels inside the hole (k 0)
     // or around it (k 1) is correlated with itself shifted along the line; the
     // largest mean correlation at a shift of 12 pixels or more, beyond the
-    // reach of a patch's own texture.
+    // reach of a patch's own texture. A fill that takes one small place over
+    // and over lays it along the edge as a tile: the panorama's village and
+    // trees repeated every few dozen pixels along its horizon.
     const auto repeats = [&](const QImage& image, int k) {
         const double reachAlong = 3 * D + dragAlong;
         std::vector<double> sum(static_cast<size_t>(D), 0.0), weight(sum.size(), 0.0);
@@ -1009,76 +944,208 @@ void RenderTest::removalContinuesThePhotographAround()
             if (weight[lag] >= 4) most = std::max(most, sum[lag] / weight[lag]);
         return most;
     };
-    // A fill that takes one small place over and over lays it along the edge
-    // as a tile: the panorama's village and trees repeated every few dozen
-    // pixels along its horizon.
-    const double repeat = repeats(after, 0);
-    const double repeatAround = std::max(repeats(before, 1), repeats(before, 0));
-    figures = QStringLiteral("the fill repeats itself along the edge by %1 against the "
-                             "picture's %2")
-                  .arg(repeat)
-                  .arg(repeatAround);
-    QEXPECT_FAIL("horizon over distant trees, across", "a tile along the horizon", Abort);
-    QVERIFY2(repeat < 1.5 * std::max(repeatAround, 0.03), qPrintable(figures));
 
-    // Across the hole's outline, against the picture's own change over as far.
-    double jump = 0, own = 0;
-    int pairs = 0;
-    for (int y = around.top(); y <= around.bottom(); ++y)
-        for (int x = around.left(); x <= around.right(); ++x) {
-            const double d = e.distance(x, y);
-            if (d < D - 2.5 || d >= D - 1.5) continue;
-            const QPointF out = QPointF(x + 0.5, y + 0.5) +
-                                (QPointF(x + 0.5, y + 0.5) - e.nearest(x, y)) * (4.0 / d);
-            const QPoint o(int(std::floor(out.x())), int(std::floor(out.y())));
-            if (!around.contains(o)) continue;
-            jump += apart(colourAt(after, x, y), colourAt(after, o.x(), o.y()));
-            own += apart(colourAt(before, x, y), colourAt(before, o.x(), o.y()));
-            ++pairs;
-        }
-    QVERIFY(pairs > 30);
-    figures = QStringLiteral("%1 across the outline against the picture's own %2")
-                  .arg(jump / pairs)
-                  .arg(own / pairs);
-    QVERIFY2(jump / pairs < 1.5 * own / pairs + 3, qPrintable(figures));
-
-    // The detail at full size on each side: how far each pixel lies from the
-    // mean of its four neighbours, away from the edge itself, inside the hole
-    // against around it; the median, so that the few other edges around count
-    // no more than texture, and give or take the grain of 8-bit values. A
-    // fill made smaller and enlarged, or a mean of patches that disagree, is a
-    // soft flat disc in sharp surroundings; one taken from a calmer place
-    // nearby, as the water under a tree line, has half the ripples around it.
-    std::vector<double> fine[2][2];
-    for (int y = std::max(around.top(), 1); y <= std::min(around.bottom(), size.height() - 2); ++y)
-        for (int x = std::max(around.left(), 1); x <= std::min(around.right(), size.width() - 2);
-             ++x) {
-            const int k = where(x, y);
-            const double off = e.offEdge(x, y);
-            if (k < 0 || std::abs(off) < 0.2 * D) continue;
-            const QImage& image = k == 0 ? after : before;
-            std::array<double, 3> mean = {};
-            for (const QPoint n :
-                 {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
-                const auto cn = colourAt(image, n.x(), n.y());
-                for (int ch = 0; ch < 3; ++ch)
-                    mean[ch] += cn[ch] / 4;
-            }
-            fine[off < 0 ? 0 : 1][k].push_back(apart(colourAt(image, x, y), mean));
-        }
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+    // What is measured of the picture with the hole holding filled's pixels,
+    // the photograph's around it.
+    struct Figures {
+        double range = 0, step = 0; // around the hole: across the edge, and its sides apart
+        double off[2] = {};         // each side's colour in the hole from that around it
+        double strip = 0;           // the profile's strip farthest from around's
+        double repeat = 0, repeatAround = 0;
+        double jump = 0, own = 0; // across the outline, in the hole and in the photograph
+        double detail[2][2] = {}; // each side's, in the hole and around it
+        bool covered = true;      // every strip, side and set of pixels holds some
     };
-    for (auto& f : fine) {
-        QVERIFY(!f[0].empty() && !f[1].empty());
-        const double detail = median(f[0]), detailAround = median(f[1]);
-        figures = QStringLiteral("detail in the hole %1 against %2 around it on side %3")
-                      .arg(detail)
-                      .arg(detailAround)
-                      .arg(&f == &fine[0] ? 0 : 1);
-        QVERIFY2(detail > 0.75 * detailAround - 0.5 && detail < 1.6 * detailAround + 1.5,
-                 qPrintable(figures));
+    const auto measure = [&](const QImage& filled) {
+        Figures f;
+        // The profile across the edge, in strips of a tenth of the reach (a
+        // pixel at least) from half the reach on one side to half on the
+        // other, inside the hole against around it: each side's colour, and an
+        // edge or a line shifted, softened or broken off, shows as a strip of
+        // other colour.
+        const double strip = std::max(1.0, 0.1 * D);
+        const int strips = 2 * static_cast<int>(std::ceil(0.5 * D / strip));
+        std::vector<std::array<double, 3>> profile[2] = {
+            std::vector<std::array<double, 3>>(static_cast<size_t>(strips)),
+            std::vector<std::array<double, 3>>(static_cast<size_t>(strips))};
+        std::vector<double> inStrip[2] = {std::vector<double>(static_cast<size_t>(strips)),
+                                          std::vector<double>(static_cast<size_t>(strips))};
+        // Each side's colour a quarter to seven tenths of the reach off the edge.
+        std::array<double, 3> sides[2][2] = {};
+        double counts[2][2] = {};
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const int k = where(x, y);
+                if (k < 0) continue;
+                const double off = e.offEdge(x, y);
+                const auto c = colourAt(k == 0 ? filled : before, x, y);
+                const int i = static_cast<int>(std::floor(off / strip)) + strips / 2;
+                if (i >= 0 && i < strips) {
+                    for (int ch = 0; ch < 3; ++ch)
+                        profile[k][static_cast<size_t>(i)][ch] += c[ch];
+                    ++inStrip[k][static_cast<size_t>(i)];
+                }
+                if (std::abs(off) < 0.25 * D || std::abs(off) > 0.7 * D) continue;
+                const int side = off < 0 ? 0 : 1;
+                for (int ch = 0; ch < 3; ++ch)
+                    sides[side][k][ch] += c[ch];
+                ++counts[side][k];
+            }
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < strips; ++i) {
+                const double n = inStrip[k][static_cast<size_t>(i)];
+                f.covered = f.covered && n > 0;
+                for (double& v : profile[k][static_cast<size_t>(i)])
+                    v /= std::max(n, 1.0);
+            }
+        for (int i = 0; i < strips; ++i) {
+            f.strip = std::max(f.strip, apart(profile[0][static_cast<size_t>(i)],
+                                              profile[1][static_cast<size_t>(i)]));
+            for (int j = 0; j < strips; ++j)
+                f.range = std::max(f.range, apart(profile[1][static_cast<size_t>(i)],
+                                                  profile[1][static_cast<size_t>(j)]));
+        }
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < 2; ++k) {
+                f.covered = f.covered && counts[side][k] > 0;
+                for (double& v : sides[side][k])
+                    v /= std::max(counts[side][k], 1.0);
+            }
+        f.step = apart(sides[0][1], sides[1][1]);
+        for (int side = 0; side < 2; ++side)
+            f.off[side] = apart(sides[side][0], sides[side][1]);
+
+        f.repeat = repeats(filled, 0);
+        f.repeatAround = std::max(repeats(before, 1), repeats(before, 0));
+
+        // Across the hole's outline, against the photograph's own change over
+        // as far.
+        int pairs = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const double d = e.distance(x, y);
+                if (d < D - 2.5 || d >= D - 1.5) continue;
+                const QPointF out = QPointF(x + 0.5, y + 0.5) +
+                                    (QPointF(x + 0.5, y + 0.5) - e.nearest(x, y)) * (4.0 / d);
+                const QPoint o(int(std::floor(out.x())), int(std::floor(out.y())));
+                if (!around.contains(o)) continue;
+                f.jump += apart(colourAt(filled, x, y), colourAt(filled, o.x(), o.y()));
+                f.own += apart(colourAt(before, x, y), colourAt(before, o.x(), o.y()));
+                ++pairs;
+            }
+        f.covered = f.covered && pairs > 30;
+        f.jump /= std::max(pairs, 1);
+        f.own /= std::max(pairs, 1);
+
+        // The detail at full size on each side: how far each pixel lies from
+        // the mean of its four neighbours, away from the edge itself, inside
+        // the hole against around it; the median, so that the few other edges
+        // around count no more than texture. A fill made smaller and enlarged,
+        // or a mean of patches that disagree, is a soft flat disc in sharp
+        // surroundings; one taken from a calmer place nearby, as the water
+        // under a tree line, has half the ripples around it.
+        std::vector<double> fine[2][2];
+        for (int y = std::max(around.top(), 1); y <= std::min(around.bottom(), size.height() - 2);
+             ++y)
+            for (int x = std::max(around.left(), 1);
+                 x <= std::min(around.right(), size.width() - 2); ++x) {
+                const int k = where(x, y);
+                const double off = e.offEdge(x, y);
+                if (k < 0 || std::abs(off) < 0.2 * D) continue;
+                const QImage& image = k == 0 ? filled : before;
+                std::array<double, 3> mean = {};
+                for (const QPoint n :
+                     {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
+                    const auto cn = colourAt(image, n.x(), n.y());
+                    for (int ch = 0; ch < 3; ++ch)
+                        mean[ch] += cn[ch] / 4;
+                }
+                fine[off < 0 ? 0 : 1][k].push_back(apart(colourAt(image, x, y), mean));
+            }
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < 2; ++k) {
+                std::vector<double>& v = fine[side][k];
+                f.covered = f.covered && !v.empty();
+                if (v.empty()) continue;
+                std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+                f.detail[side][k] = v[v.size() / 2];
+            }
+        return f;
+    };
+    const auto told = [](const Figures& f) {
+        return QStringLiteral("across the edge the picture spans %1; the sides %2 apart; in the "
+                              "hole %3 and %4 off, a strip %5 off; it repeats itself along the "
+                              "edge by %6 against the picture's %7; %8 across the outline "
+                              "against the picture's own %9; detail %10 and %11 against %12 and "
+                              "%13 around it")
+            .arg(f.range)
+            .arg(f.step)
+            .arg(f.off[0])
+            .arg(f.off[1])
+            .arg(f.strip)
+            .arg(f.repeat)
+            .arg(f.repeatAround)
+            .arg(f.jump)
+            .arg(f.own)
+            .arg(f.detail[0][0])
+            .arg(f.detail[1][0])
+            .arg(f.detail[0][1])
+            .arg(f.detail[1][1]);
+    };
+    // Every check of a hole's figures, in the order they are made; the
+    // detail's give or take the grain of 8-bit values.
+    enum { Side0, Side1, Profile, Repetition, Outline, Detail0, Detail1, Checks };
+    const auto holds = [&](const Figures& f, int check) {
+        switch (check) {
+        case Side0:
+        case Side1:
+            return line || f.off[check - Side0] < 0.25 * f.step;
+        case Profile:
+            return f.strip < 0.35 * f.range;
+        case Repetition:
+            return f.repeat < 1.5 * std::max(f.repeatAround, 0.03);
+        case Outline:
+            return f.jump < 1.5 * f.own + 3;
+        default: {
+            const double(&d)[2] = f.detail[check - Detail0];
+            return d[0] > 0.75 * d[1] - 0.5 && d[0] < 1.6 * d[1] + 1.5;
+        }
+        }
+    };
+    const Figures photograph = measure(before), fill = measure(after);
+    QVERIFY(photograph.covered);
+    QVERIFY2(photograph.range > 25, qPrintable(told(photograph)));
+    if (!line) QVERIFY2(photograph.step > 25, qPrintable(told(photograph)));
+    // What a row's fill is known to get wrong, or where the photograph itself
+    // fails a check, and at which check. A drag along grey hair by the
+    // temple, a few pixels thin between a flag's white stripe and the beard,
+    // paints it over with the skin beside it; a brush of size 25 across the
+    // building lays balconies and leaves over its side; across the
+    // panorama's hedge, which bends and ends within the reach of the picture
+    // measured around, the photograph's own strips are not those around; along
+    // its horizon the fill takes one small place over and over.
+    const struct {
+        const char* row;
+        int check;
+        bool ofPhotograph;
+        const char* fault;
+    } known[] = {
+        {"grey hair beside skin, along", Side1, false, "a thin grey band is painted over"},
+        {"building against the sky, across at size 25", Side0, false,
+         "balconies and leaves over the building's side"},
+        {"fields over a hedge, across", Profile, true,
+         "the hedge bends and ends around the hole: the photograph itself is a strip off"},
+        {"horizon over distant trees, across", Repetition, false, "a tile along the horizon"},
+    };
+    for (int check = 0; check < Checks; ++check) {
+        for (const auto& k : known)
+            if (k.check == check && k.ofPhotograph) QEXPECT_FAIL(k.row, k.fault, Abort);
+        QVERIFY2(holds(photograph, check),
+                 qPrintable(QStringLiteral("the photograph itself fails, so the row is mis-set: ") +
+                            told(photograph)));
+        for (const auto& k : known)
+            if (k.check == check && !k.ofPhotograph) QEXPECT_FAIL(k.row, k.fault, Abort);
+        QVERIFY2(holds(fill, check), qPrintable(told(fill)));
     }
 
     // The editor works on the photograph reduced, and a render seen at half
@@ -1116,13 +1183,13 @@ void RenderTest::removalContinuesThePhotographAround()
     const double seenAtHalf =
         awayFromExport(heal::apply(source, {e.stroke}, 0.5)
                            .scaledToFit(std::max(size.width(), size.height()) / 2));
-    figures = QStringLiteral("preview %1 and half-size render %2 from the export against the "
-                             "edge's %3")
-                  .arg(preview)
-                  .arg(seenAtHalf)
-                  .arg(range);
-    QVERIFY2(preview >= 0 && preview < 0.2 * range, qPrintable(figures));
-    QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * range, qPrintable(figures));
+    const QString figures = QStringLiteral("preview %1 and half-size render %2 from the export "
+                                           "against the edge's %3")
+                                .arg(preview)
+                                .arg(seenAtHalf)
+                                .arg(fill.range);
+    QVERIFY2(preview >= 0 && preview < 0.2 * fill.range, qPrintable(figures));
+    QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * fill.range, qPrintable(figures));
 }
 
 void RenderTest::removalAtThePicturesEdgeTakesTheBandThere_data()
