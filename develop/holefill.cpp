@@ -27,14 +27,6 @@ constexpr int kMinHoleSpan = 9;
 // a pixel there, and the patches of the finer levels, which see both its
 // ends across so thin a hole, would follow the coarse level's smear instead.
 constexpr int kMinHoleDepth = 6;
-// Unless the hole is long and the bands around it run along it: they enter
-// only at its ends, too far apart for the finer levels' patches to join, so
-// that the tones beside the hole would close over them. A hole counts as long
-// when its long axis is this many times its short one, and its bands as
-// running along it when the picture around changes this many times more
-// across its length than along it.
-constexpr double kLongHole = 2.0;
-constexpr double kBandsAlong = 1.5;
 constexpr float kNoCost = std::numeric_limits<float>::max();
 constexpr float kOpenGrey = 0.5f;
 
@@ -330,91 +322,6 @@ int holeDepth(const FillLevel& l)
             deepest = std::max(deepest, v);
         }
     return deepest;
-}
-
-// Whether the hole is long and the picture within a patch's radius around it
-// changes mostly across its length: bands that run along it. Its long axis is
-// that of the masked pixels' second moments; the change is that of the pixels
-// around whose four neighbours all lie outside the hole.
-bool bandsRunAlong(const FillLevel& l)
-{
-    const int w = l.width, h = l.height;
-    int minX = w, minY = h, maxX = -1, maxY = -1;
-    double n = 0, sumX = 0, sumY = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (!l.mask[static_cast<size_t>(y) * w + x]) continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-            n += 1;
-            sumX += x;
-            sumY += y;
-        }
-    if (maxX < 0) return false;
-    const double meanX = sumX / n, meanY = sumY / n;
-    double xx = 0, yy = 0, xy = 0;
-    for (int y = minY; y <= maxY; ++y)
-        for (int x = minX; x <= maxX; ++x) {
-            if (!l.mask[static_cast<size_t>(y) * w + x]) continue;
-            xx += (x - meanX) * (x - meanX);
-            yy += (y - meanY) * (y - meanY);
-            xy += (x - meanX) * (y - meanY);
-        }
-    const double half = (xx + yy) / 2, spread = std::hypot((xx - yy) / 2, xy);
-    const double longer = half + spread, shorter = half - spread;
-    if (!(longer >= kLongHole * kLongHole * std::max(shorter, 0.0)) || longer <= 0) return false;
-    // The long axis: the eigenvector of the larger second moment.
-    double ux = xy, uy = longer - xx;
-    if (std::abs(ux) + std::abs(uy) < 1e-12) {
-        ux = xx >= yy ? 1 : 0;
-        uy = xx >= yy ? 0 : 1;
-    }
-    const double norm = std::hypot(ux, uy);
-    ux /= norm;
-    uy /= norm;
-
-    // The pixels within a patch's radius of the hole: each row's masked pixels
-    // grown along it, then down the columns, over the hole's box grown as far.
-    const int left = std::max(minX - kPatchRadius, 1), right = std::min(maxX + kPatchRadius, w - 2);
-    const int top = std::max(minY - kPatchRadius, 1), bottom = std::min(maxY + kPatchRadius, h - 2);
-    if (left > right || top > bottom) return false;
-    const int bw = right - left + 1, bh = bottom - top + 1;
-    std::vector<std::uint8_t> inRow(static_cast<size_t>(bw) * (bh + 2 * kPatchRadius), 0);
-    for (int j = 0; j < bh + 2 * kPatchRadius; ++j) {
-        const int y = top - kPatchRadius + j;
-        if (y < 0 || y >= h) continue;
-        const std::uint8_t* m = l.mask.data() + static_cast<size_t>(y) * w;
-        for (int i = 0; i < bw; ++i) {
-            const int x = left + i;
-            std::uint8_t any = 0;
-            for (int dx = std::max(x - kPatchRadius, 0); dx <= std::min(x + kPatchRadius, w - 1);
-                 ++dx)
-                any |= m[dx];
-            inRow[static_cast<size_t>(j) * bw + i] = any;
-        }
-    }
-    const float* v = l.image.pixels.data();
-    double along = 0, across = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            if (l.mask[i] || l.mask[i - 1] || l.mask[i + 1] || l.mask[i - w] || l.mask[i + w])
-                continue;
-            bool near = false;
-            for (int dy = 0; dy <= 2 * kPatchRadius && !near; ++dy)
-                near = inRow[static_cast<size_t>(y - top + dy) * bw + (x - left)] != 0;
-            if (!near) continue;
-            for (int c = 0; c < 3; ++c) {
-                const double gx = v[(i + 1) * 3 + c] - v[(i - 1) * 3 + c];
-                const double gy = v[(i + w) * 3 + c] - v[(i - w) * 3 + c];
-                const double a = gx * ux + gy * uy, b = gy * ux - gx * uy;
-                along += a * a;
-                across += b * b;
-            }
-        }
-    return across > kBandsAlong * along;
 }
 
 // Valid sources (patch wholly unmasked) and targets (patch touching the hole),
@@ -716,14 +623,10 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
 
     std::vector<FillLevel> levels;
     levels.push_back(firstLevel(image, mask));
-    bool pastDepth = false; // levels made thinner than kMinHoleDepth for bands along the hole
     while (levels.size() < kMaxLevels) {
         const FillLevel& last = levels.back();
         if (std::min(last.width, last.height) < kMinPyramidSide || !holeWideEnough(last)) break;
-        if (holeDepth(last) < kMinHoleDepth) {
-            if (!bandsRunAlong(last)) break;
-            pastDepth = true;
-        }
+        if (holeDepth(last) < kMinHoleDepth) break;
         FillLevel next = halved(last);
         levels.push_back(std::move(next));
     }
@@ -760,11 +663,8 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         // the mean: patches kept whole so near the finest level lay a few
         // pieces along an edge over and over, or a block of the near field
         // over a panorama's distance, which the finest level's short search
-        // keeps. Nor does a coarsest level made past the depth limit, where
-        // the bands along the hole are thinner than a pixel: no patch holds
-        // them whole, the best alone is the plainest that matches, and the
-        // mean keeps each band's share.
-        const bool keepsDetail = finest || (coarser ? li >= kFirstKeepingLevel : !pastDepth);
+        // keeps.
+        const bool keepsDetail = finest || !coarser || li >= kFirstKeepingLevel;
         sums.resize(l.count() * 3);
         weights.resize(l.count());
         const int iterations = finest ? kFinestIterations
