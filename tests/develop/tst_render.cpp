@@ -1021,7 +1021,6 @@ void RenderTest::removalContinuesThePhotographAround()
                              "picture's %2")
                   .arg(repeat)
                   .arg(repeatAround);
-    QEXPECT_FAIL("horizon over distant trees, across", "a tile along the horizon", Abort);
     QVERIFY2(repeat < 1.5 * std::max(repeatAround, 0.03), qPrintable(figures));
 
     // Across the hole's outline, against the picture's own change over as far.
