@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace brevo::heal
@@ -29,6 +30,10 @@ constexpr int kMinHoleSpan = 9;
 constexpr int kMinHoleDepth = 6;
 constexpr float kNoCost = std::numeric_limits<float>::max();
 constexpr float kOpenGrey = 0.5f;
+// How much worse a match counts for each further copy of its source: many
+// targets drawn to one place, as a thin band at a coarse level draws them to
+// the plainest patch beside the hole, lay it along the hole as a tile.
+constexpr float kReuse = 4.0f;
 
 struct FillLevel {
     int width = 0;
@@ -40,6 +45,9 @@ struct FillLevel {
     std::vector<int> sources;
     std::vector<std::uint8_t> sourceValid;
     std::vector<int> targets;
+    // Per pixel, how many matched source patches cover it; empty where the
+    // copies of a source are not counted.
+    std::vector<int> covers;
     int holeCount = 0;
 
     size_t count() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
@@ -173,13 +181,38 @@ void patchDistances(const FillLevel& l, const int* as, const int* bs, int n, con
     if (n >= 1 && n <= kBatch) measures[n - 1](l, as, bs, limits, out);
 }
 
+// A source whose centre more than a patch's worth of matched patches other
+// than the target's (whose match is held) cover is copied into the hole
+// again: its distance counts the more for each copy.
+float reuseOf(const FillLevel& l, int held, int source)
+{
+    constexpr int kArea = kPatchSide * kPatchSide;
+    if (l.covers.empty() || source == -1) return 1.0f;
+    int others = l.covers[static_cast<size_t>(source)];
+    if (others <= kArea) return 1.0f;
+    const int w = l.width;
+    if (held != -1 && std::abs(source % w - held % w) <= kPatchRadius &&
+        std::abs(source / w - held / w) <= kPatchRadius)
+        --others;
+    return others > kArea ? 1.0f + kReuse * static_cast<float>(others - kArea) / kArea : 1.0f;
+}
+
+void countCovers(FillLevel& l, int source, int delta)
+{
+    const int w = l.width;
+    for (int oy = -kPatchRadius; oy <= kPatchRadius; ++oy)
+        for (int ox = -kPatchRadius; ox <= kPatchRadius; ++ox)
+            l.covers[static_cast<size_t>(source + oy * w + ox)] += delta;
+}
+
 // Takes the candidate sources in order, each only when its patch is strictly
-// closer than the best so far. Measured together against the best before any
-// of them, each distance still decides as if measured after the ones before
-// it: one cut short is at least a limit no lower than the best it meets. So
-// a candidate that is the match already, or one met before, which could not
-// be strictly closer, is not measured: in a settled field most neighbours
-// propose the match itself.
+// closer than the best so far, as their copies count. Measured together
+// against the best before any of them, each distance still decides as if
+// measured after the ones before it: one cut short is at least its limit,
+// which no later best lies below; how much a candidate's copies count does
+// not depend on the target's own match. So a candidate that is the match
+// already, or one met before, which could not be strictly closer, is not
+// measured: in a settled field most neighbours propose the match itself.
 void consider(FillLevel& l, int target, const int* proposed, int count)
 {
     int candidates[kMostCandidates];
@@ -192,15 +225,26 @@ void consider(FillLevel& l, int target, const int* proposed, int count)
     for (int first = 0; first < n; first += kBatch) {
         const int m = std::min(n - first, kBatch);
         int as[kBatch];
-        float limits[kBatch], d[kBatch];
+        float limits[kBatch], d[kBatch], reuse[kBatch];
         std::fill_n(as, m, target);
-        std::fill_n(limits, m, l.cost[target]);
+        const int held = l.match[target];
+        const float best = l.cost[target] * reuseOf(l, held, held);
+        for (int k = 0; k < m; ++k) {
+            reuse[k] = reuseOf(l, held, candidates[first + k]);
+            limits[k] = best / reuse[k];
+        }
         patchDistances(l, as, candidates + first, m, limits, d);
         for (int k = 0; k < m; ++k) {
-            if (d[k] < l.cost[target]) {
-                l.match[target] = candidates[first + k];
-                l.cost[target] = d[k];
+            const int c = candidates[first + k], now = l.match[target];
+            if (c == now || !(d[k] < limits[k]) ||
+                !(d[k] * reuse[k] < l.cost[target] * reuseOf(l, now, now)))
+                continue;
+            if (!l.covers.empty()) {
+                if (now != -1) countCovers(l, now, -1);
+                countCovers(l, c, 1);
             }
+            l.match[target] = c;
+            l.cost[target] = d[k];
         }
     }
 }
@@ -647,6 +691,15 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         if (l.sources.empty()) continue;
 
         firstMatches(l, coarser, random);
+        // The coarsest level's hole is a few patches across, and what lies
+        // along its edge, as the sky over a horizon, is in only a few patches
+        // there: it must take them again and again. The finer levels count
+        // the copies.
+        if (coarser) {
+            l.covers.assign(l.count(), 0);
+            for (int t : l.targets)
+                countCovers(l, l.match[static_cast<size_t>(t)], 1);
+        }
         // The finest level keeps the detail of the pixels it takes: a mean of
         // the votes would smooth it away, iteration by iteration.
         const bool finest = li == 0 && coarser;

@@ -1122,8 +1122,7 @@ void RenderTest::removalContinuesThePhotographAround()
     // paints it over with the skin beside it; a brush of size 25 across the
     // building lays balconies and leaves over its side; across the
     // panorama's hedge, which bends and ends within the reach of the picture
-    // measured around, the photograph's own strips are not those around; along
-    // its horizon the fill takes one small place over and over.
+    // measured around, the photograph's own strips are not those around.
     const struct {
         const char* row;
         int check;
@@ -1135,7 +1134,6 @@ void RenderTest::removalContinuesThePhotographAround()
          "balconies and leaves over the building's side"},
         {"fields over a hedge, across", Profile, true,
          "the hedge bends and ends around the hole: the photograph itself is a strip off"},
-        {"horizon over distant trees, across", Repetition, false, "a tile along the horizon"},
     };
     for (int check = 0; check < Checks; ++check) {
         for (const auto& k : known)
