@@ -127,6 +127,9 @@ void EditorController::setContext(ProjectSession* session, PhotoListModel* photo
     m_photoExport.loadExportOptions();
     m_photoExport.projectChanged();
     m_nearPictures.clear();
+    m_nearIds.clear();
+    m_nearReading.clear();
+    m_shownFirst.reset();
 
     m_currentAssetId.clear();
     m_fileName.clear();
@@ -229,8 +232,13 @@ void EditorController::switchToCurrentPhoto()
     // the old photograph is stored already, and the new one's working recipe
     // is its stored one before anything is announced, so that commit finds
     // nothing to store.
+    // The photograph left is beside the next one mostly: what it showed first stays at hand.
+    if (m_shownFirst && !m_currentAssetId.isEmpty())
+        m_nearPictures.insert(m_currentAssetId, *m_shownFirst);
+    m_shownFirst.reset();
     m_currentAssetId = id;
     m_readAhead = false;
+    m_nearIds.clear();
 
     // The working picture's memory serves the next photograph too: fresh
     // memory costs its first render a page fault per 4 KB.
@@ -485,18 +493,27 @@ void EditorController::loadSource()
     // What is at hand shows while the photograph is developed: the picture
     // read ahead, at once, else the library's thumbnail or a RAW file's own
     // preview, asked first, so that it does not queue behind the decode.
-    if (const auto near = m_nearPictures.constFind(m_currentAssetId);
-        near != m_nearPictures.cend() && showsNow(*near, path, *photo))
-        firstPictureArrived(near->first, token);
-    else if (m_thumbnails || filekinds::isRawFile(path))
+    const NearPicture facts{path, photo->fileSize, photo->fileMtime, photo->recipe, {}};
+    const auto near = m_nearPictures.constFind(m_currentAssetId);
+    const std::optional<NearPicture> atHand =
+        near != m_nearPictures.cend() && showsNow(*near, path, *photo)
+            ? std::optional<NearPicture>(*near)
+            : std::nullopt;
+    if (!atHand && (m_thumbnails || filekinds::isRawFile(path)))
         runInBackground<FirstPicture>(
             &m_loadPool, this,
             [cache = m_thumbnails, read = m_workers.embeddedPreview, path,
              recipe = photo->recipe]() { return readFirstPicture(cache, read, path, recipe); },
-            [this, token](const FirstPicture& first) { firstPictureArrived(first, token); });
+            [this, token, facts](const FirstPicture& first) {
+                NearPicture shown = facts;
+                shown.first = first;
+                firstPictureArrived(shown, token);
+            });
     runInBackground<LoadResult>(
         &m_loadPool, this, [load = m_workers.load, path]() { return load(path); },
         [this, token](const LoadResult& result) { sourceLoaded(result, token); });
+    // Shown after the decode is queued: the neighbours' reads it starts go behind it.
+    if (atHand) firstPictureArrived(*atHand, token);
 }
 
 EditorController::FirstPicture
@@ -527,7 +544,8 @@ void EditorController::readNeighboursAhead()
     m_readAhead = true;
     if (!m_photos || !m_session || m_currentAssetId.isEmpty()) return;
     const int row = m_photos->currentIndex();
-    QSet<QString> near;
+    QSet<QString>& near = m_nearIds;
+    near.clear();
     for (int at : {row - 1, row + 1}) {
         if (at < 0 || at >= m_photos->rowCount()) continue;
         const QString id =
@@ -537,15 +555,20 @@ void EditorController::readNeighboursAhead()
         if (path.isEmpty()) continue;
         near.insert(id);
         if (const auto held = m_nearPictures.constFind(id);
-            held != m_nearPictures.cend() && showsNow(*held, path, *photo))
+            (held != m_nearPictures.cend() && showsNow(*held, path, *photo)) ||
+            m_nearReading.contains(id))
             continue;
+        m_nearReading.insert(id);
         NearPicture picture{path, photo->fileSize, photo->fileMtime, photo->recipe, {}};
         runInBackground<FirstPicture>(
             &m_loadPool, this,
             [cache = m_thumbnails, read = m_workers.embeddedPreview, path,
              recipe = photo->recipe]() { return readFirstPicture(cache, read, path, recipe); },
             [this, id, picture, context = m_contextNumber](const FirstPicture& first) {
-                if (context != m_contextNumber || first.picture.isNull()) return;
+                if (context != m_contextNumber) return;
+                m_nearReading.remove(id);
+                // Stepped on since, and no longer beside it.
+                if (first.picture.isNull() || !m_nearIds.contains(id)) return;
                 NearPicture read = picture;
                 read.first = first;
                 m_nearPictures.insert(id, read);

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -481,7 +482,6 @@ class EditorController : public QObject
         QImage picture;
         QVariantMap histogram;
     };
-    void firstPictureArrived(const FirstPicture& first, quint64 token);
     // The library's thumbnail of the file as the recipe develops it, else a
     // RAW file's own preview; null when there is neither.
     static FirstPicture readFirstPicture(const std::shared_ptr<const ThumbnailCache>& cache,
@@ -498,6 +498,7 @@ class EditorController : public QObject
     };
     // Whether the near picture shows the photograph as it is now, at path.
     static bool showsNow(const NearPicture& near, const QString& path, const PhotoAsset& photo);
+    void firstPictureArrived(const NearPicture& shown, quint64 token);
     // Reads the first pictures of the photographs before and after the
     // current one in the photo list, once it shows a picture or its decode
     // has ended.
@@ -527,6 +528,12 @@ class EditorController : public QObject
     QThreadPool m_loadPool;
     // By asset id; only the current photograph's neighbours are kept.
     QHash<QString, NearPicture> m_nearPictures;
+    // The current photograph's neighbours once read ahead, and those whose
+    // first pictures are being read.
+    QSet<QString> m_nearIds;
+    QSet<QString> m_nearReading;
+    // The current photograph's first picture, kept for when it is a neighbour.
+    std::optional<NearPicture> m_shownFirst;
     // The current photograph's neighbours were read ahead.
     bool m_readAhead = false;
 

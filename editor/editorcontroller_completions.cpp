@@ -31,12 +31,14 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     requestRender();
 }
 
-void EditorController::firstPictureArrived(const FirstPicture& first, quint64 token)
+void EditorController::firstPictureArrived(const NearPicture& shown, quint64 token)
 {
     // Once the developed picture is in, or the file turned out unreadable, it stays so.
+    const FirstPicture& first = shown.first;
     if (token != m_generation || first.picture.isNull() || !m_previewImage.isNull() ||
         !m_error.isEmpty())
         return;
+    m_shownFirst = shown;
     const QImage picture = turned(first.picture, quarterTurns());
     m_previewImage = picture;
     m_beforeImage = picture;

@@ -158,12 +158,13 @@ void PreviewItem::refresh()
             m_reporting = false;
         }
     }
+    // Both in place before either is told: a binding woken by the first
+    // reads the second, and would keep what it read in between.
     const bool wasHolding = holding();
-    if (!sameRect(next, m_imageRect)) {
-        m_imageRect = next;
-        emit imageRectChanged();
-    }
+    const bool moved = !sameRect(next, m_imageRect);
+    m_imageRect = next;
     hold();
+    if (moved) emit imageRectChanged();
     if (holding() != wasHolding) emit holdingChanged();
     update();
 }

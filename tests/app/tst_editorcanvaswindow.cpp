@@ -186,6 +186,75 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(!empty->isVisible());
     }
 
+    // From a developed photograph to one that cannot be opened, by every way
+    // the editor changes photograph: the card says why, with nothing of the
+    // photograph left behind held on the canvas.
+    void aPhotographThatCannotBeOpenedShowsWhyHoweverItIsReached_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the Right key") << "key";
+        QTest::newRow("chosen in the Library, then back") << "library";
+        QTest::newRow("chosen while the editor shows") << "jump";
+    }
+    void aPhotographThatCannotBeOpenedShowsWhyHoweverItIsReached()
+    {
+        QFETCH(QString, way);
+        auto app = appWith(QStringLiteral("Town"));
+        QVERIFY(app);
+        const QString folder = m_dir->path() + QStringLiteral("/photos");
+        QVERIFY(QDir().mkpath(folder));
+        QList<PhotoAsset> photos;
+        for (const char* name : {"a.png", "b.png"}) {
+            QImage photo(480, 320, QImage::Format_RGB32);
+            photo.fill(QColor(60, 150, 70));
+            const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(photo.save(path));
+            photos << photoAt(path);
+        }
+        // Two apart from the first, so that a jump passes one by.
+        photos.insert(way == QLatin1String("key") ? 1 : 2,
+                      photoAt(test::writeUnreadablePhoto(folder, QStringLiteral("cut-data"))));
+        QCOMPARE(app->session()->addAssets(photos), 3);
+        const int broken = way == QLatin1String("key") ? 1 : 2;
+
+        EditorController* editor = app->editor();
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto go = [window](const char* page) {
+            QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QLatin1String(page)));
+        };
+        go("editor");
+        auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyCard"));
+        QVERIFY(preview && empty);
+        auto* title = empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"));
+        QVERIFY(title);
+        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
+                    preview->property("hasImage").toBool());
+
+        if (way == QLatin1String("key")) {
+            QTest::keyClick(window, Qt::Key_Right);
+        } else if (way == QLatin1String("library")) {
+            go("library");
+            app->photos()->select(broken, false, false);
+            // The library learns the file cannot be read before coming back.
+            QTRY_VERIFY(!app->thumbnailCache()->failure(photos[broken].sourcePath, 320, {}).isEmpty());
+            go("editor");
+        } else {
+            app->photos()->select(broken, false, false);
+        }
+        QCOMPARE(editor->fileName(), photos[broken].fileName);
+        QTRY_VERIFY(!editor->error().isEmpty());
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(title->property("text").toString(),
+                 QStringLiteral("This photograph cannot be opened"));
+        QVERIFY(!preview->property("hasImage").toBool());
+        QVERIFY(!preview->property("holding").toBool());
+    }
+
     void zoomsMovesLevelsPaintsAndExports()
     {
         auto app = appWith(QStringLiteral("Shore"));

@@ -576,12 +576,22 @@ class TestEditorController : public QObject
         Rig rig;
         for (const char* name : {"a.png", "b.png", "c.png"})
             rig.add(QLatin1String(name), flat({400, 300}, Qt::darkBlue));
-        for (int row : {1, 2})
+        for (int row : {0, 1, 2})
             QVERIFY(rig.cacheThumbnail(rig.session->resolvePath(rig.stored(rig.ids.at(row))), 320,
                                        {}, flat({320, 240}, Qt::yellow)));
         rig.open(rig.ids.first());
         QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         QTRY_COMPARE(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)});
+        // Going back finds the photograph left at hand, without reading it again.
+        if (to == 1 && !editedSince) {
+            rig.select(rig.ids.at(1));
+            QVERIFY(rig.editor.picturesReadAhead().contains(rig.ids.first()));
+            rig.select(rig.ids.first());
+            QVERIFY(!rig.editor.previewImage().isNull());
+            QVERIFY(rig.editor.previewImage().pixelColor(10, 10).red() > 200);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+            QTRY_COMPARE(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)});
+        }
         if (editedSince)
             rig.session->setEdits({{rig.ids.at(1), withExposure(0.5).toBytes()}},
                                   QStringLiteral("Exposure"));
