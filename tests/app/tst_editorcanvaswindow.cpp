@@ -253,6 +253,8 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
                  QStringLiteral("This photograph cannot be opened"));
         QVERIFY(!preview->property("hasImage").toBool());
         QVERIFY(!preview->property("holding").toBool());
+        // No zoom is told of a picture not shown.
+        QCOMPARE(editor->view()->zoomPercent(), 0.0);
     }
 
     void zoomsMovesLevelsPaintsAndExports()
