@@ -814,7 +814,8 @@ void RenderTest::removalContinuesThePhotographAround_data()
     // tones meet: a tree line over water, a rail under a dark field, a board
     // over grass, a cap's brim over skin, the sea behind grass, a building
     // against the sky (at the brush's size 25 too, measured against the side
-    // short of its roof and the trees below), hair over a forehead, grey hair
+    // short of its roof and the trees below), a balcony's slab and shadow
+    // between the wall above and below, hair over a forehead, grey hair
     // by the temple, a panorama's horizon; and across a brick wall's mortar
     // joint.
     QTest::newRow("tree line over water")
@@ -833,6 +834,8 @@ void RenderTest::removalContinuesThePhotographAround_data()
         << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 90.0 << 0.018 << false << 2.5;
     QTest::newRow("building against the sky, across at size 25")
         << "building.jpg" << QPointF(0.1745, 0.4) << 90.7 << 89.3 << 0.05 << false << 1.9;
+    QTest::newRow("balcony band, along at size 25")
+        << "building.jpg" << QPointF(0.639, 0.42) << -17.0 << 0.0 << 0.05 << true << 2.5;
     QTest::newRow("hair over the forehead, across")
         << "astronaut.png" << QPointF(0.422, 0.157) << 3.0 << 90.0 << 0.015 << false << 2.5;
     QTest::newRow("grey hair beside skin, across")
@@ -1120,7 +1123,8 @@ void RenderTest::removalContinuesThePhotographAround()
     // fails a check, and at which check. A drag along grey hair by the
     // temple, a few pixels thin between a flag's white stripe and the beard,
     // paints it over with the skin beside it; a brush of size 25 across the
-    // building lays balconies and leaves over its side; across the
+    // building lays balconies and leaves over its side; one along a
+    // balcony's band breaks it off and lays the plain wall over it; across the
     // panorama's hedge, which bends and ends within the reach of the picture
     // measured around, the photograph's own strips are not those around.
     const struct {
@@ -1132,6 +1136,8 @@ void RenderTest::removalContinuesThePhotographAround()
         {"grey hair beside skin, along", Side1, false, "a thin grey band is painted over"},
         {"building against the sky, across at size 25", Side0, false,
          "balconies and leaves over the building's side"},
+        {"balcony band, along at size 25", Profile, false,
+         "the band is broken off and plain wall laid over the hole"},
         {"fields over a hedge, across", Profile, true,
          "the hedge bends and ends around the hole: the photograph itself is a strip off"},
     };
