@@ -15,8 +15,25 @@ import Brevolinta
 Item {
     id: room
 
-    // The pointer is over what the room's height moves; the host hands it over.
-    property bool belowHovered: false
+    // The hover handler of the page the room stands in: what of its target
+    // lies from the room's top down is what the room's height moves.
+    property HoverHandler pageHover: null
+    // The pointer is over what the room's height moves.
+    property bool belowHovered: pageHover !== null && pageHover.hovered
+                                && room.parent.mapFromItem(pageHover.target, pageHover.point.position).y >= startsAt
+    // Where the room begins in its parent. A column leaves an item of no
+    // height where it last stood: there the room begins after what precedes it.
+    readonly property real startsAt: {
+        if (!(parent instanceof Column))
+            return y;
+        const items = parent.children;
+        let at = parent.topPadding;
+        for (let i = 0; i < items.length && items[i] !== room; ++i) {
+            if (items[i].visible && items[i].width > 0 && items[i].height > 0)
+                at = items[i].y + items[i].height + parent.spacing;
+        }
+        return at;
+    }
     // Growing moves nothing under the pointer where the room ends what
     // scrolls above it, or opens below what was just clicked: there only
     // shrinking waits (a view slides back to keep its end in place).

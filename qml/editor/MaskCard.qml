@@ -22,8 +22,9 @@ Rectangle {
         target: ""
     }
     readonly property bool current: app.editor.masking.activeMask === md.index
-    // Where the pointer is in the card's parent; below zero while it is away.
-    property real pointerY: -1
+    // The cards' hover handler: a folded card's room holds while the pointer
+    // is over the cards below.
+    property HoverHandler pageHover: null
     readonly property var parts: md.parts ?? []
 
     objectName: "maskCard_" + index
@@ -132,7 +133,7 @@ Rectangle {
 
             width: parent.width
             growsAtOnce: true
-            belowHovered: card.pointerY >= card.y + inner.y + contentRoom.y
+            pageHover: card.pageHover
 
             Loader {
                 objectName: "maskContentLoader"

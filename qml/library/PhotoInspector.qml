@@ -171,7 +171,7 @@ Rectangle {
 
                     objectName: "inspectorNoticeRoom"
                     width: parent.width
-                    belowHovered: notesHover.hovered && notesHover.point.position.y >= notesRoom.y
+                    pageHover: notesHover
 
                     Column {
                         objectName: "missingBlock"

@@ -161,9 +161,7 @@ Item {
                 }
 
                 NoticeRoom {
-                    id: notesRoom
-
-                    belowHovered: settingsHover.hovered && settingsHover.point.position.y >= notesRoom.parent.y + notesRoom.y
+                    pageHover: settingsHover
 
                     Column {
                         objectName: "releaseNotes"

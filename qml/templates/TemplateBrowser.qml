@@ -518,6 +518,8 @@ Item {
                     NoticeRoom {
                         objectName: "notesRoom"
                         growsAtOnce: true
+                        // A note that went would slide the whole view back,
+                        // not only what lies below the room.
                         belowHovered: detailsHover.hovered
 
                         Label {
