@@ -34,6 +34,10 @@ Item {
         }
         return at;
     }
+    // The gap above the first notice, kept only while one shows, and the
+    // gaps between notices, as a column's spacing would be.
+    property real gapAbove: 0
+    property real spacing: 0
     // Growing moves nothing under the pointer where the room ends what
     // scrolls above it, or opens below what was just clicked: there only
     // shrinking waits (a view slides back to keep its end in place).
@@ -45,11 +49,15 @@ Item {
     // the next frame.
     readonly property real wanted: {
         let sum = 0;
+        let shown = 0;
         for (let i = 0; i < column.children.length; ++i) {
-            if (column.children[i].visible)
-                sum += column.children[i].height;
+            const notice = column.children[i];
+            if (notice.visible && notice.height > 0) {
+                sum += notice.height;
+                ++shown;
+            }
         }
-        return sum;
+        return shown > 0 ? gapAbove + sum + (shown - 1) * spacing : 0;
     }
     // The height the layout gives the room.
     property real given: 0
@@ -147,7 +155,9 @@ Item {
         Column {
             id: column
 
+            y: room.gapAbove
             width: room.width
+            spacing: room.spacing
         }
 
         // Where notices lie over the page, a line parts them from it.

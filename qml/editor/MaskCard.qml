@@ -48,8 +48,6 @@ Rectangle {
         y: 8
         width: card.width - 20
         spacing: 8
-        // A folded card's empty room takes no spacing either.
-        bottomPadding: contentRoom.height > 0 ? 0 : -spacing
 
         Item {
             objectName: "maskTitle"
@@ -129,8 +127,6 @@ Rectangle {
         // the cards below, so that the title just clicked stays under the
         // pointer (a double-click would land on the card after it).
         NoticeRoom {
-            id: contentRoom
-
             width: parent.width
             growsAtOnce: true
             pageHover: card.pageHover

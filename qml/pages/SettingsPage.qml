@@ -162,12 +162,11 @@ Item {
 
                 NoticeRoom {
                     pageHover: settingsHover
+                    gapAbove: column.spacing
 
                     Column {
                         objectName: "releaseNotes"
                         width: parent.width
-                        // Clear of the row above, as the column's spacing would be.
-                        topPadding: column.spacing
                         visible: app.updates.available && app.updates.notes.length > 0
                         spacing: 4
 
