@@ -245,7 +245,7 @@ ApplicationWindow {
                 id: noticeRoom
 
                 objectName: "noticeRoom"
-                belowHovered: pageHover.hovered
+                pageHover: stackHover
 
                 NoticeBar {
                     objectName: "startupNoticeBar"
@@ -317,7 +317,7 @@ ApplicationWindow {
                 currentIndex: window.pageNames.indexOf(window.page)
 
                 HoverHandler {
-                    id: pageHover
+                    id: stackHover
                 }
 
                 DashboardPage {

@@ -178,7 +178,7 @@ Item {
             id: noticeRoom
 
             objectName: "albumNoticeRoom"
-            belowHovered: columnHover.hovered && columnHover.point.position.y >= noticeRoom.y
+            pageHover: columnHover
 
             Rectangle {
                 objectName: "albumExportBand"

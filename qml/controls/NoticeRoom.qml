@@ -15,8 +15,29 @@ import Brevolinta
 Item {
     id: room
 
-    // The pointer is over what the room's height moves; the host hands it over.
-    property bool belowHovered: false
+    // The hover handler of the page the room stands in: what of its target
+    // lies from the room's top down is what the room's height moves.
+    property HoverHandler pageHover: null
+    // The pointer is over what the room's height moves.
+    property bool belowHovered: pageHover !== null && pageHover.hovered
+                                && room.parent.mapFromItem(pageHover.target, pageHover.point.position).y >= startsAt
+    // Where the room begins in its parent. A column leaves an item of no
+    // height where it last stood: there the room begins after what precedes it.
+    readonly property real startsAt: {
+        if (!(parent instanceof Column))
+            return y;
+        const items = parent.children;
+        let at = parent.topPadding;
+        for (let i = 0; i < items.length && items[i] !== room; ++i) {
+            if (items[i].visible && items[i].width > 0 && items[i].height > 0)
+                at = items[i].y + items[i].height + parent.spacing;
+        }
+        return at;
+    }
+    // The gap above the first notice, kept only while one shows, and the
+    // gaps between notices, as a column's spacing would be.
+    property real gapAbove: 0
+    property real spacing: 0
     // Growing moves nothing under the pointer where the room ends what
     // scrolls above it, or opens below what was just clicked: there only
     // shrinking waits (a view slides back to keep its end in place).
@@ -28,11 +49,15 @@ Item {
     // the next frame.
     readonly property real wanted: {
         let sum = 0;
+        let shown = 0;
         for (let i = 0; i < column.children.length; ++i) {
-            if (column.children[i].visible)
-                sum += column.children[i].height;
+            const notice = column.children[i];
+            if (notice.visible && notice.height > 0) {
+                sum += notice.height;
+                ++shown;
+            }
         }
-        return sum;
+        return shown > 0 ? gapAbove + sum + (shown - 1) * spacing : 0;
     }
     // The height the layout gives the room.
     property real given: 0
@@ -130,7 +155,9 @@ Item {
         Column {
             id: column
 
+            y: room.gapAbove
             width: room.width
+            spacing: room.spacing
         }
 
         // Where notices lie over the page, a line parts them from it.

@@ -135,8 +135,7 @@ Item {
             objectName: "exportRoom"
             width: parent.width
             blank: Theme.edBlack
-            // Below the top bar: a column leaves an item of no height where it was.
-            belowHovered: columnHover.hovered && columnHover.point.position.y >= (topBar.visible ? topBar.height : 0)
+            pageHover: columnHover
 
             ExportProgress {
                 objectName: "exportProgress"

@@ -22,8 +22,9 @@ Rectangle {
         target: ""
     }
     readonly property bool current: app.editor.masking.activeMask === md.index
-    // Where the pointer is in the card's parent; below zero while it is away.
-    property real pointerY: -1
+    // The cards' hover handler: a folded card's room holds while the pointer
+    // is over the cards below.
+    property HoverHandler pageHover: null
     readonly property var parts: md.parts ?? []
 
     objectName: "maskCard_" + index
@@ -47,8 +48,6 @@ Rectangle {
         y: 8
         width: card.width - 20
         spacing: 8
-        // A folded card's empty room takes no spacing either.
-        bottomPadding: contentRoom.height > 0 ? 0 : -spacing
 
         Item {
             objectName: "maskTitle"
@@ -128,11 +127,9 @@ Rectangle {
         // the cards below, so that the title just clicked stays under the
         // pointer (a double-click would land on the card after it).
         NoticeRoom {
-            id: contentRoom
-
             width: parent.width
             growsAtOnce: true
-            belowHovered: card.pointerY >= card.y + inner.y + contentRoom.y
+            pageHover: card.pageHover
 
             Loader {
                 objectName: "maskContentLoader"

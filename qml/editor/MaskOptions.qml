@@ -134,11 +134,9 @@ Column {
     // themselves or by a click on them; their room holds while the pointer is
     // over it or the cards below.
     NoticeRoom {
-        id: noticeRoom
-
         objectName: "maskNoticeRoom"
         width: options.width
-        belowHovered: optionsHover.hovered && optionsHover.point.position.y >= noticeRoom.y
+        pageHover: optionsHover
 
         Row {
             objectName: "maskBusy"
@@ -263,7 +261,7 @@ Column {
 
         MaskCard {
             panel: options.panel
-            pointerY: optionsHover.hovered ? optionsHover.point.position.y : -1
+            pageHover: optionsHover
         }
     }
 

@@ -147,10 +147,8 @@ Section {
     // The note comes and goes with the selection, often made by the keys;
     // its room holds while the pointer is over it or the controls below.
     NoticeRoom {
-        id: selectionRoom
-
         width: section.width
-        belowHovered: sectionHover.hovered && sectionHover.point.position.y >= selectionRoom.y
+        pageHover: sectionHover
 
         Text {
             objectName: "presetSelectionNote"

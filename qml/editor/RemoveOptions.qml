@@ -157,7 +157,7 @@ Column {
 
         objectName: "peopleRoom"
         width: options.width
-        belowHovered: optionsHover.hovered && optionsHover.point.position.y >= peopleRoom.y
+        pageHover: optionsHover
 
         Column {
             objectName: "removePeople"

@@ -444,7 +444,7 @@ Item {
             id: filterRoom
 
             objectName: "filterRoom"
-            belowHovered: columnHover.hovered && columnHover.point.position.y >= filterRoom.y
+            pageHover: columnHover
 
             Item {
                 width: parent.width
@@ -467,7 +467,7 @@ Item {
             id: importRoom
 
             objectName: "importRoom"
-            belowHovered: columnHover.hovered && columnHover.point.position.y >= importRoom.y
+            pageHover: columnHover
 
             Rectangle {
                 objectName: "importBand"

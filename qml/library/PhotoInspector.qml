@@ -156,8 +156,6 @@ Rectangle {
                 visible: inspector.has
                 width: parent.width
                 spacing: 10
-                // An empty room takes no spacing either.
-                topPadding: notesRoom.height > 0 ? 0 : -spacing
 
                 HoverHandler {
                     id: notesHover
@@ -167,19 +165,18 @@ Rectangle {
                 // keys, and with a drive plugged in or out; their room holds
                 // while the pointer is over it or the controls below.
                 NoticeRoom {
-                    id: notesRoom
-
                     objectName: "inspectorNoticeRoom"
                     width: parent.width
-                    belowHovered: notesHover.hovered && notesHover.point.position.y >= notesRoom.y
+                    pageHover: notesHover
+                    spacing: batchColumn.spacing
 
                     Column {
                         objectName: "missingBlock"
                         visible: inspector.has && inspector.info.missing === true
                         width: parent.width
                         spacing: 8
-                        // Clear of the note below, or with the spacing below of the line after it.
-                        bottomPadding: batchNote.visible ? content.spacing : content.spacing - batchColumn.spacing
+                        // Clear of what follows by the inspector's spacing, the room's own in it.
+                        bottomPadding: content.spacing - batchColumn.spacing
 
                         Text {
                             width: parent.width

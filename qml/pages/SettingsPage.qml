@@ -161,15 +161,12 @@ Item {
                 }
 
                 NoticeRoom {
-                    id: notesRoom
-
-                    belowHovered: settingsHover.hovered && settingsHover.point.position.y >= notesRoom.parent.y + notesRoom.y
+                    pageHover: settingsHover
+                    gapAbove: column.spacing
 
                     Column {
                         objectName: "releaseNotes"
                         width: parent.width
-                        // Clear of the row above, as the column's spacing would be.
-                        topPadding: column.spacing
                         visible: app.updates.available && app.updates.notes.length > 0
                         spacing: 4
 

@@ -518,7 +518,10 @@ Item {
                     NoticeRoom {
                         objectName: "notesRoom"
                         growsAtOnce: true
+                        // A note that went would slide the whole view back,
+                        // not only what lies below the room.
                         belowHovered: detailsHover.hovered
+                        spacing: details.spacing
 
                         Label {
                             id: savedNote
@@ -533,8 +536,6 @@ Item {
                         Text {
                             objectName: "problemText"
                             width: parent.width
-                            // Clear of the note above, as the column's spacing would be.
-                            topPadding: savedNote.visible ? details.spacing : 0
                             visible: browser.hasProblem
                             text: browser.hasProblem ? browser.chosen.problem : ""
                             textFormat: Text.PlainText

@@ -30,12 +30,16 @@ ControllerStandIn {
     property string projectsDir: "/home/user/Projects"
     property bool openResult: true
     property string startupNotice: ""
+    property string readOnlyNotice: ""
     property string projectPath: ""
     property string albumSummary: ""
     property string projectCreated: ""
     property string projectModified: ""
     property int autosaveSeconds: 60
     property string importMode: "referenced"
+    property bool importing: false
+    property int importDone: 0
+    property int importTotal: 0
     property string thumbnailCacheSize: "0 bytes"
     property string version: "0.2.0"
     property string webHost: "updates.example.org"
@@ -93,6 +97,9 @@ ControllerStandIn {
         property bool active: false
         property QtObject photoExport: QtObject {
             property string exportFormat: "jpg"
+            property bool exporting: false
+            property int exportDone: 0
+            property int exportTotal: 0
             property string exportReport: ""
             property var exportFailures: []
 
@@ -659,6 +666,7 @@ ControllerStandIn {
         dialogFolders = {};
         openResult = true;
         startupNotice = "";
+        readOnlyNotice = "";
         photos.count = 0;
         photos.currentIndex = -1;
         photos.selectedCount = 0;
@@ -671,6 +679,8 @@ ControllerStandIn {
         editor.peopleState = "idle";
         editor.people = [];
         editor.photoExport.exportFormat = "jpg";
+        editor.photoExport.exporting = false;
+        editor.photoExport.exportReport = "";
         album.active = false;
         album.hasAlbum = true;
         album.spreadCount = 3;
@@ -743,6 +753,7 @@ ControllerStandIn {
         updates.status = "";
         autosaveSeconds = 60;
         importMode = "referenced";
+        importing = false;
         log = [];
     }
 

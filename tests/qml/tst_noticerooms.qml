@@ -47,6 +47,24 @@ Item {
     }
 
     Component {
+        id: editorPage
+
+        EditorPage {
+            y: 40
+            width: root.width
+            height: root.height - 40
+            active: true
+        }
+    }
+
+    // A window of its own; the pointer leaves its page for its top bar.
+    Component {
+        id: mainWindow
+
+        Main {}
+    }
+
+    Component {
         id: albumPage
 
         AlbumPage {
@@ -170,8 +188,9 @@ Item {
             presetBrowser.tree = { categories: [], extra: 0, user: [] };
         }
 
+        // In its window's frame: the main window is one of its own.
         function at(item) {
-            return item.mapToItem(root, 0, 0);
+            return item.mapToItem(null, 0, 0);
         }
 
         // Every pending layout between the window and these items done.
@@ -193,8 +212,11 @@ Item {
             return found;
         }
 
-        function goAway() {
-            mouseMove(root, root.width - 4, 4);
+        function goAway(scope, data) {
+            if (data.away)
+                mouseMove(part(scope, data.away), 4, 4);
+            else
+                mouseMove(root, root.width - 4, 4);
         }
 
         function test_aControlStaysUnderThePointer_data() {
@@ -204,6 +226,23 @@ Item {
                     show: () => app.photos.count = 3, hide: () => app.photos.count = 0 },
                 { tag: "library filter row comes", host: libraryPage, notice: "filterRow", control: "allPhotosRow", comes: true,
                     show: () => app.photos.count = 3, hide: () => app.photos.count = 0 },
+                { tag: "library import band comes", host: libraryPage, notice: "importBand", control: "allPhotosRow", comes: true,
+                    show: () => app.importing = true },
+                { tag: "library import band goes", host: libraryPage, notice: "importBand", control: "allPhotosRow",
+                    show: () => app.importing = true, hide: () => app.importing = false },
+                // An export of the editor's photographs starts from the keys or the top bar and ends by itself.
+                { tag: "editor export strip comes", host: editorPage, notice: "exportProgress", control: "editorLeftPanel", comes: true,
+                    show: () => app.editor.photoExport.exporting = true },
+                { tag: "editor export strip goes", host: editorPage, notice: "exportProgress", control: "editorLeftPanel",
+                    show: () => app.editor.photoExport.exporting = true, hide: () => app.editor.photoExport.exporting = false },
+                { tag: "editor export failures go", host: editorPage, notice: "exportFailures", control: "editorLeftPanel",
+                    show: () => app.editor.photoExport.exportReport = "0 photographs exported · 2 failed",
+                    hide: () => app.editor.photoExport.exportReport = "" },
+                // The answer of a check for updates comes when it will, over whichever page is open.
+                { tag: "main window update bar comes", host: mainWindow, notice: "updateBar", control: "newButton", away: "topBar", comes: true,
+                    show: () => { app.updates.latestVersion = "0.3.0"; app.updates.available = true; } },
+                { tag: "main window startup notice goes", host: mainWindow, notice: "startupNoticeBar", control: "newButton", away: "topBar",
+                    show: () => app.startupNotice = "The catalog was damaged and has been set aside.", hide: () => app.startupNotice = "" },
                 // Filling a spread without empty frames from the canvas's menu, the hint comes there and goes by
                 // its timer: it floats over the canvas, taking no room.
                 { tag: "album hint comes", host: albumPage, notice: "toastHint", control: "canvas", comes: true, still: true,
@@ -279,10 +318,14 @@ Item {
                 host.openFor(false);
                 tryCompare(host, "opened", true);
             }
+            if (host instanceof Window) {
+                host.requestActivate();
+                tryVerify(() => host.active);
+            }
             const scope = host.contentItem || host;
             if (!data.comes)
                 data.show(host);
-            goAway();
+            goAway(scope, data);
             const notice = part(scope, data.notice);
             const control = part(scope, data.control);
             const beside = data.beside ? part(scope, data.beside) : control;
@@ -318,7 +361,7 @@ Item {
             if (data.still)
                 return;
 
-            goAway();
+            goAway(scope, data);
             tryVerify(() => at(beside).y !== before.y, 5000, "the room follows once the pointer has left");
         }
     }
