@@ -59,7 +59,7 @@ struct FillLevel {
     // copies of a source are not counted.
     std::vector<int> covers;
     // Per pixel, the nearest sources either way along the bands that run
-    // along the hole; empty where they do not.
+    // along the hole, on the coarsest level; empty elsewhere.
     std::vector<int> along;
     int holeCount = 0;
 
@@ -840,9 +840,12 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             fillFromCoarser(l, *coarser);
         else
             fillFromBorder(l);
+        // The coarsest level places every structure; the finer ones, which
+        // start from its matches, would only be drawn to the few plain
+        // sources along the bands and lose the detail beside them.
         double ux = 0, uy = 0;
-        if (bandsRunAlong(l, ux, uy)) {
-            if (!coarser) fillAlongBands(l, ux, uy);
+        if (!coarser && bandsRunAlong(l, ux, uy)) {
+            fillAlongBands(l, ux, uy);
             findAlong(l, ux, uy);
         }
         l.match.assign(l.count(), -1);
