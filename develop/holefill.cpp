@@ -28,6 +28,16 @@ constexpr int kMinHoleSpan = 9;
 // a pixel there, and the patches of the finer levels, which see both its
 // ends across so thin a hole, would follow the coarse level's smear instead.
 constexpr int kMinHoleDepth = 6;
+// A hole counts as long when its long axis is this many times its short one,
+// and its bands as running along it when the picture around changes this
+// many times more across its length than along it.
+constexpr double kLongHole = 2.25;
+constexpr double kBandsAlong = 1.5;
+// Where the line through a pixel of such a hole along its bands leaves it at
+// both ends, ends this far apart (sRGB-encoded) or nearer carry one band
+// between them, and ends this far apart or more none.
+constexpr float kEndsAgree = 0.06f;
+constexpr float kEndsDiffer = 0.18f;
 constexpr float kNoCost = std::numeric_limits<float>::max();
 constexpr float kOpenGrey = 0.5f;
 // How much worse a match counts for each further copy of its source: many
@@ -48,6 +58,9 @@ struct FillLevel {
     // Per pixel, how many matched source patches cover it; empty where the
     // copies of a source are not counted.
     std::vector<int> covers;
+    // Per pixel, the nearest sources either way along the bands that run
+    // along the hole, on the coarsest level; empty elsewhere.
+    std::vector<int> along;
     int holeCount = 0;
 
     size_t count() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
@@ -368,6 +381,142 @@ int holeDepth(const FillLevel& l)
     return deepest;
 }
 
+// Whether the hole is long and the picture within a patch's radius around it
+// changes mostly across its length: bands that run along it, whose direction
+// is set in ux, uy. The long axis is that of the masked pixels' second
+// moments; the change is that of the pixels around whose four neighbours all
+// lie outside the hole.
+bool bandsRunAlong(const FillLevel& l, double& ux, double& uy)
+{
+    const int w = l.width, h = l.height;
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    double n = 0, sumX = 0, sumY = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!l.mask[static_cast<size_t>(y) * w + x]) continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+            n += 1;
+            sumX += x;
+            sumY += y;
+        }
+    if (maxX < 0) return false;
+    const double meanX = sumX / n, meanY = sumY / n;
+    double xx = 0, yy = 0, xy = 0;
+    for (int y = minY; y <= maxY; ++y)
+        for (int x = minX; x <= maxX; ++x) {
+            if (!l.mask[static_cast<size_t>(y) * w + x]) continue;
+            xx += (x - meanX) * (x - meanX);
+            yy += (y - meanY) * (y - meanY);
+            xy += (x - meanX) * (y - meanY);
+        }
+    const double half = (xx + yy) / 2, spread = std::hypot((xx - yy) / 2, xy);
+    const double longer = half + spread, shorter = half - spread;
+    if (!(longer >= kLongHole * kLongHole * std::max(shorter, 0.0)) || longer <= 0) return false;
+    // The long axis: the eigenvector of the larger second moment.
+    ux = xy;
+    uy = longer - xx;
+    if (std::abs(ux) + std::abs(uy) < 1e-12) {
+        ux = xx >= yy ? 1 : 0;
+        uy = xx >= yy ? 0 : 1;
+    }
+    const double norm = std::hypot(ux, uy);
+    ux /= norm;
+    uy /= norm;
+
+    const int left = std::max(minX - kPatchRadius, 1), right = std::min(maxX + kPatchRadius, w - 2);
+    const int top = std::max(minY - kPatchRadius, 1), bottom = std::min(maxY + kPatchRadius, h - 2);
+    if (left > right || top > bottom) return false;
+    const float* v = l.image.pixels.data();
+    double along = 0, across = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (l.mask[i] || l.mask[i - 1] || l.mask[i + 1] || l.mask[i - w] || l.mask[i + w])
+                continue;
+            bool near = false;
+            for (int py = std::max(y - kPatchRadius, 0);
+                 py <= std::min(y + kPatchRadius, h - 1) && !near; ++py)
+                for (int px = std::max(x - kPatchRadius, 0);
+                     px <= std::min(x + kPatchRadius, w - 1) && !near; ++px)
+                    near = l.mask[static_cast<size_t>(py) * w + px] != 0;
+            if (!near) continue;
+            for (int c = 0; c < 3; ++c) {
+                const double gx = v[(i + 1) * 3 + c] - v[(i - 1) * 3 + c];
+                const double gy = v[(i + w) * 3 + c] - v[(i - w) * 3 + c];
+                const double a = gx * ux + gy * uy, b = gy * ux - gx * uy;
+                along += a * a;
+                across += b * b;
+            }
+        }
+    return across > kBandsAlong * along;
+}
+
+// The first pixel from (x, y) k steps along (ux, uy) at a time, k from 1 up,
+// for which found holds; -1 when the level ends first.
+template <typename Found>
+int firstAlong(const FillLevel& l, int x, int y, double ux, double uy, Found found)
+{
+    for (int k = 1; k < l.width + l.height; ++k) {
+        const int px = static_cast<int>(std::lround(x + k * ux));
+        const int py = static_cast<int>(std::lround(y + k * uy));
+        if (px < 0 || px >= l.width || py < 0 || py >= l.height) return -1;
+        if (found(px, py)) return py * l.width + px;
+    }
+    return -1;
+}
+
+// The coarsest level of a long hole whose bands run along it, after the
+// rings: each masked pixel takes the pixels where the line through it along
+// the bands leaves the hole, the nearer the more, as far as the two agree,
+// else the nearer one. The rings close the tones beside the hole over a band
+// that lies wholly inside it, which its patches there, all hole, then follow.
+void fillAlongBands(FillLevel& l, double ux, double uy)
+{
+    const int w = l.width;
+    const auto outside = [&](int px, int py) { return !l.mask[static_cast<size_t>(py) * w + px]; };
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (!l.mask[i]) continue;
+            const int e0 = firstAlong(l, x, y, -ux, -uy, outside);
+            const int e1 = firstAlong(l, x, y, ux, uy, outside);
+            if (e0 == -1 || e1 == -1) continue;
+            const float* a = &l.image.pixels[static_cast<size_t>(e0) * 3];
+            const float* b = &l.image.pixels[static_cast<size_t>(e1) * 3];
+            const float da = std::hypot(e0 % w - x, e0 / w - y);
+            const float db = std::hypot(e1 % w - x, e1 / w - y);
+            const float apart =
+                std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                          (a[2] - b[2]) * (a[2] - b[2]));
+            const float share =
+                std::clamp((kEndsDiffer - apart) / (kEndsDiffer - kEndsAgree), 0.0f, 1.0f);
+            const float* nearer = da <= db ? a : b;
+            float* v = &l.image.pixels[i * 3];
+            for (int c = 0; c < 3; ++c) {
+                const float mean = (db * a[c] + da * b[c]) / (da + db);
+                v[c] = nearer[c] + share * (mean - nearer[c]);
+            }
+        }
+}
+
+// Each target's nearest sources either way along the bands. A band wholly
+// inside a long hole lies outside it only beyond its ends, ever further off
+// as the targets lie deeper, where a neighbour's match moved by a pixel does
+// not lead and a random draw seldom lands on so thin a band.
+void findAlong(FillLevel& l, double ux, double uy)
+{
+    l.along.assign(l.count() * 2, -1);
+    const auto source = [&](int px, int py) { return l.isSource(px, py); };
+    for (int t : l.targets) {
+        const int x = t % l.width, y = t / l.width;
+        l.along[static_cast<size_t>(t) * 2] = firstAlong(l, x, y, -ux, -uy, source);
+        l.along[static_cast<size_t>(t) * 2 + 1] = firstAlong(l, x, y, ux, uy, source);
+    }
+}
+
 // Valid sources (patch wholly unmasked) and targets (patch touching the hole),
 // from a summed-area table of the mask.
 void listCentres(FillLevel& l)
@@ -526,6 +675,11 @@ void improve(FillLevel& l, int t, int d, Generator& random, int reach = 0)
             if (l.isSource(cx, cy)) candidates[n++] = cy * w + cx;
         }
     }
+    if (!l.along.empty())
+        for (int e = 0; e < 2; ++e) {
+            const int a = l.along[static_cast<size_t>(t) * 2 + e];
+            if (a != -1) candidates[n++] = a;
+        }
     consider(l, t, candidates, n);
     if (l.match[t] == -1) return;
     // The search centres on the match the neighbours left, so it waits for
@@ -686,6 +840,14 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             fillFromCoarser(l, *coarser);
         else
             fillFromBorder(l);
+        // The coarsest level places every structure; the finer ones, which
+        // start from its matches, would only be drawn to the few plain
+        // sources along the bands and lose the detail beside them.
+        double ux = 0, uy = 0;
+        if (!coarser && bandsRunAlong(l, ux, uy)) {
+            fillAlongBands(l, ux, uy);
+            findAlong(l, ux, uy);
+        }
         l.match.assign(l.count(), -1);
         l.cost.assign(l.count(), kNoCost);
         if (l.sources.empty()) continue;

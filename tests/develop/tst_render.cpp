@@ -1120,9 +1120,7 @@ void RenderTest::removalContinuesThePhotographAround()
     QVERIFY2(photograph.range > 25, qPrintable(told(photograph)));
     if (!line) QVERIFY2(photograph.step > 25, qPrintable(told(photograph)));
     // What a row's fill is known to get wrong, or where the photograph itself
-    // fails a check, and at which check. A drag along grey hair by the
-    // temple, a few pixels thin between a flag's white stripe and the beard,
-    // paints it over with the skin beside it; a brush of size 25 across the
+    // fails a check, and at which check. A brush of size 25 across the
     // building lays balconies and leaves over its side; one along a
     // balcony's band breaks it off and lays the plain wall over it; across the
     // panorama's hedge, which bends and ends within the reach of the picture
@@ -1133,7 +1131,6 @@ void RenderTest::removalContinuesThePhotographAround()
         bool ofPhotograph;
         const char* fault;
     } known[] = {
-        {"grey hair beside skin, along", Side1, false, "a thin grey band is painted over"},
         {"building against the sky, across at size 25", Side0, false,
          "balconies and leaves over the building's side"},
         {"balcony band, along at size 25", Profile, false,
