@@ -841,9 +841,10 @@ void RenderTest::removalContinuesThePhotographAround_data()
         << "grace_hopper.jpg" << QPointF(0.3095, 0.448) << 90.0 << 0.0 << 0.012 << false << 2.5;
     QTest::newRow("mortar joint, across")
         << "brick.png" << QPointF(0.497, 0.5) << 88.7 << 90.0 << 0.025 << true << 2.5;
-    // A panorama: ploughed fields over a hedge, the horizon over distant trees.
+    // A panorama: ploughed fields over a hedge, measured short of where the
+    // hedge bends away and ends; the horizon over distant trees.
     QTest::newRow("fields over a hedge, across")
-        << "Grossmugl.png" << QPointF(0.7324, 0.32) << 5.0 << 90.0 << 0.103 << false << 2.5;
+        << "Grossmugl.png" << QPointF(0.69, 0.302) << 0.0 << 90.0 << 0.103 << false << 1.6;
     QTest::newRow("horizon over distant trees, across")
         << "Grossmugl.png" << QPointF(0.132, 0.107) << 0.0 << 90.0 << 0.05 << false << 2.5;
 }
@@ -1120,9 +1121,9 @@ void RenderTest::removalContinuesThePhotographAround()
     // fails a check, and at which check. A drag along grey hair by the
     // temple, a few pixels thin between a flag's white stripe and the beard,
     // paints it over with the skin beside it; a brush of size 25 across the
-    // building lays balconies and leaves over its side; across the
-    // panorama's hedge, which bends and ends within the reach of the picture
-    // measured around, the photograph's own strips are not those around.
+    // building lays balconies and leaves over its side; a big stroke across
+    // the panorama's hedge lays a block of grass with a straight side where
+    // the hedge was and the bank's rough grass over the ploughed field.
     const struct {
         const char* row;
         int check;
@@ -1132,8 +1133,8 @@ void RenderTest::removalContinuesThePhotographAround()
         {"grey hair beside skin, along", Side1, false, "a thin grey band is painted over"},
         {"building against the sky, across at size 25", Side0, false,
          "balconies and leaves over the building's side"},
-        {"fields over a hedge, across", Profile, true,
-         "the hedge bends and ends around the hole: the photograph itself is a strip off"},
+        {"fields over a hedge, across", Profile, false,
+         "a block of grass over the hedge, rough grass over the field"},
     };
     for (int check = 0; check < Checks; ++check) {
         for (const auto& k : known)
