@@ -274,9 +274,15 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     int levelSide = std::max(level.width, level.height);
     const Rect window = field.width > 0 ? carriedWindow(field, coarseMask, width, height) : Rect{};
     // Short of the region's own size, a level less than twice the one before
-    // adds little detail for its passes over the region.
-    const int target =
-        finish < longSide && finish < 2 * levelSide ? levelSide : std::min(finish, longSide);
+    // adds little detail for its passes over the region. A finish so near the
+    // region's own size that the full size, searched once, costs no more than
+    // the finish searched twice goes on to the full size: a fill enlarged from
+    // the level is a soft block in a field of grass.
+    const bool near = static_cast<double>(finish) * finish * kCarryIterations >=
+                      static_cast<double>(longSide) * longSide * kFullSizeIterations;
+    const int target = near                                          ? longSide
+                       : finish < longSide && finish < 2 * levelSide ? levelSide
+                                                                     : std::min(finish, longSide);
     for (std::uint32_t step = 1; !window.empty() && levelSide < target; ++step) {
         const int ww = window.width(), wh = window.height();
         levelSide = std::min(levelSide * 2, target);

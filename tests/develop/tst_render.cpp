@@ -844,9 +844,10 @@ void RenderTest::removalContinuesThePhotographAround_data()
         << "grace_hopper.jpg" << QPointF(0.3095, 0.448) << 90.0 << 0.0 << 0.012 << false << 2.5;
     QTest::newRow("mortar joint, across")
         << "brick.png" << QPointF(0.497, 0.5) << 88.7 << 90.0 << 0.025 << true << 2.5;
-    // A panorama: ploughed fields over a hedge, the horizon over distant trees.
+    // A panorama: ploughed fields over a hedge, measured short of where the
+    // hedge bends away and ends; the horizon over distant trees.
     QTest::newRow("fields over a hedge, across")
-        << "Grossmugl.png" << QPointF(0.7324, 0.32) << 5.0 << 90.0 << 0.103 << false << 2.5;
+        << "Grossmugl.png" << QPointF(0.69, 0.302) << 0.0 << 90.0 << 0.103 << false << 1.6;
     QTest::newRow("horizon over distant trees, across")
         << "Grossmugl.png" << QPointF(0.132, 0.107) << 0.0 << 90.0 << 0.05 << false << 2.5;
 }
@@ -1122,9 +1123,10 @@ void RenderTest::removalContinuesThePhotographAround()
     // What a row's fill is known to get wrong, or where the photograph itself
     // fails a check, and at which check. A brush of size 25 across the
     // building lays balconies and leaves over its side; one along a
-    // balcony's band breaks it off and lays the plain wall over it; across the
-    // panorama's hedge, which bends and ends within the reach of the picture
-    // measured around, the photograph's own strips are not those around.
+    // balcony's band breaks it off and lays the plain wall over it; a big
+    // stroke across the panorama's hedge lays a block of grass with a
+    // straight side where the hedge was and the bank's rough grass over the
+    // ploughed field.
     const struct {
         const char* row;
         int check;
@@ -1135,8 +1137,8 @@ void RenderTest::removalContinuesThePhotographAround()
          "balconies and leaves over the building's side"},
         {"balcony band, along at size 25", Profile, false,
          "the band is broken off and plain wall laid over the hole"},
-        {"fields over a hedge, across", Profile, true,
-         "the hedge bends and ends around the hole: the photograph itself is a strip off"},
+        {"fields over a hedge, across", Profile, false,
+         "a block of grass over the hedge, rough grass over the field"},
     };
     for (int check = 0; check < Checks; ++check) {
         for (const auto& k : known)

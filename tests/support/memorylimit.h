@@ -74,6 +74,11 @@ template <typename Work> bool finishesInLittleMemory(Work&& work, rlim_t spareMe
         finish.release(threads);
         finished.acquire(threads);
     }
+#ifdef __GLIBC__
+    // The free top of the heap, which glibc keeps up to twice its largest
+    // freed block, would serve an allocation that the limit is to refuse.
+    malloc_trim(0);
+#endif
     rlimit before{};
     if (getrlimit(RLIMIT_AS, &before) != 0) return false;
     const rlim_t used = addressSpace();
