@@ -5,30 +5,6 @@
 namespace brevo::heal::detail
 {
 
-namespace
-{
-
-// The two samples of a picture from pixels wide that a bilinear enlargement
-// to `to` pixels blends for each output pixel, and the weight of the second.
-struct Tap {
-    int a = 0, b = 0;
-    float t = 0;
-};
-
-std::vector<Tap> taps(int from, int to)
-{
-    std::vector<Tap> out(static_cast<size_t>(to));
-    for (int i = 0; i < to; ++i) {
-        const double at = std::clamp(static_cast<double>(from) / to * (i + 0.5) - 0.5, 0.0,
-                                     static_cast<double>(from - 1));
-        const int a = static_cast<int>(at);
-        out[static_cast<size_t>(i)] = {a, std::min(a + 1, from - 1), static_cast<float>(at - a)};
-    }
-    return out;
-}
-
-} // namespace
-
 // Only the rows and pixels that a changed sample reaches are enlarged: the
 // rest are the source's own.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
@@ -77,7 +53,8 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
             }
         }
     });
-    const std::vector<Tap> columns = taps(sw, width), rows = taps(sh, height);
+    const std::vector<Tap> columns = bilinearTaps(static_cast<double>(sw) / width, 0, width, sw);
+    const std::vector<Tap> rows = bilinearTaps(static_cast<double>(sh) / height, 0, height, sh);
     // On huge pages, as the result of every other path: far fewer faults.
     ImageBuffer out;
     out.width = width;

@@ -52,6 +52,28 @@ struct Rect {
     int height() const { return bottom - top + 1; }
 };
 
+// Where a bilinear sample (ImageBuffer::sample's, to the bit) reads along one
+// side for pixels 0 … count − 1, whose pixel i lies at scale · (i − offset +
+// 0.5) − 0.5 on a picture of size pixels: the two pixels and the weight of
+// the second.
+struct Tap {
+    int a = 0, b = 0;
+    float t = 0;
+};
+
+inline std::vector<Tap> bilinearTaps(double scale, int offset, int count, int size)
+{
+    std::vector<Tap> taps(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        double v = scale * (i - offset + 0.5) - 0.5;
+        if (std::isnan(v)) v = 0;
+        v = std::clamp(v, 0.0, static_cast<double>(size - 1));
+        const int a = static_cast<int>(v);
+        taps[static_cast<size_t>(i)] = {a, std::min(a + 1, size - 1), static_cast<float>(v - a)};
+    }
+    return taps;
+}
+
 // Far-off coordinates are limited before conversion; every caller clamps the
 // result to the picture.
 inline int floorToInt(double v)
