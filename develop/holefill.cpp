@@ -5,6 +5,7 @@
 
 #include "detail/colormath.h"
 #include "detail/holefield.h"
+#include "detail/vectorclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,42 +144,27 @@ distancesOf(const FillLevel& l, const int* as, const int* bs, const float* limit
     std::copy_n(sum, lanes, out);
 }
 
-template <int lanes>
-void patchDistancesOf(const FillLevel& l, const int* as, const int* bs, const float* limits,
-                      float* out)
-{
-    distancesOf<lanes>(l, as, bs, limits, out);
-}
-
-#if defined(__x86_64__) && !defined(BREVO_ONE_VERSION)
-template <int lanes>
-__attribute__((target("avx2"))) void patchDistancesWideOf(const FillLevel& l, const int* as,
-                                                          const int* bs, const float* limits,
-                                                          float* out)
-{
-    distancesOf<lanes>(l, as, bs, limits, out);
-}
-#endif
-
 // A patch's last row ends at the level's last pixel at most: a row read as
 // 8 + 8 + 4 + 1 values reads no further.
 static_assert(kPatchSide * 3 == 21);
 
-void patchDistances(const FillLevel& l, const int* as, const int* bs, int n, const float* limits,
-                    float* out)
+// Each batch size measured inline, so that the AVX2 version keeps its sums in
+// the wide registers throughout.
+BREVO_AVX2_CLONES void patchDistances(const FillLevel& l, const int* as, const int* bs, int n,
+                                      const float* limits, float* out)
 {
-    using Measure = void (*)(const FillLevel&, const int*, const int*, const float*, float*);
-    static constexpr Measure kPlain[kBatch] = {patchDistancesOf<1>, patchDistancesOf<2>,
-                                               patchDistancesOf<3>, patchDistancesOf<4>};
-#if defined(__x86_64__) && !defined(BREVO_ONE_VERSION)
-    static constexpr Measure kWide[kBatch] = {patchDistancesWideOf<1>, patchDistancesWideOf<2>,
-                                              patchDistancesWideOf<3>, patchDistancesWideOf<4>};
-    static const bool wide = __builtin_cpu_supports("avx2");
-    const Measure* measures = wide ? kWide : kPlain;
-#else
-    const Measure* measures = kPlain;
-#endif
-    if (n >= 1 && n <= kBatch) measures[n - 1](l, as, bs, limits, out);
+    switch (n) {
+    case 1:
+        return distancesOf<1>(l, as, bs, limits, out);
+    case 2:
+        return distancesOf<2>(l, as, bs, limits, out);
+    case 3:
+        return distancesOf<3>(l, as, bs, limits, out);
+    case 4:
+        return distancesOf<4>(l, as, bs, limits, out);
+    default:
+        return;
+    }
 }
 
 // A source whose centre more than a patch's worth of matched patches other
