@@ -100,31 +100,6 @@ Rect carriedWindow(const detail::FillField& field, const std::vector<std::uint8_
 constexpr int kCarryIterations = 2;
 constexpr int kFullSizeIterations = 1;
 
-// The box of the masked pixels of a w × h mask and how many there are.
-Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
-{
-    Rect box{w, h, -1, -1};
-    *count = 0;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
-        size_t inRow = 0;
-        for (int x = 0; x < w; ++x)
-            inRow += row[x] ? 1 : 0;
-        if (inRow == 0) continue;
-        *count += inRow;
-        int first = 0, last = w - 1;
-        while (!row[first])
-            ++first;
-        while (!row[last])
-            --last;
-        box.left = std::min(box.left, first);
-        box.right = std::max(box.right, last);
-        box.top = std::min(box.top, y);
-        box.bottom = y;
-    }
-    return box;
-}
-
 // The unmasked pixels of a level of lw × lh pixels reduced from the region of
 // a w × h mask whose boxes in the reduction hold a masked pixel. Each box is
 // taken a pixel wider on every side: a pixel found that need not be only
@@ -157,6 +132,33 @@ std::vector<int> touchingHole(const std::vector<std::uint8_t>& mask, int w, int 
         }
     }
     return touched;
+}
+
+} // namespace
+
+// The box of the masked pixels of a w × h mask and how many there are.
+Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
+{
+    Rect box{w, h, -1, -1};
+    *count = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
+        size_t inRow = 0;
+        for (int x = 0; x < w; ++x)
+            inRow += row[x] ? 1 : 0;
+        if (inRow == 0) continue;
+        *count += inRow;
+        int first = 0, last = w - 1;
+        while (!row[first])
+            ++first;
+        while (!row[last])
+            --last;
+        box.left = std::min(box.left, first);
+        box.right = std::max(box.right, last);
+        box.top = std::min(box.top, y);
+        box.bottom = y;
+    }
+    return box;
 }
 
 // How deep inside the hole each of its pixels lies: the fewest steps to a
@@ -210,8 +212,6 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
     }
     return depth;
 }
-
-} // namespace
 
 // Fills the masked pixels of a region reduced to side pixels on its long side,
 // then carries the fill on, doubling the size each level, to finish pixels

@@ -4,6 +4,7 @@
 #include "heal.h"
 
 #include "detail/colormath.h"
+#include "detail/healwork.h"
 #include "detail/holefield.h"
 #include "detail/vectorclones.h"
 
@@ -307,51 +308,18 @@ FillLevel halved(const FillLevel& f)
     return l;
 }
 
-// Whether the masked pixels span enough to be worth a coarser level.
-bool holeWideEnough(const FillLevel& l)
+// Whether the masked pixels span enough to be worth a coarser level, and lie
+// deep enough that a band crossing the hole stays a pixel thick there.
+bool worthACoarserLevel(const FillLevel& l)
 {
-    int minX = l.width, minY = l.height, maxX = -1, maxY = -1;
-    for (int y = 0; y < l.height; ++y) {
-        for (int x = 0; x < l.width; ++x) {
-            if (!l.mask[static_cast<size_t>(y) * l.width + x]) continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    return maxX >= 0 && std::max(maxX - minX, maxY - minY) >= kMinHoleSpan;
-}
-
-// The largest number of steps (across or diagonally) from a masked pixel to
-// the nearest unmasked one: how thick the hole is.
-int holeDepth(const FillLevel& l)
-{
-    const int w = l.width, h = l.height;
-    constexpr int kFar = 1 << 20;
-    std::vector<int> d(l.count());
-    for (size_t i = 0; i < l.count(); ++i)
-        d[i] = l.mask[i] ? kFar : 0;
-    const auto at = [&](int x, int y) {
-        return x >= 0 && x < w && y >= 0 && y < h ? d[static_cast<size_t>(y) * w + x] : kFar;
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int& v = d[static_cast<size_t>(y) * w + x];
-            if (!v) continue;
-            v = std::min({v, at(x - 1, y) + 1, at(x - 1, y - 1) + 1, at(x, y - 1) + 1,
-                          at(x + 1, y - 1) + 1});
-        }
-    int deepest = 0;
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = w - 1; x >= 0; --x) {
-            int& v = d[static_cast<size_t>(y) * w + x];
-            if (!v) continue;
-            v = std::min({v, at(x + 1, y) + 1, at(x + 1, y + 1) + 1, at(x, y + 1) + 1,
-                          at(x - 1, y + 1) + 1});
-            deepest = std::max(deepest, v);
-        }
-    return deepest;
+    size_t count = 0;
+    const detail::Rect box = detail::holeBox(l.mask, l.width, l.height, &count);
+    if (box.empty() || std::max(box.width(), box.height()) - 1 < kMinHoleSpan) return false;
+    // Depths beyond kMinHoleDepth do not matter: they are found only up to it.
+    const std::vector<std::uint8_t> depth =
+        detail::depthInHole(l.mask, l.width, l.height, box, kMinHoleDepth - 1);
+    return std::any_of(depth.begin(), depth.end(),
+                       [](std::uint8_t d) { return d >= kMinHoleDepth; });
 }
 
 // Valid sources (patch wholly unmasked) and targets (patch touching the hole),
@@ -655,8 +623,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
     levels.push_back(firstLevel(image, mask));
     while (levels.size() < kMaxLevels) {
         const FillLevel& last = levels.back();
-        if (std::min(last.width, last.height) < kMinPyramidSide || !holeWideEnough(last)) break;
-        if (holeDepth(last) < kMinHoleDepth) break;
+        if (std::min(last.width, last.height) < kMinPyramidSide || !worthACoarserLevel(last)) break;
         FillLevel next = halved(last);
         levels.push_back(std::move(next));
     }

@@ -249,6 +249,13 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
 void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
                 QPointF offset, CloneRoom& room);
 
+// The box of the masked pixels of a w × h mask and how many there are.
+Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count);
+// How many steps, across or diagonally, each masked pixel of the hole's box
+// lies from the nearest unmasked one, up to rings + 1 (0 outside the hole);
+// the mask's own border is no edge of the hole.
+std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
+                                      const Rect& hole, int rings);
 // Makes mask over region the room's hole; the same hole as the room's keeps
 // what was found of it.
 void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask);
