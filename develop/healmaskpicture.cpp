@@ -247,9 +247,7 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
     });
     // The same samples in the same place grow into the same hole.
     const bool same = !room.samples.empty() && room.growth == growth &&
-                      room.hole.region.left == region.left && room.hole.region.top == region.top &&
-                      room.hole.region.right == region.right &&
-                      room.hole.region.bottom == region.bottom && room.samples == raw;
+                      room.hole.region == region && room.samples == raw;
     if (!same) {
         // What was found of the last hole goes first: a region may be as
         // large as the photograph.

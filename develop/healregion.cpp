@@ -353,10 +353,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
 void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask)
 {
     RemovalHole& hole = room.hole;
-    if (hole.region.left == region.left && hole.region.top == region.top &&
-        hole.region.right == region.right && hole.region.bottom == region.bottom &&
-        hole.mask == mask)
-        return;
+    if (hole.region == region && hole.mask == mask) return;
     hole.region = region;
     hole.mask = std::move(mask);
     hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);

@@ -50,6 +50,7 @@ struct Rect {
     bool empty() const { return left > right || top > bottom; }
     int width() const { return right - left + 1; }
     int height() const { return bottom - top + 1; }
+    bool operator==(const Rect&) const = default;
 };
 
 // Where a bilinear sample (ImageBuffer::sample's, to the bit) reads along one
