@@ -249,12 +249,9 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
     const bool same = !room.samples.empty() && room.growth == growth &&
                       room.hole.region == region && room.samples == raw;
     if (!same) {
-        // What was found of the last hole goes first: a region may be as
-        // large as the photograph.
+        // The last samples go first: a region may be as large as the
+        // photograph.
         std::vector<std::uint8_t>().swap(room.samples);
-        std::vector<std::uint8_t>().swap(room.hole.depth);
-        std::vector<size_t>().swap(room.hole.ring);
-        room.hole.rings = -1;
         takeHole(room, region, grown(raw, rw, rh, growth));
         room.samples = std::move(raw);
         room.growth = growth;

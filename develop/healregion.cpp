@@ -357,9 +357,11 @@ void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&&
     hole.region = region;
     hole.mask = std::move(mask);
     hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
+    // What was found of the last hole goes: a region may be as large as the
+    // photograph.
     hole.rings = -1;
-    hole.depth.clear();
-    hole.ring.clear();
+    std::vector<std::uint8_t>().swap(hole.depth);
+    std::vector<size_t>().swap(hole.ring);
     room.reduced = ReducedRegion();
     room.kept = false;
 }
