@@ -206,12 +206,13 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
                      w, h);
 }
 
-void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, const FillShares& shares, RemovalRoom& room)
+void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
+                       double pad, int growth, std::uint32_t seed, const FillShares& shares,
+                       RemovalRoom& room)
 {
     const QImage& part = mask.part;
     const int pw = mask.sampled.width(), ph = mask.sampled.height();
-    const int w = image.width, h = image.height;
+    const int w = window.width, h = window.height;
     const Rect box = boxOf(mask, pad, w, h);
     if (box.empty() || part.isNull()) return;
     const Rect region = regionAround(box, w, h);
@@ -245,14 +246,17 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
             }
         }
     });
+    // The region within the pixels held.
+    const Rect held{region.left - window.left, region.top - window.top, region.right - window.left,
+                    region.bottom - window.top};
     // The same samples in the same place grow into the same hole.
-    const bool same = !room.samples.empty() && room.growth == growth &&
-                      room.hole.region == region && room.samples == raw;
+    const bool same = !room.samples.empty() && room.growth == growth && room.hole.region == held &&
+                      room.samples == raw;
     if (!same) {
         // The last samples go first: a region may be as large as the
         // photograph.
         std::vector<std::uint8_t>().swap(room.samples);
-        takeHole(room, region, grown(raw, rw, rh, growth));
+        takeHole(room, held, grown(raw, rw, rh, growth));
         room.samples = std::move(raw);
         room.growth = growth;
     }

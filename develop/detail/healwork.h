@@ -219,6 +219,14 @@ struct RemovalRoom {
     void changed() { kept = false; }
 };
 
+// The picture the pixels a retouch works on stand for, width × height, and
+// where their first pixel lies in it: a retouch of only mask pictures works
+// on the part its regions reach.
+struct Window {
+    int left = 0, top = 0;
+    int width = 0, height = 0;
+};
+
 // What the retouching costs: how many pictures' worth of pixels it rewrites
 // (the clones' boxes and, kRemovalPasses times, the removals' regions, over
 // the picture's area), and how many pixels of hole its fills synthesise.
@@ -226,6 +234,9 @@ struct Work {
     double pictures = 0;
     double fill = 0;
     double finish = 0; // pixels of hole at the picture's own size
+    // Every pixel the strokes read or write: their regions, or the whole
+    // picture when a stroke is no mask picture's removal.
+    Rect reach;
 };
 
 // Red-eye correction around the stroke's first point.
@@ -242,9 +253,11 @@ MaskPicture decodeMask(const QByteArray& png, int width, int height, bool measur
 std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height);
 // The box of the picture's pixels a mask picture removes, grown by pad.
 Rect boxOf(const MaskPicture& m, double pad, int w, int h);
-// Removal of a mask picture's painted pixels grown by growth.
-void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, const FillShares& shares, RemovalRoom& room);
+// Removal of a mask picture's painted pixels grown by growth, from image,
+// which holds the part window says of the picture.
+void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
+                       double pad, int growth, std::uint32_t seed, const FillShares& shares,
+                       RemovalRoom& room);
 
 // A clone along the points, brush pixels wide, from offset (shares) away.
 void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
@@ -279,12 +292,13 @@ FillShares fillSharesFor(const Work& work, double seen);
 // The share of its size a picture is retouched at, so that the work fits.
 double retouchScale(const Work& work);
 
-// The retouch after, made on before (the source reduced), brought back to the
-// source's size: every pixel that no changed pixel of the reduced retouch
-// reaches keeps its own full-size value, blended over one reduced pixel at the
-// edge of the change, so that only what the strokes touched is softened.
+// The retouch after, made on before (the part window says of the source
+// reduced), brought back to the source's size: every pixel that no changed
+// pixel of the reduced retouch reaches keeps its own full-size value, blended
+// over one reduced pixel at the edge of the change, so that only what the
+// strokes touched is softened.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
-                            const ImageBuffer& after);
+                            const ImageBuffer& after, const Window& window);
 
 // Room for pictures on huge pages, made by every thread at once.
 void reserveOnHugePages(std::vector<float>& room, size_t floats);
