@@ -149,11 +149,12 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
     return result;
 }
 
-// The part of source reduced to width × height that reach covers.
+// The part of source reduced to width × height that reach covers. Each pixel
+// is the mean of its box: even a small part is worth every thread.
 ImageBuffer reducedPart(const ImageBuffer& source, int width, int height, const Rect& reach)
 {
     ImageBuffer part(reach.width(), reach.height());
-    overRows(part.width, part.height, [&](int first, int end) {
+    parallelRows(part.height, [&](int first, int end) {
         for (int y = first; y < end; ++y)
             for (int x = 0; x < part.width; ++x)
                 source.reducedPixel(width, height, reach.left + x, reach.top + y,
