@@ -69,8 +69,11 @@ using namespace detail;
 // longer stroke has its dabs spaced further apart.
 constexpr double kStrokeWorkPictures = 16;
 
-ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& strokes,
-                         const std::vector<MaskPicture>& pictures, double seen)
+// The strokes on source, which holds the part window says of the picture
+// they are drawn on; only a retouch of mask pictures works on a part.
+ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
+                         const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
+                         double seen)
 {
     ImageBuffer result;
     result.width = source.width;
@@ -78,7 +81,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     copyOnHugePages(source.pixels, result.pixels);
     if (source.width < 1 || source.height < 1 || strokes.isEmpty()) return result;
 
-    const double longSide = std::max(source.width, source.height);
+    const double longSide = std::max(window.width, window.height);
     const double pad = std::max(0.008 * longSide, 3.0);
     const int growth = std::max(static_cast<int>(roundHalfAway(pad)), 3);
 
@@ -86,7 +89,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
     const FillShares shares =
-        fillSharesFor(retouchWork(strokes, pictures, source.width, source.height), seen);
+        fillSharesFor(retouchWork(strokes, pictures, window.width, window.height), seen);
     // The mask pictures' growth lies beyond what they paint: blended over.
     FillShares pictureShares = shares;
     pictureShares.feather = std::min(growth, kMostFeather);
@@ -107,11 +110,12 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
             // One not kept is decoded again, alone, at the size worked at.
             if (!mask.painted.isEmpty() && mask.part.isNull())
-                removeMaskPicture(result,
-                                  decodeMask(stroke.maskPng, source.width, source.height, false),
+                removeMaskPicture(result, window,
+                                  decodeMask(stroke.maskPng, window.width, window.height, false),
                                   pad, growth, seed, pictureShares, removalRoom);
             else if (!mask.painted.isEmpty())
-                removeMaskPicture(result, mask, pad, growth, seed, pictureShares, removalRoom);
+                removeMaskPicture(result, window, mask, pad, growth, seed, pictureShares,
+                                  removalRoom);
             cloneRoom.changed();
             continue;
         }
@@ -145,19 +149,43 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const QList<HealStroke>& str
     return result;
 }
 
+// The part of source reduced to width × height that reach covers. Each pixel
+// is the mean of its box: even a small part is worth every thread.
+ImageBuffer reducedPart(const ImageBuffer& source, int width, int height, const Rect& reach)
+{
+    ImageBuffer part(reach.width(), reach.height());
+    parallelRows(part.height, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            for (int x = 0; x < part.width; ++x)
+                source.reducedPixel(width, height, reach.left + x, reach.top + y,
+                                    pixelAt(part, x, y));
+    });
+    return part;
+}
+
 ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& strokes,
                             double seen)
 {
     const std::vector<MaskPicture> pictures = lookAtMasks(strokes, source.width, source.height);
-    if (source.width < 1 || source.height < 1) return applyStrokes(source, strokes, pictures, seen);
+    const Window whole{0, 0, source.width, source.height};
+    if (source.width < 1 || source.height < 1)
+        return applyStrokes(source, whole, strokes, pictures, seen);
     const double scale = retouchScale(retouchWork(strokes, pictures, source.width, source.height));
-    if (scale >= 1) return applyStrokes(source, strokes, pictures, seen);
+    if (scale >= 1) return applyStrokes(source, whole, strokes, pictures, seen);
     const int longSide = std::max(source.width, source.height);
     const int side = std::max(static_cast<int>(longSide * scale), kMinFillSide);
-    const ImageBuffer small = source.scaledToFit(side);
-    const ImageBuffer retouched = applyStrokes(
-        small, strokes, pictures, seen * longSide / std::max(small.width, small.height));
-    return enlargedRetouch(source, small, retouched);
+    const QSize reduced = source.sizeToFit(side);
+    const double reducedSeen = seen * longSide / std::max(reduced.width(), reduced.height());
+    // Mask pictures' removals read and write only their regions: only the
+    // part of the picture those reach is reduced and brought back.
+    const Rect reach = retouchWork(strokes, pictures, reduced.width(), reduced.height()).reach;
+    if (reach.empty()) return applyStrokes(source, whole, strokes, pictures, seen);
+    const Window window{reach.left, reach.top, reduced.width(), reduced.height()};
+    const ImageBuffer part = reach == Rect{0, 0, reduced.width() - 1, reduced.height() - 1}
+                                 ? source.scaledToFit(side)
+                                 : reducedPart(source, reduced.width(), reduced.height(), reach);
+    return enlargedRetouch(source, part, applyStrokes(part, window, strokes, pictures, reducedSeen),
+                           window);
 }
 
 } // namespace

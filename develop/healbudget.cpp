@@ -59,9 +59,17 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
     const auto add = [&](const Rect& box, double passes) {
         if (!box.empty()) area += passes * box.width() * box.height();
     };
+    const Rect whole{0, 0, width - 1, height - 1};
+    const auto reaches = [&](const Rect& r) {
+        Rect& u = work.reach;
+        u = u.empty() ? r
+                      : Rect{std::min(u.left, r.left), std::min(u.top, r.top),
+                             std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
+    };
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
     for (qsizetype i = 0; i < count; ++i) {
         const HealStroke& stroke = strokes.at(i);
+        if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) reaches(whole);
         if (stroke.redEye) continue;
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
@@ -69,6 +77,7 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
             const Rect box = boxOf(mask, pad, width, height);
             const Rect region = regionAround(box, width, height);
             add(region, kRemovalPasses);
+            if (!region.empty()) reaches(region);
             // Each painted pixel of the picture covers a cell of the
             // photograph, and each edge between cells grows by the growth.
             const double cellWidth = static_cast<double>(width) / mask.sampled.width();

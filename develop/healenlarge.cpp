@@ -5,34 +5,10 @@
 namespace brevo::heal::detail
 {
 
-namespace
-{
-
-// The two samples of a picture from pixels wide that a bilinear enlargement
-// to `to` pixels blends for each output pixel, and the weight of the second.
-struct Tap {
-    int a = 0, b = 0;
-    float t = 0;
-};
-
-std::vector<Tap> taps(int from, int to)
-{
-    std::vector<Tap> out(static_cast<size_t>(to));
-    for (int i = 0; i < to; ++i) {
-        const double at = std::clamp(static_cast<double>(from) / to * (i + 0.5) - 0.5, 0.0,
-                                     static_cast<double>(from - 1));
-        const int a = static_cast<int>(at);
-        out[static_cast<size_t>(i)] = {a, std::min(a + 1, from - 1), static_cast<float>(at - a)};
-    }
-    return out;
-}
-
-} // namespace
-
 // Only the rows and pixels that a changed sample reaches are enlarged: the
-// rest are the source's own.
+// rest are the source's own. Nothing changed beyond the part.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
-                            const ImageBuffer& after)
+                            const ImageBuffer& after, const Window& window)
 {
     const int sw = before.width, sh = before.height;
     const int width = source.width, height = source.height;
@@ -77,7 +53,19 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
             }
         }
     });
-    const std::vector<Tap> columns = taps(sw, width), rows = taps(sh, height);
+    // The taps are the reduced picture's; the part's pixels are offset in it.
+    const std::vector<Tap> columns =
+        bilinearTaps(static_cast<double>(window.width) / width, 0, width, window.width);
+    const std::vector<Tap> rows =
+        bilinearTaps(static_cast<double>(window.height) / height, 0, height, window.height);
+    // The columns whose taps reach the part.
+    int firstColumn = 0, endColumn = width;
+    while (firstColumn < width && columns[static_cast<size_t>(firstColumn)].b < window.left)
+        ++firstColumn;
+    while (endColumn > firstColumn &&
+           columns[static_cast<size_t>(endColumn) - 1].a >= window.left + sw)
+        --endColumn;
+    const std::vector<std::uint8_t> none(static_cast<size_t>(sw), 0);
     // On huge pages, as the result of every other path: far fewer faults.
     ImageBuffer out;
     out.width = width;
@@ -86,36 +74,42 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
     reserveOnHugePages(out.pixels, floats);
     out.pixels.resize(floats);
     const size_t rowFloats = static_cast<size_t>(width) * 3;
+    const auto inPart = [](int i, int n) { return i >= 0 && i < n; };
     parallelRows(height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const Tap& r = rows[static_cast<size_t>(y)];
+            const int ra = r.a - window.top, rb = r.b - window.top;
             float* o = pixelAt(out, 0, y);
             const float* from = source.pixels.data() + static_cast<size_t>(y) * rowFloats;
-            if (!rowSet[static_cast<size_t>(r.a)] && !rowSet[static_cast<size_t>(r.b)]) {
-                std::copy_n(from, rowFloats, o);
+            std::copy_n(from, rowFloats, o);
+            if (!(inPart(ra, sh) && rowSet[static_cast<size_t>(ra)]) &&
+                !(inPart(rb, sh) && rowSet[static_cast<size_t>(rb)]))
                 continue;
-            }
-            const std::uint8_t* upper = weight.data() + static_cast<size_t>(r.a) * sw;
-            const std::uint8_t* lower = weight.data() + static_cast<size_t>(r.b) * sw;
-            const float* top = after.pixels.data() + static_cast<size_t>(r.a) * sw * 3;
-            const float* bottom = after.pixels.data() + static_cast<size_t>(r.b) * sw * 3;
-            for (int x = 0; x < width; ++x) {
+            // Beyond the part nothing has weight.
+            const std::uint8_t* upper =
+                inPart(ra, sh) ? weight.data() + static_cast<size_t>(ra) * sw : none.data();
+            const std::uint8_t* lower =
+                inPart(rb, sh) ? weight.data() + static_cast<size_t>(rb) * sw : none.data();
+            const float* top =
+                after.pixels.data() + static_cast<size_t>(std::clamp(ra, 0, sh - 1)) * sw * 3;
+            const float* bottom =
+                after.pixels.data() + static_cast<size_t>(std::clamp(rb, 0, sh - 1)) * sw * 3;
+            for (int x = firstColumn; x < endColumn; ++x) {
                 const Tap& c = columns[static_cast<size_t>(x)];
-                const float ua = upper[c.a], ub = upper[c.b];
-                const float la = lower[c.a], lb = lower[c.b];
+                const int a = c.a - window.left, b = c.b - window.left;
+                const float ua = inPart(a, sw) ? upper[a] : 0, ub = inPart(b, sw) ? upper[b] : 0;
+                const float la = inPart(a, sw) ? lower[a] : 0, lb = inPart(b, sw) ? lower[b] : 0;
                 const float wt = ua + (ub - ua) * c.t;
                 const float wb = la + (lb - la) * c.t;
                 const float w = wt + (wb - wt) * r.t;
+                if (w <= 0.0f) continue;
+                const int ca = std::clamp(a, 0, sw - 1), cb = std::clamp(b, 0, sw - 1);
                 for (int k = 0; k < 3; ++k) {
                     const float s = from[x * 3 + k];
-                    if (w <= 0.0f) {
-                        o[x * 3 + k] = s;
-                        continue;
-                    }
                     // The bilinear sample of the retouch, across then down.
-                    const float u = top[c.a * 3 + k] + (top[c.b * 3 + k] - top[c.a * 3 + k]) * c.t;
+                    const float u = top[ca * 3 + k] + (top[cb * 3 + k] - top[ca * 3 + k]) * c.t;
                     const float l =
-                        bottom[c.a * 3 + k] + (bottom[c.b * 3 + k] - bottom[c.a * 3 + k]) * c.t;
+                        bottom[ca * 3 + k] + (bottom[cb * 3 + k] - bottom[ca * 3 + k]) * c.t;
                     const float v = u + (l - u) * r.t;
                     o[x * 3 + k] = w >= 1.0f ? v : s + (v - s) * w;
                 }

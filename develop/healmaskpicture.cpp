@@ -33,53 +33,59 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
     }
     // Beyond the picture counts as set, so that its edge draws no disc.
     const std::vector<std::uint8_t> allSet(static_cast<size_t>(w) + 2, 1);
-    std::vector<std::uint8_t> edge(static_cast<size_t>(w));
-    std::vector<int> edges, nearest(static_cast<size_t>(w));
-    std::vector<std::uint8_t> row(static_cast<size_t>(w) + 2, 1);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* here = raw.data() + static_cast<size_t>(y) * w;
-        const std::uint8_t* above = y > 0 ? here - w : allSet.data();
-        const std::uint8_t* below = y + 1 < h ? here + w : allSet.data();
-        std::copy_n(here, w, row.begin() + 1);
-        const std::uint8_t* r = row.data() + 1;
-        edges.clear();
-        for (int x = 0; x < w; ++x) {
-            edge[static_cast<size_t>(x)] = r[x] & ~(r[x - 1] & r[x + 1] & above[x] & below[x]);
-            if (edge[static_cast<size_t>(x)]) edges.push_back(x);
-        }
-        if (edges.empty()) continue;
-        bool measured = false;
-        for (int dy = -radius; dy <= radius; ++dy) {
-            const int yy = y + dy;
-            if (yy < 0 || yy >= h) continue;
-            const int half = halfWidth[static_cast<size_t>(std::abs(dy))];
-            const int a = std::max(edges.front() - half, 0);
-            const int b = std::min(edges.back() + half, w - 1);
-            std::uint8_t* o = out.data() + static_cast<size_t>(yy) * w;
-            if (edges.size() * (2 * static_cast<size_t>(half) + 1) <=
-                static_cast<size_t>(b - a + 1)) {
-                for (const int x : edges)
-                    std::fill(o + std::max(x - half, 0), o + std::min(x + half, w - 1) + 1,
-                              std::uint8_t(1));
-                continue;
+    // Each band of rows draws what the edge pixels within radius of it draw
+    // there, so that a region as large as the photograph is grown on every
+    // thread at once.
+    overRows(w, h, [&](int firstRow, int endRow) {
+        std::vector<std::uint8_t> edge(static_cast<size_t>(w));
+        std::vector<int> edges, nearest(static_cast<size_t>(w));
+        std::vector<std::uint8_t> row(static_cast<size_t>(w) + 2, 1);
+        for (int y = std::max(firstRow - radius, 0); y < std::min(endRow + radius, h); ++y) {
+            const std::uint8_t* here = raw.data() + static_cast<size_t>(y) * w;
+            const std::uint8_t* above = y > 0 ? here - w : allSet.data();
+            const std::uint8_t* below = y + 1 < h ? here + w : allSet.data();
+            std::copy_n(here, w, row.begin() + 1);
+            const std::uint8_t* r = row.data() + 1;
+            edges.clear();
+            for (int x = 0; x < w; ++x) {
+                edge[static_cast<size_t>(x)] = r[x] & ~(r[x - 1] & r[x + 1] & above[x] & below[x]);
+                if (edge[static_cast<size_t>(x)]) edges.push_back(x);
             }
-            if (!measured) {
-                // Beyond radius, how far does not matter.
-                const int far = radius + 1;
-                for (int x = 0, d = far; x < w; ++x) {
-                    d = edge[static_cast<size_t>(x)] ? 0 : std::min(d + 1, far);
-                    nearest[static_cast<size_t>(x)] = d;
+            if (edges.empty()) continue;
+            bool measured = false;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                const int yy = y + dy;
+                if (yy < firstRow || yy >= endRow) continue;
+                const int half = halfWidth[static_cast<size_t>(std::abs(dy))];
+                const int a = std::max(edges.front() - half, 0);
+                const int b = std::min(edges.back() + half, w - 1);
+                std::uint8_t* o = out.data() + static_cast<size_t>(yy) * w;
+                if (edges.size() * (2 * static_cast<size_t>(half) + 1) <=
+                    static_cast<size_t>(b - a + 1)) {
+                    for (const int x : edges)
+                        std::fill(o + std::max(x - half, 0), o + std::min(x + half, w - 1) + 1,
+                                  std::uint8_t(1));
+                    continue;
                 }
-                for (int x = w - 1, d = far; x >= 0; --x) {
-                    d = edge[static_cast<size_t>(x)] ? 0 : std::min(d + 1, far);
-                    nearest[static_cast<size_t>(x)] = std::min(nearest[static_cast<size_t>(x)], d);
+                if (!measured) {
+                    // Beyond radius, how far does not matter.
+                    const int far = radius + 1;
+                    for (int x = 0, d = far; x < w; ++x) {
+                        d = edge[static_cast<size_t>(x)] ? 0 : std::min(d + 1, far);
+                        nearest[static_cast<size_t>(x)] = d;
+                    }
+                    for (int x = w - 1, d = far; x >= 0; --x) {
+                        d = edge[static_cast<size_t>(x)] ? 0 : std::min(d + 1, far);
+                        nearest[static_cast<size_t>(x)] =
+                            std::min(nearest[static_cast<size_t>(x)], d);
+                    }
+                    measured = true;
                 }
-                measured = true;
+                for (int x = a; x <= b; ++x)
+                    o[x] |= static_cast<std::uint8_t>(nearest[static_cast<size_t>(x)] <= half);
             }
-            for (int x = a; x <= b; ++x)
-                o[x] |= static_cast<std::uint8_t>(nearest[static_cast<size_t>(x)] <= half);
         }
-    }
+    });
     return out;
 }
 
@@ -206,12 +212,13 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
                      w, h);
 }
 
-void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, const FillShares& shares, RemovalRoom& room)
+void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
+                       double pad, int growth, std::uint32_t seed, const FillShares& shares,
+                       RemovalRoom& room)
 {
     const QImage& part = mask.part;
     const int pw = mask.sampled.width(), ph = mask.sampled.height();
-    const int w = image.width, h = image.height;
+    const int w = window.width, h = window.height;
     const Rect box = boxOf(mask, pad, w, h);
     if (box.empty() || part.isNull()) return;
     const Rect region = regionAround(box, w, h);
@@ -245,19 +252,17 @@ void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, 
             }
         }
     });
+    // The region within the pixels held.
+    const Rect held{region.left - window.left, region.top - window.top, region.right - window.left,
+                    region.bottom - window.top};
     // The same samples in the same place grow into the same hole.
-    const bool same = !room.samples.empty() && room.growth == growth &&
-                      room.hole.region.left == region.left && room.hole.region.top == region.top &&
-                      room.hole.region.right == region.right &&
-                      room.hole.region.bottom == region.bottom && room.samples == raw;
+    const bool same = !room.samples.empty() && room.growth == growth && room.hole.region == held &&
+                      room.samples == raw;
     if (!same) {
-        // What was found of the last hole goes first: a region may be as
-        // large as the photograph.
+        // The last samples go first: a region may be as large as the
+        // photograph.
         std::vector<std::uint8_t>().swap(room.samples);
-        std::vector<std::uint8_t>().swap(room.hole.depth);
-        std::vector<size_t>().swap(room.hole.ring);
-        room.hole.rings = -1;
-        takeHole(room, region, grown(raw, rw, rh, growth));
+        takeHole(room, held, grown(raw, rw, rh, growth));
         room.samples = std::move(raw);
         room.growth = growth;
     }

@@ -100,31 +100,6 @@ Rect carriedWindow(const detail::FillField& field, const std::vector<std::uint8_
 constexpr int kCarryIterations = 2;
 constexpr int kFullSizeIterations = 1;
 
-// The box of the masked pixels of a w × h mask and how many there are.
-Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
-{
-    Rect box{w, h, -1, -1};
-    *count = 0;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
-        size_t inRow = 0;
-        for (int x = 0; x < w; ++x)
-            inRow += row[x] ? 1 : 0;
-        if (inRow == 0) continue;
-        *count += inRow;
-        int first = 0, last = w - 1;
-        while (!row[first])
-            ++first;
-        while (!row[last])
-            --last;
-        box.left = std::min(box.left, first);
-        box.right = std::max(box.right, last);
-        box.top = std::min(box.top, y);
-        box.bottom = y;
-    }
-    return box;
-}
-
 // The unmasked pixels of a level of lw × lh pixels reduced from the region of
 // a w × h mask whose boxes in the reduction hold a masked pixel. Each box is
 // taken a pixel wider on every side: a pixel found that need not be only
@@ -157,6 +132,33 @@ std::vector<int> touchingHole(const std::vector<std::uint8_t>& mask, int w, int 
         }
     }
     return touched;
+}
+
+} // namespace
+
+// The box of the masked pixels of a w × h mask and how many there are.
+Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
+{
+    Rect box{w, h, -1, -1};
+    *count = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
+        size_t inRow = 0;
+        for (int x = 0; x < w; ++x)
+            inRow += row[x] ? 1 : 0;
+        if (inRow == 0) continue;
+        *count += inRow;
+        int first = 0, last = w - 1;
+        while (!row[first])
+            ++first;
+        while (!row[last])
+            --last;
+        box.left = std::min(box.left, first);
+        box.right = std::max(box.right, last);
+        box.top = std::min(box.top, y);
+        box.bottom = y;
+    }
+    return box;
 }
 
 // How deep inside the hole each of its pixels lies: the fewest steps to a
@@ -210,30 +212,6 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
     }
     return depth;
 }
-
-// Where ImageBuffer::sample reads along one side for the pixels 0 … count − 1
-// of the region, whose pixel i lies at scale · (i − offset + 0.5) − 0.5 on a
-// level of size pixels: the two pixels and the weight of the second.
-struct SampleTap {
-    int a = 0, b = 0;
-    float t = 0;
-};
-
-std::vector<SampleTap> sampleTaps(double scale, int offset, int count, int size)
-{
-    std::vector<SampleTap> taps(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        double v = scale * (i - offset + 0.5) - 0.5;
-        if (std::isnan(v)) v = 0;
-        v = std::min(v, static_cast<double>(size - 1));
-        if (v < 0) v = 0;
-        const int a = static_cast<int>(v);
-        taps[static_cast<size_t>(i)] = {a, std::min(a + 1, size - 1), static_cast<float>(v - a)};
-    }
-    return taps;
-}
-
-} // namespace
 
 // Fills the masked pixels of a region reduced to side pixels on its long side,
 // then carries the fill on, doubling the size each level, to finish pixels
@@ -311,10 +289,9 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const double sx = static_cast<double>(level.width) / at.width();
     const double sy = static_cast<double>(level.height) / at.height();
     const bool full = level.width == at.width() && level.height == at.height();
-    // The bilinear samples of each column and row, found once: those of
-    // ImageBuffer::sample, to the bit.
-    const std::vector<SampleTap> columns = sampleTaps(sx, at.left, width, level.width);
-    const std::vector<SampleTap> rows = sampleTaps(sy, at.top, height, level.height);
+    // The bilinear samples of each column and row, found once.
+    const std::vector<Tap> columns = bilinearTaps(sx, at.left, width, level.width);
+    const std::vector<Tap> rows = bilinearTaps(sy, at.top, height, level.height);
     const size_t stride = static_cast<size_t>(level.width) * 3;
     size_t holes = 0;
     const Rect box = reduced ? reduced->box : holeBox(mask, width, height, &holes);
@@ -329,7 +306,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             const float* line = level.pixels.data() + static_cast<size_t>(j) * stride;
             float* o = across.data() + static_cast<size_t>(j) * bw * 3;
             for (int x = box.left; x <= box.right; ++x, o += 3) {
-                const SampleTap& c = columns[static_cast<size_t>(x)];
+                const Tap& c = columns[static_cast<size_t>(x)];
                 for (int k = 0; k < 3; ++k)
                     o[k] = line[c.a * 3 + k] + (line[c.b * 3 + k] - line[c.a * 3 + k]) * c.t;
             }
@@ -339,7 +316,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const RowBody writeBack = [&](int first, int end) {
         for (int y = box.top + first; y < box.top + end; ++y) {
             const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
-            const SampleTap& r = rows[static_cast<size_t>(y)];
+            const Tap& r = rows[static_cast<size_t>(y)];
             const float* upper = level.pixels.data() + static_cast<size_t>(r.a) * stride;
             const float* lower = level.pixels.data() + static_cast<size_t>(r.b) * stride;
             if (!across.empty()) {
@@ -360,7 +337,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                     std::copy_n(pixelAt(level, x - at.left, y - at.top), 3, o);
                     continue;
                 }
-                const SampleTap& c = columns[static_cast<size_t>(x)];
+                const Tap& c = columns[static_cast<size_t>(x)];
                 const float* p00 = upper + c.a * 3;
                 const float* p10 = upper + c.b * 3;
                 const float* p01 = lower + c.a * 3;
@@ -382,16 +359,15 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
 void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask)
 {
     RemovalHole& hole = room.hole;
-    if (hole.region.left == region.left && hole.region.top == region.top &&
-        hole.region.right == region.right && hole.region.bottom == region.bottom &&
-        hole.mask == mask)
-        return;
+    if (hole.region == region && hole.mask == mask) return;
     hole.region = region;
     hole.mask = std::move(mask);
     hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
+    // What was found of the last hole goes: a region may be as large as the
+    // photograph.
     hole.rings = -1;
-    hole.depth.clear();
-    hole.ring.clear();
+    std::vector<std::uint8_t>().swap(hole.depth);
+    std::vector<size_t>().swap(hole.ring);
     room.reduced = ReducedRegion();
     room.kept = false;
 }

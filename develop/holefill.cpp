@@ -4,7 +4,9 @@
 #include "heal.h"
 
 #include "detail/colormath.h"
+#include "detail/healwork.h"
 #include "detail/holefield.h"
+#include "detail/vectorclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,42 +158,27 @@ distancesOf(const FillLevel& l, const int* as, const int* bs, const float* limit
     std::copy_n(sum, lanes, out);
 }
 
-template <int lanes>
-void patchDistancesOf(const FillLevel& l, const int* as, const int* bs, const float* limits,
-                      float* out)
-{
-    distancesOf<lanes>(l, as, bs, limits, out);
-}
-
-#if defined(__x86_64__) && !defined(BREVO_ONE_VERSION)
-template <int lanes>
-__attribute__((target("avx2"))) void patchDistancesWideOf(const FillLevel& l, const int* as,
-                                                          const int* bs, const float* limits,
-                                                          float* out)
-{
-    distancesOf<lanes>(l, as, bs, limits, out);
-}
-#endif
-
 // A patch's last row ends at the level's last pixel at most: a row read as
 // 8 + 8 + 4 + 1 values reads no further.
 static_assert(kPatchSide * 3 == 21);
 
-void patchDistances(const FillLevel& l, const int* as, const int* bs, int n, const float* limits,
-                    float* out)
+// Each batch size measured inline, so that the AVX2 version keeps its sums in
+// the wide registers throughout.
+BREVO_AVX2_CLONES void patchDistances(const FillLevel& l, const int* as, const int* bs, int n,
+                                      const float* limits, float* out)
 {
-    using Measure = void (*)(const FillLevel&, const int*, const int*, const float*, float*);
-    static constexpr Measure kPlain[kBatch] = {patchDistancesOf<1>, patchDistancesOf<2>,
-                                               patchDistancesOf<3>, patchDistancesOf<4>};
-#if defined(__x86_64__) && !defined(BREVO_ONE_VERSION)
-    static constexpr Measure kWide[kBatch] = {patchDistancesWideOf<1>, patchDistancesWideOf<2>,
-                                              patchDistancesWideOf<3>, patchDistancesWideOf<4>};
-    static const bool wide = __builtin_cpu_supports("avx2");
-    const Measure* measures = wide ? kWide : kPlain;
-#else
-    const Measure* measures = kPlain;
-#endif
-    if (n >= 1 && n <= kBatch) measures[n - 1](l, as, bs, limits, out);
+    switch (n) {
+    case 1:
+        return distancesOf<1>(l, as, bs, limits, out);
+    case 2:
+        return distancesOf<2>(l, as, bs, limits, out);
+    case 3:
+        return distancesOf<3>(l, as, bs, limits, out);
+    case 4:
+        return distancesOf<4>(l, as, bs, limits, out);
+    default:
+        return;
+    }
 }
 
 // A source whose centre more than a patch's worth of matched patches other
@@ -334,51 +321,18 @@ FillLevel halved(const FillLevel& f)
     return l;
 }
 
-// Whether the masked pixels span enough to be worth a coarser level.
-bool holeWideEnough(const FillLevel& l)
+// Whether the masked pixels span enough to be worth a coarser level, and lie
+// deep enough that a band crossing the hole stays a pixel thick there.
+bool worthACoarserLevel(const FillLevel& l)
 {
-    int minX = l.width, minY = l.height, maxX = -1, maxY = -1;
-    for (int y = 0; y < l.height; ++y) {
-        for (int x = 0; x < l.width; ++x) {
-            if (!l.mask[static_cast<size_t>(y) * l.width + x]) continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    return maxX >= 0 && std::max(maxX - minX, maxY - minY) >= kMinHoleSpan;
-}
-
-// The largest number of steps (across or diagonally) from a masked pixel to
-// the nearest unmasked one: how thick the hole is.
-int holeDepth(const FillLevel& l)
-{
-    const int w = l.width, h = l.height;
-    constexpr int kFar = 1 << 20;
-    std::vector<int> d(l.count());
-    for (size_t i = 0; i < l.count(); ++i)
-        d[i] = l.mask[i] ? kFar : 0;
-    const auto at = [&](int x, int y) {
-        return x >= 0 && x < w && y >= 0 && y < h ? d[static_cast<size_t>(y) * w + x] : kFar;
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int& v = d[static_cast<size_t>(y) * w + x];
-            if (!v) continue;
-            v = std::min({v, at(x - 1, y) + 1, at(x - 1, y - 1) + 1, at(x, y - 1) + 1,
-                          at(x + 1, y - 1) + 1});
-        }
-    int deepest = 0;
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = w - 1; x >= 0; --x) {
-            int& v = d[static_cast<size_t>(y) * w + x];
-            if (!v) continue;
-            v = std::min({v, at(x + 1, y) + 1, at(x + 1, y + 1) + 1, at(x, y + 1) + 1,
-                          at(x - 1, y + 1) + 1});
-            deepest = std::max(deepest, v);
-        }
-    return deepest;
+    size_t count = 0;
+    const detail::Rect box = detail::holeBox(l.mask, l.width, l.height, &count);
+    if (box.empty() || std::max(box.width(), box.height()) - 1 < kMinHoleSpan) return false;
+    // Depths beyond kMinHoleDepth do not matter: they are found only up to it.
+    const std::vector<std::uint8_t> depth =
+        detail::depthInHole(l.mask, l.width, l.height, box, kMinHoleDepth - 1);
+    return std::any_of(depth.begin(), depth.end(),
+                       [](std::uint8_t d) { return d >= kMinHoleDepth; });
 }
 
 // Whether the hole is long and the picture within a patch's radius around it
@@ -823,8 +777,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
     levels.push_back(firstLevel(image, mask));
     while (levels.size() < kMaxLevels) {
         const FillLevel& last = levels.back();
-        if (std::min(last.width, last.height) < kMinPyramidSide || !holeWideEnough(last)) break;
-        if (holeDepth(last) < kMinHoleDepth) break;
+        if (std::min(last.width, last.height) < kMinPyramidSide || !worthACoarserLevel(last)) break;
         FillLevel next = halved(last);
         levels.push_back(std::move(next));
     }

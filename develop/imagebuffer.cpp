@@ -252,13 +252,21 @@ void ImageBuffer::reducedPixel(int w2, int h2, int i, int j, float* out) const
     boxMean(*this, x0, x1, y0, y1, out);
 }
 
+QSize ImageBuffer::sizeToFit(int maxSide) const
+{
+    if (pixels.empty() || maxSide <= 0 || (width <= maxSide && height <= maxSide))
+        return {width, height};
+    const int longSide = width < height ? height : width;
+    const double s = static_cast<double>(maxSide) / longSide;
+    return {static_cast<int>(std::max(1LL, roundHalfAway(s * width))),
+            static_cast<int>(std::max(1LL, roundHalfAway(s * height)))};
+}
+
 ImageBuffer ImageBuffer::scaledToFit(int maxSide) const
 {
     if (pixels.empty() || maxSide <= 0 || (width <= maxSide && height <= maxSide)) return *this;
-    const int longSide = width < height ? height : width;
-    const double s = static_cast<double>(maxSide) / longSide;
-    const int w2 = static_cast<int>(std::max(1LL, roundHalfAway(s * width)));
-    const int h2 = static_cast<int>(std::max(1LL, roundHalfAway(s * height)));
+    const QSize fitted = sizeToFit(maxSide);
+    const int w2 = fitted.width(), h2 = fitted.height();
 
     // Every row's columns take the same boxes.
     std::vector<int> columns(static_cast<size_t>(w2) * 2);

@@ -28,6 +28,8 @@ struct ImageBuffer {
     QImage toImage(bool deep) const;
     // Box-reduced copy whose sides do not exceed maxSide; never enlarged.
     ImageBuffer scaledToFit(int maxSide) const;
+    // The size scaledToFit gives.
+    QSize sizeToFit(int maxSide) const;
     // Pixel (i, j) of the box reduction of this buffer to w2 × h2 pixels, as
     // scaledToFit gives it.
     void reducedPixel(int w2, int h2, int i, int j, float* out) const;

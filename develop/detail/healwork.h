@@ -50,7 +50,30 @@ struct Rect {
     bool empty() const { return left > right || top > bottom; }
     int width() const { return right - left + 1; }
     int height() const { return bottom - top + 1; }
+    bool operator==(const Rect&) const = default;
 };
+
+// Where a bilinear sample (ImageBuffer::sample's, to the bit) reads along one
+// side for pixels 0 … count − 1, whose pixel i lies at scale · (i − offset +
+// 0.5) − 0.5 on a picture of size pixels: the two pixels and the weight of
+// the second.
+struct Tap {
+    int a = 0, b = 0;
+    float t = 0;
+};
+
+inline std::vector<Tap> bilinearTaps(double scale, int offset, int count, int size)
+{
+    std::vector<Tap> taps(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        double v = scale * (i - offset + 0.5) - 0.5;
+        if (std::isnan(v)) v = 0;
+        v = std::clamp(v, 0.0, static_cast<double>(size - 1));
+        const int a = static_cast<int>(v);
+        taps[static_cast<size_t>(i)] = {a, std::min(a + 1, size - 1), static_cast<float>(v - a)};
+    }
+    return taps;
+}
 
 // Far-off coordinates are limited before conversion; every caller clamps the
 // result to the picture.
@@ -196,6 +219,14 @@ struct RemovalRoom {
     void changed() { kept = false; }
 };
 
+// The picture the pixels a retouch works on stand for, width × height, and
+// where their first pixel lies in it: a retouch of only mask pictures works
+// on the part its regions reach.
+struct Window {
+    int left = 0, top = 0;
+    int width = 0, height = 0;
+};
+
 // What the retouching costs: how many pictures' worth of pixels it rewrites
 // (the clones' boxes and, kRemovalPasses times, the removals' regions, over
 // the picture's area), and how many pixels of hole its fills synthesise.
@@ -203,6 +234,9 @@ struct Work {
     double pictures = 0;
     double fill = 0;
     double finish = 0; // pixels of hole at the picture's own size
+    // Every pixel the strokes read or write: their regions, or the whole
+    // picture when a stroke is no mask picture's removal.
+    Rect reach;
 };
 
 // Red-eye correction around the stroke's first point.
@@ -219,14 +253,23 @@ MaskPicture decodeMask(const QByteArray& png, int width, int height, bool measur
 std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height);
 // The box of the picture's pixels a mask picture removes, grown by pad.
 Rect boxOf(const MaskPicture& m, double pad, int w, int h);
-// Removal of a mask picture's painted pixels grown by growth.
-void removeMaskPicture(ImageBuffer& image, const MaskPicture& mask, double pad, int growth,
-                       std::uint32_t seed, const FillShares& shares, RemovalRoom& room);
+// Removal of a mask picture's painted pixels grown by growth, from image,
+// which holds the part window says of the picture.
+void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
+                       double pad, int growth, std::uint32_t seed, const FillShares& shares,
+                       RemovalRoom& room);
 
 // A clone along the points, brush pixels wide, from offset (shares) away.
 void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
                 QPointF offset, CloneRoom& room);
 
+// The box of the masked pixels of a w × h mask and how many there are.
+Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count);
+// How many steps, across or diagonally, each masked pixel of the hole's box
+// lies from the nearest unmasked one, up to rings + 1 (0 outside the hole);
+// the mask's own border is no edge of the hole.
+std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
+                                      const Rect& hole, int rings);
 // Makes mask over region the room's hole; the same hole as the room's keeps
 // what was found of it.
 void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask);
@@ -249,12 +292,13 @@ FillShares fillSharesFor(const Work& work, double seen);
 // The share of its size a picture is retouched at, so that the work fits.
 double retouchScale(const Work& work);
 
-// The retouch after, made on before (the source reduced), brought back to the
-// source's size: every pixel that no changed pixel of the reduced retouch
-// reaches keeps its own full-size value, blended over one reduced pixel at the
-// edge of the change, so that only what the strokes touched is softened.
+// The retouch after, made on before (the part window says of the source
+// reduced), brought back to the source's size: every pixel that no changed
+// pixel of the reduced retouch reaches keeps its own full-size value, blended
+// over one reduced pixel at the edge of the change, so that only what the
+// strokes touched is softened.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
-                            const ImageBuffer& after);
+                            const ImageBuffer& after, const Window& window);
 
 // Room for pictures on huge pages, made by every thread at once.
 void reserveOnHugePages(std::vector<float>& room, size_t floats);
