@@ -1123,8 +1123,7 @@ void RenderTest::removalContinuesThePhotographAround()
     // fails a check, and at which check. A drag along grey hair by the
     // temple, a few pixels thin between a flag's white stripe and the beard,
     // paints it over with the skin beside it; a brush of size 25 across the
-    // building lays balconies and leaves over its side; one along a
-    // balcony's band breaks it off and lays the plain wall over it; across the
+    // building runs its balconies on broken and shifted; across the
     // panorama's hedge, which bends and ends within the reach of the picture
     // measured around, the photograph's own strips are not those around.
     const struct {
@@ -1134,10 +1133,8 @@ void RenderTest::removalContinuesThePhotographAround()
         const char* fault;
     } known[] = {
         {"grey hair beside skin, along", Side1, false, "a thin grey band is painted over"},
-        {"building against the sky, across at size 25", Side0, false,
-         "balconies and leaves over the building's side"},
-        {"balcony band, along at size 25", Profile, false,
-         "the band is broken off and plain wall laid over the hole"},
+        {"building against the sky, across at size 25", Profile, false,
+         "the balconies run on broken and shifted across the building's side"},
         {"fields over a hedge, across", Profile, true,
          "the hedge bends and ends around the hole: the photograph itself is a strip off"},
     };
