@@ -509,8 +509,9 @@ void listCentres(FillLevel& l)
     }
 }
 
-// The coarsest level: the hole grows inwards from its border, each ring taking
-// the mean of its known 4-neighbours; what no ring reaches turns mid grey.
+// The coarsest level of a shallow pyramid: the hole grows inwards from its
+// border, each ring taking the mean of its known 4-neighbours; what no ring
+// reaches turns mid grey.
 void fillFromBorder(FillLevel& l)
 {
     const int w = l.width, h = l.height;
@@ -554,6 +555,91 @@ void fillFromBorder(FillLevel& l)
             std::copy(f.value, f.value + 3,
                       l.image.pixels.begin() + static_cast<std::ptrdiff_t>(f.index) * 3);
             known[f.index] = 1;
+        }
+        open.swap(stillOpen);
+    }
+    for (int i : open)
+        std::fill_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
+}
+
+// How far from a pixel, in pixels of the coarsest level, the grown start looks
+// for its source: a far place that happens to match the few known pixels of a
+// patch is rarely what runs on into the hole.
+constexpr int kGrowReach = 16;
+
+// The coarsest level of a deep pyramid: the hole grows inwards from its border
+// a ring at a time, each pixel taking its pixel of the nearby source whose
+// patch best matches what is known of its own. A band that meets the hole
+// runs on into it, where the border's means fade it into the plain tones
+// beside it and the search then settles there.
+void growFromBorder(FillLevel& l, std::vector<int>& grown)
+{
+    const int w = l.width, h = l.height;
+    std::vector<std::uint8_t> known(l.count());
+    std::vector<int> open, frontier, stillOpen;
+    grown.assign(l.count(), -1);
+    for (size_t i = 0; i < l.count(); ++i) {
+        known[i] = l.mask[i] ? 0 : 1;
+        if (l.mask[i]) open.push_back(static_cast<int>(i));
+    }
+    // A pixel within a patch's radius of the level's edge is matched by the
+    // nearest patch centre's patch, and takes its pixel at the same offset.
+    const auto centreOf = [&](int i) {
+        return std::pair(std::clamp(i % w, kPatchRadius, w - 1 - kPatchRadius),
+                         std::clamp(i / w, kPatchRadius, h - 1 - kPatchRadius));
+    };
+    // The known pixels of the patch at (tx, ty) against the source's, given up
+    // once past limit.
+    const auto distance = [&](int tx, int ty, int sx, int sy, float limit) {
+        float sum = 0;
+        for (int oy = -kPatchRadius; oy <= kPatchRadius && sum < limit; ++oy)
+            for (int ox = -kPatchRadius; ox <= kPatchRadius; ++ox) {
+                const size_t t = static_cast<size_t>(ty + oy) * w + tx + ox;
+                if (!known[t]) continue;
+                const float* a = &l.image.pixels[t * 3];
+                const float* b = &l.image.pixels[(static_cast<size_t>(sy + oy) * w + sx + ox) * 3];
+                for (int c = 0; c < 3; ++c)
+                    sum += (a[c] - b[c]) * (a[c] - b[c]);
+            }
+        return sum;
+    };
+    while (!open.empty()) {
+        frontier.clear();
+        stillOpen.clear();
+        for (int i : open) {
+            const int x = i % w, y = i / w;
+            const bool touches = (x + 1 < w && known[i + 1]) || (x > 0 && known[i - 1]) ||
+                                 (y + 1 < h && known[i + w]) || (y > 0 && known[i - w]);
+            (touches ? frontier : stillOpen).push_back(i);
+        }
+        if (frontier.empty()) break;
+        for (int t : frontier) {
+            const auto [x, y] = centreOf(t);
+            float bestCost = kNoCost;
+            int best = -1;
+            for (int sy = std::max(y - kGrowReach, kPatchRadius);
+                 sy <= std::min(y + kGrowReach, h - 1 - kPatchRadius); ++sy)
+                for (int sx = std::max(x - kGrowReach, kPatchRadius);
+                     sx <= std::min(x + kGrowReach, w - 1 - kPatchRadius); ++sx) {
+                    if (!l.sourceValid[static_cast<size_t>(sy) * w + sx]) continue;
+                    const float d = distance(x, y, sx, sy, bestCost);
+                    if (d < bestCost) {
+                        bestCost = d;
+                        best = sy * w + sx;
+                    }
+                }
+            grown[static_cast<size_t>(t)] = best;
+        }
+        // The whole ring is matched against what was known before it.
+        for (int t : frontier) {
+            const int s = grown[static_cast<size_t>(t)];
+            const auto [x, y] = centreOf(t);
+            float* p = &l.image.pixels[static_cast<size_t>(t) * 3];
+            if (s == -1)
+                std::fill_n(p, 3, kOpenGrey);
+            else
+                std::copy_n(&l.image.pixels[static_cast<size_t>(s + t - (y * w + x)) * 3], 3, p);
+            known[static_cast<size_t>(t)] = 1;
         }
         open.swap(stillOpen);
     }
@@ -786,11 +872,16 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
 
     Generator random(seed);
     std::vector<float> sums, weights;
+    std::vector<int> grown;
     for (size_t li = levels.size(); li-- > 0;) {
         FillLevel& l = levels[li];
         const FillLevel* coarser = li + 1 < levels.size() ? &levels[li + 1] : nullptr;
+        const bool coarsestOfDeep = !coarser && levels.size() >= kDeepPyramid;
+        grown.clear();
         if (coarser)
             fillFromCoarser(l, *coarser);
+        else if (coarsestOfDeep)
+            growFromBorder(l, grown);
         else
             fillFromBorder(l);
         // The coarsest level places every structure; the finer ones, which
@@ -806,6 +897,13 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         if (l.sources.empty()) continue;
 
         firstMatches(l, coarser, random);
+        // A pixel the hole grew from a source starts matched to it.
+        if (!grown.empty()) {
+            for (int t : l.targets)
+                if (grown[static_cast<size_t>(t)] != -1)
+                    l.match[static_cast<size_t>(t)] = grown[static_cast<size_t>(t)];
+            measureMatches(l);
+        }
         // The coarsest level's hole is a few patches across, and what lies
         // along its edge, as the sky over a horizon, is in only a few patches
         // there: it must take them again and again. The finer levels count
@@ -835,8 +933,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         const bool keepsDetail = finest || !coarser || li >= kFirstKeepingLevel;
         sums.resize(l.count() * 3);
         weights.resize(l.count());
-        const int iterations = finest ? kFinestIterations
-                                      : iterationsOf(li, !coarser && levels.size() >= kDeepPyramid);
+        const int iterations = finest ? kFinestIterations : iterationsOf(li, coarsestOfDeep);
         const int reach = finest ? kFinestReach : 0;
         for (int iteration = 0; iteration < iterations; ++iteration) {
             for (int t : l.targets)

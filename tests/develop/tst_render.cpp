@@ -1122,23 +1122,15 @@ void RenderTest::removalContinuesThePhotographAround()
     if (!line) QVERIFY2(photograph.step > 25, qPrintable(told(photograph)));
     // What a row's fill is known to get wrong, or where the photograph itself
     // fails a check, and at which check. A brush of size 25 across the
-    // building lays balconies and leaves over its side; one along a
-    // balcony's band breaks it off and lays the plain wall over it; a big
-    // stroke across the panorama's hedge lays a block of grass with a
-    // straight side where the hedge was and the bank's rough grass over the
-    // ploughed field.
+    // building runs its balconies on broken and shifted.
     const struct {
         const char* row;
         int check;
         bool ofPhotograph;
         const char* fault;
     } known[] = {
-        {"building against the sky, across at size 25", Side0, false,
-         "balconies and leaves over the building's side"},
-        {"balcony band, along at size 25", Profile, false,
-         "the band is broken off and plain wall laid over the hole"},
-        {"fields over a hedge, across", Profile, false,
-         "a block of grass over the hedge, rough grass over the field"},
+        {"building against the sky, across at size 25", Profile, false,
+         "the balconies run on broken and shifted across the building's side"},
     };
     for (int check = 0; check < Checks; ++check) {
         for (const auto& k : known)
