@@ -30,6 +30,12 @@ constexpr int kMinHoleSpan = 9;
 // a pixel there, and the patches of the finer levels, which see both its
 // ends across so thin a hole, would follow the coarse level's smear instead.
 constexpr int kMinHoleDepth = 6;
+// A deep pyramid gets no coarser level whose hole would hold fewer pixels
+// than a few patches: around so few a thin column beside the hole, a
+// building's side of balconies, is a pixel or two wide, and the sky and the
+// wall beside it close over it. A shallower pyramid keeps its levels, which
+// place what its border's means would not.
+constexpr int kMinCoarsestHole = 3 * kPatchSide * kPatchSide;
 // A hole counts as long when its long axis is this many times its short one,
 // and its bands as running along it when the picture around changes this
 // many times more across its length than along it.
@@ -572,7 +578,17 @@ constexpr int kGrowReach = 16;
 // patch best matches what is known of its own. A band that meets the hole
 // runs on into it, where the border's means fade it into the plain tones
 // beside it and the search then settles there.
-void growFromBorder(FillLevel& l, std::vector<int>& grown)
+//
+// A finer level grows again, each patch's source looked for only within
+// guideReach of its match in guide, the coarser match scaled up: that match
+// is right only to a pixel of the coarser level, and a building's side that
+// drifts by a few pixels over the floors between is carried in shifted,
+// which patches matched against the shifted fill itself keep. Grown from
+// the border, the first rings line up with the side above and below the hole
+// and the inner ones with them. A pixel whose patch has no guide keeps its
+// start.
+void growFromBorder(FillLevel& l, std::vector<int>& grown, const std::vector<int>* guide = nullptr,
+                    int guideReach = 0)
 {
     const int w = l.width, h = l.height;
     std::vector<std::uint8_t> known(l.count());
@@ -617,10 +633,18 @@ void growFromBorder(FillLevel& l, std::vector<int>& grown)
             const auto [x, y] = centreOf(t);
             float bestCost = kNoCost;
             int best = -1;
-            for (int sy = std::max(y - kGrowReach, kPatchRadius);
-                 sy <= std::min(y + kGrowReach, h - 1 - kPatchRadius); ++sy)
-                for (int sx = std::max(x - kGrowReach, kPatchRadius);
-                     sx <= std::min(x + kGrowReach, w - 1 - kPatchRadius); ++sx) {
+            int gx = x, gy = y, reach = kGrowReach;
+            if (guide) {
+                const int g = (*guide)[static_cast<size_t>(y) * w + x];
+                if (g == -1) continue;
+                gx = g % w;
+                gy = g / w;
+                reach = guideReach;
+            }
+            for (int sy = std::max(gy - reach, kPatchRadius);
+                 sy <= std::min(gy + reach, h - 1 - kPatchRadius); ++sy)
+                for (int sx = std::max(gx - reach, kPatchRadius);
+                     sx <= std::min(gx + reach, w - 1 - kPatchRadius); ++sx) {
                     if (!l.sourceValid[static_cast<size_t>(sy) * w + sx]) continue;
                     const float d = distance(x, y, sx, sy, bestCost);
                     if (d < bestCost) {
@@ -635,17 +659,22 @@ void growFromBorder(FillLevel& l, std::vector<int>& grown)
             const int s = grown[static_cast<size_t>(t)];
             const auto [x, y] = centreOf(t);
             float* p = &l.image.pixels[static_cast<size_t>(t) * 3];
-            if (s == -1)
-                std::fill_n(p, 3, kOpenGrey);
-            else
+            if (s != -1)
                 std::copy_n(&l.image.pixels[static_cast<size_t>(s + t - (y * w + x)) * 3], 3, p);
+            else if (!guide)
+                std::fill_n(p, 3, kOpenGrey);
             known[static_cast<size_t>(t)] = 1;
         }
         open.swap(stillOpen);
     }
-    for (int i : open)
-        std::fill_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
+    if (!guide)
+        for (int i : open)
+            std::fill_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
 }
+
+// How far, in its own pixels, a finer level of a deep pyramid grows each
+// patch's source from its coarser match.
+constexpr int kRegrowReach = 1;
 
 // A finer level's hole starts as the bilinear upsampling of the coarser result.
 void fillFromCoarser(FillLevel& l, const FillLevel& coarser)
@@ -865,6 +894,10 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         const FillLevel& last = levels.back();
         if (std::min(last.width, last.height) < kMinPyramidSide || !worthACoarserLevel(last)) break;
         FillLevel next = halved(last);
+        if (levels.size() >= kDeepPyramid &&
+            std::count_if(next.mask.begin(), next.mask.end(),
+                          [](std::uint8_t m) { return m != 0; }) < kMinCoarsestHole)
+            break;
         levels.push_back(std::move(next));
     }
     for (FillLevel& l : levels)
@@ -897,6 +930,8 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         if (l.sources.empty()) continue;
 
         firstMatches(l, coarser, random);
+        if (coarser && levels.size() >= kDeepPyramid)
+            growFromBorder(l, grown, &l.match, kRegrowReach);
         // A pixel the hole grew from a source starts matched to it.
         if (!grown.empty()) {
             for (int t : l.targets)

@@ -38,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace brevo;
 
@@ -1121,17 +1122,14 @@ void RenderTest::removalContinuesThePhotographAround()
     QVERIFY2(photograph.range > 25, qPrintable(told(photograph)));
     if (!line) QVERIFY2(photograph.step > 25, qPrintable(told(photograph)));
     // What a row's fill is known to get wrong, or where the photograph itself
-    // fails a check, and at which check. A brush of size 25 across the
-    // building runs its balconies on broken and shifted.
-    const struct {
+    // fails a check, and at which check.
+    struct Known {
         const char* row;
         int check;
         bool ofPhotograph;
         const char* fault;
-    } known[] = {
-        {"building against the sky, across at size 25", Profile, false,
-         "the balconies run on broken and shifted across the building's side"},
     };
+    const std::vector<Known> known = {};
     for (int check = 0; check < Checks; ++check) {
         for (const auto& k : known)
             if (k.check == check && k.ofPhotograph) QEXPECT_FAIL(k.row, k.fault, Abort);
