@@ -591,13 +591,31 @@ void growFromBorder(FillLevel& l, std::vector<int>& grown, const std::vector<int
                     int guideReach = 0)
 {
     const int w = l.width, h = l.height;
+    // 1 for a known pixel, 2 for one of the next ring, 0 for the rest.
     std::vector<std::uint8_t> known(l.count());
-    std::vector<int> open, frontier, stillOpen;
+    std::vector<int> ring, next;
     grown.assign(l.count(), -1);
-    for (size_t i = 0; i < l.count(); ++i) {
+    for (size_t i = 0; i < l.count(); ++i)
         known[i] = l.mask[i] ? 0 : 1;
-        if (l.mask[i]) open.push_back(static_cast<int>(i));
-    }
+    // Each ring is the open pixels beside the one before it: found so, the
+    // rings cost as much as the hole, however deep it is.
+    const auto queueOpenAround = [&](int i, std::vector<int>& into) {
+        const int x = i % w, y = i / w;
+        for (int k : {x + 1 < w ? i + 1 : -1, x > 0 ? i - 1 : -1, y + 1 < h ? i + w : -1,
+                      y > 0 ? i - w : -1})
+            if (k >= 0 && known[static_cast<size_t>(k)] == 0) {
+                known[static_cast<size_t>(k)] = 2;
+                into.push_back(k);
+            }
+    };
+    for (size_t i = 0; i < l.count(); ++i)
+        if (known[i] == 1) {
+            const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+            // Only a known pixel beside the hole has open neighbours.
+            if ((x + 1 < w && !known[i + 1]) || (x > 0 && !known[i - 1]) ||
+                (y + 1 < h && !known[i + w]) || (y > 0 && !known[i - w]))
+                queueOpenAround(static_cast<int>(i), ring);
+        }
     // A pixel within a patch's radius of the level's edge is matched by the
     // nearest patch centre's patch, and takes its pixel at the same offset.
     const auto centreOf = [&](int i) {
@@ -605,31 +623,36 @@ void growFromBorder(FillLevel& l, std::vector<int>& grown, const std::vector<int
                          std::clamp(i / w, kPatchRadius, h - 1 - kPatchRadius));
     };
     // The known pixels of the patch at (tx, ty) against the source's, given up
-    // once past limit.
-    const auto distance = [&](int tx, int ty, int sx, int sy, float limit) {
-        float sum = 0;
-        for (int oy = -kPatchRadius; oy <= kPatchRadius && sum < limit; ++oy)
+    // once past limit; they are gathered once for all the sources.
+    constexpr int kArea = kPatchSide * kPatchSide;
+    int offsets[kArea], rowEnds[kPatchSide];
+    float values[kArea * 3];
+    const auto gather = [&](int tx, int ty) {
+        int n = 0;
+        for (int oy = -kPatchRadius; oy <= kPatchRadius; ++oy) {
             for (int ox = -kPatchRadius; ox <= kPatchRadius; ++ox) {
                 const size_t t = static_cast<size_t>(ty + oy) * w + tx + ox;
-                if (!known[t]) continue;
-                const float* a = &l.image.pixels[t * 3];
-                const float* b = &l.image.pixels[(static_cast<size_t>(sy + oy) * w + sx + ox) * 3];
+                if (known[t] != 1) continue;
+                offsets[n] = oy * w + ox;
+                std::copy_n(&l.image.pixels[t * 3], 3, values + n * 3);
+                ++n;
+            }
+            rowEnds[oy + kPatchRadius] = n;
+        }
+    };
+    const auto distance = [&](int source, float limit) {
+        float sum = 0;
+        for (int row = 0, k = 0; row < kPatchSide && sum < limit; ++row)
+            for (; k < rowEnds[row]; ++k) {
+                const float* a = values + k * 3;
+                const float* b = &l.image.pixels[static_cast<size_t>(source + offsets[k]) * 3];
                 for (int c = 0; c < 3; ++c)
                     sum += (a[c] - b[c]) * (a[c] - b[c]);
             }
         return sum;
     };
-    while (!open.empty()) {
-        frontier.clear();
-        stillOpen.clear();
-        for (int i : open) {
-            const int x = i % w, y = i / w;
-            const bool touches = (x + 1 < w && known[i + 1]) || (x > 0 && known[i - 1]) ||
-                                 (y + 1 < h && known[i + w]) || (y > 0 && known[i - w]);
-            (touches ? frontier : stillOpen).push_back(i);
-        }
-        if (frontier.empty()) break;
-        for (int t : frontier) {
+    while (!ring.empty()) {
+        for (int t : ring) {
             const auto [x, y] = centreOf(t);
             float bestCost = kNoCost;
             int best = -1;
@@ -641,12 +664,13 @@ void growFromBorder(FillLevel& l, std::vector<int>& grown, const std::vector<int
                 gy = g / w;
                 reach = guideReach;
             }
+            gather(x, y);
             for (int sy = std::max(gy - reach, kPatchRadius);
                  sy <= std::min(gy + reach, h - 1 - kPatchRadius); ++sy)
                 for (int sx = std::max(gx - reach, kPatchRadius);
                      sx <= std::min(gx + reach, w - 1 - kPatchRadius); ++sx) {
                     if (!l.sourceValid[static_cast<size_t>(sy) * w + sx]) continue;
-                    const float d = distance(x, y, sx, sy, bestCost);
+                    const float d = distance(sy * w + sx, bestCost);
                     if (d < bestCost) {
                         bestCost = d;
                         best = sy * w + sx;
@@ -655,7 +679,8 @@ void growFromBorder(FillLevel& l, std::vector<int>& grown, const std::vector<int
             grown[static_cast<size_t>(t)] = best;
         }
         // The whole ring is matched against what was known before it.
-        for (int t : frontier) {
+        next.clear();
+        for (int t : ring) {
             const int s = grown[static_cast<size_t>(t)];
             const auto [x, y] = centreOf(t);
             float* p = &l.image.pixels[static_cast<size_t>(t) * 3];
@@ -665,11 +690,13 @@ void growFromBorder(FillLevel& l, std::vector<int>& grown, const std::vector<int
                 std::fill_n(p, 3, kOpenGrey);
             known[static_cast<size_t>(t)] = 1;
         }
-        open.swap(stillOpen);
+        for (int t : ring)
+            queueOpenAround(t, next);
+        ring.swap(next);
     }
     if (!guide)
-        for (int i : open)
-            std::fill_n(l.image.pixels.begin() + static_cast<std::ptrdiff_t>(i) * 3, 3, kOpenGrey);
+        for (size_t i = 0; i < l.count(); ++i)
+            if (!known[i]) std::fill_n(&l.image.pixels[i * 3], 3, kOpenGrey);
 }
 
 // How far, in its own pixels, a finer level of a deep pyramid grows each

@@ -1121,23 +1121,11 @@ void RenderTest::removalContinuesThePhotographAround()
     QVERIFY(photograph.covered);
     QVERIFY2(photograph.range > 25, qPrintable(told(photograph)));
     if (!line) QVERIFY2(photograph.step > 25, qPrintable(told(photograph)));
-    // What a row's fill is known to get wrong, or where the photograph itself
-    // fails a check, and at which check.
-    struct Known {
-        const char* row;
-        int check;
-        bool ofPhotograph;
-        const char* fault;
-    };
-    const std::vector<Known> known = {};
+    // A check the photograph's own pixels fail measures the place, not the fill.
     for (int check = 0; check < Checks; ++check) {
-        for (const auto& k : known)
-            if (k.check == check && k.ofPhotograph) QEXPECT_FAIL(k.row, k.fault, Abort);
         QVERIFY2(holds(photograph, check),
                  qPrintable(QStringLiteral("the photograph itself fails, so the row is mis-set: ") +
                             told(photograph)));
-        for (const auto& k : known)
-            if (k.check == check && !k.ofPhotograph) QEXPECT_FAIL(k.row, k.fault, Abort);
         QVERIFY2(holds(fill, check), qPrintable(told(fill)));
     }
 
