@@ -526,7 +526,8 @@ class EditorController : public QObject
     // pool, and a decode there took half as long again as on the interface's
     // thread.
     QThreadPool m_loadPool;
-    // By asset id; only the current photograph's neighbours are kept.
+    // By asset id: the current photograph's neighbours, and until they are
+    // read, the photograph just left.
     QHash<QString, NearPicture> m_nearPictures;
     // The current photograph's neighbours once read ahead, and those whose
     // first pictures are being read.

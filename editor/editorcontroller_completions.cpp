@@ -18,6 +18,8 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     m_rawInfo = result.rawInfo;
     // A first picture of a file that cannot be decoded would hide why.
     const bool dropFirst = !m_sourceBuffer && !m_previewImage.isNull();
+    // Nor does it stand in for the file when it is come back to.
+    if (!m_sourceBuffer) m_shownFirst.reset();
     if (dropFirst) {
         m_previewImage = QImage();
         m_beforeImage = QImage();

@@ -160,7 +160,9 @@ void PreviewItem::refresh()
     } else if (m_editor && !m_alwaysAfter && !m_reporting &&
                (!m_editor->hasPhoto() || !m_editor->error().isEmpty())) {
         // Nothing is shown at any zoom: the percent of the picture gone would mislead.
+        m_reporting = true;
         m_editor->view()->reportView(0, QSizeF(1, 1));
+        m_reporting = false;
     }
     // Both in place before either is told: a binding woken by the first
     // reads the second, and would keep what it read in between.

@@ -153,8 +153,6 @@ Column {
     // The people found come after the tool opens, by themselves; their room
     // holds while the pointer is over it or the buttons below.
     NoticeRoom {
-        id: peopleRoom
-
         objectName: "peopleRoom"
         width: options.width
         pageHover: optionsHover

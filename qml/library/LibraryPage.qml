@@ -441,8 +441,6 @@ Item {
         // The row comes with the first photograph and goes with the last;
         // its room holds while the pointer is over it or the panes below.
         NoticeRoom {
-            id: filterRoom
-
             objectName: "filterRoom"
             pageHover: columnHover
 
@@ -464,8 +462,6 @@ Item {
         // The band's room holds while the pointer is over it or the panes
         // below, which a band that came or went would move.
         NoticeRoom {
-            id: importRoom
-
             objectName: "importRoom"
             pageHover: columnHover
 

@@ -512,9 +512,6 @@ Item {
                         }
                     }
 
-                    // The notes end the details: while the pointer is over
-                    // them, a note that went would slide the scrolled details
-                    // back under it.
                     NoticeRoom {
                         objectName: "notesRoom"
                         growsAtOnce: true
