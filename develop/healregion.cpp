@@ -245,6 +245,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         }
     }
     const std::vector<std::uint8_t>& coarseMask = reduced ? reduced->mask : made;
+    std::vector<std::uint8_t> levelMask; // the last carried level's, once there is one
     detail::FillField field;
     detail::fillKeepingField(level, coarseMask, seed, field);
 
@@ -283,8 +284,11 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         detail::carryOn(next, nextMask, seed + step,
                         levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field);
         level = std::move(next);
+        levelMask = std::move(nextMask);
         at = window;
     }
+
+    evenToneAtOutline(level, levelMask.empty() ? coarseMask : levelMask, field);
 
     const double sx = static_cast<double>(level.width) / at.width();
     const double sy = static_cast<double>(level.height) / at.height();

@@ -33,4 +33,12 @@ struct LevelMap {
 void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
              int iterations, const LevelMap& map, FillField& field);
 
+// Brings the light of image's hole, filled as field says, to the picture's
+// around it: along the outline, the fill's tone just inside against the
+// picture's just outside says how far the fill's light is off there, and each
+// part of the hole takes that, smoothly, from the parts of the outline near it
+// whose fill is of its tone and was taken from near the same place.
+void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
+                       const FillField& field);
+
 } // namespace brevo::heal::detail

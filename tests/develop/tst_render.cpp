@@ -856,9 +856,10 @@ void RenderTest::removalContinuesThePhotographAround_data()
 void RenderTest::removalContinuesThePhotographAround()
 {
     // The hole takes each side's own colour up to the edge and the edge runs
-    // on through it, meets the picture around it without a seam, has the
-    // detail of the picture around it at full size, is the same fill whatever
-    // size it is worked at, and the same for the same strokes. The
+    // on through it, meets the picture around it without a seam or a change
+    // of light, has the detail of the picture around it at full size, is the
+    // same fill whatever size it is worked at, and the same for the same
+    // strokes. The
     // photograph's own pixels in the hole pass every measure: a row they fail
     // measures the place, not the fill.
     QFETCH(QString, photo);
@@ -957,9 +958,10 @@ void RenderTest::removalContinuesThePhotographAround()
         double off[2] = {};         // each side's colour in the hole from that around it
         double strip = 0;           // the profile's strip farthest from around's
         double repeat = 0, repeatAround = 0;
-        double jump = 0, own = 0; // across the outline, in the hole and in the photograph
-        double detail[2][2] = {}; // each side's, in the hole and around it
-        bool covered = true;      // every strip, side and set of pixels holds some
+        double jump = 0, own = 0;       // across the outline, in the hole and in the photograph
+        double light = 0, lightOwn = 0; // across it arc by arc, in the hole and in the photograph
+        double detail[2][2] = {};       // each side's, in the hole and around it
+        bool covered = true;            // every strip, side and set of pixels holds some
     };
     const auto measure = [&](const QImage& filled) {
         Figures f;
@@ -1042,6 +1044,51 @@ void RenderTest::removalContinuesThePhotographAround()
         f.jump /= std::max(pairs, 1);
         f.own /= std::max(pairs, 1);
 
+        // The light either side of the outline, arc by arc around it, against
+        // the photograph's own: a fill in the light of another place is a
+        // disc a shade off the water around it, too gentle a change for any
+        // pixel's step across the outline to show.
+        constexpr int arcs = 16;
+        const double band = std::max(2.0, 0.1 * D);
+        std::array<double, 3> inner[arcs] = {}, innerOwn[arcs] = {}, outer[arcs] = {};
+        int inCount[arcs] = {}, outCount[arcs] = {};
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const double d = e.distance(x, y);
+                const bool in = d >= D - 2.5 - band && d < D - 2.5;
+                if (!in && !(d >= D + 1 && d < D + 1 + band)) continue;
+                const QPointF n = QPointF(x + 0.5, y + 0.5) - e.nearest(x, y);
+                const int arc = std::clamp(
+                    static_cast<int>((std::atan2(n.y(), n.x()) + M_PI) / (2 * M_PI) * arcs), 0,
+                    arcs - 1);
+                const auto own = colourAt(before, x, y), shown = colourAt(filled, x, y);
+                for (int ch = 0; ch < 3; ++ch) {
+                    if (in) {
+                        inner[arc][ch] += shown[ch];
+                        innerOwn[arc][ch] += own[ch];
+                    } else {
+                        outer[arc][ch] += own[ch];
+                    }
+                }
+                ++(in ? inCount : outCount)[arc];
+            }
+        // Arcs beyond the picture's edge, as a panorama's, are left out.
+        int seen = 0;
+        for (int arc = 0; arc < arcs; ++arc) {
+            if (inCount[arc] == 0 || outCount[arc] == 0) continue;
+            for (int ch = 0; ch < 3; ++ch) {
+                inner[arc][ch] /= inCount[arc];
+                innerOwn[arc][ch] /= inCount[arc];
+                outer[arc][ch] /= outCount[arc];
+            }
+            f.light += apart(inner[arc], outer[arc]);
+            f.lightOwn += apart(innerOwn[arc], outer[arc]);
+            ++seen;
+        }
+        f.covered = f.covered && seen >= arcs / 2;
+        f.light /= std::max(seen, 1);
+        f.lightOwn /= std::max(seen, 1);
+
         // The detail at full size on each side: how far each pixel lies from
         // the mean of its four neighbours, away from the edge itself, inside
         // the hole against around it; the median, so that the few other edges
@@ -1081,8 +1128,8 @@ void RenderTest::removalContinuesThePhotographAround()
         return QStringLiteral("across the edge the picture spans %1; the sides %2 apart; in the "
                               "hole %3 and %4 off, a strip %5 off; it repeats itself along the "
                               "edge by %6 against the picture's %7; %8 across the outline "
-                              "against the picture's own %9; detail %10 and %11 against %12 and "
-                              "%13 around it")
+                              "against the picture's own %9, arc by arc %10 against %11; detail "
+                              "%12 and %13 against %14 and %15 around it")
             .arg(f.range)
             .arg(f.step)
             .arg(f.off[0])
@@ -1092,6 +1139,8 @@ void RenderTest::removalContinuesThePhotographAround()
             .arg(f.repeatAround)
             .arg(f.jump)
             .arg(f.own)
+            .arg(f.light)
+            .arg(f.lightOwn)
             .arg(f.detail[0][0])
             .arg(f.detail[1][0])
             .arg(f.detail[0][1])
@@ -1099,7 +1148,7 @@ void RenderTest::removalContinuesThePhotographAround()
     };
     // Every check of a hole's figures, in the order they are made; the
     // detail's give or take the grain of 8-bit values.
-    enum { Side0, Side1, Profile, Repetition, Outline, Detail0, Detail1, Checks };
+    enum { Side0, Side1, Profile, Repetition, Outline, Light, Detail0, Detail1, Checks };
     const auto holds = [&](const Figures& f, int check) {
         switch (check) {
         case Side0:
@@ -1111,6 +1160,8 @@ void RenderTest::removalContinuesThePhotographAround()
             return f.repeat < 1.5 * std::max(f.repeatAround, 0.03);
         case Outline:
             return f.jump < 1.5 * f.own + 3;
+        case Light:
+            return f.light < 1.1 * f.lightOwn + 3;
         default: {
             const double(&d)[2] = f.detail[check - Detail0];
             return d[0] > 0.75 * d[1] - 0.5 && d[0] < 1.6 * d[1] + 1.5;

@@ -1,0 +1,276 @@
+// A fill's light brought to the picture's around its outline. A fill takes its
+// texture from other places and their light with it: in water lit more
+// brightly a little way off, a removal is a disc a shade lighter than the
+// water around it, its outline showing.
+#include "detail/colormath.h"
+#include "detail/healwork.h"
+#include "detail/holefield.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace brevo::heal::detail
+{
+
+namespace
+{
+
+// The correction is worked out on cells, this many to a hole's thickness (its
+// area over its outline: a disc's half radius), and each cell takes it from
+// the outline within this many cells.
+constexpr int kCellsAcross = 6;
+constexpr int kToneReach = 16;
+// Two tones this far apart (sRGB-encoded) share a correction half as much: each
+// side of an edge through the hole takes its own side's.
+constexpr float kToneApart = 0.08f;
+// A hole whose area over its outline is this many pixels (a disc's half
+// radius) or fewer is left as filled; one twice as thick is corrected in full.
+constexpr float kThinHole = 8.0f;
+// Pixels of the fill taken from places this many cells apart share a
+// correction half as much: each piece taken from one place has that place's
+// light.
+constexpr float kMovedApart = 2.0f;
+// The fill's tone and the picture's across the outline this far apart count
+// half, and farther apart hardly at all: an edge the outline runs along, not
+// the fill's light.
+constexpr float kToneAlike = 0.08f;
+// How much a cell holds to its own light, as a sample of a cell's pixels about
+// three cells off saying there is nothing to correct: a cell with only edges
+// of the outline near it keeps its light.
+constexpr double kDoubt = 0.1;
+
+struct ToneCell {
+    float fill[3] = {};  // the fill's tone, sRGB-encoded
+    float moved[2] = {}; // how far its pixels were taken from, x and y
+    float fillCount = 0;
+    float outer[3] = {}; // the picture's
+    float outerCount = 0;
+    float add[3] = {}; // the correction
+    bool set = false;
+};
+
+// Where the outline says how far the fill's light is off.
+struct OutlineSample {
+    float weight = 0;
+    float add[3] = {}, tone[3] = {}, moved[2] = {};
+};
+
+} // namespace
+
+void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
+                       const FillField& field)
+{
+    const int w = field.width, h = field.height;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (w < 1 || h < 1 || image.width != w || image.height != h || mask.size() != count ||
+        field.match.size() != count || field.encoded.size() != count * 3)
+        return;
+    size_t holes = 0;
+    const Rect hole = holeBox(mask, w, h, &holes);
+    if (holes == 0 || holes == count) return;
+    // A hole a few patches thick takes its light from the patches across its
+    // outline already; the correction comes in as it grows thicker.
+    std::atomic<size_t> rim{0};
+    const RowBody rimOf = [&](int first, int end) {
+        size_t n = 0;
+        for (int y = hole.top + first; y < hole.top + end; ++y)
+            for (int x = hole.left; x <= hole.right; ++x) {
+                const size_t p = static_cast<size_t>(y) * w + x;
+                if (mask[p] && ((x > 0 && !mask[p - 1]) || (x + 1 < w && !mask[p + 1]) ||
+                                (y > 0 && !mask[p - w]) || (y + 1 < h && !mask[p + w])))
+                    ++n;
+            }
+        rim += n;
+    };
+    if (holes * 4 < kSerialPixels)
+        rimOf(0, hole.height());
+    else
+        parallelRows(hole.height(), rimOf);
+    const float thickness =
+        static_cast<float>(holes) / static_cast<float>(std::max<size_t>(rim.load(), 1));
+    const float strength = std::clamp((thickness - kThinHole) / kThinHole, 0.0f, 1.0f);
+    if (strength <= 0.0f) return;
+
+    const int cell = std::max(1, static_cast<int>(std::ceil(thickness / kCellsAcross)));
+    // The cells cover the hole and a cell of the picture around it.
+    const int grow = cell;
+    const Rect box{std::max(hole.left - grow, 0), std::max(hole.top - grow, 0),
+                   std::min(hole.right + grow, w - 1), std::min(hole.bottom + grow, h - 1)};
+    const int bw = box.width(), bh = box.height();
+    const int gw = (bw + cell - 1) / cell, gh = (bh + cell - 1) / cell;
+    std::vector<ToneCell> cells(static_cast<size_t>(gw) * gh);
+    const auto cellOf = [&](int x, int y) -> ToneCell& {
+        return cells[static_cast<size_t>((y - box.top) / cell) * gw + (x - box.left) / cell];
+    };
+    const float* e = field.encoded.data();
+    const auto overCells = [&](const RowBody& body) {
+        if (static_cast<size_t>(bw) * bh < kSerialPixels)
+            body(0, gh);
+        else
+            parallelRows(gh, body);
+    };
+    // Each cell's fill, and its pixels of the picture.
+    const RowBody gather = [&](int first, int end) {
+        for (int y = box.top + first * cell; y <= std::min(box.top + end * cell - 1, box.bottom);
+             ++y)
+            for (int x = box.left; x <= box.right; ++x) {
+                const size_t p = static_cast<size_t>(y) * w + x;
+                ToneCell& at = cellOf(x, y);
+                const float* v = e + p * 3;
+                if (!mask[p]) {
+                    for (int c = 0; c < 3; ++c)
+                        at.outer[c] += v[c];
+                    ++at.outerCount;
+                    continue;
+                }
+                // A pixel with no match of its own, by the level's edge or in
+                // a hole with nothing to take from, says nothing of where its
+                // light came from.
+                const int s = field.match[p];
+                if (s < 0) continue;
+                for (int c = 0; c < 3; ++c)
+                    at.fill[c] += v[c];
+                at.moved[0] += static_cast<float>(s % w - x);
+                at.moved[1] += static_cast<float>(s / w - y);
+                ++at.fillCount;
+            }
+    };
+    overCells(gather);
+    // Each cell by the outline, with its neighbours, says how far the fill's
+    // light is from the picture's there.
+    std::vector<OutlineSample> outline;
+    std::vector<int> sampleOf(cells.size(), -1);
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            const ToneCell& own = cells[static_cast<size_t>(j) * gw + i];
+            if (own.outerCount <= 0 && own.fillCount <= 0) continue;
+            double outer[3] = {}, inner[3] = {}, moved[2] = {}, on = 0, in = 0;
+            for (int nj = std::max(j - 1, 0); nj <= std::min(j + 1, gh - 1); ++nj)
+                for (int ni = std::max(i - 1, 0); ni <= std::min(i + 1, gw - 1); ++ni) {
+                    const ToneCell& o = cells[static_cast<size_t>(nj) * gw + ni];
+                    for (int c = 0; c < 3; ++c) {
+                        outer[c] += o.outer[c];
+                        inner[c] += o.fill[c];
+                    }
+                    moved[0] += o.moved[0];
+                    moved[1] += o.moved[1];
+                    on += o.outerCount;
+                    in += o.fillCount;
+                }
+            if (on <= 0 || in <= 0) continue;
+            OutlineSample s;
+            double apart = 0;
+            for (int c = 0; c < 3; ++c) {
+                s.tone[c] = static_cast<float>(inner[c] / in);
+                s.add[c] = static_cast<float>(outer[c] / on - inner[c] / in);
+                apart += s.add[c] * s.add[c];
+            }
+            s.moved[0] = static_cast<float>(moved[0] / in);
+            s.moved[1] = static_cast<float>(moved[1] / in);
+            // Tones far apart across the outline are an edge it runs along,
+            // not the fill's light.
+            const double q = apart / (kToneAlike * kToneAlike);
+            s.weight = static_cast<float>((own.outerCount + own.fillCount) / (1.0 + q * q));
+            sampleOf[static_cast<size_t>(j) * gw + i] = static_cast<int>(outline.size());
+            outline.push_back(s);
+        }
+    if (outline.empty()) return;
+    // Each cell of the hole takes the corrections of the outline near it, the
+    // nearer, the more alike in tone and the nearer the place its pixels were
+    // taken from, the more.
+    const float toneApart = 1.0f / (kToneApart * kToneApart);
+    const float movedApart = 1.0f / (kMovedApart * kMovedApart * cell * cell);
+    const double doubtOf = kDoubt * cell * cell;
+    const RowBody spreadIn = [&](int first, int end) {
+        for (int j = first; j < end; ++j)
+            for (int i = 0; i < gw; ++i) {
+                ToneCell& c = cells[static_cast<size_t>(j) * gw + i];
+                if (c.fillCount <= 0) continue;
+                float tone[3];
+                for (int k = 0; k < 3; ++k)
+                    tone[k] = c.fill[k] / c.fillCount;
+                const float mx = c.moved[0] / c.fillCount, my = c.moved[1] / c.fillCount;
+                double sum[3] = {}, weight = doubtOf;
+                for (int nj = std::max(j - kToneReach, 0); nj <= std::min(j + kToneReach, gh - 1);
+                     ++nj)
+                    for (int ni = std::max(i - kToneReach, 0);
+                         ni <= std::min(i + kToneReach, gw - 1); ++ni) {
+                        const int at = sampleOf[static_cast<size_t>(nj) * gw + ni];
+                        if (at < 0) continue;
+                        const OutlineSample& s = outline[static_cast<size_t>(at)];
+                        const float dx = static_cast<float>(ni - i),
+                                    dy = static_cast<float>(nj - j);
+                        const float a = tone[0] - s.tone[0], b = tone[1] - s.tone[1],
+                                    d = tone[2] - s.tone[2];
+                        const float ox = mx - s.moved[0], oy = my - s.moved[1];
+                        const double g = s.weight / ((dx * dx + dy * dy + 0.25f) *
+                                                     (1.0f + (a * a + b * b + d * d) * toneApart) *
+                                                     (1.0f + (ox * ox + oy * oy) * movedApart));
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += g * s.add[k];
+                        weight += g;
+                    }
+                for (int k = 0; k < 3; ++k)
+                    c.add[k] = static_cast<float>(sum[k] / weight);
+                c.set = true;
+            }
+    };
+    overCells(spreadIn);
+    // Cells beside the hole take their neighbours' in it, for the bilinear
+    // samples at its edge.
+    std::vector<ToneCell> spread = cells;
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            ToneCell& c = spread[static_cast<size_t>(j) * gw + i];
+            if (c.set) continue;
+            float sum[3] = {};
+            int n = 0;
+            for (int nj = std::max(j - 1, 0); nj <= std::min(j + 1, gh - 1); ++nj)
+                for (int ni = std::max(i - 1, 0); ni <= std::min(i + 1, gw - 1); ++ni) {
+                    const ToneCell& o = cells[static_cast<size_t>(nj) * gw + ni];
+                    if (!o.set) continue;
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += o.add[k];
+                    ++n;
+                }
+            for (int k = 0; k < 3 && n > 0; ++k)
+                c.add[k] = sum[k] / static_cast<float>(n);
+        }
+    const std::vector<Tap> columns = bilinearTaps(1.0 / cell, box.left, w, gw);
+    const std::vector<Tap> rows = bilinearTaps(1.0 / cell, box.top, h, gh);
+    const RowBody write = [&](int first, int end) {
+        std::vector<float> line(static_cast<size_t>(hole.width()) * 3);
+        for (int y = hole.top + first; y < hole.top + end; ++y) {
+            const Tap& r = rows[static_cast<size_t>(y)];
+            const ToneCell* upper = spread.data() + static_cast<size_t>(r.a) * gw;
+            const ToneCell* lower = spread.data() + static_cast<size_t>(r.b) * gw;
+            const size_t row = static_cast<size_t>(y) * w;
+            for (int x = hole.left; x <= hole.right; ++x) {
+                const Tap& c = columns[static_cast<size_t>(x)];
+                float* o = line.data() + static_cast<size_t>(x - hole.left) * 3;
+                for (int k = 0; k < 3; ++k) {
+                    const float top =
+                        upper[c.a].add[k] + (upper[c.b].add[k] - upper[c.a].add[k]) * c.t;
+                    const float bottom =
+                        lower[c.a].add[k] + (lower[c.b].add[k] - lower[c.a].add[k]) * c.t;
+                    // Never beyond the range the picture's values hold.
+                    const float v = e[(row + x) * 3 + k];
+                    o[k] = std::clamp(v + strength * (top + (bottom - top) * r.t), 0.0f,
+                                      std::max(v, 1.0f));
+                }
+            }
+            srgbDecodeTable().apply(line.data(), line.size());
+            for (int x = hole.left; x <= hole.right; ++x)
+                if (mask[row + x])
+                    std::copy_n(line.data() + static_cast<size_t>(x - hole.left) * 3, 3,
+                                image.pixels.data() + (row + x) * 3);
+        }
+    };
+    if (holes * 8 < kSerialPixels)
+        write(0, hole.height());
+    else
+        parallelRows(hole.height(), write);
+}
+
+} // namespace brevo::heal::detail
