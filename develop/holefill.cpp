@@ -70,6 +70,11 @@ struct FillLevel {
     // along the hole, on the coarsest level; empty elsewhere.
     std::vector<int> along;
     int holeCount = 0;
+    // How much more the difference of two patches' means counts than the
+    // rest of their difference, and each patch centre's mean, three a pixel;
+    // empty where it counts no more.
+    float toneWeight = 0;
+    std::vector<float> means;
 
     size_t count() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
     bool inCentreRange(int x, int y) const
@@ -187,6 +192,59 @@ BREVO_AVX2_CLONES void patchDistances(const FillLevel& l, const int* as, const i
     }
 }
 
+// Each patch centre's mean, for the levels whose tone counts the more: a box
+// of the patch's side over rows, then over columns.
+void patchMeans(FillLevel& l)
+{
+    if (l.toneWeight <= 0) return;
+    const int w = l.width, h = l.height;
+    l.means.assign(l.count() * 3, 0.0f);
+    if (w < kPatchSide || h < kPatchSide) return;
+    std::vector<float> across(l.count() * 3, 0.0f);
+    const float* p = l.image.pixels.data();
+    for (int y = 0; y < h; ++y) {
+        const float* row = p + static_cast<size_t>(y) * w * 3;
+        float* out = across.data() + static_cast<size_t>(y) * w * 3;
+        for (int x = kPatchRadius; x < w - kPatchRadius; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0;
+                for (int o = -kPatchRadius; o <= kPatchRadius; ++o)
+                    sum += row[(x + o) * 3 + c];
+                out[x * 3 + c] = sum;
+            }
+    }
+    constexpr float kArea = kPatchSide * kPatchSide;
+    for (int y = kPatchRadius; y < h - kPatchRadius; ++y)
+        for (int x = kPatchRadius; x < w - kPatchRadius; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0;
+                for (int o = -kPatchRadius; o <= kPatchRadius; ++o)
+                    sum += across[(static_cast<size_t>(y + o) * w + x) * 3 + c];
+                l.means[(static_cast<size_t>(y) * w + x) * 3 + c] = sum / kArea;
+            }
+}
+
+// The distances of patches as the level counts them: where its tone counts
+// the more, the difference of the means comes first, and the rest of the sum
+// only up to what the limit leaves.
+void matchDistances(const FillLevel& l, const int* as, const int* bs, int n, const float* limits,
+                    float* out)
+{
+    if (l.means.empty()) return patchDistances(l, as, bs, n, limits, out);
+    constexpr float kArea = kPatchSide * kPatchSide;
+    float tone[kBatch] = {}, left[kBatch] = {};
+    for (int k = 0; k < n; ++k) {
+        const float* a = l.means.data() + static_cast<size_t>(as[k]) * 3;
+        const float* b = l.means.data() + static_cast<size_t>(bs[k]) * 3;
+        const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+        tone[k] = l.toneWeight * kArea * (x * x + y * y + z * z);
+        left[k] = limits[k] - tone[k];
+    }
+    patchDistances(l, as, bs, n, left, out);
+    for (int k = 0; k < n; ++k)
+        out[k] += tone[k];
+}
+
 // A source whose centre more than a patch's worth of matched patches other
 // than the target's (whose match is held) cover is copied into the hole
 // again: its distance counts the more for each copy.
@@ -239,7 +297,7 @@ void consider(FillLevel& l, int target, const int* proposed, int count)
             reuse[k] = reuseOf(l, held, candidates[first + k]);
             limits[k] = best / reuse[k];
         }
-        patchDistances(l, as, candidates + first, m, limits, d);
+        matchDistances(l, as, candidates + first, m, limits, d);
         for (int k = 0; k < m; ++k) {
             const int c = candidates[first + k], now = l.match[target];
             if (c == now || !(d[k] < limits[k]) ||
@@ -258,12 +316,13 @@ void consider(FillLevel& l, int target, const int* proposed, int count)
 // Every target's cost: the full distance to its match, kBatch at a time.
 void measureMatches(FillLevel& l)
 {
+    patchMeans(l);
     int as[kBatch], bs[kBatch];
     float limits[kBatch], d[kBatch];
     std::fill_n(limits, kBatch, std::numeric_limits<float>::infinity());
     int n = 0;
     const auto flush = [&] {
-        patchDistances(l, as, bs, n, limits, d);
+        matchDistances(l, as, bs, n, limits, d);
         for (int k = 0; k < n; ++k)
             l.cost[as[k]] = d[k];
         n = 0;
@@ -873,6 +932,30 @@ void copyMatchedCentres(FillLevel& l)
 constexpr int kCoarsestIterations = 40;
 constexpr size_t kDeepPyramid = 3;
 
+// The coarser levels of a deep pyramid over a hole this thick or more (its
+// area over its outline: a disc's half radius) count the difference of two
+// patches' means this much more than the rest: they place every structure,
+// and in shape alone a boat's white rim over its dark hull matches a hill's
+// ridge under the sky, a bud the edge of a petal, which the fill would paste
+// there in their own colours.
+constexpr float kThickHole = 16.0f;
+constexpr float kToneWeight = 2.0f;
+
+// The hole's area over its outline.
+float thicknessOf(const FillLevel& l)
+{
+    size_t rim = 0;
+    const int w = l.width, h = l.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t p = static_cast<size_t>(y) * w + x;
+            if (l.mask[p] && ((x > 0 && !l.mask[p - 1]) || (x + 1 < w && !l.mask[p + 1]) ||
+                              (y > 0 && !l.mask[p - w]) || (y + 1 < h && !l.mask[p + w])))
+                ++rim;
+        }
+    return rim > 0 ? static_cast<float>(l.holeCount) / static_cast<float>(rim) : 0.0f;
+}
+
 // Levels numbered this or more (0 is the finest) keep each pixel from its
 // best patch, as the finest level does; the ones between take the mean.
 constexpr size_t kFirstKeepingLevel = 3;
@@ -929,6 +1012,9 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
     }
     for (FillLevel& l : levels)
         listCentres(l);
+    if (levels.size() >= kDeepPyramid && thicknessOf(levels.front()) >= kThickHole)
+        for (size_t li = 1; li < levels.size(); ++li)
+            levels[li].toneWeight = kToneWeight;
 
     Generator random(seed);
     std::vector<float> sums, weights;

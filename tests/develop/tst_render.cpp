@@ -821,6 +821,8 @@ void RenderTest::removalContinuesThePhotographAround_data()
     // joint.
     QTest::newRow("tree line over water")
         << "EveningGlow.jpg" << QPointF(0.389, 0.383) << 0.0 << 0.0 << 0.0439 << false << 2.5;
+    QTest::newRow("tree line over water, at size 25")
+        << "EveningGlow.jpg" << QPointF(0.385, 0.39) << 0.0 << 0.0 << 0.05 << false << 2.5;
     QTest::newRow("rail under a field")
         << "Storm.jpg" << QPointF(0.33, 0.705) << 0.0 << 0.0 << 0.03 << false << 2.5;
     QTest::newRow("grass under the boards")
