@@ -20,7 +20,7 @@ Item {
     property HoverHandler pageHover: null
     // The pointer is over what the room's height moves.
     property bool belowHovered: pageHover !== null && pageHover.hovered
-                                && room.parent.mapFromItem(pageHover.target, pageHover.point.position).y >= startsAt
+                                && pageHover.point.scenePosition.y - parentTop() >= startsAt
     // Where the room begins in its parent. A column leaves an item of no
     // height where it last stood: there the room begins after what precedes it.
     readonly property real startsAt: {
@@ -68,6 +68,18 @@ Item {
     property bool shown: false
     // The colour of a place a notice left: the host's background.
     property color blank: Theme.panel
+
+    // Where the room's parent begins in the scene, summed up the tree (no
+    // item there is scaled or turned) rather than mapped, so that a binding
+    // on it follows each of them moving: a still pointer brings no new point
+    // when a layout moves the room under it, and after a scroll only at the
+    // next frame.
+    function parentTop() {
+        let top = 0;
+        for (let up = parent; up; up = up.parent)
+            top += up.y;
+        return top;
+    }
 
     function follow() {
         if (!shown) {

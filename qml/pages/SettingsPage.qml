@@ -62,6 +62,7 @@ Item {
         app.refreshCacheSize()
 
     Flickable {
+        objectName: "settingsFlick"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.height + 2 * Theme.padLarge

@@ -161,6 +161,53 @@ Item {
         }
     }
 
+    // A room in a box that the fold above moves under a still pointer, as a
+    // mask card moves when the card above it grows or folds.
+    Component {
+        id: foldedColumn
+
+        Column {
+            id: folded
+
+            property bool noticed: false
+
+            y: 40
+            width: 290
+
+            HoverHandler {
+                id: foldedHover
+            }
+
+            Rectangle {
+                objectName: "fold"
+                width: parent.width
+                height: 300
+            }
+
+            Column {
+                width: parent.width
+
+                NoticeRoom {
+                    width: parent.width
+                    pageHover: foldedHover
+
+                    Rectangle {
+                        objectName: "foldedNotice"
+                        width: parent.width
+                        height: 40
+                        visible: folded.noticed
+                    }
+                }
+
+                Rectangle {
+                    objectName: "foldedControl"
+                    width: parent.width
+                    height: 200
+                }
+            }
+        }
+    }
+
     // A mask as the controller publishes it.
     function mask(index) {
         return { index: index, name: "Brush " + (index + 1), kind: "brush", editKind: "brush", invert: false, amount: 1, adjust: {}, parts: [{ name: "Brush", op: "add" }], target: "" };
@@ -305,6 +352,15 @@ Item {
                     hide: inspector => inspector.info = Object.assign({}, inspector.info, { missing: false }) },
                 // The answer of a check for updates comes when it will.
                 { tag: "release notes come", host: settingsPage, notice: "releaseNotes", control: "themeChoice", comes: true,
+                    prepare: () => app.updates.status = "Checking…", show: () => { app.updates.latestVersion = "0.3.0"; app.updates.notes = ["Faster import"]; app.updates.available = true; } },
+                // The pointer rests above the room, and what is around it moves up until the control below the
+                // room is under the pointer: a fold above the room's box closes, the settings scroll.
+                { tag: "a room's box moved up under the pointer, its notice goes", host: foldedColumn, notice: "foldedNotice", control: "foldedControl",
+                    from: "fold", moves: (scope, by) => part(scope, "fold").height -= by, show: column => column.noticed = true, hide: column => column.noticed = false },
+                { tag: "a room's box moved up under the pointer, its notice comes", host: foldedColumn, notice: "foldedNotice", control: "foldedControl", comes: true,
+                    from: "fold", moves: (scope, by) => part(scope, "fold").height -= by, show: column => column.noticed = true },
+                { tag: "release notes come over settings scrolled under the pointer", host: settingsPage, props: { height: 300 }, notice: "releaseNotes", control: "themeChoice", comes: true,
+                    from: "checkButton", moves: (scope, by) => part(scope, "settingsFlick").contentY += by,
                     prepare: () => app.updates.status = "Checking…", show: () => { app.updates.latestVersion = "0.3.0"; app.updates.notes = ["Faster import"]; app.updates.available = true; } }
             ];
         }
@@ -337,11 +393,20 @@ Item {
                 details.contentY = details.contentHeight - details.height;
                 verify(details.contentY > 0, "the details scroll");
             }
-            const before = at(beside);
+            let before = at(beside);
 
             const x = control.width / 2;
             const y = control.height / 2;
-            mouseMove(control, x, y);
+            const rest = data.from ? part(scope, data.from) : control;
+            mouseMove(rest, rest.width / 2, rest.height / 2);
+            // What lies around the still pointer moves until the control is under it.
+            if (data.moves) {
+                const pointer = rest.mapToItem(null, rest.width / 2, rest.height / 2);
+                data.moves(scope, control.mapToItem(null, x, y).y - pointer.y);
+                settle([notice, beside]);
+                verify(control.contains(control.mapFromItem(null, pointer)), "the control came under the pointer");
+                before = at(beside);
+            }
             if (data.doubleClick) {
                 mousePress(control, x, y);
                 mouseRelease(control, x, y);
