@@ -241,8 +241,10 @@ void matchDistances(const FillLevel& l, const int* as, const int* bs, int n, con
         left[k] = limits[k] - tone[k];
     }
     patchDistances(l, as, bs, n, left, out);
+    // A sum cut short at what the limit left stays at least the limit, though
+    // adding the means' part back may round below it.
     for (int k = 0; k < n; ++k)
-        out[k] += tone[k];
+        out[k] = out[k] >= left[k] ? std::max(out[k] + tone[k], limits[k]) : out[k] + tone[k];
 }
 
 // A source whose centre more than a patch's worth of matched patches other

@@ -7,6 +7,7 @@
 #include "detail/holefield.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -21,6 +22,9 @@ namespace
 // the outline within this many cells.
 constexpr int kCellsAcross = 6;
 constexpr int kToneReach = 16;
+// Cells larger than that where the hole's box would hold more than this many
+// (a long diagonal stroke across the picture is thick, its box the picture).
+constexpr double kMostCells = 65536;
 // Two tones this far apart (sRGB-encoded) share a correction half as much: each
 // side of an edge through the hole takes its own side's.
 constexpr float kToneApart = 0.08f;
@@ -92,7 +96,10 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
     const float strength = std::clamp((thickness - kThinHole) / kThinHole, 0.0f, 1.0f);
     if (strength <= 0.0f) return;
 
-    const int cell = std::max(1, static_cast<int>(std::ceil(thickness / kCellsAcross)));
+    const int cell =
+        std::max({1, static_cast<int>(std::ceil(thickness / kCellsAcross)),
+                  static_cast<int>(std::ceil(
+                      std::sqrt(static_cast<double>(hole.width()) * hole.height() / kMostCells)))});
     // The cells cover the hole and a cell of the picture around it.
     const int grow = cell;
     const Rect box{std::max(hole.left - grow, 0), std::max(hole.top - grow, 0),
@@ -192,25 +199,32 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
                     tone[k] = c.fill[k] / c.fillCount;
                 const float mx = c.moved[0] / c.fillCount, my = c.moved[1] / c.fillCount;
                 double sum[3] = {}, weight = doubtOf;
-                for (int nj = std::max(j - kToneReach, 0); nj <= std::min(j + kToneReach, gh - 1);
-                     ++nj)
-                    for (int ni = std::max(i - kToneReach, 0);
-                         ni <= std::min(i + kToneReach, gw - 1); ++ni) {
-                        const int at = sampleOf[static_cast<size_t>(nj) * gw + ni];
-                        if (at < 0) continue;
-                        const OutlineSample& s = outline[static_cast<size_t>(at)];
-                        const float dx = static_cast<float>(ni - i),
-                                    dy = static_cast<float>(nj - j);
-                        const float a = tone[0] - s.tone[0], b = tone[1] - s.tone[1],
-                                    d = tone[2] - s.tone[2];
-                        const float ox = mx - s.moved[0], oy = my - s.moved[1];
-                        const double g = s.weight / ((dx * dx + dy * dy + 0.25f) *
-                                                     (1.0f + (a * a + b * b + d * d) * toneApart) *
-                                                     (1.0f + (ox * ox + oy * oy) * movedApart));
-                        for (int k = 0; k < 3; ++k)
-                            sum[k] += g * s.add[k];
-                        weight += g;
-                    }
+                // Deep inside a hole much thicker than its mean, as a blob with
+                // a thin tail, the reach grows until the outline is in it.
+                int seen = 0;
+                for (int reach = kToneReach; seen == 0; reach *= 2) {
+                    for (int nj = std::max(j - reach, 0); nj <= std::min(j + reach, gh - 1); ++nj)
+                        for (int ni = std::max(i - reach, 0); ni <= std::min(i + reach, gw - 1);
+                             ++ni) {
+                            const int at = sampleOf[static_cast<size_t>(nj) * gw + ni];
+                            if (at < 0) continue;
+                            const OutlineSample& s = outline[static_cast<size_t>(at)];
+                            const float dx = static_cast<float>(ni - i),
+                                        dy = static_cast<float>(nj - j);
+                            const float a = tone[0] - s.tone[0], b = tone[1] - s.tone[1],
+                                        d = tone[2] - s.tone[2];
+                            const float ox = mx - s.moved[0], oy = my - s.moved[1];
+                            const double g =
+                                s.weight / ((dx * dx + dy * dy + 0.25f) *
+                                            (1.0f + (a * a + b * b + d * d) * toneApart) *
+                                            (1.0f + (ox * ox + oy * oy) * movedApart));
+                            for (int k = 0; k < 3; ++k)
+                                sum[k] += g * s.add[k];
+                            weight += g;
+                            ++seen;
+                        }
+                    if (reach >= std::max(gw, gh)) break;
+                }
                 for (int k = 0; k < 3; ++k)
                     c.add[k] = static_cast<float>(sum[k] / weight);
                 c.set = true;
@@ -219,11 +233,14 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
     overCells(spreadIn);
     // Cells beside the hole take their neighbours' in it, for the bilinear
     // samples at its edge.
-    std::vector<ToneCell> spread = cells;
+    std::vector<std::array<float, 3>> spread(cells.size());
     for (int j = 0; j < gh; ++j)
         for (int i = 0; i < gw; ++i) {
-            ToneCell& c = spread[static_cast<size_t>(j) * gw + i];
-            if (c.set) continue;
+            const size_t at = static_cast<size_t>(j) * gw + i;
+            if (cells[at].set) {
+                std::copy_n(cells[at].add, 3, spread[at].begin());
+                continue;
+            }
             float sum[3] = {};
             int n = 0;
             for (int nj = std::max(j - 1, 0); nj <= std::min(j + 1, gh - 1); ++nj)
@@ -234,8 +251,8 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
                         sum[k] += o.add[k];
                     ++n;
                 }
-            for (int k = 0; k < 3 && n > 0; ++k)
-                c.add[k] = sum[k] / static_cast<float>(n);
+            for (int k = 0; k < 3; ++k)
+                spread[at][k] = n > 0 ? sum[k] / static_cast<float>(n) : 0.0f;
         }
     const std::vector<Tap> columns = bilinearTaps(1.0 / cell, box.left, w, gw);
     const std::vector<Tap> rows = bilinearTaps(1.0 / cell, box.top, h, gh);
@@ -243,17 +260,15 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
         std::vector<float> line(static_cast<size_t>(hole.width()) * 3);
         for (int y = hole.top + first; y < hole.top + end; ++y) {
             const Tap& r = rows[static_cast<size_t>(y)];
-            const ToneCell* upper = spread.data() + static_cast<size_t>(r.a) * gw;
-            const ToneCell* lower = spread.data() + static_cast<size_t>(r.b) * gw;
+            const std::array<float, 3>* upper = spread.data() + static_cast<size_t>(r.a) * gw;
+            const std::array<float, 3>* lower = spread.data() + static_cast<size_t>(r.b) * gw;
             const size_t row = static_cast<size_t>(y) * w;
             for (int x = hole.left; x <= hole.right; ++x) {
                 const Tap& c = columns[static_cast<size_t>(x)];
                 float* o = line.data() + static_cast<size_t>(x - hole.left) * 3;
                 for (int k = 0; k < 3; ++k) {
-                    const float top =
-                        upper[c.a].add[k] + (upper[c.b].add[k] - upper[c.a].add[k]) * c.t;
-                    const float bottom =
-                        lower[c.a].add[k] + (lower[c.b].add[k] - lower[c.a].add[k]) * c.t;
+                    const float top = upper[c.a][k] + (upper[c.b][k] - upper[c.a][k]) * c.t;
+                    const float bottom = lower[c.a][k] + (lower[c.b][k] - lower[c.a][k]) * c.t;
                     // Never beyond the range the picture's values hold.
                     const float v = e[(row + x) * 3 + k];
                     o[k] = std::clamp(v + strength * (top + (bottom - top) * r.t), 0.0f,
