@@ -82,8 +82,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
     if (source.width < 1 || source.height < 1 || strokes.isEmpty()) return result;
 
     const double longSide = std::max(window.width, window.height);
-    const double pad = std::max(0.008 * longSide, 3.0);
-    const int growth = std::max(static_cast<int>(roundHalfAway(pad)), 3);
+    const auto [pad, growth] = removalPadding(longSide);
 
     // Every stroke takes its seed, also one that does nothing, so that a
     // stroke's texture depends only on its place in the list.

@@ -47,12 +47,18 @@ double fillCost(const Rect& region, double hole)
 
 } // namespace
 
+RemovalPadding removalPadding(double longSide)
+{
+    const double pad = std::max(0.008 * longSide, 3.0);
+    return {pad, std::max(static_cast<int>(roundHalfAway(pad)), 3)};
+}
+
 Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
                  int width, int height)
 {
     const double longSide = std::max(width, height);
-    const double pad = std::max(0.008 * longSide, 3.0);
-    const double growth = std::max(static_cast<int>(roundHalfAway(pad)), 3);
+    const auto [pad, grows] = removalPadding(longSide);
+    const double growth = grows;
     double area = 0;
     Work work;
     std::vector<QPointF> path;

@@ -259,9 +259,10 @@ void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPictu
     const bool same = !room.samples.empty() && room.growth == growth && room.hole.region == held &&
                       room.samples == raw;
     if (!same) {
-        // The last samples go first: a region may be as large as the
-        // photograph.
+        // The last samples and what was found of their hole go first: a
+        // region may be as large as the photograph.
         std::vector<std::uint8_t>().swap(room.samples);
+        forgetFound(room.hole);
         takeHole(room, held, grown(raw, rw, rh, growth));
         room.samples = std::move(raw);
         room.growth = growth;

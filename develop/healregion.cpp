@@ -6,6 +6,8 @@
 #include "foundation.h"
 #include "heal.h"
 
+#include <atomic>
+
 namespace brevo::heal::detail
 {
 
@@ -159,6 +161,24 @@ Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count)
         box.bottom = y;
     }
     return box;
+}
+
+float holeThickness(const std::vector<std::uint8_t>& mask, int w, int h, const Rect& box,
+                    size_t holes)
+{
+    std::atomic<size_t> rim{0};
+    overRows(box.width(), box.height(), [&](int first, int end) {
+        size_t n = 0;
+        for (int y = box.top + first; y < box.top + end; ++y)
+            for (int x = box.left; x <= box.right; ++x) {
+                const size_t p = static_cast<size_t>(y) * w + x;
+                if (mask[p] && ((x > 0 && !mask[p - 1]) || (x + 1 < w && !mask[p + 1]) ||
+                                (y > 0 && !mask[p - w]) || (y + 1 < h && !mask[p + w])))
+                    ++n;
+            }
+        rim += n;
+    });
+    return rim > 0 ? static_cast<float>(holes) / static_cast<float>(rim.load()) : 0.0f;
 }
 
 // How deep inside the hole each of its pixels lies: the fewest steps to a
@@ -360,6 +380,13 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         parallelRows(box.height(), writeBack);
 }
 
+void forgetFound(RemovalHole& hole)
+{
+    hole.rings = -1;
+    std::vector<std::uint8_t>().swap(hole.depth);
+    std::vector<size_t>().swap(hole.ring);
+}
+
 void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask)
 {
     RemovalHole& hole = room.hole;
@@ -367,11 +394,7 @@ void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&&
     hole.region = region;
     hole.mask = std::move(mask);
     hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
-    // What was found of the last hole goes: a region may be as large as the
-    // photograph.
-    hole.rings = -1;
-    std::vector<std::uint8_t>().swap(hole.depth);
-    std::vector<size_t>().swap(hole.ring);
+    forgetFound(hole);
     room.reduced = ReducedRegion();
     room.kept = false;
 }

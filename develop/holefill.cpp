@@ -302,8 +302,7 @@ void consider(FillLevel& l, int target, const int* proposed, int count)
         matchDistances(l, as, candidates + first, m, limits, d);
         for (int k = 0; k < m; ++k) {
             const int c = candidates[first + k], now = l.match[target];
-            if (c == now || !(d[k] < limits[k]) ||
-                !(d[k] * reuse[k] < l.cost[target] * reuseOf(l, now, now)))
+            if (!(d[k] < limits[k]) || !(d[k] * reuse[k] < l.cost[target] * reuseOf(l, now, now)))
                 continue;
             if (!l.covers.empty()) {
                 if (now != -1) countCovers(l, now, -1);
@@ -807,7 +806,6 @@ void firstMatches(FillLevel& l, const FillLevel* coarser, Generator& random)
         if (m == -1) m = n >= 2 ? l.sources[random.draw() % n] : l.sources.front();
         l.match[t] = m;
     }
-    measureMatches(l);
 }
 
 // Propagation from the neighbour on the side d, then random search around the
@@ -943,21 +941,6 @@ constexpr size_t kDeepPyramid = 3;
 constexpr float kThickHole = 16.0f;
 constexpr float kToneWeight = 2.0f;
 
-// The hole's area over its outline.
-float thicknessOf(const FillLevel& l)
-{
-    size_t rim = 0;
-    const int w = l.width, h = l.height;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t p = static_cast<size_t>(y) * w + x;
-            if (l.mask[p] && ((x > 0 && !l.mask[p - 1]) || (x + 1 < w && !l.mask[p + 1]) ||
-                              (y > 0 && !l.mask[p - w]) || (y + 1 < h && !l.mask[p + w])))
-                ++rim;
-        }
-    return rim > 0 ? static_cast<float>(l.holeCount) / static_cast<float>(rim) : 0.0f;
-}
-
 // Levels numbered this or more (0 is the finest) keep each pixel from its
 // best patch, as the finest level does; the ones between take the mean.
 constexpr size_t kFirstKeepingLevel = 3;
@@ -1014,7 +997,11 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
     }
     for (FillLevel& l : levels)
         listCentres(l);
-    if (levels.size() >= kDeepPyramid && thicknessOf(levels.front()) >= kThickHole)
+    const FillLevel& first = levels.front();
+    if (levels.size() >= kDeepPyramid &&
+        detail::holeThickness(first.mask, first.width, first.height,
+                              {0, 0, first.width - 1, first.height - 1},
+                              static_cast<size_t>(first.holeCount)) >= kThickHole)
         for (size_t li = 1; li < levels.size(); ++li)
             levels[li].toneWeight = kToneWeight;
 
@@ -1052,7 +1039,6 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
             for (int t : l.targets)
                 if (grown[static_cast<size_t>(t)] != -1)
                     l.match[static_cast<size_t>(t)] = grown[static_cast<size_t>(t)];
-            measureMatches(l);
         }
         // The coarsest level's hole is a few patches across, and what lies
         // along its edge, as the sky over a horizon, is in only a few patches
@@ -1066,10 +1052,10 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
         // The finest level keeps the detail of the pixels it takes: a mean of
         // the votes would smooth it away, iteration by iteration.
         const bool finest = li == 0 && coarser;
-        if (finest) {
-            copyMatchedCentres(l);
-            measureMatches(l);
-        }
+        if (finest) copyMatchedCentres(l);
+        // The matches are measured once they and the pixels they are
+        // measured against are all in place.
+        measureMatches(l);
         // So do the coarsest level, which places every structure, and the
         // others down to level 3: a mean of patches a pixel apart blurs an
         // edge or a thin band into the tones beside it, and a texture into a

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 
 namespace brevo::heal::detail
@@ -75,24 +74,7 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
     if (holes == 0 || holes == count) return;
     // A hole a few patches thick takes its light from the patches across its
     // outline already; the correction comes in as it grows thicker.
-    std::atomic<size_t> rim{0};
-    const RowBody rimOf = [&](int first, int end) {
-        size_t n = 0;
-        for (int y = hole.top + first; y < hole.top + end; ++y)
-            for (int x = hole.left; x <= hole.right; ++x) {
-                const size_t p = static_cast<size_t>(y) * w + x;
-                if (mask[p] && ((x > 0 && !mask[p - 1]) || (x + 1 < w && !mask[p + 1]) ||
-                                (y > 0 && !mask[p - w]) || (y + 1 < h && !mask[p + w])))
-                    ++n;
-            }
-        rim += n;
-    };
-    if (holes * 4 < kSerialPixels)
-        rimOf(0, hole.height());
-    else
-        parallelRows(hole.height(), rimOf);
-    const float thickness =
-        static_cast<float>(holes) / static_cast<float>(std::max<size_t>(rim.load(), 1));
+    const float thickness = holeThickness(mask, w, h, hole, holes);
     const float strength = std::clamp((thickness - kThinHole) / kThinHole, 0.0f, 1.0f);
     if (strength <= 0.0f) return;
 

@@ -493,22 +493,15 @@ void EditorController::loadSource()
     // What is at hand shows while the photograph is developed: the picture
     // read ahead, at once, else the library's thumbnail or a RAW file's own
     // preview, asked first, so that it does not queue behind the decode.
-    const NearPicture facts{path, photo->fileSize, photo->fileMtime, photo->recipe, {}};
     const auto near = m_nearPictures.constFind(m_currentAssetId);
     const std::optional<NearPicture> atHand =
         near != m_nearPictures.cend() && showsNow(*near, path, *photo)
             ? std::optional<NearPicture>(*near)
             : std::nullopt;
     if (!atHand && (m_thumbnails || filekinds::isRawFile(path)))
-        runInBackground<FirstPicture>(
-            &m_loadPool, this,
-            [cache = m_thumbnails, read = m_workers.embeddedPreview, path,
-             recipe = photo->recipe]() { return readFirstPicture(cache, read, path, recipe); },
-            [this, token, facts](const FirstPicture& first) {
-                NearPicture shown = facts;
-                shown.first = first;
-                firstPictureArrived(shown, token);
-            });
+        readFirstPictureOf(path, *photo, [this, token](const NearPicture& shown) {
+            firstPictureArrived(shown, token);
+        });
     runInBackground<LoadResult>(
         &m_loadPool, this, [load = m_workers.load, path]() { return load(path); },
         [this, token](const LoadResult& result) { sourceLoaded(result, token); });
@@ -524,8 +517,8 @@ EditorController::readFirstPicture(const std::shared_ptr<const ThumbnailCache>& 
     QImage picture = cache ? cachedThumbnail(*cache, path, recipe) : QImage();
     if (picture.isNull() && filekinds::isRawFile(path)) picture = embedded(path);
     if (picture.width() > kSourceSide || picture.height() > kSourceSide)
-        picture = picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio,
-                                 Qt::SmoothTransformation);
+        picture =
+            picture.scaled(kSourceSide, kSourceSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // As the canvas draws it, converted here rather than at every paint.
     FirstPicture first{picture.convertToFormat(QImage::Format_RGB32), {}};
     if (!first.picture.isNull()) first.histogram = histogramOf(first.picture);
@@ -539,13 +532,28 @@ bool EditorController::showsNow(const NearPicture& near, const QString& path,
            near.fileMtime == photo.fileMtime && near.recipe == photo.recipe;
 }
 
+void EditorController::readFirstPictureOf(const QString& path, const PhotoAsset& photo,
+                                          std::function<void(const NearPicture&)> done)
+{
+    const NearPicture facts{path, photo.fileSize, photo.fileMtime, photo.recipe, {}};
+    runInBackground<FirstPicture>(
+        &m_loadPool, this,
+        [cache = m_thumbnails, read = m_workers.embeddedPreview, path, recipe = photo.recipe]() {
+            return readFirstPicture(cache, read, path, recipe);
+        },
+        [facts, done = std::move(done)](const FirstPicture& first) {
+            NearPicture read = facts;
+            read.first = first;
+            done(read);
+        });
+}
+
 void EditorController::readNeighboursAhead()
 {
     m_readAhead = true;
     if (!m_photos || !m_session || m_currentAssetId.isEmpty()) return;
     const int row = m_photos->currentIndex();
-    QSet<QString>& near = m_nearIds;
-    near.clear();
+    m_nearIds.clear();
     for (int at : {row - 1, row + 1}) {
         if (at < 0 || at >= m_photos->rowCount()) continue;
         const QString id =
@@ -553,29 +561,23 @@ void EditorController::readNeighboursAhead()
         const PhotoAsset* photo = sessionPhoto(id);
         const QString path = photo ? m_session->resolvePath(*photo) : QString();
         if (path.isEmpty()) continue;
-        near.insert(id);
+        m_nearIds.insert(id);
         if (const auto held = m_nearPictures.constFind(id);
             (held != m_nearPictures.cend() && showsNow(*held, path, *photo)) ||
             m_nearReading.contains(id))
             continue;
         m_nearReading.insert(id);
-        NearPicture picture{path, photo->fileSize, photo->fileMtime, photo->recipe, {}};
-        runInBackground<FirstPicture>(
-            &m_loadPool, this,
-            [cache = m_thumbnails, read = m_workers.embeddedPreview, path,
-             recipe = photo->recipe]() { return readFirstPicture(cache, read, path, recipe); },
-            [this, id, picture, context = m_contextNumber](const FirstPicture& first) {
-                if (context != m_contextNumber) return;
-                m_nearReading.remove(id);
-                // Stepped on since, and no longer beside it.
-                if (first.picture.isNull() || !m_nearIds.contains(id)) return;
-                NearPicture read = picture;
-                read.first = first;
-                m_nearPictures.insert(id, read);
-            });
+        readFirstPictureOf(path, *photo,
+                           [this, id, context = m_contextNumber](const NearPicture& read) {
+                               if (context != m_contextNumber) return;
+                               m_nearReading.remove(id);
+                               // Stepped on since, and no longer beside it.
+                               if (read.first.picture.isNull() || !m_nearIds.contains(id)) return;
+                               m_nearPictures.insert(id, read);
+                           });
     }
     for (auto it = m_nearPictures.begin(); it != m_nearPictures.end();)
-        it = near.contains(it.key()) ? std::next(it) : m_nearPictures.erase(it);
+        it = m_nearIds.contains(it.key()) ? std::next(it) : m_nearPictures.erase(it);
 }
 
 void EditorController::setShowClipping(bool on)

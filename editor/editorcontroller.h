@@ -498,6 +498,10 @@ class EditorController : public QObject
     };
     // Whether the near picture shows the photograph as it is now, at path.
     static bool showsNow(const NearPicture& near, const QString& path, const PhotoAsset& photo);
+    // Reads the first picture of photo, at path, in the background, and hands
+    // it with the facts it shows to done.
+    void readFirstPictureOf(const QString& path, const PhotoAsset& photo,
+                            std::function<void(const NearPicture&)> done);
     void firstPictureArrived(const NearPicture& shown, quint64 token);
     // Reads the first pictures of the photographs before and after the
     // current one in the photo list, once it shows a picture or its decode

@@ -157,8 +157,7 @@ void PreviewItem::refresh()
                 m_editor->view()->setViewCentre(shown);
             m_reporting = false;
         }
-    } else if (m_editor && !m_alwaysAfter && !m_reporting &&
-               (!m_editor->hasPhoto() || !m_editor->error().isEmpty())) {
+    } else if (m_editor && !m_alwaysAfter && !m_reporting && !opening()) {
         // Nothing is shown at any zoom: the percent of the picture gone would mislead.
         m_reporting = true;
         m_editor->view()->reportView(0, QSizeF(1, 1));
@@ -175,10 +174,14 @@ void PreviewItem::refresh()
     update();
 }
 
+bool PreviewItem::opening() const
+{
+    return m_editor && m_editor->hasPhoto() && m_editor->error().isEmpty();
+}
+
 void PreviewItem::hold()
 {
-    const bool opening = m_editor && m_editor->hasPhoto() && m_editor->error().isEmpty();
-    if (!opening)
+    if (!opening())
         m_held = QImage();
     else if (!m_editor->previewImage().isNull())
         m_held = m_editor->previewImage();

@@ -265,6 +265,10 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
 
 // The box of the masked pixels of a w × h mask and how many there are.
 Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count);
+// A hole's area over its outline (its pixels beside the picture), of holes
+// pixels within box: about half a disc's radius, half a band's width.
+float holeThickness(const std::vector<std::uint8_t>& mask, int w, int h, const Rect& box,
+                    size_t holes);
 // How many steps, across or diagonally, each masked pixel of the hole's box
 // lies from the nearest unmasked one, up to rings + 1 (0 outside the hole);
 // the mask's own border is no edge of the hole.
@@ -272,6 +276,9 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
                                       const Rect& hole, int rings);
 // Makes mask over region the room's hole; the same hole as the room's keeps
 // what was found of it.
+// Lets go of what was found of the room's last hole: a region may be as large
+// as the photograph.
+void forgetFound(RemovalHole& hole);
 void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask);
 // Fills the masked pixels of the hole in room (its region of result and its
 // mask set) and blends them back.
@@ -282,6 +289,15 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
 // there is one.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
                  std::uint32_t seed, int side, int finish, ReducedRegion* reduced = nullptr);
+
+// How far past its hole a removal's region reaches, and how many pixels a
+// mask picture's hole grows by, on a picture of longSide pixels: the work
+// and the removals must agree, for the region lies in the part worked on.
+struct RemovalPadding {
+    double pad = 0;
+    int growth = 0;
+};
+RemovalPadding removalPadding(double longSide);
 
 // The cost of a recipe's strokes on a picture of width × height.
 Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,

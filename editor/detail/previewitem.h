@@ -74,6 +74,8 @@ class PreviewItem : public QQuickPaintedItem
     void applyStop(double percent, double x, double y);
     void onZoomRequested(const QString& action, double value);
     void hold();
+    // A photograph is open and not failed: there is a picture to hold and a zoom to report.
+    bool opening() const;
 
     QPointer<EditorController> m_editor;
     QRectF m_imageRect;
