@@ -308,7 +308,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         at = window;
     }
 
-    evenToneAtOutline(level, levelMask.empty() ? coarseMask : levelMask, field);
+    evenLight(level, levelMask.empty() ? coarseMask : levelMask, field);
 
     const double sx = static_cast<double>(level.width) / at.width();
     const double sy = static_cast<double>(level.height) / at.height();

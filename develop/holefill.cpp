@@ -1181,7 +1181,7 @@ void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32
 {
     detail::FillField field;
     detail::fillKeepingField(image, mask, seed, field);
-    detail::evenToneAtOutline(image, mask, field);
+    detail::evenLight(image, mask, field);
 }
 
 } // namespace brevo::heal

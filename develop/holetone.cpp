@@ -59,29 +59,12 @@ struct OutlineSample {
     float add[3] = {}, tone[3] = {}, moved[2] = {};
 };
 
-} // namespace
-
-void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
-                       const FillField& field)
+// The tone part: field's encoded fill brought to the picture's light round
+// the outline, in place.
+void evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
+                   size_t holes, int cell, float strength)
 {
     const int w = field.width, h = field.height;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (w < 1 || h < 1 || image.width != w || image.height != h || mask.size() != count ||
-        field.match.size() != count || field.encoded.size() != count * 3)
-        return;
-    size_t holes = 0;
-    const Rect hole = holeBox(mask, w, h, &holes);
-    if (holes == 0 || holes == count) return;
-    // A hole a few patches thick takes its light from the patches across its
-    // outline already; the correction comes in as it grows thicker.
-    const float thickness = holeThickness(mask, w, h, hole, holes);
-    const float strength = std::clamp((thickness - kThinHole) / kThinHole, 0.0f, 1.0f);
-    if (strength <= 0.0f) return;
-
-    const int cell =
-        std::max({1, static_cast<int>(std::ceil(thickness / kCellsAcross)),
-                  static_cast<int>(std::ceil(
-                      std::sqrt(static_cast<double>(hole.width()) * hole.height() / kMostCells)))});
     // The cells cover the hole and a cell of the picture around it.
     const int grow = cell;
     const Rect box{std::max(hole.left - grow, 0), std::max(hole.top - grow, 0),
@@ -92,7 +75,7 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
     const auto cellOf = [&](int x, int y) -> ToneCell& {
         return cells[static_cast<size_t>((y - box.top) / cell) * gw + (x - box.left) / cell];
     };
-    const float* e = field.encoded.data();
+    float* e = field.encoded.data();
     const auto overCells = [&](const RowBody& body) {
         if (static_cast<size_t>(bw) * bh < kSerialPixels)
             body(0, gh);
@@ -239,35 +222,69 @@ void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask
     const std::vector<Tap> columns = bilinearTaps(1.0 / cell, box.left, w, gw);
     const std::vector<Tap> rows = bilinearTaps(1.0 / cell, box.top, h, gh);
     const RowBody write = [&](int first, int end) {
-        std::vector<float> line(static_cast<size_t>(hole.width()) * 3);
         for (int y = hole.top + first; y < hole.top + end; ++y) {
             const Tap& r = rows[static_cast<size_t>(y)];
             const std::array<float, 3>* upper = spread.data() + static_cast<size_t>(r.a) * gw;
             const std::array<float, 3>* lower = spread.data() + static_cast<size_t>(r.b) * gw;
             const size_t row = static_cast<size_t>(y) * w;
             for (int x = hole.left; x <= hole.right; ++x) {
+                if (!mask[row + x]) continue;
                 const Tap& c = columns[static_cast<size_t>(x)];
-                float* o = line.data() + static_cast<size_t>(x - hole.left) * 3;
+                float* o = e + (row + x) * 3;
                 for (int k = 0; k < 3; ++k) {
                     const float top = upper[c.a][k] + (upper[c.b][k] - upper[c.a][k]) * c.t;
                     const float bottom = lower[c.a][k] + (lower[c.b][k] - lower[c.a][k]) * c.t;
                     // Never beyond the range the picture's values hold.
-                    const float v = e[(row + x) * 3 + k];
-                    o[k] = std::clamp(v + strength * (top + (bottom - top) * r.t), 0.0f,
-                                      std::max(v, 1.0f));
+                    o[k] = std::clamp(o[k] + strength * (top + (bottom - top) * r.t), 0.0f,
+                                      std::max(o[k], 1.0f));
                 }
             }
-            srgbDecodeTable().apply(line.data(), line.size());
-            for (int x = hole.left; x <= hole.right; ++x)
-                if (mask[row + x])
-                    std::copy_n(line.data() + static_cast<size_t>(x - hole.left) * 3, 3,
-                                image.pixels.data() + (row + x) * 3);
         }
     };
     if (holes * 8 < kSerialPixels)
         write(0, hole.height());
     else
         parallelRows(hole.height(), write);
+}
+
+} // namespace
+
+void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field)
+{
+    const int w = field.width, h = field.height;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (w < 1 || h < 1 || image.width != w || image.height != h || mask.size() != count ||
+        field.match.size() != count || field.encoded.size() != count * 3)
+        return;
+    size_t holes = 0;
+    const Rect hole = holeBox(mask, w, h, &holes);
+    if (holes == 0 || holes == count) return;
+    // A hole a few patches thick takes its light from the patches across its
+    // outline already; the correction comes in as it grows thicker.
+    const float thickness = holeThickness(mask, w, h, hole, holes);
+    const float strength = std::clamp((thickness - kThinHole) / kThinHole, 0.0f, 1.0f);
+    if (strength <= 0.0f) return;
+    const int cell =
+        std::max({1, static_cast<int>(std::ceil(thickness / kCellsAcross)),
+                  static_cast<int>(std::ceil(
+                      std::sqrt(static_cast<double>(hole.width()) * hole.height() / kMostCells)))});
+
+    evenAtOutline(field, mask, hole, holes, cell, strength);
+    evenSeams(field, mask, hole, cell, strength);
+
+    float* e = field.encoded.data();
+    overRows(hole.width(), hole.height(), [&](int first, int end) {
+        std::vector<float> line(static_cast<size_t>(hole.width()) * 3);
+        for (int y = hole.top + first; y < hole.top + end; ++y) {
+            const size_t row = static_cast<size_t>(y) * w + hole.left;
+            std::copy_n(e + row * 3, line.size(), line.data());
+            srgbDecodeTable().apply(line.data(), line.size());
+            for (int x = 0; x < hole.width(); ++x)
+                if (mask[row + x])
+                    std::copy_n(line.data() + static_cast<size_t>(x) * 3, 3,
+                                image.pixels.data() + (row + x) * 3);
+        }
+    });
 }
 
 } // namespace brevo::heal::detail

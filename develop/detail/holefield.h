@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detail/healwork.h"
 #include "imagebuffer.h"
 
 #include <cstdint>
@@ -37,8 +38,15 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
 // around it: along the outline, the fill's tone just inside against the
 // picture's just outside says how far the fill's light is off there, and each
 // part of the hole takes that, smoothly, from the parts of the outline near it
-// whose fill is of its tone and was taken from near the same place.
-void evenToneAtOutline(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
-                       const FillField& field);
+// whose fill is of its tone and was taken from near the same place. Then,
+// inside, the steps of light where pieces taken from places apart meet are
+// taken away. The field's encoded fill is left as written.
+void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field);
+
+// The second part of that, on the field's encoded fill in the hole's box:
+// over cells cell pixels wide and then pixel by pixel, a correction even
+// within each piece and none at the outline, strength of it.
+void evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole, int cell,
+               float strength);
 
 } // namespace brevo::heal::detail

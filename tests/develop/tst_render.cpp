@@ -286,6 +286,8 @@ class RenderTest : public QObject
     void largeRegionsKeepTheirDetail();
     void removalContinuesThePhotographAround_data();
     void removalContinuesThePhotographAround();
+    void removalKeepsAPlainPlacesLight_data();
+    void removalKeepsAPlainPlacesLight();
     void seedFollowsPlaceInList();
     void removalCarriesTheBandAndLightAcrossTheHole_data();
     void removalCarriesTheBandAndLightAcrossTheHole();
@@ -1224,6 +1226,90 @@ void RenderTest::removalContinuesThePhotographAround()
                                 .arg(fill.range);
     QVERIFY2(preview >= 0 && preview < 0.2 * fill.range, qPrintable(figures));
     QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * fill.range, qPrintable(figures));
+}
+
+void RenderTest::removalKeepsAPlainPlacesLight_data()
+{
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QRectF>("part");    // of the photograph worked on, in shares
+    QTest::addColumn<QPointF>("centre"); // of the drag, in shares of the part
+    QTest::addColumn<double>("radius");
+    // A wide drag over a place without edges whose light changes across the
+    // picture, so that the pieces a fill takes from either side are each lit
+    // as their own place: calm water lit more brightly towards the sun (the
+    // band between the shore and the boats), an overcast sky.
+    QTest::newRow("calm water")
+        << "EveningGlow.jpg" << QRectF(0, 0.392, 1, 0.09) << QPointF(0.38, 0.5) << 0.022;
+    QTest::newRow("overcast sky")
+        << "Storm.jpg" << QRectF(0, 0, 1, 1) << QPointF(0.5, 0.2) << 0.05;
+}
+
+void RenderTest::removalKeepsAPlainPlacesLight()
+{
+    // Seen soft, the fill has the photograph's light there: no disc a shade
+    // darker, no bands where pieces meet. It may be off by half as much as
+    // the place's own light changes over a few pixels.
+    QFETCH(QString, photo);
+    QFETCH(QRectF, part);
+    QFETCH(QPointF, centre);
+    QFETCH(double, radius);
+    const QString path = test::cameraPhoto(photo);
+    if (path.isEmpty())
+        QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+    const Result<ImageBuffer> loaded = photo::load(path, 0);
+    QVERIFY(loaded.ok());
+    const ImageBuffer& whole = *loaded.value;
+    const QRect box(int(part.x() * whole.width), int(part.y() * whole.height),
+                    int(part.width() * whole.width), int(part.height() * whole.height));
+    ImageBuffer source(box.width(), box.height());
+    for (int y = 0; y < box.height(); ++y)
+        std::copy_n(whole.pixels.data() +
+                        (static_cast<size_t>(y + box.top()) * whole.width + box.left()) * 3,
+                    static_cast<size_t>(box.width()) * 3,
+                    source.pixels.data() + static_cast<size_t>(y) * box.width() * 3);
+    const QSize size(source.width, source.height);
+    const EdgeStroke e =
+        edgeStroke(size, QPointF(centre.x() * size.width(), centre.y() * size.height()), 0, 0,
+                   114, radius);
+    const QImage before = source.toImage(false),
+                 after = heal::apply(source, {e.stroke}).toImage(false);
+    // Summed tables of the grey of the fill less the photograph's, and of
+    // the photograph's, for the means of boxes about a pixel.
+    const int w = size.width(), h = size.height();
+    std::vector<double> offTable(static_cast<size_t>(w + 1) * (h + 1)), ownTable(offTable.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = static_cast<size_t>(y + 1) * (w + 1) + x + 1;
+            const double own = qGray(before.pixel(x, y)), off = qGray(after.pixel(x, y)) - own;
+            for (auto [table, v] : {std::pair(&offTable, off), std::pair(&ownTable, own)})
+                (*table)[at] = v + (*table)[at - 1] + (*table)[at - static_cast<size_t>(w) - 1] -
+                               (*table)[at - static_cast<size_t>(w) - 2];
+        }
+    const auto boxMean = [&](const std::vector<double>& table, int x, int y, int r) {
+        const int x0 = std::max(x - r, 0), y0 = std::max(y - r, 0);
+        const int x1 = std::min(x + r + 1, w), y1 = std::min(y + r + 1, h);
+        const auto t = [&](int tx, int ty) { return table[static_cast<size_t>(ty) * (w + 1) + tx]; };
+        return (t(x1, y1) - t(x0, y1) - t(x1, y0) + t(x0, y0)) / ((x1 - x0) * (y1 - y0));
+    };
+    // In the hole, short of its outline: the fill's light off the
+    // photograph's, over boxes of 17 pixels, and how much the photograph's
+    // own changes from a box of 9 to one 10 pixels on.
+    const double brush = radius * std::max(w, h);
+    double off = 0, own = 0;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (e.distance(x, y) > brush - 8) continue;
+            off += std::abs(boxMean(offTable, x, y, 8));
+            own += std::max(std::abs(boxMean(ownTable, x + 5, y, 4) - boxMean(ownTable, x - 5, y, 4)),
+                            std::abs(boxMean(ownTable, x, y + 5, 4) - boxMean(ownTable, x, y - 5, 4)));
+            ++n;
+        }
+    QVERIFY(n > 0);
+    off /= n;
+    own /= n;
+    QVERIFY2(off <= 0.5 * own + 1,
+             qPrintable(QStringLiteral("light off by %1, its own changes by %2").arg(off).arg(own)));
 }
 
 void RenderTest::removalAtThePicturesEdgeTakesTheBandThere_data()
