@@ -14,6 +14,7 @@
 #include "thumbnailcache.h"
 #include "undostack.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <exception>
@@ -488,6 +489,7 @@ void EditorController::loadSource()
         return;
     }
     m_loading = true;
+    m_error = knownUnreadable(path);
     emit loadingChanged();
     const quint64 token = m_generation;
     // What is at hand shows while the photograph is developed: the picture
@@ -495,16 +497,19 @@ void EditorController::loadSource()
     // preview, asked first, so that it does not queue behind the decode.
     const auto near = m_nearPictures.constFind(m_currentAssetId);
     const std::optional<NearPicture> atHand =
-        near != m_nearPictures.cend() && showsNow(*near, path, *photo)
+        m_error.isEmpty() && near != m_nearPictures.cend() && showsNow(*near, path, *photo)
             ? std::optional<NearPicture>(*near)
             : std::nullopt;
-    if (!atHand && (m_thumbnails || filekinds::isRawFile(path)))
+    if (!atHand && m_error.isEmpty() && (m_thumbnails || filekinds::isRawFile(path)))
         readFirstPictureOf(path, *photo, [this, token](const NearPicture& shown) {
             firstPictureArrived(shown, token);
         });
     runInBackground<LoadResult>(
         &m_loadPool, this, [load = m_workers.load, path]() { return load(path); },
-        [this, token](const LoadResult& result) { sourceLoaded(result, token); });
+        [this, token, path](const LoadResult& result) {
+            noteDecode(path, result);
+            sourceLoaded(result, token);
+        });
     // Shown after the decode is queued: the neighbours' reads it starts go behind it.
     if (atHand) firstPictureArrived(*atHand, token);
 }
@@ -523,6 +528,25 @@ EditorController::readFirstPicture(const std::shared_ptr<const ThumbnailCache>& 
     FirstPicture first{picture.convertToFormat(QImage::Format_RGB32), {}};
     if (!first.picture.isNull()) first.histogram = histogramOf(first.picture);
     return first;
+}
+
+QString EditorController::knownUnreadable(const QString& path) const
+{
+    const auto known = m_unreadable.constFind(path);
+    if (known == m_unreadable.cend()) return {};
+    const QFileInfo file(path);
+    return file.size() == known->size && file.lastModified() == known->modified ? known->error
+                                                                                : QString();
+}
+
+void EditorController::noteDecode(const QString& path, const LoadResult& result)
+{
+    if (result.source || result.error.isEmpty()) {
+        m_unreadable.remove(path);
+        return;
+    }
+    const QFileInfo file(path);
+    m_unreadable.insert(path, {file.size(), file.lastModified(), result.error});
 }
 
 bool EditorController::showsNow(const NearPicture& near, const QString& path,
@@ -560,7 +584,8 @@ void EditorController::readNeighboursAhead()
             m_photos->data(m_photos->index(at), PhotoListModel::AssetIdRole).toString();
         const PhotoAsset* photo = sessionPhoto(id);
         const QString path = photo ? m_session->resolvePath(*photo) : QString();
-        if (path.isEmpty()) continue;
+        // One that cannot be decoded says why when stepped to, not its thumbnail.
+        if (path.isEmpty() || !knownUnreadable(path).isEmpty()) continue;
         m_nearIds.insert(id);
         if (const auto held = m_nearPictures.constFind(id);
             (held != m_nearPictures.cend() && showsNow(*held, path, *photo)) ||

@@ -541,6 +541,18 @@ class EditorController : public QObject
     std::optional<NearPicture> m_shownFirst;
     // The current photograph's neighbours were read ahead.
     bool m_readAhead = false;
+    // By path: files whose decode failed, as they were then. Come back to
+    // unchanged, one says why at once, while it is decoded again behind,
+    // instead of showing its thumbnail until the decode fails once more.
+    struct UnreadableFile {
+        qint64 size = 0;
+        QDateTime modified;
+        QString error;
+    };
+    QHash<QString, UnreadableFile> m_unreadable;
+    // Why the file at path cannot be decoded, when it could not be as it is now.
+    QString knownUnreadable(const QString& path) const;
+    void noteDecode(const QString& path, const LoadResult& result);
 
     // Current photograph.
     QString m_currentAssetId;

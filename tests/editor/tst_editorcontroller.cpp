@@ -663,6 +663,61 @@ class TestEditorController : public QObject
         }
     }
 
+    // A photograph whose file could not be decoded says why the moment it is
+    // come back to, stepped to from beside it (where the photographs around
+    // are read ahead) or jumped to, instead of showing its thumbnail until the
+    // decode fails again; mended on disk since, it opens.
+    void anUnreadablePhotographSaysWhyWhenComeBackTo_data()
+    {
+        QTest::addColumn<int>("from"); // the row it is come back to from
+        QTest::addColumn<bool>("mended");
+        QTest::newRow("stepped back to") << 1 << false;
+        QTest::newRow("jumped back to") << 3 << false;
+        QTest::newRow("stepped back to, mended since") << 1 << true;
+    }
+    void anUnreadablePhotographSaysWhyWhenComeBackTo()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, mended);
+        Rig rig;
+        const QString path =
+            test::writeUnreadablePhoto(rig.dir.path(), QStringLiteral("cut-data"));
+        const QString broken = rig.addFile(path);
+        QVERIFY(!broken.isEmpty());
+        for (const char* name : {"b.png", "c.png", "d.png"})
+            rig.add(QLatin1String(name), flat({400, 300}, Qt::darkBlue));
+        for (const QString& id : rig.ids)
+            QVERIFY(rig.cacheThumbnail(rig.session->resolvePath(rig.stored(id)), 320, {},
+                                       flat({320, 240}, Qt::yellow)));
+        rig.open(broken);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.loading() && !rig.editor.error().isEmpty(),
+                                 Rig::kSettleMs);
+        const QString why = rig.editor.error();
+        rig.select(rig.ids.at(from));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+        // Read ahead around it: c, beside either, and never the unreadable one.
+        QTRY_VERIFY(rig.editor.picturesReadAhead().contains(rig.ids.at(2)));
+        QVERIFY(!rig.editor.picturesReadAhead().contains(broken));
+        if (mended) QVERIFY(flat({400, 300}, Qt::darkGreen).save(path, "JPEG"));
+
+        Gate decode;
+        rig.holdNextLoad(decode);
+        rig.select(broken);
+        QCOMPARE(rig.editor.error(), mended ? QString() : why);
+        if (!mended) QVERIFY(rig.editor.previewImage().isNull());
+        decode.open();
+        if (mended) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
+            QVERIFY(rig.editor.error().isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.loading(), Rig::kSettleMs);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rig.editor.error(), why);
+        QVERIFY(rig.editor.previewImage().isNull());
+        QVERIFY(rig.editor.histogram().isEmpty());
+    }
+
     void quickRendersWhileSettling_data()
     {
         QTest::addColumn<QSize>("source");
