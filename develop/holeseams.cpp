@@ -26,8 +26,9 @@ constexpr float kPatchPixels = (2 * kHalf + 1) * (2 * kHalf + 1);
 // The fill's vote blends the pieces this many pixels either side of where
 // they meet: the light either side is measured beyond.
 constexpr int kGap = 3;
-// A step this large (sRGB-encoded) counts half, and a larger one hardly at
-// all: it is an edge one piece has where the other has none, not its light.
+// A step this long (sRGB-encoded, the three channels' length) counts half,
+// and a longer one hardly at all: it is an edge one piece has where the other
+// has none, not its light.
 constexpr float kToneAlike = 0.15f;
 // Likewise a step of colour this large: light changes all three alike, and
 // pieces of different colour meet where one thing meets another, as a
@@ -130,13 +131,13 @@ std::vector<Tone> solveCells(int gw, int gh, const std::vector<std::uint8_t>& fr
 
 } // namespace
 
-void evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole, int cell,
+bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole, int cell,
                float strength)
 {
     const int w = field.width, h = field.height;
     const int hw = hole.width(), hh = hole.height();
     const size_t pixels = static_cast<size_t>(hw) * hh;
-    if (pixels > kMostPixels || static_cast<size_t>(w) * h > kMostLevel || cell < 1) return;
+    if (pixels > kMostPixels || static_cast<size_t>(w) * h > kMostLevel || cell < 1) return false;
     float* e = field.encoded.data();
     const auto inHole = [&](int x, int y) {
         return x >= hole.left && x <= hole.right && y >= hole.top && y <= hole.bottom &&
@@ -255,7 +256,7 @@ void evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Re
     // nothing to even.
     if (std::all_of(rx.begin(), rx.end(), [](float v) { return v == 0.0f; }) &&
         std::all_of(ry.begin(), ry.end(), [](float v) { return v == 0.0f; }))
-        return;
+        return false;
     share(rx, meetsX, 1, hw, hh, hw);
     share(ry, meetsY, hw, hh, hw, 1);
 
@@ -370,13 +371,17 @@ void evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Re
     // The correction's steps spread over a patch's width, as the fill's own
     // are by its vote; where pieces alternate pixel by pixel, theirs cancel.
     std::vector<float> spread(delta.size());
-    for (const bool across : {true, false}) {
-        const std::ptrdiff_t along = across ? 3 : static_cast<std::ptrdiff_t>(hw) * 3;
-        const int size = across ? hw : hh;
-        overRows(hw * kHeavy, hh, [&](int first, int end) {
-            for (int y = first; y < end; ++y)
+    for (const bool rowwise : {true, false}) {
+        const std::ptrdiff_t along = rowwise ? 3 : static_cast<std::ptrdiff_t>(hw) * 3;
+        const int size = rowwise ? hw : hh;
+        // Beyond the box the correction is none, beyond the level there is
+        // nothing to count.
+        const int first = rowwise ? -hole.left : -hole.top;
+        const int last = rowwise ? w - 1 - hole.left : h - 1 - hole.top;
+        overRows(hw * kHeavy, hh, [&](int from, int end) {
+            for (int y = from; y < end; ++y)
                 for (int i = 0; i < hw; ++i) {
-                    const int at = across ? i : y;
+                    const int at = rowwise ? i : y;
                     const size_t p = (static_cast<size_t>(y) * hw + i) * 3;
                     float sum[3] = {};
                     for (int k = std::max(at - kHalf, 0); k <= std::min(at + kHalf, size - 1); ++k) {
@@ -384,8 +389,10 @@ void evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Re
                         for (int c = 0; c < 3; ++c)
                             sum[c] += d[c];
                     }
+                    const int taps =
+                        std::min(at + kHalf, last) - std::max(at - kHalf, first) + 1;
                     for (int c = 0; c < 3; ++c)
-                        spread[p + c] = sum[c] / (2 * kHalf + 1);
+                        spread[p + c] = sum[c] / static_cast<float>(taps);
                 }
         });
         delta.swap(spread);
@@ -401,6 +408,7 @@ void evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Re
                     o[k] = std::clamp(o[k] + strength * d[k], 0.0f, std::max(o[k], 1.0f));
             }
     });
+    return true;
 }
 
 } // namespace brevo::heal::detail

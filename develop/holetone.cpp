@@ -60,8 +60,8 @@ struct OutlineSample {
 };
 
 // The tone part: field's encoded fill brought to the picture's light round
-// the outline, in place.
-void evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
+// the outline, in place; false when nothing was.
+bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
                    size_t holes, int cell, float strength)
 {
     const int w = field.width, h = field.height;
@@ -147,7 +147,7 @@ void evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
             sampleOf[static_cast<size_t>(j) * gw + i] = static_cast<int>(outline.size());
             outline.push_back(s);
         }
-    if (outline.empty()) return;
+    if (outline.empty()) return false;
     // Each cell of the hole takes the corrections of the outline near it, the
     // nearer, the more alike in tone and the nearer the place its pixels were
     // taken from, the more.
@@ -245,6 +245,7 @@ void evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
         write(0, hole.height());
     else
         parallelRows(hole.height(), write);
+    return true;
 }
 
 } // namespace
@@ -269,8 +270,9 @@ void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillFi
                   static_cast<int>(std::ceil(
                       std::sqrt(static_cast<double>(hole.width()) * hole.height() / kMostCells)))});
 
-    evenAtOutline(field, mask, hole, holes, cell, strength);
-    evenSeams(field, mask, hole, cell, strength);
+    const bool toned = evenAtOutline(field, mask, hole, holes, cell, strength);
+    // The fill's own values stay, to the bit, where neither part changed them.
+    if (!evenSeams(field, mask, hole, cell, strength) && !toned) return;
 
     float* e = field.encoded.data();
     overRows(hole.width(), hole.height(), [&](int first, int end) {

@@ -45,8 +45,9 @@ void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillFi
 
 // The second part of that, on the field's encoded fill in the hole's box:
 // over cells cell pixels wide and then pixel by pixel, a correction even
-// within each piece and none at the outline, strength of it.
-void evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole, int cell,
+// within each piece and none at the outline, strength of it; false when
+// there was nothing to even.
+bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole, int cell,
                float strength);
 
 } // namespace brevo::heal::detail

@@ -1291,14 +1291,14 @@ void RenderTest::removalKeepsAPlainPlacesLight()
         const auto t = [&](int tx, int ty) { return table[static_cast<size_t>(ty) * (w + 1) + tx]; };
         return (t(x1, y1) - t(x0, y1) - t(x1, y0) + t(x0, y0)) / ((x1 - x0) * (y1 - y0));
     };
-    // In the hole, short of its outline: the fill's light off the
-    // photograph's, over boxes of 17 pixels, and how much the photograph's
-    // own changes from a box of 9 to one 10 pixels on.
+    // In the hole, short of its outline and of the picture's edge: the
+    // fill's light off the photograph's, over boxes of 17 pixels, and how
+    // much the photograph's own changes from a box of 9 to one 10 pixels on.
     const double brush = radius * std::max(w, h);
     double off = 0, own = 0;
     int n = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int y = 9; y < h - 9; ++y)
+        for (int x = 9; x < w - 9; ++x) {
             if (e.distance(x, y) > brush - 8) continue;
             off += std::abs(boxMean(offTable, x, y, 8));
             own += std::max(std::abs(boxMean(ownTable, x + 5, y, 4) - boxMean(ownTable, x - 5, y, 4)),
