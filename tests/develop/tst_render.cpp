@@ -1285,18 +1285,25 @@ void RenderTest::removalKeepsAPlainPlacesLight()
                 (*table)[at] = v + (*table)[at - 1] + (*table)[at - static_cast<size_t>(w) - 1] -
                                (*table)[at - static_cast<size_t>(w) - 2];
         }
-    const auto boxMean = [&](const std::vector<double>& table, int x, int y, int r) {
-        const int x0 = std::max(x - r, 0), y0 = std::max(y - r, 0);
-        const int x1 = std::min(x + r + 1, w), y1 = std::min(y + r + 1, h);
+    // The mean over columns x0 … x1 − 1 and rows y0 … y1 − 1.
+    const auto meanOver = [&](const std::vector<double>& table, int x0, int y0, int x1, int y1) {
         const auto t = [&](int tx, int ty) { return table[static_cast<size_t>(ty) * (w + 1) + tx]; };
         return (t(x1, y1) - t(x0, y1) - t(x1, y0) + t(x0, y0)) / ((x1 - x0) * (y1 - y0));
+    };
+    const auto boxMean = [&](const std::vector<double>& table, int x, int y, int r) {
+        return meanOver(table, std::max(x - r, 0), std::max(y - r, 0), std::min(x + r + 1, w),
+                        std::min(y + r + 1, h));
     };
     // In the hole, short of its outline and of the picture's edge: the
     // fill's light off the photograph's, over boxes of 17 pixels, and how
     // much the photograph's own changes from a box of 9 to one 10 pixels on.
+    // And column by column, how the grey steps from the 3 pixels before to
+    // the 3 after, down the hole: where pieces from either side meet, a
+    // straight seam; the water's own ripples cancel.
     const double brush = radius * std::max(w, h);
     double off = 0, own = 0;
     int n = 0;
+    std::vector<double> seam(static_cast<size_t>(w)), seamOwn(seam.size()), down(seam.size());
     for (int y = 9; y < h - 9; ++y)
         for (int x = 9; x < w - 9; ++x) {
             if (e.distance(x, y) > brush - 8) continue;
@@ -1304,12 +1311,30 @@ void RenderTest::removalKeepsAPlainPlacesLight()
             own += std::max(std::abs(boxMean(ownTable, x + 5, y, 4) - boxMean(ownTable, x - 5, y, 4)),
                             std::abs(boxMean(ownTable, x, y + 5, 4) - boxMean(ownTable, x, y - 5, 4)));
             ++n;
+            const auto step = [&](const std::vector<double>& table) {
+                return meanOver(table, x, y - 4, x + 3, y + 5) - meanOver(table, x - 3, y - 4, x, y + 5);
+            };
+            seamOwn[static_cast<size_t>(x)] += step(ownTable);
+            seam[static_cast<size_t>(x)] += step(ownTable) + step(offTable);
+            ++down[static_cast<size_t>(x)];
         }
     QVERIFY(n > 0);
     off /= n;
     own /= n;
-    QVERIFY2(off <= 0.5 * own + 1,
-             qPrintable(QStringLiteral("light off by %1, its own changes by %2").arg(off).arg(own)));
+    double straight = 0, straightOwn = 0;
+    for (size_t x = 0; x < seam.size(); ++x)
+        if (down[x] >= 20) {
+            straight = std::max(straight, std::abs(seam[x]) / down[x]);
+            straightOwn = std::max(straightOwn, std::abs(seamOwn[x]) / down[x]);
+        }
+    const QString figures = QStringLiteral("light off by %1, its own changes by %2; a straight "
+                                           "step of %3 down the hole, the photograph's %4")
+                                .arg(off)
+                                .arg(own)
+                                .arg(straight)
+                                .arg(straightOwn);
+    QVERIFY2(off <= 0.5 * own + 1, qPrintable(figures));
+    QVERIFY2(straight <= straightOwn + 0.3, qPrintable(figures));
 }
 
 void RenderTest::removalAtThePicturesEdgeTakesTheBandThere_data()
