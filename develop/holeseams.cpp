@@ -131,9 +131,10 @@ std::vector<Tone> solveCells(int gw, int gh, const std::vector<std::uint8_t>& fr
 
 } // namespace
 
-bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole, int cell,
-               float strength)
+bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
+               const LightCells& grid, float strength)
 {
+    const int cell = grid.cell;
     const int w = field.width, h = field.height;
     const int hw = hole.width(), hh = hole.height();
     const size_t pixels = static_cast<size_t>(hw) * hh;
@@ -260,12 +261,10 @@ bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Re
     share(rx, meetsX, 1, hw, hh, hw);
     share(ry, meetsY, hw, hh, hw, 1);
 
-    // The cells cover the hole and a cell of the picture around it; those
-    // holding any of the picture are held at no correction.
-    const Rect box{std::max(hole.left - cell, 0), std::max(hole.top - cell, 0),
-                   std::min(hole.right + cell, w - 1), std::min(hole.bottom + cell, h - 1)};
+    // The cells holding any of the picture are held at no correction.
+    const Rect& box = grid.box;
     const int bw = box.width(), bh = box.height();
-    const int gw = (bw + cell - 1) / cell, gh = (bh + cell - 1) / cell;
+    const int gw = grid.gw, gh = grid.gh;
     const size_t cells = static_cast<size_t>(gw) * gh;
     // Per band of cell rows, each column's steps to the right summed down the
     // band; per band of cell columns, each row's steps down summed across it.
@@ -312,8 +311,8 @@ bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Re
 
     // Each pixel of the hole starts from the cells' correction, bilinearly.
     std::vector<float> delta(pixels * 3, 0.0f);
-    const std::vector<Tap> columns = bilinearTaps(1.0 / cell, box.left, w, gw);
-    const std::vector<Tap> rows = bilinearTaps(1.0 / cell, box.top, h, gh);
+    const std::vector<Tap>& columns = grid.columns;
+    const std::vector<Tap>& rows = grid.rows;
     overRows(hw, hh, [&](int first, int end) {
         for (int y = hole.top + first; y < hole.top + end; ++y) {
             const Tap& r = rows[static_cast<size_t>(y)];

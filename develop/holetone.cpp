@@ -62,15 +62,12 @@ struct OutlineSample {
 // The tone part: field's encoded fill brought to the picture's light round
 // the outline, in place; false when nothing was.
 bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
-                   size_t holes, int cell, float strength)
+                   size_t holes, const LightCells& grid, float strength)
 {
-    const int w = field.width, h = field.height;
-    // The cells cover the hole and a cell of the picture around it.
-    const int grow = cell;
-    const Rect box{std::max(hole.left - grow, 0), std::max(hole.top - grow, 0),
-                   std::min(hole.right + grow, w - 1), std::min(hole.bottom + grow, h - 1)};
+    const int w = field.width;
+    const int cell = grid.cell, gw = grid.gw, gh = grid.gh;
+    const Rect& box = grid.box;
     const int bw = box.width(), bh = box.height();
-    const int gw = (bw + cell - 1) / cell, gh = (bh + cell - 1) / cell;
     std::vector<ToneCell> cells(static_cast<size_t>(gw) * gh);
     const auto cellOf = [&](int x, int y) -> ToneCell& {
         return cells[static_cast<size_t>((y - box.top) / cell) * gw + (x - box.left) / cell];
@@ -219,8 +216,8 @@ bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
             for (int k = 0; k < 3; ++k)
                 spread[at][k] = n > 0 ? sum[k] / static_cast<float>(n) : 0.0f;
         }
-    const std::vector<Tap> columns = bilinearTaps(1.0 / cell, box.left, w, gw);
-    const std::vector<Tap> rows = bilinearTaps(1.0 / cell, box.top, h, gh);
+    const std::vector<Tap>& columns = grid.columns;
+    const std::vector<Tap>& rows = grid.rows;
     const RowBody write = [&](int first, int end) {
         for (int y = hole.top + first; y < hole.top + end; ++y) {
             const Tap& r = rows[static_cast<size_t>(y)];
@@ -270,9 +267,17 @@ void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillFi
                   static_cast<int>(std::ceil(
                       std::sqrt(static_cast<double>(hole.width()) * hole.height() / kMostCells)))});
 
-    const bool toned = evenAtOutline(field, mask, hole, holes, cell, strength);
+    LightCells grid;
+    grid.cell = cell;
+    grid.box = clippedTo({hole.left - cell, hole.top - cell, hole.right + cell, hole.bottom + cell},
+                         w, h);
+    grid.gw = (grid.box.width() + cell - 1) / cell;
+    grid.gh = (grid.box.height() + cell - 1) / cell;
+    grid.columns = bilinearTaps(1.0 / cell, grid.box.left, w, grid.gw);
+    grid.rows = bilinearTaps(1.0 / cell, grid.box.top, h, grid.gh);
+    const bool toned = evenAtOutline(field, mask, hole, holes, grid, strength);
     // The fill's own values stay, to the bit, where neither part changed them.
-    if (!evenSeams(field, mask, hole, cell, strength) && !toned) return;
+    if (!evenSeams(field, mask, hole, grid, strength) && !toned) return;
 
     float* e = field.encoded.data();
     overRows(hole.width(), hole.height(), [&](int first, int end) {

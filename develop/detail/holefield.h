@@ -34,6 +34,16 @@ struct LevelMap {
 void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
              int iterations, const LevelMap& map, FillField& field);
 
+// The cells a hole's light is corrected over, cell pixels wide: they cover the
+// hole's box and a cell of the picture around it, and each pixel of the level
+// takes them bilinearly by its column's and row's taps.
+struct LightCells {
+    int cell = 1;
+    Rect box;
+    int gw = 0, gh = 0;
+    std::vector<Tap> columns, rows;
+};
+
 // Brings the light of image's hole, filled as field says, to the picture's
 // around it: along the outline, the fill's tone just inside against the
 // picture's just outside says how far the fill's light is off there, and each
@@ -44,10 +54,10 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
 void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field);
 
 // The second part of that, on the field's encoded fill in the hole's box:
-// over cells cell pixels wide and then pixel by pixel, a correction even
-// within each piece and none at the outline, strength of it; false when
-// there was nothing to even.
-bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole, int cell,
-               float strength);
+// over the cells and then pixel by pixel, a correction even within each piece
+// and none at the outline, strength of it; false when there was nothing to
+// even.
+bool evenSeams(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
+               const LightCells& grid, float strength);
 
 } // namespace brevo::heal::detail
