@@ -361,6 +361,7 @@ class RenderTest : public QObject
     void renderThatDoesNotFitGivesNoPicture();
     void stageThatDoesNotFitGivesNoPicture_data();
     void stageThatDoesNotFitGivesNoPicture();
+    void aLimitHoldsWhateverEarlierWorkFreed();
 };
 
 void RenderTest::fillLeavesImageWithoutHole_data()
@@ -2796,11 +2797,49 @@ void RenderTest::stageThatDoesNotFitGivesNoPicture()
 {
     REQUIRE_MEMORY_LIMITS();
     QFETCH(PictureStage, stage);
-    // Planes above 32 MB, which no memory freed by earlier tests can serve.
+    // Planes above 32 MB, twice what the limit leaves.
     ImageBuffer picture = drawn(4000, 2600);
     bool gaveNone = false;
     QVERIFY(finishesInLittleMemory([&] { gaveNone = stage(picture); }, 16));
     QVERIFY(gaveNone);
+}
+
+void RenderTest::aLimitHoldsWhateverEarlierWorkFreed()
+{
+    REQUIRE_MEMORY_LIMITS();
+#ifdef __GLIBC__
+    // Blocks freed side by side inside the heap, held below its top: room
+    // enough for a plane without any new mapping.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    constexpr size_t kBlock = size_t(24) << 20;
+    static void* volatile blocks[8];
+    for (void* volatile& b : blocks) {
+        b = std::malloc(kBlock);
+        QVERIFY(b);
+        std::memset(b, 1, kBlock);
+    }
+    static void* volatile above;
+    above = std::malloc(size_t(1) << 20);
+    for (void* b : blocks)
+        std::free(b);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    // Where the plane was laid, when it was.
+    static float* volatile laid;
+    laid = nullptr;
+    QVERIFY(finishesInLittleMemory(
+        [] {
+            try {
+                std::vector<float> plane(size_t(40) << 20, 1.0f);
+                laid = plane.data();
+            } catch (const std::bad_alloc&) {
+            }
+        },
+        16));
+    std::free(above);
+    QVERIFY(!laid);
+#else
+    QSKIP("The heap's freed room is read from glibc.");
+#endif
 }
 
 QTEST_MAIN(RenderTest)

@@ -5,7 +5,9 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <cstdlib>
 #include <fstream>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -46,6 +48,45 @@ inline constexpr bool memoryLimitsObservable = true;
 // addresses for each thread, which a limit counts as memory, so a machine with
 // many cores would seem to need far more than one with few.
 inline const bool threadsShareOneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+
+// Takes up, while it lives, the room freed inside the heap, which glibc
+// keeps mapped: a free block there serves a request of its size without a
+// new mapping for a limit to refuse, and adjacent frees merge, so whether
+// work fits would hang on what earlier tests freed. Blocks of a megabyte or
+// more are taken, each kept only when the heap did not grow for it.
+class FreedHeapTaken
+{
+public:
+    FreedHeapTaken()
+    {
+        constexpr size_t kSmallest = size_t(1) << 20;
+        m_pieces.reserve(1024);
+        for (size_t size = mallinfo2().fordblks; size >= kSmallest; size /= 2)
+            while (m_pieces.size() < m_pieces.capacity()) {
+                const struct mallinfo2 before = mallinfo2();
+                void* piece = std::malloc(size);
+                if (!piece) break;
+                const struct mallinfo2 after = mallinfo2();
+                if (after.arena != before.arena || after.hblkhd != before.hblkhd) {
+                    std::free(piece);
+                    break;
+                }
+                m_pieces.push_back(piece);
+            }
+        // A block the heap grew for went back to its top.
+        malloc_trim(0);
+    }
+    ~FreedHeapTaken()
+    {
+        for (void* piece : m_pieces)
+            std::free(piece);
+    }
+    FreedHeapTaken(const FreedHeapTaken&) = delete;
+    FreedHeapTaken& operator=(const FreedHeapTaken&) = delete;
+
+private:
+    std::vector<void*> m_pieces;
+};
 #endif
 
 // Runs work with the address space held to a little above what the process
@@ -78,6 +119,7 @@ template <typename Work> bool finishesInLittleMemory(Work&& work, rlim_t spareMe
     // The free top of the heap, which glibc keeps up to twice its largest
     // freed block, would serve an allocation that the limit is to refuse.
     malloc_trim(0);
+    const FreedHeapTaken taken;
 #endif
     rlimit before{};
     if (getrlimit(RLIMIT_AS, &before) != 0) return false;
