@@ -548,6 +548,20 @@ QImage RasterPictures::sampled(const MaskLayer& layer, int width, int height)
     return kept;
 }
 
+bool readsTheGuide(const DevelopSettings& recipe)
+{
+    const auto reads = [](const MaskLayer& given) {
+        MaskLayer layer = layerInRange(given);
+        return needsGuide(layer) || std::any_of(layer.parts.begin(), layer.parts.end(),
+                                                [](const MaskLayer& part) {
+                                                    return needsGuide(layerInRange(part));
+                                                });
+    };
+    const QList<MaskLayer> layers =
+        recipe.masks.first(std::min(recipe.masks.size(), recipe::kMaxMasks));
+    return std::any_of(layers.begin(), layers.end(), reads);
+}
+
 AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
                      const ImageBuffer* guide)
 {

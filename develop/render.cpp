@@ -59,10 +59,17 @@ ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& setti
         if (healed->pixels.empty()) return {};
     }
     const ImageBuffer& framed = healed ? *healed : source;
-
-    ImageBuffer out = geometry::apply(framed, settings.crop, largestSide, hardwareThreads);
+    const QSize framedSize(framed.width, framed.height);
+    // A healed picture that the geometry would only copy becomes the output
+    // itself where no layer reads it as its guide: a copy of the photograph's
+    // size fewer held at once.
+    const bool asItIs = healed && geometry::clamped(settings.crop).isNeutral() &&
+                        (largestSide < 1 || std::max(healed->width, healed->height) <= largestSide) &&
+                        !masks::readsTheGuide(settings);
+    ImageBuffer out = asItIs ? std::move(*healed)
+                             : geometry::apply(framed, settings.crop, largestSide, hardwareThreads);
     if (out.pixels.empty() || !applyDevelopment(out, settings, hardwareThreads) ||
-        !masks::apply(out, settings, QSize(framed.width, framed.height), settings.crop, &framed,
+        !masks::apply(out, settings, framedSize, settings.crop, asItIs ? nullptr : &framed,
                       hardwareThreads))
         return {};
     return out;

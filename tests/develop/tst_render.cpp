@@ -255,11 +255,13 @@ double apart(const std::array<double, 3>& a, const std::array<double, 3>& b)
 using LayerChange = std::function<void(MaskLayer&)>;
 using PictureStage = std::function<bool(ImageBuffer&)>;
 using RecipeChange = std::function<void(DevelopSettings&)>;
+using LayerMade = std::function<MaskLayer()>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(CropSettings)
 Q_DECLARE_METATYPE(LayerChange)
+Q_DECLARE_METATYPE(LayerMade)
 Q_DECLARE_METATYPE(PictureStage)
 Q_DECLARE_METATYPE(RecipeChange)
 
@@ -355,6 +357,8 @@ class RenderTest : public QObject
     void degenerateCropRendersAsStored();
     void healingRunsAtTwiceOutput_data();
     void healingRunsAtTwiceOutput();
+    void healedPictureIsDevelopedAsEveryStageWould_data();
+    void healedPictureIsDevelopedAsEveryStageWould();
     void richRecipeIsReproducible();
     void countsSetInCodeAreCut_data();
     void countsSetInCodeAreCut();
@@ -2607,6 +2611,63 @@ void RenderTest::healingRunsAtTwiceOutput()
     // A region small enough to be filled at its own size is filled so however
     // much of it the output shows: a preview shows the export's fill.
     QVERIFY(same(healed, heal::apply(working, recipe.heal)));
+}
+
+void RenderTest::healedPictureIsDevelopedAsEveryStageWould_data()
+{
+    // Layers that select by the picture read the healed one, before its
+    // development, whether or not the geometry has anything to do.
+    QTest::addColumn<LayerMade>("layer");
+    QTest::addColumn<int>("largestSide");
+    QTest::addColumn<double>("straighten");
+    const LayerMade radial = [] {
+        MaskLayer l = layerOf(QStringLiteral("radial"));
+        l.adjust.insert(QStringLiteral("clarity"), 40);
+        return l;
+    };
+    const LayerMade luma = [] {
+        MaskLayer l = layerOf(QStringLiteral("luma"));
+        l.lumaLow = 0.5;
+        l.adjust.insert(QStringLiteral("exposure"), -1);
+        return l;
+    };
+    const LayerMade autoMasked = [] {
+        MaskLayer l = layerOf(QStringLiteral("linear"));
+        l.adjust.insert(QStringLiteral("temperature"), 40);
+        MaskLayer brush = layerOf(QStringLiteral("brush"));
+        MaskStroke painted;
+        painted.autoMask = true;
+        painted.points = {QPointF(0.2, 0.5), QPointF(0.6, 0.6)};
+        brush.strokes = {painted};
+        l.parts = {brush};
+        return l;
+    };
+    QTest::newRow("radial layer at full size") << radial << 0 << 0.0;
+    QTest::newRow("radial layer, output the photograph's size") << radial << 600 << 0.0;
+    QTest::newRow("luma layer at full size") << luma << 0 << 0.0;
+    QTest::newRow("luma layer, output the photograph's size") << luma << 600 << 0.0;
+    QTest::newRow("auto-masked part at full size") << autoMasked << 0 << 0.0;
+    QTest::newRow("radial layer, straightened") << radial << 0 << 3.0;
+    QTest::newRow("luma layer, reduced") << luma << 500 << 0.0;
+}
+
+void RenderTest::healedPictureIsDevelopedAsEveryStageWould()
+{
+    QFETCH(LayerMade, layer);
+    QFETCH(int, largestSide);
+    QFETCH(double, straighten);
+    const ImageBuffer source = drawn(600, 400);
+    DevelopSettings recipe;
+    QVERIFY(recipe.setValue(QStringLiteral("contrast"), 30));
+    recipe.heal = {removal(QPointF(0.3, 0.6), 0.05)};
+    recipe.crop.straighten = straighten;
+    recipe.masks = {layer()};
+    const ImageBuffer healed = heal::apply(source, recipe.heal);
+    ImageBuffer staged = geometry::apply(healed, recipe.crop, largestSide);
+    QVERIFY(develop::applyDevelopment(staged, recipe));
+    QVERIFY(masks::apply(staged, recipe, QSize(healed.width, healed.height), recipe.crop, &healed));
+    QVERIFY(!same(staged, geometry::apply(healed, recipe.crop, largestSide)));
+    QVERIFY(same(develop::render(source, recipe, largestSide), staged));
 }
 
 void RenderTest::richRecipeIsReproducible()
