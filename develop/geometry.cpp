@@ -188,6 +188,12 @@ QSize outputSize(QSize source, const CropSettings& settings)
                  sideOf(source.height() * s * crop.rect.height()));
 }
 
+bool onlyCopies(QSize source, const CropSettings& crop, int largestSide)
+{
+    return clamped(crop).isNeutral() &&
+           (largestSide < 1 || std::max(source.width(), source.height()) <= largestSide);
+}
+
 ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide)
 {
     return apply(source, crop, largestSide, std::thread::hardware_concurrency());
@@ -199,9 +205,11 @@ namespace
 ImageBuffer framed(const ImageBuffer& source, const CropSettings& settings, int largestSide,
                    unsigned hardwareThreads)
 {
-    if (source.width < 1 || source.height < 1) return source;
+    if (source.width < 1 || source.height < 1 ||
+        onlyCopies(QSize(source.width, source.height), settings, largestSide))
+        return source;
     const CropSettings crop = clamped(settings);
-    if (crop.isNeutral()) return largestSide >= 1 ? source.scaledToFit(largestSide) : source;
+    if (crop.isNeutral()) return source.scaledToFit(largestSide);
 
     const QSize full = outputSize(QSize(source.width, source.height), crop);
     int w = full.width();

@@ -49,6 +49,10 @@ double straightenScale(double width, double height, double degrees);
 // Full-resolution output size; invalid (−1 × −1) for a source without pixels.
 QSize outputSize(QSize source, const CropSettings& crop);
 
+// Whether apply gives the source as it is: a crop that frames nothing, at a
+// size that needs no reduction.
+bool onlyCopies(QSize source, const CropSettings& crop, int largestSide);
+
 // The framed output, its long side reduced to largestSide when that is above 0;
 // no picture when memory runs out.
 ImageBuffer apply(const ImageBuffer& source, const CropSettings& crop, int largestSide);

@@ -124,6 +124,12 @@ bool needsGuide(const MaskLayer& layer)
                        [](const MaskStroke& s) { return s.autoMask; });
 }
 
+// Whether the layer or one of its parts, both in range, selects by the picture.
+bool readsGuide(const MaskLayer& layer)
+{
+    return needsGuide(layer) || std::any_of(layer.parts.begin(), layer.parts.end(), needsGuide);
+}
+
 double strokeRadius(const MaskStroke& stroke)
 {
     return inRange(stroke.radius, 0.002, 0.3, 0.04);
@@ -494,6 +500,15 @@ MaskLayer layerInRange(const MaskLayer& given)
     return l;
 }
 
+// The layer and each of its parts in range.
+MaskLayer inRangeWithParts(const MaskLayer& given)
+{
+    MaskLayer layer = layerInRange(given);
+    for (MaskLayer& part : layer.parts)
+        part = layerInRange(part);
+    return layer;
+}
+
 void invert(AlphaPlane& plane)
 {
     for (float& v : plane.values)
@@ -550,16 +565,10 @@ QImage RasterPictures::sampled(const MaskLayer& layer, int width, int height)
 
 bool readsTheGuide(const DevelopSettings& recipe)
 {
-    const auto reads = [](const MaskLayer& given) {
-        MaskLayer layer = layerInRange(given);
-        return needsGuide(layer) || std::any_of(layer.parts.begin(), layer.parts.end(),
-                                                [](const MaskLayer& part) {
-                                                    return needsGuide(layerInRange(part));
-                                                });
-    };
     const QList<MaskLayer> layers =
         recipe.masks.first(std::min(recipe.masks.size(), recipe::kMaxMasks));
-    return std::any_of(layers.begin(), layers.end(), reads);
+    return std::any_of(layers.begin(), layers.end(),
+                       [](const MaskLayer& layer) { return readsGuide(inRangeWithParts(layer)); });
 }
 
 AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
@@ -579,9 +588,7 @@ AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
                      const ImageBuffer* guide, unsigned hardwareThreads, RasterPictures& pictures)
 {
     if (source.width() < 1 || source.height() < 1) return {};
-    MaskLayer layer = layerInRange(given);
-    for (MaskLayer& part : layer.parts)
-        part = layerInRange(part);
+    const MaskLayer layer = inRangeWithParts(given);
 
     // Where the output resolves more than a plane's usual side, a large
     // raster raises the plane so that its detail is kept; a smaller output
@@ -601,8 +608,7 @@ AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
     plane.height = std::max(static_cast<int>(roundHalfAway(source.height() * s)), 2);
     plane.values.assign(static_cast<size_t>(plane.width) * plane.height, 0.0f);
 
-    const bool wantsGuide =
-        needsGuide(layer) || std::any_of(layer.parts.begin(), layer.parts.end(), needsGuide);
+    const bool wantsGuide = readsGuide(layer);
     MaskGuide maskGuide;
     const MaskGuide* g = nullptr;
     if (wantsGuide && guide && guide->width >= 1 && guide->height >= 1) {

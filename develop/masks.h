@@ -48,10 +48,6 @@ std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSett
                             int width, int height, const ImageBuffer* guide,
                             unsigned hardwareThreads);
 
-// Whether any of the recipe's layers selects by the photograph's own pixels,
-// the guide that apply is given.
-bool readsTheGuide(const DevelopSettings& recipe);
-
 // Develops the picture further by each mask layer's own settings, where its
 // alpha selects, in place; when memory runs out the picture becomes no picture
 // and the answer is false.

@@ -2,6 +2,7 @@
 // geometry makes the output-sized picture that every later stage touches.
 #include "render.h"
 
+#include "detail/maskwork.h"
 #include "detail/outofmemory.h"
 #include "development.h"
 #include "geometry.h"
@@ -63,8 +64,7 @@ ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& setti
     // A healed picture that the geometry would only copy becomes the output
     // itself where no layer reads it as its guide: a copy of the photograph's
     // size fewer held at once.
-    const bool asItIs = healed && geometry::clamped(settings.crop).isNeutral() &&
-                        (largestSide < 1 || std::max(healed->width, healed->height) <= largestSide) &&
+    const bool asItIs = healed && geometry::onlyCopies(framedSize, settings.crop, largestSide) &&
                         !masks::readsTheGuide(settings);
     ImageBuffer out = asItIs ? std::move(*healed)
                              : geometry::apply(framed, settings.crop, largestSide, hardwareThreads);

@@ -10,6 +10,7 @@
 #include "parallel.h"
 
 #include <QColorSpace>
+#include <QSize>
 #include <QTransform>
 
 #include <algorithm>
@@ -186,13 +187,17 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
         }
 
         if (!result.geometry || healedAgain) {
-            result.geometry = std::make_shared<const ImageBuffer>(
-                geometry::apply(*healed, request.geometryKey, 0));
+            // A key that frames nothing shows the healed picture itself.
+            const bool asItIs =
+                geometry::onlyCopies(QSize(healed->width, healed->height), request.geometryKey, 0);
+            result.geometry = asItIs ? healed
+                                     : std::make_shared<const ImageBuffer>(
+                                           geometry::apply(*healed, request.geometryKey, 0));
             if (result.geometry->pixels.empty()) throw std::bad_alloc();
             const QImage before =
-                strokes.isEmpty()
-                    ? result.geometry->toImage(false)
-                    : geometry::apply(*request.source, request.geometryKey, 0).toImage(false);
+                strokes.isEmpty() ? result.geometry->toImage(false)
+                : asItIs          ? request.source->toImage(false)
+                         : geometry::apply(*request.source, request.geometryKey, 0).toImage(false);
             result.before = turned(before, request.quarterTurns);
             result.hasBefore = true;
         }

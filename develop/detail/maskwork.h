@@ -17,6 +17,10 @@
 namespace brevo::masks
 {
 
+// Whether any of the recipe's layers selects by the photograph's own pixels,
+// the guide that apply is given.
+bool readsTheGuide(const DevelopSettings& recipe);
+
 // Each value the mean over the (2 · radius + 1)-square around it, only the part
 // inside the plane counting; edges are not repeated. Radius 0 gives a copy.
 std::vector<float> boxMean(const std::vector<float>& plane, int width, int height, int radius,

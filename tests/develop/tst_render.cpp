@@ -2619,7 +2619,7 @@ void RenderTest::healedPictureIsDevelopedAsEveryStageWould_data()
     // development, whether or not the geometry has anything to do.
     QTest::addColumn<LayerMade>("layer");
     QTest::addColumn<int>("largestSide");
-    QTest::addColumn<double>("straighten");
+    QTest::addColumn<CropSettings>("crop");
     const LayerMade radial = [] {
         MaskLayer l = layerOf(QStringLiteral("radial"));
         l.adjust.insert(QStringLiteral("clarity"), 40);
@@ -2631,36 +2631,60 @@ void RenderTest::healedPictureIsDevelopedAsEveryStageWould_data()
         l.adjust.insert(QStringLiteral("exposure"), -1);
         return l;
     };
-    const LayerMade autoMasked = [] {
+    const LayerMade colour = [] {
+        MaskLayer l = layerOf(QStringLiteral("color"));
+        l.color = {0.8, 0.1, 0.1};
+        l.adjust.insert(QStringLiteral("saturation"), -80);
+        return l;
+    };
+    const auto painted = [](MaskLayer& brush) {
+        MaskStroke stroke;
+        stroke.autoMask = true;
+        stroke.points = {QPointF(0.2, 0.5), QPointF(0.6, 0.6)};
+        brush.strokes = {stroke};
+    };
+    const LayerMade autoMaskedPart = [=] {
         MaskLayer l = layerOf(QStringLiteral("linear"));
         l.adjust.insert(QStringLiteral("temperature"), 40);
         MaskLayer brush = layerOf(QStringLiteral("brush"));
-        MaskStroke painted;
-        painted.autoMask = true;
-        painted.points = {QPointF(0.2, 0.5), QPointF(0.6, 0.6)};
-        brush.strokes = {painted};
+        painted(brush);
         l.parts = {brush};
         return l;
     };
-    QTest::newRow("radial layer at full size") << radial << 0 << 0.0;
-    QTest::newRow("radial layer, output the photograph's size") << radial << 600 << 0.0;
-    QTest::newRow("luma layer at full size") << luma << 0 << 0.0;
-    QTest::newRow("luma layer, output the photograph's size") << luma << 600 << 0.0;
-    QTest::newRow("auto-masked part at full size") << autoMasked << 0 << 0.0;
-    QTest::newRow("radial layer, straightened") << radial << 0 << 3.0;
-    QTest::newRow("luma layer, reduced") << luma << 500 << 0.0;
+    const LayerMade autoMasked = [=] {
+        MaskLayer l = layerOf(QStringLiteral("brush"));
+        l.adjust.insert(QStringLiteral("exposure"), 1);
+        painted(l);
+        return l;
+    };
+    CropSettings straightened;
+    straightened.straighten = 3;
+    // Neutral once its numbers are brought into range.
+    CropSettings tooThin;
+    tooThin.rect = QRectF(0.2, 0.2, 0.0005, 0.5);
+    QTest::newRow("radial layer at full size") << radial << 0 << CropSettings();
+    QTest::newRow("radial layer, output the photograph's size") << radial << 600 << CropSettings();
+    QTest::newRow("radial layer, output larger") << radial << 800 << CropSettings();
+    QTest::newRow("radial layer, a crop too thin to frame") << radial << 0 << tooThin;
+    QTest::newRow("luma layer at full size") << luma << 0 << CropSettings();
+    QTest::newRow("luma layer, output the photograph's size") << luma << 600 << CropSettings();
+    QTest::newRow("colour layer at full size") << colour << 0 << CropSettings();
+    QTest::newRow("auto-masked part at full size") << autoMaskedPart << 0 << CropSettings();
+    QTest::newRow("auto-masked stroke at full size") << autoMasked << 0 << CropSettings();
+    QTest::newRow("radial layer, straightened") << radial << 0 << straightened;
+    QTest::newRow("luma layer, reduced") << luma << 500 << CropSettings();
 }
 
 void RenderTest::healedPictureIsDevelopedAsEveryStageWould()
 {
     QFETCH(LayerMade, layer);
     QFETCH(int, largestSide);
-    QFETCH(double, straighten);
+    QFETCH(CropSettings, crop);
     const ImageBuffer source = drawn(600, 400);
     DevelopSettings recipe;
     QVERIFY(recipe.setValue(QStringLiteral("contrast"), 30));
     recipe.heal = {removal(QPointF(0.3, 0.6), 0.05)};
-    recipe.crop.straighten = straighten;
+    recipe.crop = crop;
     recipe.masks = {layer()};
     const ImageBuffer healed = heal::apply(source, recipe.heal);
     ImageBuffer staged = geometry::apply(healed, recipe.crop, largestSide);
@@ -2869,28 +2893,33 @@ void RenderTest::aLimitHoldsWhateverEarlierWorkFreed()
 {
     REQUIRE_MEMORY_LIMITS();
 #ifdef __GLIBC__
-    // Blocks freed side by side inside the heap, held below its top: room
-    // enough for a plane without any new mapping.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Blocks freed inside the heap, held below its top: each is room enough
+    // for a plane without any new mapping. A block as large freed first lets
+    // the heap, not a mapping of their own, serve them.
     constexpr size_t kBlock = size_t(24) << 20;
-    static void* volatile blocks[8];
+    static void* volatile first;
+    first = std::malloc(kBlock + (size_t(1) << 20));
+    std::free(first);
+    static void* volatile blocks[4];
     for (void* volatile& b : blocks) {
         b = std::malloc(kBlock);
         QVERIFY(b);
         std::memset(b, 1, kBlock);
     }
     static void* volatile above;
-    above = std::malloc(size_t(1) << 20);
+    above = std::malloc(kBlock);
+    QVERIFY(above);
+    std::memset(above, 1, kBlock);
     for (void* b : blocks)
         std::free(b);
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    QVERIFY(mallinfo2().fordblks >= kBlock);
     // Where the plane was laid, when it was.
     static float* volatile laid;
     laid = nullptr;
     QVERIFY(finishesInLittleMemory(
         [] {
             try {
-                std::vector<float> plane(size_t(40) << 20, 1.0f);
+                std::vector<float> plane(size_t(5) << 20, 1.0f);
                 laid = plane.data();
             } catch (const std::bad_alloc&) {
             }

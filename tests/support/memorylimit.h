@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -56,25 +57,32 @@ inline const bool threadsShareOneHeap = mallopt(M_ARENA_MAX, 1) == 1;
 // more are taken, each kept only when the heap did not grow for it.
 class FreedHeapTaken
 {
-public:
+  public:
     FreedHeapTaken()
     {
         constexpr size_t kSmallest = size_t(1) << 20;
         m_pieces.reserve(1024);
-        for (size_t size = mallinfo2().fordblks; size >= kSmallest; size /= 2)
+        struct mallinfo2 before = mallinfo2();
+        for (size_t size = std::max(before.fordblks, kSmallest);;
+             size = std::max(size / 2, kSmallest)) {
             while (m_pieces.size() < m_pieces.capacity()) {
-                const struct mallinfo2 before = mallinfo2();
                 void* piece = std::malloc(size);
                 if (!piece) break;
                 const struct mallinfo2 after = mallinfo2();
-                if (after.arena != before.arena || after.hblkhd != before.hblkhd) {
+                // A piece from a new mapping, or from a top the heap grew,
+                // is not of the room freed.
+                if (after.arena != before.arena || after.hblkhd != before.hblkhd ||
+                    after.keepcost != before.keepcost) {
                     std::free(piece);
+                    malloc_trim(0);
+                    before = mallinfo2();
                     break;
                 }
                 m_pieces.push_back(piece);
+                before = after;
             }
-        // A block the heap grew for went back to its top.
-        malloc_trim(0);
+            if (size == kSmallest) break;
+        }
     }
     ~FreedHeapTaken()
     {
@@ -84,7 +92,7 @@ public:
     FreedHeapTaken(const FreedHeapTaken&) = delete;
     FreedHeapTaken& operator=(const FreedHeapTaken&) = delete;
 
-private:
+  private:
     std::vector<void*> m_pieces;
 };
 #endif
