@@ -97,8 +97,11 @@ std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& raw, int w, int
 constexpr qint64 kMaskDecodePixels = qint64(recipe::kMaxHealStrokes) * 1536 * 1536;
 // The painted parts kept between the look at every picture and its stroke.
 constexpr qint64 kKeptMaskBytes = qint64(192) << 20;
-// Pictures decoded at once, each into room of the size worked at.
+// Pictures decoded at once, each into room of the size worked at, and only
+// as many as hold this many pixels together (one at least): an outsized
+// picture is decoded whole, and their room must not grow with the cores.
 constexpr unsigned kMaskDecodeThreads = 8;
+constexpr qint64 kMaskPixelsAtOnce = qint64(48) << 20;
 
 } // namespace
 
@@ -166,7 +169,7 @@ std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
     std::vector<MaskPicture> masks(static_cast<size_t>(count));
     std::vector<qsizetype> taken;
-    qint64 decoded = 0;
+    qint64 decoded = 0, largest = 1;
     for (qsizetype i = 0; i < count; ++i) {
         const HealStroke& stroke = strokes.at(i);
         if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) continue;
@@ -174,6 +177,7 @@ std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width
         const qint64 cost = qint64(size.width()) * size.height();
         if (size.isEmpty() || decoded + cost > kMaskDecodePixels) continue;
         decoded += cost;
+        largest = std::max(largest, cost);
         taken.push_back(i);
     }
     // Which parts are kept depends on the order the threads finish in, but
@@ -190,7 +194,9 @@ std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width
     };
     // Each picture stands for kRowsPerMask rows, so that a few already spread.
     constexpr int kRowsPerMask = 64;
-    const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaskDecodeThreads);
+    const unsigned threads =
+        std::min({std::thread::hardware_concurrency(), kMaskDecodeThreads,
+                  static_cast<unsigned>(std::max<qint64>(1, kMaskPixelsAtOnce / largest))});
     parallelRows(
         static_cast<int>(taken.size()) * kRowsPerMask,
         [&](int first, int end) {
