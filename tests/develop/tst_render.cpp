@@ -255,13 +255,12 @@ double apart(const std::array<double, 3>& a, const std::array<double, 3>& b)
 using LayerChange = std::function<void(MaskLayer&)>;
 using PictureStage = std::function<bool(ImageBuffer&)>;
 using RecipeChange = std::function<void(DevelopSettings&)>;
-using LayerMade = std::function<MaskLayer()>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(CropSettings)
 Q_DECLARE_METATYPE(LayerChange)
-Q_DECLARE_METATYPE(LayerMade)
+Q_DECLARE_METATYPE(MaskLayer)
 Q_DECLARE_METATYPE(PictureStage)
 Q_DECLARE_METATYPE(RecipeChange)
 
@@ -1292,7 +1291,9 @@ void RenderTest::removalKeepsAPlainPlacesLight()
         }
     // The mean over columns x0 … x1 − 1 and rows y0 … y1 − 1.
     const auto meanOver = [&](const std::vector<double>& table, int x0, int y0, int x1, int y1) {
-        const auto t = [&](int tx, int ty) { return table[static_cast<size_t>(ty) * (w + 1) + tx]; };
+        const auto t = [&](int tx, int ty) {
+            return table[static_cast<size_t>(ty) * (w + 1) + tx];
+        };
         return (t(x1, y1) - t(x0, y1) - t(x1, y0) + t(x0, y0)) / ((x1 - x0) * (y1 - y0));
     };
     const auto boxMean = [&](const std::vector<double>& table, int x, int y, int r) {
@@ -1313,11 +1314,13 @@ void RenderTest::removalKeepsAPlainPlacesLight()
         for (int x = 9; x < w - 9; ++x) {
             if (e.distance(x, y) > brush - 8) continue;
             off += std::abs(boxMean(offTable, x, y, 8));
-            own += std::max(std::abs(boxMean(ownTable, x + 5, y, 4) - boxMean(ownTable, x - 5, y, 4)),
-                            std::abs(boxMean(ownTable, x, y + 5, 4) - boxMean(ownTable, x, y - 5, 4)));
+            own +=
+                std::max(std::abs(boxMean(ownTable, x + 5, y, 4) - boxMean(ownTable, x - 5, y, 4)),
+                         std::abs(boxMean(ownTable, x, y + 5, 4) - boxMean(ownTable, x, y - 5, 4)));
             ++n;
             const auto step = [&](const std::vector<double>& table) {
-                return meanOver(table, x, y - 4, x + 3, y + 5) - meanOver(table, x - 3, y - 4, x, y + 5);
+                return meanOver(table, x, y - 4, x + 3, y + 5) -
+                       meanOver(table, x - 3, y - 4, x, y + 5);
             };
             seamOwn[static_cast<size_t>(x)] += step(ownTable);
             seam[static_cast<size_t>(x)] += step(ownTable) + step(offTable);
@@ -2617,46 +2620,28 @@ void RenderTest::healedPictureIsDevelopedAsEveryStageWould_data()
 {
     // Layers that select by the picture read the healed one, before its
     // development, whether or not the geometry has anything to do.
-    QTest::addColumn<LayerMade>("layer");
+    QTest::addColumn<MaskLayer>("layer");
     QTest::addColumn<int>("largestSide");
     QTest::addColumn<CropSettings>("crop");
-    const LayerMade radial = [] {
-        MaskLayer l = layerOf(QStringLiteral("radial"));
-        l.adjust.insert(QStringLiteral("clarity"), 40);
-        return l;
-    };
-    const LayerMade luma = [] {
-        MaskLayer l = layerOf(QStringLiteral("luma"));
-        l.lumaLow = 0.5;
-        l.adjust.insert(QStringLiteral("exposure"), -1);
-        return l;
-    };
-    const LayerMade colour = [] {
-        MaskLayer l = layerOf(QStringLiteral("color"));
-        l.color = {0.8, 0.1, 0.1};
-        l.adjust.insert(QStringLiteral("saturation"), -80);
-        return l;
-    };
-    const auto painted = [](MaskLayer& brush) {
-        MaskStroke stroke;
-        stroke.autoMask = true;
-        stroke.points = {QPointF(0.2, 0.5), QPointF(0.6, 0.6)};
-        brush.strokes = {stroke};
-    };
-    const LayerMade autoMaskedPart = [=] {
-        MaskLayer l = layerOf(QStringLiteral("linear"));
-        l.adjust.insert(QStringLiteral("temperature"), 40);
-        MaskLayer brush = layerOf(QStringLiteral("brush"));
-        painted(brush);
-        l.parts = {brush};
-        return l;
-    };
-    const LayerMade autoMasked = [=] {
-        MaskLayer l = layerOf(QStringLiteral("brush"));
-        l.adjust.insert(QStringLiteral("exposure"), 1);
-        painted(l);
-        return l;
-    };
+    MaskLayer radial = layerOf(QStringLiteral("radial"));
+    radial.adjust.insert(QStringLiteral("clarity"), 40);
+    MaskLayer luma = layerOf(QStringLiteral("luma"));
+    luma.lumaLow = 0.5;
+    luma.adjust.insert(QStringLiteral("exposure"), -1);
+    MaskLayer colour = layerOf(QStringLiteral("color"));
+    colour.color = {0.8, 0.1, 0.1};
+    colour.adjust.insert(QStringLiteral("saturation"), -80);
+    MaskStroke painted;
+    painted.autoMask = true;
+    painted.points = {QPointF(0.2, 0.5), QPointF(0.6, 0.6)};
+    MaskLayer autoMasked = layerOf(QStringLiteral("brush"));
+    autoMasked.adjust.insert(QStringLiteral("exposure"), 1);
+    autoMasked.strokes = {painted};
+    MaskLayer autoMaskedPart = layerOf(QStringLiteral("linear"));
+    autoMaskedPart.adjust.insert(QStringLiteral("temperature"), 40);
+    MaskLayer brush = layerOf(QStringLiteral("brush"));
+    brush.strokes = {painted};
+    autoMaskedPart.parts = {brush};
     CropSettings straightened;
     straightened.straighten = 3;
     // Neutral once its numbers are brought into range.
@@ -2677,7 +2662,7 @@ void RenderTest::healedPictureIsDevelopedAsEveryStageWould_data()
 
 void RenderTest::healedPictureIsDevelopedAsEveryStageWould()
 {
-    QFETCH(LayerMade, layer);
+    QFETCH(MaskLayer, layer);
     QFETCH(int, largestSide);
     QFETCH(CropSettings, crop);
     const ImageBuffer source = drawn(600, 400);
@@ -2685,7 +2670,7 @@ void RenderTest::healedPictureIsDevelopedAsEveryStageWould()
     QVERIFY(recipe.setValue(QStringLiteral("contrast"), 30));
     recipe.heal = {removal(QPointF(0.3, 0.6), 0.05)};
     recipe.crop = crop;
-    recipe.masks = {layer()};
+    recipe.masks = {layer};
     const ImageBuffer healed = heal::apply(source, recipe.heal);
     ImageBuffer staged = geometry::apply(healed, recipe.crop, largestSide);
     QVERIFY(develop::applyDevelopment(staged, recipe));
