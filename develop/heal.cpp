@@ -70,10 +70,11 @@ using namespace detail;
 constexpr double kStrokeWorkPictures = 16;
 
 // The strokes on source, which holds the part window says of the picture
-// they are drawn on; only a retouch of mask pictures works on a part.
+// they are drawn on; only a retouch of mask pictures works on a part. work is
+// what they cost at the window's size.
 ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
                          const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                         double seen)
+                         const Work& work, double seen)
 {
     ImageBuffer result;
     result.width = source.width;
@@ -87,8 +88,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
     // Every stroke takes its seed, also one that does nothing, so that a
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
-    const FillShares shares =
-        fillSharesFor(retouchWork(strokes, pictures, window.width, window.height), seen);
+    const FillShares shares = fillSharesFor(work, seen);
     // The mask pictures' growth lies beyond what they paint: blended over.
     FillShares pictureShares = shares;
     pictureShares.feather = std::min(growth, kMostFeather);
@@ -167,24 +167,27 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
 {
     const std::vector<MaskPicture> pictures = lookAtMasks(strokes, source.width, source.height);
     const Window whole{0, 0, source.width, source.height};
+    const Work work = retouchWork(strokes, pictures, source.width, source.height);
     if (source.width < 1 || source.height < 1)
-        return applyStrokes(source, whole, strokes, pictures, seen);
-    const double scale = retouchScale(retouchWork(strokes, pictures, source.width, source.height));
-    if (scale >= 1) return applyStrokes(source, whole, strokes, pictures, seen);
+        return applyStrokes(source, whole, strokes, pictures, work, seen);
+    const double scale = retouchScale(work);
+    if (scale >= 1) return applyStrokes(source, whole, strokes, pictures, work, seen);
     const int longSide = std::max(source.width, source.height);
     const int side = std::max(static_cast<int>(longSide * scale), kMinFillSide);
     const QSize reduced = source.sizeToFit(side);
     const double reducedSeen = seen * longSide / std::max(reduced.width(), reduced.height());
     // Mask pictures' removals read and write only their regions: only the
     // part of the picture those reach is reduced and brought back.
-    const Rect reach = retouchWork(strokes, pictures, reduced.width(), reduced.height()).reach;
-    if (reach.empty()) return applyStrokes(source, whole, strokes, pictures, seen);
+    const Work reducedWork = retouchWork(strokes, pictures, reduced.width(), reduced.height());
+    const Rect& reach = reducedWork.reach;
+    if (reach.empty()) return applyStrokes(source, whole, strokes, pictures, work, seen);
     const Window window{reach.left, reach.top, reduced.width(), reduced.height()};
     const ImageBuffer part = reach == Rect{0, 0, reduced.width() - 1, reduced.height() - 1}
                                  ? source.scaledToFit(side)
                                  : reducedPart(source, reduced.width(), reduced.height(), reach);
-    return enlargedRetouch(source, part, applyStrokes(part, window, strokes, pictures, reducedSeen),
-                           window);
+    return enlargedRetouch(
+        source, part, applyStrokes(part, window, strokes, pictures, reducedWork, reducedSeen),
+        window);
 }
 
 } // namespace
