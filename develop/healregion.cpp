@@ -236,8 +236,9 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
 // Fills the masked pixels of a region reduced to side pixels on its long side,
 // then carries the fill on, doubling the size each level, to finish pixels
 // (the region's own size at most) near the hole, so that the fill has the
-// detail of its surroundings there; what is left to the region's own size is
-// taken back by bilinear samples.
+// detail of its surroundings there. What is left to the region's own size is
+// taken unsearched: each pixel copies the region's own pixel that its level
+// pixel's match points to, with the light the level's evening gave it there.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
                  std::uint32_t seed, int side, int finish, ReducedRegion* reduced)
 {
@@ -308,11 +309,14 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         at = window;
     }
 
+    const bool full = level.width == at.width() && level.height == at.height();
+    // What the evening changes is carried on to the pixels copied at full size.
+    ImageBuffer unevened;
+    if (!full) unevened = level;
     evenLight(level, levelMask.empty() ? coarseMask : levelMask, field);
 
     const double sx = static_cast<double>(level.width) / at.width();
     const double sy = static_cast<double>(level.height) / at.height();
-    const bool full = level.width == at.width() && level.height == at.height();
     // The bilinear samples of each column and row, found once.
     const std::vector<Tap> columns = bilinearTaps(sx, at.left, width, level.width);
     const std::vector<Tap> rows = bilinearTaps(sy, at.top, height, level.height);
@@ -336,6 +340,38 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             }
         }
     }
+    // A level pixel's match, moved as far at the region's size, points to the
+    // region's own pixel there: a fill enlarged from the level would be a soft
+    // disc in sharp surroundings. Beyond the level or the region, or onto the
+    // hole, the level's bilinear sample stands.
+    const bool copies = !full && field.width == level.width && field.height == level.height &&
+                        field.match.size() == static_cast<size_t>(level.width) * level.height;
+    const auto copied = [&](int x, int y, const Tap& c, const Tap& r, float* o) {
+        const int lx = static_cast<int>(std::floor((x - at.left + 0.5) * sx));
+        const int ly = static_cast<int>(std::floor((y - at.top + 0.5) * sy));
+        if (lx < 0 || ly < 0 || lx >= level.width || ly >= level.height) return false;
+        const int match = field.match[static_cast<size_t>(ly) * level.width + lx];
+        if (match < 0) return false;
+        const int fx = x + static_cast<int>(std::lround((match % level.width - lx) / sx));
+        const int fy = y + static_cast<int>(std::lround((match / level.width - ly) / sy));
+        if (fx < 0 || fy < 0 || fx >= width || fy >= height ||
+            mask[static_cast<size_t>(fy) * width + fx])
+            return false;
+        const float* from = pixelAt(region, fx, fy);
+        const size_t p00 = (static_cast<size_t>(r.a) * level.width + c.a) * 3;
+        const size_t p10 = (static_cast<size_t>(r.a) * level.width + c.b) * 3;
+        const size_t p01 = (static_cast<size_t>(r.b) * level.width + c.a) * 3;
+        const size_t p11 = (static_cast<size_t>(r.b) * level.width + c.b) * 3;
+        const float* e = level.pixels.data();
+        const float* u = unevened.pixels.data();
+        for (int k = 0; k < 3; ++k) {
+            const float d00 = e[p00 + k] - u[p00 + k], d10 = e[p10 + k] - u[p10 + k];
+            const float d01 = e[p01 + k] - u[p01 + k], d11 = e[p11 + k] - u[p11 + k];
+            const float top = d00 + (d10 - d00) * c.t, bottom = d01 + (d11 - d01) * c.t;
+            o[k] = std::max(from[k] + top + (bottom - top) * r.t, 0.0f);
+        }
+        return true;
+    };
     // Each masked pixel costs about as much as a pass over a dozen others.
     const RowBody writeBack = [&](int first, int end) {
         for (int y = box.top + first; y < box.top + end; ++y) {
@@ -349,6 +385,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                 for (int x = box.left; x <= box.right; ++x, top += 3, bottom += 3) {
                     if (!m[x]) continue;
                     float* o = pixelAt(region, x, y);
+                    if (copies && copied(x, y, columns[static_cast<size_t>(x)], r, o)) continue;
                     for (int k = 0; k < 3; ++k)
                         o[k] = top[k] + (bottom[k] - top[k]) * r.t;
                 }
@@ -362,6 +399,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                     continue;
                 }
                 const Tap& c = columns[static_cast<size_t>(x)];
+                if (copies && copied(x, y, c, r, o)) continue;
                 const float* p00 = upper + c.a * 3;
                 const float* p10 = upper + c.b * 3;
                 const float* p01 = lower + c.a * 3;

@@ -285,6 +285,8 @@ class RenderTest : public QObject
     void cloneBeyondEdgeRepeatsEdge();
     void largeRegionsKeepTheirDetail_data();
     void largeRegionsKeepTheirDetail();
+    void removalOnALargePhotographHasItsDetail_data();
+    void removalOnALargePhotographHasItsDetail();
     void removalContinuesThePhotographAround_data();
     void removalContinuesThePhotographAround();
     void removalKeepsAPlainPlacesLight_data();
@@ -556,6 +558,79 @@ void RenderTest::largeRegionsKeepTheirDetail()
             grey += std::abs(at(out, x, y)[1] - 0.5f) < 0.1f ? 1 : 0;
     }
     QVERIFY2(grey < total / 10, qPrintable(QString::number(grey)));
+}
+
+void RenderTest::removalOnALargePhotographHasItsDetail_data()
+{
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QPointF>("centre"); // of the drag, in shares
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("length"); // of the drag, in pixels
+    // Strokes whose holes hold more than the recipe's fills are carried on
+    // to at full size, over even texture.
+    QTest::newRow("grass at size 25") << "Grossmugl.png" << QPointF(0.3, 0.25) << 0.05 << 35.0;
+    QTest::newRow("a brick wall at size 25") << "brick.png" << QPointF(0.5, 0.5) << 0.05 << 35.0;
+    QTest::newRow("pebbles, a long drag at size 17")
+        << "EveningGlow.jpg" << QPointF(0.18, 0.8) << 0.035 << 400.0;
+}
+
+void RenderTest::removalOnALargePhotographHasItsDetail()
+{
+    // On a photograph 5000 pixels across, a large hole has the detail of the
+    // texture around it, pixel by pixel, not a soft disc enlarged from where
+    // its fill was searched.
+    QFETCH(QString, photo);
+    QFETCH(QPointF, centre);
+    QFETCH(double, radius);
+    QFETCH(double, length);
+    const QString path = test::cameraPhoto(photo);
+    if (path.isEmpty())
+        QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+    const Result<ImageBuffer> loaded = photo::load(path, 0);
+    QVERIFY(loaded.ok());
+    // The photograph mirrored tile by tile: its own pixels, unresampled.
+    const ImageBuffer& tile = *loaded.value;
+    ImageBuffer large(5000, 2000);
+    for (int y = 0; y < large.height; ++y)
+        for (int x = 0; x < large.width; ++x) {
+            int tx = x % tile.width, ty = y % tile.height;
+            if ((x / tile.width) % 2) tx = tile.width - 1 - tx;
+            if ((y / tile.height) % 2) ty = tile.height - 1 - ty;
+            std::copy_n(at(tile, tx, ty), 3,
+                        large.pixels.data() + (static_cast<size_t>(y) * large.width + x) * 3);
+        }
+    const QSize size(large.width, large.height);
+    const EdgeStroke e = edgeStroke(
+        size, QPointF(centre.x() * size.width(), centre.y() * size.height()), 0, 0, length, radius);
+    const QImage after = heal::apply(large, {e.stroke}).toImage(false);
+    // How far each pixel lies from the mean of its four neighbours, the
+    // median inside the hole and in a ring around it.
+    std::vector<double> inside, around;
+    const QRect box = QRect(QPoint(int(e.from.x() - 3 * e.reach), int(e.from.y() - 3 * e.reach)),
+                            QPoint(int(e.to.x() + 3 * e.reach), int(e.to.y() + 3 * e.reach))) &
+                      QRect(QPoint(1, 1), size - QSize(2, 2));
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const double d = e.distance(x, y) / e.reach;
+            if (d >= 0.8 && (d < 1.3 || d > 2.5)) continue;
+            std::array<double, 3> mean = {};
+            for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1),
+                                   QPoint(x, y + 1)}) {
+                const auto c = colourAt(after, n.x(), n.y());
+                for (int k = 0; k < 3; ++k)
+                    mean[k] += c[k] / 4;
+            }
+            (d < 0.8 ? inside : around).push_back(apart(colourAt(after, x, y), mean));
+        }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    QVERIFY(!inside.empty() && !around.empty());
+    const double in = median(inside), out = median(around);
+    const QString figures = QStringLiteral("detail %1 in the hole against %2 around").arg(in).arg(out);
+    QVERIFY2(out > 0.5, qPrintable(figures));
+    QVERIFY2(in > 0.75 * out && in < 1.6 * out + 1.5, qPrintable(figures));
 }
 
 void RenderTest::removalCarriesTheBandAndLightAcrossTheHole_data()
