@@ -7,7 +7,7 @@ import Brevolinta
 // Makes a carousel, empty or filled from the Library, or renames the open
 // one. It gathers the choices and makes one call on app.social, which says
 // why it refuses; the dialog then stays open as the user left it.
-Popup {
+CentredPopup {
     id: dialog
 
     property bool renaming: false
@@ -53,8 +53,6 @@ Popup {
     }
 
     objectName: "newDocumentDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
     width: 420
     padding: 24
     modal: true

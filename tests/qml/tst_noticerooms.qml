@@ -82,6 +82,12 @@ Item {
     }
 
     Component {
+        id: newDocumentDialog
+
+        NewDocumentDialog {}
+    }
+
+    Component {
         id: templateBrowser
 
         // Short, so that the chosen template's details scroll.
@@ -309,10 +315,15 @@ Item {
                     kept: page => page.browserOpen },
                 // Check Again clears the errors and the note below the findings goes: the note takes its room
                 // from the list of findings, so nothing moves at all.
-                { tag: "print dialog's error note goes", host: printDialog, notice: "errorNote", control: "checkAgainButton", still: true,
+                { tag: "print dialog's error note goes", host: printDialog, opens: dialog => dialog.openFor(false), notice: "errorNote", control: "checkAgainButton", still: true,
                     show: () => app.print.errorCount = 1, hide: () => app.print.errorCount = 0 },
-                { tag: "print dialog's error note comes", host: printDialog, notice: "errorNote", control: "exportButton", comes: true, still: true,
+                { tag: "print dialog's error note comes", host: printDialog, opens: dialog => dialog.openFor(false), notice: "errorNote", control: "exportButton", comes: true, still: true,
                     show: () => app.print.errorCount = 1, hide: () => app.print.errorCount = 0 },
+                // Choosing how a new carousel is filled, the note on its photographs comes or goes below the choice.
+                { tag: "new carousel's photographs note comes", host: newDocumentDialog, opens: dialog => dialog.openFor("carousel", false), notice: "photosNote",
+                    control: "fillChoice/segment_Fill automatically", comes: true, still: true, show: dialog => dialog.chooseFill(true) },
+                { tag: "new carousel's photographs note goes", host: newDocumentDialog, opens: dialog => dialog.openFor("carousel", false), notice: "photosNote",
+                    control: "fillChoice/segment_Start empty", still: true, show: dialog => dialog.chooseFill(true), hide: dialog => dialog.chooseFill(false) },
                 // The margin stepped back into range, the problem goes from the end of the scrolled details.
                 { tag: "template problem goes", host: templateBrowser, notice: "problemText", control: "spacingField", scrolled: "chosenScroll",
                     show: () => app.templates.selected = root.template({ problem: "The margin leaves no room for the frames." }),
@@ -370,8 +381,8 @@ Item {
                 data.prepare();
             const host = createTemporaryObject(data.host, root, data.props || {});
             verify(host);
-            if (host.openFor) {
-                host.openFor(false);
+            if (data.opens) {
+                data.opens(host);
                 tryCompare(host, "opened", true);
             }
             if (host instanceof Window) {

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+
+// A dialog in the window's overlay, centred as it opens and when the window
+// changes size. While it is open its top stays where it was as its content
+// grows or shrinks: kept centred, a note coming or going inside it would move
+// the control under the pointer by half the note's height.
+Popup {
+    id: popup
+
+    // The top kept while open.
+    property real heldTop: 0
+    property bool held: false
+
+    function centredTop(): real {
+        return parent ? Math.round((parent.height - height) / 2) : 0;
+    }
+
+    parent: T.Overlay.overlay
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: held ? heldTop : centredTop()
+    onOpened: {
+        heldTop = y;
+        held = true;
+    }
+    onClosed: held = false
+
+    Connections {
+        target: popup.parent
+
+        function onHeightChanged() {
+            popup.heldTop = popup.centredTop();
+        }
+    }
+}
