@@ -8,15 +8,13 @@ import Brevolinta
 // lists beside those installed, each to install, update or remove. The pack
 // manager does the work and reports every outcome in its status line; this
 // only shows it and keeps the buttons off while a run is busy.
-Popup {
+CentredPopup {
     id: dialog
 
     readonly property QtObject packs: app.presetPacks || null
     readonly property bool busy: !!(packs && packs.busy)
 
     objectName: "packsDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
     width: parent ? Math.min(520, parent.width - 40) : 480
     modal: true
     focus: true
@@ -69,6 +67,10 @@ Popup {
     contentItem: Column {
         spacing: 12
 
+        HoverHandler {
+            id: contentHover
+        }
+
         Text {
             text: "Online presets"
             font.pixelSize: Theme.fontTitle
@@ -86,27 +88,36 @@ Popup {
             color: Theme.edText
         }
 
-        Row {
+        // Each outcome's status takes a line more or less than the last, and
+        // the busy mark beside it is taller than a line: the cards below hold
+        // their place while the pointer is on them.
+        NoticeRoom {
             width: parent.width
-            spacing: 8
+            pageHover: contentHover
+            blank: Theme.edPanel
 
-            BusyIndicator {
-                objectName: "packsBusy"
-                width: 16
-                height: 16
-                padding: 0
-                visible: dialog.busy
-                running: dialog.busy
-            }
+            Row {
+                width: parent.width
+                spacing: 8
 
-            Text {
-                objectName: "packsStatus"
-                width: parent.width - (dialog.busy ? 16 + parent.spacing : 0)
-                wrapMode: Text.Wrap
-                text: dialog.packs ? dialog.packs.status : ""
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.edFont
-                color: Theme.edTextBright
+                BusyIndicator {
+                    objectName: "packsBusy"
+                    width: 16
+                    height: 16
+                    padding: 0
+                    visible: dialog.busy
+                    running: dialog.busy
+                }
+
+                Text {
+                    objectName: "packsStatus"
+                    width: parent.width - (dialog.busy ? 16 + parent.spacing : 0)
+                    wrapMode: Text.Wrap
+                    text: dialog.packs ? dialog.packs.status : ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.edFont
+                    color: Theme.edTextBright
+                }
             }
         }
 

@@ -612,6 +612,25 @@ ControllerStandIn {
         }
     }
 
+    property QtObject presetPacks: QtObject {
+        property var packs: []
+        property bool busy: false
+        property string status: ""
+        property int installedCount: 0
+
+        function refresh() {
+            root.record("presetPacks.refresh()");
+        }
+
+        function install(id) {
+            root.record("presetPacks.install(" + id + ")");
+        }
+
+        function remove(id) {
+            root.record("presetPacks.remove(" + id + ")");
+        }
+    }
+
     property QtObject updates: QtObject {
         property bool available: false
         property string latestVersion: ""
@@ -746,6 +765,9 @@ ControllerStandIn {
         autoBuild.running = false;
         autoBuild.preview = {};
         autoBuild.source = "view";
+        presetPacks.packs = [];
+        presetPacks.busy = false;
+        presetPacks.status = "";
         updates.available = false;
         updates.latestVersion = "";
         updates.notes = [];

@@ -82,6 +82,12 @@ Item {
     }
 
     Component {
+        id: packsDialog
+
+        PacksDialog {}
+    }
+
+    Component {
         id: newDocumentDialog
 
         NewDocumentDialog {}
@@ -214,6 +220,9 @@ Item {
         }
     }
 
+    // A pack the server lists, not yet installed, whose name makes a failure's status two lines.
+    readonly property var film: ({ id: "film", name: "Portra, Ektar and Gold Film Emulations", description: "", count: 12, version: 1, installedVersion: 0, state: "available" })
+
     // A mask as the controller publishes it.
     function mask(index) {
         return { index: index, name: "Brush " + (index + 1), kind: "brush", editKind: "brush", invert: false, amount: 1, adjust: {}, parts: [{ name: "Brush", op: "add" }], target: "" };
@@ -319,6 +328,18 @@ Item {
                     show: () => app.print.errorCount = 1, hide: () => app.print.errorCount = 0 },
                 { tag: "print dialog's error note comes", host: printDialog, opens: dialog => dialog.openFor(false), notice: "errorNote", control: "exportButton", comes: true, still: true,
                     show: () => app.print.errorCount = 1, hide: () => app.print.errorCount = 0 },
+                // A click on Install shows the busy mark beside the status, and the outcome's status is a line
+                // longer or shorter than the last, above the packs' cards.
+                { tag: "packs busy mark comes", host: packsDialog, opens: dialog => dialog.open(), notice: "packsBusy", control: "packInstall_film", comes: true,
+                    prepare: () => { app.presetPacks.packs = [root.film]; app.presetPacks.status = "1 preset packs are available."; },
+                    show: () => { app.presetPacks.busy = true; app.presetPacks.status = "Downloading " + root.film.name + "…"; } },
+                { tag: "packs status gains a line", host: packsDialog, opens: dialog => dialog.open(), notice: "packsStatus", control: "packInstall_film", comes: true,
+                    shows: status => status.lineCount > 1, prepare: () => { app.presetPacks.packs = [root.film]; app.presetPacks.status = "Downloading " + root.film.name + "…"; },
+                    show: () => app.presetPacks.status = "Could not download " + root.film.name + ". Check the connection and try again." },
+                { tag: "packs status loses a line", host: packsDialog, opens: dialog => dialog.open(), notice: "packsStatus", control: "packInstall_film",
+                    shows: status => status.lineCount > 1, prepare: () => app.presetPacks.packs = [root.film],
+                    show: () => app.presetPacks.status = "Could not download " + root.film.name + ". Check the connection and try again.",
+                    hide: () => app.presetPacks.status = root.film.name + " is installed: 12 presets." },
                 // Choosing how a new carousel is filled, the note on its photographs comes or goes below the choice.
                 { tag: "new carousel's photographs note comes", host: newDocumentDialog, opens: dialog => dialog.openFor("carousel", false), notice: "photosNote",
                     control: "fillChoice/segment_Fill automatically", comes: true, still: true, show: dialog => dialog.chooseFill(true) },
@@ -397,7 +418,9 @@ Item {
             const control = part(scope, data.control);
             const beside = data.beside ? part(scope, data.beside) : control;
             verify(notice && control && beside);
-            tryCompare(notice, "visible", !data.comes);
+            // Whether the notice shows: a status line shows its second line.
+            const shows = data.shows || (item => item.visible);
+            tryVerify(() => shows(notice) === !data.comes);
             settle([notice, beside]);
             if (data.scrolled) {
                 const details = findChild(scope, data.scrolled);
@@ -431,7 +454,7 @@ Item {
             } else {
                 data.hide(host);
             }
-            compare(notice.visible, !!data.comes);
+            compare(shows(notice), !!data.comes);
             settle([notice, beside]);
             compare(at(beside), before, "not moved under the pointer");
             if (data.still)
