@@ -492,23 +492,38 @@ Item {
                             text: "Runs to the bleed edge of the sheet."
                         }
 
-                        CNumberField {
-                            objectName: "spacingField"
-                            label: "Spacing"
-                            suffix: "mm"
-                            decimals: 1
-                            minimum: 0
-                            maximum: 100
-                            value: browser.lib.spacing
-                            onEdited: mm => browser.lib.spacing = mm
-                        }
+                        // A column gives the room no spacing while it is empty.
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: parent.spacing
 
-                        CButton {
-                            objectName: "resetButton"
-                            visible: browser.chosen.changed === true
-                            text: "Reset"
-                            tip: "Back to the template's own margin and spacing"
-                            onClicked: browser.lib.resetOptions()
+                            CNumberField {
+                                objectName: "spacingField"
+                                label: "Spacing"
+                                suffix: "mm"
+                                decimals: 1
+                                minimum: 0
+                                maximum: 100
+                                value: browser.lib.spacing
+                                onEdited: mm => browser.lib.spacing = mm
+                            }
+
+                            // Reset goes on its own click, and a view scrolled
+                            // to its end would slide the field above under the
+                            // pointer.
+                            NoticeRoom {
+                                width: parent.width
+                                growsAtOnce: true
+                                belowHovered: detailsHover.hovered
+
+                                CButton {
+                                    objectName: "resetButton"
+                                    visible: browser.chosen.changed === true
+                                    text: "Reset"
+                                    tip: "Back to the template's own margin and spacing"
+                                    onClicked: browser.lib.resetOptions()
+                                }
+                            }
                         }
                     }
 

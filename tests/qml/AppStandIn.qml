@@ -563,6 +563,12 @@ ControllerStandIn {
             root.record("templates.createSpread(" + Array.from(ids).join("|") + ")");
             return true;
         }
+
+        // Back to the template's own margin and spacing, as the library answers.
+        function resetOptions() {
+            root.record("templates.resetOptions()");
+            selected = Object.assign({}, selected, { changed: false });
+        }
     }
 
     property QtObject autoBuild: QtObject {

@@ -352,6 +352,10 @@ Item {
                 { tag: "a saved template's problem goes", host: templateBrowser, notice: "problemText", control: "starButton", scrolled: "chosenScroll",
                     show: () => app.templates.selected = root.template({ parametric: false, problem: "Its frames do not fit this album's pages." }),
                     hide: () => app.templates.selected = root.template({ parametric: false }) },
+                // Reset takes itself away on its own click, from the end of the scrolled details: the spacing field
+                // above would slide under the pointer.
+                { tag: "template reset goes on its click", host: templateBrowser, notice: "resetButton", control: "resetButton", beside: "spacingField",
+                    scrolled: "chosenScroll", show: () => app.templates.selected = root.template({}), hide: browser => mouseClick(part(browser, "resetButton")) },
                 // A second photograph selected by the keys, the note on applying to all comes above the save field.
                 { tag: "preset selection note comes", host: presetColumn, notice: "presetSelectionNote", control: "presetImport", comes: true,
                     show: () => app.photos.selectedCount = 3, hide: () => app.photos.selectedCount = 1 },
