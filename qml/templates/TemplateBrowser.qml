@@ -515,6 +515,9 @@ Item {
                                 width: parent.width
                                 growsAtOnce: true
                                 belowHovered: detailsHover.hovered
+                                // Grown at once, it never lies over the details:
+                                // a place left blank shows what the browser is on.
+                                blank: "transparent"
 
                                 CButton {
                                     objectName: "resetButton"
@@ -534,6 +537,7 @@ Item {
                         // not only what lies below the room.
                         belowHovered: detailsHover.hovered
                         spacing: details.spacing
+                        blank: "transparent"
 
                         Label {
                             id: savedNote
