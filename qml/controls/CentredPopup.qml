@@ -20,11 +20,18 @@ Popup {
     parent: T.Overlay.overlay
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: held ? heldTop : centredTop()
-    onOpened: {
-        heldTop = y;
-        held = true;
-    }
     onClosed: held = false
+
+    // Held once the first frame after opening has laid its content out: a
+    // dialog without an opening transition is opened before that.
+    Connections {
+        target: popup.opened && !popup.held ? popup.contentItem.Window.window : null
+
+        function onFrameSwapped() {
+            popup.heldTop = popup.y;
+            popup.held = true;
+        }
+    }
 
     Connections {
         target: popup.parent
