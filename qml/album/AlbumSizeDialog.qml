@@ -7,7 +7,7 @@ import Brevolinta
 // The album's page size, resolution, arrangement and print margins, with the
 // print sizes and lab profiles as starting points. The numbers live only in
 // the fields; the controllers check them and say why they refuse.
-Popup {
+CentredPopup {
     id: dialog
 
     property string unit: "in"
@@ -104,8 +104,7 @@ Popup {
             close();
     }
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
+    holdsBottom: true
     width: 520
     padding: 24
     modal: !listOpen

@@ -7,7 +7,7 @@ import Brevolinta
 // The whole album with one button: how many sheets, how many photographs and
 // a style. It drives the same auto-build controller as the full dialog and
 // keeps nothing of its own.
-Popup {
+CentredPopup {
     id: dialog
 
     readonly property var build: app.autoBuild
@@ -49,8 +49,7 @@ Popup {
     }
 
     objectName: "quickAlbumDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
+    holdsBottom: true
     width: parent ? Math.min(480, parent.width - 40) : 480
     padding: 24
     modal: true

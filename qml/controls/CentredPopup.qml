@@ -3,23 +3,31 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
 // A dialog in the window's overlay, centred as it opens and when the window
-// changes size. While it is open its top stays where it was as its content
-// grows or shrinks: kept centred, a note coming or going inside it would move
-// the control under the pointer by half the note's height.
+// changes size. While it is open its top, or its bottom, stays where it was
+// as its content grows or shrinks: kept centred, a note coming or going
+// inside it would move the control under the pointer by half the note's
+// height.
 Popup {
     id: popup
 
-    // The top kept while open.
-    property real heldTop: 0
+    // Its notes come above the buttons that bring them, so the bottom is
+    // kept rather than the top.
+    property bool holdsBottom: false
+    // The edge kept while open, the top or the bottom.
+    property real heldEdge: 0
     property bool held: false
 
     function centredTop(): real {
         return parent ? Math.round((parent.height - height) / 2) : 0;
     }
 
+    function hold() {
+        heldEdge = holdsBottom ? y + height : y;
+    }
+
     parent: T.Overlay.overlay
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: held ? heldTop : centredTop()
+    y: !held ? centredTop() : holdsBottom ? heldEdge - height : heldEdge
     onClosed: held = false
 
     // Held once the first frame after opening has laid its content out: a
@@ -28,7 +36,7 @@ Popup {
         target: popup.opened && !popup.held ? popup.contentItem.Window.window : null
 
         function onFrameSwapped() {
-            popup.heldTop = popup.y;
+            popup.hold();
             popup.held = true;
         }
     }
@@ -37,7 +45,11 @@ Popup {
         target: popup.parent
 
         function onHeightChanged() {
-            popup.heldTop = popup.centredTop();
+            if (!popup.held)
+                return;
+            popup.held = false;
+            popup.hold();
+            popup.held = true;
         }
     }
 }

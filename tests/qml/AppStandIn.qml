@@ -167,8 +167,19 @@ ControllerStandIn {
         // log; a plain object, so that counting starts no binding again.
         property var statsCounter: ({ reads: 0 })
 
+        // What setSpec answers, and the reason it gives when it refuses.
+        property bool setSpecResult: true
+        property string refusal: ""
+
         // The controller's notices, which the album size dialog listens to.
         signal notify(string message, bool isError)
+
+        function setSpec(...args) {
+            root.record("album.setSpec(" + args.join(",") + ")");
+            if (!setSpecResult)
+                notify(refusal, true);
+            return setSpecResult;
+        }
 
         // Statistics whose every read of a key is counted, as the controller works them out at each read.
         function countedStats(values) {
@@ -756,6 +767,8 @@ ControllerStandIn {
         social.layouts = [];
         social.applyResult = true;
         social.layoutReads = [];
+        album.setSpecResult = true;
+        album.refusal = "";
         album.spreads = [];
         album.browserSelection = [];
         album.spec = { width: 300, height: 300, unit: "mm", dpi: 300, spread: true, bleed: 3, safe: 6, gutter: 10 };
@@ -916,6 +929,7 @@ ControllerStandIn {
     }
 
     print: QtObject {
+        property var sizes: []
         property bool exporting: false
         property int exportDone: 0
         property int exportTotal: 0
@@ -935,6 +949,10 @@ ControllerStandIn {
 
         function refreshIssues() {
             root.record("print.refreshIssues()");
+        }
+
+        function sizeIn(id, unit, dpi) {
+            return {};
         }
 
         function applyProfile(id) {

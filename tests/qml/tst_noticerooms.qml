@@ -94,6 +94,18 @@ Item {
     }
 
     Component {
+        id: albumSizeDialog
+
+        AlbumSizeDialog {}
+    }
+
+    Component {
+        id: quickAlbumDialog
+
+        QuickAlbumDialog {}
+    }
+
+    Component {
         id: templateBrowser
 
         // Short, so that the chosen template's details scroll.
@@ -345,6 +357,16 @@ Item {
                     control: "fillChoice/segment_Fill automatically", comes: true, still: true, show: dialog => dialog.chooseFill(true) },
                 { tag: "new carousel's photographs note goes", host: newDocumentDialog, opens: dialog => dialog.openFor("carousel", false), notice: "photosNote",
                     control: "fillChoice/segment_Start empty", still: true, show: dialog => dialog.chooseFill(true), hide: dialog => dialog.chooseFill(false) },
+                // Apply refused, the reason comes above the buttons; a build started and stopped, its progress
+                // comes and goes above them.
+                { tag: "album size refusal comes", host: albumSizeDialog, opens: dialog => dialog.open(), notice: "refusalText", control: "applyButton", comes: true, still: true,
+                    prepare: () => { app.album.setSpecResult = false; app.album.refusal = "A page must be between 20 and 3000 mm on each side."; },
+                    show: dialog => mouseClick(part(dialog.contentItem, "applyButton")) },
+                { tag: "quick album progress comes", host: quickAlbumDialog, opens: dialog => dialog.open(), notice: "quickProgress", control: "createAlbumButton", comes: true, still: true,
+                    show: () => app.autoBuild.running = true },
+                { tag: "quick album progress goes", host: quickAlbumDialog, opens: dialog => dialog.open(), notice: "quickProgress", control: "quickCancel",
+                    beside: "createAlbumButton", still: true,
+                    show: () => app.autoBuild.running = true, hide: () => app.autoBuild.running = false },
                 // The margin stepped back into range, the problem goes from the end of the scrolled details.
                 { tag: "template problem goes", host: templateBrowser, notice: "problemText", control: "spacingField", scrolled: "chosenScroll",
                     show: () => app.templates.selected = root.template({ problem: "The margin leaves no room for the frames." }),
