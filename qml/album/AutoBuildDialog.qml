@@ -296,6 +296,10 @@ Popup {
 
                 RowLayout {
                     Layout.fillWidth: true
+                    // As high without Reset Cuts as with it: it goes on its own
+                    // click, and the timeline below would move up under the
+                    // pointer.
+                    Layout.minimumHeight: resetCuts.implicitHeight
 
                     Text {
                         objectName: "autoBuildSummary"
@@ -308,6 +312,8 @@ Popup {
                     }
 
                     CButton {
+                        id: resetCuts
+
                         objectName: "resetCutsButton"
                         text: "Reset Cuts"
                         tip: "Forget the cuts made by hand"

@@ -627,6 +627,11 @@ ControllerStandIn {
             root.record("autoBuild.shuffleSpread()");
             return true;
         }
+
+        function clearCuts() {
+            root.record("autoBuild.clearCuts()");
+            preview = Object.assign({}, preview, { userCuts: 0 });
+        }
     }
 
     property QtObject presetPacks: QtObject {

@@ -106,6 +106,12 @@ Item {
     }
 
     Component {
+        id: autoBuildDialog
+
+        AutoBuildDialog {}
+    }
+
+    Component {
         id: templateBrowser
 
         // Short, so that the chosen template's details scroll.
@@ -367,6 +373,10 @@ Item {
                 { tag: "quick album progress goes", host: quickAlbumDialog, opens: dialog => dialog.open(), notice: "quickProgress", control: "quickCancel",
                     beside: "createAlbumButton", still: true,
                     show: () => app.autoBuild.running = true, hide: () => app.autoBuild.running = false },
+                // Reset Cuts goes on its own click, and the timeline below would move up under the pointer.
+                { tag: "auto build's reset cuts goes on its click", host: autoBuildDialog, opens: dialog => dialog.open(), notice: "resetCutsButton", control: "resetCutsButton",
+                    beside: "autoBuildTimeline", still: true, show: () => app.autoBuild.preview = { photos: 5, userCuts: 2 },
+                    hide: dialog => mouseClick(part(dialog.contentItem, "resetCutsButton")) },
                 // The margin stepped back into range, the problem goes from the end of the scrolled details.
                 { tag: "template problem goes", host: templateBrowser, notice: "problemText", control: "spacingField", scrolled: "chosenScroll",
                     show: () => app.templates.selected = root.template({ problem: "The margin leaves no room for the frames." }),
