@@ -9,6 +9,8 @@
 #include "foundation.h"
 #include "recipelimits.h"
 
+#include <numeric>
+
 #include <sys/mman.h>
 
 namespace brevo::heal
@@ -70,11 +72,12 @@ using namespace detail;
 constexpr double kStrokeWorkPictures = 16;
 
 // The strokes on source, which holds the part window says of the picture
-// they are drawn on; only a retouch of mask pictures works on a part. work is
-// what they cost at the window's size.
+// they are drawn on, their fills made as shares says; only a retouch of mask
+// pictures works on a part. With traced, where each pixel came from is kept
+// there.
 ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
                          const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                         const Work& work, double seen)
+                         const FillShares& shares, Traced* traced = nullptr)
 {
     ImageBuffer result;
     result.width = source.width;
@@ -88,17 +91,19 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
     // Every stroke takes its seed, also one that does nothing, so that a
     // stroke's texture depends only on its place in the list.
     std::uint32_t counter = 1;
-    const FillShares shares = fillSharesFor(work, seen);
     // The mask pictures' growth lies beyond what they paint: blended over.
     FillShares pictureShares = shares;
     pictureShares.feather = std::min(growth, kMostFeather);
     CloneRoom cloneRoom;
     RemovalRoom removalRoom;
+    cloneRoom.traced = traced;
+    removalRoom.traced = traced;
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
     for (qsizetype i = 0; i < count; ++i) {
         const HealStroke& stroke = strokes.at(i);
         const std::uint32_t seed = ++counter;
         if (stroke.redEye) {
+            traceFill(removalRoom, result.width);
             if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);
             cloneRoom.changed();
             removalRoom.changed();
@@ -126,6 +131,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
             // to within a 2000th of the brush.
             dabs::thinned(stroke.points, source.width, source.height, std::max(brush / 16, 0.5),
                           path);
+            traceFill(removalRoom, result.width);
             cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
             removalRoom.changed();
             continue;
@@ -145,6 +151,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
         removePath(result, path, reach, seed, pathShares, removalRoom);
         cloneRoom.changed();
     }
+    traceFill(removalRoom, result.width);
     return result;
 }
 
@@ -167,11 +174,12 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
 {
     const std::vector<MaskPicture> pictures = lookAtMasks(strokes, source.width, source.height);
     const Window whole{0, 0, source.width, source.height};
-    const Work work = retouchWork(strokes, pictures, source.width, source.height);
     if (source.width < 1 || source.height < 1)
-        return applyStrokes(source, whole, strokes, pictures, work, seen);
+        return applyStrokes(source, whole, strokes, pictures, FillShares{});
+    const Work work = retouchWork(strokes, pictures, source.width, source.height);
     const double scale = retouchScale(work);
-    if (scale >= 1) return applyStrokes(source, whole, strokes, pictures, work, seen);
+    if (scale >= 1)
+        return applyStrokes(source, whole, strokes, pictures, fillSharesFor(work, seen));
     const int longSide = std::max(source.width, source.height);
     const int side = std::max(static_cast<int>(longSide * scale), kMinFillSide);
     const QSize reduced = source.sizeToFit(side);
@@ -180,14 +188,20 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     // part of the picture those reach is reduced and brought back.
     const Work reducedWork = retouchWork(strokes, pictures, reduced.width(), reduced.height());
     const Rect& reach = reducedWork.reach;
-    if (reach.empty()) return applyStrokes(source, whole, strokes, pictures, work, seen);
+    if (reach.empty())
+        return applyStrokes(source, whole, strokes, pictures, fillSharesFor(work, seen));
     const Window window{reach.left, reach.top, reduced.width(), reduced.height()};
     const ImageBuffer part = reach == Rect{0, 0, reduced.width() - 1, reduced.height() - 1}
                                  ? source.scaledToFit(side)
                                  : reducedPart(source, reduced.width(), reduced.height(), reach);
-    return enlargedRetouch(
-        source, part, applyStrokes(part, window, strokes, pictures, reducedWork, reducedSeen),
-        window);
+    // Each pixel of the part first comes from itself.
+    Traced traced;
+    traced.from.resize(static_cast<size_t>(part.width) * part.height);
+    std::iota(traced.from.begin(), traced.from.end(), 0);
+    traced.removed.assign(traced.from.size(), 0);
+    const ImageBuffer retouched = applyStrokes(part, window, strokes, pictures,
+                                               fillSharesFor(reducedWork, reducedSeen), &traced);
+    return enlargedRetouch(source, part, retouched, window, traced);
 }
 
 } // namespace

@@ -237,6 +237,21 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
     const auto fx = static_cast<float>(box.left + dx - ix);
     const auto fy = static_cast<float>(box.top + dy - iy);
     const int bw = box.width();
+    // Where the clone's sources came from, taken before it writes: its
+    // source and its box may overlap. A pixel mostly cloned comes from the
+    // nearest of the four its sample mixes.
+    const int sx = static_cast<int>(std::lround(dx)), sy = static_cast<int>(std::lround(dy));
+    const Rect from =
+        room.traced
+            ? clippedTo({box.left + sx, box.top + sy, box.right + sx, box.bottom + sy}, w, h)
+            : Rect{};
+    std::vector<int> sourcesBefore;
+    if (!from.empty())
+        for (int y = from.top; y <= from.bottom; ++y)
+            sourcesBefore.insert(
+                sourcesBefore.end(),
+                room.traced->from.begin() + static_cast<std::ptrdiff_t>(y) * w + from.left,
+                room.traced->from.begin() + static_cast<std::ptrdiff_t>(y) * w + from.right + 1);
     parallelRows(box.height(), [&](int firstRow, int endRow) {
         // Room for a band's alpha is kept by each thread.
         thread_local std::vector<float> alpha;
@@ -247,6 +262,20 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
             cloneAlpha(path, brush, box, y0, y1, alpha.data());
             for (int y = y0; y < y1; ++y) {
                 const float* a = alpha.data() + static_cast<size_t>(y - y0) * bw;
+                if (room.traced) {
+                    int* to =
+                        room.traced->from.data() + static_cast<size_t>(box.top + y) * w + box.left;
+                    const int fy = box.top + y + sy;
+                    for (int x = 0; x < bw; ++x) {
+                        if (a[x] < 0.5f) continue;
+                        const int fx = box.left + x + sx;
+                        to[x] =
+                            fx < from.left || fx > from.right || fy < from.top || fy > from.bottom
+                                ? -1
+                                : sourcesBefore[static_cast<size_t>(fy - from.top) * from.width() +
+                                                (fx - from.left)];
+                    }
+                }
                 const size_t at = (static_cast<size_t>(box.top + y) * w + box.left) * 3;
                 const float* p = image.pixels.data() + at;
                 float* out = room.other.data() + at;

@@ -2,13 +2,15 @@
 // back to full size, and every pixel no stroke touched keeps its own value.
 #include "detail/healwork.h"
 
+#include <limits>
+
 namespace brevo::heal::detail
 {
 
 // Only the rows and pixels that a changed sample reaches are enlarged: the
 // rest are the source's own. Nothing changed beyond the part.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
-                            const ImageBuffer& after, const Window& window)
+                            const ImageBuffer& after, const Window& window, const Traced& traced)
 {
     const int sw = before.width, sh = before.height;
     const int width = source.width, height = source.height;
@@ -75,6 +77,89 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
     out.pixels.resize(floats);
     const size_t rowFloats = static_cast<size_t>(width) * 3;
     const auto inPart = [](int i, int n) { return i >= 0 && i < n; };
+    const double scaleX = static_cast<double>(window.width) / width;
+    const double scaleY = static_cast<double>(window.height) / height;
+    const std::vector<int>& sources = traced.from;
+    const bool tracked =
+        sources.size() == static_cast<size_t>(sw) * sh && traced.removed.size() == sources.size();
+    // What the retouch changed at each reduced pixel besides copying it from
+    // where it came from.
+    std::vector<float> change;
+    if (tracked) {
+        change.resize(after.pixels.size());
+        parallelRows(sh, [&](int first, int end) {
+            for (size_t i = static_cast<size_t>(first) * sw; i < static_cast<size_t>(end) * sw;
+                 ++i) {
+                const size_t from = sources[i] < 0 ? i : static_cast<size_t>(sources[i]);
+                for (size_t k = 0; k < 3; ++k)
+                    change[i * 3 + k] = after.pixels[i * 3 + k] - before.pixels[from * 3 + k];
+            }
+        });
+    }
+    const auto changeAt = [&](int a, int b, int k) {
+        return change[(static_cast<size_t>(b) * sw + a) * 3 + k];
+    };
+    // The full-size pixel the reduced one under (x, y) was copied from, with
+    // what the retouch changed there besides; false for one no copy stands for.
+    // Per column and row, the reduced pixel under it; per reduced pixel, how
+    // far off at full size the pixel it was copied from lies.
+    constexpr int kNoCopy = std::numeric_limits<int>::min();
+    std::vector<int> underX, underY, moveX, moveY;
+    if (tracked) {
+        underX.resize(static_cast<size_t>(width));
+        underY.resize(static_cast<size_t>(height));
+        for (int x = 0; x < width; ++x) {
+            const int q = static_cast<int>(std::floor((x + 0.5) * scaleX)) - window.left;
+            underX[static_cast<size_t>(x)] = inPart(q, sw) ? q : -1;
+        }
+        for (int y = 0; y < height; ++y) {
+            const int q = static_cast<int>(std::floor((y + 0.5) * scaleY)) - window.top;
+            underY[static_cast<size_t>(y)] = inPart(q, sh) ? q : -1;
+        }
+        moveX.assign(sources.size(), kNoCopy);
+        moveY.assign(sources.size(), 0);
+        // A hole's pixel or one beside it, which its reduced pixel may only
+        // partly cover.
+        const auto byHole = [&](int from) {
+            const int fx = from % sw, fy = from / sw;
+            for (int j = std::max(fy - 1, 0); j <= std::min(fy + 1, sh - 1); ++j)
+                for (int i = std::max(fx - 1, 0); i <= std::min(fx + 1, sw - 1); ++i)
+                    if (traced.removed[static_cast<size_t>(j) * sw + i]) return true;
+            return false;
+        };
+        parallelRows(sh, [&](int first, int end) {
+            for (int qy = first; qy < end; ++qy)
+                for (int qx = 0; qx < sw; ++qx) {
+                    const size_t q = static_cast<size_t>(qy) * sw + qx;
+                    const int from = sources[q];
+                    if (from < 0 || (static_cast<size_t>(from) != q && byHole(from))) continue;
+                    moveX[q] = static_cast<int>(std::lround((from % sw - qx) / scaleX));
+                    moveY[q] = static_cast<int>(std::lround((from / sw - qy) / scaleY));
+                }
+        });
+    }
+    // The full-size pixel the reduced one under (x, y) was copied from, with
+    // what the retouch changed there besides; false for one no copy stands for.
+    const auto copied = [&](int x, int y, const Tap& c, const Tap& r, float* v) {
+        if (!tracked) return false;
+        const int qx = underX[static_cast<size_t>(x)], qy = underY[static_cast<size_t>(y)];
+        if (qx < 0 || qy < 0) return false;
+        const size_t q = static_cast<size_t>(qy) * sw + qx;
+        if (moveX[q] == kNoCopy) return false;
+        const int fx = std::clamp(x + moveX[q], 0, width - 1);
+        const int fy = std::clamp(y + moveY[q], 0, height - 1);
+        const float* p = source.pixels.data() + (static_cast<size_t>(fy) * width + fx) * 3;
+        const int ca = std::clamp(c.a - window.left, 0, sw - 1);
+        const int cb = std::clamp(c.b - window.left, 0, sw - 1);
+        const int ra = std::clamp(r.a - window.top, 0, sh - 1);
+        const int rb = std::clamp(r.b - window.top, 0, sh - 1);
+        for (int k = 0; k < 3; ++k) {
+            const float u = changeAt(ca, ra, k) + (changeAt(cb, ra, k) - changeAt(ca, ra, k)) * c.t;
+            const float l = changeAt(ca, rb, k) + (changeAt(cb, rb, k) - changeAt(ca, rb, k)) * c.t;
+            v[k] = std::max(p[k] + u + (l - u) * r.t, 0.0f);
+        }
+        return true;
+    };
     parallelRows(height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const Tap& r = rows[static_cast<size_t>(y)];
@@ -103,6 +188,14 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
                 const float wb = la + (lb - la) * c.t;
                 const float w = wt + (wb - wt) * r.t;
                 if (w <= 0.0f) continue;
+                float copy[3];
+                if (copied(x, y, c, r, copy)) {
+                    for (int k = 0; k < 3; ++k) {
+                        const float s = from[x * 3 + k];
+                        o[x * 3 + k] = w >= 1.0f ? copy[k] : s + (copy[k] - s) * w;
+                    }
+                    continue;
+                }
                 const int ca = std::clamp(a, 0, sw - 1), cb = std::clamp(b, 0, sw - 1);
                 for (int k = 0; k < 3; ++k) {
                     const float s = from[x * 3 + k];

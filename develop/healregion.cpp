@@ -7,6 +7,7 @@
 #include "heal.h"
 
 #include <atomic>
+#include <limits>
 
 namespace brevo::heal::detail
 {
@@ -240,7 +241,8 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
 // taken unsearched: each pixel copies the region's own pixel that its level
 // pixel's match points to, with the light the level's evening gave it there.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced)
+                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced,
+                 std::vector<int>* sources)
 {
     const int longSide = std::max(width, height);
     const double s = static_cast<double>(side) / longSide;
@@ -310,20 +312,90 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     }
 
     const bool full = level.width == at.width() && level.height == at.height();
-    // What the evening changes is carried on to the pixels copied at full size.
-    ImageBuffer unevened;
-    if (!full) unevened = level;
-    evenLight(level, levelMask.empty() ? coarseMask : levelMask, field);
-
     const double sx = static_cast<double>(level.width) / at.width();
     const double sy = static_cast<double>(level.height) / at.height();
     // The bilinear samples of each column and row, found once.
     const std::vector<Tap> columns = bilinearTaps(sx, at.left, width, level.width);
     const std::vector<Tap> rows = bilinearTaps(sy, at.top, height, level.height);
-    const size_t stride = static_cast<size_t>(level.width) * 3;
     size_t holes = 0;
     const Rect box = reduced ? reduced->box : holeBox(mask, width, height, &holes);
     if (reduced) holes = reduced->count;
+    // A level pixel's match, moved as far at the region's size, points to the
+    // region's own pixel there: a fill enlarged from the level would be a soft
+    // disc in sharp surroundings. Beyond the region, or onto the hole, the
+    // level's bilinear sample stands.
+    const bool copies = !full && field.width == level.width && field.height == level.height;
+    // As the levels carry matches on: under each column and row of the box,
+    // the nearest patch centre's, by the level's edge, where no patch is
+    // centred.
+    std::vector<int> levelColumn, levelRow;
+    Rect under; // the level's pixels the box's copies and their taps read
+    if (copies) {
+        levelColumn.resize(static_cast<size_t>(width));
+        levelRow.resize(static_cast<size_t>(height));
+        for (int x = box.left; x <= box.right; ++x)
+            levelColumn[static_cast<size_t>(x)] =
+                std::clamp(static_cast<int>(std::floor((x - at.left + 0.5) * sx)), kPatchRadius,
+                           level.width - 1 - kPatchRadius);
+        for (int y = box.top; y <= box.bottom; ++y)
+            levelRow[static_cast<size_t>(y)] =
+                std::clamp(static_cast<int>(std::floor((y - at.top + 0.5) * sy)), kPatchRadius,
+                           level.height - 1 - kPatchRadius);
+        const auto& firstColumn = columns[static_cast<size_t>(box.left)];
+        const auto& lastColumn = columns[static_cast<size_t>(box.right)];
+        const auto& firstRow = rows[static_cast<size_t>(box.top)];
+        const auto& lastRow = rows[static_cast<size_t>(box.bottom)];
+        under = {std::min(firstColumn.a, levelColumn[static_cast<size_t>(box.left)]),
+                 std::min(firstRow.a, levelRow[static_cast<size_t>(box.top)]),
+                 std::max(lastColumn.b, levelColumn[static_cast<size_t>(box.right)]),
+                 std::max(lastRow.b, levelRow[static_cast<size_t>(box.bottom)])};
+    }
+    const int uw = under.width();
+    // What the evening changes on the level there, carried on to the pixels
+    // copied: only its hole, whose pixels are kept first.
+    const std::vector<std::uint8_t>& finalMask = levelMask.empty() ? coarseMask : levelMask;
+    std::vector<float> evened;
+    const auto overUnder = [&](const auto& body) {
+        overRows(uw, under.height(), [&](int first, int end) {
+            for (int j = under.top + first; j < under.top + end; ++j)
+                for (int i = under.left; i <= under.right; ++i)
+                    if (finalMask[static_cast<size_t>(j) * level.width + i])
+                        body(pixelAt(level, i, j),
+                             evened.data() +
+                                 (static_cast<size_t>(j - under.top) * uw + (i - under.left)) * 3);
+        });
+    };
+    if (copies) {
+        evened.assign(static_cast<size_t>(uw) * under.height() * 3, 0.0f);
+        overUnder([](const float* v, float* d) { std::copy_n(v, 3, d); });
+    }
+    const bool changed = evenLight(level, finalMask, field);
+    if (copies && changed)
+        overUnder([](const float* v, float* d) {
+            for (int k = 0; k < 3; ++k)
+                d[k] = v[k] - d[k];
+        });
+    if (copies && !changed) std::vector<float>().swap(evened);
+    // How far off at the region's size the match of each level pixel there
+    // lies.
+    constexpr int kNoCopy = std::numeric_limits<int>::min();
+    std::vector<int> moveX, moveY;
+    if (copies) {
+        moveX.assign(static_cast<size_t>(uw) * under.height(), kNoCopy);
+        moveY.assign(moveX.size(), 0);
+        overRows(uw, under.height(), [&](int first, int end) {
+            for (int ly = under.top + first; ly < under.top + end; ++ly)
+                for (int lx = under.left; lx <= under.right; ++lx) {
+                    const int match = field.match[static_cast<size_t>(ly) * level.width + lx];
+                    if (match < 0) continue;
+                    const int my = rowOf(match, level.width), mx = match - my * level.width;
+                    const size_t u = static_cast<size_t>(ly - under.top) * uw + (lx - under.left);
+                    moveX[u] = static_cast<int>(std::lround((mx - lx) / sx));
+                    moveY[u] = static_cast<int>(std::lround((my - ly) / sy));
+                }
+        });
+    }
+    const size_t stride = static_cast<size_t>(level.width) * 3;
     // A level much smaller than the hole's box has each of its rows sampled
     // across for many rows of the box: that is done once a level row.
     const int bw = box.width();
@@ -340,34 +412,31 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             }
         }
     }
-    // A level pixel's match, moved as far at the region's size, points to the
-    // region's own pixel there: a fill enlarged from the level would be a soft
-    // disc in sharp surroundings. Beyond the level or the region, or onto the
-    // hole, the level's bilinear sample stands.
-    const bool copies = !full && field.width == level.width && field.height == level.height &&
-                        field.match.size() == static_cast<size_t>(level.width) * level.height;
     const auto copied = [&](int x, int y, const Tap& c, const Tap& r, float* o) {
-        const int lx = static_cast<int>(std::floor((x - at.left + 0.5) * sx));
-        const int ly = static_cast<int>(std::floor((y - at.top + 0.5) * sy));
-        if (lx < 0 || ly < 0 || lx >= level.width || ly >= level.height) return false;
-        const int match = field.match[static_cast<size_t>(ly) * level.width + lx];
-        if (match < 0) return false;
-        const int fx = x + static_cast<int>(std::lround((match % level.width - lx) / sx));
-        const int fy = y + static_cast<int>(std::lround((match / level.width - ly) / sy));
+        const size_t u = static_cast<size_t>(levelRow[static_cast<size_t>(y)] - under.top) * uw +
+                         (levelColumn[static_cast<size_t>(x)] - under.left);
+        if (moveX[u] == kNoCopy) return false;
+        const int fx = x + moveX[u], fy = y + moveY[u];
         if (fx < 0 || fy < 0 || fx >= width || fy >= height ||
             mask[static_cast<size_t>(fy) * width + fx])
             return false;
+        if (sources) (*sources)[static_cast<size_t>(y) * width + x] = fy * width + fx;
         const float* from = pixelAt(region, fx, fy);
-        const size_t p00 = (static_cast<size_t>(r.a) * level.width + c.a) * 3;
-        const size_t p10 = (static_cast<size_t>(r.a) * level.width + c.b) * 3;
-        const size_t p01 = (static_cast<size_t>(r.b) * level.width + c.a) * 3;
-        const size_t p11 = (static_cast<size_t>(r.b) * level.width + c.b) * 3;
-        const float* e = level.pixels.data();
-        const float* u = unevened.pixels.data();
+        if (evened.empty()) {
+            std::copy_n(from, 3, o);
+            return true;
+        }
+        const size_t upper = static_cast<size_t>(r.a - under.top) * uw;
+        const size_t lower = static_cast<size_t>(r.b - under.top) * uw;
+        const size_t left = static_cast<size_t>(c.a - under.left);
+        const size_t right = static_cast<size_t>(c.b - under.left);
+        const float* d00 = evened.data() + (upper + left) * 3;
+        const float* d10 = evened.data() + (upper + right) * 3;
+        const float* d01 = evened.data() + (lower + left) * 3;
+        const float* d11 = evened.data() + (lower + right) * 3;
         for (int k = 0; k < 3; ++k) {
-            const float d00 = e[p00 + k] - u[p00 + k], d10 = e[p10 + k] - u[p10 + k];
-            const float d01 = e[p01 + k] - u[p01 + k], d11 = e[p11 + k] - u[p11 + k];
-            const float top = d00 + (d10 - d00) * c.t, bottom = d01 + (d11 - d01) * c.t;
+            const float top = d00[k] + (d10[k] - d00[k]) * c.t;
+            const float bottom = d01[k] + (d11[k] - d01[k]) * c.t;
             o[k] = std::max(from[k] + top + (bottom - top) * r.t, 0.0f);
         }
         return true;
@@ -386,6 +455,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                     if (!m[x]) continue;
                     float* o = pixelAt(region, x, y);
                     if (copies && copied(x, y, columns[static_cast<size_t>(x)], r, o)) continue;
+                    if (sources) (*sources)[static_cast<size_t>(y) * width + x] = -1;
                     for (int k = 0; k < 3; ++k)
                         o[k] = top[k] + (bottom[k] - top[k]) * r.t;
                 }
@@ -396,10 +466,22 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                 float* o = pixelAt(region, x, y);
                 if (full) {
                     std::copy_n(pixelAt(level, x - at.left, y - at.top), 3, o);
+                    if (sources) {
+                        const int match =
+                            field.width != level.width
+                                ? -1
+                                : field.match[static_cast<size_t>(y - at.top) * level.width +
+                                              (x - at.left)];
+                        (*sources)[static_cast<size_t>(y) * width + x] =
+                            match < 0 ? -1
+                                      : (match / level.width + at.top) * width +
+                                            match % level.width + at.left;
+                    }
                     continue;
                 }
                 const Tap& c = columns[static_cast<size_t>(x)];
                 if (copies && copied(x, y, c, r, o)) continue;
+                if (sources) (*sources)[static_cast<size_t>(y) * width + x] = -1;
                 const float* p00 = upper + c.a * 3;
                 const float* p10 = upper + c.b * 3;
                 const float* p01 = lower + c.a * 3;
@@ -418,6 +500,39 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         parallelRows(box.height(), writeBack);
 }
 
+void traceFill(RemovalRoom& room, int pictureWidth)
+{
+    if (!room.tracePending || !room.traced) return;
+    room.tracePending = false;
+    const RemovalHole& found = room.hole;
+    const Rect& region = found.region;
+    const Rect& hole = found.box;
+    const int w = region.width();
+    const std::vector<std::uint8_t>& depth = found.depth;
+    const float step = 1.0f / static_cast<float>(found.rings + 1);
+    std::vector<int>& sources = room.traced->from;
+    std::vector<std::uint8_t>& removed = room.traced->removed;
+    const auto inPicture = [&](int p) {
+        const int y = rowOf(p, w);
+        return static_cast<size_t>(region.top + y) * pictureWidth + region.left + (p - y * w);
+    };
+    // A pixel written mostly from the fill comes from where the fill's did;
+    // its source lies outside the hole, which the fill did not write.
+    overRows(hole.width(), hole.height(), [&](int first, int end) {
+        for (int y = hole.top + first; y < hole.top + end; ++y)
+            for (int x = hole.left; x <= hole.right; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                if (!depth[i]) continue;
+                const size_t at =
+                    static_cast<size_t>(region.top + y) * pictureWidth + region.left + x;
+                removed[at] = 1;
+                if (depth[i] * step < 0.5f) continue;
+                const int from = room.taken[i];
+                sources[at] = from < 0 ? -1 : sources[inPicture(from)];
+            }
+    });
+}
+
 void forgetFound(RemovalHole& hole)
 {
     hole.rings = -1;
@@ -429,6 +544,7 @@ void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&&
 {
     RemovalHole& hole = room.hole;
     if (hole.region == region && hole.mask == mask) return;
+    traceFill(room, room.tracedWidth);
     hole.region = region;
     hole.mask = std::move(mask);
     hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
@@ -464,9 +580,16 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
     if (found.count == mask.size()) {
         const float grey = openHoleGrey();
         overRows(w, h, [&](int first, int end) {
-            for (int y = first; y < end; ++y)
+            for (int y = first; y < end; ++y) {
                 std::fill_n(pixelAt(result, region.left, region.top + y),
                             static_cast<size_t>(w) * 3, grey);
+                if (room.traced) {
+                    const std::ptrdiff_t at =
+                        static_cast<std::ptrdiff_t>(region.top + y) * result.width + region.left;
+                    std::fill_n(room.traced->from.begin() + at, w, -1);
+                    std::fill_n(room.traced->removed.begin() + at, w, std::uint8_t(1));
+                }
+            }
         });
         return;
     }
@@ -479,11 +602,31 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
     room.reduced.kept = kept;
     room.reduced.box = hole;
     room.reduced.count = found.count;
+    // Where the fill took each pixel from, in the region, when the retouch
+    // keeps where its pixels came from: every masked pixel's is written.
+    std::vector<int>& taken = room.taken;
+    if (room.traced) {
+        taken.resize(mask.size());
+        room.tracedWidth = result.width;
+    }
     const auto fillWithin = [&](ImageBuffer& target) {
-        if (side < longSide)
-            fillReduced(target, mask, w, h, seed, side, finishSide, &room.reduced);
-        else
-            fill(target, mask, seed);
+        if (side < longSide) {
+            fillReduced(target, mask, w, h, seed, side, finishSide, &room.reduced,
+                        room.traced ? &taken : nullptr);
+            return;
+        }
+        FillField field;
+        fillKeepingField(target, mask, seed, field);
+        evenLight(target, mask, field);
+        if (!room.traced) return;
+        const bool matched = field.match.size() == mask.size();
+        overRows(hole.width(), hole.height(), [&](int first, int end) {
+            for (int y = hole.top + first; y < hole.top + end; ++y)
+                for (int x = hole.left; x <= hole.right; ++x) {
+                    const size_t p = static_cast<size_t>(y) * w + x;
+                    if (mask[p]) taken[p] = matched ? field.match[p] : -1;
+                }
+        });
     };
     if (found.rings != feather) {
         found.depth = depthInHole(mask, w, h, hole, feather);
@@ -511,6 +654,7 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
             for (int c = 0; c < 3; ++c)
                 v[c] = before[k * 3 + c] + (v[c] - before[k * 3 + c]) * t;
         }
+        room.tracePending = room.traced != nullptr;
         room.kept = true;
         return;
     }
@@ -548,6 +692,7 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
             }
         }
     });
+    room.tracePending = room.traced != nullptr;
     room.kept = true;
 }
 

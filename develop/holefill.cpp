@@ -19,7 +19,7 @@ namespace brevo::heal
 namespace
 {
 
-constexpr int kPatchRadius = 3;
+using detail::kPatchRadius;
 constexpr int kPatchSide = 2 * kPatchRadius + 1;
 constexpr size_t kMaxLevels = 7;
 constexpr int kMinPyramidSide = 48;

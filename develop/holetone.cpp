@@ -247,21 +247,21 @@ bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
 
 } // namespace
 
-void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field)
+bool evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field)
 {
     const int w = field.width, h = field.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     if (w < 1 || h < 1 || image.width != w || image.height != h || mask.size() != count ||
         field.match.size() != count || field.encoded.size() != count * 3)
-        return;
+        return false;
     size_t holes = 0;
     const Rect hole = holeBox(mask, w, h, &holes);
-    if (holes == 0 || holes == count) return;
+    if (holes == 0 || holes == count) return false;
     // A hole a few patches thick takes its light from the patches across its
     // outline already; the correction comes in as it grows thicker.
     const float thickness = holeThickness(mask, w, h, hole, holes);
     const float strength = std::clamp((thickness - kThinHole) / kThinHole, 0.0f, 1.0f);
-    if (strength <= 0.0f) return;
+    if (strength <= 0.0f) return false;
     const int cell =
         std::max({1, static_cast<int>(std::ceil(thickness / kCellsAcross)),
                   static_cast<int>(std::ceil(
@@ -277,7 +277,7 @@ void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillFi
     grid.rows = bilinearTaps(1.0 / cell, grid.box.top, h, grid.gh);
     const bool toned = evenAtOutline(field, mask, hole, holes, grid, strength);
     // The fill's own values stay, to the bit, where neither part changed them.
-    if (!evenSeams(field, mask, hole, grid, strength) && !toned) return;
+    if (!evenSeams(field, mask, hole, grid, strength) && !toned) return false;
 
     float* e = field.encoded.data();
     overRows(hole.width(), hole.height(), [&](int first, int end) {
@@ -292,6 +292,7 @@ void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillFi
                                 image.pixels.data() + (row + x) * 3);
         }
     });
+    return true;
 }
 
 } // namespace brevo::heal::detail

@@ -75,6 +75,14 @@ inline std::vector<Tap> bilinearTaps(double scale, int offset, int count, int si
     return taps;
 }
 
+// The row of pixel index p in rows width long, without an integer division:
+// p + 0.5 lies at least half a pixel from a row's ends, far beyond the
+// product's rounding.
+inline int rowOf(int p, int width)
+{
+    return static_cast<int>((p + 0.5) * (1.0 / width));
+}
+
 // Far-off coordinates are limited before conversion; every caller clamps the
 // result to the picture.
 inline int floorToInt(double v)
@@ -160,6 +168,15 @@ struct MaskPicture {
     double paintedPixels = 0, edgesAcross = 0, edgesDown = 0;
 };
 
+// Where the pixels of a retouch made reduced came from, per pixel of the
+// picture: the pixel of the picture before the retouch each was copied from
+// (-1 for none), and whether it lies in a removal's hole. The retouch is
+// brought back from the full-size pixels they point to, none by a hole.
+struct Traced {
+    std::vector<int> from;
+    std::vector<std::uint8_t> removed;
+};
+
 // Clones are written into a second picture while read from the first, which
 // then swap: no copy of the source is needed, however source and destination
 // overlap. The second picture is the first as it was before the last clone,
@@ -168,6 +185,8 @@ struct CloneRoom {
     std::vector<float> other;
     Rect stale;           // where other differs from the picture
     bool allStale = true; // other is not yet the picture anywhere
+    // Where each pixel came from, when a retouch made reduced keeps it.
+    Traced* traced = nullptr;
 
     // Something other than a clone changed the picture.
     void changed() { allStale = true; }
@@ -214,6 +233,15 @@ struct RemovalRoom {
     RemovalHole hole;
     ReducedRegion reduced;
     bool kept = false;
+    // Where each pixel came from, when a retouch made reduced keeps it; then
+    // taken holds, per pixel of the region, where its last fill took each
+    // masked one. That is traced into the picture's only once something else
+    // than a fill of the same hole comes: filled again, the hole takes only
+    // its last fill's, from pixels no fill of it wrote.
+    Traced* traced = nullptr;
+    std::vector<int> taken;
+    bool tracePending = false;
+    int tracedWidth = 0; // of the picture the last fill was made in
 
     // Something other than a removal changed the picture.
     void changed() { kept = false; }
@@ -276,6 +304,9 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
                                       const Rect& hole, int rings);
 // Makes mask over region the room's hole; the same hole as the room's keeps
 // what was found of it.
+// Traces the room's last fill into where the picture's pixels came from, when
+// it is not yet.
+void traceFill(RemovalRoom& room, int pictureWidth);
 // Lets go of what was found of the room's last hole: a region may be as large
 // as the photograph.
 void forgetFound(RemovalHole& hole);
@@ -286,9 +317,11 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
                 RemovalRoom& room);
 // Fills a region synthesised at side pixels on its long side, carried on to
 // finish; with the reduced region the last fill of the same hole left, when
-// there is one.
+// there is one. With sources, each masked pixel's is set to the region's
+// pixel it was copied from, -1 for one sampled from the level.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced = nullptr);
+                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced = nullptr,
+                 std::vector<int>* sources = nullptr);
 
 // How far past its hole a removal's region reaches, and how many pixels a
 // mask picture's hole grows by, on a picture of longSide pixels: the work
@@ -311,10 +344,13 @@ double retouchScale(const Work& work);
 // The retouch after, made on before (the part window says of the source
 // reduced), brought back to the source's size: every pixel that no changed
 // pixel of the reduced retouch reaches keeps its own full-size value, blended
-// over one reduced pixel at the edge of the change, so that only what the
-// strokes touched is softened.
+// over one reduced pixel at the edge of the change. A changed pixel whose
+// reduced pixel was copied (traced, per pixel of before) from a place no hole
+// comes near takes the source's full-size pixel there with what the retouch
+// changed besides, so that what the strokes touched keeps its detail; the
+// others are softened.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
-                            const ImageBuffer& after, const Window& window);
+                            const ImageBuffer& after, const Window& window, const Traced& traced);
 
 // Room for pictures on huge pages, made by every thread at once.
 void reserveOnHugePages(std::vector<float>& room, size_t floats);

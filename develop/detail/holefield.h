@@ -11,6 +11,10 @@
 namespace brevo::heal::detail
 {
 
+// Patches are this many pixels either side of their centre: the level's
+// pixels nearer its edge are no patch's centre, and match nothing.
+constexpr int kPatchRadius = 3;
+
 struct FillField {
     int width = 0, height = 0;
     std::vector<float> encoded; // three sRGB-encoded values a pixel
@@ -50,8 +54,9 @@ struct LightCells {
 // part of the hole takes that, smoothly, from the parts of the outline near it
 // whose fill is of its tone and was taken from near the same place. Then,
 // inside, the steps of light where pieces taken from places apart meet are
-// taken away. The field's encoded fill is left as written.
-void evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field);
+// taken away. The field's encoded fill is left as written. False when
+// nothing was changed.
+bool evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field);
 
 // The second part of that, on the field's encoded fill in the hole's box:
 // over the cells and then pixel by pixel, a correction even within each piece

@@ -252,6 +252,24 @@ double apart(const std::array<double, 3>& a, const std::array<double, 3>& b)
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
+// How far a pixel lies from the mean of its four neighbours: its detail.
+double detailAt(const QImage& image, int x, int y)
+{
+    std::array<double, 3> mean = {};
+    for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
+        const auto c = colourAt(image, n.x(), n.y());
+        for (int k = 0; k < 3; ++k)
+            mean[k] += c[k] / 4;
+    }
+    return apart(colourAt(image, x, y), mean);
+}
+
+double medianOf(std::vector<double>& v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 using LayerChange = std::function<void(MaskLayer&)>;
 using PictureStage = std::function<bool(ImageBuffer&)>;
 using RecipeChange = std::function<void(DevelopSettings&)>;
@@ -566,12 +584,18 @@ void RenderTest::removalOnALargePhotographHasItsDetail_data()
     QTest::addColumn<QPointF>("centre"); // of the drag, in shares
     QTest::addColumn<double>("radius");
     QTest::addColumn<double>("length"); // of the drag, in pixels
-    // Strokes whose holes hold more than the recipe's fills are carried on
-    // to at full size, over even texture.
-    QTest::newRow("grass at size 25") << "Grossmugl.png" << QPointF(0.3, 0.25) << 0.05 << 35.0;
-    QTest::newRow("a brick wall at size 25") << "brick.png" << QPointF(0.5, 0.5) << 0.05 << 35.0;
+    QTest::addColumn<int>("others");    // the same drag again, further along the picture
+    // Over even texture, strokes whose holes hold more than a recipe's fills
+    // are searched at full size; ten of the long drags are more than a
+    // recipe is retouched at full size.
+    QTest::newRow("grass at size 25")
+        << "Grossmugl.png" << QPointF(0.3, 0.25) << 0.05 << 35.0 << 0;
+    QTest::newRow("a brick wall at size 25")
+        << "brick.png" << QPointF(0.5, 0.5) << 0.05 << 35.0 << 0;
     QTest::newRow("pebbles, a long drag at size 17")
-        << "EveningGlow.jpg" << QPointF(0.18, 0.8) << 0.035 << 400.0;
+        << "EveningGlow.jpg" << QPointF(0.18, 0.8) << 0.035 << 400.0 << 0;
+    QTest::newRow("pebbles, one of ten long drags at size 17")
+        << "EveningGlow.jpg" << QPointF(0.18, 0.8) << 0.035 << 400.0 << 9;
 }
 
 void RenderTest::removalOnALargePhotographHasItsDetail()
@@ -583,6 +607,7 @@ void RenderTest::removalOnALargePhotographHasItsDetail()
     QFETCH(QPointF, centre);
     QFETCH(double, radius);
     QFETCH(double, length);
+    QFETCH(int, others);
     const QString path = test::cameraPhoto(photo);
     if (path.isEmpty())
         QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
@@ -602,35 +627,42 @@ void RenderTest::removalOnALargePhotographHasItsDetail()
     const QSize size(large.width, large.height);
     const EdgeStroke e = edgeStroke(
         size, QPointF(centre.x() * size.width(), centre.y() * size.height()), 0, 0, length, radius);
-    const QImage after = heal::apply(large, {e.stroke}).toImage(false);
-    // How far each pixel lies from the mean of its four neighbours, the
-    // median inside the hole and in a ring around it.
-    std::vector<double> inside, around;
-    const QRect box = QRect(QPoint(int(e.from.x() - 3 * e.reach), int(e.from.y() - 3 * e.reach)),
-                            QPoint(int(e.to.x() + 3 * e.reach), int(e.to.y() + 3 * e.reach))) &
+    QList<HealStroke> strokes = {e.stroke};
+    for (int i = 1; i <= others; ++i) {
+        HealStroke s = e.stroke;
+        for (QPointF& p : s.points)
+            p.rx() += 0.08 * i;
+        strokes.append(s);
+    }
+    const QImage before = large.toImage(false), after = heal::apply(large, strokes).toImage(false);
+    // The median detail inside the hole and in a ring around it. Each is of
+    // so many pixels that the grain of 8-bit values needs no allowance.
+    const QRect box = QRect(QPoint(int(std::min(e.from.x(), e.to.x()) - 3 * e.reach),
+                                   int(std::min(e.from.y(), e.to.y()) - 3 * e.reach)),
+                            QPoint(int(std::max(e.from.x(), e.to.x()) + 3 * e.reach),
+                                   int(std::max(e.from.y(), e.to.y()) + 3 * e.reach))) &
                       QRect(QPoint(1, 1), size - QSize(2, 2));
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const double d = e.distance(x, y) / e.reach;
-            if (d >= 0.8 && (d < 1.3 || d > 2.5)) continue;
-            std::array<double, 3> mean = {};
-            for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1),
-                                   QPoint(x, y + 1)}) {
-                const auto c = colourAt(after, n.x(), n.y());
-                for (int k = 0; k < 3; ++k)
-                    mean[k] += c[k] / 4;
+    const auto measure = [&](const QImage& image) {
+        std::vector<double> inside, around;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const double d = e.distance(x, y) / e.reach;
+                if (d < 0.8) inside.push_back(detailAt(image, x, y));
+                else if (d > 1.3 && d < 2.5) around.push_back(detailAt(image, x, y));
             }
-            (d < 0.8 ? inside : around).push_back(apart(colourAt(after, x, y), mean));
-        }
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        return std::pair(inside.empty() ? -1.0 : medianOf(inside),
+                         around.empty() ? -1.0 : medianOf(around));
     };
-    QVERIFY(!inside.empty() && !around.empty());
-    const double in = median(inside), out = median(around);
-    const QString figures = QStringLiteral("detail %1 in the hole against %2 around").arg(in).arg(out);
-    QVERIFY2(out > 0.5, qPrintable(figures));
-    QVERIFY2(in > 0.75 * out && in < 1.6 * out + 1.5, qPrintable(figures));
+    const auto holds = [](std::pair<double, double> d) {
+        return d.second > 0.5 && d.first > 0.75 * d.second && d.first < 1.6 * d.second + 1.5;
+    };
+    const auto told = [](std::pair<double, double> d) {
+        return QStringLiteral("detail %1 in the hole against %2 around").arg(d.first).arg(d.second);
+    };
+    // A place whose own texture fails measures the place, not the fill.
+    const auto own = measure(before), fill = measure(after);
+    QVERIFY2(holds(own), qPrintable(QStringLiteral("the photograph itself: ") + told(own)));
+    QVERIFY2(holds(fill), qPrintable(told(fill)));
 }
 
 void RenderTest::removalCarriesTheBandAndLightAcrossTheHole_data()
@@ -1187,23 +1219,13 @@ void RenderTest::removalContinuesThePhotographAround()
                 const int k = where(x, y);
                 const double off = e.offEdge(x, y);
                 if (k < 0 || std::abs(off) < 0.2 * D) continue;
-                const QImage& image = k == 0 ? filled : before;
-                std::array<double, 3> mean = {};
-                for (const QPoint n :
-                     {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
-                    const auto cn = colourAt(image, n.x(), n.y());
-                    for (int ch = 0; ch < 3; ++ch)
-                        mean[ch] += cn[ch] / 4;
-                }
-                fine[off < 0 ? 0 : 1][k].push_back(apart(colourAt(image, x, y), mean));
+                fine[off < 0 ? 0 : 1][k].push_back(detailAt(k == 0 ? filled : before, x, y));
             }
         for (int side = 0; side < 2; ++side)
             for (int k = 0; k < 2; ++k) {
                 std::vector<double>& v = fine[side][k];
                 f.covered = f.covered && !v.empty();
-                if (v.empty()) continue;
-                std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-                f.detail[side][k] = v[v.size() / 2];
+                if (!v.empty()) f.detail[side][k] = medianOf(v);
             }
         return f;
     };
@@ -1863,7 +1885,8 @@ void RenderTest::retouchBeyondItsWorkKeepsTheRestSharp_data()
 void RenderTest::retouchBeyondItsWorkKeepsTheRestSharp()
 {
     // Strokes in the top left corner only: however much work they are, a
-    // pixel no stroke reaches keeps its own value, and the corner is changed.
+    // pixel no stroke reaches keeps its own value, and the corner is changed
+    // but keeps the noise's detail, pixel by pixel.
     QFETCH(QString, kind);
     QFETCH(int, strokes);
     const ImageBuffer picture = noise(900, 600);
@@ -1893,6 +1916,16 @@ void RenderTest::retouchBeyondItsWorkKeepsTheRestSharp()
         for (int x = 50; x < 90; ++x)
             changed += std::abs(at(out, x, y)[1] - at(picture, x, y)[1]);
     QVERIFY2(changed > 1.0, qPrintable(QString::number(changed)));
+    const QImage before = picture.toImage(false), after = out.toImage(false);
+    std::vector<double> own, retouched;
+    for (int y = 50; y < 90; ++y)
+        for (int x = 50; x < 90; ++x) {
+            own.push_back(detailAt(before, x, y));
+            retouched.push_back(detailAt(after, x, y));
+        }
+    const double ownDetail = medianOf(own), detail = medianOf(retouched);
+    QVERIFY2(detail > 0.75 * ownDetail,
+             qPrintable(QStringLiteral("detail %1 against %2").arg(detail).arg(ownDetail)));
 }
 
 void RenderTest::planeSize_data()
