@@ -80,8 +80,7 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
     const double scaleX = static_cast<double>(window.width) / width;
     const double scaleY = static_cast<double>(window.height) / height;
     const std::vector<int>& sources = traced.from;
-    const bool tracked =
-        sources.size() == static_cast<size_t>(sw) * sh && traced.removed.size() == sources.size();
+    const bool tracked = sources.size() == static_cast<size_t>(sw) * sh;
     // What the retouch changed at each reduced pixel besides copying it from
     // where it came from.
     std::vector<float> change;
@@ -118,21 +117,12 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
         }
         moveX.assign(sources.size(), kNoCopy);
         moveY.assign(sources.size(), 0);
-        // A hole's pixel or one beside it, which its reduced pixel may only
-        // partly cover.
-        const auto byHole = [&](int from) {
-            const int fx = from % sw, fy = from / sw;
-            for (int j = std::max(fy - 1, 0); j <= std::min(fy + 1, sh - 1); ++j)
-                for (int i = std::max(fx - 1, 0); i <= std::min(fx + 1, sw - 1); ++i)
-                    if (traced.removed[static_cast<size_t>(j) * sw + i]) return true;
-            return false;
-        };
         parallelRows(sh, [&](int first, int end) {
             for (int qy = first; qy < end; ++qy)
                 for (int qx = 0; qx < sw; ++qx) {
                     const size_t q = static_cast<size_t>(qy) * sw + qx;
                     const int from = sources[q];
-                    if (from < 0 || (static_cast<size_t>(from) != q && byHole(from))) continue;
+                    if (from < 0) continue;
                     moveX[q] = static_cast<int>(std::lround((from % sw - qx) / scaleX));
                     moveY[q] = static_cast<int>(std::lround((from / sw - qy) / scaleY));
                 }

@@ -512,9 +512,22 @@ void traceFill(RemovalRoom& room, int pictureWidth)
     const float step = 1.0f / static_cast<float>(found.rings + 1);
     std::vector<int>& sources = room.traced->from;
     std::vector<std::uint8_t>& removed = room.traced->removed;
-    const auto inPicture = [&](int p) {
-        const int y = rowOf(p, w);
-        return static_cast<size_t>(region.top + y) * pictureWidth + region.left + (p - y * w);
+    const int pictureHeight = static_cast<int>(sources.size() / pictureWidth);
+    const auto atPicture = [&](int x, int y) {
+        return static_cast<size_t>(region.top + y) * pictureWidth + region.left + x;
+    };
+    overRows(hole.width(), hole.height(), [&](int first, int end) {
+        for (int y = hole.top + first; y < hole.top + end; ++y)
+            for (int x = hole.left; x <= hole.right; ++x)
+                if (depth[static_cast<size_t>(y) * w + x]) removed[atPicture(x, y)] = 1;
+    });
+    // Beside a hole, a pixel of the picture made smaller may stand for
+    // full-size pixels in it: one that is still its own is copied from no more.
+    const auto byHole = [&](int px, int py) {
+        for (int j = std::max(py - 1, 0); j <= std::min(py + 1, pictureHeight - 1); ++j)
+            for (int i = std::max(px - 1, 0); i <= std::min(px + 1, pictureWidth - 1); ++i)
+                if (removed[static_cast<size_t>(j) * pictureWidth + i]) return true;
+        return false;
     };
     // A pixel written mostly from the fill comes from where the fill's did;
     // its source lies outside the hole, which the fill did not write.
@@ -522,13 +535,19 @@ void traceFill(RemovalRoom& room, int pictureWidth)
         for (int y = hole.top + first; y < hole.top + end; ++y)
             for (int x = hole.left; x <= hole.right; ++x) {
                 const size_t i = static_cast<size_t>(y) * w + x;
-                if (!depth[i]) continue;
-                const size_t at =
-                    static_cast<size_t>(region.top + y) * pictureWidth + region.left + x;
-                removed[at] = 1;
-                if (depth[i] * step < 0.5f) continue;
+                if (!depth[i] || depth[i] * step < 0.5f) continue;
                 const int from = room.taken[i];
-                sources[at] = from < 0 ? -1 : sources[inPicture(from)];
+                if (from < 0) {
+                    sources[atPicture(x, y)] = -1;
+                    continue;
+                }
+                const int fy = rowOf(from, w), fx = from - fy * w;
+                const size_t source = atPicture(fx, fy);
+                const int origin = sources[source];
+                sources[atPicture(x, y)] = static_cast<size_t>(origin) == source &&
+                                                   byHole(region.left + fx, region.top + fy)
+                                               ? -1
+                                               : origin;
             }
     });
 }

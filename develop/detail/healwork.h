@@ -171,7 +171,7 @@ struct MaskPicture {
 // Where the pixels of a retouch made reduced came from, per pixel of the
 // picture: the pixel of the picture before the retouch each was copied from
 // (-1 for none), and whether it lies in a removal's hole. The retouch is
-// brought back from the full-size pixels they point to, none by a hole.
+// brought back from the full-size pixels they point to.
 struct Traced {
     std::vector<int> from;
     std::vector<std::uint8_t> removed;
@@ -345,10 +345,9 @@ double retouchScale(const Work& work);
 // reduced), brought back to the source's size: every pixel that no changed
 // pixel of the reduced retouch reaches keeps its own full-size value, blended
 // over one reduced pixel at the edge of the change. A changed pixel whose
-// reduced pixel was copied (traced, per pixel of before) from a place no hole
-// comes near takes the source's full-size pixel there with what the retouch
-// changed besides, so that what the strokes touched keeps its detail; the
-// others are softened.
+// reduced pixel was copied (traced, per pixel of before) takes the source's
+// full-size pixel there with what the retouch changed besides, so that what
+// the strokes touched keeps its detail; the others are softened.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,
                             const ImageBuffer& after, const Window& window, const Traced& traced);
 

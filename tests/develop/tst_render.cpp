@@ -627,13 +627,15 @@ void RenderTest::removalOnALargePhotographHasItsDetail()
     const QSize size(large.width, large.height);
     const EdgeStroke e = edgeStroke(
         size, QPointF(centre.x() * size.width(), centre.y() * size.height()), 0, 0, length, radius);
-    QList<HealStroke> strokes = {e.stroke};
-    for (int i = 1; i <= others; ++i) {
+    // The others first, so that the fill measured may take from theirs.
+    QList<HealStroke> strokes;
+    for (int i = others; i >= 1; --i) {
         HealStroke s = e.stroke;
         for (QPointF& p : s.points)
             p.rx() += 0.08 * i;
         strokes.append(s);
     }
+    strokes.append(e.stroke);
     const QImage before = large.toImage(false), after = heal::apply(large, strokes).toImage(false);
     // The median detail inside the hole and in a ring around it. Each is of
     // so many pixels that the grain of 8-bit values needs no allowance.
