@@ -103,7 +103,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
         const HealStroke& stroke = strokes.at(i);
         const std::uint32_t seed = ++counter;
         if (stroke.redEye) {
-            traceFill(removalRoom, result.width);
+            traceFill(removalRoom);
             if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);
             cloneRoom.changed();
             removalRoom.changed();
@@ -131,7 +131,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
             // to within a 2000th of the brush.
             dabs::thinned(stroke.points, source.width, source.height, std::max(brush / 16, 0.5),
                           path);
-            traceFill(removalRoom, result.width);
+            traceFill(removalRoom);
             cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
             removalRoom.changed();
             continue;
@@ -151,7 +151,7 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
         removePath(result, path, reach, seed, pathShares, removalRoom);
         cloneRoom.changed();
     }
-    traceFill(removalRoom, result.width);
+    traceFill(removalRoom);
     return result;
 }
 
@@ -196,6 +196,7 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
                                  : reducedPart(source, reduced.width(), reduced.height(), reach);
     // Each pixel of the part first comes from itself.
     Traced traced;
+    traced.width = part.width;
     traced.from.resize(static_cast<size_t>(part.width) * part.height);
     std::iota(traced.from.begin(), traced.from.end(), 0);
     traced.removed.assign(traced.from.size(), 0);

@@ -80,58 +80,48 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
     const double scaleX = static_cast<double>(window.width) / width;
     const double scaleY = static_cast<double>(window.height) / height;
     const std::vector<int>& sources = traced.from;
-    const bool tracked = sources.size() == static_cast<size_t>(sw) * sh;
+    // Every pixel of before has its place: the only caller traces them all.
+    Q_ASSERT(sources.size() == static_cast<size_t>(sw) * sh);
     // What the retouch changed at each reduced pixel besides copying it from
     // where it came from.
-    std::vector<float> change;
-    if (tracked) {
-        change.resize(after.pixels.size());
-        parallelRows(sh, [&](int first, int end) {
-            for (size_t i = static_cast<size_t>(first) * sw; i < static_cast<size_t>(end) * sw;
-                 ++i) {
-                const size_t from = sources[i] < 0 ? i : static_cast<size_t>(sources[i]);
-                for (size_t k = 0; k < 3; ++k)
-                    change[i * 3 + k] = after.pixels[i * 3 + k] - before.pixels[from * 3 + k];
-            }
-        });
-    }
+    std::vector<float> change(after.pixels.size());
+    parallelRows(sh, [&](int first, int end) {
+        for (size_t i = static_cast<size_t>(first) * sw; i < static_cast<size_t>(end) * sw; ++i) {
+            const size_t from = sources[i] < 0 ? i : static_cast<size_t>(sources[i]);
+            for (size_t k = 0; k < 3; ++k)
+                change[i * 3 + k] = after.pixels[i * 3 + k] - before.pixels[from * 3 + k];
+        }
+    });
     const auto changeAt = [&](int a, int b, int k) {
         return change[(static_cast<size_t>(b) * sw + a) * 3 + k];
     };
-    // The full-size pixel the reduced one under (x, y) was copied from, with
-    // what the retouch changed there besides; false for one no copy stands for.
     // Per column and row, the reduced pixel under it; per reduced pixel, how
     // far off at full size the pixel it was copied from lies.
     constexpr int kNoCopy = std::numeric_limits<int>::min();
-    std::vector<int> underX, underY, moveX, moveY;
-    if (tracked) {
-        underX.resize(static_cast<size_t>(width));
-        underY.resize(static_cast<size_t>(height));
-        for (int x = 0; x < width; ++x) {
-            const int q = static_cast<int>(std::floor((x + 0.5) * scaleX)) - window.left;
-            underX[static_cast<size_t>(x)] = inPart(q, sw) ? q : -1;
-        }
-        for (int y = 0; y < height; ++y) {
-            const int q = static_cast<int>(std::floor((y + 0.5) * scaleY)) - window.top;
-            underY[static_cast<size_t>(y)] = inPart(q, sh) ? q : -1;
-        }
-        moveX.assign(sources.size(), kNoCopy);
-        moveY.assign(sources.size(), 0);
-        parallelRows(sh, [&](int first, int end) {
-            for (int qy = first; qy < end; ++qy)
-                for (int qx = 0; qx < sw; ++qx) {
-                    const size_t q = static_cast<size_t>(qy) * sw + qx;
-                    const int from = sources[q];
-                    if (from < 0) continue;
-                    moveX[q] = static_cast<int>(std::lround((from % sw - qx) / scaleX));
-                    moveY[q] = static_cast<int>(std::lround((from / sw - qy) / scaleY));
-                }
-        });
+    std::vector<int> underX(static_cast<size_t>(width)), underY(static_cast<size_t>(height));
+    for (int x = 0; x < width; ++x) {
+        const int q = static_cast<int>(std::floor((x + 0.5) * scaleX)) - window.left;
+        underX[static_cast<size_t>(x)] = inPart(q, sw) ? q : -1;
     }
+    for (int y = 0; y < height; ++y) {
+        const int q = static_cast<int>(std::floor((y + 0.5) * scaleY)) - window.top;
+        underY[static_cast<size_t>(y)] = inPart(q, sh) ? q : -1;
+    }
+    std::vector<int> moveX(sources.size(), kNoCopy), moveY(sources.size(), 0);
+    parallelRows(sh, [&](int first, int end) {
+        for (int qy = first; qy < end; ++qy)
+            for (int qx = 0; qx < sw; ++qx) {
+                const size_t q = static_cast<size_t>(qy) * sw + qx;
+                const int from = sources[q];
+                if (from < 0) continue;
+                const int fy = rowOf(from, sw);
+                moveX[q] = static_cast<int>(std::lround((from - fy * sw - qx) / scaleX));
+                moveY[q] = static_cast<int>(std::lround((fy - qy) / scaleY));
+            }
+    });
     // The full-size pixel the reduced one under (x, y) was copied from, with
     // what the retouch changed there besides; false for one no copy stands for.
     const auto copied = [&](int x, int y, const Tap& c, const Tap& r, float* v) {
-        if (!tracked) return false;
         const int qx = underX[static_cast<size_t>(x)], qy = underY[static_cast<size_t>(y)];
         if (qx < 0 || qy < 0) return false;
         const size_t q = static_cast<size_t>(qy) * sw + qx;

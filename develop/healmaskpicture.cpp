@@ -268,7 +268,7 @@ void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPictu
         // The last samples and what was found of their hole go first: a
         // region may be as large as the photograph.
         std::vector<std::uint8_t>().swap(room.samples);
-        traceFill(room, room.tracedWidth);
+        traceFill(room);
         forgetFound(room.hole);
         takeHole(room, held, grown(raw, rw, rh, growth));
         room.samples = std::move(raw);

@@ -472,10 +472,10 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                                 ? -1
                                 : field.match[static_cast<size_t>(y - at.top) * level.width +
                                               (x - at.left)];
+                        const int my = match < 0 ? 0 : rowOf(match, level.width);
+                        const int from = (my + at.top) * width + match - my * level.width + at.left;
                         (*sources)[static_cast<size_t>(y) * width + x] =
-                            match < 0 ? -1
-                                      : (match / level.width + at.top) * width +
-                                            match % level.width + at.left;
+                            match < 0 || mask[static_cast<size_t>(from)] ? -1 : from;
                     }
                     continue;
                 }
@@ -500,9 +500,10 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         parallelRows(box.height(), writeBack);
 }
 
-void traceFill(RemovalRoom& room, int pictureWidth)
+void traceFill(RemovalRoom& room)
 {
     if (!room.tracePending || !room.traced) return;
+    const int pictureWidth = room.traced->width;
     room.tracePending = false;
     const RemovalHole& found = room.hole;
     const Rect& region = found.region;
@@ -563,7 +564,7 @@ void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&&
 {
     RemovalHole& hole = room.hole;
     if (hole.region == region && hole.mask == mask) return;
-    traceFill(room, room.tracedWidth);
+    traceFill(room);
     hole.region = region;
     hole.mask = std::move(mask);
     hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
@@ -624,10 +625,7 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
     // Where the fill took each pixel from, in the region, when the retouch
     // keeps where its pixels came from: every masked pixel's is written.
     std::vector<int>& taken = room.taken;
-    if (room.traced) {
-        taken.resize(mask.size());
-        room.tracedWidth = result.width;
-    }
+    if (room.traced) taken.resize(mask.size());
     const auto fillWithin = [&](ImageBuffer& target) {
         if (side < longSide) {
             fillReduced(target, mask, w, h, seed, side, finishSide, &room.reduced,
@@ -635,15 +633,17 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
             return;
         }
         FillField field;
-        fillKeepingField(target, mask, seed, field);
-        evenLight(target, mask, field);
+        fillEvened(target, mask, seed, field);
         if (!room.traced) return;
         const bool matched = field.match.size() == mask.size();
+        // A match is never in the hole; were one, it would be read as it is traced.
         overRows(hole.width(), hole.height(), [&](int first, int end) {
             for (int y = hole.top + first; y < hole.top + end; ++y)
                 for (int x = hole.left; x <= hole.right; ++x) {
                     const size_t p = static_cast<size_t>(y) * w + x;
-                    if (mask[p]) taken[p] = matched ? field.match[p] : -1;
+                    if (!mask[p]) continue;
+                    const int match = matched ? field.match[p] : -1;
+                    taken[p] = match < 0 || mask[static_cast<size_t>(match)] ? -1 : match;
                 }
         });
     };

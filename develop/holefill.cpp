@@ -1177,11 +1177,17 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
 
 } // namespace detail
 
+void detail::fillEvened(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
+                        std::uint32_t seed, FillField& field)
+{
+    fillKeepingField(image, mask, seed, field);
+    evenLight(image, mask, field);
+}
+
 void fill(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed)
 {
     detail::FillField field;
-    detail::fillKeepingField(image, mask, seed, field);
-    detail::evenLight(image, mask, field);
+    detail::fillEvened(image, mask, seed, field);
 }
 
 } // namespace brevo::heal

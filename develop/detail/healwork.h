@@ -173,6 +173,7 @@ struct MaskPicture {
 // (-1 for none), and whether it lies in a removal's hole. The retouch is
 // brought back from the full-size pixels they point to.
 struct Traced {
+    int width = 0; // of the picture
     std::vector<int> from;
     std::vector<std::uint8_t> removed;
 };
@@ -241,7 +242,6 @@ struct RemovalRoom {
     Traced* traced = nullptr;
     std::vector<int> taken;
     bool tracePending = false;
-    int tracedWidth = 0; // of the picture the last fill was made in
 
     // Something other than a removal changed the picture.
     void changed() { kept = false; }
@@ -302,14 +302,14 @@ float holeThickness(const std::vector<std::uint8_t>& mask, int w, int h, const R
 // the mask's own border is no edge of the hole.
 std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
                                       const Rect& hole, int rings);
-// Makes mask over region the room's hole; the same hole as the room's keeps
-// what was found of it.
 // Traces the room's last fill into where the picture's pixels came from, when
 // it is not yet.
-void traceFill(RemovalRoom& room, int pictureWidth);
+void traceFill(RemovalRoom& room);
 // Lets go of what was found of the room's last hole: a region may be as large
 // as the photograph.
 void forgetFound(RemovalHole& hole);
+// Makes mask over region the room's hole; the same hole as the room's keeps
+// what was found of it.
 void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask);
 // Fills the masked pixels of the hole in room (its region of result and its
 // mask set) and blends them back.

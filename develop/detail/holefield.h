@@ -58,6 +58,10 @@ struct LightCells {
 // nothing was changed.
 bool evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillField& field);
 
+// fill, keeping its finest level in field, and its light evened.
+void fillEvened(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
+                FillField& field);
+
 // The second part of that, on the field's encoded fill in the hole's box:
 // over the cells and then pixel by pixel, a correction even within each piece
 // and none at the outline, strength of it; false when there was nothing to

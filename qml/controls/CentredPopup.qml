@@ -21,13 +21,15 @@ Popup {
         return parent ? Math.round((parent.height - height) / 2) : 0;
     }
 
+    // The edge as the popup stands centred.
     function hold() {
-        heldEdge = holdsBottom ? y + height : y;
+        heldEdge = centredTop() + (holdsBottom ? height : 0);
     }
 
     parent: T.Overlay.overlay
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: !held ? centredTop() : holdsBottom ? heldEdge - height : heldEdge
+    onAboutToShow: held = false
     onClosed: held = false
 
     // Held once the first frame after opening has laid its content out: a
@@ -35,7 +37,10 @@ Popup {
     Connections {
         target: popup.opened && !popup.held ? popup.contentItem.Window.window : null
 
+        // Queued from the render thread: the popup may have closed since.
         function onFrameSwapped() {
+            if (!popup.opened || popup.held)
+                return;
             popup.hold();
             popup.held = true;
         }
@@ -45,11 +50,8 @@ Popup {
         target: popup.parent
 
         function onHeightChanged() {
-            if (!popup.held)
-                return;
-            popup.held = false;
-            popup.hold();
-            popup.held = true;
+            if (popup.held)
+                popup.hold();
         }
     }
 }
