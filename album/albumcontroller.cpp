@@ -9,6 +9,7 @@
 #include "projectsession.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
+#include "verdictservice.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -93,6 +94,8 @@ AlbumController::AlbumController(QObject* parent) : QObject(parent)
 {
     connect(this, &AlbumController::changed, this, &AlbumController::layerChanged);
     connect(&m_files, &QFileSystemWatcher::fileChanged, this, &AlbumController::fileChanged);
+    connect(VerdictService::shared(), &VerdictService::judged, this,
+            &AlbumController::filesJudged);
     connect(&m_exportJob, &AlbumExportJob::progress, this, [this](int done, int total) {
         m_exportDone = done;
         m_exportTotal = total;
@@ -478,12 +481,28 @@ void AlbumController::checkFiles(const AlbumAssetMap& assets)
     for (auto it = assets.cbegin(); it != assets.cend(); ++it) {
         if (it->path.isEmpty()) continue;
         if (!watching.contains(it->path)) unwatched << it->path;
-        if (photo::checkFile(it->path) == photo::FileCheck::Unreadable) unreadable.insert(it.key());
+        // A file not judged yet is marked when its verdict comes (fileJudged).
+        if (VerdictService::shared()->check(it->path) == photo::FileCheck::Unreadable)
+            unreadable.insert(it.key());
     }
     if (!unwatched.isEmpty()) m_files.addPaths(unwatched);
     if (unreadable == m_unreadable) return;
     m_unreadable = std::move(unreadable);
     emit filesChanged();
+}
+
+void AlbumController::filesJudged(const QSet<QString>& paths)
+{
+    const AlbumAssetMap assets = assetsFor(m_workingAlbum);
+    const bool ours = std::any_of(assets.cbegin(), assets.cend(),
+                                  [&paths](const AlbumAssetRef& ref) { return paths.contains(ref.path); });
+    if (!ours) return;
+    // Pictures and cards asked for before the verdict are asked for again.
+    for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
+        it = paths.contains(it->path) ? m_imageOrigins.erase(it) : std::next(it);
+    checkFiles(assets);
+    emit imagesChanged();
+    emit layerChanged();
 }
 
 void AlbumController::fileChanged(const QString& path)
@@ -656,7 +675,8 @@ QVariantMap AlbumController::layer() const
     map.insert(QStringLiteral("fileName"), photo->fileName);
     map.insert(QStringLiteral("missing"), path.isEmpty());
     // No resolution to speak of: the frame prints empty.
-    const bool unreadable = photo::checkFile(path) == photo::FileCheck::Unreadable;
+    const bool unreadable =
+        VerdictService::shared()->check(path) == photo::FileCheck::Unreadable;
     map.insert(QStringLiteral("unreadable"), unreadable);
     map.insert(QStringLiteral("thumb"), ThumbnailProvider::urlForPhoto(path, *photo));
     map.insert(QStringLiteral("format"), photo->format.toUpper());
@@ -740,8 +760,14 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
         const QFileInfo file(origin.path);
         origin.stamp = QStringLiteral("%1@%2").arg(file.size()).arg(
             file.lastModified().toMSecsSinceEpoch());
-        origin.readable = photo::checkFile(origin.path) == photo::FileCheck::Readable;
-        if (QThread::currentThread() == thread()) {
+        // Nothing here waits for a verdict: the thumbnail's own decode gives
+        // no picture of data that does not decode, and a verdict still to
+        // come asks for the picture again (filesJudged).
+        const bool here = QThread::currentThread() == thread();
+        const std::optional<photo::FileCheck> check =
+            here ? VerdictService::shared()->check(origin.path) : photo::knownCheck(origin.path);
+        origin.readable = check != photo::FileCheck::Unreadable && check != photo::FileCheck::Missing;
+        if (here && check) {
             m_imageOrigins.insert(assetId, origin);
             // A file that came or changed since the album was last published.
             if (!m_files.files().contains(origin.path)) m_files.addPath(origin.path);

@@ -341,6 +341,8 @@ class AlbumController : public QObject, public AlbumDocument
     void checkFiles(const AlbumAssetMap& assets);
     // A watched file changed on disk: its pictures and verdict are made anew.
     void fileChanged(const QString& path);
+    // Verdicts that came for files.
+    void filesJudged(const QSet<QString>& paths);
     // The selected layers of the current spread that have a snapshot, with it.
     QList<std::pair<AlbumLayer*, const AlbumLayer*>> gestureLayers();
     const AlbumSpread* snapshotSpread() const;

@@ -3,6 +3,7 @@
 #include "colorscheme.h"
 #include "datetext.h"
 #include "editoritems.h"
+#include "fileverdicts.h"
 #include "incubation.h"
 #include "formats.h"
 #include "iconimageprovider.h"
@@ -95,6 +96,8 @@ Status AppController::initialize()
     m_print.initialize(&m_catalog);
     m_thumbnails =
         std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
+    // What was learned of each photograph's data, kept beside its thumbnails.
+    photo::keepVerdictsIn(paths::cacheDir() + QStringLiteral("/verdicts.txt"));
     m_editor.setThumbnailCache(m_thumbnails);
 
     // Tests and the self-test run offscreen: nothing there goes to the network.

@@ -1,6 +1,7 @@
 #include "photoload.h"
 
-#include "detail/fileverdicts.h"
+#include "detail/keptverdicts.h"
+#include "fileverdicts.h"
 #include "detail/jpegdc.h"
 #include "formats.h"
 #include "rawfile.h"
@@ -153,14 +154,15 @@ bool pngHoldsRows(QIODevice* file)
 
 // Why not all of the file's picture data decodes, as a block of zeros
 // written over it or a piece lost from it leaves it, when its decoder would
-// warn and go on with grey or green in its place; empty when it all does.
-// Every door asks before it decodes, and the look decodes the whole of the
-// data: the answer is remembered.
-QString damageRefusal(const QString& path, const QByteArray& format)
+// warn and go on with grey or green in its place; empty when it all does,
+// nothing when there was not the memory to look (it is looked at again when
+// there is). Every door asks before it decodes, and the look decodes the
+// whole of the data: the answer is kept by the file's identity, across starts.
+std::optional<QString> damageRefusal(const QString& path, const QByteArray& format)
 {
-    static FileVerdicts<QString> refusals;
-    const QFileInfo info(path);
-    if (const std::optional<QString> known = refusals.find(path, info)) return *known;
+    static constexpr KeptVerdicts refusals('d');
+    const FileIdentity identity = fileIdentity(path);
+    if (const std::optional<QString> known = refusals.find(identity)) return *known;
     QString refused;
     if (format == "jpeg") {
         // A file of several scans is looked at with all its coefficients
@@ -168,23 +170,26 @@ QString damageRefusal(const QString& path, const QByteArray& format)
         const std::optional<JpegFrame> frame = jpegFrame(path);
         std::optional<DecodeSlot> slot;
         if (frame && frame->wholeInMemory) slot.emplace(frame->coefficientBytes);
+        countDataWalk();
         const std::optional<QString> looked = jpegWholeDataRefusal(path);
-        // Without the memory to look, the reduced read of its first scan
-        // stands: the file is looked at again when there is.
-        if (!looked) return {};
+        if (!looked) return std::nullopt;
         refused = *looked;
-    } else if (format == "tiff")
+    } else if (format == "tiff") {
+        countDataWalk();
         refused = tiffWholeDataRefusal(path);
-    else if (formats::holdsDamagedData(path, format))
-        refused = kDataUndecodable;
-    refusals.keep(path, info, refused);
+    } else {
+        countDataWalk();
+        if (formats::holdsDamagedData(path, format)) refused = kDataUndecodable;
+    }
+    refusals.keep(identity, refused);
     return refused;
 }
 
 // Why the data of the reader's file cannot be what its header declares, in
 // the few words an import adds to the file's name; empty when nothing speaks
 // against it.
-QString dataRefusal(QImageReader& reader, const QByteArray& format, const QString& path)
+QString dataRefusal(QImageReader& reader, const QByteArray& format, const QString& path,
+                    bool* whole = nullptr)
 {
     // The reader takes the size from the header of a file cut short and
     // fills what is missing with grey: such a file is refused at every door.
@@ -214,7 +219,10 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
     // TIFF's data has to show it holds one first.
     if (format == "tiff")
         if (const QString refused = tiffDataRefusal(path); !refused.isEmpty()) return refused;
-    return damageRefusal(path, format);
+    const std::optional<QString> damage = damageRefusal(path, format);
+    // Without the memory to look, the reduced read of its first scan stands.
+    if (whole) *whole = damage.has_value();
+    return damage.value_or(QString());
 }
 
 // Why the reader's file will not be decoded, judged from its header and its
@@ -441,8 +449,9 @@ QString openingRefusal(const QString& path)
     return info.isFile() ? QString() : kNoRegularFile;
 }
 
-QString readabilityRefusal(const QString& path)
+QString readabilityRefusal(const QString& path, bool* whole)
 {
+    *whole = true;
     if (filekinds::isRawFile(path)) return raw::dataRefusal(path);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -450,12 +459,27 @@ QString readabilityRefusal(const QString& path)
     if (!formats::isPhotoFormat(format)) return kNoPhotoFormat;
     const QSize size = reader.size();
     if (!formats::withinPixelBudget(size)) return formats::tooLargeReason(size);
-    if (const QString refused = dataRefusal(reader, format, path); !refused.isEmpty())
+    if (const QString refused = dataRefusal(reader, format, path, whole); !refused.isEmpty())
         return refused;
     // A reader that knows sizes yet finds none has a header it cannot read:
     // a JPEG cut before its frame, say.
     if (reader.supportsOption(QImageIOHandler::Size) && !size.isValid()) return kNoHeader;
     return {};
+}
+
+// The file check's verdicts.
+constexpr KeptVerdicts kFileVerdicts('f');
+
+// The file check's refusal of a regular file that is not empty: kept by the
+// file's identity, across starts, once the whole of its data was looked at.
+QString keptRefusal(const QString& path)
+{
+    const FileIdentity identity = fileIdentity(path);
+    if (const std::optional<QString> known = kFileVerdicts.find(identity)) return *known;
+    bool whole = true;
+    const QString refused = readabilityRefusal(path, &whole);
+    if (whole) kFileVerdicts.keep(identity, refused);
+    return refused;
 }
 
 } // namespace
@@ -466,16 +490,18 @@ FileCheck checkFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists()) return FileCheck::Missing;
     if (!info.isFile() || info.size() == 0) return FileCheck::Unreadable;
+    return keptRefusal(path).isEmpty() ? FileCheck::Readable : FileCheck::Unreadable;
+}
 
-    // Preflight asks again on every change of an album; a RAW header costs
-    // LibRaw a parse of the file's tags.
-    static FileVerdicts<bool> verdicts;
-    std::optional<bool> readable = verdicts.find(path, info);
-    if (!readable) {
-        readable = readabilityRefusal(path).isEmpty();
-        verdicts.keep(path, info, *readable);
-    }
-    return *readable ? FileCheck::Readable : FileCheck::Unreadable;
+std::optional<FileCheck> knownCheck(const QString& path)
+{
+    if (path.isEmpty()) return FileCheck::Missing;
+    const QFileInfo info(path);
+    if (!info.exists()) return FileCheck::Missing;
+    if (!info.isFile() || info.size() == 0) return FileCheck::Unreadable;
+    const std::optional<QString> known = kFileVerdicts.find(fileIdentity(path));
+    if (!known) return std::nullopt;
+    return known->isEmpty() ? FileCheck::Readable : FileCheck::Unreadable;
 }
 
 QString fileRefusal(const QString& path)
@@ -483,7 +509,7 @@ QString fileRefusal(const QString& path)
     const QFileInfo info(path);
     if (!info.isFile()) return QStringLiteral("file not found");
     if (info.size() == 0) return QStringLiteral("the file is empty");
-    return readabilityRefusal(path);
+    return keptRefusal(path);
 }
 
 quint64 decodeMemory(const QString& path, int side)

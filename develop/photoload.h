@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 // Photographs into the engine: RAW files through LibRaw, all others through
 // the image reader. Re-entrant: callers run these on worker threads.
 namespace brevo::photo
@@ -89,8 +91,14 @@ enum class FileCheck { Missing, Unreadable, Readable };
 // cheap enough to run over a whole album. A folder, an empty or cut file, one
 // in no photo format or one whose data cannot be what its header declares is
 // Unreadable.
-// Verdicts are remembered while the file keeps its size and time.
+// Verdicts are kept by the file's identity, across starts: the check reads
+// the file only the first time. Blocking: for workers.
 FileCheck checkFile(const QString& path);
+
+// The check's answer without reading the file: whether it is there and a
+// regular file that is not empty, and the verdict kept for it; nothing when
+// no verdict is kept yet (checkFile on a worker gives one).
+std::optional<FileCheck> knownCheck(const QString& path);
 
 // Why the file check calls the file at path Unreadable, in the few words an
 // import adds to the file's name; empty when it is Readable.

@@ -1,6 +1,6 @@
 #include "rawfile.h"
 
-#include "detail/fileverdicts.h"
+#include "detail/keptverdicts.h"
 #include "formats.h"
 #include "librawfile.h"
 #include "parallel.h"
@@ -595,15 +595,14 @@ QString dataProblem(LibRaw& processor, const QString& path)
     if (!dng)
         return losslessFrame(file, qint64(u.data_offset)) ? QString() : photo::kDataUndecodable;
     // Every door asks before it decodes, and the look walks all of the data:
-    // the answer is remembered.
-    static photo::FileVerdicts<bool> walked;
-    const QFileInfo info(path);
-    std::optional<bool> sound = walked.find(path, info);
-    if (!sound) {
-        sound = losslessTilesFill(processor, file);
-        walked.keep(path, info, *sound);
-    }
-    return *sound ? QString() : photo::kDataUndecodable;
+    // the answer is kept by the file's identity, across starts.
+    static constexpr photo::KeptVerdicts walked('r');
+    const photo::FileIdentity identity = photo::fileIdentity(path);
+    if (const std::optional<QString> known = walked.find(identity)) return *known;
+    photo::countDataWalk();
+    const QString refused = losslessTilesFill(processor, file) ? QString() : photo::kDataUndecodable;
+    walked.keep(identity, refused);
+    return refused;
 }
 
 // Why the raw data of the opened file is not unpacked, checked before

@@ -154,7 +154,8 @@ void checkText(Findings& out, const AlbumLayer& layer, const QRectF& bounds, con
 }
 
 void checkPhoto(Findings& out, const AlbumLayer& layer, const Album& album,
-                const AlbumAssetMap& assets, const PrintProfile& profile)
+                const AlbumAssetMap& assets, const PrintProfile& profile,
+                const FileChecks& checks, int* unjudged)
 {
     const auto missing = [&](const QString& what) {
         out.add(
@@ -164,7 +165,12 @@ void checkPhoto(Findings& out, const AlbumLayer& layer, const Album& album,
     const auto it = assets.constFind(layer.asset);
     if (it == assets.constEnd()) return missing(QStringLiteral("a photograph"));
     const AlbumAssetRef& ref = it.value();
-    switch (photo::checkFile(ref.path)) {
+    const std::optional<photo::FileCheck> check = checks(ref.path);
+    if (!check) {
+        if (unjudged) ++*unjudged;
+        return;
+    }
+    switch (*check) {
     case photo::FileCheck::Missing:
         return missing(ref.fileName);
     case photo::FileCheck::Unreadable:
@@ -257,6 +263,15 @@ QList<int> spreadsToCheck(const Album& album, const QList<int>& asked)
 QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                           const PrintProfile& profile, const QList<int>& spreads)
 {
+    return run(album, assets, profile, spreads,
+               [](const QString& path) { return std::optional(photo::checkFile(path)); }, nullptr);
+}
+
+QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
+                          const PrintProfile& profile, const QList<int>& spreads,
+                          const FileChecks& checks, int* unjudged)
+{
+    if (unjudged) *unjudged = 0;
     Findings out;
     if (album.dpi < profile.minDpi)
         out.add(
@@ -301,7 +316,7 @@ QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                 if (layer.asset.isEmpty())
                     ++empty;
                 else
-                    checkPhoto(out, layer, album, assets, profile);
+                    checkPhoto(out, layer, album, assets, profile, checks, unjudged);
                 checkEdges(out, layer, canvas);
                 checkFold(out, layer, album, canvas);
             }

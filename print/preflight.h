@@ -2,12 +2,16 @@
 
 #include "album.h"
 #include "albumassetref.h"
+#include "photoload.h"
 #include "printsizes.h"
 
 #include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace brevo
 {
@@ -35,6 +39,14 @@ namespace preflight
 // installed fonts once.
 QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                           const PrintProfile& profile, const QList<int>& spreads);
+
+// What is known of a photograph's file; nothing while it is still being judged.
+using FileChecks = std::function<std::optional<photo::FileCheck>(const QString& path)>;
+// The same with the files judged by checks, for the interface's thread: a
+// file not yet judged gives no finding, and is counted in *unjudged.
+QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
+                          const PrintProfile& profile, const QList<int>& spreads,
+                          const FileChecks& checks, int* unjudged);
 
 int count(const QList<PreflightIssue>& issues, PreflightIssue::Severity severity);
 QStringList lines(const QList<PreflightIssue>& issues);

@@ -7,6 +7,7 @@
 #include "preflight.h"
 #include "printdesktop.h"
 #include "projectsession.h"
+#include "verdictservice.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace brevo
 {
@@ -130,6 +132,10 @@ PrintController::PrintController(QObject* parent) : QObject(parent)
 {
     connect(&m_exportWatcher, &QFutureWatcher<PrintExportSummary>::finished, this,
             &PrintController::exportEnded);
+    // The findings of files judged meanwhile.
+    connect(VerdictService::shared(), &VerdictService::judged, this, [this] {
+        if (m_checkingFiles > 0) refreshIssues();
+    });
 }
 
 PrintController::~PrintController()
@@ -227,7 +233,7 @@ void PrintController::setProfileId(const QString& id)
     if (m_catalog) m_catalog->setSetting(kProfileSetting, id);
     m_issues.clear();
     // The counts belong to the list: the export dialog reads them as the findings.
-    m_errorCount = m_warningCount = m_noteCount = 0;
+    m_errorCount = m_warningCount = m_noteCount = m_checkingFiles = 0;
     emit libraryChanged();
     emit issuesChanged();
 }
@@ -282,7 +288,7 @@ bool PrintController::albumOpen() const
 void PrintController::clearIssues()
 {
     m_issues.clear();
-    m_errorCount = m_warningCount = m_noteCount = 0;
+    m_errorCount = m_warningCount = m_noteCount = m_checkingFiles = 0;
 }
 
 QVariantMap PrintController::sizeIn(const QString& id, const QString& unit, int dpi) const
@@ -430,8 +436,12 @@ void PrintController::refreshIssues()
         // The check is the export's: it goes by the files as they are now.
         m_albums->lookAtChangedFiles();
         const Album album = m_session->album();
-        const QList<PreflightIssue> findings =
-            preflight::run(album, m_albums->assetsFor(album), profile(), {});
+        // Nothing here reads a photograph's data: files not judged yet are
+        // judged on the verdicts' pool, and their findings come then.
+        const QList<PreflightIssue> findings = preflight::run(
+            album, m_albums->assetsFor(album), profile(), {},
+            [](const QString& path) { return VerdictService::shared()->check(path); },
+            &m_checkingFiles);
         for (const PreflightIssue& issue : findings)
             m_issues.append(issueMap(issue));
         m_errorCount = preflight::count(findings, PreflightIssue::Error);

@@ -35,6 +35,8 @@ class PrintController : public QObject
     Q_PROPERTY(int errorCount READ errorCount NOTIFY issuesChanged)
     Q_PROPERTY(int warningCount READ warningCount NOTIFY issuesChanged)
     Q_PROPERTY(int noteCount READ noteCount NOTIFY issuesChanged)
+    // Photographs whose files are still being judged: their findings follow.
+    Q_PROPERTY(int checkingFiles READ checkingFiles NOTIFY issuesChanged)
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(int exportDone READ exportDone NOTIFY exportChanged)
     Q_PROPERTY(int exportTotal READ exportTotal NOTIFY exportChanged)
@@ -65,6 +67,7 @@ class PrintController : public QObject
 
     QVariantList issues() const { return m_issues; }
     int errorCount() const { return m_errorCount; }
+    int checkingFiles() const { return m_checkingFiles; }
     int warningCount() const { return m_warningCount; }
     int noteCount() const { return m_noteCount; }
     bool exporting() const { return m_export.running; }
@@ -122,6 +125,7 @@ class PrintController : public QObject
     QString m_profileId = QStringLiteral("standard");
     QVariantList m_issues;
     int m_errorCount = 0;
+    int m_checkingFiles = 0;
     int m_warningCount = 0;
     int m_noteCount = 0;
     ExportProgress m_export;

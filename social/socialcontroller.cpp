@@ -7,8 +7,10 @@
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "slidegeometry.h"
+#include "verdictservice.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brevo
 {
@@ -50,6 +52,9 @@ SocialController::SocialController(QObject* parent) : QObject(parent)
     connect(&m_watcher, &QFutureWatcher<SocialExportSummary>::finished, this,
             &SocialController::exportEnded);
     connect(this, &SocialController::documentsChanged, this, &SocialController::lastExportChanged);
+    connect(VerdictService::shared(), &VerdictService::judged, this, [this] {
+        if (m_unjudged > 0) refresh();
+    });
 }
 
 SocialController::~SocialController()
@@ -95,6 +100,7 @@ void SocialController::refresh()
 {
     m_current.clear();
     m_warnings.clear();
+    m_unjudged = 0;
     const Album copy = active();
     if (!copy.id.isEmpty() && copy.kind != kAlbum && !copy.spreads.isEmpty()) {
         const QSize pixels = social::slidePixels(copy);
@@ -130,7 +136,13 @@ void SocialController::refresh()
                      {QStringLiteral("emptyFrames"), emptyFrames},
                      {QStringLiteral("spanning"), spanning},
                      {QStringLiteral("summary"), summary}};
-        if (m_albums) m_warnings = socialexport::preflight(copy, m_albums->assetsFor(copy));
+        // Files not judged yet are judged on the verdicts' pool; their
+        // warnings come then.
+        if (m_albums)
+            m_warnings = socialexport::preflight(
+                copy, m_albums->assetsFor(copy),
+                [](const QString& path) { return VerdictService::shared()->check(path); },
+                &m_unjudged);
     }
     emit documentsChanged();
 }

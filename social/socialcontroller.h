@@ -209,6 +209,7 @@ class SocialController : public QObject
 
     QVariantMap m_current;
     QStringList m_warnings;
+    int m_unjudged = 0; // photographs whose files are still being judged
 
     QVariantList m_suggestions;
     QList<collage::Suggestion> m_storedSuggestions;

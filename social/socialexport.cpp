@@ -285,6 +285,15 @@ Status saveUnique(const QString& folder, const QString& name, const QString& suf
 
 QStringList preflight(const Album& document, const AlbumAssetMap& assets)
 {
+    return preflight(
+        document, assets,
+        [](const QString& path) { return std::optional(photo::checkFile(path)); }, nullptr);
+}
+
+QStringList preflight(const Album& document, const AlbumAssetMap& assets,
+                      const brevo::preflight::FileChecks& checks, int* unjudged)
+{
+    if (unjudged) *unjudged = 0;
     if (document.spreads.isEmpty()) return {};
     int empty = 0;
     QStringList missing;
@@ -301,7 +310,12 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets)
             missing << layer.asset;
             continue;
         }
-        const photo::FileCheck file = photo::checkFile(found->path);
+        const std::optional<photo::FileCheck> checked = checks(found->path);
+        if (!checked) {
+            if (unjudged) ++*unjudged;
+            continue;
+        }
+        const photo::FileCheck file = *checked;
         if (file != photo::FileCheck::Readable) {
             (file == photo::FileCheck::Missing ? missing : unreadable) << found->fileName;
             continue;

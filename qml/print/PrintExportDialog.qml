@@ -314,6 +314,14 @@ Popup {
                         font.pixelSize: Theme.fontBody
                     }
 
+                    Text {
+                        objectName: "checkingFiles"
+                        visible: app.print.checkingFiles > 0
+                        text: "Checking…"
+                        color: Theme.textMuted
+                        font.pixelSize: Theme.fontBody
+                    }
+
                     Item {
                         Layout.fillWidth: true
                     }
@@ -375,7 +383,7 @@ Popup {
                     Text {
                         objectName: "nothingFound"
                         anchors.centerIn: parent
-                        visible: findings.count === 0
+                        visible: findings.count === 0 && app.print.checkingFiles === 0
                         horizontalAlignment: Text.AlignHCenter
                         text: "Nothing found.\nThe check reads the layout and the photographs' pixel sizes;\nit does not judge colour, focus or content."
                         color: Theme.success

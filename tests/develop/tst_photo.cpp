@@ -1,4 +1,5 @@
 #include "dngwriter.h"
+#include "fileverdicts.h"
 #include "formats.h"
 #include "heiffixtures.h"
 #include "imagebuffer.h"
@@ -916,6 +917,66 @@ class PhotoTest : public QObject
         formats::configureImageIo();
         QVERIFY(!previewed);
         QCOMPARE(checked, photo::FileCheck::Unreadable);
+    }
+
+    // A verdict belongs to the file it was made of: a copy written over it
+    // that keeps its size and time is judged anew, and a later start asks no
+    // unchanged file again, at the check's door or a decode's.
+    void verdictsFollowTheFileAcrossStarts_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("unchanged") << QString() << true;
+        QTest::newRow("written over in place") << QStringLiteral("in place") << false;
+        QTest::newRow("a new file put in its place") << QStringLiteral("renamed") << false;
+    }
+    void verdictsFollowTheFileAcrossStarts()
+    {
+        QFETCH(QString, replaced);
+        QFETCH(bool, readable);
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
+        photo::keepVerdictsIn(book);
+        const QString file = test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        QVERIFY(photo::load(file, 0).ok());
+        if (!replaced.isEmpty())
+            QVERIFY(test::damageKeepingSizeAndTime(file, replaced == u"in place"));
+
+        // A later start reads what the earlier one kept.
+        photo::keepVerdictsIn(book);
+        const quint64 walks = photo::dataWalks();
+        QCOMPARE(photo::knownCheck(file).has_value(), readable);
+        QCOMPARE(photo::checkFile(file),
+                 readable ? photo::FileCheck::Readable : photo::FileCheck::Unreadable);
+        QCOMPARE(photo::load(file, 0).ok(), readable);
+        QCOMPARE(photo::load(file, 128).ok(), readable);
+        QCOMPARE(photo::dataWalks() - walks, readable ? 0u : 1u);
+        photo::keepVerdictsIn({});
+    }
+
+    // A book of verdicts damaged or from elsewhere only costs the work again.
+    void aDamagedBookOfVerdictsIsPassedOver()
+    {
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
+        const QString file = test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
+        const photo::FileIdentity id = photo::fileIdentity(file);
+        const QByteArray key = QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) +
+                               ' ' + QByteArray::number(id.size) + ' ' +
+                               QByteArray::number(id.modifiedNs) + ' ' +
+                               QByteArray::number(id.changedNs);
+        // A sound file called damaged by lines cut, garbled or of another kind.
+        QVERIFY(test::writeFile(book, "v1 f " + key + " its%20data\nv1 d " + key.left(5) +
+                                          "\nv2 f " + key + " x\n\0\0garbage " + key + '\n'));
+        photo::keepVerdictsIn(book);
+        QCOMPARE(photo::checkFile(file), photo::FileCheck::Unreadable);
+        QVERIFY(test::writeFile(book, "v1 d " + key.left(5) + "\nv9 f " + key + " x\n\xff\xfe\n"));
+        photo::keepVerdictsIn(book);
+        QVERIFY(!photo::knownCheck(file));
+        QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        photo::keepVerdictsIn({});
     }
 
     // Run-length data may end its rows early; what it leaves out is the first

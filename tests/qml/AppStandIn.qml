@@ -751,6 +751,7 @@ ControllerStandIn {
         print.errorCount = 0;
         print.warningCount = 0;
         print.noteCount = 0;
+        print.checkingFiles = 0;
         print.history = [];
         print.applyProfileResult = true;
         social.kind = "";
@@ -947,6 +948,7 @@ ControllerStandIn {
         property int errorCount: 0
         property int warningCount: 0
         property int noteCount: 0
+        property int checkingFiles: 0
         property var history: []
         property bool applyProfileResult: true
 

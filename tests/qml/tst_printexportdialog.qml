@@ -202,6 +202,7 @@ Item {
         function test_wellAndNote_data() {
             return [
                 { tag: "no findings", issues: [], errors: 0, nothing: true, note: false },
+                { tag: "files still being checked", issues: [], errors: 0, checking: 2, nothing: false, note: false },
                 { tag: "warnings only", issues: [{ severity: "warning", message: "w" }], errors: 0, nothing: false, note: false },
                 { tag: "an error", issues: [{ severity: "error", message: "e" }], errors: 1, nothing: false, note: true }
             ];
@@ -210,8 +211,10 @@ Item {
         function test_wellAndNote(data) {
             app.print.issues = data.issues;
             app.print.errorCount = data.errors;
+            app.print.checkingFiles = data.checking || 0;
             openFor(false);
             compare(part("nothingFound").visible, data.nothing);
+            compare(part("checkingFiles").visible, (data.checking || 0) > 0);
             compare(part("errorNote").visible, data.note);
         }
 

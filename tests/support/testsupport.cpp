@@ -5,6 +5,7 @@
 #include "projectsession.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,16 +28,12 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString writeUnreadablePhoto(const QString& folder, const QString& kind)
+namespace {
+// A picture of noise, so that its data runs well past any cut: a 40 × 30 PNG
+// or a 640 × 480 JPEG.
+QByteArray noisePicture(bool png)
 {
-    const bool png = kind == u"cut-png" || kind == u"bad-png";
-    const QString path = QDir(folder).filePath(kind + QLatin1String(png ? ".png" : ".jpg"));
-    const auto made = [&path](bool ok) { return ok ? path : QString(); };
-    if (kind == u"folder") return made(QDir().mkpath(path));
-    if (kind == u"empty") return made(writeFile(path, {}));
-    if (kind == u"text") return made(writeFile(path, "These are words, not a photograph.\n"));
     QImage picture(png ? QSize(40, 30) : QSize(640, 480), QImage::Format_RGB32);
-    // Noise, so that the PNG's data runs well past the cut.
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             quint32 v = (quint32(x) * 73856093u) ^ (quint32(y) * 19349663u);
@@ -47,13 +44,55 @@ QString writeUnreadablePhoto(const QString& folder, const QString& kind)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, png ? "png" : "jpg")) return {};
+    return picture.save(&buffer, png ? "png" : "jpg") ? bytes : QByteArray();
+}
+
+// The picture whole but for a stretch of its data zeroed, as a bad block leaves it.
+QByteArray zeroedData(QByteArray bytes)
+{
+    const qsizetype zeroed = bytes.size() * 3 / 10;
+    return bytes.replace(bytes.size() * 35 / 100, zeroed, QByteArray(zeroed, '\0'));
+}
+} // namespace
+
+QString writeSoundPhoto(const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name);
+    const QByteArray bytes = noisePicture(false);
+    return !bytes.isEmpty() && writeFile(path, bytes) ? path : QString();
+}
+
+bool damageKeepingSizeAndTime(const QString& path, bool inPlace)
+{
+    const QFileInfo before(path);
+    const QDateTime modified = before.lastModified();
+    const QByteArray damaged = zeroedData(readFile(path));
+    if (damaged.isEmpty()) return false;
+    const QString written = inPlace ? path : path + QStringLiteral(".new");
+    QFile file(written);
+    if (!file.open(inPlace ? QIODevice::ReadWrite : QIODevice::WriteOnly) ||
+        file.write(damaged) != damaged.size())
+        return false;
+    file.close();
+    if (!inPlace && (!QFile::remove(path) || !QFile::rename(written, path))) return false;
+    QFile again(path);
+    return again.open(QIODevice::ReadWrite) &&
+           again.setFileTime(modified, QFileDevice::FileModificationTime) &&
+           QFileInfo(path).size() == before.size();
+}
+
+QString writeUnreadablePhoto(const QString& folder, const QString& kind)
+{
+    const bool png = kind == u"cut-png" || kind == u"bad-png";
+    const QString path = QDir(folder).filePath(kind + QLatin1String(png ? ".png" : ".jpg"));
+    const auto made = [&path](bool ok) { return ok ? path : QString(); };
+    if (kind == u"folder") return made(QDir().mkpath(path));
+    if (kind == u"empty") return made(writeFile(path, {}));
+    if (kind == u"text") return made(writeFile(path, "These are words, not a photograph.\n"));
+    QByteArray bytes = noisePicture(png);
+    if (bytes.isEmpty()) return {};
     if (kind == u"cut-data") return made(writeFile(path, bytes.left(bytes.size() * 7 / 10)));
-    if (kind == u"zeroed-data") {
-        const qsizetype zeroed = bytes.size() * 3 / 10;
-        return made(writeFile(
-            path, bytes.replace(bytes.size() * 35 / 100, zeroed, QByteArray(zeroed, '\0'))));
-    }
+    if (kind == u"zeroed-data") return made(writeFile(path, zeroedData(bytes)));
     if (kind == u"bad-png") {
         // Every chunk whole, but the picture data's second half garbled: only
         // decoding finds it out.

@@ -29,6 +29,13 @@ QByteArray readFile(const QString& path);
 // small PNG whole but for garbled picture data, which only decoding finds
 // out). Its path; empty when it cannot be made.
 QString writeUnreadablePhoto(const QString& folder, const QString& kind);
+// A sound 640 × 480 JPEG of noise named name in folder: the one "zeroed-data"
+// damages. Its path; empty when it cannot be made.
+QString writeSoundPhoto(const QString& folder, const QString& name);
+// Zeroes a stretch of the picture data of the JPEG at path and writes it as a
+// restore or a sync tool does, keeping its size and modification time: over
+// the same file (inPlace), or as a new file put in its place. False on failure.
+bool damageKeepingSizeAndTime(const QString& path, bool inPlace);
 // New files for photographs (id → path) as the records relinking takes, with
 // the facts of the files but no pixel size: for files that need not be
 // pictures, where no file check is run.

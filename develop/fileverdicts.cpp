@@ -1,0 +1,178 @@
+#include "fileverdicts.h"
+
+#include "detail/keptverdicts.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace brevo::photo
+{
+
+namespace
+{
+
+struct Key {
+    char kind = 0;
+    FileIdentity file;
+    bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.kind, key.file.device, key.file.inode, key.file.size,
+                      key.file.modifiedNs, key.file.changedNs);
+}
+
+constexpr QLatin1StringView kFormat("v1");
+// More than this and the oldest half of a day's verdicts are not worth the room.
+constexpr qsizetype kMostKept = 200000;
+
+// Every kind's verdicts, and the file they are kept in across starts: one
+// line a verdict, appended as it is learned, the last line for a file
+// counting. Lines that do not read are skipped: the book only saves work.
+class Book
+{
+  public:
+    static Book& shared()
+    {
+        static Book book;
+        return book;
+    }
+
+    void open(const QString& file)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_file = file;
+        m_kept.clear();
+        m_lines = 0;
+        if (file.isEmpty()) return;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) return;
+        while (!in.atEnd()) {
+            const QByteArray line = in.readLine().trimmed();
+            ++m_lines;
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 8 || parts[0] != kFormat || parts[1].size() != 1) continue;
+            bool ok[5] = {};
+            Key key;
+            key.kind = parts[1][0];
+            key.file.device = parts[2].toULongLong(&ok[0]);
+            key.file.inode = parts[3].toULongLong(&ok[1]);
+            key.file.size = parts[4].toLongLong(&ok[2]);
+            key.file.modifiedNs = parts[5].toLongLong(&ok[3]);
+            key.file.changedNs = parts[6].toLongLong(&ok[4]);
+            if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || !key.file.valid()) continue;
+            const QByteArray refusal = parts[7] == "-" ? QByteArray() : parts[7];
+            m_kept.insert(key, QString::fromUtf8(QByteArray::fromPercentEncoding(refusal)));
+        }
+        in.close();
+        // A book of many more lines than verdicts is written anew, whole.
+        if (m_lines > 2 * m_kept.size() + 1024) rewrite();
+    }
+
+    std::optional<QString> find(const Key& key)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_kept.constFind(key);
+        if (found == m_kept.cend()) return std::nullopt;
+        return *found;
+    }
+
+    void keep(const Key& key, const QString& refusal)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_kept.size() >= kMostKept) {
+            m_kept.clear();
+            rewrite();
+        }
+        m_kept.insert(key, refusal);
+        if (m_file.isEmpty()) return;
+        QFile out(m_file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        out.write(line(key, refusal));
+        ++m_lines;
+    }
+
+  private:
+    static QByteArray line(const Key& key, const QString& refusal)
+    {
+        const QByteArray encoded = refusal.isEmpty() ? QByteArrayLiteral("-")
+                                                     : QUrl::toPercentEncoding(refusal);
+        return QByteArray(kFormat.data(), kFormat.size()) + ' ' + key.kind + ' ' +
+               QByteArray::number(key.file.device) + ' ' + QByteArray::number(key.file.inode) +
+               ' ' + QByteArray::number(key.file.size) + ' ' +
+               QByteArray::number(key.file.modifiedNs) + ' ' +
+               QByteArray::number(key.file.changedNs) + ' ' + encoded + '\n';
+    }
+
+    // Under m_mutex.
+    void rewrite()
+    {
+        m_lines = 0;
+        if (m_file.isEmpty()) return;
+        QSaveFile out(m_file);
+        if (!out.open(QIODevice::WriteOnly)) return;
+        for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it) {
+            out.write(line(it.key(), it.value()));
+            ++m_lines;
+        }
+        out.commit();
+    }
+
+    std::mutex m_mutex;
+    QString m_file;              // guarded by m_mutex
+    QHash<Key, QString> m_kept;  // guarded by m_mutex
+    qsizetype m_lines = 0;       // guarded by m_mutex
+};
+
+std::atomic<quint64> g_walks{0};
+
+} // namespace
+
+FileIdentity fileIdentity(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    FileIdentity file;
+    file.device = quint64(info.st_dev);
+    file.inode = quint64(info.st_ino);
+    file.size = qint64(info.st_size);
+    file.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    file.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return file;
+}
+
+void keepVerdictsIn(const QString& file)
+{
+    Book::shared().open(file);
+}
+
+quint64 dataWalks()
+{
+    return g_walks.load();
+}
+
+void countDataWalk()
+{
+    ++g_walks;
+}
+
+std::optional<QString> KeptVerdicts::find(const FileIdentity& file) const
+{
+    if (!file.valid()) return std::nullopt;
+    return Book::shared().find({m_kind, file});
+}
+
+void KeptVerdicts::keep(const FileIdentity& file, const QString& refusal) const
+{
+    if (file.valid()) Book::shared().keep({m_kind, file}, refusal);
+}
+
+} // namespace brevo::photo
