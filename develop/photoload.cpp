@@ -152,6 +152,10 @@ bool pngHoldsRows(QIODevice* file)
     return height * row <= quint64(std::max<qint64>(file->size(), 0)) * kMostDeflateInflation;
 }
 
+// Whether all of a file's picture data decodes: by the whole-data look, or a
+// decode that read all of it.
+constexpr KeptVerdicts kDataVerdicts('d');
+
 // Why not all of the file's picture data decodes, as a block of zeros
 // written over it or a piece lost from it leaves it, when its decoder would
 // warn and go on with grey or green in its place; empty when it all does,
@@ -160,9 +164,8 @@ bool pngHoldsRows(QIODevice* file)
 // whole of the data: the answer is kept by the file's identity, across starts.
 std::optional<QString> damageRefusal(const QString& path, const QByteArray& format)
 {
-    static constexpr KeptVerdicts refusals('d');
     const FileIdentity identity = fileIdentity(path);
-    if (const std::optional<QString> known = refusals.find(identity)) return *known;
+    if (const std::optional<QString> known = kDataVerdicts.find(identity)) return *known;
     QString refused;
     if (format == "jpeg") {
         // A file of several scans is looked at with all its coefficients
@@ -181,7 +184,7 @@ std::optional<QString> damageRefusal(const QString& path, const QByteArray& form
         countDataWalk();
         if (formats::holdsDamagedData(path, format)) refused = kDataUndecodable;
     }
-    refusals.keep(identity, refused);
+    kDataVerdicts.keep(identity, refused);
     return refused;
 }
 
@@ -189,7 +192,7 @@ std::optional<QString> damageRefusal(const QString& path, const QByteArray& form
 // the few words an import adds to the file's name; empty when nothing speaks
 // against it.
 QString dataRefusal(QImageReader& reader, const QByteArray& format, const QString& path,
-                    bool* whole = nullptr)
+                    bool* whole = nullptr, bool lookAtAll = true)
 {
     // The reader takes the size from the header of a file cut short and
     // fills what is missing with grey: such a file is refused at every door.
@@ -219,6 +222,7 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
     // TIFF's data has to show it holds one first.
     if (format == "tiff")
         if (const QString refused = tiffDataRefusal(path); !refused.isEmpty()) return refused;
+    if (!lookAtAll) return {};
     const std::optional<QString> damage = damageRefusal(path, format);
     // Without the memory to look, the reduced read of its first scan stands.
     if (whole) *whole = damage.has_value();
@@ -228,12 +232,13 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
 // Why the reader's file will not be decoded, judged from its header and its
 // first rows; empty when nothing speaks against it. The format is asked for
 // first: a reader whose header reading failed names none after.
-QString headerRefusal(QImageReader& reader, const QByteArray& format, const QString& path)
+QString headerRefusal(QImageReader& reader, const QByteArray& format, const QString& path,
+                      bool lookAtAll = true)
 {
     if (!formats::isPhotoFormat(format)) return kUndecodable;
     const QSize size = reader.size();
     if (!formats::withinPixelBudget(size)) return formats::tooLargeMessage(size);
-    if (!dataRefusal(reader, format, path).isEmpty()) return kUndecodable;
+    if (!dataRefusal(reader, format, path, nullptr, lookAtAll).isEmpty()) return kUndecodable;
     return {};
 }
 
@@ -391,12 +396,46 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
-    if (const QString refused = headerRefusal(reader, format, path); !refused.isEmpty())
+    // A reduced read of a JPEG whose data is not judged yet reads all of it:
+    // that decode is the look, and the file is not decoded twice.
+    const FileIdentity identity = fileIdentity(path);
+    const bool lookWhileReading = side > 0 && format == "jpeg" &&
+                                  !kDataVerdicts.find(identity).has_value() && [&path] {
+                                      const std::optional<JpegFrame> frame = jpegFrame(path);
+                                      return frame && !frame->wholeInMemory;
+                                  }();
+    if (const QString refused = headerRefusal(reader, format, path, !lookWhileReading);
+        !refused.isEmpty())
         return Result<QImage>::failure(refused);
     const QSize size = reader.size();
     side = sideWithin(size, side, mostPixels);
     const DecodePlan plan = planDecode(format, path, size, side);
     const quint64 needed = plan.bytes + area(plan.out) * extraPerPixel;
+    if (lookWhileReading && plan.reduced) {
+        if (mostBytes > 0 && needed > mostBytes) return Result<QImage>::failure(kNoMemory);
+        if (!reserve(slot, needed)) return Result<QImage>::failure(kNoMemory);
+        if (std::optional<Result<QImage>> read = jpegReducedWhole(path, side)) {
+            if (!read->ok() && read->status.message == kNoMemoryToRead)
+                return Result<QImage>::failure(kNoMemory);
+            kDataVerdicts.keep(identity, read->ok() ? QString() : read->status.message);
+            if (!read->ok()) return Result<QImage>::failure(kUndecodable);
+            QImage picture = std::move(*read->value);
+            if (std::max(picture.width(), picture.height()) > side)
+                picture = picture.scaled(formats::reducedSize(picture.size(), side),
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (picture.format() == QImage::Format_RGBX8888)
+                picture = std::move(picture).convertToFormat(QImage::Format_RGB32);
+            picture = turned(std::move(picture), reader.transformation());
+            if (picture.isNull()) return Result<QImage>::failure(kNoMemory);
+            return Result<QImage>::success(std::move(picture));
+        }
+        slot.reset();
+    }
+    // Not read so after all: the look first, as for any read.
+    if (lookWhileReading)
+        if (const std::optional<QString> damage = damageRefusal(path, format);
+            damage && !damage->isEmpty())
+            return Result<QImage>::failure(kUndecodable);
     if (plan.reduced && format == "jpeg")
         if (std::optional<Result<QImage>> eighth =
                 progressiveEighth(reader, path, size, side, needed, mostBytes, extraPerPixel, slot))

@@ -509,6 +509,55 @@ int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, 
     return errors.damage > 0 ? 1 : 0;
 }
 
+// The single-scan file's picture at the smallest of an eighth, a quarter or
+// a half (or whole) that still covers side, with every row of its data
+// decoded: 1 when the data shows damage, 0 when picture holds it, -1 when the
+// file is not read so (several scans, or colours other than grey, RGB and
+// YCbCr), -2 when there was not the memory to. The long jump leaves as in
+// jpegRows: picture is the caller's.
+int jpegReducedRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, int side,
+                    QImage& picture, QColorSpace& profile)
+{
+    if (const int jumped = setjmp(errors.jump)) return jumped == 2 ? -2 : 1;
+    jpeg_stdio_src(&info, file);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 1;
+    if (jpeg_has_multiple_scans(&info)) return -1;
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    if (!grey && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB)
+        return -1;
+    // The profile is read while the header is: the end of the decode forgets it.
+    JOCTET* icc = nullptr;
+    unsigned int iccBytes = 0;
+    if (jpeg_read_icc_profile(&info, &icc, &iccBytes) && icc) {
+        const QColorSpace space = QColorSpace::fromIccProfile(
+            QByteArray(reinterpret_cast<const char*>(icc), int(iccBytes)));
+        std::free(icc);
+        if (space.isValid()) profile = space;
+    }
+    errors.counting = true;
+    const JDIMENSION longSide = std::max(info.image_width, info.image_height);
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    for (const unsigned denom : {8u, 4u, 2u})
+        if (longSide / denom >= JDIMENSION(std::max(side, 1))) {
+            info.scale_denom = denom;
+            break;
+        }
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_RGBX;
+    info.dct_method = JDCT_ISLOW;
+    if (!jpeg_start_decompress(&info)) return 1;
+    picture = QImage(int(info.output_width), int(info.output_height),
+                     grey ? QImage::Format_Grayscale8 : QImage::Format_RGBX8888);
+    if (picture.isNull()) return -2;
+    while (info.output_scanline < info.output_height && errors.damage == 0) {
+        JSAMPROW row = picture.scanLine(int(info.output_scanline));
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) return 1;
+    }
+    if (errors.damage == 0) jpeg_finish_decompress(&info);
+    return errors.damage > 0 ? 1 : 0;
+}
+
 } // namespace
 
 std::optional<JpegFrame> jpegFrame(const QString& path)
@@ -610,6 +659,28 @@ QString jpegDataRefusal(const QString& path)
 std::optional<QString> jpegWholeDataRefusal(const QString& path)
 {
     return jpegFileRefusal(path, true);
+}
+
+std::optional<Result<QImage>> jpegReducedWhole(const QString& path, int side)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file) return std::nullopt;
+    JpegErrors errors;
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegMessage;
+    jpeg_create_decompress(&info);
+    QImage picture;
+    QColorSpace profile;
+    const int verdict = jpegReducedRows(file, errors, info, side, picture, profile);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    if (verdict == -1) return std::nullopt;
+    if (verdict == -2) return Result<QImage>::failure(kNoMemoryToRead);
+    if (verdict == 1) return Result<QImage>::failure(kDataUndecodable);
+    if (profile.isValid()) picture.setColorSpace(profile);
+    return Result<QImage>::success(std::move(picture));
 }
 
 QString jpegStreamRefusal(const QByteArray& stream)

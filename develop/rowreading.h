@@ -81,6 +81,15 @@ QString jpegDataRefusal(const QString& path);
 // there was not the memory to look: a file of several scans is looked at
 // with the coefficients of its whole picture held.
 std::optional<QString> jpegWholeDataRefusal(const QString& path);
+// What jpegReducedWhole says when there was not the memory to read.
+inline const QString kNoMemoryToRead = QStringLiteral("not enough memory to read the picture");
+// A JPEG file of one scan decoded at the smallest of an eighth, a quarter or
+// a half (or whole) that covers side, with all of its data: a decode that is
+// also the look at the whole data, failing with kDataUndecodable where
+// libjpeg would warn of damage. Not turned by its orientation; its colour
+// profile kept. Nothing when the file is none read so (several scans, CMYK):
+// the image reader reads it then.
+std::optional<Result<QImage>> jpegReducedWhole(const QString& path, int side);
 // The same as jpegDataRefusal for a JPEG stream held in memory (a tile of a
 // DNG file, say), which must be one.
 QString jpegStreamRefusal(const QByteArray& stream);

@@ -99,6 +99,8 @@ class TestChangedPhotos : public QObject, public AppFixture
 
         if (door == QLatin1String("preflight")) {
             app->print()->refreshIssues();
+            // A file written anew is judged on a pool; its findings follow.
+            QTRY_COMPARE_WITH_TIMEOUT(app->print()->checkingFiles(), 0, 60000);
             QStringList found;
             for (const QVariant& issue : app->print()->issues())
                 found << issue.toMap().value(QStringLiteral("code")).toString() + QLatin1Char(' ') +

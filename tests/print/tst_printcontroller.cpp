@@ -5,6 +5,7 @@
 #include "printdesktop.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "testsupport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,7 +43,7 @@ class FakeAlbums : public AlbumDocument
     {
         return pending || !session ? working : session->album();
     }
-    AlbumAssetMap assetsFor(const Album&) const override { return {}; }
+    AlbumAssetMap assetsFor(const Album&) const override { return assets; }
     int currentSpread() const override { return current; }
     const Album& beginChange() override
     {
@@ -66,6 +67,7 @@ class FakeAlbums : public AlbumDocument
     }
 
     ProjectSession* session = nullptr;
+    AlbumAssetMap assets;
     int current = 0;
     int looked = 0;
 
@@ -245,6 +247,44 @@ class TstPrintController : public QObject
         rig.albums.change(a, QStringLiteral("Name"));
         QVERIFY(rig.print.issues().isEmpty());
         QCOMPARE(rig.print.errorCount() + rig.print.warningCount() + rig.print.noteCount(), 0);
+    }
+
+    // The dialog's check reads no photograph's data on the interface's
+    // thread: files not judged yet are counted as being checked, and their
+    // findings come as they are judged; a file judged once is known at once.
+    void findingsOfFilesComeAsTheyAreJudged()
+    {
+        Rig rig;
+        rig.album(1);
+        const QString sound = test::writeSoundPhoto(rig.dir.path(), QStringLiteral("sound.jpg"));
+        const QString damaged =
+            test::writeUnreadablePhoto(rig.dir.path(), QStringLiteral("zeroed-data"));
+        QVERIFY(!sound.isEmpty() && !damaged.isEmpty());
+        Album a = rig.session->album();
+        for (const QString& file : {sound, damaged}) {
+            AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 50, 50));
+            frame.asset = QFileInfo(file).fileName();
+            a.spreads[0].layers.append(frame);
+            rig.albums.assets.insert(frame.asset,
+                                     {file, frame.asset, {}, 0, QSize(640, 480)});
+        }
+        rig.albums.change(a, QStringLiteral("Frames"));
+        const auto unreadable = [&rig] {
+            QStringList found;
+            for (const QVariant& issue : rig.print.issues())
+                if (issue.toMap().value(QStringLiteral("code")).toString() == u"unreadable-file")
+                    found << issue.toMap().value(QStringLiteral("message")).toString();
+            return found;
+        };
+        rig.print.refreshIssues();
+        QCOMPARE(rig.print.checkingFiles(), 2);
+        QVERIFY(unreadable().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.print.checkingFiles(), 0, 60000);
+        QCOMPARE(unreadable().size(), 1);
+        QVERIFY(unreadable().first().contains(u"zeroed-data.jpg"));
+        rig.print.refreshIssues();
+        QCOMPARE(rig.print.checkingFiles(), 0);
+        QCOMPARE(unreadable().size(), 1);
     }
 
     void exportsAndRecords()
