@@ -628,7 +628,9 @@ std::optional<JpegFrame> jpegFrame(const QString& path)
 namespace
 {
 
-std::optional<QString> jpegStreamRefusal(std::FILE* file, bool whole)
+// The verdict of step (jpegRows or jpegReducedRows) over the file, with a
+// decoder that counts the warnings of damaged data; the file is closed.
+template <typename Step> int decodedBy(std::FILE* file, Step step)
 {
     JpegErrors errors;
     jpeg_decompress_struct info{};
@@ -636,9 +638,17 @@ std::optional<QString> jpegStreamRefusal(std::FILE* file, bool whole)
     errors.manager.error_exit = jpegFailed;
     errors.manager.emit_message = jpegMessage;
     jpeg_create_decompress(&info);
-    const int verdict = jpegRows(file, errors, info, whole);
+    const int verdict = step(errors, info);
     jpeg_destroy_decompress(&info);
     std::fclose(file);
+    return verdict;
+}
+
+std::optional<QString> jpegStreamRefusal(std::FILE* file, bool whole)
+{
+    const int verdict = decodedBy(file, [&](JpegErrors& errors, jpeg_decompress_struct& info) {
+        return jpegRows(file, errors, info, whole);
+    });
     if (verdict == -2) return std::nullopt;
     return verdict == 1 ? kDataUndecodable : QString();
 }
@@ -665,17 +675,11 @@ std::optional<Result<QImage>> jpegReducedWhole(const QString& path, int side)
 {
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file) return std::nullopt;
-    JpegErrors errors;
-    jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegFailed;
-    errors.manager.emit_message = jpegMessage;
-    jpeg_create_decompress(&info);
     QImage picture;
     QColorSpace profile;
-    const int verdict = jpegReducedRows(file, errors, info, side, picture, profile);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
+    const int verdict = decodedBy(file, [&](JpegErrors& errors, jpeg_decompress_struct& info) {
+        return jpegReducedRows(file, errors, info, side, picture, profile);
+    });
     if (verdict == -1) return std::nullopt;
     if (verdict == -2) return Result<QImage>::failure(kNoMemoryToRead);
     if (verdict == 1) return Result<QImage>::failure(kDataUndecodable);
