@@ -45,6 +45,9 @@ void AppController::startImport(const QStringList& paths)
     ImportOptions options;
     options.mode = m_importMode == QLatin1String("managed") ? 1 : 0;
     options.managedDir = ProjectFile::assetsDirFor(m_session->file().path());
+    // The grid's thumbnails come from the decode that judges each file.
+    options.thumbnails = m_thumbnails;
+    options.thumbnailEdge = ThumbnailProvider::kGridEdge;
     m_importAdded = 0;
     m_importDropped = 0;
     m_importDone = 0;

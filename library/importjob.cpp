@@ -1,7 +1,9 @@
 #include "importjob.h"
 
 #include "detail/scanner.h"
+#include "backgroundthreads.h"
 #include "filewrites.h"
+#include "thumbnailcache.h"
 #include "workerthread.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrentMap>
+
+#include <algorithm>
+#include <optional>
 
 namespace brevo
 {
@@ -94,42 +101,72 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
                                "opened; rename it to import it")
                     .arg(name));
 
+    // The files are judged a batch at a time on a pool, each with its
+    // thumbnail made first: for most photographs that decode is the look at
+    // the whole of their data, which the judgement then finds made.
+    QThreadPool pool;
+    pool.setMaxThreadCount(backgroundThreadsFor(QThread::idealThreadCount()));
+    pool.setThreadPriority(QThread::LowPriority);
+    struct Judged {
+        QString path;
+        bool copied = false;
+        // Nothing when a cancel came before the file was judged.
+        std::optional<Result<PhotoAsset>> probed;
+    };
+    const auto judge = [&options, &stopped](Judged& file) {
+        if (stopped()) return;
+        if (options.thumbnails && options.thumbnailEdge > 0)
+            options.thumbnails->thumbnail(file.path, options.thumbnailEdge, {});
+        file.probed = check(file.path);
+    };
+
     QList<PhotoAsset> batch;
     batch.reserve(kBatchSize);
     int handled = int(found.unspelled.size());
-    for (const QString& file : found.files) {
-        if (stopped()) {
-            summary.cancelled = true;
-            break;
+    for (qsizetype first = 0; first < found.files.size() && !summary.cancelled;
+         first += kBatchSize) {
+        QList<Judged> files;
+        for (qsizetype i = first; i < std::min(found.files.size(), first + kBatchSize); ++i) {
+            if (stopped()) break;
+            Judged file{found.files[i]};
+            if (managed) {
+                const Result<QString> copy =
+                    scanner::copyIntoManaged(file.path, options.managedDir, &file.copied, &made);
+                if (!copy.ok()) {
+                    failure(copy.status.message);
+                    ++handled;
+                    continue;
+                }
+                file.path = *copy.value;
+            }
+            files.append(std::move(file));
         }
-        QString path = file;
-        bool copied = false;
-        if (managed) {
-            const Result<QString> copy =
-                scanner::copyIntoManaged(file, options.managedDir, &copied, &made);
-            if (!copy.ok()) {
-                failure(copy.status.message);
-                ++handled;
+        QtConcurrent::blockingMap(&pool, files, judge);
+        for (Judged& file : files) {
+            if (!file.probed) {
+                summary.cancelled = true;
+                // A copy made for a file the cancel left unjudged points nowhere.
+                if (file.copied) QFile::remove(file.path);
                 continue;
             }
-            path = *copy.value;
+            if (file.probed->ok()) {
+                file.probed->value->storageMode =
+                    managed ? StorageMode::Managed : StorageMode::Referenced;
+                batch.append(std::move(*file.probed->value));
+                ++summary.imported;
+            } else {
+                failure(file.probed->status.message);
+                // A copy made for a photograph that was not imported would lie
+                // in the managed folder with nothing pointing at it.
+                if (file.copied) QFile::remove(file.path);
+            }
+            ++handled;
+            if (batch.size() == kBatchSize) {
+                report(batch, handled);
+                batch.clear();
+            }
         }
-        Result<PhotoAsset> probed = check(path);
-        if (probed.ok()) {
-            probed.value->storageMode = managed ? StorageMode::Managed : StorageMode::Referenced;
-            batch.append(std::move(*probed.value));
-            ++summary.imported;
-        } else {
-            failure(probed.status.message);
-            // A copy made for a photograph that was not imported would lie
-            // in the managed folder with nothing pointing at it.
-            if (copied) QFile::remove(path);
-        }
-        ++handled;
-        if (batch.size() == kBatchSize) {
-            report(batch, handled);
-            batch.clear();
-        }
+        if (stopped()) summary.cancelled = true;
     }
     report(batch, handled);
     return summary;

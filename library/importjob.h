@@ -9,15 +9,22 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QThread;
 
 namespace brevo
 {
 
+class ThumbnailCache;
+
 struct ImportOptions {
     int mode = 0; // 0 referenced, 1 managed: each file is first copied into managedDir
     QString managedDir;
+    // Where the photographs' thumbnails at thumbnailEdge are made as they are
+    // judged, from the same decode; none: no thumbnails are made.
+    std::shared_ptr<const ThumbnailCache> thumbnails;
+    int thumbnailEdge = 0;
 };
 
 struct ImportSummary {

@@ -232,7 +232,7 @@ std::function<bool()> ThumbnailProvider::stillAnswering() const
 int ThumbnailProvider::edgeFor(const QSize& requestedSize)
 {
     const int side = std::max(requestedSize.width(), requestedSize.height());
-    if (side <= 320) return 320;
+    if (side <= kGridEdge) return kGridEdge;
     if (side <= 1000) return 640;
     return 2048;
 }

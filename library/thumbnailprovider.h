@@ -34,6 +34,8 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
                           const QString& moreStamp = {});
     // The cache edge that serves a requested display size.
     static int edgeFor(const QSize& requestedSize);
+    // The edge of the library grid's and the filmstrip's thumbnails.
+    static constexpr int kGridEdge = 320;
     // Why the thumbnail at that address and requested size could not be
     // made, as the cache remembers it; empty when it could or was not tried.
     static QString problemOf(const ThumbnailCache& cache, const QString& address,
