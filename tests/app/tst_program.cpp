@@ -20,6 +20,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
@@ -225,6 +226,33 @@ class TestProgram : public QObject, protected AppFixture
         const QString said = bar->property("text").toString();
         QCOMPARE(said, app->catalog().setAsideNotice());
         QVERIFY2(said.contains(aside), qPrintable(said));
+    }
+
+    // A start that fails says so in a window of its own, which its Quit closes.
+    void aFailedStartIsShownInAWindow()
+    {
+        const QString message = QStringLiteral("Cannot create /blocked/AppData.");
+        const auto view = startup::failureWindow(message);
+        QVERIFY(view);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QQuickItem* root = view->rootObject();
+        const auto part = [root](const char* name) {
+            return root->findChild<QQuickItem*>(QLatin1String(name));
+        };
+        QVERIFY(part("startupFailureTitle") && part("startupFailureMessage"));
+        QCOMPARE(part("startupFailureTitle")->property("text").toString(),
+                 QStringLiteral("Brevolinta could not start"));
+        QCOMPARE(part("startupFailureMessage")->property("text").toString(), message);
+        QQuickItem* quit = part("startupFailureQuit");
+        QVERIFY(quit);
+        QTRY_VERIFY(quit->isVisible() && quit->width() > 0);
+        // The whole message shows: the window is as tall as what it holds.
+        QTRY_COMPARE(view->height(), qRound(root->implicitHeight()));
+        QTest::mouseClick(
+            view.get(), Qt::LeftButton, {},
+            quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2)).toPoint());
+        QTRY_VERIFY(!view->isVisible());
     }
 
     void startsBehindItsSplash()
