@@ -75,18 +75,7 @@ Status AppController::initialize()
     formats::configureImageIo();
     const Status opened = m_catalog.open(paths::appDataDir());
     if (!opened.ok) return opened;
-    const QString aside = QDir::toNativeSeparators(m_catalog.setAsidePath());
-    if (m_catalog.setAsideNewerVersion() > 0)
-        m_startupNotice =
-            QStringLiteral("The catalog %1 was written by a newer version of Brevolinta. It is "
-                           "kept as it was, as %2, for that version; Brevolinta started with a "
-                           "fresh one.")
-                .arg(QDir::toNativeSeparators(paths::appDataDir() + QStringLiteral("/catalog.db")),
-                     aside);
-    else if (!aside.isEmpty())
-        m_startupNotice = QStringLiteral("The catalog was damaged and has been set aside as %1; "
-                                         "Brevolinta started with a fresh one.")
-                              .arg(aside);
+    m_startupNotice = m_catalog.setAsideNotice();
     // A copy killed in an earlier run may lie in a folder no project here is
     // opened from again.
     ProjectFile::removeLeftoverCopiesNoted();

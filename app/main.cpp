@@ -46,6 +46,20 @@ std::unique_ptr<QQuickView> showSplash()
     return view;
 }
 
+// Says on standard error why the program could not start, and in a window
+// where someone may be looking: a program started from the desktop has no
+// terminal. Returns once the window is closed.
+int failedStart(const QString& line, const QString& message, bool selfTest)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    if (selfTest || QGuiApplication::platformName() == QLatin1String("offscreen")) return 1;
+    if (const auto window = startup::failureWindow(message)) {
+        window->show();
+        QCoreApplication::exec();
+    }
+    return 1;
+}
+
 // Qt and the libraries under it keep caches and settings of their own in the
 // user's folders; a self-test keeps them in its throw-away profile too.
 void keepLibraryFoldersIn(const QString& profile)
@@ -100,9 +114,9 @@ int main(int argc, char* argv[])
     timing.line("controllers made");
     const Status started = app->initialize();
     if (!started.ok) {
-        std::fprintf(stderr, "Brevolinta could not start: %s\n",
-                     started.message.toLocal8Bit().constData());
-        return 1;
+        splash.reset();
+        return failedStart(QStringLiteral("Brevolinta could not start: ") + started.message,
+                           started.message, selfTest);
     }
 
     const int splashMs = startup::splashMilliseconds(qgetenv("BREVO_SPLASH_MS"));
@@ -112,8 +126,9 @@ int main(int argc, char* argv[])
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     if (!app->attach(engine.get())) {
-        std::fprintf(stderr, "Brevolinta could not load its interface.\n");
-        return 1;
+        splash.reset();
+        return failedStart(QStringLiteral("Brevolinta could not load its interface."),
+                           QStringLiteral("Its interface could not be loaded."), selfTest);
     }
     timing.line("interface loaded");
 

@@ -1,5 +1,11 @@
 #include "startup.h"
 
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QUrl>
+#include <QVariantMap>
+
 #include <cstdio>
 
 namespace brevo::startup
@@ -16,6 +22,20 @@ QString projectArgument(const QStringList& arguments)
 {
     if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1Char('-'))) return {};
     return arguments.at(1);
+}
+
+std::unique_ptr<QQuickView> failureWindow(const QString& message)
+{
+    auto view = std::make_unique<QQuickView>();
+    view->setTitle(QStringLiteral("Brevolinta"));
+    view->setResizeMode(QQuickView::SizeViewToRootObject);
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view->setInitialProperties({{QStringLiteral("message"), message}});
+    view->setSource(
+        QUrl(QStringLiteral("qrc:/qt/qml/Brevolinta/controls/StartupFailureContent.qml")));
+    if (view->status() != QQuickView::Ready || !view->rootObject()) return nullptr;
+    QObject::connect(view->rootObject(), SIGNAL(quit()), view.get(), SLOT(close()));
+    return view;
 }
 
 void Timing::line(const char* label)

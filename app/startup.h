@@ -4,6 +4,10 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <memory>
+
+class QQuickView;
+
 // The small decisions of the program's start, kept apart from main() so they
 // can be tested.
 namespace brevo::startup
@@ -19,6 +23,10 @@ int splashMilliseconds(const QByteArray& value);
 // The project named on the command line: the first argument after the
 // program's name, unless it starts with "-".
 QString projectArgument(const QStringList& arguments);
+
+// A window that says the program could not start, and why, and closes on
+// its Quit; not yet shown. Null when its content cannot be loaded.
+std::unique_ptr<QQuickView> failureWindow(const QString& message);
 
 // "[start-up] %6lld ms  %s" lines on standard error, each label at most once.
 class Timing

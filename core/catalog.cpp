@@ -1,5 +1,6 @@
 #include "catalog.h"
 
+#include "detail/longnamevfs.h"
 #include "detail/schema.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -96,26 +98,47 @@ int newerVersion(const QString& path)
     return *version.value;
 }
 
-// Moves the catalog with its log files to "<prefix><time>.db" beside it; the
-// new path, or empty when it could not be moved. A plain rename: a copy
-// would block on a pipe.
-QString setAside(const QString& path, const QString& prefix)
+// A link that leads nowhere, to a file that is gone or round in a loop. It
+// holds nothing of the catalog, and SQLite can open nothing through it.
+bool leadsNowhere(const QString& path)
 {
     const QFileInfo info(path);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + prefix +
+    return info.isSymLink() && !info.exists();
+}
+
+// Anything at path, a link that leads nowhere too.
+bool isPresent(const QString& path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+// "<folder>/<prefix><time><suffix>", numbered when that is taken.
+QString asideName(const QString& folder, const QString& prefix, const QString& suffix)
+{
+    const QString stem = folder + QLatin1Char('/') + prefix +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = stem + QStringLiteral(".db");
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = stem + QStringLiteral("-%1.db").arg(n);
-    const auto rename = [](const QString& from, const QString& to) {
-        return std::rename(QFile::encodeName(from).constData(),
-                           QFile::encodeName(to).constData()) == 0;
-    };
-    if (!rename(path, target)) return {};
+    QString target = stem + suffix;
+    for (int n = 1; isPresent(target); ++n)
+        target = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return target;
+}
+
+// A plain rename: a copy would block on a pipe, and would follow a link.
+bool moveTo(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves the catalog with its log files to "<prefix><time>.db" beside it; the
+// new path, or empty when it could not be moved.
+QString setAside(const QString& path, const QString& prefix)
+{
+    const QString target = asideName(QFileInfo(path).absolutePath(), prefix, QStringLiteral(".db"));
+    if (!moveTo(path, target)) return {};
     // A log left behind would be replayed into the fresh catalog.
     for (const QLatin1String suffix :
          {QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal")})
-        if (QFileInfo::exists(path + suffix) && !rename(path + suffix, target + suffix))
+        if (isPresent(path + suffix) && !moveTo(path + suffix, target + suffix))
             QFile::remove(path + suffix);
     return target;
 }
@@ -123,11 +146,26 @@ QString setAside(const QString& path, const QString& prefix)
 
 Status CatalogStore::open(const QString& folder)
 {
+    m_path.clear();
     m_setAside.clear();
     m_setAsideNewer = 0;
+    m_setAsideBrokenLink = false;
+    m_setAsideLinks.clear();
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("Cannot create %1.").arg(folder));
     const QString path = folder + QStringLiteral("/catalog.db");
+    m_path = path;
+    // What a link that leads nowhere pointed at is not here to keep: the link
+    // is kept, and this one starts afresh.
+    if (leadsNowhere(path)) {
+        m_setAside = setAside(path, QStringLiteral("catalog-broken-link-"));
+        if (m_setAside.isEmpty())
+            return Status::failure(QStringLiteral("The catalog %1 is a link that leads nowhere "
+                                                  "and could not be moved aside.")
+                                       .arg(path));
+        m_setAsideBrokenLink = true;
+    }
+    if (const Status companions = setAsideBrokenCompanions(path); !companions.ok) return companions;
     // A newer program's catalog is kept for it as it is, and this one starts
     // afresh, as after a version rolled back.
     if (const int newer = newerVersion(path)) {
@@ -146,6 +184,62 @@ Status CatalogStore::open(const QString& folder)
         return Status::failure(
             QStringLiteral("The catalog %1 is damaged and could not be moved aside.").arg(path));
     return openFile(path);
+}
+
+// SQLite keeps its files beside the file a link to the catalog leads to, so
+// those are the ones looked at; a sound catalog stays where it is.
+Status CatalogStore::setAsideBrokenCompanions(const QString& path)
+{
+    const QFileInfo database(sqlite::fullPath(path));
+    for (const QLatin1String kind :
+         {QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal")}) {
+        const QString companion = sqlite::fileBeside(database.filePath(), kind);
+        if (!leadsNowhere(companion)) continue;
+        const QString target = asideName(
+            database.absolutePath(), database.completeBaseName() + QStringLiteral("-broken-link-"),
+            QLatin1Char('.') + database.suffix() + kind);
+        if (!moveTo(companion, target))
+            return Status::failure(
+                QStringLiteral("%1 beside the catalog is a link that leads nowhere and could not "
+                               "be moved aside.")
+                    .arg(companion));
+        m_setAsideLinks.append({companion, target});
+    }
+    return Status::success();
+}
+
+QStringList CatalogStore::setAsideLinks() const
+{
+    QStringList targets;
+    for (const auto& link : m_setAsideLinks)
+        targets << link.second;
+    return targets;
+}
+
+QString CatalogStore::setAsideNotice() const
+{
+    QStringList said;
+    for (const auto& [link, target] : m_setAsideLinks)
+        said << QStringLiteral("%1 beside the catalog was a link that leads nowhere; it has been "
+                               "set aside as %2.")
+                    .arg(QFileInfo(link).fileName(), QDir::toNativeSeparators(target));
+    const QString aside = QDir::toNativeSeparators(m_setAside);
+    if (m_setAsideNewer > 0)
+        said << QStringLiteral("The catalog %1 was written by a newer version of Brevolinta. It "
+                               "is kept as it was, as %2, for that version; Brevolinta started "
+                               "with a fresh one.")
+                    .arg(QDir::toNativeSeparators(m_path), aside);
+    else if (m_setAsideBrokenLink)
+        said << QStringLiteral("The catalog %1 was a link that leads nowhere. It has been set "
+                               "aside as %2; Brevolinta started with a fresh one.")
+                    .arg(QDir::toNativeSeparators(m_path), aside);
+    else if (!aside.isEmpty())
+        said << QStringLiteral("The catalog was damaged and has been set aside as %1; "
+                               "Brevolinta started with a fresh one.")
+                    .arg(aside);
+    else if (!said.isEmpty())
+        said << QStringLiteral("The catalog itself was kept.");
+    return said.join(QLatin1Char(' '));
 }
 
 Status CatalogStore::openFile(const QString& path)

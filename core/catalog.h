@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 namespace brevo
 {
@@ -76,13 +79,19 @@ class CatalogStore
 
     // A catalog that SQLite finds damaged (or that is no regular file, or
     // has such a file where SQLite keeps its log), or that a newer version
-    // wrote, is moved aside, kept under a name with the time, and a fresh one
-    // is started; setAsidePath then names where it went, and
-    // setAsideNewerVersion the newer schema version (0 when it was damaged).
+    // wrote, or a link in its place that leads nowhere, is moved aside, kept
+    // under a name with the time, and a fresh one is started; setAsidePath
+    // then names where it went, and setAsideNewerVersion the newer schema
+    // version (0 otherwise). A link that leads nowhere where SQLite keeps
+    // its log goes aside alone, and the catalog is kept.
     Status open(const QString& folder);
     bool isOpen() const { return m_database.isOpen(); }
     QString setAsidePath() const { return m_setAside; }
     int setAsideNewerVersion() const { return m_setAsideNewer; }
+    // Where each link beside the catalog that open() moved aside went.
+    QStringList setAsideLinks() const;
+    // What open() moved aside, in a few sentences for the window; empty when nothing.
+    QString setAsideNotice() const;
 
     QString setting(const QString& key, const QString& fallback);
     Status setSetting(const QString& key, const QString& value);
@@ -110,10 +119,15 @@ class CatalogStore
 
   private:
     Status openFile(const QString& path);
+    Status setAsideBrokenCompanions(const QString& path);
 
     Database m_database;
+    QString m_path;
     QString m_setAside;
     int m_setAsideNewer = 0;
+    bool m_setAsideBrokenLink = false;
+    // Each link that led nowhere, and where it went.
+    QList<std::pair<QString, QString>> m_setAsideLinks;
 };
 
 } // namespace brevo

@@ -109,6 +109,8 @@ QtObject {
     readonly property int padLarge: 28
     // A band across a page: import or export progress with its Cancel.
     readonly property int bandHeight: 38
+    // The window that says why the program could not start.
+    readonly property int failureWidth: 520
 
     // Durations in milliseconds, by role. Neighbouring values are kept apart:
     // each is the pace its control is known by.

@@ -19,6 +19,9 @@
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -186,6 +189,70 @@ class TestProgram : public QObject, protected AppFixture
         QVERIFY2(run.err.first().startsWith(QStringLiteral("Brevolinta could not start: ")),
                  qPrintable(run.err.first()));
         QVERIFY(run.out.isEmpty());
+    }
+
+    // What start-up moved aside beside the catalog is said in the main window.
+    void whatStartUpSetAsideIsSaidInTheWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("its log a link to a file gone") << "catalog.db-wal" << false;
+        QTest::newRow("its shared memory a link in a loop") << "catalog.db-shm" << true;
+        QTest::newRow("the catalog a link in a loop") << "catalog.db" << true;
+        QTest::newRow("the catalog a link to a file gone") << "catalog.db" << false;
+    }
+    void whatStartUpSetAsideIsSaidInTheWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, loop);
+        const QString folder = root() + QStringLiteral("/AppData");
+        QVERIFY(QDir().mkpath(folder));
+        const QString link = folder + QLatin1Char('/') + name;
+        QVERIFY(QFile::link(loop ? link : m_dir->path() + QStringLiteral("/gone"), link));
+
+        auto app = startedApp();
+        QVERIFY(app);
+        const QString aside = name == QLatin1String("catalog.db")
+                                  ? app->catalog().setAsidePath()
+                                  : app->catalog().setAsideLinks().value(0);
+        QVERIFY(QFileInfo(aside).isSymLink());
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQuickWindow* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        auto* bar = window->findChild<QQuickItem*>(QStringLiteral("startupNoticeBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const QString said = bar->property("text").toString();
+        QCOMPARE(said, app->catalog().setAsideNotice());
+        QVERIFY2(said.contains(aside), qPrintable(said));
+    }
+
+    // A start that fails says so in a window of its own, which its Quit closes.
+    void aFailedStartIsShownInAWindow()
+    {
+        const QString message = QStringLiteral("Cannot create /blocked/AppData.");
+        const auto view = startup::failureWindow(message);
+        QVERIFY(view);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QQuickItem* root = view->rootObject();
+        const auto part = [root](const char* name) {
+            return root->findChild<QQuickItem*>(QLatin1String(name));
+        };
+        QVERIFY(part("startupFailureTitle") && part("startupFailureMessage"));
+        QCOMPARE(part("startupFailureTitle")->property("text").toString(),
+                 QStringLiteral("Brevolinta could not start"));
+        QCOMPARE(part("startupFailureMessage")->property("text").toString(), message);
+        QQuickItem* quit = part("startupFailureQuit");
+        QVERIFY(quit);
+        QTRY_VERIFY(quit->isVisible() && quit->width() > 0);
+        // The whole message shows: the window is as tall as what it holds.
+        QTRY_COMPARE(view->height(), qRound(root->implicitHeight()));
+        QTest::mouseClick(
+            view.get(), Qt::LeftButton, {},
+            quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2)).toPoint());
+        QTRY_VERIFY(!view->isVisible());
     }
 
     void startsBehindItsSplash()

@@ -243,6 +243,105 @@ class CatalogTest : public QObject
                  1);
     }
 
+    // A link that leads nowhere, to a file gone or round in a loop, holds
+    // nothing: it goes aside alone and the catalog is kept, or, in the
+    // catalog's own place, a fresh catalog starts. A link that leads to a
+    // sound catalog, or a linked data folder, is a setup of the user's own.
+    void linksAroundTheCatalog_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("loop");
+        for (const char* name :
+             {"catalog.db", "catalog.db-wal", "catalog.db-shm", "catalog.db-journal"})
+            for (const bool loop : {false, true})
+                QTest::addRow("%s a link %s", name, loop ? "in a loop" : "to a file gone")
+                    << "plain" << QString::fromLatin1(name) << loop;
+        QTest::newRow("the catalog a link to a sound one")
+            << "linked catalog" << QString() << false;
+        QTest::newRow("the log of a linked catalog a link to a file gone")
+            << "linked catalog"
+            << "real.db-wal" << false;
+        QTest::newRow("the data folder a link") << "linked folder" << QString() << false;
+        QTest::newRow("the shared memory in a linked data folder a link in a loop")
+            << "linked folder"
+            << "catalog.db-shm" << true;
+    }
+    void linksAroundTheCatalog()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, name);
+        QFETCH(bool, loop);
+        const QString folder = freshFolder();
+        const QString elsewhere = folder + QStringLiteral("-elsewhere");
+        const QString holder = layout == QLatin1String("plain") ? folder : elsewhere;
+        {
+            CatalogStore made;
+            QVERIFY(made.open(holder).ok);
+            QVERIFY(made.setSetting(QStringLiteral("theme"), QStringLiteral("light")).ok);
+        }
+        if (layout == QLatin1String("linked catalog")) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::rename(elsewhere + QStringLiteral("/catalog.db"),
+                                  elsewhere + QStringLiteral("/real.db")));
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/real.db"),
+                                folder + QStringLiteral("/catalog.db")));
+        } else if (layout == QLatin1String("linked folder")) {
+            QVERIFY(QFile::link(elsewhere, folder));
+        }
+        const bool fresh = name == QLatin1String("catalog.db");
+        const QString link = holder + QLatin1Char('/') + name;
+        const QString leadsTo = loop ? link : path(QStringLiteral("gone/catalog.db"));
+        if (!name.isEmpty()) {
+            QFile::remove(link);
+            QVERIFY(QFile::link(leadsTo, link));
+        }
+
+        CatalogStore store;
+        const Status s = store.open(folder);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(store.setting(QStringLiteral("theme"), QStringLiteral("dark")),
+                 fresh ? QStringLiteral("dark") : QStringLiteral("light"));
+        if (name.isEmpty()) {
+            QVERIFY(store.setAsidePath().isEmpty());
+            QVERIFY(store.setAsideLinks().isEmpty());
+            QCOMPARE(store.setAsideNotice(), QString());
+        } else {
+            const QString aside = fresh ? store.setAsidePath() : store.setAsideLinks().value(0);
+            QCOMPARE(store.setAsideLinks().size(), fresh ? 0 : 1);
+            QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(link).absolutePath());
+            const QString stem = QFileInfo(link).completeBaseName();
+            QVERIFY2(QRegularExpression(QStringLiteral("^%1-broken-link-\\d{8}-\\d{6}\\.%2$")
+                                            .arg(stem, QFileInfo(link).suffix()))
+                         .match(QFileInfo(aside).fileName())
+                         .hasMatch(),
+                     qPrintable(aside));
+            QVERIFY(QFileInfo(aside).isSymLink());
+            QCOMPARE(QFile::symLinkTarget(aside), leadsTo);
+            QCOMPARE(store.setAsideNotice(),
+                     fresh ? QStringLiteral("The catalog %1 was a link that leads nowhere. It has "
+                                            "been set aside as %2; Brevolinta started with a "
+                                            "fresh one.")
+                                 .arg(folder + QStringLiteral("/catalog.db"), aside)
+                           : QStringLiteral("%1 beside the catalog was a link that leads nowhere; "
+                                            "it has been set aside as %2. The catalog itself was "
+                                            "kept.")
+                                 .arg(name, aside));
+        }
+        QVERIFY(!QFileInfo(link).isSymLink() || QFileInfo(link).isFile());
+        QVERIFY(store.setSetting(QStringLiteral("theme"), QStringLiteral("sepia")).ok);
+
+        // What the user set up stays, and nothing more goes aside.
+        CatalogStore again;
+        QVERIFY(again.open(folder).ok);
+        QVERIFY(again.setAsidePath().isEmpty());
+        QVERIFY(again.setAsideLinks().isEmpty());
+        QCOMPARE(again.setting(QStringLiteral("theme"), QString()), QStringLiteral("sepia"));
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/catalog.db")).isSymLink(),
+                 layout == QLatin1String("linked catalog"));
+        QCOMPARE(QFileInfo(folder).isSymLink(), layout == QLatin1String("linked folder"));
+    }
+
     void settings()
     {
         CatalogStore store;
