@@ -208,6 +208,8 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
         const bool huffman = !frame || !frame->arithmetic;
         if (huffman && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
             return kDataTooShort;
+        // A read that looks at all of the data needs no look at its first rows.
+        if (!lookAtAll) return {};
         if (const QString refused = jpegDataRefusal(path); !refused.isEmpty()) return refused;
         // A progressive file's first rows are its first scan's DC coefficients.
         if (const QString refused = jpegdc::firstRowsRefusal(path); !refused.isEmpty())
