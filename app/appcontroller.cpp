@@ -53,6 +53,8 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     connect(&m_importJob, &ImportJob::progress, this, &AppController::importProgress);
     connect(&m_importJob, &ImportJob::batchReady, this, &AppController::importBatch);
     connect(&m_importJob, &ImportJob::finished, this, &AppController::importFinished);
+    connect(&m_relinkJob, &RelinkJob::progress, this, &AppController::relinkProgress);
+    connect(&m_relinkJob, &RelinkJob::finished, this, &AppController::relinkFinished);
     connect(&m_editor, &EditorController::photoCreated, this, &AppController::photoCreated);
     connect(m_colorScheme.get(), &ColorScheme::changed, this, &AppController::themeChanged);
     // Back from another program, which may have moved or written photographs.
@@ -204,6 +206,8 @@ bool AppController::closeSession(OnFailedSave onFailure)
     if (!m_session) return true;
     // What the import copied so far is added and saved with this project.
     m_importJob.stop();
+    // A relink running now ends here, cancelled.
+    m_relinkJob.stop();
     m_metadataJob.cancel();
     m_editor.leavePhotograph();
     // Collected here, while the controllers still hold the project.

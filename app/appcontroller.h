@@ -11,6 +11,7 @@
 #include "presetpacks.h"
 #include "printcontroller.h"
 #include "recentprojectsmodel.h"
+#include "relinkjob.h"
 #include "socialcontroller.h"
 #include "splashcontroller.h"
 #include "templatecontroller.h"
@@ -74,6 +75,10 @@ class AppController : public QObject
     Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
     Q_PROPERTY(int importDone READ importDone NOTIFY importChanged)
     Q_PROPERTY(int importTotal READ importTotal NOTIFY importChanged)
+    Q_PROPERTY(bool relinking READ relinking NOTIFY relinkChanged)
+    // Files checked of those found; the total is 0 while the folder is searched.
+    Q_PROPERTY(int relinkDone READ relinkDone NOTIFY relinkChanged)
+    Q_PROPERTY(int relinkTotal READ relinkTotal NOTIFY relinkChanged)
     Q_PROPERTY(QStringList photoNameFilters READ photoNameFilters CONSTANT)
     Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY themeChanged)
     Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY themeChanged)
@@ -123,6 +128,7 @@ class AppController : public QObject
     TemplateController* templates() { return &m_templates; }
     SocialController* social() { return &m_social; }
     PrintController* print() { return &m_print; }
+    RelinkJob* relinkJob() { return &m_relinkJob; }
     online::UpdateChecker* updates() const { return m_updates.get(); }
     PresetPacks* presetPacks() const { return m_presetPacks.get(); }
     ProjectSession* session() const { return m_session.get(); }
@@ -148,6 +154,9 @@ class AppController : public QObject
     bool importing() const { return m_importJob.isRunning(); }
     int importDone() const { return m_importDone; }
     int importTotal() const { return m_importTotal; }
+    bool relinking() const { return m_relinkJob.isRunning(); }
+    int relinkDone() const { return m_relinkDone; }
+    int relinkTotal() const { return m_relinkTotal; }
     QStringList photoNameFilters() const;
 
     Q_INVOKABLE QString describeSize(double width, double height, const QString& unit, int dpi,
@@ -199,8 +208,11 @@ class AppController : public QObject
     Q_INVOKABLE void deleteBin(const QString& binId);
     Q_INVOKABLE void addSelectionToBin(const QString& binId);
     Q_INVOKABLE void removeSelectionFromBin(const QString& binId);
-    Q_INVOKABLE int relinkFromFolder(const QString& folder);
+    // Both start a relink on a worker, false when none started; its result
+    // is told when it ends. A cancelled relink relinks nothing.
+    Q_INVOKABLE bool relinkFromFolder(const QString& folder);
     Q_INVOKABLE bool relinkPhoto(int row, const QString& file);
+    Q_INVOKABLE void cancelRelink();
     Q_INVOKABLE void revealInFinder(const QString& path);
     Q_INVOKABLE void revealBackups();
     Q_INVOKABLE QString toLocalPath(const QString& pathOrUrl) const;
@@ -232,6 +244,9 @@ class AppController : public QObject
     void projectInfoChanged();
     void saveStateChanged();
     void importChanged();
+    void relinkChanged();
+    // A relink ended, after its notice, having relinked that many photographs.
+    void relinkEnded(int relinked);
     void themeChanged();
     void settingsChanged();
     void cacheChanged();
@@ -269,9 +284,13 @@ class AppController : public QObject
     void emitProjectSignals();
     void metadataArrived(const MetadataById& metadata);
     void scheduleMissingMetadata();
-    // Relinks the proposed files (photograph id → path) that the import's
-    // file check takes; why each other one is refused goes into refused.
-    int relinkChecked(const QHash<QString, QString>& proposals, QStringList& refused);
+    // Notes what the relink about to start needs at its end; false, said,
+    // while one runs.
+    bool startRelink(bool onePhoto);
+    void relinkProgress(int done, int total);
+    void relinkFinished(const RelinkSummary& summary);
+    void sayFolderRelinked(int n, const QStringList& refused);
+    void sayPhotoRelinked(int n, const QStringList& refused);
     void startImport(const QStringList& paths);
     void importProgress(int done, int total);
     void importBatch(const QList<PhotoAsset>& assets);
@@ -298,6 +317,12 @@ class AppController : public QObject
     std::unique_ptr<PresetPacks> m_presetPacks;
     ImportJob m_importJob;
     MetadataJob m_metadataJob;
+    RelinkJob m_relinkJob;
+    bool m_relinkOnePhoto = false;
+    int m_relinkMissingBefore = 0;
+    int m_relinkDone = 0;
+    int m_relinkTotal = 0;
+    quint64 m_relinkSessionNumber = 0;
     int m_importDone = 0;
     int m_importTotal = 0;
     int m_importAdded = 0;

@@ -308,38 +308,87 @@ void AppController::removeSelectionFromBin(const QString& binId)
     if (m_session) m_session->removeFromBin(binId, m_photos.selectedIds());
 }
 
-int AppController::relinkChecked(const QHash<QString, QString>& proposals, QStringList& refused)
+bool AppController::startRelink(bool onePhoto)
 {
-    QHash<QString, PhotoAsset> found;
-    for (auto p = proposals.cbegin(); p != proposals.cend(); ++p) {
-        // A file an import refuses would be a photograph reported found
-        // that nothing can show.
-        const Result<PhotoAsset> checked = ImportJob::check(p.value());
-        if (checked.ok())
-            found.insert(p.key(), *checked.value);
-        else
-            refused.append(checked.status.message);
+    if (m_relinkJob.isRunning()) {
+        emit notify(QStringLiteral("A relink is already running."), true);
+        return false;
     }
-    refused.sort();
-    return m_session->relink(found);
+    m_relinkOnePhoto = onePhoto;
+    m_relinkMissingBefore = m_photos.missingCount();
+    m_relinkDone = 0;
+    m_relinkTotal = 0;
+    m_relinkSessionNumber = m_sessionNumber;
+    return true;
 }
 
-int AppController::relinkFromFolder(const QString& folder)
+bool AppController::relinkFromFolder(const QString& folder)
 {
-    if (!m_session) return 0;
-    const int missingBefore = m_photos.missingCount();
-    QStringList refused;
-    const int n =
-        relinkChecked(m_session->findRelinkCandidates(brevo::toLocalPath(folder)), refused);
-    m_photos.refreshMissing();
+    if (!m_session || !startRelink(false)) return false;
+    // The folder is walked and its files checked on the job's thread.
+    m_relinkJob.start(m_session->missingAssets(), m_session->sourcePaths(),
+                      brevo::toLocalPath(folder));
+    emit relinkChanged();
+    return true;
+}
+
+bool AppController::relinkPhoto(int row, const QString& file)
+{
+    if (!m_session) return false;
+    const QString id = m_photos.assetAt(row).id;
+    if (id.isEmpty() || !startRelink(true)) return false;
+    m_relinkJob.start({{id, brevo::toLocalPath(file)}});
+    emit relinkChanged();
+    return true;
+}
+
+void AppController::cancelRelink()
+{
+    m_relinkJob.cancel();
+}
+
+void AppController::relinkProgress(int done, int total)
+{
+    m_relinkDone = done;
+    m_relinkTotal = total;
+    emit relinkChanged();
+}
+
+void AppController::relinkFinished(const RelinkSummary& summary)
+{
+    emit relinkChanged();
+    // What was found for a project closed since belongs to no open one.
+    if (!m_session || m_relinkSessionNumber != m_sessionNumber) {
+        emit relinkEnded(0);
+        return;
+    }
+    if (summary.cancelled) {
+        emit notify(QStringLiteral("Relink cancelled."), false);
+        emit relinkEnded(0);
+        return;
+    }
+    const int n = m_session->relink(summary.found);
+    // A folder's search tells what is still missing whatever it found.
+    if (n > 0 || !m_relinkOnePhoto) m_photos.refreshMissing();
+    if (n > 0) {
+        m_session->save();
+        scheduleMissingMetadata();
+    }
+    if (m_relinkOnePhoto)
+        sayPhotoRelinked(n, summary.refused);
+    else
+        sayFolderRelinked(n, summary.refused);
+    emit relinkEnded(n);
+}
+
+void AppController::sayFolderRelinked(int n, const QStringList& refused)
+{
     const QString unusable = refused.isEmpty()
                                  ? QString()
                                  : QStringLiteral(" %1 files found could not be used: %2.")
                                        .arg(refused.size())
                                        .arg(refused.join(QStringLiteral("; ")));
     if (n > 0) {
-        m_session->save();
-        scheduleMissingMetadata();
         const int stillMissing = m_photos.missingCount();
         if (stillMissing > 0)
             emit notify(QStringLiteral("Relinked %1 photographs. %2 are still missing.")
@@ -352,36 +401,25 @@ int AppController::relinkFromFolder(const QString& folder)
                         false);
     } else if (!refused.isEmpty()) {
         emit notify(QStringLiteral("None of the %1 missing photographs could be relinked.")
-                            .arg(missingBefore) +
+                            .arg(m_relinkMissingBefore) +
                         unusable,
                     true);
     } else {
         emit notify(QStringLiteral("None of the %1 missing photographs were found in that folder.")
-                        .arg(missingBefore),
+                        .arg(m_relinkMissingBefore),
                     true);
     }
-    return n;
 }
 
-bool AppController::relinkPhoto(int row, const QString& file)
+void AppController::sayPhotoRelinked(int n, const QStringList& refused)
 {
-    if (!m_session) return false;
-    const QString id = m_photos.assetAt(row).id;
-    if (id.isEmpty()) return false;
-    QStringList refused;
-    if (relinkChecked({{id, brevo::toLocalPath(file)}}, refused) > 0) {
-        m_photos.refreshMissing();
-        m_session->save();
-        scheduleMissingMetadata();
-        return true;
-    }
+    if (n > 0) return;
     if (!refused.isEmpty())
         emit notify(QStringLiteral("Not relinked: %1.").arg(refused.first()), true);
     else
         emit notify(QStringLiteral("That file could not be used. It may already belong to "
                                    "another photograph."),
                     true);
-    return false;
 }
 
 void AppController::revealInFinder(const QString& path)

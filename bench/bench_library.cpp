@@ -380,22 +380,8 @@ int main(int argc, char** argv)
     std::printf("drew %d photographs in %.1f s\n", kPhotos, setup.elapsed() / 1000.0);
 
     AppController app;
-    if (const Status started = app.initialize(); !started.ok) {
-        std::fprintf(stderr, "Could not start: %s\n", qPrintable(started.message));
-        return 1;
-    }
-    if (!app.newProject(QStringLiteral("Bench"), {}, 200, 300, QStringLiteral("mm"), 300, false)) {
-        std::fprintf(stderr, "Could not make the project.\n");
-        return 1;
-    }
     setup.restart();
-    app.importPaths({folder});
-    if (!spinUntil([&] { return !app.importing(); }, 600'000) ||
-        app.session()->assets().size() != kPhotos) {
-        std::fprintf(stderr, "The import gave %d photographs.\n",
-                     int(app.session()->assets().size()));
-        return 1;
-    }
+    if (!startWithImported(app, folder, kPhotos)) return 1;
     std::printf("imported them in %.1f s\n", setup.elapsed() / 1000.0);
 
     // Marks as a shoot gets them: stars, picks and rejects, labels, turns.

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -144,7 +145,18 @@ class ProjectSession : public QObject
     int addAssets(const QList<PhotoAsset>& list);
     void removeAssets(const QSet<QString>& ids);
     QString resolvePath(const PhotoAsset& photo) const;
+    // The photographs whose file is found nowhere, in project order.
+    QList<PhotoAsset> missingAssets() const;
+    // The files the photographs stand for, by absolute path.
+    const QSet<QString>& sourcePaths() const { return m_sourcePaths; }
     QHash<QString, QString> findRelinkCandidates(const QString& folder) const;
+    // The walk and matching of findRelinkCandidates on copies, so that a
+    // worker can make them: files under folder for the missing records, none
+    // of them a path in taken. Empty once cancel is raised.
+    static QHash<QString, QString> matchRelinkCandidates(const QList<PhotoAsset>& missing,
+                                                         const QSet<QString>& taken,
+                                                         const QString& folder,
+                                                         const std::atomic_bool* cancel = nullptr);
     // Points photographs at the files found describes, by photograph id: each
     // record is what the import's file check made of its file, whose facts
     // (name, kind, size, time, pixel size, capture facts) the photograph

@@ -178,31 +178,48 @@ QString ProjectSession::resolvePath(const PhotoAsset& photo) const
     return m_file->locate(photo.sourcePath, photo.relativePath);
 }
 
+QList<PhotoAsset> ProjectSession::missingAssets() const
+{
+    QList<PhotoAsset> missing;
+    for (const PhotoAsset& photo : m_assets)
+        if (resolvePath(photo).isEmpty()) missing.append(photo);
+    return missing;
+}
+
 QHash<QString, QString> ProjectSession::findRelinkCandidates(const QString& folder) const
 {
-    QHash<QString, QList<int>> missing;
-    for (int i = 0; i < m_assets.size(); ++i)
-        if (resolvePath(m_assets.at(i)).isEmpty())
-            missing[m_assets.at(i).fileName.toLower()].append(i);
-    if (missing.isEmpty() || !QFileInfo(folder).isDir()) return {};
+    return matchRelinkCandidates(missingAssets(), m_sourcePaths, folder);
+}
+
+QHash<QString, QString> ProjectSession::matchRelinkCandidates(const QList<PhotoAsset>& missing,
+                                                              const QSet<QString>& taken,
+                                                              const QString& folder,
+                                                              const std::atomic_bool* cancel)
+{
+    const auto stopped = [cancel] { return cancel && cancel->load(); };
+    QHash<QString, QList<int>> wanted;
+    for (int i = 0; i < missing.size(); ++i)
+        wanted[missing.at(i).fileName.toLower()].append(i);
+    if (wanted.isEmpty() || !QFileInfo(folder).isDir()) return {};
 
     QHash<QString, QStringList> found;
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
+        if (stopped()) return {};
         it.next();
         const QString key = it.fileName().toLower();
-        if (missing.contains(key)) found[key].append(it.fileInfo().absoluteFilePath());
+        if (wanted.contains(key)) found[key].append(it.fileInfo().absoluteFilePath());
     }
 
     QHash<QString, QString> result;
     QSet<QString> used;
-    for (auto m = missing.cbegin(); m != missing.cend(); ++m) {
+    for (auto m = wanted.cbegin(); m != wanted.cend(); ++m) {
         const QStringList files = found.value(m.key());
         for (int position : m.value()) {
-            const PhotoAsset& photo = m_assets.at(position);
+            const PhotoAsset& photo = missing.at(position);
             QStringList byName, bySize;
             for (const QString& path : files) {
-                if (m_sourcePaths.contains(path) || used.contains(path)) continue;
+                if (taken.contains(path) || used.contains(path)) continue;
                 byName.append(path);
                 if (QFileInfo(path).size() == photo.fileSize) bySize.append(path);
             }

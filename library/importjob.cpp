@@ -6,7 +6,6 @@
 #include "thumbnailcache.h"
 #include "workerthread.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,9 +61,7 @@ void ImportJob::cancel()
 void ImportJob::stop()
 {
     m_cancel = true;
-    if (!m_thread) return;
-    m_thread->wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    jobs::finishWorker(this, m_thread);
 }
 
 ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& options,

@@ -1,5 +1,7 @@
 #include "workerthread.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 
@@ -20,6 +22,13 @@ void startWorker(QObject* job, QThread*& thread, std::function<std::function<voi
             Qt::QueuedConnection);
     });
     thread->start(QThread::LowPriority);
+}
+
+void finishWorker(QObject* job, QThread* thread)
+{
+    if (!thread) return;
+    thread->wait();
+    QCoreApplication::sendPostedEvents(job, QEvent::MetaCall);
 }
 
 void joinWorker(QThread*& thread)

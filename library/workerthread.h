@@ -18,4 +18,8 @@ void startWorker(QObject* job, QThread*& thread, std::function<std::function<voi
 // Waits for a worker to end and deletes it; nothing when there is none.
 void joinWorker(QThread*& thread);
 
+// Waits for a worker to end and delivers, in order, what it left queued on
+// its job, its end among them; nothing when there is none.
+void finishWorker(QObject* job, QThread* thread);
+
 } // namespace brevo::jobs

@@ -109,6 +109,9 @@ QtObject {
     readonly property int padLarge: 28
     // A band across a page: import or export progress with its Cancel.
     readonly property int bandHeight: 38
+    readonly property int bandSpacing: 12
+    // The track of a progress bar and its fill.
+    readonly property int trackHeight: 4
     // The window that says why the program could not start.
     readonly property int failureWidth: 520
 

@@ -276,6 +276,7 @@ Item {
                     objectName: "findButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: app.photos.missingCount > 0
+                    enabled: !app.relinking
                     text: "Find…"
                     iconName: "link"
                     tip: "Choose a folder to search for the missing photographs"
@@ -459,53 +460,32 @@ Item {
             }
         }
 
-        // The band's room holds while the pointer is over it or the panes
+        // The bands' room holds while the pointer is over it or the panes
         // below, which a band that came or went would move.
         NoticeRoom {
             objectName: "importRoom"
             pageHover: columnHover
 
-            Rectangle {
+            ProgressBand {
                 objectName: "importBand"
-                width: parent.width
-                height: Theme.bandHeight
+                part: "import"
+                cancelName: "cancelImportButton"
                 visible: app.importing
-                color: Theme.panel
+                text: app.importTotal > 0 ? "Importing " + app.importDone + " of " + app.importTotal : "Scanning folders…"
+                done: app.importDone
+                total: app.importTotal
+                onCancelRequested: app.cancelImport()
+            }
 
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: Theme.pad
-                    anchors.rightMargin: Theme.pad
-                    spacing: 12
-
-                    Text {
-                        objectName: "importText"
-                        color: Theme.text
-                        font.pixelSize: Theme.fontBody
-                        text: app.importTotal > 0 ? "Importing " + app.importDone + " of " + app.importTotal : "Scanning folders…"
-                    }
-
-                    Rectangle {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 4
-                        radius: 2
-                        color: Theme.line
-
-                        Rectangle {
-                            objectName: "importFill"
-                            width: app.importTotal > 0 ? parent.width * app.importDone / app.importTotal : 0
-                            height: parent.height
-                            radius: 2
-                            color: Theme.accent
-                        }
-                    }
-
-                    CButton {
-                        objectName: "cancelImportButton"
-                        text: "Cancel"
-                        onClicked: app.cancelImport()
-                    }
-                }
+            ProgressBand {
+                objectName: "relinkBand"
+                part: "relink"
+                cancelName: "cancelRelinkButton"
+                visible: app.relinking
+                text: app.relinkTotal > 0 ? "Checking " + app.relinkDone + " of " + app.relinkTotal + " files found" : "Searching for the missing photographs…"
+                done: app.relinkDone
+                total: app.relinkTotal
+                onCancelRequested: app.cancelRelink()
             }
         }
 

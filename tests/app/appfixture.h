@@ -22,10 +22,13 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace brevo::apptest
 {
@@ -98,6 +101,27 @@ inline QString projectNameIn(const QString& path)
 {
     auto opened = ProjectSession::open(path);
     return opened.ok() ? (*opened.value)->name() : QString();
+}
+
+// Runs the relink that start begins to its end: how many photographs it
+// relinked, or -1 when none started or it did not end in time.
+inline int relinkToTheEnd(AppController& app, const std::function<bool()>& start)
+{
+    QSignalSpy ended(&app, &AppController::relinkEnded);
+    if (!start()) return -1;
+    // A relink checks each file as an import does: seconds on a busy build.
+    if (!QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000)) return -1;
+    return ended.first().first().toInt();
+}
+
+inline int relinkFrom(AppController& app, const QString& folder)
+{
+    return relinkToTheEnd(app, [&] { return app.relinkFromFolder(folder); });
+}
+
+inline int relinkFile(AppController& app, int row, const QString& file)
+{
+    return relinkToTheEnd(app, [&] { return app.relinkPhoto(row, file); });
 }
 
 class AppFixture

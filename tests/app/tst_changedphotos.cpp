@@ -137,7 +137,7 @@ class TestChangedPhotos : public QObject, public AppFixture
             QCOMPARE(app->editor()->currentAssetId(), id);
         } else if (door == QLatin1String("relink")) {
             // The import's check refuses the forged picture: it is not linked.
-            QCOMPARE(app->relinkPhoto(0, now), !forged);
+            QCOMPARE(relinkFile(*app, 0, now), forged ? 0 : 1);
             if (forged) {
                 QCOMPARE(session->assets().first().sourcePath, file);
                 return;

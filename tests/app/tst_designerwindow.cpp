@@ -1633,7 +1633,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             app.importPaths({picture});
         } else {
             writePicture(m_dir->path() + QStringLiteral("/found/r.jpg"));
-            if (app.relinkFromFolder(m_dir->path() + QStringLiteral("/found")) != 1)
+            if (relinkFrom(app, m_dir->path() + QStringLiteral("/found")) != 1)
                 QTest::qFail("nothing relinked", __FILE__, __LINE__);
         }
         if (!QTest::qWaitFor([&] { return saved.count() > 0 && !app.importing(); }, 15000))

@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,16 +17,22 @@
 #include <QList>
 #include <QObject>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <utility>
 
 using namespace brevo;
 using namespace brevo::apptest;
@@ -77,6 +84,62 @@ double storedX(const QString& project)
     return -1;
 }
 
+// Holds the relink's file checks until opened, and tells whether one ran
+// on the interface's thread, where it is not held; opens when it goes, so
+// that no check waits past its test.
+class CheckGate
+{
+  public:
+    ~CheckGate() { open(); }
+    void open() { m_state->go.release(1 << 20); }
+    RelinkJob::Check check() const
+    {
+        return [state = m_state](const QString& path) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                state->onInterfaceThread = true;
+            } else {
+                state->waiting.release();
+                state->go.acquire();
+            }
+            return ImportJob::check(path);
+        };
+    }
+    // True once a check waits at the gate.
+    bool held() { return m_state->waiting.tryAcquire(1, 60000); }
+    bool checkedOnTheInterfacesThread() const { return m_state->onInterfaceThread; }
+
+  private:
+    struct State {
+        QSemaphore waiting;
+        QSemaphore go;
+        std::atomic_bool onInterfaceThread{false};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// A relink's controller with the messages it sent, its file checks held
+// at the gate and its ends counted.
+struct HeldRelink {
+    explicit HeldRelink(std::unique_ptr<AppController> controller)
+        : app(std::move(controller)), messages(*app), ended(app.get(), &AppController::relinkEnded)
+    {
+        app->relinkJob()->setCheck(gate.check());
+    }
+    // The relink that ended, once it has: how many photographs it relinked.
+    int relinked()
+    {
+        return QTest::qWaitFor([this] { return !ended.isEmpty(); }, 60000)
+                   ? ended.first().first().toInt()
+                   : -1;
+    }
+
+    std::unique_ptr<AppController> app;
+    Messages messages;
+    QSignalSpy ended;
+    // After the app: it opens before the app waits for its worker.
+    CheckGate gate;
+};
+
 QSet<QString> sourcePaths(const ProjectSession& session)
 {
     QSet<QString> paths;
@@ -103,6 +166,44 @@ class TestLibraryCommands : public QObject, protected AppFixture
         app->session()->addAssets(list);
         app->photos()->selectAll();
         return app;
+    }
+
+    QString movedTo() const { return m_dir->path() + QStringLiteral("/moved"); }
+
+    // A project of count photographs whose files were all moved into movedTo().
+    std::unique_ptr<AppController> appMissing(int count)
+    {
+        auto app = appWithPhotos(count);
+        if (!app || !QDir().mkpath(movedTo())) return nullptr;
+        for (const PhotoAsset& photo : app->session()->assets())
+            if (!QFile::rename(photo.sourcePath, movedTo() + QLatin1Char('/') + photo.fileName))
+                return nullptr;
+        app->refreshMissing();
+        if (app->photos()->missingCount() != count) return nullptr;
+        return app;
+    }
+
+    // appMissing(3) with its relink's checks held.
+    std::unique_ptr<HeldRelink> heldRelink()
+    {
+        auto app = appMissing(3);
+        return app ? std::make_unique<HeldRelink>(std::move(app)) : nullptr;
+    }
+
+    static void relinkKinds()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("from a folder") << "from a folder";
+        QTest::newRow("one file") << "one file";
+    }
+
+    // Starts a relink of the photographs appMissing moved: of the whole
+    // folder, or of the first photograph alone.
+    static bool startRelink(AppController& app, const QString& how, const QString& folder)
+    {
+        return how == QLatin1String("from a folder")
+                   ? app.relinkFromFolder(folder)
+                   : app.relinkPhoto(0, folder + QStringLiteral("/photo-0.png"));
     }
 
   private slots:
@@ -324,9 +425,9 @@ class TestLibraryCommands : public QObject, protected AppFixture
         } else if (how == QLatin1String("metadata end")) {
             // The job the open started ends in a save.
         } else if (how == QLatin1String("relink folder")) {
-            QCOMPARE(app->relinkFromFolder(moved), 1);
+            QCOMPARE(relinkFrom(*app, moved), 1);
         } else {
-            QVERIFY(app->relinkPhoto(0, moved + QStringLiteral("/p0.jpg")));
+            QCOMPARE(relinkFile(*app, 0, moved + QStringLiteral("/p0.jpg")), 1);
         }
         QTRY_VERIFY(!saved.isEmpty() && !session->saving());
         QCOMPARE(app->inputs()->count(), 0);
@@ -572,17 +673,17 @@ class TestLibraryCommands : public QObject, protected AppFixture
 
         const QString empty = m_dir->path() + QStringLiteral("/empty");
         QVERIFY(QDir().mkpath(empty));
-        QCOMPARE(app->relinkFromFolder(empty), 0);
+        QCOMPARE(relinkFrom(*app, empty), 0);
         QCOMPARE(messages.last(),
                  QStringLiteral("None of the 3 missing photographs were found in that folder."));
         QVERIFY(messages.lastIsError());
 
-        QCOMPARE(app->relinkFromFolder(QUrl::fromLocalFile(moved).toString()), 2);
+        QCOMPARE(relinkFrom(*app, QUrl::fromLocalFile(moved).toString()), 2);
         QCOMPARE(messages.last(), QStringLiteral("Relinked 2 photographs. 1 are still missing."));
         QVERIFY(messages.lastIsError());
         QCOMPARE(app->saveState(), QStringLiteral("saved"));
 
-        QCOMPARE(app->relinkFromFolder(later), 1);
+        QCOMPARE(relinkFrom(*app, later), 1);
         QCOMPARE(messages.last(), QStringLiteral("Relinked 1 photographs. Nothing is missing."));
         QVERIFY(!messages.lastIsError());
         QCOMPARE(app->photos()->missingCount(), 0);
@@ -601,13 +702,13 @@ class TestLibraryCommands : public QObject, protected AppFixture
 
         // A file that already belongs to the other photograph.
         const QString taken = app->photos()->assetAt(1).sourcePath;
-        QVERIFY(!app->relinkPhoto(0, taken));
+        QCOMPARE(relinkFile(*app, 0, taken), 0);
         QCOMPARE(messages.last(), QStringLiteral("That file could not be used. It may already "
                                                  "belong to another photograph."));
         QVERIFY(messages.lastIsError());
 
         const QString id = app->photos()->assetAt(0).id;
-        QVERIFY(app->relinkPhoto(0, QUrl::fromLocalFile(elsewhere).toString()));
+        QCOMPARE(relinkFile(*app, 0, QUrl::fromLocalFile(elsewhere).toString()), 1);
         const PhotoAsset& photo = app->session()->assets().at(app->session()->index().value(id));
         QCOMPARE(photo.sourcePath, elsewhere);
         QCOMPARE(photo.fileName, QStringLiteral("renamed.png"));
@@ -661,9 +762,9 @@ class TestLibraryCommands : public QObject, protected AppFixture
         Messages messages(*app);
         const bool good = kind == u"good";
         if (fromFolder)
-            QCOMPARE(app->relinkFromFolder(QFileInfo(found).absolutePath()), good ? 1 : 0);
+            QCOMPARE(relinkFrom(*app, QFileInfo(found).absolutePath()), good ? 1 : 0);
         else
-            QCOMPARE(app->relinkPhoto(0, found), good);
+            QCOMPARE(relinkFile(*app, 0, found), good ? 1 : 0);
 
         const PhotoAsset& photo = app->session()->assets().first();
         QCOMPARE(app->photos()->missingCount(), good ? 0 : 1);
@@ -685,6 +786,141 @@ class TestLibraryCommands : public QObject, protected AppFixture
                                         : QStringLiteral("Not relinked: ") + why;
         QVERIFY2(messages.last().startsWith(said), qPrintable(messages.last()));
         QVERIFY(messages.lastIsError());
+    }
+
+    // The relink call comes back at once; the files are checked on the job's
+    // thread while the window goes on, its progress told as it comes.
+    void aRelinkChecksItsFilesOffTheInterfacesThread_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("relinked");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("from a folder")
+            << "from a folder" << 3 << "Relinked 3 photographs. Nothing is missing.";
+        QTest::newRow("one file") << "one file" << 1 << "";
+    }
+    void aRelinkChecksItsFilesOffTheInterfacesThread()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, relinked);
+        QFETCH(QString, said);
+        auto rig = heldRelink();
+        QVERIFY(rig);
+        AppController& app = *rig->app;
+
+        QVERIFY(startRelink(app, how, movedTo()));
+        QVERIFY(!rig->gate.checkedOnTheInterfacesThread());
+        QVERIFY(app.relinking());
+        QVERIFY(rig->gate.held());
+        QTRY_COMPARE(app.relinkTotal(), relinked);
+        QCOMPARE(app.relinkDone(), 0);
+        QCOMPARE(app.photos()->missingCount(), 3);
+        QVERIFY(rig->messages.texts.isEmpty());
+
+        rig->gate.open();
+        QCOMPARE(rig->relinked(), relinked);
+        QVERIFY(!rig->gate.checkedOnTheInterfacesThread());
+        QVERIFY(!app.relinking());
+        QCOMPARE(app.relinkDone(), relinked);
+        QCOMPARE(app.photos()->missingCount(), 3 - relinked);
+        QCOMPARE(app.session()->assets().first().sourcePath,
+                 movedTo() + QStringLiteral("/photo-0.png"));
+        QCOMPARE(rig->messages.texts.join(QLatin1Char('\n')), said);
+        QCOMPARE(app.saveState(), QStringLiteral("saved"));
+    }
+
+    // A cancelled relink relinks nothing, not even what it checked before
+    // the cancel (between a folder's checks, after one file's only one), and
+    // says so.
+    void aCancelledRelinkRelinksNothing_data() { relinkKinds(); }
+    void aCancelledRelinkRelinksNothing()
+    {
+        QFETCH(QString, how);
+        auto rig = heldRelink();
+        QVERIFY(rig);
+        AppController& app = *rig->app;
+        const QSet<QString> before = sourcePaths(*app.session());
+
+        QVERIFY(startRelink(app, how, movedTo()));
+        QVERIFY(rig->gate.held());
+        app.cancelRelink();
+        rig->gate.open();
+        QCOMPARE(rig->relinked(), 0);
+        QVERIFY(!app.relinking());
+        // It stopped at the file it was checking.
+        QVERIFY(app.relinkDone() <= 1);
+        QCOMPARE(sourcePaths(*app.session()), before);
+        QCOMPARE(app.photos()->missingCount(), 3);
+        QCOMPARE(rig->messages.texts, QStringList{QStringLiteral("Relink cancelled.")});
+        QVERIFY(!rig->messages.lastIsError());
+    }
+
+    // One relink at a time: a second one asked for meanwhile starts nothing.
+    void aSecondRelinkWhileOneRunsIsRefused_data() { relinkKinds(); }
+    void aSecondRelinkWhileOneRunsIsRefused()
+    {
+        QFETCH(QString, how);
+        auto rig = heldRelink();
+        QVERIFY(rig);
+        AppController& app = *rig->app;
+
+        QVERIFY(app.relinkFromFolder(movedTo()));
+        QVERIFY(rig->gate.held());
+        QVERIFY(!startRelink(app, how, movedTo()));
+        QCOMPARE(rig->messages.texts, QStringList{QStringLiteral("A relink is already running.")});
+        QVERIFY(rig->messages.lastIsError());
+        QVERIFY(app.relinking());
+
+        rig->gate.open();
+        QCOMPARE(rig->relinked(), 3);
+        QCOMPARE(rig->ended.size(), 1);
+        QCOMPARE(rig->messages.last(),
+                 QStringLiteral("Relinked 3 photographs. Nothing is missing."));
+    }
+
+    // Closing the project or the window, or opening another project, while
+    // a relink runs ends it there, cancelled: nothing it found reaches the
+    // project it was for, nor the next one.
+    void closingWhileARelinkRunsEndsIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close") << "close";
+        QTest::newRow("close window") << "close window";
+        QTest::newRow("another project") << "another project";
+    }
+    void closingWhileARelinkRunsEndsIt()
+    {
+        QFETCH(QString, how);
+        auto rig = heldRelink();
+        QVERIFY(rig);
+        AppController& app = *rig->app;
+        const QString project = app.projectPath();
+        const QSet<QString> before = sourcePaths(*app.session());
+        QVERIFY(app.save());
+
+        QVERIFY(app.relinkFromFolder(movedTo()));
+        QVERIFY(rig->gate.held());
+        // Let go just before: the close finds the check running or its end
+        // not yet handled, and either way ends the relink itself.
+        rig->gate.open();
+        if (how == QLatin1String("close"))
+            QVERIFY(app.closeProject());
+        else if (how == QLatin1String("close window"))
+            QVERIFY(app.closeWindow());
+        else
+            QVERIFY(makeProject(app, QStringLiteral("Next")));
+        QVERIFY(!app.relinking());
+        QCOMPARE(rig->ended.size(), 1);
+        QCOMPARE(rig->ended.first().first().toInt(), 0);
+        QVERIFY(rig->messages.texts.contains(QStringLiteral("Relink cancelled.")));
+        if (how == QLatin1String("another project")) {
+            QVERIFY(app.session()->assets().isEmpty());
+            QVERIFY(app.closeProject());
+        }
+
+        auto reopened = ProjectSession::open(project);
+        QVERIFY2(reopened.ok(), qPrintable(reopened.status.message));
+        QCOMPARE(sourcePaths(**reopened.value), before);
     }
 
     void revealInFinderReportsAFileThatIsGone()
@@ -743,8 +979,10 @@ class TestLibraryCommands : public QObject, protected AppFixture
         app->deleteBin(QStringLiteral("id"));
         app->addSelectionToBin(QStringLiteral("id"));
         app->removeSelectionFromBin(QStringLiteral("id"));
-        QCOMPARE(app->relinkFromFolder(m_dir->path()), 0);
+        QVERIFY(!app->relinkFromFolder(m_dir->path()));
         QVERIFY(!app->relinkPhoto(0, m_dir->path()));
+        app->cancelRelink();
+        QVERIFY(!app->relinking());
         emit app->editor()->photoCreated(m_dir->path() + QStringLiteral("/x.png"));
         QVERIFY(!app->importing());
         QVERIFY(messages.texts.isEmpty());

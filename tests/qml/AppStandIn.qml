@@ -40,6 +40,9 @@ ControllerStandIn {
     property bool importing: false
     property int importDone: 0
     property int importTotal: 0
+    property bool relinking: false
+    property int relinkDone: 0
+    property int relinkTotal: 0
     property string thumbnailCacheSize: "0 bytes"
     property string version: "0.2.0"
     property string webHost: "updates.example.org"
@@ -801,6 +804,7 @@ ControllerStandIn {
         autosaveSeconds = 60;
         importMode = "referenced";
         importing = false;
+        relinking = false;
         log = [];
     }
 

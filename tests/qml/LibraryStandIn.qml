@@ -13,6 +13,9 @@ ControllerStandIn {
     property bool importing: false
     property int importDone: 0
     property int importTotal: 0
+    property bool relinking: false
+    property int relinkDone: 0
+    property int relinkTotal: 0
     property string importMode: "referenced"
     property var bins: []
     property string createdBin: "bin-1"
@@ -157,6 +160,9 @@ ControllerStandIn {
         importing = false;
         importDone = 0;
         importTotal = 0;
+        relinking = false;
+        relinkDone = 0;
+        relinkTotal = 0;
         bins = [];
         described = {};
         editor = fullEditor;
@@ -185,6 +191,10 @@ ControllerStandIn {
 
     function cancelImport() {
         record("cancelImport()");
+    }
+
+    function cancelRelink() {
+        record("cancelRelink()");
     }
 
     function removeSelectedPhotos() {

@@ -242,25 +242,39 @@ Item {
             compare(app.log, ["photos.missingOnly=true", "photos.missingOnly=false"]);
         }
 
-        function test_importBand() {
-            const band = child("importBand");
+        function test_progressBand_data() {
+            return [
+                { tag: "import", part: "import", running: "importing", done: "importDone", total: "importTotal",
+                    searching: "Scanning folders…", counting: "Importing 3 of 10", cancelButton: "cancelImportButton",
+                    cancel: "cancelImport()", held: ["addPhotosButton", "addFolderButton"], hidesEmptyState: true },
+                { tag: "relink", part: "relink", running: "relinking", done: "relinkDone", total: "relinkTotal",
+                    searching: "Searching for the missing photographs…", counting: "Checking 3 of 10 files found",
+                    cancelButton: "cancelRelinkButton", cancel: "cancelRelink()", held: ["findButton"], hidesEmptyState: false }
+            ];
+        }
+
+        function test_progressBand(data) {
+            app.photos.missingCount = 2;
+            const band = child(data.part + "Band");
             verify(!band.visible);
+            for (const name of data.held)
+                verify(child(name).enabled, name);
             // The band comes and goes where the pointer is not.
             mouseMove(child("libraryToolbar"), 5, 5);
-            app.importing = true;
+            app[data.running] = true;
             verify(band.visible);
-            verify(!child("emptyState").visible);
-            compare(child("importText").text, "Scanning folders…");
-            compare(child("importFill").width, 0);
-            verify(!child("addPhotosButton").enabled);
-            verify(!child("addFolderButton").enabled);
-            app.importTotal = 10;
-            app.importDone = 3;
-            compare(child("importText").text, "Importing 3 of 10");
-            tryVerify(() => child("importFill").width > 0);
+            compare(child("emptyState").visible, !data.hidesEmptyState);
+            compare(child(data.part + "Text").text, data.searching);
+            compare(child(data.part + "Fill").width, 0);
+            for (const name of data.held)
+                verify(!child(name).enabled, name);
+            app[data.total] = 10;
+            app[data.done] = 3;
+            compare(child(data.part + "Text").text, data.counting);
+            tryVerify(() => child(data.part + "Fill").width > 0);
             tryCompare(child("importRoom"), "height", band.height);
-            mouseClick(child("cancelImportButton"));
-            compare(app.log, ["cancelImport()"]);
+            mouseClick(child(data.cancelButton));
+            compare(app.log, [data.cancel]);
         }
 
         function test_emptyStates_data() {

@@ -310,6 +310,10 @@ Item {
                     show: () => app.importing = true },
                 { tag: "library import band goes", host: libraryPage, notice: "importBand", control: "allPhotosRow",
                     show: () => app.importing = true, hide: () => app.importing = false },
+                { tag: "library relink band comes", host: libraryPage, notice: "relinkBand", control: "allPhotosRow", comes: true,
+                    show: () => app.relinking = true },
+                { tag: "library relink band goes", host: libraryPage, notice: "relinkBand", control: "allPhotosRow",
+                    show: () => app.relinking = true, hide: () => app.relinking = false },
                 // An export of the editor's photographs starts from the keys or the top bar and ends by itself.
                 { tag: "editor export strip comes", host: editorPage, notice: "exportProgress", control: "editorLeftPanel", comes: true,
                     show: () => app.editor.photoExport.exporting = true },
