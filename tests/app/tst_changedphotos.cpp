@@ -4,7 +4,10 @@
 #include "appfixture.h"
 #include "dngwriter.h"
 #include "editorcontroller.h"
+#include "fileverdicts.h"
 #include "importjob.h"
+#include "paths.h"
+#include "photoload.h"
 #include "photolistmodel.h"
 #include "printcontroller.h"
 #include "testsupport.h"
@@ -53,6 +56,74 @@ class TestChangedPhotos : public QObject, public AppFixture
   private slots:
     void init() { setUpProfile(); }
     void cleanup() { tearDownProfile(); }
+
+    // What a start learned of the album's photographs is kept: a later start
+    // opens the project, marks its album and checks it for print without
+    // reading any of them again, and a start that finds nothing kept reads
+    // none on the interface's thread, the checks counting them as pending.
+    void aLaterStartAsksNoFileAgain_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("verdicts kept") << true;
+        QTest::newRow("nothing kept") << false;
+    }
+    void aLaterStartAsksNoFileAgain()
+    {
+        QFETCH(bool, kept);
+        QString project;
+        {
+            auto app = appWith(QStringLiteral("Trip"));
+            QVERIFY(app);
+            ProjectSession* session = app->session();
+            const QString folder = m_dir->path() + QStringLiteral("/photos");
+            QVERIFY(!test::writeSoundPhoto(folder, QStringLiteral("a.jpg")).isEmpty());
+            QVERIFY(!test::writeSoundPhoto(folder, QStringLiteral("b.jpg")).isEmpty());
+            QVERIFY(!test::writeUnreadablePhoto(folder, QStringLiteral("zeroed-data")).isEmpty());
+            QList<PhotoAsset> imported;
+            ImportJob::run({folder}, {}, nullptr,
+                           [&imported](const QList<PhotoAsset>& batch) { imported << batch; }, {});
+            QCOMPARE(imported.size(), 2);
+            // The damaged one was refused at the import: it is placed as a file replaced after.
+            PhotoAsset damaged = imported.first();
+            damaged.id = newId();
+            damaged.sourcePath = folder + QStringLiteral("/zeroed-data.jpg");
+            damaged.fileName = QStringLiteral("zeroed-data.jpg");
+            imported << damaged;
+            QVERIFY(photo::checkFile(damaged.sourcePath) == photo::FileCheck::Unreadable);
+            QCOMPARE(session->addAssets(imported), 3);
+            QVERIFY(session->ensureAlbum().ok);
+            Album album = session->album();
+            album.spreads = {albumops::makeSpread()};
+            for (const PhotoAsset& photo : session->assets()) {
+                AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 60, 40));
+                frame.asset = photo.id;
+                album.spreads.first().layers << frame;
+            }
+            QVERIFY(session->setAlbum(album, QStringLiteral("Design")).ok);
+            QVERIFY(app->save());
+            project = session->file().path();
+        }
+        if (!kept) QVERIFY(QFile::remove(paths::cacheDir() + QStringLiteral("/verdicts.txt")));
+
+        auto app = startedApp();
+        QVERIFY(app);
+        const quint64 walks = photo::dataWalks();
+        QVERIFY(app->openProject(project));
+        app->album()->setActive(true);
+        app->print()->refreshIssues();
+        QCOMPARE(app->print()->checkingFiles(), kept ? 0 : 3);
+        if (kept) {
+            QCOMPARE(photo::dataWalks(), walks);
+            QCOMPARE(app->album()->unreadablePhotos().size(), 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(app->print()->checkingFiles(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->album()->unreadablePhotos().size(), 1, 60000);
+        QCOMPARE(photo::dataWalks() - walks, kept ? 0u : 3u);
+        int unreadable = 0;
+        for (const QVariant& issue : app->print()->issues())
+            unreadable += issue.toMap().value(QStringLiteral("code")).toString() == u"unreadable-file";
+        QCOMPARE(unreadable, 1);
+    }
 
     // A 3000 × 2000 photograph in a frame 180 mm wide, its file replaced by
     // one of the same name: a 300 × 200 picture, which prints at 42 dpi there,
