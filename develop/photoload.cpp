@@ -398,14 +398,13 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
-    // A reduced read of a JPEG whose data is not judged yet reads all of it:
-    // that decode is the look, and the file is not decoded twice.
+    // A read of a JPEG whose data is not judged yet reads all of it, reduced
+    // or whole: that decode is the look, and the file is not decoded twice.
     const FileIdentity identity = fileIdentity(path);
-    const bool lookWhileReading = side > 0 && format == "jpeg" &&
-                                  !kDataVerdicts.find(identity).has_value() && [&path] {
-                                      const std::optional<JpegFrame> frame = jpegFrame(path);
-                                      return frame && !frame->wholeInMemory;
-                                  }();
+    const std::optional<JpegFrame> frame =
+        format == "jpeg" ? jpegFrame(path) : std::optional<JpegFrame>();
+    const bool lookWhileReading =
+        frame && !frame->wholeInMemory && !kDataVerdicts.find(identity).has_value();
     if (const QString refused = headerRefusal(reader, format, path, !lookWhileReading);
         !refused.isEmpty())
         return Result<QImage>::failure(refused);
@@ -413,20 +412,19 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     side = sideWithin(size, side, mostPixels);
     const DecodePlan plan = planDecode(format, path, size, side);
     const quint64 needed = plan.bytes + area(plan.out) * extraPerPixel;
-    if (lookWhileReading && plan.reduced) {
-        if (mostBytes > 0 && needed > mostBytes) return Result<QImage>::failure(kNoMemory);
-        if (!reserve(slot, needed)) return Result<QImage>::failure(kNoMemory);
+    // Without the room for it, the look alone says whether the data or the
+    // memory is at fault.
+    if (lookWhileReading && !(mostBytes > 0 && needed > mostBytes) && reserve(slot, needed)) {
         if (std::optional<Result<QImage>> read = jpegReducedWhole(path, side)) {
             if (!read->ok() && read->status.message == kNoMemoryToRead)
                 return Result<QImage>::failure(kNoMemory);
             kDataVerdicts.keep(identity, read->ok() ? QString() : read->status.message);
             if (!read->ok()) return Result<QImage>::failure(kUndecodable);
             QImage picture = std::move(*read->value);
-            if (std::max(picture.width(), picture.height()) > side)
-                picture = picture.scaled(formats::reducedSize(picture.size(), side),
+            // Reduced from the frame's own size, as the image reader reduces it.
+            if (plan.reduced && std::max(picture.width(), picture.height()) > side)
+                picture = picture.scaled(formats::reducedSize(frame->size, side),
                                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            if (picture.format() == QImage::Format_RGBX8888)
-                picture = std::move(picture).convertToFormat(QImage::Format_RGB32);
             picture = turned(std::move(picture), reader.transformation());
             if (picture.isNull()) return Result<QImage>::failure(kNoMemory);
             return Result<QImage>::success(std::move(picture));

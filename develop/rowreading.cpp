@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QSysInfo>
 #include <QTransform>
 
 #include <png.h>
@@ -540,15 +541,18 @@ int jpegReducedRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct&
     info.scale_num = 1;
     info.scale_denom = 1;
     for (const unsigned denom : {8u, 4u, 2u})
-        if (longSide / denom >= JDIMENSION(std::max(side, 1))) {
+        if (side > 0 && longSide / denom >= JDIMENSION(side)) {
             info.scale_denom = denom;
             break;
         }
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_RGBX;
+    // The bytes of Qt's RGB32, the opaque byte written as 0xFF.
+    info.out_color_space = grey ? JCS_GRAYSCALE
+                           : QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA
+                                                                           : JCS_EXT_ARGB;
     info.dct_method = JDCT_ISLOW;
     if (!jpeg_start_decompress(&info)) return 1;
     picture = QImage(int(info.output_width), int(info.output_height),
-                     grey ? QImage::Format_Grayscale8 : QImage::Format_RGBX8888);
+                     grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (picture.isNull()) return -2;
     while (info.output_scanline < info.output_height && errors.damage == 0) {
         JSAMPROW row = picture.scanLine(int(info.output_scanline));

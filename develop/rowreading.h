@@ -84,7 +84,7 @@ std::optional<QString> jpegWholeDataRefusal(const QString& path);
 // What jpegReducedWhole says when there was not the memory to read.
 inline const QString kNoMemoryToRead = QStringLiteral("not enough memory to read the picture");
 // A JPEG file of one scan decoded at the smallest of an eighth, a quarter or
-// a half (or whole) that covers side, with all of its data: a decode that is
+// a half (or whole) that covers side (0: whole), with all of its data: a decode that is
 // also the look at the whole data, failing with kDataUndecodable where
 // libjpeg would warn of damage. Not turned by its orientation; its colour
 // profile kept. Nothing when the file is none read so (several scans, CMYK):

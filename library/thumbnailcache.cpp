@@ -1,6 +1,7 @@
 #include "thumbnailcache.h"
 
 #include "developsettings.h"
+#include "fileverdicts.h"
 #include "filewrites.h"
 #include "photoload.h"
 #include "render.h"
@@ -61,11 +62,17 @@ QString ThumbnailCache::entryPath(const QString& path, int edge, const QByteArra
 
 QString ThumbnailCache::entryFor(const QFileInfo& info, int edge, const QByteArray& recipe) const
 {
-    QString key = QStringLiteral("%1|%2|%3|%4")
+    // A copy written over the file that keeps its size and time is another
+    // file: its identity names the entry too.
+    const photo::FileIdentity file = photo::fileIdentity(info.absoluteFilePath());
+    QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                       .arg(info.absoluteFilePath())
                       .arg(info.size())
                       .arg(info.lastModified().toMSecsSinceEpoch())
-                      .arg(edge);
+                      .arg(edge)
+                      .arg(file.device)
+                      .arg(file.inode)
+                      .arg(file.changedNs);
     if (!recipe.isEmpty()) key += QLatin1Char('|') + QString::fromLatin1(sha1Hex(recipe));
     const QString digest = QString::fromLatin1(sha1Hex(key.toUtf8()));
     return m_root + QLatin1Char('/') + digest.left(2) + QLatin1Char('/') + digest +

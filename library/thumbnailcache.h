@@ -14,8 +14,8 @@ namespace brevo
 struct DevelopSettings;
 
 // Small renderings of photographs kept on disk as JPEG files. An entry is
-// named by the photo file (path, size, modification time), the edge and the
-// recipe, so any change of them makes a new entry and stale ones are simply
+// named by the photo file (path, size, modification time and identity), the
+// edge and the recipe, so any change of them makes a new entry and stale ones are simply
 // no longer found. A photograph that cannot be decoded is remembered so,
 // with the reason, under the same name until it changes or the cache is
 // cleared; one that found too little memory is tried again when next asked

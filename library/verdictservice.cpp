@@ -36,9 +36,12 @@ std::optional<photo::FileCheck> VerdictService::check(const QString& path)
     if (m_asked.contains(path)) return std::nullopt;
     m_asked.insert(path);
     // The pool is waited for before this goes: the task may name it.
-    m_pool.start([this, path] {
+    m_pool.start([this, path, judge = m_judge] {
         if (m_stopping.load()) return;
-        photo::checkFile(path);
+        if (judge)
+            judge(path);
+        else
+            photo::checkFile(path);
         QMetaObject::invokeMethod(
             this,
             [this, path] {

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace brevo
@@ -33,6 +34,8 @@ class VerdictService : public QObject
     std::optional<photo::FileCheck> check(const QString& path);
     // Files asked for and not yet judged.
     int pending() const { return int(m_asked.size()); }
+    // What judges a file on the pool, photo::checkFile unless a test holds it.
+    void setJudge(std::function<void(const QString& path)> judge) { m_judge = std::move(judge); }
 
   signals:
     // Files judged since the last time, gathered into one signal.
@@ -42,6 +45,7 @@ class VerdictService : public QObject
     void announce();
 
     QThreadPool m_pool;
+    std::function<void(const QString&)> m_judge;
     QSet<QString> m_asked;
     QSet<QString> m_judged;
     std::atomic_bool m_stopping{false};

@@ -11,10 +11,13 @@
 #include "photolistmodel.h"
 #include "printcontroller.h"
 #include "testsupport.h"
+#include "verdictservice.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,15 +110,24 @@ class TestChangedPhotos : public QObject, public AppFixture
 
         auto app = startedApp();
         QVERIFY(app);
+        // The verdicts' pool is held until the checks have been asked.
+        QSemaphore gate;
+        VerdictService::shared()->setJudge([&gate](const QString& path) {
+            gate.acquire();
+            photo::checkFile(path);
+        });
+        const auto open = qScopeGuard([&gate] {
+            gate.release(3);
+            VerdictService::shared()->setJudge({});
+        });
         const quint64 walks = photo::dataWalks();
         QVERIFY(app->openProject(project));
         app->album()->setActive(true);
         app->print()->refreshIssues();
         QCOMPARE(app->print()->checkingFiles(), kept ? 0 : 3);
-        if (kept) {
-            QCOMPARE(photo::dataWalks(), walks);
-            QCOMPARE(app->album()->unreadablePhotos().size(), 1);
-        }
+        QCOMPARE(photo::dataWalks(), walks);
+        gate.release(3);
+        if (kept) QCOMPARE(app->album()->unreadablePhotos().size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(app->print()->checkingFiles(), 0, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(app->album()->unreadablePhotos().size(), 1, 60000);
         QCOMPARE(photo::dataWalks() - walks, kept ? 0u : 3u);

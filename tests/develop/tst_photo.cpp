@@ -242,6 +242,7 @@ struct [[maybe_unused]] LeftoverMemory {
 } // namespace
 
 Q_DECLARE_METATYPE(Multipliers)
+Q_DECLARE_METATYPE(brevo::test::JpegLayout)
 Q_DECLARE_METATYPE(Matrix)
 
 class PhotoTest : public QObject
@@ -1017,6 +1018,56 @@ class PhotoTest : public QObject
         QCOMPARE(shown.size(), QSize(16, 16));
         QCOMPARE(shown.pixel(0, 0), qRgb(1, 1, 1));
         QCOMPARE(shown.pixel(1, 0), qRgb(0, 0, 0));
+    }
+
+    // A JPEG of one scan read for the first time is decoded by the look at
+    // its data: whole, it is the image reader's picture to the pixel, turned
+    // and with its profile; reduced, the same picture made smaller.
+    void aJpegsFirstReadIsTheReadersPicture_data()
+    {
+        QTest::addColumn<test::JpegLayout>("layout");
+        const auto row = [](const char* name, test::JpegLayout layout) {
+            layout.progressive = false;
+            QTest::newRow(name) << layout;
+        };
+        row("4:2:0", {});
+        row("4:2:2, restart markers", {.h = 2, .v = 1, .restartRows = 2});
+        row("4:4:4", {.h = 1, .v = 1});
+        row("grey", {.components = 1, .h = 1, .v = 1});
+        row("turned by Exif orientation 6", {.orientation = 6});
+        row("mirrored and turned by Exif orientation 5", {.orientation = 5});
+        row("colour profile", {.iccProfile = QColorSpace(QColorSpace::AdobeRgb).iccProfile()});
+    }
+    void aJpegsFirstReadIsTheReadersPicture()
+    {
+        QFETCH(test::JpegLayout, layout);
+        static const QImage scene = quarteredScene(QSize(1203, 797));
+        static int files = 0;
+        const QByteArray bytes = test::libjpegFile(scene, layout);
+        QVERIFY(!bytes.isEmpty());
+        for (const int side : {0, 256}) {
+            const QString file = path(QStringLiteral("first%1.jpg").arg(++files));
+            QVERIFY(test::writeFile(file, bytes));
+            const quint64 walks = photo::dataWalks();
+            const Result<QImage> read = photo::preview(file, side > 0 ? side : 4096);
+            QVERIFY2(read.ok(), qPrintable(read.status.message));
+            QCOMPARE(photo::dataWalks(), walks);
+            QCOMPARE(photo::knownCheck(file), std::nullopt);
+            QImageReader reader(file);
+            reader.setAutoTransform(true);
+            const QImage whole = reader.read();
+            QCOMPARE(read.value->colorSpace(), whole.colorSpace());
+            if (side == 0) {
+                QCOMPARE(read.value->convertToFormat(QImage::Format_RGB32),
+                         whole.convertToFormat(QImage::Format_RGB32));
+            } else {
+                QCOMPARE(read.value->size(), formats::reducedSize(whole.size(), side));
+                const double difference = quarterDifference(
+                    *read.value, whole.scaled(read.value->size(), Qt::IgnoreAspectRatio,
+                                              Qt::SmoothTransformation));
+                QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+            }
+        }
     }
 
     // A progressive JPEG is reduced from its DC coefficients alone, in little

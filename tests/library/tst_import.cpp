@@ -6,6 +6,7 @@
 #include "formats.h"
 #include "heiffixtures.h"
 #include "imageloading.h"
+#include "fileverdicts.h"
 #include "importjob.h"
 #include "jpegwriter.h"
 #include "memorylimit.h"
@@ -448,6 +449,19 @@ class ImportTest : public QObject
         QVERIFY(QFileInfo(entry).isFile());
         QCOMPARE(cache.diskUsageBytes(), before + QFileInfo(touched).size());
 
+        // So does a damaged copy written over it that keeps its size and time,
+        // in place or as a new file: its picture is not the entry made before.
+        for (const bool inPlace : {true, false}) {
+            const QString copy = test::writeSoundPhoto(path(QStringLiteral("cache")),
+                                                       QStringLiteral("copied.jpg"));
+            QVERIFY(!cache.thumbnail(copy, 320, {}).isNull());
+            const QString made = cache.entryPath(copy, 320, {});
+            QVERIFY(test::damageKeepingSizeAndTime(copy, inPlace));
+            QVERIFY(cache.entryPath(copy, 320, {}) != made);
+            QVERIFY(cache.thumbnail(copy, 320, {}).isNull());
+            QVERIFY(!cache.failure(copy, 320, {}).isEmpty());
+        }
+
         // One changed setting gives a new entry; going back finds the old one.
         const QByteArray brighter = recipeBytes(1.0);
         const QByteArray brightest = recipeBytes(1.5);
@@ -705,18 +719,19 @@ class ImportTest : public QObject
         QVERIFY(test::writeFile(photo, QByteArray(png.size(), 'x')));
         ThumbnailCache& cache = *m_cache;
         QVERIFY(cache.thumbnail(photo, 320, {}).isNull());
-        // The same size and time, now with a picture: still remembered.
+        // Remembered: asked again, it is not decoded again.
+        const quint64 walks = photo::dataWalks();
+        QVERIFY(cache.thumbnail(photo, 320, {}).isNull());
+        QCOMPARE(photo::dataWalks(), walks);
+        QVERIFY(!cache.failure(photo, 320, {}).isEmpty());
+        QVERIFY(!QFileInfo::exists(cache.entryPath(photo, 320, {})));
+        // The same size and time, now with a picture written over it: another
+        // file, decoded again.
         const QDateTime time = QFileInfo(photo).lastModified();
         QVERIFY(test::writeFile(photo, png));
         QFile file(photo);
         QVERIFY(file.open(QIODevice::ReadWrite) &&
                 file.setFileTime(time, QFileDevice::FileModificationTime));
-        file.close();
-        QVERIFY(cache.thumbnail(photo, 320, {}).isNull());
-        QVERIFY(!QFileInfo::exists(cache.entryPath(photo, 320, {})));
-        // A new time makes it decoded again.
-        QVERIFY(file.open(QIODevice::ReadWrite) &&
-                file.setFileTime(time.addSecs(60), QFileDevice::FileModificationTime));
         file.close();
         QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(120, 80));
     }
