@@ -386,8 +386,11 @@ void softenAndShift(AlphaPlane& plane, const MaskLayer& layer, unsigned threads)
         const int k = std::max(static_cast<int>(roundHalfAway(std::max(plane.width, plane.height) *
                                                               layer.soften * 0.02)),
                                1);
-        plane.values = boxMean(boxMean(plane.values, plane.width, plane.height, k, threads),
-                               plane.width, plane.height, k, threads);
+        // A recipe may soften a couple of hundred small planes: waking every
+        // thread for each would cost more than the means.
+        const unsigned spread = spreading(plane, threads);
+        plane.values = boxMean(boxMean(plane.values, plane.width, plane.height, k, spread),
+                               plane.width, plane.height, k, spread);
     }
     if (layer.edge != 0) {
         const float shift = 0.5f * static_cast<float>(layer.edge);
