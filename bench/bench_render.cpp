@@ -17,8 +17,8 @@
 // reduced picture.
 //
 // With --raster-masks, only raster mask layers at the recipe's limits, of
-// flat 4096 x 4096 pictures, against the typical render at 320 px and at full
-// size.
+// flat 4096 x 4096 pictures, plain and softened, against the typical render
+// at 320 px and at full size.
 //
 // With --removal-masks, only removal strokes with mask pictures against the
 // typical render: small, hostile and huge pictures, then 128 strokes whose
@@ -614,20 +614,30 @@ QByteArray flatPng(int grey, int marked = -1)
 // The typical recipe with as many raster mask layers as a recipe holds, each
 // with its own picture and 11 raster parts, every picture a flat 4096 x 4096
 // PNG of the grey: the same picture throughout, or one of its own for each,
-// as a project file from elsewhere can carry.
-DevelopSettings withRasterMasks(DevelopSettings recipe, int grey, bool distinct)
+// as a project file from elsewhere can carry. Softened, every layer holds as
+// many parts as a layer can, and every layer and part is softened the most
+// and shifted down as far, so that each of their planes costs the most it can.
+DevelopSettings withRasterMasks(DevelopSettings recipe, int grey, bool distinct,
+                                bool softened = false)
 {
     int marked = 0;
     const QByteArray same = flatPng(grey);
     const auto picture = [&] { return distinct ? flatPng(grey, marked++) : same; };
+    const auto bent = [&](MaskLayer& layer) {
+        if (!softened) return;
+        layer.soften = 1;
+        layer.edge = -1;
+    };
     for (qsizetype i = 0; i < recipe::kMaxMasks; ++i) {
         MaskLayer layer;
         layer.kind = QStringLiteral("raster");
         layer.raster = picture();
-        for (int k = 0; k < 11; ++k) {
+        bent(layer);
+        for (qsizetype k = 0; k < (softened ? recipe::kMaxParts : 11); ++k) {
             MaskLayer part;
             part.kind = QStringLiteral("raster");
             part.raster = picture();
+            bent(part);
             layer.parts.append(part);
         }
         layer.adjust.insert(QStringLiteral("exposure"), 0.2);
@@ -651,10 +661,10 @@ DevelopSettings withRadialMasks(DevelopSettings recipe)
 
 // The raster masks at the recipe's limits against the typical render, at
 // 320 px and at full size, medians of runs taken in turn: pictures that
-// select next to nothing, the same throughout and each of its own, whose
-// cost is the pictures' own (goal <= 3); and pictures that select the whole
-// photograph, against radial layers over the whole of it, whose cost is
-// developing 16 layers.
+// select next to nothing, the same throughout and each of its own, plain and
+// softened, whose cost is the pictures' own (goal <= 3); and pictures that
+// select the whole photograph, against radial layers over the whole of it,
+// whose cost is developing 16 layers.
 bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
 {
     constexpr int kRasterRuns = 3;
@@ -662,8 +672,9 @@ bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
     if (!photo.ok()) return false;
     const DevelopSettings recipes[] = {
         typical, withRasterMasks(typical, 0, false), withRasterMasks(typical, 0, true),
-        withRasterMasks(typical, 255, false), withRadialMasks(typical)};
-    constexpr int kKinds = 5;
+        withRasterMasks(typical, 255, false), withRadialMasks(typical),
+        withRasterMasks(typical, 0, false, true), withRasterMasks(typical, 0, true, true)};
+    constexpr int kKinds = 7;
     qint64 recipeBytes = 0;
     for (const MaskLayer& layer : recipes[2].masks) {
         recipeBytes += layer.raster.size();
@@ -688,6 +699,10 @@ bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
                     "%.2f; each of its own %.0f ms, ratio %.2f (goal <= 3)\n",
                     side > 0 ? "at 320 px" : "at full size", plain, median(times[1]),
                     median(times[1]) / plain, median(times[2]), median(times[2]) / plain);
+        std::printf("    softened, %lld parts a layer: the same throughout %.0f ms, ratio %.2f; "
+                    "each of its own %.0f ms, ratio %.2f (goal <= 3)\n",
+                    static_cast<long long>(recipe::kMaxParts), median(times[5]),
+                    median(times[5]) / plain, median(times[6]), median(times[6]) / plain);
         std::printf("    white pictures %.0f ms against 16 radial layers over the whole picture "
                     "%.0f ms, ratio %.2f\n",
                     median(times[3]), median(times[4]), median(times[3]) / median(times[4]));

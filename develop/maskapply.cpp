@@ -39,11 +39,11 @@ void blend(float* picture, const float* developed, const float* alpha, size_t co
 // neither a full copy nor a full alpha plane is made, and the result is the same.
 void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const DevelopSettings& settings,
                       QSize source, const CropSettings& crop, const ImageBuffer* guide,
-                      float amount, unsigned threads, RasterPictures& pictures)
+                      float amount, unsigned threads, LayerBounds bounds)
 {
     const int w = picture.width;
     const AlphaPlane plane = rasterize(layer, source, lookupSide(source, crop, w, picture.height),
-                                       guide, threads, pictures);
+                                       guide, threads, bounds);
     // A plane that selects nothing develops nothing: its rows are not looked up.
     if (std::all_of(plane.values.begin(), plane.values.end(), [](float a) { return a <= 0.0f; }))
         return;
@@ -80,10 +80,15 @@ void applyColourLayer(ImageBuffer& picture, const MaskLayer& layer, const Develo
 }
 
 void developLayers(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
-                   const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads)
+                   const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads,
+                   qint64* combined)
 {
     if (picture.width < 1 || picture.height < 1) return;
-    RasterPictures pictures(recipe.masks);
+    // The layers that develop anything, with their settings and amounts,
+    // first: the planes of all of them share one bound.
+    QList<MaskLayer> layers;
+    std::vector<DevelopSettings> settingsOf;
+    std::vector<float> amounts;
     for (const MaskLayer& layer :
          recipe.masks.first(std::min(recipe.masks.size(), recipe::kMaxMasks))) {
         if (layer.adjust.isEmpty()) continue;
@@ -94,14 +99,27 @@ void developLayers(ImageBuffer& picture, const DevelopSettings& recipe, QSize so
         if (settings.colorIsDefault() && settings.effectsAreDefault()) continue;
         const float amount = static_cast<float>(inRange(layer.amount, 0.0, 1.0, 1.0));
         if (!(amount > 0.0f)) continue;
+        layers.append(layer);
+        settingsOf.push_back(std::move(settings));
+        amounts.push_back(amount);
+    }
+    RasterPictures pictures(recipe.masks);
+    const std::vector<int> sides =
+        planeSides(layers, source, lookupSide(source, crop, picture.width, picture.height),
+                   hardwareThreads, pictures);
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const MaskLayer& layer = layers[i];
+        const DevelopSettings& settings = settingsOf[static_cast<size_t>(i)];
+        const float amount = amounts[static_cast<size_t>(i)];
+        const LayerBounds bounds{pictures, sides[static_cast<size_t>(i)], combined};
         if (settings.effectsAreDefault()) {
             applyColourLayer(picture, layer, settings, source, crop, guide, amount, hardwareThreads,
-                             pictures);
+                             bounds);
             continue;
         }
 
         const std::vector<float> alpha = alphaFor(layer, source, crop, picture.width,
-                                                  picture.height, guide, hardwareThreads, pictures);
+                                                  picture.height, guide, hardwareThreads, bounds);
         if (std::all_of(alpha.begin(), alpha.end(), [](float a) { return a <= 0.0f; })) continue;
         ImageBuffer developed = picture;
         if (!develop::applyDevelopment(developed, settings, hardwareThreads))
@@ -129,8 +147,15 @@ bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
 bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
            const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads)
 {
+    return apply(picture, recipe, source, crop, guide, hardwareThreads, nullptr);
+}
+
+bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
+           const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads,
+           qint64* combined)
+{
     const bool finished = develop::finishedInMemory(
-        [&] { developLayers(picture, recipe, source, crop, guide, hardwareThreads); });
+        [&] { developLayers(picture, recipe, source, crop, guide, hardwareThreads, combined); });
     if (!finished) picture = ImageBuffer();
     return finished;
 }

@@ -386,8 +386,11 @@ void softenAndShift(AlphaPlane& plane, const MaskLayer& layer, unsigned threads)
         const int k = std::max(static_cast<int>(roundHalfAway(std::max(plane.width, plane.height) *
                                                               layer.soften * 0.02)),
                                1);
-        plane.values = boxMean(boxMean(plane.values, plane.width, plane.height, k, threads),
-                               plane.width, plane.height, k, threads);
+        // A recipe may soften a couple of hundred small planes: waking every
+        // thread for each would cost more than the means.
+        const unsigned spread = spreading(plane, threads);
+        plane.values = boxMean(boxMean(plane.values, plane.width, plane.height, k, spread),
+                               plane.width, plane.height, k, spread);
     }
     if (layer.edge != 0) {
         const float shift = 0.5f * static_cast<float>(layer.edge);
@@ -509,6 +512,52 @@ MaskLayer inRangeWithParts(const MaskLayer& given)
     return layer;
 }
 
+// A plain brush part paints straight into the mask, so its erasing strokes
+// take away from what is there; every other part has a plane of its own.
+bool paintsStraightIn(const MaskLayer& part)
+{
+    return part.kind == QLatin1String("brush") && !part.invert;
+}
+
+// The planes the layer in range is made and combined in: its own and one for
+// each part that has its own.
+qint64 planesOf(const MaskLayer& layer)
+{
+    return 1 + std::count_if(layer.parts.begin(), layer.parts.end(),
+                             [](const MaskLayer& part) { return !paintsStraightIn(part); });
+}
+
+// The long side the layer in range takes alone for an output that resolves
+// largestSide.
+int ownSide(const MaskLayer& layer, QSize source, int largestSide, unsigned threads,
+            const RasterPictures& pictures)
+{
+    // Where the output resolves more than a plane's usual side, a large
+    // raster raises the plane so that its detail is kept; a smaller output
+    // could not show it.
+    int limit = largestSide;
+    if (largestSide >= kLookupSide) {
+        limit = std::max(limit, std::min(pictures.longSide(layer), kMaxRasterSide));
+        for (const MaskLayer& part : layer.parts)
+            limit = std::max(limit, std::min(pictures.longSide(part), kMaxRasterSide));
+    }
+    return brushLimit(layer, source, limit, threads);
+}
+
+// The plane of the source's shape at most limit on its long side.
+QSize planeSize(QSize source, int limit)
+{
+    const double s =
+        std::min(static_cast<double>(limit) / std::max(source.width(), source.height()), 1.0);
+    return {std::max(static_cast<int>(roundHalfAway(source.width() * s)), 2),
+            std::max(static_cast<int>(roundHalfAway(source.height() * s)), 2)};
+}
+
+qint64 pixelsOf(QSize size)
+{
+    return qint64(size.width()) * size.height();
+}
+
 void invert(AlphaPlane& plane)
 {
     for (float& v : plane.values)
@@ -563,6 +612,43 @@ QImage RasterPictures::sampled(const MaskLayer& layer, int width, int height)
     return kept;
 }
 
+std::vector<int> planeSides(const QList<MaskLayer>& layers, QSize source, int largestSide,
+                            unsigned hardwareThreads, const RasterPictures& pictures)
+{
+    std::vector<int> sides;
+    std::vector<qint64> planes;
+    for (const MaskLayer& given : layers) {
+        const MaskLayer layer = inRangeWithParts(given);
+        sides.push_back(ownSide(layer, source, largestSide, hardwareThreads, pictures));
+        planes.push_back(planesOf(layer));
+    }
+    if (source.width() < 1 || source.height() < 1) return sides;
+    const auto combined = [&](const std::vector<int>& at) {
+        qint64 sum = 0;
+        for (size_t i = 0; i < at.size(); ++i)
+            sum += planes[i] * pixelsOf(planeSize(source, at[i]));
+        return sum;
+    };
+    const qint64 bound = kCombinedPlanes * pixelsOf(planeSize(source, largestSide));
+    const qint64 own = combined(sides);
+    if (own <= bound) return sides;
+
+    // One share for every plane, from the long sides they really take; the
+    // rounding of their short sides may need it a little smaller still.
+    std::vector<int> longSides(sides.size()), reduced(sides.size());
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const QSize size = planeSize(source, sides[i]);
+        longSides[i] = std::max(size.width(), size.height());
+    }
+    for (double share = std::sqrt(static_cast<double>(bound) / own);; share *= 0.97) {
+        for (size_t i = 0; i < sides.size(); ++i)
+            reduced[i] = std::max(static_cast<int>(longSides[i] * share), 2);
+        if (combined(reduced) <= bound ||
+            std::all_of(reduced.begin(), reduced.end(), [](int side) { return side <= 2; }))
+            return reduced;
+    }
+}
+
 bool readsTheGuide(const DevelopSettings& recipe)
 {
     const QList<MaskLayer> layers =
@@ -581,32 +667,27 @@ AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
                      const ImageBuffer* guide, unsigned hardwareThreads)
 {
     RasterPictures pictures({layer});
-    return rasterize(layer, source, largestSide, guide, hardwareThreads, pictures);
+    return rasterize(layer, source, largestSide, guide, hardwareThreads, LayerBounds{pictures});
 }
 
 AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
-                     const ImageBuffer* guide, unsigned hardwareThreads, RasterPictures& pictures)
+                     const ImageBuffer* guide, unsigned hardwareThreads, LayerBounds bounds)
 {
     if (source.width() < 1 || source.height() < 1) return {};
     const MaskLayer layer = inRangeWithParts(given);
+    RasterPictures& pictures = bounds.pictures;
+    const auto made = [&](const AlphaPlane& p) {
+        if (bounds.combined) *bounds.combined += static_cast<qint64>(p.values.size());
+    };
 
-    // Where the output resolves more than a plane's usual side, a large
-    // raster raises the plane so that its detail is kept; a smaller output
-    // could not show it.
-    int limit = largestSide;
-    if (largestSide >= kLookupSide) {
-        limit = std::max(limit, std::min(pictures.longSide(layer), kMaxRasterSide));
-        for (const MaskLayer& part : layer.parts)
-            limit = std::max(limit, std::min(pictures.longSide(part), kMaxRasterSide));
-    }
-    limit = brushLimit(layer, source, limit, hardwareThreads);
-
-    const double s =
-        std::min(static_cast<double>(limit) / std::max(source.width(), source.height()), 1.0);
+    const QSize size = planeSize(
+        source, bounds.side > 0 ? bounds.side
+                                : ownSide(layer, source, largestSide, hardwareThreads, pictures));
     AlphaPlane plane;
-    plane.width = std::max(static_cast<int>(roundHalfAway(source.width() * s)), 2);
-    plane.height = std::max(static_cast<int>(roundHalfAway(source.height() * s)), 2);
+    plane.width = size.width();
+    plane.height = size.height();
     plane.values.assign(static_cast<size_t>(plane.width) * plane.height, 0.0f);
+    made(plane);
 
     const bool wantsGuide = readsGuide(layer);
     MaskGuide maskGuide;
@@ -625,13 +706,12 @@ AlphaPlane rasterize(const MaskLayer& given, QSize source, int largestSide,
     AlphaPlane c{plane.width, plane.height, {}};
     for (qsizetype i = 0; i < layer.parts.size(); ++i) {
         const MaskLayer& part = layer.parts[i];
-        // A plain brush part paints straight into the mask, so its erasing
-        // strokes take away from what is there.
-        if (part.kind == QLatin1String("brush") && !part.invert) {
+        if (paintsStraightIn(part)) {
             paintStrokes(plane, part.strokes, g, hardwareThreads);
             continue;
         }
         c.values.assign(plane.values.size(), 0.0f);
+        made(c);
         rasterizeKind(c, part, pictures.sampled(part, plane.width, plane.height), g,
                       hardwareThreads);
         if (part.invert) invert(c);
@@ -671,17 +751,18 @@ std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSett
                             unsigned hardwareThreads)
 {
     RasterPictures pictures({layer});
-    return alphaFor(layer, source, crop, width, height, guide, hardwareThreads, pictures);
+    return alphaFor(layer, source, crop, width, height, guide, hardwareThreads,
+                    LayerBounds{pictures});
 }
 
 std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSettings& crop,
                             int width, int height, const ImageBuffer* guide,
-                            unsigned hardwareThreads, RasterPictures& pictures)
+                            unsigned hardwareThreads, LayerBounds bounds)
 {
     if (width < 1 || height < 1) return {};
     std::vector<float> alpha(static_cast<size_t>(width) * height, 0.0f);
     const AlphaPlane plane = rasterize(layer, source, lookupSide(source, crop, width, height),
-                                       guide, hardwareThreads, pictures);
+                                       guide, hardwareThreads, bounds);
     if (plane.values.empty()) return alpha;
     const geometry::Mapping mapping(source, crop);
     parallelRows(

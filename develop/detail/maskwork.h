@@ -53,12 +53,43 @@ class RasterPictures
     QHash<QByteArray, QImage> m_sampled;
 };
 
+// The pixels the planes of a recipe's layers and their parts are made and
+// combined in for one output, at most: this many planes of the side the
+// output resolves, as many as a recipe holds layers, so that layers without
+// parts are never made smaller. Every part costs its plane's pixels whether
+// or not its picture repeats another's; past the bound every layer's plane is
+// made smaller by one share, so that the recipe keeps all its parts, less
+// sharp, and the costliest planes still cost about a typical render more.
+inline constexpr qint64 kCombinedPlanes = 16;
+
+// How a layer of a recipe is rasterised within the recipe's bounds: with the
+// recipe's pictures, at the plane's long side (0: the layer's own) and, when
+// combined is given, adding to it the pixels of each plane made and combined.
+struct LayerBounds {
+    RasterPictures& pictures;
+    int side = 0;
+    qint64* combined = nullptr;
+};
+
+// The long side each layer's plane is rasterised at for an output that
+// resolves largestSide: its own, or all made smaller by one share where
+// together they would make and combine more than kCombinedPlanes planes of
+// largestSide's pixels. The layers are those the render rasterises, in order.
+std::vector<int> planeSides(const QList<MaskLayer>& layers, QSize source, int largestSide,
+                            unsigned hardwareThreads, const RasterPictures& pictures);
+
 // rasterize and alphaFor with the pictures of the recipe the layer is of.
 AlphaPlane rasterize(const MaskLayer& layer, QSize source, int largestSide,
-                     const ImageBuffer* guide, unsigned hardwareThreads, RasterPictures& pictures);
+                     const ImageBuffer* guide, unsigned hardwareThreads, LayerBounds bounds);
 std::vector<float> alphaFor(const MaskLayer& layer, QSize source, const CropSettings& crop,
                             int width, int height, const ImageBuffer* guide,
-                            unsigned hardwareThreads, RasterPictures& pictures);
+                            unsigned hardwareThreads, LayerBounds bounds);
+
+// apply, adding to combined the pixels of every plane the layers and their
+// parts were made and combined in.
+bool apply(ImageBuffer& picture, const DevelopSettings& recipe, QSize source,
+           const CropSettings& crop, const ImageBuffer* guide, unsigned hardwareThreads,
+           qint64* combined);
 
 // Largest side of the alpha plane that output pixels look up.
 inline constexpr int kLookupSide = 1024;

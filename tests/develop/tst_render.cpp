@@ -353,6 +353,10 @@ class RenderTest : public QObject
     void rasterMasksReadAtTheWorksSizeSelectTheSame_data();
     void rasterMasksReadAtTheWorksSizeSelectTheSame();
     void rasterPicturesShareOneBoundPerRecipe();
+    void partsPastTheCombinedBoundStillApply_data();
+    void partsPastTheCombinedBoundStillApply();
+    void recipeWithinTheCombinedBoundIsDevelopedAsItsLayersInTurn_data();
+    void recipeWithinTheCombinedBoundIsDevelopedAsItsLayersInTurn();
     void heavyBrushLayerIsPaintedSmaller();
     void encodeRasterLimitsSide();
     void maskNumbersSetInCodeAreClamped_data();
@@ -2406,6 +2410,154 @@ void RenderTest::rasterPicturesShareOneBoundPerRecipe()
         QCOMPARE(again.isNull(), i == fitting);
         if (!own.isNull()) QCOMPARE(own.pixelColor(16, 16), QColor(255, 255, 255));
     }
+}
+
+// The pixels of the plane that an output of that size made from the source
+// without a crop resolves, as every part of a layer is made and combined in.
+qint64 usualPlanePixels(QSize source, QSize out)
+{
+    const int side = masks::lookupSide(source, CropSettings(), out.width(), out.height());
+    const double s = std::min(double(side) / std::max(source.width(), source.height()), 1.0);
+    return qint64(qRound(source.width() * s)) * qRound(source.height() * s);
+}
+
+// A raster layer that brightens where its pictures select, with parts
+// pictures of their own.
+MaskLayer brighteningRaster(const QByteArray& own, const QList<QByteArray>& parts)
+{
+    MaskLayer layer = layerOf(QStringLiteral("raster"));
+    layer.raster = own;
+    for (const QByteArray& bytes : parts) {
+        MaskLayer part = layerOf(QStringLiteral("raster"));
+        part.raster = bytes;
+        layer.parts.append(part);
+    }
+    layer.adjust.insert(QStringLiteral("exposure"), 1.0);
+    return layer;
+}
+
+void RenderTest::partsPastTheCombinedBoundStillApply_data()
+{
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<int>("side");
+    for (const char* parts :
+         {"one picture repeated", "pictures of their own", "radial", "inverted brush"})
+        for (const int side : {320, 1200})
+            QTest::addRow("%s at %d px", parts, side) << QString::fromLatin1(parts) << side;
+}
+
+// As many raster layers as a recipe holds with as many parts as a layer
+// holds, which select nothing but the last one, a picture of the left half:
+// every part is made and combined in the pixels of no more than the bound's
+// planes together, at a thumbnail's size as at a large one, whether or not
+// the pictures repeat and whatever the parts' kind, and the last part still
+// brightens its half as it does alone.
+void RenderTest::partsPastTheCombinedBoundStillApply()
+{
+    QFETCH(QString, parts);
+    QFETCH(int, side);
+    const bool distinct = parts == QLatin1String("pictures of their own");
+    const QSize source(3000, 2000);
+    const QSize out = source.scaled(side, side, Qt::KeepAspectRatio);
+    int marked = 0;
+    const QByteArray black = png(greyPicture(64, 48, 0));
+    const auto nothing = [&] {
+        if (!distinct) return black;
+        // Its own bytes, selecting next to nothing along the top.
+        QImage picture = greyPicture(64, 48, 0);
+        picture.scanLine(marked / 64)[marked % 64] = 1;
+        ++marked;
+        return png(picture);
+    };
+    QImage half = greyPicture(64, 48, 0);
+    QPainter(&half).fillRect(QRect(0, 0, 32, 48), Qt::white);
+
+    // Parts of other kinds that leave the layer as it is.
+    MaskLayer other = layerOf(QStringLiteral("radial"));
+    other.centre = QPointF(-0.5, -0.5);
+    other.radiusX = other.radiusY = 0.01;
+    if (parts == QLatin1String("inverted brush")) {
+        other = layerOf(QStringLiteral("brush"));
+        other.invert = true;
+        other.op = QStringLiteral("intersect");
+    }
+    const bool pictured = parts.contains(QLatin1String("picture"));
+
+    DevelopSettings recipe;
+    for (qsizetype i = 0; i < recipe::kMaxMasks; ++i) {
+        QList<QByteArray> pictures;
+        for (qsizetype k = 0; k < recipe::kMaxParts; ++k)
+            pictures.append(nothing());
+        if (i == recipe::kMaxMasks - 1) pictures.last() = png(half);
+        MaskLayer layer = brighteningRaster(nothing(), pictures);
+        if (!pictured)
+            for (qsizetype k = 0; k + 1 < layer.parts.size(); ++k)
+                layer.parts[k] = other;
+        recipe.masks.append(layer);
+    }
+    ImageBuffer grey(out.width(), out.height());
+    std::fill(grey.pixels.begin(), grey.pixels.end(), 0.2f);
+
+    ImageBuffer picture = grey;
+    qint64 combined = 0;
+    QVERIFY(masks::apply(picture, recipe, source, CropSettings(), nullptr, 8, &combined));
+    const qint64 bound = masks::kCombinedPlanes * usualPlanePixels(source, out);
+    QVERIFY2(combined > 0 && combined <= bound,
+             qPrintable(QStringLiteral("%1 of %2").arg(combined).arg(bound)));
+
+    DevelopSettings alone;
+    alone.masks = {recipe.masks.last()};
+    ImageBuffer expected = grey;
+    QVERIFY(masks::apply(expected, alone, source, CropSettings(), nullptr, 8));
+    const QPoint left(out.width() / 4, out.height() / 2);
+    QVERIFY(at(expected, left.x(), left.y())[1] > 0.3f);
+    for (int c = 0; c < 3; ++c) {
+        QCOMPARE(at(picture, left.x(), left.y())[c], at(expected, left.x(), left.y())[c]);
+        QCOMPARE(at(picture, out.width() * 3 / 4, out.height() * 3 / 4)[c], 0.2f);
+    }
+}
+
+void RenderTest::recipeWithinTheCombinedBoundIsDevelopedAsItsLayersInTurn_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("asInTurn");
+    QTest::newRow("at the bound") << int(masks::kCombinedPlanes) << true;
+    QTest::newRow("a plane past it") << int(masks::kCombinedPlanes) + 1 << false;
+}
+
+// A recipe whose layers and parts take no more planes together than the
+// bound renders as it did before there was one: as each of its layers alone
+// in turn. One plane more and all are made smaller, so detail changes.
+void RenderTest::recipeWithinTheCombinedBoundIsDevelopedAsItsLayersInTurn()
+{
+    QFETCH(int, planes);
+    QFETCH(bool, asInTurn);
+    const QSize source(3000, 2000);
+    const QSize out(600, 400);
+    QImage stripes = greyPicture(600, 400, 0);
+    for (int x = 0; x < 600; x += 4)
+        QPainter(&stripes).fillRect(QRect(x, 0, 2, 400), Qt::white);
+    const QByteArray detail = png(stripes);
+    DevelopSettings recipe;
+    // Four planes a layer, the rest in the last one.
+    for (int left = planes; left > 0; left -= 4)
+        recipe.masks.append(brighteningRaster(
+            detail, QList<QByteArray>(std::min(left, 4) - 1, png(greyPicture(8, 8, 0)))));
+    const ImageBuffer before = drawn(out.width(), out.height());
+
+    ImageBuffer picture = before;
+    qint64 combined = 0;
+    QVERIFY(masks::apply(picture, recipe, source, CropSettings(), nullptr, 8, &combined));
+    ImageBuffer inTurn = before;
+    for (const MaskLayer& layer : recipe.masks) {
+        DevelopSettings one;
+        one.masks = {layer};
+        QVERIFY(masks::apply(inTurn, one, source, CropSettings(), nullptr, 8));
+    }
+    QCOMPARE(same(picture, inTurn), asInTurn);
+    const qint64 usual = usualPlanePixels(source, out);
+    QVERIFY(combined <= masks::kCombinedPlanes * usual);
+    if (asInTurn) QCOMPARE(combined, planes * usual);
 }
 
 void RenderTest::heavyBrushLayerIsPaintedSmaller()
