@@ -19,13 +19,16 @@
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
+#include "waitlimit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -861,6 +864,49 @@ class ImportTest : public QObject
         if (!providerGoes)
             for (const auto& response : responses)
                 QCOMPARE(response->errorString(), error);
+    }
+
+    // A reader's thread ends only once the thread that ends it is past its
+    // post: Qt wakes the reader's dispatcher after the event is queued, and a
+    // reader that had ended by then had deleted it.
+    void aReaderEndsOnlyOnceItsLastPostIsDone()
+    {
+        const QString photo = path(QStringLiteral("readerend/p.jpg"));
+        QVERIFY(writeJpeg(photo, 64, 48));
+        auto engine = std::make_unique<QQmlEngine>();
+        auto* thumbs = new ThumbnailProvider(m_cache);
+        endImageLoadingBeforeEngineGoes(engine.get(), thumbs->stillAnswering());
+        engine->addImageProvider(QStringLiteral("thumb"), thumbs);
+        {
+            QQmlComponent component(engine.get());
+            component.setData(QByteArrayLiteral("import QtQuick\nImage { asynchronous: true }"),
+                              QUrl());
+            std::unique_ptr<QObject> image(component.createWithInitialProperties(
+                {{QStringLiteral("sourceSize"), QSize(60, 40)},
+                 {QStringLiteral("source"), QUrl(ThumbnailProvider::urlFor(photo, {}))}}));
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kReady, test::kWaitMs);
+        }
+        std::atomic_bool holding{false};
+        bool posted = false;
+        bool endedWhilePosting = false;
+        setReaderEndHooks({[&](QThread* reader) {
+                               posted = true;
+                               // The reader takes its event meanwhile: it either ends or
+                               // holds its end for this thread.
+                               const QDeadlineTimer limit(test::kWaitMs);
+                               while (!reader->isFinished() && !holding && !limit.hasExpired())
+                                   QThread::msleep(1);
+                               endedWhilePosting = reader->isFinished();
+                               // What Qt's post does last, now safe.
+                               if (!endedWhilePosting)
+                                   QAbstractEventDispatcher::instance(reader)->wakeUp();
+                           },
+                           [&] { holding = true; }});
+        engine.reset();
+        setReaderEndHooks({});
+        QVERIFY(posted);
+        QVERIFY2(!endedWhilePosting,
+                 "the reader's thread ended while its last post was being made");
     }
 
     // Thumbnails finish while what asked for them goes: the images, their
