@@ -10,6 +10,7 @@
 #include "templatecontroller.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -441,7 +442,7 @@ void TestAutoBuildController::cancelDuringAnalysisChangesNothing()
     QVERIFY(rig.builder->running());
     rig.builder->build(); // ignored while running
     rig.builder->cancel();
-    QTRY_VERIFY(!rig.builder->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.builder->running(), test::kWaitMs);
     QCOMPARE(
         rig.notices.last(),
         std::make_pair(QStringLiteral("Auto Build cancelled. The album was not changed."), false));
@@ -474,7 +475,7 @@ void TestAutoBuildController::newProjectStopsAnalysis()
     rig.attach(next.get());
     const int stops = int(stopped.count()); // the emission is what stops the analysis
     gate.release();
-    QTRY_VERIFY(!rig.builder->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.builder->running(), test::kWaitMs);
     QThreadPool::globalInstance()->waitForDone();
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 

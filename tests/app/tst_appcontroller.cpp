@@ -7,6 +7,7 @@
 #include "projectfile.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -83,7 +84,7 @@ class TestAppController : public QObject, protected AppFixture
         QQmlIncubator incubator(QQmlIncubator::Asynchronous);
         component.create(incubator);
         QVERIFY(!incubator.isReady());
-        QTRY_VERIFY(incubator.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(incubator.isReady(), test::kWaitMs);
         std::unique_ptr<QObject> made(incubator.object());
         QCOMPARE(QQmlListReference(made.get(), "parts").count(), 401);
     }
@@ -354,7 +355,7 @@ class TestAppController : public QObject, protected AppFixture
             if (child->inherits("QQuickPixmapReader")) reader = qobject_cast<QThread*>(child);
         QVERIFY(reader);
         QVERIFY(reader->isRunning());
-        QTRY_VERIFY(image->property("status").toInt() != 2);
+        QTRY_VERIFY_WITH_TIMEOUT(image->property("status").toInt() != 2, test::kWaitMs);
         bool endedFirst = false;
         connect(engine.get(), &QObject::destroyed, this,
                 [&] { endedFirst = reader->isFinished(); });
@@ -761,8 +762,8 @@ class TestAppController : public QObject, protected AppFixture
                  QStringLiteral("2 photographs could not be found at their saved location"));
         QVERIFY(messages.lastIsError());
         // The one photograph that can be read gets its capture facts, and they are saved.
-        QTRY_VERIFY(app->session()->assets().first().hasMetadata);
-        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QTRY_VERIFY_WITH_TIMEOUT(app->session()->assets().first().hasMetadata, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
         QVERIFY(!app->session()->assets().at(1).hasMetadata);
     }
 

@@ -8,6 +8,7 @@
 #include "photolistmodel.h"
 #include "printcontroller.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -116,10 +117,13 @@ class TestChangedPhotos : public QObject, public AppFixture
             app->album()->select(frame.id, false);
             const auto shown = [&] { return app->album()->layer(); };
             if (forged)
-                QTRY_COMPARE(shown().value(QStringLiteral("unreadable")).toBool(), true);
+                QTRY_COMPARE_WITH_TIMEOUT(shown().value(QStringLiteral("unreadable")).toBool(),
+                                          true, test::kWaitMs);
             else
-                QTRY_COMPARE(shown().value(QStringLiteral("dpi")).toInt(), 42);
-            QTRY_COMPARE(session->assets().first().fileSize, QFileInfo(now).size());
+                QTRY_COMPARE_WITH_TIMEOUT(shown().value(QStringLiteral("dpi")).toInt(), 42,
+                                          test::kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(session->assets().first().fileSize, QFileInfo(now).size(),
+                                      test::kWaitMs);
         } else if (door == QLatin1String("album watch")) {
             // Reads and publishing leave the record alone; the watch then looks.
             const qint64 recorded = session->assets().first().fileSize;
@@ -128,7 +132,8 @@ class TestChangedPhotos : public QObject, public AppFixture
             app->album()->assetsFor(session->album());
             app->album()->publish();
             QCOMPARE(session->assets().first().fileSize, recorded);
-            QTRY_COMPARE(session->assets().first().fileSize, QFileInfo(now).size());
+            QTRY_COMPARE_WITH_TIMEOUT(session->assets().first().fileSize, QFileInfo(now).size(),
+                                      test::kWaitMs);
         } else if (door == QLatin1String("editor load")) {
             app->photos()->select(0, false, false);
             app->editor()->setActive(true);
@@ -142,7 +147,7 @@ class TestChangedPhotos : public QObject, public AppFixture
             }
         } else {
             app->readMissingMetadata();
-            QTRY_VERIFY(session->assets().first().hasMetadata);
+            QTRY_VERIFY_WITH_TIMEOUT(session->assets().first().hasMetadata, test::kWaitMs);
         }
 
         const PhotoAsset& record = session->assets().first();
@@ -178,8 +183,10 @@ class TestChangedPhotos : public QObject, public AppFixture
         const PhotoAsset& record = session->assets().first();
         QCOMPARE(record.fileSize, QFileInfo(file).size());
         QCOMPARE(QSize(record.width, record.height), QSize(300, 200));
-        QTRY_VERIFY(app->photos()->data(app->photos()->index(0), PhotoListModel::ThumbRole)
-                        .toString() != thumb);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app->photos()->data(app->photos()->index(0), PhotoListModel::ThumbRole).toString() !=
+                thumb,
+            test::kWaitMs);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "projectfile.h"
 #include "startsprograms.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -296,7 +297,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
             QVERIFY(app->openProject(project));
         }
         ProjectSession* session = app->session();
-        QTRY_VERIFY(!app->importing());
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), test::kWaitMs);
         QCOMPARE(storedX(project), 5.0);
 
         TypedX field(session, 21);
@@ -328,7 +329,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         } else {
             QVERIFY(app->relinkPhoto(0, moved + QStringLiteral("/p0.jpg")));
         }
-        QTRY_VERIFY(!saved.isEmpty() && !session->saving());
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty() && !session->saving(), test::kWaitMs);
         QCOMPARE(app->inputs()->count(), 0);
         QCOMPARE(app->saveState(), QStringLiteral("saved"));
         QCOMPARE(storedX(written), 21.0);
@@ -716,8 +717,10 @@ class TestLibraryCommands : public QObject, protected AppFixture
         const QString here = m_dir->path();
         filemanager::setFolderOpener(opener);
         app->revealInFinder(here);
-        QTRY_COMPARE(messages.last(),
-                     QStringLiteral("The file manager could not be reached to show %1").arg(here));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            messages.last(),
+            QStringLiteral("The file manager could not be reached to show %1").arg(here),
+            test::kWaitMs);
         filemanager::setFolderOpener({});
         QVERIFY(messages.lastIsError());
     }

@@ -1,6 +1,7 @@
 #include "catalog.h"
 #include "paths.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -355,7 +356,7 @@ class CatalogTest : public QObject
                     .ok);
         // Equal names are ordered by creation time, so the second must come later.
         const QDateTime saved = QDateTime::currentDateTimeUtc();
-        QTRY_VERIFY(QDateTime::currentDateTimeUtc() > saved);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTimeUtc() > saved, test::kWaitMs);
         QVERIFY(store
                     .saveTemplate(QStringLiteral("newer"), QStringLiteral("grid"),
                                   QStringLiteral("Travel"), "{\"b\":2}")

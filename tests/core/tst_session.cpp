@@ -6,6 +6,7 @@
 #include "storagefaults.h"
 #include "testsupport.h"
 #include "undostack.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -788,7 +789,7 @@ class TestSession : public QObject
                 QVERIFY(s->save().ok);
             } else if (kind == 15) {
                 s->autosave();
-                QTRY_VERIFY(!s->saving());
+                QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
                 QCOMPARE(s->state(), State::Saved);
             } else if (kind == 16) {
                 QVERIFY(s->saveAs(QStringLiteral("%1/as%2/P%2.brevobook").arg(folder).arg(++copies))
@@ -1021,7 +1022,7 @@ class TestSession : public QObject
             QVERIFY(s->save().ok);
         } else if (how == QLatin1String("autosave")) {
             s->autosave();
-            QTRY_VERIFY(!s->saving());
+            QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
         } else if (how == QLatin1String("save as")) {
             QVERIFY(s->saveAs(target).ok);
         } else if (how == QLatin1String("duplicate")) {
@@ -1487,7 +1488,7 @@ class TestSession : public QObject
         QVERIFY(s->saving());
         s->setStars(ids({p[1]}), 4);
         QVERIFY(s->removeExport(exportId));
-        QTRY_VERIFY(!s->saving());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
         QCOMPARE(saved.count(), blocked ? 0 : 1);
         QCOMPARE(s->state(), blocked ? State::Failed : State::Modified);
         blocker.reset();
@@ -1688,7 +1689,7 @@ class TestSession : public QObject
         s->setStars(ids({p[0]}), 4);
         if (background) {
             s->saveInBackground();
-            QTRY_VERIFY(!s->saving());
+            QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
         } else {
             QVERIFY(!s->save().ok);
         }
@@ -2466,7 +2467,7 @@ class TestSession : public QObject
         if (save == "background save") {
             QSignalSpy saved(s.get(), &ProjectSession::saved);
             s->saveInBackground();
-            QVERIFY(saved.wait());
+            QVERIFY(saved.wait(test::kWaitMs));
             done = s->state() == State::Saved ? Status::success()
                                               : Status::failure(s->stateMessage());
         } else {

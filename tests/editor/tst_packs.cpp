@@ -1,11 +1,12 @@
+#include "detail/replacefiles.h"
 #include "fakesite.h"
 #include "filesizelimit.h"
 #include "httpsserver.h"
 #include "presetpacks.h"
-#include "detail/replacefiles.h"
 #include "signature.h"
 #include "signing.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 #include "webhost.h"
 
 #include <QByteArray>
@@ -399,7 +400,7 @@ class TestPresetPacks : public QObject
         Journal journal(packs);
         packs.refresh();
         QCOMPARE(packs.busy(), mode == FakeSite::Mode::OtherThread);
-        QTRY_VERIFY(!packs.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!packs.busy(), test::kWaitMs);
         QCOMPARE(journal.events,
                  QStringList({"Looking for preset packs…", "1 preset packs are available."}));
         QCOMPARE(site.requested, QStringList({at("index.json"), at("index.json.sig")}));
@@ -407,7 +408,7 @@ class TestPresetPacks : public QObject
 
         journal.events.clear();
         packs.install(QStringLiteral("abc"));
-        QTRY_VERIFY(!packs.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!packs.busy(), test::kWaitMs);
         QCOMPARE(journal.events, QStringList({"Downloading Warm…", "Warm is installed: 2 presets.",
                                               "(installed changed)"}));
         QCOMPARE(test::readFile(packs.fileFor(QStringLiteral("abc"), QStringLiteral(".json"))),
@@ -778,7 +779,7 @@ class TestPresetPacks : public QObject
         QVERIFY(QFile::link(outside, entry));
 
         packs.install(QStringLiteral("abc"));
-        QTRY_VERIFY(!packs.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!packs.busy(), test::kWaitMs);
         QCOMPARE(packs.status(), QStringLiteral("Warm is installed: 2 presets."));
         QCOMPARE(test::readFile(outside), QByteArray("not a pack"));
         QVERIFY(!QFileInfo(entry).isSymLink());

@@ -643,13 +643,13 @@ class ImportTest : public QObject
         // Served to an image element: the entry made is keyed by the path and
         // recipe exactly as they went in.
         std::unique_ptr<QObject> image = showImage(url, QSize(300, 200));
-        QTRY_COMPARE(image->property("status").toInt(), kReady);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kReady, test::kWaitMs);
         QCOMPARE(QSize(image->property("implicitWidth").toInt(),
                        image->property("implicitHeight").toInt()),
                  QSize(320, 160));
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 320, recipe)));
         std::unique_ptr<QObject> large = showImage(url, QSize(1200, 900));
-        QTRY_COMPARE(large->property("status").toInt(), kReady);
+        QTRY_COMPARE_WITH_TIMEOUT(large->property("status").toInt(), kReady, test::kWaitMs);
         QCOMPARE(large->property("implicitWidth").toInt(), 800);
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 2048, recipe)));
     }
@@ -690,7 +690,7 @@ class ImportTest : public QObject
                  small);
 
         std::unique_ptr<QObject> image = showImage(url, QSize(300, 200));
-        QTRY_COMPARE(image->property("status").toInt(), kReady);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kReady, test::kWaitMs);
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 320, large)));
     }
 
@@ -781,7 +781,7 @@ class ImportTest : public QObject
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("No preview available")));
             std::unique_ptr<QObject> image = showImage(url, QSize());
-            QTRY_COMPARE(image->property("status").toInt(), kError);
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kError, test::kWaitMs);
         }
     }
 
@@ -2019,7 +2019,7 @@ class ImportTest : public QObject
         Recorded empty;
         record(job, empty);
         job.start({}, {});
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(test::kWaitMs));
         QCOMPARE(empty.events,
                  QStringList({QStringLiteral("progress 0/0"), QStringLiteral("finished")}));
         QCOMPARE(empty.summary.total, 0);

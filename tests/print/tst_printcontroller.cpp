@@ -1,10 +1,11 @@
-#include "albumops.h"
 #include "albumdocument.h"
+#include "albumops.h"
 #include "catalog.h"
 #include "printcontroller.h"
 #include "printdesktop.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "waitlimit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -223,7 +224,7 @@ class TstPrintController : public QObject
         } else {
             rig.print.exportAlbum({{"folder", rig.dir.path()}});
             QCOMPARE(rig.albums.looked, 1);
-            QTRY_VERIFY(!rig.print.exporting());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.print.exporting(), test::kWaitMs);
         }
         QCOMPARE(rig.session->album().spreads.at(1).background, QStringLiteral("#123456"));
         QCOMPARE(rig.session->undoStack().undoLabel(), step);

@@ -7,6 +7,7 @@
 #include "printexport.h"
 #include "startsprograms.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -875,7 +876,7 @@ class TstPrintExport : public QObject
         QSignalSpy finished(job, &AlbumExportJob::finished);
         job->start(album(3), {}, o);
         job->start(album(3), {}, o);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(test::kWaitMs));
         QCOMPARE(finished.first().first().value<AlbumExportSummary>().written, 3);
         QCOMPARE(filesIn(dir.path()).size(), 3);
         QVERIFY(!job->running());
@@ -889,7 +890,7 @@ class TstPrintExport : public QObject
         large.pageHeightMm = 200;
         large.dpi = 300;
         job->start(large, {}, o);
-        QVERIFY(progress.wait(30000));
+        QVERIFY(progress.wait(test::kWaitMs));
         delete job;
         const QStringList files = filesIn(second.path());
         QVERIFY(!files.isEmpty() && files.size() < 40);
