@@ -3,6 +3,7 @@
 #include "imageloading.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
 #include "waitlimit.h"
@@ -938,5 +939,5 @@ class TestAlbumController : public QObject
     }
 };
 
-QTEST_MAIN(TestAlbumController)
+BREVO_TEST_MAIN(TestAlbumController)
 #include "tst_albumcontroller.moc"

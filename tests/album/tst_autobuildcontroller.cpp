@@ -7,6 +7,7 @@
 #include "planner.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "templatecontroller.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -844,5 +845,5 @@ void TestAutoBuildController::everyLayoutTakesTheAlbumsLook()
     QVERIFY(checked > 0);
 }
 
-QTEST_MAIN(TestAutoBuildController)
+BREVO_TEST_MAIN(TestAutoBuildController)
 #include "tst_autobuildcontroller.moc"

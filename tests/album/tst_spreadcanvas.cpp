@@ -2,6 +2,7 @@
 #include "albumops.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "spreadcanvasitem.h"
 #include "spreadpainter.h"
 #include "thumbnailcache.h"
@@ -1151,5 +1152,5 @@ class TestSpreadCanvas : public QObject
     }
 };
 
-QTEST_MAIN(TestSpreadCanvas)
+BREVO_TEST_MAIN(TestSpreadCanvas)
 #include "tst_spreadcanvas.moc"

@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "templatecontroller.h"
 #include "templatefiles.h"
 #include "testsupport.h"
@@ -1186,5 +1187,5 @@ class TestTemplateController : public QObject
     }
 };
 
-QTEST_MAIN(TestTemplateController)
+BREVO_TEST_MAIN(TestTemplateController)
 #include "tst_templatecontroller.moc"

@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "skips.h"
 #include "socialcontroller.h"
 #include "templatecontroller.h"
 #include "waitlimit.h"
@@ -269,5 +270,5 @@ class TestAlbumWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestAlbumWindow)
+BREVO_TEST_MAIN(TestAlbumWindow)
 #include "tst_albumwindow.moc"

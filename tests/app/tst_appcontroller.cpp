@@ -5,6 +5,7 @@
 #include "iconimageprovider.h"
 #include "incubation.h"
 #include "projectfile.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "waitlimit.h"
@@ -1235,7 +1236,7 @@ class TestAppController : public QObject, protected AppFixture
     void withoutAPortalTheWindowColourDecides()
     {
         if (QDBusConnection::sessionBus().isConnected())
-            QSKIP("A desktop portal may answer on this session bus.");
+            BREVO_SKIP("A desktop portal may answer on this session bus.");
         const QPalette original = QGuiApplication::palette();
         auto scheme = desktopColorScheme();
         QSignalSpy changed(scheme.get(), &ColorScheme::changed);
@@ -1427,5 +1428,5 @@ class TestAppController : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestAppController)
+BREVO_TEST_MAIN(TestAppController)
 #include "tst_appcontroller.moc"

@@ -7,6 +7,7 @@
 #include "importjob.h"
 #include "photolistmodel.h"
 #include "printcontroller.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "waitlimit.h"
 
@@ -190,5 +191,5 @@ class TestChangedPhotos : public QObject, public AppFixture
     }
 };
 
-QTEST_MAIN(TestChangedPhotos)
+BREVO_TEST_MAIN(TestChangedPhotos)
 #include "tst_changedphotos.moc"

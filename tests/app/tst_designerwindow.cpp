@@ -1,5 +1,6 @@
 #include "albumcontroller.h"
 #include "appfixture.h"
+#include "skips.h"
 #include "waitlimit.h"
 
 #include <QColor>
@@ -2097,5 +2098,5 @@ class TestDesignerWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestDesignerWindow)
+BREVO_TEST_MAIN(TestDesignerWindow)
 #include "tst_designerwindow.moc"

@@ -1,5 +1,6 @@
 #include "appfixture.h"
 #include "photolistmodel.h"
+#include "skips.h"
 #include "waitlimit.h"
 
 #include <QAbstractButton>
@@ -575,5 +576,5 @@ class TestDialogsWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestDialogsWindow)
+BREVO_TEST_MAIN(TestDialogsWindow)
 #include "tst_dialogswindow.moc"

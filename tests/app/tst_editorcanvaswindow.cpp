@@ -1,6 +1,7 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "waitlimit.h"
@@ -387,5 +388,5 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestEditorCanvasWindow)
+BREVO_TEST_MAIN(TestEditorCanvasWindow)
 #include "tst_editorcanvaswindow.moc"

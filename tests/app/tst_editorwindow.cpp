@@ -4,6 +4,7 @@
 #include "photolistmodel.h"
 #include "projectfile.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "waitlimit.h"
 
 #include <algorithm>
@@ -954,7 +955,8 @@ class TestEditorWindow : public QObject, protected AppFixture
     {
         const QString portrait = test::cameraPhoto(QStringLiteral("grace_hopper.jpg"));
         if (portrait.isEmpty())
-            QSKIP("grace_hopper.jpg is missing; run scripts/fetch-test-photos.sh");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "grace_hopper.jpg is missing; run scripts/fetch-test-photos.sh");
         auto app = appWith(QStringLiteral("Portraits"));
         QVERIFY(app);
         QCOMPARE(app->session()->addAssets({photoAt(portrait)}), 1);
@@ -966,7 +968,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTRY_VERIFY_WITH_TIMEOUT(
             !editor->loading() && !editor->rendering() && !editor->previewImage().isNull(), 60000);
         if (editor->peopleState() == QLatin1String("unavailable"))
-            QSKIP("people detection is not available on this system");
+            BREVO_SKIP("people detection is not available on this system");
         const QImage before = editor->previewImage();
 
         editor->findPeople();
@@ -1304,5 +1306,5 @@ class TestEditorWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestEditorWindow)
+BREVO_TEST_MAIN(TestEditorWindow)
 #include "tst_editorwindow.moc"

@@ -5,6 +5,7 @@
 #include "jpegwriter.h"
 #include "photofixtures.h"
 #include "projectfile.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "waitlimit.h"
@@ -416,11 +417,12 @@ class TestLibraryCommands : public QObject, protected AppFixture
     void aCutOutJoinsTheLibrary()
     {
         const QString messi = test::cameraPhoto(QStringLiteral("messi5.jpg"));
-        if (messi.isEmpty()) QSKIP("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
+        if (messi.isEmpty())
+            BREVO_SKIP_MISSING_FIXTURE("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
         auto app = appWith(QStringLiteral("Match"));
         QVERIFY(app);
         EditorController* editor = app->editor();
-        if (!editor->subjectAvailable()) QSKIP("This system finds no subjects.");
+        if (!editor->subjectAvailable()) BREVO_SKIP("This system finds no subjects.");
         Messages messages(*app);
         QCOMPARE(app->session()->addAssets({photoAt(messi)}), 1);
         app->photos()->select(0, false, false);
@@ -756,5 +758,5 @@ class TestLibraryCommands : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestLibraryCommands)
+BREVO_TEST_MAIN(TestLibraryCommands)
 #include "tst_librarycommands.moc"

@@ -6,6 +6,7 @@
 #include "photoexportjob.h"
 #include "photofixtures.h"
 #include "photolistmodel.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "waitlimit.h"
 
@@ -248,7 +249,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void tilesShowRealPhotographsAndTheirFailures()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         openLibrary();
         if (QTest::currentTestFailed()) return;
         QCOMPARE(photos()->count(), 7);
@@ -318,7 +320,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void keysAndMenuMarkBinAndRemove()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         openLibrary();
         if (QTest::currentTestFailed()) return;
         Messages messages(*m_app);
@@ -396,7 +399,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void panelsFilterFillBinsAndDescribe()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         openLibrary();
         if (QTest::currentTestFailed()) return;
         photos()->select(1, false, false);
@@ -528,16 +532,17 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void copyPasteAndPresetFromTheLibrary()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         const QMetaObject* editor = &EditorController::staticMetaObject;
         for (const char* member : {"canPaste", "presets"})
             if (editor->indexOfProperty(member) < 0)
-                QSKIP(qPrintable(QStringLiteral("the editor has no property %1 yet")
-                                     .arg(QLatin1String(member))));
+                BREVO_SKIP(qPrintable(QStringLiteral("the editor has no property %1 yet")
+                                          .arg(QLatin1String(member))));
         for (const char* member :
              {"copyEditsFrom(QString)", "pasteSettings()", "applyPreset(QString)"})
             if (editor->indexOfMethod(member) < 0)
-                QSKIP(qPrintable(
+                BREVO_SKIP(qPrintable(
                     QStringLiteral("the editor has no method %1 yet").arg(QLatin1String(member))));
         openLibrary();
         if (QTest::currentTestFailed()) return;
@@ -1245,5 +1250,5 @@ class TestLibraryWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestLibraryWindow)
+BREVO_TEST_MAIN(TestLibraryWindow)
 #include "tst_librarywindow.moc"

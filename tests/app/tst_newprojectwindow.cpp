@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "skips.h"
 #include "waitlimit.h"
 
 #include <QColor>
@@ -222,5 +223,5 @@ class TestNewProjectWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestNewProjectWindow)
+BREVO_TEST_MAIN(TestNewProjectWindow)
 #include "tst_newprojectwindow.moc"

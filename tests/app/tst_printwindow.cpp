@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "skips.h"
 #include "waitlimit.h"
 
 #include <QDir>
@@ -140,5 +141,5 @@ class TestPrintWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestPrintWindow)
+BREVO_TEST_MAIN(TestPrintWindow)
 #include "tst_printwindow.moc"

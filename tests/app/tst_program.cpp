@@ -2,6 +2,7 @@
 #include "fileopenfilter.h"
 #include "rawfile.h"
 #include "selftest.h"
+#include "skips.h"
 #include "startup.h"
 #include "testsupport.h"
 
@@ -322,5 +323,5 @@ class TestProgram : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestProgram)
+BREVO_TEST_MAIN(TestProgram)
 #include "tst_program.moc"

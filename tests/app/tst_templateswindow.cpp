@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "skips.h"
 #include "templatecontroller.h"
 #include "waitlimit.h"
 
@@ -173,5 +174,5 @@ class TestTemplatesWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestTemplatesWindow)
+BREVO_TEST_MAIN(TestTemplatesWindow)
 #include "tst_templateswindow.moc"

@@ -1,5 +1,6 @@
 #include "catalog.h"
 #include "paths.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "waitlimit.h"
 
@@ -599,5 +600,5 @@ class CatalogTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogTest)
+BREVO_TEST_GUILESS_MAIN(CatalogTest)
 #include "tst_catalog.moc"

@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "projectsession.h"
 #include "runningwrite.h"
+#include "skips.h"
 #include "storagefaults.h"
 #include "testsupport.h"
 #include "undostack.h"
@@ -4002,5 +4003,5 @@ class TestSession : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TestSession)
+BREVO_TEST_GUILESS_MAIN(TestSession)
 #include "tst_session.moc"

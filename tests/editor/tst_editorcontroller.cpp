@@ -8,6 +8,7 @@
 #include "photoload.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "undostack.h"
@@ -1825,5 +1826,5 @@ class TestEditorController : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorController)
+BREVO_TEST_MAIN(TestEditorController)
 #include "tst_editorcontroller.moc"

@@ -9,6 +9,7 @@
 #include "projectsession.h"
 #include "runningwrite.h"
 #include "savenew.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "waitlimit.h"
@@ -1282,5 +1283,5 @@ class TestEditorExport : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorExport)
+BREVO_TEST_MAIN(TestEditorExport)
 #include "tst_editorexport.moc"

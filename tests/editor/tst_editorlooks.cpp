@@ -11,6 +11,7 @@
 #include "render.h"
 #include "signature.h"
 #include "signing.h"
+#include "skips.h"
 #include "snapshotlabel.h"
 #include "testsupport.h"
 #include "waitlimit.h"
@@ -549,7 +550,7 @@ class TestEditorLooks : public QObject
         QCOMPARE(rig.messages.last(), QStringLiteral("Could not write ") + path);
         QCOMPARE(test::readFile(path), QByteArray("earlier"));
 #else
-        QSKIP("File size limits are a Unix facility.");
+        BREVO_SKIP("File size limits are a Unix facility.");
 #endif
     }
 
@@ -1692,5 +1693,5 @@ class TestEditorLooks : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorLooks)
+BREVO_TEST_MAIN(TestEditorLooks)
 #include "tst_editorlooks.moc"

@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "waitlimit.h"
 
 #include <QColor>
@@ -664,5 +665,5 @@ class TestEditorView : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorView)
+BREVO_TEST_MAIN(TestEditorView)
 #include "tst_editorview.moc"

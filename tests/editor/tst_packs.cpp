@@ -5,6 +5,7 @@
 #include "presetpacks.h"
 #include "signature.h"
 #include "signing.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "waitlimit.h"
 #include "webhost.h"
@@ -938,5 +939,5 @@ class TestPresetPacks : public QObject
     test::SigningKey m_otherKey;
 };
 
-QTEST_MAIN(TestPresetPacks)
+BREVO_TEST_MAIN(TestPresetPacks)
 #include "tst_packs.moc"

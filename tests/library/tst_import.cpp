@@ -15,6 +15,7 @@
 #include "photoload.h"
 #include "projectsession.h"
 #include "recipelimits.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -1387,7 +1388,7 @@ class ImportTest : public QObject
         QFETCH(QString, name);
         QFETCH(QByteArray, whole);
         QFETCH(double, kept);
-        if (whole.isEmpty()) QSKIP("heif-enc cannot be started");
+        if (whole.isEmpty()) BREVO_SKIP("heif-enc cannot be started");
         const QString file = path(QStringLiteral("cut/%1/%2").arg(rowFolder(), name));
         // Taken whole, as on import; then the same file cut.
         QVERIFY(test::writeFile(file, whole));
@@ -1477,7 +1478,7 @@ class ImportTest : public QObject
         QFETCH(QString, name);
         QFETCH(QByteArray, damaged);
         QFETCH(bool, refused);
-        if (damaged.isEmpty()) QSKIP("heif-enc cannot be started");
+        if (damaged.isEmpty()) BREVO_SKIP("heif-enc cannot be started");
         const QString file = path(QStringLiteral("damaged/%1/%2").arg(rowFolder(), name));
         QVERIFY(test::writeFile(file, damaged));
         const QString answer = answerAt(door, file);
@@ -1522,7 +1523,7 @@ class ImportTest : public QObject
         QFETCH(QSize, declared);
         QFETCH(QSize, shown);
         QByteArray heic = heicOf(drawnPicture(held.width(), held.height()));
-        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        if (heic.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         QVERIFY(setHeicSize(heic, held, declared));
         const QString folder = path(QStringLiteral("squashed/%1").arg(rowFolder()));
         const QString file = folder + QStringLiteral("/p.heic");
@@ -1621,7 +1622,7 @@ class ImportTest : public QObject
         QFETCH(QList<QByteArray>, properties);
         QFETCH(QSize, shown);
         QFETCH(bool, mayFail);
-        if (!programsCanStart) QSKIP("heif-enc cannot be started here");
+        if (!programsCanStart) BREVO_SKIP("heif-enc cannot be started here");
         // 6144 x 4608 in tiles, a picture of its own in each quarter
         // repeated: 28 megapixels in a file of a few hundred kilobytes, whose
         // whole decode would not fit.
@@ -1645,7 +1646,7 @@ class ImportTest : public QObject
             quarters.insert(tile, coded);
         }
         for (const test::HevcPicture& q : quarters.value(tile))
-            if (q.isEmpty()) QSKIP("heif-enc cannot be started here");
+            if (q.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         const int rows = 4608 / tile;
         const int columns = 6144 / tile;
         const QByteArray heic = test::gridHeic(
@@ -1710,7 +1711,7 @@ class ImportTest : public QObject
         QFETCH(QSize, shown);
         static const QImage drawn = drawnPicture(1800, 1200);
         static const QByteArray heic = heicOf(drawn);
-        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        if (heic.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         const QString file = path(QStringLiteral("planes/%1/p.heic").arg(rowFolder()));
         QVERIFY(test::writeFile(file, heic));
         const QByteArray recipe =
@@ -2262,5 +2263,5 @@ class ImportTest : public QObject
     }
 };
 
-QTEST_MAIN(ImportTest)
+BREVO_TEST_MAIN(ImportTest)
 #include "tst_import.moc"

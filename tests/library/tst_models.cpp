@@ -4,6 +4,7 @@
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "recentprojectsmodel.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
@@ -1439,5 +1440,5 @@ void TestLibraryModels::thumbnailsWaitingWhenTheProviderGoesAreNotMade()
     QVERIFY2(made < requests, qPrintable(QStringLiteral("%1 of %2 made").arg(made).arg(requests)));
 }
 
-QTEST_GUILESS_MAIN(TestLibraryModels)
+BREVO_TEST_GUILESS_MAIN(TestLibraryModels)
 #include "tst_models.moc"

@@ -5,6 +5,7 @@
 #include "printdesktop.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "waitlimit.h"
 
 #include <QDate>
@@ -420,5 +421,5 @@ class TstPrintController : public QObject
     }
 };
 
-QTEST_MAIN(TstPrintController)
+BREVO_TEST_MAIN(TstPrintController)
 #include "tst_printcontroller.moc"

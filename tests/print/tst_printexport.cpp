@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "foundation.h"
 #include "printexport.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "waitlimit.h"
@@ -363,7 +364,7 @@ class TstPrintExport : public QObject
         REQUIRE_STARTING_PROGRAMS();
         for (const char* program : {"qpdf", "pdfinfo"})
             if (QStandardPaths::findExecutable(program).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(program)));
+                BREVO_SKIP(qPrintable(QStringLiteral("%1 is not installed").arg(program)));
         QVERIFY(tool(QStringLiteral("qpdf"), {"--check", path}).contains("No syntax or stream"));
         for (const QString& page : {QStringLiteral("1"), QStringLiteral("2")}) {
             const QString boxes =
@@ -899,5 +900,5 @@ class TstPrintExport : public QObject
     }
 };
 
-QTEST_MAIN(TstPrintExport)
+BREVO_TEST_MAIN(TstPrintExport)
 #include "tst_printexport.moc"

@@ -7,6 +7,7 @@
 #include "photolistmodel.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
 #include "socialcontroller.h"
@@ -1087,5 +1088,5 @@ class TstSocialController : public QObject
     }
 };
 
-QTEST_MAIN(TstSocialController)
+BREVO_TEST_MAIN(TstSocialController)
 #include "tst_social_controller.moc"
