@@ -29,8 +29,14 @@ inline const QString kEndsEarly = QStringLiteral("the file ends before the pictu
 inline constexpr quint64 kMostDeflateInflation = 1032;
 
 // Pictures of more pixels than this are read in rows when a reduced size is
-// asked for; smaller ones cost the image reader little.
+// asked for; smaller ones cost the image reader little. The fuzz build reads
+// rows from a quarter of a million pixels, so that its seed of the path
+// decodes well within the fuzzer's time limit.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr quint64 kRowReadingFrom = quint64(1) << 18;
+#else
 inline constexpr quint64 kRowReadingFrom = quint64(16) << 20;
+#endif
 
 // The picture of a PNG or TIFF file (format as the image reader names it)
 // fitted into side × side, upright, with its alpha premultiplied, decoded a

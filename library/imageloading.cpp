@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QSemaphore>
 #include <QThread>
 
 #include <utility>
@@ -13,15 +14,24 @@ namespace brevo
 {
 namespace
 {
+ReaderEndHooks& readerEndHooks()
+{
+    static ReaderEndHooks hooks;
+    return hooks;
+}
+
 // Lives on the reader's thread. Its event comes at the lowest priority, after
 // whatever the reader's work posts there meanwhile, and ends the thread once
-// no request is left out.
+// no request is left out and its poster is past the post: Qt wakes the
+// thread's dispatcher after queueing the event, and an ended thread has
+// deleted it.
 class LastEvent : public QObject
 {
   public:
     explicit LastEvent(std::function<bool()> answering) : m_answering(std::move(answering)) {}
 
     void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority); }
+    void posted() { m_posted.release(); }
 
     bool event(QEvent* e) override
     {
@@ -33,12 +43,15 @@ class LastEvent : public QObject
             post();
             return true;
         }
+        if (readerEndHooks().holding) readerEndHooks().holding();
+        m_posted.acquire();
         QThread::currentThread()->quit();
         return true;
     }
 
   private:
     std::function<bool()> m_answering;
+    QSemaphore m_posted;
 };
 
 // An ended reader's thread keeps its data while an object of the thread
@@ -58,11 +71,18 @@ void endReaders(QObject* engine, const std::function<bool()>& answering)
         auto* last = new LastEvent(answering);
         last->moveToThread(reader);
         last->post();
+        if (readerEndHooks().posted) readerEndHooks().posted(reader);
+        last->posted();
         reader->wait();
         keptWithEndedReaders().append(last);
     }
 }
 } // namespace
+
+void setReaderEndHooks(ReaderEndHooks hooks)
+{
+    readerEndHooks() = std::move(hooks);
+}
 
 void endImageLoadingBeforeEngineGoes(QQmlEngine* engine, std::function<bool()> answering)
 {

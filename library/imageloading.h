@@ -3,6 +3,7 @@
 #include <functional>
 
 class QQmlEngine;
+class QThread;
 
 namespace brevo
 {
@@ -14,4 +15,14 @@ namespace brevo
 // the engine's own asynchronous providers still have requests out) and ends
 // before the reader is deleted.
 void endImageLoadingBeforeEngineGoes(QQmlEngine* engine, std::function<bool()> answering = {});
+
+// Seams for a test that holds a reader's end in its narrowest gap. posted runs
+// on the thread that ends the reader, after its last event is posted and
+// before the post returns, where Qt still wakes the reader's dispatcher;
+// holding runs on the reader's thread once it waits there for the poster.
+struct ReaderEndHooks {
+    std::function<void(QThread* reader)> posted;
+    std::function<void()> holding;
+};
+void setReaderEndHooks(ReaderEndHooks hooks);
 } // namespace brevo

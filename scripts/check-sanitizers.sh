@@ -38,7 +38,7 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_T
   -DBREVO_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j"${BREVO_JOBS:-$(nproc)}"
 "$root/scripts/fetch-test-photos.sh" "$build/test-photos" ||
-  echo "Camera photographs could not be fetched; the tests that need them are skipped." >&2
+  echo "Camera photographs could not be fetched; CTest reports the tests that need them as skipped." >&2
 
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8
 # Qt is built without frame pointers: only full unwinding sees the Qt frames

@@ -3,8 +3,10 @@
 #include "imageloading.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -131,7 +133,7 @@ struct Rig : test::ProjectRig {
         for (int announced = 0; announced < 3; ++announced) {
             const QImage image = album.imageFor(id);
             if (!image.isNull()) return image;
-            if (!arrived.wait()) return {};
+            if (!arrived.wait(test::kWaitMs)) return {};
         }
         return album.imageFor(id);
     }
@@ -380,7 +382,7 @@ class TestAlbumController : public QObject
                               true);
         QVERIFY(rig.album.exporting());
         QCOMPARE(rig.album.exportTotal(), 1);
-        QVERIFY(messages.wait(30000));
+        QVERIFY(messages.wait(test::kWaitMs));
         QVERIFY(!rig.album.exporting());
         QCOMPARE(messages.last().first().toString(), QStringLiteral("1 spread exported"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Trip-Day-1-spread-03.jpg"});
@@ -620,7 +622,7 @@ class TestAlbumController : public QObject
         QSignalSpy arrived(&rig.album, &AlbumController::imagesChanged);
         QVERIFY(rig.album.imageFor(photo).isNull());
         QVERIFY(rig.album.imageFor(photo).isNull());
-        QTRY_COMPARE(arrived.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, test::kWaitMs);
         settleLoads(rig.album);
         QCOMPARE(arrived.count(), 1);
         QVERIFY(!rig.album.imageFor(photo).isNull());
@@ -701,7 +703,7 @@ class TestAlbumController : public QObject
                 QVERIFY(QFile(path).resize(step == u"empty" ? 0 : 200));
             }
             if (QTest::currentTestFailed()) return;
-            QTRY_COMPARE(rig.album.unreadable(photo), !whole);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.album.unreadable(photo), !whole, test::kWaitMs);
         }
     }
 
@@ -715,12 +717,12 @@ class TestAlbumController : public QObject
         std::thread worker([&] { fromThread = rig.album.imageFor(photo); });
         worker.join();
         QVERIFY(fromThread.isNull());
-        QVERIFY(arrived.wait());
+        QVERIFY(arrived.wait(test::kWaitMs));
 
         // The canvas' lookup reads the cache and hands its misses over too.
         rig.session->rotate({photo}, 90);
         QVERIFY(rig.album.cachedImage(photo).isNull());
-        QVERIFY(arrived.wait());
+        QVERIFY(arrived.wait(test::kWaitMs));
         QCOMPARE(rig.album.cachedImage(photo).size(), QSize(40, 60));
     }
 
@@ -840,8 +842,8 @@ class TestAlbumController : public QObject
         view.setSource(QUrl::fromLocalFile(qml));
         QVERIFY(view.rootObject());
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_COMPARE(view.rootObject()->property("status").toInt(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(&view, test::kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rootObject()->property("status").toInt(), 1, test::kWaitMs);
 
         const QImage shown = view.grabWindow();
         QCOMPARE(shown.pixelColor(40, 80).name(), QStringLiteral("#c02020"));
@@ -937,5 +939,5 @@ class TestAlbumController : public QObject
     }
 };
 
-QTEST_MAIN(TestAlbumController)
+BREVO_TEST_MAIN(TestAlbumController)
 #include "tst_albumcontroller.moc"

@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "templatecontroller.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -1489,5 +1490,5 @@ class TestAlbumEditing : public QObject
     }
 };
 
-QTEST_MAIN(TestAlbumEditing)
+BREVO_TEST_MAIN(TestAlbumEditing)
 #include "tst_albumediting.moc"

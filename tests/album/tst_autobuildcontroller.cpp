@@ -7,9 +7,11 @@
 #include "planner.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "templatecontroller.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -441,7 +443,7 @@ void TestAutoBuildController::cancelDuringAnalysisChangesNothing()
     QVERIFY(rig.builder->running());
     rig.builder->build(); // ignored while running
     rig.builder->cancel();
-    QTRY_VERIFY(!rig.builder->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.builder->running(), test::kWaitMs);
     QCOMPARE(
         rig.notices.last(),
         std::make_pair(QStringLiteral("Auto Build cancelled. The album was not changed."), false));
@@ -474,7 +476,7 @@ void TestAutoBuildController::newProjectStopsAnalysis()
     rig.attach(next.get());
     const int stops = int(stopped.count()); // the emission is what stops the analysis
     gate.release();
-    QTRY_VERIFY(!rig.builder->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.builder->running(), test::kWaitMs);
     QThreadPool::globalInstance()->waitForDone();
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 
@@ -843,5 +845,5 @@ void TestAutoBuildController::everyLayoutTakesTheAlbumsLook()
     QVERIFY(checked > 0);
 }
 
-QTEST_MAIN(TestAutoBuildController)
+BREVO_TEST_MAIN(TestAutoBuildController)
 #include "tst_autobuildcontroller.moc"

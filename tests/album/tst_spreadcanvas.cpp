@@ -2,9 +2,11 @@
 #include "albumops.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "spreadcanvasitem.h"
 #include "spreadpainter.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -200,7 +202,7 @@ struct Rig : test::ProjectRig {
     bool show()
     {
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        return QTest::qWaitForWindowExposed(&window, test::kWaitMs);
     }
     void press(const QPointF& at, Qt::MouseButton button = Qt::LeftButton,
                Qt::KeyboardModifiers mods = {})
@@ -255,9 +257,10 @@ bool restOn(Rig& rig, int index)
 {
     rig.design(sixSpreads(rig));
     rig.album.setCurrentSpread(index);
-    return rig.show() && QTest::qWaitFor([&] {
-               return spreadReady(rig, index - 1) && spreadReady(rig, index + 1);
-           });
+    return rig.show() &&
+           QTest::qWaitFor(
+               [&] { return spreadReady(rig, index - 1) && spreadReady(rig, index + 1); },
+               test::kWaitMs);
 }
 
 // Catches what the canvas above it leaves unaccepted.
@@ -457,7 +460,7 @@ class TestSpreadCanvas : public QObject
         QCOMPARE(rig.canvas.glideFrom(), 3);
         QCOMPARE(rig.canvas.glideDirection(), -1);
         QCOMPARE(rig.canvas.transition(), 0.0);
-        QTRY_COMPARE(rig.canvas.transition(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.canvas.transition(), 1.0, test::kWaitMs);
         QCOMPARE(rig.canvas.glideFrom(), -1);
     }
 
@@ -624,7 +627,7 @@ class TestSpreadCanvas : public QObject
         const auto loaded = [&] {
             return !rig.album.imageFor(a).isNull() && !rig.album.imageFor(b).isNull();
         };
-        if (loadedFirst) QTRY_VERIFY(loaded());
+        if (loadedFirst) QTRY_VERIFY_WITH_TIMEOUT(loaded(), test::kWaitMs);
         rig.album.select(order.at(moving), false);
         rig.album.beginGesture();
         for (const QPointF step : {QPointF(12, 6), QPointF(40, 18), QPointF(75, 30)}) {
@@ -632,7 +635,7 @@ class TestSpreadCanvas : public QObject
             QCOMPARE(rig.painted(), rig.painted(true));
         }
         if (!loadedFirst) {
-            QTRY_VERIFY(loaded());
+            QTRY_VERIFY_WITH_TIMEOUT(loaded(), test::kWaitMs);
             QCOMPARE(rig.painted(), rig.painted(true));
         }
         rig.album.endGesture(QStringLiteral("Move"));
@@ -661,7 +664,8 @@ class TestSpreadCanvas : public QObject
             album.spread = false;
             album.slides = 3;
         });
-        QTRY_VERIFY(!rig.album.imageFor(a).isNull() && !rig.album.imageFor(b).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.album.imageFor(a).isNull() && !rig.album.imageFor(b).isNull(),
+                                 test::kWaitMs);
         QVERIFY(rig.show());
         const auto drag = [&](const QPointF& fromMm, const QPointF& byMm,
                               Qt::KeyboardModifiers mods = {}) {
@@ -718,7 +722,7 @@ class TestSpreadCanvas : public QObject
         const auto centre = [&] { return rig.pixel(rig.painted(), rig.px(r.center())); };
         QVERIFY(!near(centre(), QColor(40, 120, 200)));
         QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
-        QTRY_VERIFY(near(centre(), QColor(40, 120, 200)));
+        QTRY_VERIFY_WITH_TIMEOUT(near(centre(), QColor(40, 120, 200)), test::kWaitMs);
     }
 
     // The painter needs no window: the photograph shows in its frame, the
@@ -764,7 +768,7 @@ class TestSpreadCanvas : public QObject
 
         QSignalSpy swapped(&rig.window, &QQuickWindow::frameSwapped);
         rig.album.setCurrentSpread(3);
-        QVERIFY(swapped.wait());
+        QVERIFY(swapped.wait(test::kWaitMs));
         QCOMPARE(rig.canvas.placeholders(), 0);
     }
 
@@ -787,13 +791,13 @@ class TestSpreadCanvas : public QObject
         pool->start([&gate] { gate.acquire(); });
         QSignalSpy swapped(&rig.window, &QQuickWindow::frameSwapped);
         rig.album.setCurrentSpread(2);
-        QVERIFY(swapped.wait());
+        QVERIFY(swapped.wait(test::kWaitMs));
         QCOMPARE(rig.canvas.placeholders(), 0);
 
         rig.album.setCurrentSpread(5);
-        QTRY_COMPARE(rig.canvas.placeholders(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.canvas.placeholders(), 2, test::kWaitMs);
         gate.release();
-        QTRY_VERIFY(spreadReady(rig, 5) && spreadReady(rig, 4));
+        QTRY_VERIFY_WITH_TIMEOUT(spreadReady(rig, 5) && spreadReady(rig, 4), test::kWaitMs);
         QVERIFY(!spreadReady(rig, 3));
     }
 
@@ -1142,11 +1146,11 @@ class TestSpreadCanvas : public QObject
                 rig.release(from + QPointF(24, round % 2 ? -16 : 16));
             }
         }
-        QTRY_VERIFY(arrived.count() >= 6);
+        QTRY_VERIFY_WITH_TIMEOUT(arrived.count() >= 6, test::kWaitMs);
         if (qEnvironmentVariable("QSG_RENDER_LOOP") == QLatin1String("threaded"))
             QVERIFY(rig.offThread);
     }
 };
 
-QTEST_MAIN(TestSpreadCanvas)
+BREVO_TEST_MAIN(TestSpreadCanvas)
 #include "tst_spreadcanvas.moc"

@@ -6,10 +6,12 @@
 #include "paths.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
-#include "testsupport.h"
+#include "skips.h"
 #include "templatecontroller.h"
 #include "templatefiles.h"
+#include "testsupport.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QFile>
 #include <QList>
@@ -556,13 +558,13 @@ class TestTemplateController : public QObject
         // Read on a worker: nothing is stored or said before the call returns.
         QCOMPARE(notes.count(), 0);
         QCOMPARE(t.userCount(), 0);
-        QVERIFY(imported.wait());
+        QVERIFY(imported.wait(test::kWaitMs));
         QCOMPARE(imported.last().at(0).toInt(), 2);
         QCOMPARE(t.userCount(), 2);
         QCOMPARE(notes.last().at(0).toString(),
                  QStringLiteral("Templates from Trips.brevopack: 2 added."));
         t.startImport(desk.dir.filePath("missing.brevopack"));
-        QVERIFY(imported.wait());
+        QVERIFY(imported.wait(test::kWaitMs));
         QCOMPARE(imported.last().at(0).toInt(), 0);
         QCOMPARE(notes.last().at(0).toString(),
                  QStringLiteral("Cannot open missing.brevopack: No such file or directory."));
@@ -1185,5 +1187,5 @@ class TestTemplateController : public QObject
     }
 };
 
-QTEST_MAIN(TestTemplateController)
+BREVO_TEST_MAIN(TestTemplateController)
 #include "tst_templatecontroller.moc"

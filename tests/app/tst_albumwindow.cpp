@@ -1,6 +1,8 @@
 #include "appfixture.h"
+#include "skips.h"
 #include "socialcontroller.h"
 #include "templatecontroller.h"
+#include "waitlimit.h"
 
 #include <QDir>
 #include <QList>
@@ -36,12 +38,12 @@ class TestAlbumWindow : public QObject, protected AppFixture
         auto* entry = m_window->findChild<QQuickItem*>(QLatin1String(entryName));
         QVERIFY(menu && entry);
         QVERIFY(QMetaObject::invokeMethod(menu, "open"));
-        QTRY_VERIFY(entry->isVisible() && entry->width() > 0);
-        QTRY_VERIFY(menu->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(entry->isVisible() && entry->width() > 0, test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), test::kWaitMs);
         QVERIFY(entry->isEnabled());
         const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), test::kWaitMs);
     }
 
     // Where the first spread's frames sit, and what they hold.
@@ -66,7 +68,7 @@ class TestAlbumWindow : public QObject, protected AppFixture
         m_window = loadMainWindow(*app, engine);
         QVERIFY(m_window);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window, test::kWaitMs));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("album")));
 
         TemplateController* templates = app->templates();
@@ -104,18 +106,20 @@ class TestAlbumWindow : public QObject, protected AppFixture
         QVERIFY(!id.isEmpty());
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
         QObject* page = nullptr;
-        QTRY_VERIFY((page = m_window->findChild<QObject*>(QStringLiteral("carouselPage"))));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (page = m_window->findChild<QObject*>(QStringLiteral("carouselPage"))), test::kWaitMs);
         QVERIFY(QMetaObject::invokeMethod(page, "socialExportRequested",
                                           Q_ARG(QString, QStringLiteral("png")),
                                           Q_ARG(bool, false)));
         auto* dialog = m_window->findChild<QObject*>(QStringLiteral("socialExportDialog"));
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), test::kWaitMs);
         const QString folder = m_dir->path() + QStringLiteral("/Slides");
         QVERIFY(QDir().mkpath(folder));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
-        QTRY_COMPARE(messages.last(), QStringLiteral("2 pictures exported (1080 × 1350 px)"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            messages.last(), QStringLiteral("2 pictures exported (1080 × 1350 px)"), test::kWaitMs);
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{"Coast-01.png", "Coast-02.png"}));
         QCOMPARE(app->session()->exports().size(), 1);
@@ -152,7 +156,8 @@ class TestAlbumWindow : public QObject, protected AppFixture
             QVERIFY(m_window);
             QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
             QObject* bar = nullptr;
-            QTRY_VERIFY((bar = m_window->findChild<QObject*>(QStringLiteral("socialBar"))));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (bar = m_window->findChild<QObject*>(QStringLiteral("socialBar"))), test::kWaitMs);
             format = bar->findChild<QObject*>(QStringLiteral("formatPicker"));
             QObject* button = bar->findChild<QObject*>(QStringLiteral("exportButton"));
             QVERIFY(format && button);
@@ -163,7 +168,7 @@ class TestAlbumWindow : public QObject, protected AppFixture
             QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
             dialog = m_window->findChild<QObject*>(QStringLiteral("socialExportDialog"));
             QVERIFY(dialog);
-            QTRY_VERIFY(dialog->property("visible").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), test::kWaitMs);
         };
         {
             QQmlApplicationEngine engine;
@@ -171,7 +176,8 @@ class TestAlbumWindow : public QObject, protected AppFixture
             if (QTest::currentTestFailed()) return;
             dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
             QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
-            QTRY_VERIFY(messages.last().startsWith(QStringLiteral("2 pictures exported")));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                messages.last().startsWith(QStringLiteral("2 pictures exported")), test::kWaitMs);
             m_window = nullptr;
         }
         QVERIFY(app->closeProject());
@@ -206,7 +212,7 @@ class TestAlbumWindow : public QObject, protected AppFixture
         QVERIFY(m_window);
         m_window->resize(1400, 900);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window, test::kWaitMs));
         const auto create = [&](int slides) {
             return !app->social()
                         ->create(QStringLiteral("carousel"), QStringLiteral("New"), {}, slides)
@@ -215,11 +221,13 @@ class TestAlbumWindow : public QObject, protected AppFixture
         QVERIFY(create(before.isEmpty() ? 1 : 4));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("carousel")));
         QQuickItem* canvas = nullptr;
-        QTRY_VERIFY([&] {
-            QObject* page = m_window->findChild<QObject*>(QStringLiteral("carouselPage"));
-            canvas = page ? page->findChild<QQuickItem*>(QStringLiteral("canvas")) : nullptr;
-            return canvas && canvas->isVisible() && canvas->width() > 0;
-        }());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QObject* page = m_window->findChild<QObject*>(QStringLiteral("carouselPage"));
+                canvas = page ? page->findChild<QQuickItem*>(QStringLiteral("canvas")) : nullptr;
+                return canvas && canvas->isVisible() && canvas->width() > 0;
+            }(),
+            test::kWaitMs);
         if (before == QLatin1String("slide"))
             QVERIFY(QMetaObject::invokeMethod(canvas, "showSlide", Q_ARG(int, 3), Q_ARG(int, 1)));
         if (before == QLatin1String("zoom"))
@@ -236,8 +244,10 @@ class TestAlbumWindow : public QObject, protected AppFixture
             return at;
         };
         const QRectF shown(QPointF(0, 0), canvas->size());
-        QTRY_VERIFY(shown.contains(corner(0, 0)) &&
-                    shown.contains(corner(collage.pageWidthMm, collage.pageHeightMm)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shown.contains(corner(0, 0)) &&
+                shown.contains(corner(collage.pageWidthMm, collage.pageHeightMm)),
+            test::kWaitMs);
     }
 
     // Showing the carousel page turns an open collage into a carousel in one step.
@@ -260,5 +270,5 @@ class TestAlbumWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestAlbumWindow)
+BREVO_TEST_MAIN(TestAlbumWindow)
 #include "tst_albumwindow.moc"

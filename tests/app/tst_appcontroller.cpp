@@ -5,8 +5,10 @@
 #include "iconimageprovider.h"
 #include "incubation.h"
 #include "projectfile.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -83,7 +85,7 @@ class TestAppController : public QObject, protected AppFixture
         QQmlIncubator incubator(QQmlIncubator::Asynchronous);
         component.create(incubator);
         QVERIFY(!incubator.isReady());
-        QTRY_VERIFY(incubator.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(incubator.isReady(), test::kWaitMs);
         std::unique_ptr<QObject> made(incubator.object());
         QCOMPARE(QQmlListReference(made.get(), "parts").count(), 401);
     }
@@ -354,7 +356,7 @@ class TestAppController : public QObject, protected AppFixture
             if (child->inherits("QQuickPixmapReader")) reader = qobject_cast<QThread*>(child);
         QVERIFY(reader);
         QVERIFY(reader->isRunning());
-        QTRY_VERIFY(image->property("status").toInt() != 2);
+        QTRY_VERIFY_WITH_TIMEOUT(image->property("status").toInt() != 2, test::kWaitMs);
         bool endedFirst = false;
         connect(engine.get(), &QObject::destroyed, this,
                 [&] { endedFirst = reader->isFinished(); });
@@ -761,8 +763,8 @@ class TestAppController : public QObject, protected AppFixture
                  QStringLiteral("2 photographs could not be found at their saved location"));
         QVERIFY(messages.lastIsError());
         // The one photograph that can be read gets its capture facts, and they are saved.
-        QTRY_VERIFY(app->session()->assets().first().hasMetadata);
-        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QTRY_VERIFY_WITH_TIMEOUT(app->session()->assets().first().hasMetadata, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
         QVERIFY(!app->session()->assets().at(1).hasMetadata);
     }
 
@@ -1234,7 +1236,7 @@ class TestAppController : public QObject, protected AppFixture
     void withoutAPortalTheWindowColourDecides()
     {
         if (QDBusConnection::sessionBus().isConnected())
-            QSKIP("A desktop portal may answer on this session bus.");
+            BREVO_SKIP("A desktop portal may answer on this session bus.");
         const QPalette original = QGuiApplication::palette();
         auto scheme = desktopColorScheme();
         QSignalSpy changed(scheme.get(), &ColorScheme::changed);
@@ -1426,5 +1428,5 @@ class TestAppController : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestAppController)
+BREVO_TEST_MAIN(TestAppController)
 #include "tst_appcontroller.moc"

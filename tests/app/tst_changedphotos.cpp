@@ -10,8 +10,10 @@
 #include "photoload.h"
 #include "photolistmodel.h"
 #include "printcontroller.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "verdictservice.h"
+#include "waitlimit.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -128,8 +130,8 @@ class TestChangedPhotos : public QObject, public AppFixture
         QCOMPARE(photo::dataWalks(), walks);
         gate.release(3);
         if (kept) QCOMPARE(app->album()->unreadablePhotos().size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(app->print()->checkingFiles(), 0, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(app->album()->unreadablePhotos().size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->print()->checkingFiles(), 0, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app->album()->unreadablePhotos().size(), 1, test::kWaitMs);
         QCOMPARE(photo::dataWalks() - walks, kept ? 0u : 3u);
         int unreadable = 0;
         for (const QVariant& issue : app->print()->issues())
@@ -183,7 +185,7 @@ class TestChangedPhotos : public QObject, public AppFixture
         if (door == QLatin1String("preflight")) {
             app->print()->refreshIssues();
             // A file written anew is judged on a pool; its findings follow.
-            QTRY_COMPARE_WITH_TIMEOUT(app->print()->checkingFiles(), 0, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(app->print()->checkingFiles(), 0, test::kWaitMs);
             QStringList found;
             for (const QVariant& issue : app->print()->issues())
                 found << issue.toMap().value(QStringLiteral("code")).toString() + QLatin1Char(' ') +
@@ -201,10 +203,13 @@ class TestChangedPhotos : public QObject, public AppFixture
             app->album()->select(frame.id, false);
             const auto shown = [&] { return app->album()->layer(); };
             if (forged)
-                QTRY_COMPARE(shown().value(QStringLiteral("unreadable")).toBool(), true);
+                QTRY_COMPARE_WITH_TIMEOUT(shown().value(QStringLiteral("unreadable")).toBool(),
+                                          true, test::kWaitMs);
             else
-                QTRY_COMPARE(shown().value(QStringLiteral("dpi")).toInt(), 42);
-            QTRY_COMPARE(session->assets().first().fileSize, QFileInfo(now).size());
+                QTRY_COMPARE_WITH_TIMEOUT(shown().value(QStringLiteral("dpi")).toInt(), 42,
+                                          test::kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(session->assets().first().fileSize, QFileInfo(now).size(),
+                                      test::kWaitMs);
         } else if (door == QLatin1String("album watch")) {
             // Reads and publishing leave the record alone; the watch then looks.
             const qint64 recorded = session->assets().first().fileSize;
@@ -213,7 +218,8 @@ class TestChangedPhotos : public QObject, public AppFixture
             app->album()->assetsFor(session->album());
             app->album()->publish();
             QCOMPARE(session->assets().first().fileSize, recorded);
-            QTRY_COMPARE(session->assets().first().fileSize, QFileInfo(now).size());
+            QTRY_COMPARE_WITH_TIMEOUT(session->assets().first().fileSize, QFileInfo(now).size(),
+                                      test::kWaitMs);
         } else if (door == QLatin1String("editor load")) {
             app->photos()->select(0, false, false);
             app->editor()->setActive(true);
@@ -227,7 +233,7 @@ class TestChangedPhotos : public QObject, public AppFixture
             }
         } else {
             app->readMissingMetadata();
-            QTRY_VERIFY(session->assets().first().hasMetadata);
+            QTRY_VERIFY_WITH_TIMEOUT(session->assets().first().hasMetadata, test::kWaitMs);
         }
 
         const PhotoAsset& record = session->assets().first();
@@ -263,10 +269,12 @@ class TestChangedPhotos : public QObject, public AppFixture
         const PhotoAsset& record = session->assets().first();
         QCOMPARE(record.fileSize, QFileInfo(file).size());
         QCOMPARE(QSize(record.width, record.height), QSize(300, 200));
-        QTRY_VERIFY(app->photos()->data(app->photos()->index(0), PhotoListModel::ThumbRole)
-                        .toString() != thumb);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app->photos()->data(app->photos()->index(0), PhotoListModel::ThumbRole).toString() !=
+                thumb,
+            test::kWaitMs);
     }
 };
 
-QTEST_MAIN(TestChangedPhotos)
+BREVO_TEST_MAIN(TestChangedPhotos)
 #include "tst_changedphotos.moc"

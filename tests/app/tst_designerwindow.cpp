@@ -1,5 +1,7 @@
 #include "albumcontroller.h"
 #include "appfixture.h"
+#include "skips.h"
+#include "waitlimit.h"
 
 #include <QColor>
 #include <QDate>
@@ -89,7 +91,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickItem* document = part(page, "documentColumn");
         QQuickItem* selection = part(page, "selectionColumn");
         QVERIFY(canvas && document && selection);
-        QTRY_VERIFY(canvas->width() > 0 && canvas->height() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->width() > 0 && canvas->height() > 0, test::kWaitMs);
 
         // The middle of the first page is paper, not the workspace around it.
         const auto paper = [&] {
@@ -100,16 +102,16 @@ class TestDesignerWindow : public QObject, protected AppFixture
             return std::min({c.red(), c.green(), c.blue()});
         };
         // White paper; a level's rounding in the scene graph's blending is no fault.
-        QTRY_VERIFY(paper() >= 250);
+        QTRY_VERIFY_WITH_TIMEOUT(paper() >= 250, test::kWaitMs);
 
         QVERIFY(document->isVisible());
         QVERIFY(!selection->isVisible());
         const QString frameId = app->session()->album().spreads.first().layers.first().id;
         app->album()->select(frameId, false);
-        QTRY_VERIFY(selection->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(selection->isVisible(), test::kWaitMs);
         QVERIFY(!document->isVisible());
         app->album()->clearSelection();
-        QTRY_VERIFY(document->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(document->isVisible(), test::kWaitMs);
     }
 
     // The layout-driven album as the user drives it: the wheel steps between
@@ -130,7 +132,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickItem* canvas = part(page, "canvas");
         QQuickItem* strip = part(page, "layoutPicker");
         QVERIFY(area && canvas && strip);
-        QTRY_VERIFY(area->width() > 0 && area->height() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(area->width() > 0 && area->height() > 0, test::kWaitMs);
         AlbumController* album = app->album();
         QCOMPARE(album->currentSpread(), 0);
         const auto centre = [](QQuickItem* item) {
@@ -154,15 +156,17 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const UndoStack& undo = app->session()->undoStack();
         const int steps = undo.count();
         QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-        QTRY_VERIFY(strip->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible(), test::kWaitMs);
         QQuickItem* list = part(strip, "layoutList");
         QVERIFY(list);
         QQuickItem* cell = nullptr;
-        QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell),
-                                              Q_ARG(int, 0)) &&
-                    cell && cell->width() > 0 && cell->height() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QMetaObject::invokeMethod(list, "itemAtIndex",
+                                                           Q_RETURN_ARG(QQuickItem*, cell),
+                                                           Q_ARG(int, 0)) &&
+                                     cell && cell->width() > 0 && cell->height() > 0,
+                                 test::kWaitMs);
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(cell));
-        QTRY_VERIFY(!strip->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->isVisible(), test::kWaitMs);
         QCOMPARE(undo.count(), steps + 1);
         QCOMPARE(undo.label(steps), QStringLiteral("Apply Template"));
 
@@ -176,7 +180,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
                                   Q_ARG(double, frame->rect.center().x()),
                                   Q_ARG(double, frame->rect.center().y()));
         QTest::mouseDClick(window, Qt::LeftButton, {}, canvas->mapToScene(middle).toPoint());
-        QTRY_VERIFY(page->property("freeEdit").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("freeEdit").toBool(), test::kWaitMs);
         QCOMPARE(album->property("selection").toStringList(), QStringList{frame->id});
         QVERIFY(page->property("panelOpen").toBool());
         QCOMPARE(undo.count(), steps + 1);
@@ -215,11 +219,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
     {
         window->show();
         window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        if (!QTest::qWaitForWindowActive(window, test::kWaitMs)) return nullptr;
         go(window, workspace);
         QQuickItem* page = nullptr;
-        return QTest::qWaitFor([&] { return (page = part(window, name)) != nullptr; }) ? page
-                                                                                       : nullptr;
+        return QTest::qWaitFor([&] { return (page = part(window, name)) != nullptr; },
+                               test::kWaitMs)
+                   ? page
+                   : nullptr;
     }
 
     // A dialog the page owns, and a control on it.
@@ -270,12 +276,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const UndoStack& steps = app->session()->undoStack();
         const int before = steps.count();
         QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(quick->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(quick->property("opened").toBool(), test::kWaitMs);
         QQuickItem* create = on(quick, "createAlbumButton");
         QVERIFY(create);
-        QTRY_VERIFY(create->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), test::kWaitMs);
         click(window, create);
-        QTRY_VERIFY_WITH_TIMEOUT(!quick->property("visible").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!quick->property("visible").toBool(), test::kWaitMs);
         QCOMPARE(steps.count(), before + 1);
         QCOMPARE(steps.undoLabel(), QStringLiteral("Auto Build"));
         QVERIFY(app->session()->album().spreads.size() > 1);
@@ -290,16 +296,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickItem* page = trip.page;
         // The inspector loads its sections by address, so they are no children of the page.
         QQuickItem* options = nullptr;
-        QTRY_VERIFY([&] {
-            for (QQuickItem* loader : part(page, "documentColumn")->childItems())
-                if (auto* section = loader->property("item").value<QQuickItem*>())
-                    if ((options = part(section, "autoGridOptions"))) return options->isVisible();
-            return false;
-        }());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QQuickItem* loader : part(page, "documentColumn")->childItems())
+                    if (auto* section = loader->property("item").value<QQuickItem*>())
+                        if ((options = part(section, "autoGridOptions")))
+                            return options->isVisible();
+                return false;
+            }(),
+            test::kWaitMs);
         QMetaObject::invokeMethod(options, "clicked");
         QObject* dialog = dialogOf(page, "autoBuildDialog");
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), test::kWaitMs);
         const int groups = app->autoBuild()->preview().value(QStringLiteral("groups")).toInt();
         QVERIFY(groups > 0);
 
@@ -309,17 +318,22 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickItem* list = on(dialog, "autoBuildTimeline");
         QVERIFY(list);
         QQuickItem* inside = nullptr;
-        QTRY_VERIFY((inside = drawn(list, [&](const QQuickItem* item) {
-                         const QRectF seen =
-                             list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-                         const QRectF cell =
-                             item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-                         return item->objectName() == QLatin1String("timelinePhoto") &&
-                                seen.contains(cell) && cell.left() > seen.left() + item->width();
-                     })));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (inside =
+                 drawn(list,
+                       [&](const QQuickItem* item) {
+                           const QRectF seen =
+                               list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+                           const QRectF cell =
+                               item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                           return item->objectName() == QLatin1String("timelinePhoto") &&
+                                  seen.contains(cell) && cell.left() > seen.left() + item->width();
+                       })),
+            test::kWaitMs);
         click(window, inside);
-        QTRY_COMPARE(app->autoBuild()->preview().value(QStringLiteral("groups")).toInt(),
-                     groups + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            app->autoBuild()->preview().value(QStringLiteral("groups")).toInt(), groups + 1,
+            test::kWaitMs);
         QVERIFY(dialog->property("opened").toBool());
     }
 
@@ -352,7 +366,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QObject* frameMenu = window->findChild<QObject*>(QStringLiteral("frameMenu"));
         QObject* albumMenu = window->findChild<QObject*>(QStringLiteral("albumMenu"));
         QVERIFY(frameTitle && albumTitle && frameMenu && albumMenu);
-        QTRY_VERIFY(frameTitle->isVisible() && frameTitle->isEnabled() && albumTitle->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(frameTitle->isVisible() && frameTitle->isEnabled() &&
+                                     albumTitle->isEnabled(),
+                                 test::kWaitMs);
         const auto middle = [](QQuickItem* item) {
             return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         };
@@ -362,16 +378,16 @@ class TestDesignerWindow : public QObject, protected AppFixture
         };
 
         click(frameTitle);
-        QTRY_VERIFY(frameMenu->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(frameMenu->property("opened").toBool(), test::kWaitMs);
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!frameMenu->property("visible").toBool());
-        QTRY_VERIFY(!frameTitle->property("highlighted").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!frameMenu->property("visible").toBool(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!frameTitle->property("highlighted").toBool(), test::kWaitMs);
 
         click(albumTitle);
-        QTRY_VERIFY(albumMenu->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(albumMenu->property("opened").toBool(), test::kWaitMs);
         QVERIFY(!frameMenu->property("visible").toBool());
         click(albumTitle);
-        QTRY_VERIFY(!albumMenu->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!albumMenu->property("visible").toBool(), test::kWaitMs);
     }
 
     void newCarouselMakesACarousel()
@@ -383,23 +399,23 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickItem* page = trip.page;
         QQuickItem* button = part(page, "newCarouselButton");
         QVERIFY(button);
-        QTRY_VERIFY(button->isVisible() && button->width() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->width() > 0, test::kWaitMs);
         click(window, button);
         QObject* dialog = dialogOf(page, "newDocumentDialog");
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), test::kWaitMs);
         QQuickItem* create = on(dialog, "createCarouselButton");
         QVERIFY(create);
-        QTRY_VERIFY(create->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), test::kWaitMs);
         click(window, create);
-        QTRY_COMPARE(app->social()->kind(), QStringLiteral("carousel"));
-        QTRY_VERIFY(page->property("hasDocument").toBool());
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(app->social()->kind(), QStringLiteral("carousel"), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("hasDocument").toBool(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), test::kWaitMs);
 
         // Only the page in view follows the controller's requests to show a slide.
         QQuickItem* canvas = part(page, "canvas");
         QVERIFY(canvas);
-        QTRY_VERIFY(canvas->width() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->width() > 0, test::kWaitMs);
         go(window, "library");
         QSignalSpy view(canvas, SIGNAL(viewChanged()));
         emit app->social()->slideRequested(2, 1);
@@ -427,15 +443,15 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(trip.page);
         trip.window->resize(1320, 820);
         trip.app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
-        QTRY_VERIFY(trip.page->property("hasDocument").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(trip.page->property("hasDocument").toBool(), test::kWaitMs);
         QObject* popup = trip.page->findChild<QObject*>(menu);
         QVERIFY(popup);
         auto* button = qobject_cast<QQuickItem*>(popup->parent());
         QVERIFY(button);
-        QTRY_VERIFY(button->isVisible() && button->width() > 0);
-        QVERIFY(QQuickTest::qWaitForPolish(trip.window));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->width() > 0, test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(trip.window, test::kWaitMs));
         click(trip.window, button);
-        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), test::kWaitMs);
         auto* sheet = popup->property("background").value<QQuickItem*>();
         QVERIFY(sheet);
         const QRectF drawn = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
@@ -569,17 +585,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(page);
         // The tiles have risen into place and the browser shows its cells.
         QQuickItem* tile = nullptr;
-        QTRY_VERIFY((tile = drawn(page, QStringLiteral("tile1"))) && tile->opacity() == 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (tile = drawn(page, QStringLiteral("tile1"))) && tile->opacity() == 1.0, test::kWaitMs);
         const QString carried = from == QLatin1String("card") ? placedId : looseId;
         QPoint start;
-        QTRY_VERIFY((start = spot(*app, page, from, carried)).x() >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT((start = spot(*app, page, from, carried)).x() >= 0, test::kWaitMs);
         const QPoint end = spot(*app, page, to, carried);
         QVERIFY(end.x() >= 0);
 
         const int steps = session->undoStack().count();
         Messages messages(*app);
         dragAcross(window, start, end);
-        QTRY_VERIFY2(session->undoStack().count() == steps + 1, qPrintable(messages.last()));
+        QTRY_VERIFY2_WITH_TIMEOUT(session->undoStack().count() == steps + 1,
+                                  qPrintable(messages.last()), test::kWaitMs);
         QCOMPARE(session->undoStack().undoLabel(), step);
         const Album& album = session->album();
         if (from == QLatin1String("grip"))
@@ -635,19 +653,22 @@ class TestDesignerWindow : public QObject, protected AppFixture
     {
         const bool named = field == QLatin1String("projectNameField");
         QQuickItem* input = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            input = named ? window->findChild<QQuickItem*>(field)
-                          : drawn(part(page, "albumPanel"), field);
-            if (input && !named && field != QLatin1String("textBox"))
-                input = drawn(input, [](const QQuickItem* candidate) {
-                    return candidate->objectName() == QLatin1String("numberInput") ||
-                           candidate->objectName() == QLatin1String("colorInput");
-                });
-            return input && input->isVisible() && input->width() > 0;
-        });
-        if (!shown || !QQuickTest::qWaitForPolish(window)) return nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                input = named ? window->findChild<QQuickItem*>(field)
+                              : drawn(part(page, "albumPanel"), field);
+                if (input && !named && field != QLatin1String("textBox"))
+                    input = drawn(input, [](const QQuickItem* candidate) {
+                        return candidate->objectName() == QLatin1String("numberInput") ||
+                               candidate->objectName() == QLatin1String("colorInput");
+                    });
+                return input && input->isVisible() && input->width() > 0;
+            },
+            test::kWaitMs);
+        if (!shown || !QQuickTest::qWaitForPolish(window, test::kWaitMs)) return nullptr;
         click(window, input);
-        return QTest::qWaitFor([&] { return input->hasActiveFocus(); }) ? input : nullptr;
+        return QTest::qWaitFor([&] { return input->hasActiveFocus(); }, test::kWaitMs) ? input
+                                                                                       : nullptr;
     }
 
     // Writes the open project the way `how` names, with real keys where the
@@ -662,7 +683,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         } else if (how == QLatin1String("autosave")) {
             app.setAutosaveSeconds(1);
-            if (!QTest::qWaitFor(autosaved, 15000)) QTest::qFail("no autosave", __FILE__, __LINE__);
+            if (!QTest::qWaitFor(autosaved, test::kWaitMs))
+                QTest::qFail("no autosave", __FILE__, __LINE__);
         } else if (how == QLatin1String("save as")) {
             written = m_dir->path() + QStringLiteral("/Elsewhere.brevobook");
             if (!app.saveAs(written)) QTest::qFail("not saved as", __FILE__, __LINE__);
@@ -682,17 +704,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
             app.openProject(other);
         } else if (how == QLatin1String("Ctrl+Q")) {
             QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-            if (!QTest::qWaitFor([&] { return !app.hasProject(); }))
+            if (!QTest::qWaitFor([&] { return !app.hasProject(); }, test::kWaitMs))
                 QTest::qFail("not quit", __FILE__, __LINE__);
         } else {
             QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
             if (!QTest::qWaitFor(
-                    [&] { return window->property("page") == QStringLiteral("library"); }))
+                    [&] { return window->property("page") == QStringLiteral("library"); },
+                    test::kWaitMs))
                 QTest::qFail("no other workspace", __FILE__, __LINE__);
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         }
         if (app.hasProject() && app.projectPath() == original &&
-            !QTest::qWaitFor([&] { return app.saveState() == QStringLiteral("saved"); }))
+            !QTest::qWaitFor([&] { return app.saveState() == QStringLiteral("saved"); },
+                             test::kWaitMs))
             QTest::qFail("the window does not say Saved", __FILE__, __LINE__);
         const bool closed = how == QLatin1String("close") || how == QLatin1String("Ctrl+Q");
         if (closed == app.hasProject() ||
@@ -771,7 +795,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QQuickItem* canvas = part(rig.page, "canvas");
         QVERIFY(canvas);
         canvas->forceActiveFocus();
-        QTRY_VERIFY(!rig.input->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.input->hasActiveFocus(), test::kWaitMs);
         QCOMPARE(undo.count(), steps + 1);
     }
 
@@ -813,7 +837,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
                 else
                     QTest::keyClick(window, key.toLatin1());
             }
-            QTRY_COMPARE_WITH_TIMEOUT(valueIn(file, field), stored[i], 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(valueIn(file, field), stored[i], test::kWaitMs);
             QVERIFY(rig.input->hasActiveFocus());
             QCOMPARE(undo.count(), steps + 1);
         }
@@ -824,16 +848,16 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(canvas);
         if (field == QLatin1String("textBox")) {
             canvas->forceActiveFocus();
-            QTRY_VERIFY(!rig.input->hasActiveFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.input->hasActiveFocus(), test::kWaitMs);
         } else {
             QTest::keyClick(window, Qt::Key_Return);
         }
         QCOMPARE(undo.count(), steps + 1);
         QCOMPARE(undo.undoLabel(), step);
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-        QTRY_COMPARE(valueIn(file, field), stored.last());
+        QTRY_COMPARE_WITH_TIMEOUT(valueIn(file, field), stored.last(), test::kWaitMs);
         canvas->forceActiveFocus();
-        QTRY_VERIFY(!rig.input->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.input->hasActiveFocus(), test::kWaitMs);
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(undo.count(), steps + 1);
         QVERIFY(undo.canRedo());
@@ -870,12 +894,13 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(page);
         QQuickItem* list = part(page, "timeline");
         QVERIFY(list);
-        QTRY_VERIFY(list->width() > 0 && drawn(list, QStringLiteral("tile0")));
+        QTRY_VERIFY_WITH_TIMEOUT(list->width() > 0 && drawn(list, QStringLiteral("tile0")),
+                                 test::kWaitMs);
         AlbumController* album = app->album();
         for (int k = 0; k < pageDowns; ++k)
             QTest::keyClick(window, Qt::Key_PageDown);
         QCOMPARE(album->currentSpread(), pageDowns);
-        QTRY_VERIFY(wholeInView(list, pageDowns));
+        QTRY_VERIFY_WITH_TIMEOUT(wholeInView(list, pageDowns), test::kWaitMs);
         const auto x = [&] { return list->property("contentX").toDouble(); };
         // The tiles in view, or -1 while any of them is not drawn whole.
         const auto drawnInView = [&] {
@@ -890,7 +915,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             return shown;
         };
         // The first tiles have risen into place.
-        QTRY_VERIFY(drawnInView() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(drawnInView() > 0, test::kWaitMs);
 
         const int direction = how == QLatin1String("wheel up") ? -1 : 1;
         double last = x();
@@ -902,7 +927,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
                                  QPoint(0, -120 * direction), Qt::NoButton, Qt::NoModifier,
                                  Qt::NoScrollPhase, false);
                 QGuiApplication::sendEvent(window, &turn);
-                QVERIFY(QQuickTest::qWaitForPolish(window));
+                QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
                 QCoreApplication::processEvents();
                 // Every notch goes on the way it turns, never back.
                 QVERIFY2(direction * (x() - last) > 0,
@@ -937,9 +962,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         emit album->changed();
         emit album->imagesChanged();
         album->publish();
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         QCoreApplication::processEvents();
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         QVERIFY2(wholeInView(list, anchor),
                  qPrintable(QStringLiteral("%1 after %2").arg(x()).arg(last)));
         QVERIFY(!wholeInView(list, pageDowns));
@@ -950,7 +975,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::keyClick(window, pageDowns == 34 ? Qt::Key_PageUp : Qt::Key_PageDown);
         const int now = pageDowns == 34 ? 33 : pageDowns + 1;
         QCOMPARE(album->currentSpread(), now);
-        QTRY_VERIFY(wholeInView(list, now));
+        QTRY_VERIFY_WITH_TIMEOUT(wholeInView(list, now), test::kWaitMs);
     }
 
     // A placed photograph whose file is cut short shows as unreadable on the
@@ -1008,7 +1033,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         page->setProperty("panelOpen", true);
         QQuickItem* canvas = part(page, "canvas");
         QVERIFY(canvas);
-        QTRY_VERIFY(canvas->width() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->width() > 0, test::kWaitMs);
         // A point of the frame clear of the words in its middle.
         const auto colour = [&] {
             QPointF at;
@@ -1029,10 +1054,11 @@ class TestDesignerWindow : public QObject, protected AppFixture
                        return item->objectName() == QLatin1String(name) && item->isVisible();
                    }) != nullptr;
         };
-        QTRY_VERIFY(shownBy("photographLine") || shownBy("frameTitle"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownBy("photographLine") || shownBy("frameTitle"), test::kWaitMs);
         if (when != QLatin1String("cut before opening")) {
-            QTRY_VERIFY(picture(Qt::darkCyan));
-            QTRY_VERIFY(shownBy("dpiBox") || shownBy("imageFact_Effective PPI"));
+            QTRY_VERIFY_WITH_TIMEOUT(picture(Qt::darkCyan), test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(shownBy("dpiBox") || shownBy("imageFact_Effective PPI"),
+                                     test::kWaitMs);
         }
         // The photograph's card on the spread timeline, as it is drawn now.
         const auto cardShows = [&](QColor wanted) {
@@ -1044,7 +1070,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
                    qAbs(c.blue() - wanted.blue()) < 24;
         };
         if (!carousel && when != QLatin1String("cut before opening"))
-            QTRY_VERIFY(cardShows(Qt::darkCyan));
+            QTRY_VERIFY_WITH_TIMEOUT(cardShows(Qt::darkCyan), test::kWaitMs);
         // The photograph's tile in the image browser, as it is drawn now.
         const auto tileShows = [&](QColor wanted) {
             QQuickItem* pic = drawn(page, [&](const QQuickItem* item) {
@@ -1069,23 +1095,26 @@ class TestDesignerWindow : public QObject, protected AppFixture
                    qAbs(c.blue() - mix(wanted.blue(), ground.blue())) < 24;
         };
         if (when == QLatin1String("written anew")) {
-            QTRY_VERIFY(tileShows(Qt::darkCyan));
+            QTRY_VERIFY_WITH_TIMEOUT(tileShows(Qt::darkCyan), test::kWaitMs);
             // Another picture under the same name, written as most programs
             // do, in place: the frame, its card and its tile show it, however
             // the half-written file was read meanwhile.
             QImage other(8, 6, QImage::Format_RGB32);
             other.fill(QColor(250, 200, 0));
             QVERIFY(other.save(photo.sourcePath, "JPG"));
-            QTRY_VERIFY(picture(QColor(250, 200, 0)));
-            if (!carousel) QTRY_VERIFY(cardShows(QColor(250, 200, 0)));
-            QTRY_VERIFY(tileShows(QColor(250, 200, 0)));
-            QTRY_VERIFY(!shownBy("unreadableLine") && !shownBy("designUnreadableLine"));
-            QTRY_VERIFY(!shownBy("unreadableMark") && !shownBy("cardUnreadable"));
+            QTRY_VERIFY_WITH_TIMEOUT(picture(QColor(250, 200, 0)), test::kWaitMs);
+            if (!carousel) QTRY_VERIFY_WITH_TIMEOUT(cardShows(QColor(250, 200, 0)), test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(tileShows(QColor(250, 200, 0)), test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownBy("unreadableLine") && !shownBy("designUnreadableLine"),
+                                     test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownBy("unreadableMark") && !shownBy("cardUnreadable"),
+                                     test::kWaitMs);
             return;
         }
         if (when == QLatin1String("cut while shown")) cut();
 
-        QTRY_VERIFY(shownBy("unreadableLine") || shownBy("designUnreadableLine"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownBy("unreadableLine") || shownBy("designUnreadableLine"),
+                                 test::kWaitMs);
         for (const char* line : {"unreadableLine", "designUnreadableLine"}) {
             QQuickItem* item = drawn(page, QString::fromLatin1(line));
             if (item && item->isVisible())
@@ -1093,17 +1122,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
                          QStringLiteral("The file cannot be read; its frame will print empty."));
         }
         QVERIFY(!shownBy("dpiBox") && !shownBy("imageFact_Effective PPI"));
-        QTRY_VERIFY(shownBy("unreadableMark"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownBy("unreadableMark"), test::kWaitMs);
         // Its card on the timeline is marked in the canvas's words, not the old picture.
         if (!carousel) {
-            QTRY_VERIFY(shownBy("cardUnreadable"));
+            QTRY_VERIFY_WITH_TIMEOUT(shownBy("cardUnreadable"), test::kWaitMs);
             QVERIFY(!shownBy("pic"));
         }
         // The frame is marked, not drawn as an empty frame or the old picture.
-        QTRY_VERIFY([&] {
-            const QColor c = colour();
-            return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
-        }());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QColor c = colour();
+                return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+            }(),
+            test::kWaitMs);
     }
 
     // A layer added while a later slide of a carousel is chosen lands on
@@ -1132,21 +1163,26 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(!trip.app->social()
                      ->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3)
                      .isEmpty());
-        QTRY_VERIFY(page->property("hasDocument").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("hasDocument").toBool(), test::kWaitMs);
         QQuickItem* third = nullptr;
-        QTRY_VERIFY((third = drawn(page, QStringLiteral("slideCell2"))) && third->isVisible() &&
-                    third->width() > 0);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTRY_VERIFY_WITH_TIMEOUT((third = drawn(page, QStringLiteral("slideCell2"))) &&
+                                     third->isVisible() && third->width() > 0,
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         click(window, third);
-        QTRY_COMPARE(part(page, "strip")->property("slide").toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(part(page, "strip")->property("slide").toInt(), 2, test::kWaitMs);
 
         const int before = int(trip.app->session()->album().spreads.first().layers.size());
         if (entry.startsWith(QLatin1String("add")) && entry.endsWith(QLatin1String("Entry"))) {
             QQuickItem* button = nullptr;
-            QTRY_VERIFY((button = drawn(page, [](const QQuickItem* item) {
-                             return item->objectName() == QLatin1String("addButton") &&
-                                    item->isVisible() && item->width() > 0;
-                         })));
+            QTRY_VERIFY_WITH_TIMEOUT((button = drawn(page,
+                                                     [](const QQuickItem* item) {
+                                                         return item->objectName() ==
+                                                                    QLatin1String("addButton") &&
+                                                                item->isVisible() &&
+                                                                item->width() > 0;
+                                                     })),
+                                     test::kWaitMs);
             click(window, button);
         } else {
             QQuickItem* canvas = part(page, "canvas");
@@ -1162,15 +1198,16 @@ class TestDesignerWindow : public QObject, protected AppFixture
             entry.endsWith(QLatin1String("Entry")) ? QStringLiteral("addMenu")
                                                    : QStringLiteral("canvasMenu"));
         QVERIFY(menu);
-        QTRY_VERIFY(menu->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), test::kWaitMs);
         auto* item = menu->findChild<QQuickItem*>(entry);
         QVERIFY(item);
-        QTRY_VERIFY(item->isVisible() && item->width() > 0 && item->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && item->width() > 0 && item->isEnabled(),
+                                 test::kWaitMs);
         click(window, item);
 
         const Album& album = trip.app->session()->album();
         const QList<AlbumLayer>& layers = album.spreads.first().layers;
-        QTRY_COMPARE(int(layers.size()), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(layers.size()), before + 1, test::kWaitMs);
         const AlbumLayer& added = layers.last();
         QCOMPARE(added.kind == AlbumLayer::Text ? QStringLiteral("text")
                  : added.kind == AlbumLayer::Frame ? QStringLiteral("frame")
@@ -1235,10 +1272,10 @@ class TestDesignerWindow : public QObject, protected AppFixture
                 QTest::keyClick(window, c.toLatin1());
         };
         QQuickItem* one = nullptr;
-        QTRY_VERIFY((one = input(first)));
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTRY_VERIFY_WITH_TIMEOUT((one = input(first)), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         click(window, one);
-        QTRY_VERIFY(one->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(one->hasActiveFocus(), test::kWaitMs);
         type(firstValue);
         if (QTest::currentDataTag() == QLatin1String("X and Y, then W and H")) {
             // The place of both axes first, as a photographer moves a frame to a corner.
@@ -1254,11 +1291,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
         } else {
             QTest::keyClick(window, Qt::Key_Return);
             click(window, two);
-            QTRY_VERIFY(two->hasActiveFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(two->hasActiveFocus(), test::kWaitMs);
         }
         type(secondValue);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(app->session()->album().spreads.first().layers.first().rect, frame);
+        QTRY_COMPARE_WITH_TIMEOUT(app->session()->album().spreads.first().layers.first().rect,
+                                  frame, test::kWaitMs);
     }
 
     // Every label of the designer reads whole at the usual window sizes, in
@@ -1316,25 +1354,28 @@ class TestDesignerWindow : public QObject, protected AppFixture
             return texts;
         };
         QQuickItem* facts_ = nullptr;
-        QTRY_VERIFY((facts_ = drawn(page, [](const QQuickItem* item) {
-                         return item->objectName() == QLatin1String("imageFact_Camera") &&
-                                item->isVisible();
-                     })));
+        QTRY_VERIFY_WITH_TIMEOUT((facts_ = drawn(page,
+                                                 [](const QQuickItem* item) {
+                                                     return item->objectName() ==
+                                                                QLatin1String("imageFact_Camera") &&
+                                                            item->isVisible();
+                                                 })),
+                                 test::kWaitMs);
         QQuickItem* exposure = drawn(page, QStringLiteral("imageFact_Exposure"));
         QVERIFY(exposure && exposure->isVisible());
         QQuickItem* choice = drawn(page, QStringLiteral("usedChoice"));
         QVERIFY(choice && choice->isVisible());
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         for (QQuickItem* part : {facts_, exposure, choice})
             QVERIFY2(cut(part).isEmpty(), qPrintable(cut(part).join(QStringLiteral(" | "))));
 
         QObject* quick = dialogOf(page, "quickAlbumDialog");
         QVERIFY(quick);
         QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(quick->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(quick->property("opened").toBool(), test::kWaitMs);
         QQuickItem* sheet = on(quick, "sheetSizeLine");
         QVERIFY(sheet && !sheet->property("text").toString().isEmpty());
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         auto* content = quick->property("contentItem").value<QQuickItem*>();
         QVERIFY2(cut(content).isEmpty(), qPrintable(cut(content).join(QStringLiteral(" | "))));
     }
@@ -1513,14 +1554,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
         page->setProperty("panelOpen", true);
         id = trip.app->social()->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 3);
         QQuickItem* middle = nullptr;
-        const bool shown = !id.isEmpty() && QTest::qWaitFor([&] {
-            return page->property("hasDocument").toBool() &&
-                   (middle = drawn(page, QStringLiteral("slideCell1"))) && middle->isVisible() &&
-                   middle->width() > 0;
-        }) && QQuickTest::qWaitForPolish(trip.window);
+        const bool shown = !id.isEmpty() &&
+                           QTest::qWaitFor(
+                               [&] {
+                                   return page->property("hasDocument").toBool() &&
+                                          (middle = drawn(page, QStringLiteral("slideCell1"))) &&
+                                          middle->isVisible() && middle->width() > 0;
+                               },
+                               test::kWaitMs) &&
+                           QQuickTest::qWaitForPolish(trip.window, test::kWaitMs);
         if (shown) click(trip.window, middle);
         if (!shown ||
-            !QTest::qWaitFor([&] { return part(page, "strip")->property("slide").toInt() == 1; }))
+            !QTest::qWaitFor([&] { return part(page, "strip")->property("slide").toInt() == 1; },
+                             test::kWaitMs))
             trip.page = nullptr;
         return trip;
     }
@@ -1547,10 +1593,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
         AlbumController* album = rig.app->album();
         if (how == QLatin1String("timeline card")) {
             QQuickItem* card = nullptr;
-            if (!QTest::qWaitFor([&] {
-                    card = drawn(part(rig.page, "timeline"), QStringLiteral("tile1"));
-                    return card && card->isVisible() && card->opacity() == 1.0;
-                }))
+            if (!QTest::qWaitFor(
+                    [&] {
+                        card = drawn(part(rig.page, "timeline"), QStringLiteral("tile1"));
+                        return card && card->isVisible() && card->opacity() == 1.0;
+                    },
+                    test::kWaitMs))
                 QTest::qFail("no card of spread 2", __FILE__, __LINE__);
             else
                 click(window, card);
@@ -1570,10 +1618,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
             const QPointF middle(area->width() / 2, area->height() / 2);
             QTest::mouseMove(window, area->mapToScene(middle).toPoint());
             QQuickItem* next = nullptr;
-            if (!QTest::qWaitFor([&] {
-                    next = drawn(rig.page, QStringLiteral("nextSpread"));
-                    return next && next->isVisible();
-                }))
+            if (!QTest::qWaitFor(
+                    [&] {
+                        next = drawn(rig.page, QStringLiteral("nextSpread"));
+                        return next && next->isVisible();
+                    },
+                    test::kWaitMs))
                 QTest::qFail("no arrow to the next spread", __FILE__, __LINE__);
             else
                 click(window, next);
@@ -1609,7 +1659,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QQuickItem* button = window->findChild<QQuickItem*>(QStringLiteral("redoButton"));
             if (undo) {
                 click(window, window->findChild<QQuickItem*>(QStringLiteral("undoButton")));
-                if (!QTest::qWaitFor([&] { return button->isEnabled(); }))
+                if (!QTest::qWaitFor([&] { return button->isEnabled(); }, test::kWaitMs))
                     QTest::qFail("nothing to redo", __FILE__, __LINE__);
             }
             click(window, button);
@@ -1625,7 +1675,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         } else if (how == QLatin1String("autosave")) {
             app.setAutosaveSeconds(1);
-            if (!QTest::qWaitFor(written, 15000)) QTest::qFail("no autosave", __FILE__, __LINE__);
+            if (!QTest::qWaitFor(written, test::kWaitMs))
+                QTest::qFail("no autosave", __FILE__, __LINE__);
             app.setAutosaveSeconds(0);
         } else if (how == QLatin1String("import end")) {
             const QString picture = m_dir->path() + QStringLiteral("/more/new.jpg");
@@ -1696,7 +1747,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (album->currentSpread() != 0 || album->selection() != typedFor ||
             album->album().id != rig.before.id ||
             window->property("page") != QStringLiteral("album"))
-            QTRY_VERIFY(!window->property("typing").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
         Album wanted = typedInto(rig.before, rig, field, typed);
         // The name is no step of the album: Redo goes on to redo spread 2's.
         if (named && change == QLatin1String("Redo"))
@@ -1754,12 +1805,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QObject* opened = dialogOf(rig.page, qPrintable(dialog));
         QVERIFY(opened);
         QMetaObject::invokeMethod(rig.page, sized ? "openSizeDialog" : "openSaveLayout");
-        QTRY_VERIFY(opened->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(opened->property("opened").toBool(), test::kWaitMs);
         QQuickItem* input = on(opened, qPrintable(field));
         QVERIFY(input);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         click(window, input);
-        QTRY_VERIFY(input->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(input->hasActiveFocus(), test::kWaitMs);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         for (const QChar key : typed)
             QTest::keyClick(window, key.toLatin1());
@@ -1773,8 +1824,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
 
         const int mine = app.templates()->userCount();
         click(window, on(opened, qPrintable(button)));
-        QTRY_VERIFY2(!opened->property("opened").toBool(),
-                     qPrintable(opened->property("refusal").toString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!opened->property("opened").toBool(),
+                                  qPrintable(opened->property("refusal").toString()),
+                                  test::kWaitMs);
         QVERIFY(app.save());
         if (sized) {
             // The page's width in the dialog's unit.
@@ -1818,7 +1870,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QSignalSpy said(app.get(), &AppController::notify);
         QTest::keyClick(window, Qt::Key_Z,
                         redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
-        QTRY_COMPARE(album->currentSpread(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(album->currentSpread(), 1, test::kWaitMs);
         QCOMPARE(app->session()->album().spreads.at(1).background,
                  redo ? QStringLiteral("#334455") : QStringLiteral("#ffffff"));
         QVERIFY(!said.isEmpty());
@@ -1916,20 +1968,20 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QQuickItem* redo = window->findChild<QQuickItem*>(QStringLiteral("redoButton"));
             QVERIFY(redo);
             click(window, window->findChild<QQuickItem*>(QStringLiteral("undoButton")));
-            QTRY_VERIFY(redo->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(redo->isEnabled(), test::kWaitMs);
             click(window, redo);
         } else {
             QQuickItem* pressed = drawn(page, button);
             QVERIFY(pressed && pressed->isEnabled());
             click(window, pressed);
         }
-        QTRY_VERIFY(!window->property("typing").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
         if (button == QLatin1String("document switch")) {
-            QTRY_COMPARE(undo.label(undo.applied() - 2), typedStep);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.label(undo.applied() - 2), typedStep, test::kWaitMs);
         } else if (step.isEmpty()) {
-            QTRY_COMPARE(undo.undoLabel(), typedStep);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), typedStep, test::kWaitMs);
         } else {
-            QTRY_COMPARE(undo.undoLabel(), step);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), step, test::kWaitMs);
             QCOMPARE(undo.label(undo.applied() - 2), typedStep);
         }
 
@@ -1958,7 +2010,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (!deleted) return;
         // Undo brings the slide back with the value as it was typed.
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-        QTRY_COMPARE(undo.undoLabel(), typedStep);
+        QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), typedStep, test::kWaitMs);
         QVERIFY(app->save());
         QCOMPARE(stored(), typed);
     }
@@ -1990,30 +2042,31 @@ class TestDesignerWindow : public QObject, protected AppFixture
         AppController* app = trip.app.get();
         QVERIFY(app->save());
         QQuickItem* input = nullptr;
-        QTRY_VERIFY((input = drawn(drawn(page, QStringLiteral("slideCount")),
-                                   [](const QQuickItem* candidate) {
-                                       return candidate->objectName() ==
-                                              QLatin1String("numberInput");
-                                   })) &&
-                    input->isVisible() && input->width() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT((input = drawn(drawn(page, QStringLiteral("slideCount")),
+                                                [](const QQuickItem* candidate) {
+                                                    return candidate->objectName() ==
+                                                           QLatin1String("numberInput");
+                                                })) &&
+                                     input->isVisible() && input->width() > 0,
+                                 test::kWaitMs);
         click(window, input);
-        QTRY_VERIFY(input->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(input->hasActiveFocus(), test::kWaitMs);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, '5');
 
         QQuickItem* pressed = drawn(page, button);
         QVERIFY(pressed && pressed->isEnabled());
         click(window, pressed);
-        QTRY_VERIFY(!window->property("typing").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
         const QString file = app->projectPath();
         const auto stored = [&] { return documentIn(file, id).slides; };
         if (save == QLatin1String("autosave")) {
             app->setAutosaveSeconds(1);
-            QTRY_COMPARE_WITH_TIMEOUT(stored(), slides, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), slides, test::kWaitMs);
             app->setAutosaveSeconds(0);
         } else {
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-            QTRY_COMPARE(stored(), slides);
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), slides, test::kWaitMs);
         }
     }
 
@@ -2045,5 +2098,5 @@ class TestDesignerWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestDesignerWindow)
+BREVO_TEST_MAIN(TestDesignerWindow)
 #include "tst_designerwindow.moc"

@@ -1,5 +1,7 @@
 #include "appfixture.h"
 #include "photolistmodel.h"
+#include "skips.h"
+#include "waitlimit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -61,7 +63,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY(m_window);
         m_window->resize(1320, 820);
         m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(m_window, test::kWaitMs));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
     }
 
@@ -125,7 +127,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
             // system keeps the keyboard with the dialog under the pop-up.
             if (!QApplication::activePopupWidget() && !field->hasFocus()) {
                 QApplication::setActiveWindow(field->window());
-                QTRY_VERIFY(field->hasFocus());
+                QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), test::kWaitMs);
             }
             QWidget* to = QApplication::activePopupWidget();
             if (!to) to = field;
@@ -175,7 +177,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
         auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         QVERIFY(view && view->isVisible());
         QModelIndex index;
-        QTRY_VERIFY((index = entry(dialog, name)).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT((index = entry(dialog, name)).isValid(), test::kWaitMs);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
                           view->visualRect(index).center());
     }
@@ -203,7 +205,8 @@ class TestDialogsWindow : public QObject, protected AppFixture
     void openWithKeys(const QString& opener)
     {
         // The window has the keyboard back from the dialog before.
-        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window),
+                                  test::kWaitMs);
         if (opener == QLatin1String("photos files")) {
             press(Qt::Key_I, Qt::ControlModifier);
         } else if (opener == QLatin1String("photos folder")) {
@@ -214,7 +217,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
             // The new-project dialog's Choose… button.
             press(Qt::Key_N, Qt::ControlModifier);
             QObject* newProject = m_window->findChild<QObject*>(QStringLiteral("newProjectDialog"));
-            QTRY_VERIFY(newProject->property("opened").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(newProject->property("opened").toBool(), test::kWaitMs);
             auto* choose = m_window->findChild<QQuickItem*>(QStringLiteral("chooseFolderButton"));
             QVERIFY(choose && choose->isVisible());
             const QPoint at =
@@ -278,7 +281,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
                  qPrintable(shown));
 
         closeOnce();
-        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), test::kWaitMs);
         QVERIFY(!m_app->hasProject());
         allowSaves(project);
         QCOMPARE(projectNameIn(project), QStringLiteral("Wedding"));
@@ -316,7 +319,8 @@ class TestDialogsWindow : public QObject, protected AppFixture
         // The folder is read and sorted in the background; a range clicked
         // before that spans the entries as they then lay.
         QTRY_COMPARE_WITH_TIMEOUT(listedNames(dialog),
-                                  QStringList({"s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg"}), 30000);
+                                  QStringList({"s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg"}),
+                                  test::kWaitMs);
         for (const QString& step : steps) {
             const QString name = step.section(QLatin1Char(' '), 1);
             if (step.startsWith(QLatin1String("click "))) clickEntry(dialog, name);
@@ -331,12 +335,13 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QCOMPARE(chosenNames(dialog), imported);
         clickOpen(dialog);
         QVERIFY(!shownDialog());
-        QTRY_COMPARE(importedNames().size(), 3 + imported.size());
-        QTRY_VERIFY(!m_app->importing());
+        QTRY_COMPARE_WITH_TIMEOUT(importedNames().size(), 3 + imported.size(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->importing(), test::kWaitMs);
         QStringList added = importedNames().mid(3);
         added.sort();
         QCOMPARE(added, imported);
-        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window),
+                                  test::kWaitMs);
     }
 
     // No key pressed while a dialog is open reaches the window behind it, and
@@ -380,9 +385,9 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY(page && shown);
 
         press(opener.key(), opener.keyboardModifiers());
-        QTRY_VERIFY(shown->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(shown->property("visible").toBool(), test::kWaitMs);
         if (dialog == QLatin1String("newProjectDialog")) {
-            QTRY_VERIFY(shown->property("opened").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(shown->property("opened").toBool(), test::kWaitMs);
             // Off the name field, whose own keys are the field's.
             press(Qt::Key_Tab);
         }
@@ -398,13 +403,15 @@ class TestDialogsWindow : public QObject, protected AppFixture
         if (shownDialog()) {
             press(Qt::Key_Escape);
             QVERIFY(!shownDialog());
-            QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+            QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(),
+                                      static_cast<QWindow*>(m_window), test::kWaitMs);
         }
         if (shown->property("visible").toBool()) {
             press(Qt::Key_Escape);
-            QTRY_VERIFY(!shown->property("visible").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!shown->property("visible").toBool(), test::kWaitMs);
         }
-        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window),
+                                  test::kWaitMs);
         press(Qt::Key_Right);
         QCOMPARE(photos->currentIndex(), 1);
     }
@@ -451,13 +458,14 @@ class TestDialogsWindow : public QObject, protected AppFixture
             else
                 typeAndEnter(dialog, folder + QStringLiteral("/Copy %1.brevobook").arg(i));
             QVERIFY2(!shownDialog(), qPrintable(steps[i] + QStringLiteral(" chose")));
-            QTRY_VERIFY(!m_app->importing());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_app->importing(), test::kWaitMs);
             // The new-project dialog the folder was chosen for is left with Escape.
             QObject* newProject = m_window->findChild<QObject*>(QStringLiteral("newProjectDialog"));
             if (newProject->property("visible").toBool()) {
-                QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+                QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(),
+                                          static_cast<QWindow*>(m_window), test::kWaitMs);
                 press(Qt::Key_Escape);
-                QTRY_VERIFY(!newProject->property("visible").toBool());
+                QTRY_VERIFY_WITH_TIMEOUT(!newProject->property("visible").toBool(), test::kWaitMs);
             }
             expected = folder;
         }
@@ -491,7 +499,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
         openWithKeys(opener);
         if (QTest::currentTestFailed()) return;
         QFileDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = openedDialog()));
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openedDialog()), test::kWaitMs);
         QLineEdit* field = nameField(dialog);
         QVERIFY(field && field->completer());
         // Gone with the dialog, or hidden.
@@ -500,7 +508,7 @@ class TestDialogsWindow : public QObject, protected AppFixture
         const QString full = path(typed);
         const qsizetype parting = full.indexOf(QStringLiteral("export4")) + 7;
         typeInto(field, full.left(parting));
-        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), test::kWaitMs);
         typeInto(field, full.mid(parting));
         typeInto(field, QStringLiteral("\n"));
         if (QTest::currentTestFailed()) return;
@@ -520,15 +528,17 @@ class TestDialogsWindow : public QObject, protected AppFixture
             target = drawn(m_window->contentItem(), QStringLiteral("nav_album"));
         }
         QVERIFY(target && target->isVisible());
-        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window),
+                                  test::kWaitMs);
         const QPoint at =
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
         if (asked)
-            QTRY_VERIFY(!newProject->property("visible").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!newProject->property("visible").toBool(), test::kWaitMs);
         else
-            QTRY_COMPARE(m_window->property("page").toString(), QStringLiteral("album"));
-        QTRY_VERIFY(!m_app->importing());
+            QTRY_COMPARE_WITH_TIMEOUT(m_window->property("page").toString(),
+                                      QStringLiteral("album"), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->importing(), test::kWaitMs);
     }
 
     // The folder shown can be chosen, also when it holds no folder; a folder
@@ -562,9 +572,9 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY(!shownDialog());
         const QString chosen = clicked.isEmpty() ? shoot : shoot + QLatin1Char('/') + clicked;
         QCOMPARE(m_app->dialogFolder(QStringLiteral("photos")).toLocalFile(), chosen);
-        QTRY_VERIFY(!m_app->importing());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->importing(), test::kWaitMs);
     }
 };
 
-QTEST_MAIN(TestDialogsWindow)
+BREVO_TEST_MAIN(TestDialogsWindow)
 #include "tst_dialogswindow.moc"

@@ -1,8 +1,10 @@
 #include "appfixture.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QColor>
 #include <QDir>
@@ -93,14 +95,15 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         // The library's pages hold cards of the same make.
         auto* empty = window->findChild<QQuickItem*>(QStringLiteral("emptyCard"));
         QVERIFY(preview && empty);
-        QTRY_VERIFY(preview->property("hasImage").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("hasImage").toBool(), test::kWaitMs);
         QVERIFY(editor->loading());
         QVERIFY(!empty->isVisible());
         QCOMPARE(editor->previewImage().size(), QSize(320, 213));
 
         decode->release(1);
-        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
-                    editor->previewImage().size() == QSize(480, 320));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     editor->previewImage().size() == QSize(480, 320),
+                                 test::kWaitMs);
         QVERIFY(!empty->isVisible());
     }
 
@@ -146,7 +149,8 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         auto* title = empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"));
         QVERIFY(title);
         if (fromUnreadable) {
-            QTRY_VERIFY(!editor->error().isEmpty() && empty->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->error().isEmpty() && empty->isVisible(),
+                                     test::kWaitMs);
             // The filmstrip shows the next photograph's picture.
             // Delegates are the list's visual children alone.
             std::function<bool(QQuickItem*)> shownIn = [&](QQuickItem* at) {
@@ -156,7 +160,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
                 const QList<QQuickItem*> children = at->childItems();
                 return std::any_of(children.begin(), children.end(), shownIn);
             };
-            QTRY_VERIFY(shownIn(window->contentItem()));
+            QTRY_VERIFY_WITH_TIMEOUT(shownIn(window->contentItem()), test::kWaitMs);
             app->thumbnailCache()->clear();
         }
         // What each frame shows of the card.
@@ -169,19 +173,20 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         if (fromUnreadable) {
             cards.clear();
             window->requestActivate();
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
             QTest::keyClick(window, Qt::Key_Right);
             QCOMPARE(editor->fileName(), QStringLiteral("Garden.jpg"));
         }
-        QTRY_VERIFY(!empty->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!empty->isVisible(), test::kWaitMs);
         QVERIFY(editor->loading());
         auto* standIn = window->findChild<QQuickItem*>(QStringLiteral("editorStandIn"));
         QVERIFY(standIn && standIn->property("shown").toBool());
         if (fromUnreadable) QVERIFY2(cards.isEmpty(), qPrintable(cards.join(QStringLiteral(", "))));
 
         decode->release(1);
-        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
-                    preview->property("hasImage").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     preview->property("hasImage").toBool(),
+                                 test::kWaitMs);
         QVERIFY(!standIn->isVisible());
         QVERIFY(!empty->isVisible());
     }
@@ -222,7 +227,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
         const auto go = [window](const char* page) {
             QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QLatin1String(page)));
         };
@@ -232,8 +237,9 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(preview && empty);
         auto* title = empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"));
         QVERIFY(title);
-        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
-                    preview->property("hasImage").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     preview->property("hasImage").toBool(),
+                                 test::kWaitMs);
 
         if (way == QLatin1String("key")) {
             QTest::keyClick(window, Qt::Key_Right);
@@ -241,14 +247,16 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
             go("library");
             app->photos()->select(broken, false, false);
             // The library learns the file cannot be read before coming back.
-            QTRY_VERIFY(!app->thumbnailCache()->failure(photos[broken].sourcePath, 320, {}).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !app->thumbnailCache()->failure(photos[broken].sourcePath, 320, {}).isEmpty(),
+                test::kWaitMs);
             go("editor");
         } else {
             app->photos()->select(broken, false, false);
         }
         QCOMPARE(editor->fileName(), photos[broken].fileName);
-        QTRY_VERIFY(!editor->error().isEmpty());
-        QTRY_VERIFY(empty->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->error().isEmpty(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(empty->isVisible(), test::kWaitMs);
         QCOMPARE(title->property("text").toString(),
                  QStringLiteral("This photograph cannot be opened"));
         QVERIFY(!preview->property("hasImage").toBool());
@@ -278,13 +286,15 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(window);
         window->resize(1400, 900);
         window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         EditorController* editor = app->editor();
-        QTRY_VERIFY(!editor->loading() && !editor->rendering() && !editor->previewImage().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     !editor->previewImage().isNull(),
+                                 test::kWaitMs);
         auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
         QVERIFY(preview);
-        QTRY_VERIFY(preview->property("hasImage").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("hasImage").toBool(), test::kWaitMs);
         const auto item = [window](const char* name) {
             return window->findChild<QQuickItem*>(QLatin1String(name));
         };
@@ -293,7 +303,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         };
         const auto click = [&](QQuickItem* target) {
             QVERIFY(target);
-            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
             QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
         };
         const auto picture = [&] {
@@ -326,17 +336,17 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         // Held Space takes the hand: a drag moves the picture.
         const QPointF centreBefore = editor->view()->viewCentre();
         QTest::keyPress(window, Qt::Key_Space);
-        QTRY_VERIFY(item("viewLayer")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item("viewLayer")->isVisible(), test::kWaitMs);
         drag(middle, middle + QPoint(60, 0));
         QTest::keyRelease(window, Qt::Key_Space);
         QVERIFY(editor->view()->viewCentre().x() < centreBefore.x());
-        QTRY_VERIFY(!item("viewLayer")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!item("viewLayer")->isVisible(), test::kWaitMs);
 
         // A line along a tilted horizon levels the picture in one step.
         editor->setTool(QStringLiteral("crop"));
-        QTRY_COMPARE(editor->view()->zoom(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->view()->zoom(), 1.0, test::kWaitMs);
         item("editorPanel")->setProperty("angleTool", true);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         const QRectF shown = picture();
         drag(shown.center().toPoint() - QPoint(100, 5), shown.center().toPoint() + QPoint(100, 5));
         const double want = -std::atan2(10.0, 200.0) * 180 / M_PI;
@@ -344,18 +354,20 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(!item("editorPanel")->property("angleTool").toBool());
         auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
         QVERIFY(undo);
-        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Straighten"));
+        QTRY_COMPARE_WITH_TIMEOUT(undo->property("text").toString(),
+                                  QStringLiteral("Undo Straighten"), test::kWaitMs);
         editor->setTool(QStringLiteral("none"));
 
         // A brush mask painted across the picture.
         editor->setTool(QStringLiteral("mask"));
         QCOMPARE(editor->masking()->addMask(QStringLiteral("brush")), 0);
-        QTRY_VERIFY(item("paintLayer")->isVisible());
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTRY_VERIFY_WITH_TIMEOUT(item("paintLayer")->isVisible(), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         const QRectF canvasPicture = picture();
         drag(canvasPicture.center().toPoint() - QPoint(80, 0),
              canvasPicture.center().toPoint() + QPoint(80, 0));
-        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Paint Mask"));
+        QTRY_COMPARE_WITH_TIMEOUT(undo->property("text").toString(),
+                                  QStringLiteral("Undo Paint Mask"), test::kWaitMs);
         editor->setTool(QStringLiteral("none"));
 
         // The top bar's export of three photographs.
@@ -364,16 +376,17 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         click(item("exportButton"));
         QObject* dialog = window->findChild<QObject*>(QStringLiteral("exportFolderDialog"));
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), test::kWaitMs);
         const QString folder = m_dir->path() + QStringLiteral("/Exported");
         QVERIFY(QDir().mkpath(folder));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
-        QTRY_COMPARE_WITH_TIMEOUT(messages.last(), QStringLiteral("3 photographs exported"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.last(), QStringLiteral("3 photographs exported"),
+                                  test::kWaitMs);
         QVERIFY(!item("exportProgress")->isVisible());
         QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     }
 };
 
-QTEST_MAIN(TestEditorCanvasWindow)
+BREVO_TEST_MAIN(TestEditorCanvasWindow)
 #include "tst_editorcanvaswindow.moc"

@@ -4,6 +4,8 @@
 #include "photolistmodel.h"
 #include "projectfile.h"
 #include "projectsession.h"
+#include "skips.h"
+#include "waitlimit.h"
 
 #include <algorithm>
 #include <functional>
@@ -53,7 +55,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         auto* window = loadMainWindow(app, engine);
         if (!window) return nullptr;
         window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        if (!QTest::qWaitForWindowActive(window, test::kWaitMs)) return nullptr;
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         return window;
     }
@@ -67,7 +69,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         auto* window = editorWindow(app, engine);
         const EditorController* editor = app.editor();
         if (!window ||
-            !QTest::qWaitFor([editor] { return editor->hasPhoto() && !editor->loading(); }))
+            !QTest::qWaitFor([editor] { return editor->hasPhoto() && !editor->loading(); },
+                             test::kWaitMs))
             return nullptr;
         return window;
     }
@@ -77,7 +80,7 @@ class TestEditorWindow : public QObject, protected AppFixture
                         Qt::KeyboardModifiers modifiers = {})
     {
         QVERIFY(target);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         QTest::mouseClick(
             window, Qt::LeftButton, modifiers,
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
@@ -116,7 +119,7 @@ class TestEditorWindow : public QObject, protected AppFixture
     // has laid it out; the point pressed, null when there is no handle.
     static QPoint pressSlider(QQuickWindow* window, const QString& name)
     {
-        if (!QQuickTest::qWaitForPolish(window)) return {};
+        if (!QQuickTest::qWaitForPolish(window, test::kWaitMs)) return {};
         const QPoint handle = sliderHandle(window, name);
         if (!handle.isNull()) QTest::mousePress(window, Qt::LeftButton, {}, handle);
         return handle;
@@ -154,7 +157,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         if (app.session()->addAssets(photos) != 2) return {};
         window = editorWindow(app, engine);
         EditorController* editor = app.editor();
-        if (!window || !QTest::qWaitFor([editor] { return editor->hasPhoto() && !editor->loading(); }))
+        if (!window ||
+            !QTest::qWaitFor([editor] { return editor->hasPhoto() && !editor->loading(); },
+                             test::kWaitMs))
             return {};
         return {app.session()->assets().at(0).id, app.session()->assets().at(1).id};
     }
@@ -183,7 +188,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         EditorController* editor = app->editor();
         QVERIFY(editor->active());
         QCOMPARE(editor->currentAssetId(), id);
-        QTRY_VERIFY(!editor->loading() && !editor->rendering() && !editor->previewImage().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     !editor->previewImage().isNull(),
+                                 test::kWaitMs);
         QCOMPARE(editor->previewImage().size(), QSize(320, 200));
         QObject* page = window->findChild<QObject*>(QStringLiteral("editorPage"));
         QVERIFY(page);
@@ -197,20 +204,22 @@ class TestEditorWindow : public QObject, protected AppFixture
         editor->commit(QStringLiteral("Exposure"));
         auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
         QVERIFY(undo);
-        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Exposure"));
-        QTRY_VERIFY(!editor->rendering());
+        QTRY_COMPARE_WITH_TIMEOUT(undo->property("text").toString(),
+                                  QStringLiteral("Undo Exposure"), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->rendering(), test::kWaitMs);
         const QImage developed = editor->previewImage();
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->workingSettings(), DevelopSettings());
         QVERIFY(app->session()->assets().first().recipe.isEmpty());
-        QTRY_VERIFY(!editor->rendering() && editor->previewImage() != developed);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->rendering() && editor->previewImage() != developed,
+                                 test::kWaitMs);
 
         // The canvas and the navigator show the developed photograph.
         auto* canvas = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
         auto* navigator = window->findChild<QQuickItem*>(QStringLiteral("navigatorPreview"));
         QVERIFY(canvas && navigator);
-        QTRY_VERIFY(canvas->property("hasImage").toBool());
-        QTRY_VERIFY(navigator->property("hasImage").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->property("hasImage").toBool(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(navigator->property("hasImage").toBool(), test::kWaitMs);
         const QRectF whole = navigator->property("imageRect").toRectF();
         QVERIFY(qAbs(whole.width() / whole.height() - 1.6) < 1e-6);
         // Zoomed in, a drag in the navigator carries the canvas along.
@@ -265,7 +274,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(ids.size(), 2);
         EditorController* editor = app->editor();
         app->photos()->select(startRow, false, false);
-        QTRY_VERIFY(editor->currentAssetId() == ids.at(startRow) && !editor->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->currentAssetId() == ids.at(startRow) && !editor->loading(),
+                                 test::kWaitMs);
         const QString began = ids.at(startRow);
         const QString next = ids.at(1 - startRow);
 
@@ -283,7 +293,7 @@ class TestEditorWindow : public QObject, protected AppFixture
 
         QCOMPARE(editor->workingSettings(), DevelopSettings());
         QVERIFY(!editor->edited());
-        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
         const QHash<QString, QByteArray> onDisk = recipesOnDisk(projectPath);
         QCOMPARE(onDisk.size(), 2);
         QCOMPARE(DevelopSettings::fromBytes(onDisk.value(began)).exposure, atSwitch);
@@ -339,8 +349,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(canvas && editorCanvas);
         auto* empty = editorCanvas->findChild<QQuickItem*>(QStringLiteral("emptyState"));
         QVERIFY(empty);
-        QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
-                    canvas->property("hasImage").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     canvas->property("hasImage").toBool(),
+                                 test::kWaitMs);
         QVERIFY(!empty->isVisible());
 
         QStringList shown;
@@ -356,13 +367,14 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(editor->currentAssetId(), app->session()->assets().at(nextRow).id);
         if (readable) {
             QVERIFY(canvas->property("holding").toBool() || canvas->property("hasImage").toBool());
-            QTRY_VERIFY(!editor->loading() && !editor->rendering() &&
-                        canvas->property("hasImage").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                         canvas->property("hasImage").toBool(),
+                                     test::kWaitMs);
             QVERIFY(!canvas->property("holding").toBool());
             QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
         } else {
-            QTRY_VERIFY(!editor->error().isEmpty());
-            QTRY_VERIFY(empty->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->error().isEmpty(), test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(empty->isVisible(), test::kWaitMs);
             QVERIFY(!canvas->property("holding").toBool());
             QCOMPARE(empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"))->property("text"),
                      QVariant(QStringLiteral("This photograph cannot be opened")));
@@ -386,7 +398,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         const double shown = editor->workingSettings().exposure;
         QVERIFY(shown > 0);
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
         QCOMPARE(DevelopSettings::fromBytes(recipesOnDisk(projectPath).value(ids.first())).exposure,
                  shown);
         QTest::mouseRelease(window, Qt::LeftButton, {}, handle + QPoint(40, 0));
@@ -418,7 +430,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(midway > 0);
         const auto autosave = [&] {
             session->autosave();
-            QTRY_VERIFY(!session->saving());
+            QTRY_VERIFY_WITH_TIMEOUT(!session->saving(), test::kWaitMs);
         };
         if (save == QLatin1String("Ctrl+S"))
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
@@ -445,7 +457,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(DevelopSettings::fromBytes(photo.recipe).exposure, released);
         QCOMPARE(photo.history.size(), 1);
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
         QCOMPARE(DevelopSettings::fromBytes(recipesOnDisk(app->projectPath()).value(ids.first()))
                      .exposure,
                  released);
@@ -525,17 +537,20 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(window);
         window->resize(1400, 900);
         EditorController* editor = app->editor();
-        QTRY_VERIFY(editor->currentAssetId() == a && !editor->loading() && editor->sourceBuffer());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->currentAssetId() == a && !editor->loading() &&
+                                     editor->sourceBuffer(),
+                                 test::kWaitMs);
         QCOMPARE(editor->workingSettings(), madeA);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         const auto centre = [](QQuickItem* item) {
             return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         };
         // The middle of the picture, where the brush layer lies, once it is laid out.
         const auto middle = [window, centre] {
             auto* layer = window->findChild<QQuickItem*>(QStringLiteral("paintLayer"));
-            return layer && layer->isVisible() && QQuickTest::qWaitForPolish(window) ? centre(layer)
-                                                                                     : QPoint();
+            return layer && layer->isVisible() && QQuickTest::qWaitForPolish(window, test::kWaitMs)
+                       ? centre(layer)
+                       : QPoint();
         };
         const auto move = [window](QPoint from, QPoint to) {
             for (int i = 1; i <= 6; ++i)
@@ -553,10 +568,10 @@ class TestEditorWindow : public QObject, protected AppFixture
         } else if (change.startsWith(QLatin1String("mask")) ||
                    change == QLatin1String("new empty mask")) {
             QTest::keyClick(window, Qt::Key_K);
-            QTRY_COMPARE(editor->tool(), QStringLiteral("mask"));
+            QTRY_COMPARE_WITH_TIMEOUT(editor->tool(), QStringLiteral("mask"), test::kWaitMs);
             QCOMPARE(editor->workingSettings().masks.size(), 1);
             if (change == QLatin1String("mask being painted")) {
-                QTRY_VERIFY(!middle().isNull());
+                QTRY_VERIFY_WITH_TIMEOUT(!middle().isNull(), test::kWaitMs);
                 const QPoint from = middle();
                 QTest::mousePress(window, Qt::LeftButton, {}, from);
                 move(from, from + QPoint(60, 0));
@@ -564,10 +579,12 @@ class TestEditorWindow : public QObject, protected AppFixture
             }
         } else if (change == QLatin1String("crop being dragged")) {
             QTest::keyClick(window, Qt::Key_R);
-            QTRY_VERIFY(editor->cropMode());
+            QTRY_VERIFY_WITH_TIMEOUT(editor->cropMode(), test::kWaitMs);
             QQuickItem* corner = findItem(window, "objectName", QStringLiteral("cropHandle_1_1"));
             QVERIFY(corner);
-            QTRY_VERIFY(corner->isVisible() && QQuickTest::qWaitForPolish(window));
+            QTRY_VERIFY_WITH_TIMEOUT(corner->isVisible() &&
+                                         QQuickTest::qWaitForPolish(window, test::kWaitMs),
+                                     test::kWaitMs);
             // Inside the picture, where the handle lies over it.
             const QPoint from = centre(corner) - QPoint(8, 8);
             QTest::mousePress(window, Qt::LeftButton, {}, from);
@@ -576,10 +593,10 @@ class TestEditorWindow : public QObject, protected AppFixture
             QVERIFY(editor->crop().value(QStringLiteral("width")).toDouble() < 0.95);
         } else if (change == QLatin1String("heal stroke")) {
             QTest::keyClick(window, Qt::Key_Q);
-            QTRY_COMPARE(editor->tool(), QStringLiteral("remove"));
+            QTRY_COMPARE_WITH_TIMEOUT(editor->tool(), QStringLiteral("remove"), test::kWaitMs);
             window->findChild<QQuickItem*>(QStringLiteral("editorPanel"))
                 ->setProperty("removeMode", QStringLiteral("brush"));
-            QTRY_VERIFY(!middle().isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(!middle().isNull(), test::kWaitMs);
             const QPoint from = middle();
             QTest::mousePress(window, Qt::LeftButton, {}, from);
             move(from, from + QPoint(40, 10));
@@ -594,17 +611,17 @@ class TestEditorWindow : public QObject, protected AppFixture
                 }
             QQuickItem* row = findItem(window, "objectName", QStringLiteral("preset_") + look);
             QVERIFY(row && row->isVisible());
-            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
             QTest::mouseMove(window, centre(row) + QPoint(0, 40));
             QTest::mouseMove(window, centre(row));
-            QTRY_VERIFY(!editor->hoverImage().isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->hoverImage().isNull(), test::kWaitMs);
         }
 
         // The save, in the middle of the change.
         if (save == QLatin1String("autosave")) {
             QSignalSpy due(session, &ProjectSession::autosaveDue);
             session->setAutosaveIntervalSeconds(1);
-            QTRY_VERIFY(!due.isEmpty() && !session->saving());
+            QTRY_VERIFY_WITH_TIMEOUT(!due.isEmpty() && !session->saving(), test::kWaitMs);
             session->setAutosaveIntervalSeconds(0);
         } else if (save == QLatin1String("Ctrl+S")) {
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
@@ -615,7 +632,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         } else {
             QVERIFY(app->backupProject());
         }
-        QTRY_VERIFY(!session->saving());
+        QTRY_VERIFY_WITH_TIMEOUT(!session->saving(), test::kWaitMs);
         if (!held.isNull()) {
             move(held, held + QPoint(8, 4));
             held += QPoint(8, 4);
@@ -637,7 +654,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         const bool madeAStep = expectA != madeA;
         if (change == QLatin1String("new empty mask")) {
             QTest::keyClick(window, Qt::Key_Escape);
-            QTRY_COMPARE(editor->tool(), QStringLiteral("none"));
+            QTRY_COMPARE_WITH_TIMEOUT(editor->tool(), QStringLiteral("none"), test::kWaitMs);
         }
 
         // Leaving A.
@@ -657,25 +674,26 @@ class TestEditorWindow : public QObject, protected AppFixture
                 for (QQuickItem* child : at->childItems())
                     if (!cell) find(child);
             };
-            QTRY_VERIFY((find(band), cell != nullptr));
+            QTRY_VERIFY_WITH_TIMEOUT((find(band), cell != nullptr), test::kWaitMs);
             clickOn(window, cell);
         } else if (leave == QLatin1String("library and back")) {
             QTest::keyClick(window, Qt::Key_G);
-            QTRY_VERIFY(!editor->active());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->active(), test::kWaitMs);
             if (!held.isNull()) QTest::mouseRelease(window, Qt::LeftButton, {}, held);
             held = QPoint();
             QTest::keyClick(window, Qt::Key_D);
-            QTRY_VERIFY(editor->active() && editor->currentAssetId() == a);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->active() && editor->currentAssetId() == a,
+                                     test::kWaitMs);
         } else {
             QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
-            QTRY_VERIFY(!app->session());
+            QTRY_VERIFY_WITH_TIMEOUT(!app->session(), test::kWaitMs);
             if (!held.isNull()) QTest::mouseRelease(window, Qt::LeftButton, {}, held);
             QVERIFY(app->openProject(projectPath));
             session = app->session();
         }
         const QString onScreen = leave == QLatin1String("library and back") ? a : b;
         if (leave != QLatin1String("closing the project")) {
-            QTRY_COMPARE(editor->currentAssetId(), onScreen);
+            QTRY_COMPARE_WITH_TIMEOUT(editor->currentAssetId(), onScreen, test::kWaitMs);
             if (!held.isNull()) QTest::mouseRelease(window, Qt::LeftButton, {}, held);
         }
 
@@ -696,8 +714,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         // The editor shows the photograph on screen as stored, and one Undo
         // takes the newest step back, the whole change when it made one, on
         // A, which it brings into view.
-        QTRY_COMPARE(editor->workingSettings(),
-                     DevelopSettings::fromBytes(stored(onScreen).recipe));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->workingSettings(),
+                                  DevelopSettings::fromBytes(stored(onScreen).recipe),
+                                  test::kWaitMs);
         QCOMPARE(session->undoStack().count(), steps + (madeAStep ? 1 : 0));
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(session->undoStack().applied(), session->undoStack().count() - 1);
@@ -734,10 +753,10 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(window);
         EditorController* editor = app->editor();
         QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_COMPARE(editor->tool(), QStringLiteral("mask"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->tool(), QStringLiteral("mask"), test::kWaitMs);
         QCOMPARE(editor->workingSettings().masks.size(), 1);
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_COMPARE(editor->tool(), QStringLiteral("none"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->tool(), QStringLiteral("none"), test::kWaitMs);
         QVERIFY(editor->workingSettings().masks.isEmpty());
         QVERIFY(!editor->edited());
         QCOMPARE(app->session()->undoStack().count(), 0);
@@ -777,8 +796,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         app->editor()->photoExport()->setExportFormat(QStringLiteral("tif16"));
         window->setProperty("navigationShown", sidebar);
         window->resize(size);
-        QTRY_COMPARE(window->contentItem()->width(), qreal(size.width()));
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->width(), qreal(size.width()),
+                                  test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
         const auto left = [](QQuickItem* i) { return i->mapToScene({0, 0}).x(); };
         const auto right = [](QQuickItem* i) { return i->mapToScene({i->width(), 0}).x(); };
         const QByteArray row = QTest::currentDataTag();
@@ -846,8 +866,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         auto* window = editorWindow(*app, engine);
         QVERIFY(window);
         EditorController* editor = app->editor();
-        QTRY_VERIFY(editor->hasPhoto() && !editor->loading());
-        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->hasPhoto() && !editor->loading(), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
 
         QQuickItem* notice = findItem(window, "objectName", QStringLiteral("recipeNotice"));
         QVERIFY(notice && notice->isVisible());
@@ -861,7 +881,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTest::keyClick(window, Qt::Key_M, Qt::ShiftModifier);
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-        QTRY_COMPARE(app->saveState(), QStringLiteral("saved"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
         QCOMPARE(app->session()->assets().first().recipe, newer);
         QCOMPARE(recipesOnDisk(app->projectPath()).value(id), newer);
     }
@@ -899,7 +919,7 @@ class TestEditorWindow : public QObject, protected AppFixture
             }
             return found;
         };
-        QTRY_COMPARE(texts(QStringLiteral("factsText")).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("factsText")).size(), 2, test::kWaitMs);
         QStringList facts, status, names;
         for (QQuickItem* text : texts(QStringLiteral("factsText")))
             facts << text->property("text").toString();
@@ -935,7 +955,8 @@ class TestEditorWindow : public QObject, protected AppFixture
     {
         const QString portrait = test::cameraPhoto(QStringLiteral("grace_hopper.jpg"));
         if (portrait.isEmpty())
-            QSKIP("grace_hopper.jpg is missing; run scripts/fetch-test-photos.sh");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "grace_hopper.jpg is missing; run scripts/fetch-test-photos.sh");
         auto app = appWith(QStringLiteral("Portraits"));
         QVERIFY(app);
         QCOMPARE(app->session()->addAssets({photoAt(portrait)}), 1);
@@ -947,7 +968,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTRY_VERIFY_WITH_TIMEOUT(
             !editor->loading() && !editor->rendering() && !editor->previewImage().isNull(), 60000);
         if (editor->peopleState() == QLatin1String("unavailable"))
-            QSKIP("people detection is not available on this system");
+            BREVO_SKIP("people detection is not available on this system");
         const QImage before = editor->previewImage();
 
         editor->findPeople();
@@ -959,7 +980,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(!remove.hasError());
         auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
         QVERIFY(undo);
-        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Remove People"));
+        QTRY_COMPARE_WITH_TIMEOUT(undo->property("text").toString(),
+                                  QStringLiteral("Undo Remove People"), test::kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->rendering() && !editor->settling(), 120000);
         const QImage after = editor->previewImage();
         const QString shots = qEnvironmentVariable("BREVO_SHOTS");
@@ -1022,7 +1044,9 @@ class TestEditorWindow : public QObject, protected AppFixture
         QVERIFY(window);
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         EditorController* editor = app->editor();
-        QTRY_VERIFY(!editor->loading() && !editor->rendering() && !editor->previewImage().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     !editor->previewImage().isNull(),
+                                 test::kWaitMs);
         const auto read = [&](const QString& expression) {
             return QQmlExpression(engine.rootContext(), window, expression).evaluate();
         };
@@ -1043,7 +1067,8 @@ class TestEditorWindow : public QObject, protected AppFixture
         read(QStringLiteral("app.editor.flip(true)"));
         auto* undo = window->findChild<QObject*>(QStringLiteral("undoItem"));
         QVERIFY(undo);
-        QTRY_COMPARE(undo->property("text").toString(), QStringLiteral("Undo Flip Horizontal"));
+        QTRY_COMPARE_WITH_TIMEOUT(undo->property("text").toString(),
+                                  QStringLiteral("Undo Flip Horizontal"), test::kWaitMs);
         QVERIFY(read(QStringLiteral("app.editor.crop.flipHorizontal")).toBool());
     }
 
@@ -1065,20 +1090,21 @@ class TestEditorWindow : public QObject, protected AppFixture
         auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
         app->photos()->selectAll();
 
         QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
         QObject* dialog = window->findChild<QObject*>(QStringLiteral("exportFolderDialog"));
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), test::kWaitMs);
         QCOMPARE(dialog->property("format").toString(),
                  app->editor()->photoExport()->exportFormat());
         const QString folder = m_dir->path() + QStringLiteral("/Exported");
         QVERIFY(QDir().mkpath(folder));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
-        QTRY_COMPARE_WITH_TIMEOUT(messages.last(), QStringLiteral("3 photographs exported"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.last(), QStringLiteral("3 photographs exported"),
+                                  test::kWaitMs);
         QVERIFY(!messages.lastIsError());
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
@@ -1128,22 +1154,22 @@ class TestEditorWindow : public QObject, protected AppFixture
         editor->setTool(QStringLiteral("crop"));
         for (const bool open : {true, false, true}) {
             QTest::keyClick(window, '?');
-            QTRY_COMPARE(keysSheet->property("visible").toBool(), open);
-            QTRY_COMPARE(keysSheet->property("opened").toBool(), open);
+            QTRY_COMPARE_WITH_TIMEOUT(keysSheet->property("visible").toBool(), open, test::kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(keysSheet->property("opened").toBool(), open, test::kWaitMs);
         }
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!keysSheet->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!keysSheet->property("visible").toBool(), test::kWaitMs);
         QCOMPARE(editor->tool(), QStringLiteral("crop"));
         editor->setTool(QStringLiteral("none"));
 
         QObject* copyDialog = window->findChild<QObject*>(QStringLiteral("copyDialog"));
         QVERIFY(copyDialog);
         QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(copyDialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(copyDialog->property("opened").toBool(), test::kWaitMs);
         click(item(QStringLiteral("copyNone")));
         click(item(QStringLiteral("copyGroup_crop")));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(!copyDialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!copyDialog->property("visible").toBool(), test::kWaitMs);
         QCOMPARE(editor->defaultCopyGroups(), QStringList{QStringLiteral("crop")});
 
         QVariantMap look;
@@ -1153,14 +1179,16 @@ class TestEditorWindow : public QObject, protected AppFixture
                 break;
         }
         click(item(QStringLiteral("preset_") + look.value(QStringLiteral("id")).toString()));
-        QTRY_VERIFY(!editor->history().isEmpty());
-        QTRY_COMPARE(editor->history().first().toMap().value(QStringLiteral("label")).toString(),
-                     QStringLiteral("Preset: ") + look.value(QStringLiteral("name")).toString());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->history().isEmpty(), test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            editor->history().first().toMap().value(QStringLiteral("label")).toString(),
+            QStringLiteral("Preset: ") + look.value(QStringLiteral("name")).toString(),
+            test::kWaitMs);
 
         QObject* exportOptions = window->findChild<QObject*>(QStringLiteral("exportOptions"));
         QVERIFY(exportOptions);
         QMetaObject::invokeMethod(exportOptions, "open");
-        QTRY_VERIFY(exportOptions->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(exportOptions->property("opened").toBool(), test::kWaitMs);
         click(item(QStringLiteral("exportSize_1600")));
         click(item(QStringLiteral("exportPresetName")));
         type(QStringLiteral("Proofs"));
@@ -1236,12 +1264,12 @@ class TestEditorWindow : public QObject, protected AppFixture
         // A solo click on Basic folds the hidden tool sections too; then
         // Calibration opens at the foot of the scrolled column.
         click(bar(basic), Qt::AltModifier);
-        QTRY_VERIFY(!section->property("open").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!section->property("open").toBool(), test::kWaitMs);
         scrollToEnd();
         click(bar(calibration));
-        QTRY_VERIFY(calibration->property("open").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(calibration->property("open").toBool(), test::kWaitMs);
         QVERIFY(basic->property("open").toBool());
-        QTRY_VERIFY(!calibration->property("gliding").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!calibration->property("gliding").toBool(), test::kWaitMs);
         scrollToEnd();
         // Past the top of the column, where the tool sections sit.
         QVERIFY(scroll->property("contentY").toReal() > scroll->height() / 2);
@@ -1254,24 +1282,29 @@ class TestEditorWindow : public QObject, protected AppFixture
             QTest::keySequence(window, QKeySequence(key));
         }
         QCOMPARE(editor->tool(), tool);
-        QTRY_VERIFY(section->isVisible() && section->property("open").toBool());
-        QTRY_VERIFY(!section->property("gliding").toBool());
-        QTRY_VERIFY(inView(section));
+        QTRY_VERIFY_WITH_TIMEOUT(section->isVisible() && section->property("open").toBool(),
+                                 test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!section->property("gliding").toBool(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(inView(section), test::kWaitMs);
 
         // Working in the tool alone folds Basic and Calibration; leaving it
         // opens them again.
         click(bar(section), Qt::AltModifier);
-        QTRY_VERIFY(!basic->property("open").toBool() && !calibration->property("open").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!basic->property("open").toBool() &&
+                                     !calibration->property("open").toBool(),
+                                 test::kWaitMs);
         scroll->setProperty("contentY", 0);
         if (tool == QLatin1String("crop"))
             click(find(QStringLiteral("cropDone")));
         else
             QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(editor->tool(), QStringLiteral("none"));
-        QTRY_VERIFY(basic->property("open").toBool() && calibration->property("open").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(basic->property("open").toBool() &&
+                                     calibration->property("open").toBool(),
+                                 test::kWaitMs);
         QVERIFY(!section->isVisible());
     }
 };
 
-QTEST_MAIN(TestEditorWindow)
+BREVO_TEST_MAIN(TestEditorWindow)
 #include "tst_editorwindow.moc"

@@ -5,8 +5,10 @@
 #include "jpegwriter.h"
 #include "photofixtures.h"
 #include "projectfile.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -397,7 +399,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
             QVERIFY(app->openProject(project));
         }
         ProjectSession* session = app->session();
-        QTRY_VERIFY(!app->importing());
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), test::kWaitMs);
         QCOMPARE(storedX(project), 5.0);
 
         TypedX field(session, 21);
@@ -429,7 +431,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         } else {
             QCOMPARE(relinkFile(*app, 0, moved + QStringLiteral("/p0.jpg")), 1);
         }
-        QTRY_VERIFY(!saved.isEmpty() && !session->saving());
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty() && !session->saving(), test::kWaitMs);
         QCOMPARE(app->inputs()->count(), 0);
         QCOMPARE(app->saveState(), QStringLiteral("saved"));
         QCOMPARE(storedX(written), 21.0);
@@ -516,11 +518,12 @@ class TestLibraryCommands : public QObject, protected AppFixture
     void aCutOutJoinsTheLibrary()
     {
         const QString messi = test::cameraPhoto(QStringLiteral("messi5.jpg"));
-        if (messi.isEmpty()) QSKIP("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
+        if (messi.isEmpty())
+            BREVO_SKIP_MISSING_FIXTURE("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
         auto app = appWith(QStringLiteral("Match"));
         QVERIFY(app);
         EditorController* editor = app->editor();
-        if (!editor->subjectAvailable()) QSKIP("This system finds no subjects.");
+        if (!editor->subjectAvailable()) BREVO_SKIP("This system finds no subjects.");
         Messages messages(*app);
         QCOMPARE(app->session()->addAssets({photoAt(messi)}), 1);
         app->photos()->select(0, false, false);
@@ -812,7 +815,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QVERIFY(!rig->gate.checkedOnTheInterfacesThread());
         QVERIFY(app.relinking());
         QVERIFY(rig->gate.held());
-        QTRY_COMPARE(app.relinkTotal(), relinked);
+        QTRY_COMPARE_WITH_TIMEOUT(app.relinkTotal(), relinked, test::kWaitMs);
         QCOMPARE(app.relinkDone(), 0);
         QCOMPARE(app.photos()->missingCount(), 3);
         QVERIFY(rig->messages.texts.isEmpty());
@@ -952,8 +955,10 @@ class TestLibraryCommands : public QObject, protected AppFixture
         const QString here = m_dir->path();
         filemanager::setFolderOpener(opener);
         app->revealInFinder(here);
-        QTRY_COMPARE(messages.last(),
-                     QStringLiteral("The file manager could not be reached to show %1").arg(here));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            messages.last(),
+            QStringLiteral("The file manager could not be reached to show %1").arg(here),
+            test::kWaitMs);
         filemanager::setFolderOpener({});
         QVERIFY(messages.lastIsError());
     }
@@ -991,5 +996,5 @@ class TestLibraryCommands : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestLibraryCommands)
+BREVO_TEST_MAIN(TestLibraryCommands)
 #include "tst_librarycommands.moc"

@@ -6,7 +6,9 @@
 #include "photoexportjob.h"
 #include "photofixtures.h"
 #include "photolistmodel.h"
+#include "skips.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -130,7 +132,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QVERIFY(m_window);
         m_window->resize(1600, 1000);
         m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(m_window, test::kWaitMs));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
         QVERIFY(page() && page()->property("active").toBool());
     }
@@ -199,7 +201,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
         const QPoint at = t->mapToScene(QPointF(30, 30)).toPoint();
         QTest::mousePress(m_window, Qt::RightButton, {}, at);
         QTest::mouseRelease(m_window, Qt::RightButton, {}, at);
-        QTRY_VERIFY(menuEntry("photoContextMenu")->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(menuEntry("photoContextMenu")->property("opened").toBool(),
+                                 test::kWaitMs);
     }
 
     // Clicks an entry of the open photo menu, and waits for the menu to fade
@@ -217,7 +220,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
             QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
             QVERIFY(QMetaObject::invokeMethod(menuEntry("photoContextMenu"), "close"));
         }
-        QTRY_VERIFY(!menuEntry("photoContextMenu")->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!menuEntry("photoContextMenu")->property("visible").toBool(),
+                                 test::kWaitMs);
     }
 
   private slots:
@@ -245,16 +249,18 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void tilesShowRealPhotographsAndTheirFailures()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         openLibrary();
         if (QTest::currentTestFailed()) return;
         QCOMPARE(photos()->count(), 7);
         for (int row : {0, 1, 2, 5})
-            QTRY_COMPARE(inTile(row, "picture")->property("status").toInt(), 1);
-        QTRY_VERIFY(inTile(3, "noPicture")->isVisible());
+            QTRY_COMPARE_WITH_TIMEOUT(inTile(row, "picture")->property("status").toInt(), 1,
+                                      test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(inTile(3, "noPicture")->isVisible(), test::kWaitMs);
         QCOMPARE(inTile<QObject>(3, "noPictureText")->property("text").toString(),
                  QStringLiteral("File not found"));
-        QTRY_VERIFY(inTile(4, "noPicture")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(inTile(4, "noPicture")->isVisible(), test::kWaitMs);
         QCOMPARE(inTile<QObject>(4, "noPictureText")->property("text").toString(),
                  QStringLiteral("Cannot be decoded"));
         QVERIFY(inTile(5, "formatBadge")->isVisible());
@@ -293,26 +299,29 @@ class TestLibraryWindow : public QObject, protected AppFixture
         showLibrary();
         photos()->select(1, false, false);
         QVERIFY(QMetaObject::invokeMethod(page(), "toggleLoupe"));
-        QTRY_VERIFY(itemNamed(page(), QStringLiteral("loupeView")));
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(page(), QStringLiteral("loupeView")), test::kWaitMs);
         QQuickItem* loupe = itemNamed(page(), QStringLiteral("loupeView"));
         QQuickItem* card = itemNamed(loupe, QStringLiteral("loupeProblem"));
         QVERIFY(card);
-        QTRY_VERIFY(card->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), test::kWaitMs);
         QCOMPARE(itemNamed(card, QStringLiteral("emptyTitle"))->property("text").toString(),
                  QStringLiteral("This photograph cannot be opened"));
-        QTRY_COMPARE(itemNamed(card, QStringLiteral("emptyDetail"))->property("text").toString(),
-                     reason);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            itemNamed(card, QStringLiteral("emptyDetail"))->property("text").toString(), reason,
+            test::kWaitMs);
 
         photos()->select(0, false, false);
-        QTRY_COMPARE(itemNamed(loupe, QStringLiteral("loupePicture"))->property("status").toInt(),
-                     1); // Image.Ready
+        QTRY_COMPARE_WITH_TIMEOUT(
+            itemNamed(loupe, QStringLiteral("loupePicture"))->property("status").toInt(), 1,
+            test::kWaitMs); // Image.Ready
         QVERIFY(!card->isVisible());
     }
 
     void keysAndMenuMarkBinAndRemove()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         openLibrary();
         if (QTest::currentTestFailed()) return;
         Messages messages(*m_app);
@@ -390,7 +399,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void panelsFilterFillBinsAndDescribe()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         openLibrary();
         if (QTest::currentTestFailed()) return;
         photos()->select(1, false, false);
@@ -403,7 +413,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QVERIFY(search && search->isVisible());
         // The bar lays itself out in a polish pass; a click before it lands where the field is not
         // yet.
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         QTest::mouseClick(m_window, Qt::LeftButton, {},
                           search->mapToScene(QPointF(60, 15)).toPoint());
         typeText(QStringLiteral(" bea "));
@@ -420,8 +430,9 @@ class TestLibraryWindow : public QObject, protected AppFixture
         const QString bin = m_app->createBin(QStringLiteral("Family"));
         QVERIFY(!bin.isEmpty());
         QQuickItem* binRow = nullptr;
-        QTRY_VERIFY((binRow = itemNamed(page(), QStringLiteral("binRow_") + bin)));
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT((binRow = itemNamed(page(), QStringLiteral("binRow_") + bin)),
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         const QPoint onBin = binRow->mapToScene(QPointF(60, 15)).toPoint();
         const auto inBin = [this] { return m_app->bins().first().toMap().value("count").toInt(); };
         photos()->select(0, false, false);
@@ -430,15 +441,16 @@ class TestLibraryWindow : public QObject, protected AppFixture
             QCOMPARE(binRow->property("color").value<QColor>(), themeColor("pressed"));
             QCOMPARE(QQmlProperty::read(binRow, QStringLiteral("border.width")).toInt(), 1);
         });
-        QTRY_COMPARE(inBin(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(inBin(), 1, test::kWaitMs);
         QVERIFY(m_app->session()->bins().first().assetIds.contains(asset(2).id));
         // The row is made again when the bin's count changes.
-        QTRY_VERIFY((binRow = itemNamed(page(), QStringLiteral("binRow_") + bin)));
+        QTRY_VERIFY_WITH_TIMEOUT((binRow = itemNamed(page(), QStringLiteral("binRow_") + bin)),
+                                 test::kWaitMs);
         QVERIFY(!binRow->property("dragOver").toBool());
         for (int row = 0; row < 5; ++row)
             photos()->select(row, row > 0, false);
         dragTile(3, onBin);
-        QTRY_COMPARE(inBin(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(inBin(), 5, test::kWaitMs);
         QCOMPARE(m_app->undoText(), QStringLiteral("Undo Add to Bin"));
         const int steps = m_app->session()->undoStack().count();
         dragTile(1, onBin);
@@ -498,7 +510,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QVERIFY(loupeButton);
         QTest::mouseClick(m_window, Qt::LeftButton, {},
                           loupeButton->mapToScene(QPointF(15, 15)).toPoint());
-        QTRY_VERIFY(itemNamed(page(), QStringLiteral("loupeView")));
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(page(), QStringLiteral("loupeView")), test::kWaitMs);
         auto* loupe = itemNamed(page(), QStringLiteral("loupeView"));
         QVERIFY(loupe);
         auto* next = itemNamed(loupe, QStringLiteral("nextButton"));
@@ -508,8 +520,9 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(photos()->currentIndex(), 1);
         QCOMPARE(itemNamed(loupe, QStringLiteral("loupePosition"))->property("text").toString(),
                  QStringLiteral("2 of 7"));
-        QTRY_COMPARE(itemNamed(loupe, QStringLiteral("loupePicture"))->property("status").toInt(),
-                     1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            itemNamed(loupe, QStringLiteral("loupePicture"))->property("status").toInt(), 1,
+            test::kWaitMs);
         auto* strip = itemNamed(loupe, QStringLiteral("filmstrip"));
         QVERIFY(strip);
         QCOMPARE(strip->property("currentIndex").toInt(), 1);
@@ -519,16 +532,17 @@ class TestLibraryWindow : public QObject, protected AppFixture
     void copyPasteAndPresetFromTheLibrary()
     {
         if (test::cameraPhoto(QStringLiteral("Storm.jpg")).isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         const QMetaObject* editor = &EditorController::staticMetaObject;
         for (const char* member : {"canPaste", "presets"})
             if (editor->indexOfProperty(member) < 0)
-                QSKIP(qPrintable(QStringLiteral("the editor has no property %1 yet")
-                                     .arg(QLatin1String(member))));
+                BREVO_SKIP(qPrintable(QStringLiteral("the editor has no property %1 yet")
+                                          .arg(QLatin1String(member))));
         for (const char* member :
              {"copyEditsFrom(QString)", "pasteSettings()", "applyPreset(QString)"})
             if (editor->indexOfMethod(member) < 0)
-                QSKIP(qPrintable(
+                BREVO_SKIP(qPrintable(
                     QStringLiteral("the editor has no method %1 yet").arg(QLatin1String(member))));
         openLibrary();
         if (QTest::currentTestFailed()) return;
@@ -537,7 +551,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         m_app->session()->setEdits({{asset(0).id, brighter.toBytes()}}, QStringLiteral("Exposure"));
         photos()->select(0, false, false);
         QTest::keyClick(m_window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(m_app->editor()->property("canPaste").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->editor()->property("canPaste").toBool(), test::kWaitMs);
         photos()->select(1, false, false);
         photos()->select(2, true, false);
         QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
@@ -552,7 +566,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
                  QStringLiteral("Paste Edits to 2 Photos"));
         trigger("applyPresetItem");
         QObject* picker = menuEntry("presetPicker");
-        QTRY_VERIFY(picker->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(picker->property("opened").toBool(), test::kWaitMs);
         const QVariantList shown = picker->property("shown").toList();
         QVERIFY(!shown.isEmpty());
         const QString preset = shown.first().toMap().value(QStringLiteral("id")).toString();
@@ -560,11 +574,13 @@ class TestLibraryWindow : public QObject, protected AppFixture
         auto* list = picker->findChild<QQuickItem*>(QStringLiteral("presetList"));
         QVERIFY(list);
         QQuickItem* row = nullptr;
-        QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
-                                              Q_ARG(int, 0)) &&
-                    row);
+        QTRY_VERIFY_WITH_TIMEOUT(QMetaObject::invokeMethod(list, "itemAtIndex",
+                                                           Q_RETURN_ARG(QQuickItem*, row),
+                                                           Q_ARG(int, 0)) &&
+                                     row,
+                                 test::kWaitMs);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, row->mapToScene(QPointF(20, 18)).toPoint());
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->property("visible").toBool(), test::kWaitMs);
         QVERIFY2(asset(1).recipe != before, qPrintable(preset));
         QCOMPARE(m_app->undoText(),
                  QStringLiteral("Undo Preset: %1")
@@ -599,8 +615,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
             return qAbs(c.red() - wanted.red()) < 24 && qAbs(c.green() - wanted.green()) < 24 &&
                    qAbs(c.blue() - wanted.blue()) < 24;
         };
-        QTRY_VERIFY(shows(0, Qt::darkCyan));
-        QTRY_VERIFY(shows(1, Qt::darkCyan));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(0, Qt::darkCyan), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(1, Qt::darkCyan), test::kWaitMs);
         QImage other(8, 6, QImage::Format_RGB32);
         other.fill(QColor(250, 200, 0));
         if (removed)
@@ -613,17 +629,19 @@ class TestLibraryWindow : public QObject, protected AppFixture
         } else {
             photos()->makeCurrent(0);
             QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
-            QTRY_COMPARE(m_app->editor()->property("fileName").toString(), QStringLiteral("a.jpg"));
-            QTRY_VERIFY(!m_app->editor()->property("loading").toBool());
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->editor()->property("fileName").toString(),
+                                      QStringLiteral("a.jpg"), test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_app->editor()->property("loading").toBool(), test::kWaitMs);
             QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
-            QTRY_VERIFY(page()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(page()->isVisible(), test::kWaitMs);
         }
         if (removed) {
-            QTRY_VERIFY(inTile(0, "noPicture") && inTile(0, "noPicture")->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(inTile(0, "noPicture") && inTile(0, "noPicture")->isVisible(),
+                                     test::kWaitMs);
             QCOMPARE(inTile<QObject>(0, "noPictureText")->property("text").toString(),
                      QStringLiteral("File not found"));
         } else {
-            QTRY_VERIFY(shows(0, QColor(250, 200, 0)));
+            QTRY_VERIFY_WITH_TIMEOUT(shows(0, QColor(250, 200, 0)), test::kWaitMs);
         }
         QVERIFY(shows(1, Qt::darkCyan));
     }
@@ -675,13 +693,13 @@ class TestLibraryWindow : public QObject, protected AppFixture
         PhotoExportController* run = m_app->editor()->photoExport();
         QSignalSpy finished(&run->exportJob(), &PhotoExportJob::finished);
         run->exportSelection(m_dir->path() + QStringLiteral("/out"), QStringLiteral("jpg"));
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(test::kWaitMs));
 
         QQuickItem* bar = item("exportFailuresBar");
         QVERIFY(bar);
-        QTRY_VERIFY(bar->isVisible());
-        QTRY_VERIFY(item("toast")->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!item("toast")->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("toast")->isVisible(), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("toast")->isVisible(), test::kWaitMs);
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->findChild<QQuickItem*>(QStringLiteral("noticeText"))->property("text"),
                  QVariant(QStringLiteral("2 photographs exported · 1 failed")));
@@ -695,12 +713,12 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
         QQuickItem* inEditor = item("exportFailures");
         QVERIFY(inEditor);
-        QTRY_VERIFY(inEditor->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(inEditor->isVisible(), test::kWaitMs);
         click(inEditor->findChild<QQuickItem*>(QStringLiteral("exportReportDismiss")));
-        QTRY_VERIFY(!inEditor->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!inEditor->isVisible(), test::kWaitMs);
         QVERIFY(run->exportReport().isEmpty());
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
-        QTRY_VERIFY(page()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isVisible(), test::kWaitMs);
         QVERIFY(!bar->isVisible());
     }
 
@@ -743,26 +761,26 @@ class TestLibraryWindow : public QObject, protected AppFixture
         photos()->selectAll();
         auto* remove = item("removeButton");
         QVERIFY(remove);
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         const QPointF removeBefore = remove->mapToScene(QPointF(0, 0));
         if (onGrid) {
             auto* grid = item("photoGrid");
             QTest::mouseMove(m_window,
                              grid->mapToScene(QPointF(grid->width() / 2, grid->height() - 20))
                                  .toPoint());
-            QTRY_VERIFY(item("noticeRoom")->property("held").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(item("noticeRoom")->property("held").toBool(), test::kWaitMs);
         }
         if (exporting) {
             PhotoExportController* run = m_app->editor()->photoExport();
             QSignalSpy finished(&run->exportJob(), &PhotoExportJob::finished);
             run->exportSelection(m_dir->path() + QStringLiteral("/out"), QStringLiteral("jpg"));
-            QVERIFY(finished.wait(30000));
+            QVERIFY(finished.wait(test::kWaitMs));
             QCOMPARE(run->exportReport(), QStringLiteral("0 photographs exported · 2 failed"));
         }
         auto* dismiss = item(qPrintable(notice));
         QVERIFY(dismiss);
-        QTRY_VERIFY(dismiss->isVisible());
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(dismiss->isVisible(), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         const QPoint at = dismiss->mapToScene(QPointF(dismiss->width() / 2, dismiss->height() / 2))
                               .toPoint();
         // In sight at once: nothing covers its Dismiss. With the pointer on
@@ -772,17 +790,17 @@ class TestLibraryWindow : public QObject, protected AppFixture
 
         // On the notice the page may move beneath it: the pointer is not there.
         QTest::mouseMove(m_window, at);
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         QVERIFY(isOrHolds(dismiss, topmostAt(m_window, at)));
         const QPointF removeAt = remove->mapToScene(QPointF(0, 0));
         QTest::mousePress(m_window, Qt::LeftButton, {}, at);
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
-        QTRY_VERIFY(!dismiss->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dismiss->isVisible(), test::kWaitMs);
         // The second click comes once the window has laid out the first one's effect.
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         QTest::mousePress(m_window, Qt::LeftButton, {}, at);
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         QCOMPARE(m_app->session()->assets().size(), 2);
         QCOMPARE(photos()->selectedCount(), 2);
         QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeAt);
@@ -791,7 +809,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QTest::mouseMove(m_window,
                          sidebar->mapToScene(QPointF(sidebar->width() / 2, sidebar->height() / 2))
                              .toPoint());
-        QTRY_VERIFY(remove->mapToScene(QPointF(0, 0)).y() < removeAt.y());
+        QTRY_VERIFY_WITH_TIMEOUT(remove->mapToScene(QPointF(0, 0)).y() < removeAt.y(),
+                                 test::kWaitMs);
         QVERIFY(!item("noticeLeftPlace")->isVisible());
         if (onGrid) QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
         QCOMPARE(m_app->session()->assets().size(), 2);
@@ -804,11 +823,11 @@ class TestLibraryWindow : public QObject, protected AppFixture
         if (QTest::currentTestFailed()) return;
         auto* search = page()->findChild<QQuickItem*>(QStringLiteral("searchField"));
         click(search, QPointF(20, 15));
-        QTRY_VERIFY(search->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(search->hasActiveFocus(), test::kWaitMs);
         for (const char key : QByteArrayLiteral("storm"))
             QTest::keyClick(m_window, key);
-        QTRY_COMPARE(photos()->count(), 1);
-        QTRY_VERIFY(tile(0));
+        QTRY_COMPARE_WITH_TIMEOUT(photos()->count(), 1, test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(tile(0), test::kWaitMs);
         click(tile(0));
         QTest::keyClick(m_window, Qt::Key_3);
         QCOMPARE(asset(1).marks.stars, 3);
@@ -818,9 +837,9 @@ class TestLibraryWindow : public QObject, protected AppFixture
         // Escape while typing gives the keyboard back and still takes its
         // step: the large preview closes, the selection stays.
         QTest::keyClick(m_window, Qt::Key_Space);
-        QTRY_VERIFY(page()->property("loupe").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->property("loupe").toBool(), test::kWaitMs);
         click(search, QPointF(20, 15));
-        QTRY_VERIFY(search->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(search->hasActiveFocus(), test::kWaitMs);
         QTest::keyClick(m_window, Qt::Key_Escape);
         QVERIFY(!search->hasActiveFocus());
         QVERIFY(!page()->property("loupe").toBool());
@@ -831,7 +850,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
 
         // A press where the grid has no tile takes the keyboard back too.
         click(search, QPointF(20, 15));
-        QTRY_VERIFY(search->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(search->hasActiveFocus(), test::kWaitMs);
         auto* grid = m_window->findChild<QQuickItem*>(QStringLiteral("photoGrid"));
         click(grid, QPointF(grid->width() - 60, grid->height() - 60));
         QVERIFY(!search->hasActiveFocus());
@@ -863,7 +882,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         m_app->setProjectName(QStringLiteral("Wedding day"));
         QCOMPARE(m_app->saveState(), QStringLiteral("dirty"));
         QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
-        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), test::kWaitMs);
         QVERIFY(!m_app->hasProject());
         QCOMPARE(projectNameIn(path), QStringLiteral("Wedding day"));
     }
@@ -876,9 +895,9 @@ class TestLibraryWindow : public QObject, protected AppFixture
                       QStringLiteral("night/three.jpg")});
         if (QTest::currentTestFailed()) return;
         QQuickItem* folders = item("folderBox");
-        QTRY_VERIFY(folders->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(folders->isVisible(), test::kWaitMs);
         photos()->setFolderFilter(PhotoListModel::folderKey(asset(2)));
-        QTRY_COMPARE(photos()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(photos()->count(), 1, test::kWaitMs);
         click(tile(0));
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(m_window, Qt::Key_Delete);
@@ -886,7 +905,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(photos()->folderFilter(), QString());
         QVERIFY(!photos()->filtersActive());
         QCOMPARE(photos()->count(), 2);
-        QTRY_VERIFY(!folders->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!folders->isVisible(), test::kWaitMs);
     }
 
     // At the window's first size the filters, the order and its direction
@@ -910,10 +929,11 @@ class TestLibraryWindow : public QObject, protected AppFixture
         const auto in = [row](const char* name) {
             return row->findChild<QQuickItem*>(QString::fromLatin1(name));
         };
-        QTRY_VERIFY(in("cameraBox")->isVisible() && in("dayBox")->isVisible());
-        QTRY_VERIFY(row->mapToScene({row->width(), 0}).x() <= 1320);
+        QTRY_VERIFY_WITH_TIMEOUT(in("cameraBox")->isVisible() && in("dayBox")->isVisible(),
+                                 test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(row->mapToScene({row->width(), 0}).x() <= 1320, test::kWaitMs);
         const auto top = [&in](const char* name) { return in(name)->mapToScene({0, 0}).y(); };
-        QTRY_COMPARE(top("directionButton"), top("searchField"));
+        QTRY_COMPARE_WITH_TIMEOUT(top("directionButton"), top("searchField"), test::kWaitMs);
         QCOMPARE(top("sortBox"), top("searchField"));
     }
 
@@ -967,11 +987,13 @@ class TestLibraryWindow : public QObject, protected AppFixture
         m_app->setSidebarCollapsed(false);
         m_window->resize(size);
         QQuickItem* row = item("filterRow");
-        QTRY_COMPARE(page()->width() + page()->mapToScene({0, 0}).x(), qreal(size.width()));
+        QTRY_COMPARE_WITH_TIMEOUT(page()->width() + page()->mapToScene({0, 0}).x(),
+                                  qreal(size.width()), test::kWaitMs);
         QVERIFY(page()->mapToScene({0, 0}).x() > 200);
-        QTRY_VERIFY(item("cameraBox")->isVisible() && item("dayBox")->isVisible() &&
-                    item("folderBox")->isVisible());
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(item("cameraBox")->isVisible() && item("dayBox")->isVisible() &&
+                                     item("folderBox")->isVisible(),
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         const auto top = [](QQuickItem* i) { return i->mapToScene({0, 0}).y(); };
         const qreal gridTop = top(item("photoGrid"));
         const qreal binsTop = top(item("binsPane"));
@@ -988,8 +1010,8 @@ class TestLibraryWindow : public QObject, protected AppFixture
         for (const auto& [filter, value] : filters) {
             QVERIFY(photos()->setProperty(filter, value));
             QVERIFY(photos()->filtersActive());
-            QTRY_VERIFY(item("clearButton")->isVisible());
-            QVERIFY(QQuickTest::qWaitForPolish(m_window));
+            QTRY_VERIFY_WITH_TIMEOUT(item("clearButton")->isVisible(), test::kWaitMs);
+            QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
             const QByteArray at = QByteArray(filter) + ' ' + value.toString().toUtf8() + " fit " +
                                   QByteArray::number(row->property("fit").toDouble());
             QList<QQuickItem*> shown;
@@ -1062,7 +1084,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         for (int i = 0; i < held.size(); ++i)
             photos()->select(held[i], i > 0, false);
         if (!held.isEmpty()) m_app->addSelectionToBin(keep);
-        QTRY_VERIFY(tile(1));
+        QTRY_VERIFY_WITH_TIMEOUT(tile(1), test::kWaitMs);
         click(tile(0));
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::ControlModifier,
                           tile(1)->mapToScene(QPointF(40, 40)).toPoint());
@@ -1070,16 +1092,16 @@ class TestLibraryWindow : public QObject, protected AppFixture
         rightPress(1);
         click(qobject_cast<QQuickItem*>(menuEntry("addToBinItem")));
         QObject* binMenu = menuEntry("binMenu");
-        QTRY_VERIFY(binMenu->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(binMenu->property("opened").toBool(), test::kWaitMs);
         QQuickItem* chosen = nullptr;
-        QTRY_VERIFY((chosen = entryTexted(binMenu, entry)));
+        QTRY_VERIFY_WITH_TIMEOUT((chosen = entryTexted(binMenu, entry)), test::kWaitMs);
         click(chosen);
-        QTRY_VERIFY(!binMenu->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!binMenu->property("visible").toBool(), test::kWaitMs);
         QVERIFY(!menuEntry("photoContextMenu")->property("visible").toBool());
         const QList<Bin> bins = m_app->session()->bins();
         QCOMPARE(bins.last().assetIds.size(), inBin);
         QTest::keyClick(m_window, Qt::Key_Space);
-        QTRY_VERIFY(page()->property("loupe").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->property("loupe").toBool(), test::kWaitMs);
         QTest::keyClick(m_window, Qt::Key_Right);
         QCOMPARE(photos()->currentIndex(), 2);
     }
@@ -1117,12 +1139,14 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(photos()->count(), shown);
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("home")));
         QQuickItem* details = nullptr;
-        QTRY_VERIFY((details = item("cardDetails")) && details->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((details = item("cardDetails")) && details->isVisible(),
+                                 test::kWaitMs);
         QVERIFY2(details->property("text").toString().startsWith(QStringLiteral("3 photos  ·  ")),
                  qPrintable(details->property("text").toString()));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("projects")));
         QQuickItem* value2 = nullptr;
-        QTRY_VERIFY((value2 = item("photosValue")) && value2->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((value2 = item("photosValue")) && value2->isVisible(),
+                                 test::kWaitMs);
         QCOMPARE(value2->property("text").toString(), QStringLiteral("3"));
     }
 
@@ -1149,17 +1173,20 @@ class TestLibraryWindow : public QObject, protected AppFixture
         if (QTest::currentTestFailed()) return;
         photos()->select(0, false, false);
         m_window->resize(from);
-        QTRY_COMPARE(page()->width() + page()->mapToScene({0, 0}).x(), qreal(from.width()));
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(page()->width() + page()->mapToScene({0, 0}).x(),
+                                  qreal(from.width()), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, where));
-        QTRY_COMPARE(page()->isVisible(), where == QLatin1String("library"));
+        QTRY_COMPARE_WITH_TIMEOUT(page()->isVisible(), where == QLatin1String("library"),
+                                  test::kWaitMs);
         m_window->resize(to);
-        QTRY_COMPARE(m_window->width(), to.width());
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->width(), to.width(), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
-        QTRY_VERIFY(page()->isVisible());
-        QTRY_COMPARE(page()->width() + page()->mapToScene({0, 0}).x(), qreal(to.width()));
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isVisible(), test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->width() + page()->mapToScene({0, 0}).x(),
+                                  qreal(to.width()), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
         const bool compact = page()->property("compact").toBool();
         QQuickItem* last = nullptr;
         for (const char* name : {"loupeButton", "editButton", "addPhotosButton", "addFolderButton",
@@ -1197,7 +1224,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
         openPictures({QStringLiteral("a.jpg"), QStringLiteral("b2.jpg"), QStringLiteral("c2.jpg"),
                       QStringLiteral("d2.jpg")});
         if (QTest::currentTestFailed()) return;
-        QTRY_VERIFY(tile(3));
+        QTRY_VERIFY_WITH_TIMEOUT(tile(3), test::kWaitMs);
         click(tile(0));
         if (how == QLatin1String("escape")) {
             QTest::keyClick(m_window, Qt::Key_Escape);
@@ -1205,7 +1232,7 @@ class TestLibraryWindow : public QObject, protected AppFixture
             QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         } else {
             photos()->setFilterText(QStringLiteral("2"));
-            QTRY_COMPARE(photos()->count(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(photos()->count(), 3, test::kWaitMs);
             auto* grid = item("photoGrid");
             click(grid, QPointF(grid->width() - 60, grid->height() - 60));
         }
@@ -1223,5 +1250,5 @@ class TestLibraryWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestLibraryWindow)
+BREVO_TEST_MAIN(TestLibraryWindow)
 #include "tst_librarywindow.moc"

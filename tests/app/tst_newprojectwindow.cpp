@@ -1,4 +1,6 @@
 #include "appfixture.h"
+#include "skips.h"
+#include "waitlimit.h"
 
 #include <QColor>
 #include <QFile>
@@ -41,11 +43,11 @@ class TestNewProjectWindow : public QObject, protected AppFixture
         QVERIFY(m_window);
         m_window->resize(1400, 1000);
         m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(m_window, test::kWaitMs));
         m_dialog = m_window->findChild<QObject*>(QStringLiteral("newProjectDialog"));
         QVERIFY(m_dialog);
         QVERIFY(QMetaObject::invokeMethod(m_dialog, "open"));
-        QTRY_VERIFY(m_dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog->property("opened").toBool(), test::kWaitMs);
     }
 
     QQuickItem* part(const QString& name) const
@@ -165,7 +167,7 @@ class TestNewProjectWindow : public QObject, protected AppFixture
         QSignalSpy created(m_dialog, SIGNAL(created()));
         call("submit");
         QCOMPARE(created.count(), 1);
-        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->property("visible").toBool(), test::kWaitMs);
         QVERIFY(m_app->hasProject());
         const QString path = m_app->projectPath();
         QCOMPARE(QFileInfo(path).absolutePath(), folder);
@@ -221,5 +223,5 @@ class TestNewProjectWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestNewProjectWindow)
+BREVO_TEST_MAIN(TestNewProjectWindow)
 #include "tst_newprojectwindow.moc"

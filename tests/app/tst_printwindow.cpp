@@ -1,4 +1,6 @@
 #include "appfixture.h"
+#include "skips.h"
+#include "waitlimit.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -38,7 +40,7 @@ class TestPrintWindow : public QObject, protected AppFixture
         QObject* whole = window->findChild<QObject*>(QStringLiteral("exportAlbumItem"));
         QObject* spread = window->findChild<QObject*>(QStringLiteral("exportSpreadItem"));
         QVERIFY(whole && spread);
-        QTRY_VERIFY(whole->property("enabled").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(whole->property("enabled").toBool(), test::kWaitMs);
         QVERIFY(spread->property("enabled").toBool());
 
         app->print()->exportAlbum({{"folder", m_dir->path() + QStringLiteral("/out")}});
@@ -62,17 +64,17 @@ class TestPrintWindow : public QObject, protected AppFixture
         auto* window = loadMainWindow(*app, engine);
         QVERIFY(window);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, test::kWaitMs));
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("album")));
         auto* exportItem = window->findChild<QObject*>(QStringLiteral("exportAlbumItem"));
         QVERIFY(exportItem);
-        QTRY_VERIFY(exportItem->property("enabled").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(exportItem->property("enabled").toBool(), test::kWaitMs);
         auto* action = exportItem->property("action").value<QObject*>();
         QVERIFY(action && QMetaObject::invokeMethod(action, "trigger"));
 
         auto* dialog = window->findChild<QObject*>(QStringLiteral("printExportDialog"));
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), test::kWaitMs);
         auto* content = dialog->property("contentItem").value<QQuickItem*>();
         QVERIFY(content);
         auto* all = item(content, "segment_All 2");
@@ -86,19 +88,20 @@ class TestPrintWindow : public QObject, protected AppFixture
         QCOMPARE(written.filter(QStringLiteral(".jpg")).size(), 2);
         QCOMPARE(written.size(), 3);
         click(window, item(content, "closeButton"));
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), test::kWaitMs);
 
         QTest::keyClick(window, Qt::Key_8, Qt::ControlModifier | Qt::AltModifier);
-        QTRY_COMPARE(window->property("page").toString(), QStringLiteral("history"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->property("page").toString(), QStringLiteral("history"),
+                                  test::kWaitMs);
         auto* page = window->findChild<QQuickItem*>(QStringLiteral("exportHistoryPage"));
         QVERIFY(page);
         QQuickItem* card = nullptr;
-        QTRY_VERIFY((card = item(page, "historyCard")));
+        QTRY_VERIFY_WITH_TIMEOUT((card = item(page, "historyCard")), test::kWaitMs);
         QCOMPARE(text(card, "statusText"), QStringLiteral("Done"));
         QVERIFY(text(card, "summaryText").contains(QStringLiteral(" · 2 items · 2 files · ")));
         QVERIFY(item(card, "reportButton")->isVisible());
         click(window, item(card, "removeButton"));
-        QTRY_VERIFY(!item(page, "historyCard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(page, "historyCard"), test::kWaitMs);
         QVERIFY(app->print()->history().isEmpty());
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
 
@@ -108,7 +111,7 @@ class TestPrintWindow : public QObject, protected AppFixture
         QVERIFY(app->openProject(project));
         QVERIFY(app->print()->history().isEmpty());
         QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("history")));
-        QTRY_VERIFY(item(page, "emptyText")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item(page, "emptyText")->isVisible(), test::kWaitMs);
         QVERIFY(!item(page, "historyCard"));
     }
 
@@ -138,5 +141,5 @@ class TestPrintWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestPrintWindow)
+BREVO_TEST_MAIN(TestPrintWindow)
 #include "tst_printwindow.moc"

@@ -2,8 +2,10 @@
 #include "fileopenfilter.h"
 #include "rawfile.h"
 #include "selftest.h"
+#include "skips.h"
 #include "startup.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -222,7 +224,7 @@ class TestProgram : public QObject, protected AppFixture
         QVERIFY(window);
         auto* bar = window->findChild<QQuickItem*>(QStringLiteral("startupNoticeBar"));
         QVERIFY(bar);
-        QTRY_VERIFY(bar->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), test::kWaitMs);
         const QString said = bar->property("text").toString();
         QCOMPARE(said, app->catalog().setAsideNotice());
         QVERIFY2(said.contains(aside), qPrintable(said));
@@ -246,13 +248,13 @@ class TestProgram : public QObject, protected AppFixture
         QCOMPARE(part("startupFailureMessage")->property("text").toString(), message);
         QQuickItem* quit = part("startupFailureQuit");
         QVERIFY(quit);
-        QTRY_VERIFY(quit->isVisible() && quit->width() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(quit->isVisible() && quit->width() > 0, test::kWaitMs);
         // The whole message shows: the window is as tall as what it holds.
-        QTRY_COMPARE(view->height(), qRound(root->implicitHeight()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->height(), qRound(root->implicitHeight()), test::kWaitMs);
         QTest::mouseClick(
             view.get(), Qt::LeftButton, {},
             quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2)).toPoint());
-        QTRY_VERIFY(!view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), test::kWaitMs);
     }
 
     void startsBehindItsSplash()
@@ -389,5 +391,5 @@ class TestProgram : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestProgram)
+BREVO_TEST_MAIN(TestProgram)
 #include "tst_program.moc"

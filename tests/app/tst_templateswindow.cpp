@@ -1,5 +1,7 @@
 #include "appfixture.h"
+#include "skips.h"
 #include "templatecontroller.h"
+#include "waitlimit.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -32,9 +34,9 @@ class TestTemplatesWindow : public QObject, protected AppFixture
         QQuickWindow* window = loadMainWindow(app, engine);
         if (!window) return nullptr;
         window->show();
-        if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+        if (!QTest::qWaitForWindowExposed(window, test::kWaitMs)) return nullptr;
         window->requestActivate();
-        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+        return QTest::qWaitForWindowActive(window, test::kWaitMs) ? window : nullptr;
     }
 
     QQuickItem* templatesPage()
@@ -104,14 +106,16 @@ class TestTemplatesWindow : public QObject, protected AppFixture
         const QString id = templates->items().first().toMap().value(QStringLiteral("id")).toString();
 
         QQuickItem* card = nullptr;
-        QTRY_VERIFY((card = findItem(page, QStringLiteral("card_") + id)));
-        QTRY_VERIFY(card->width() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT((card = findItem(page, QStringLiteral("card_") + id)),
+                                 test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(card->width() > 0, test::kWaitMs);
         const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
         QTest::mouseDClick(m_window, Qt::LeftButton, {}, centre);
 
         QCOMPARE(templates->selectedId(), id);
-        QTRY_COMPARE(m_window->property("page").toString(), QStringLiteral("album"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->property("page").toString(), QStringLiteral("album"),
+                                  test::kWaitMs);
         QCOMPARE(app->property("undoText").toString(), QStringLiteral("Undo Apply Template"));
     }
 
@@ -138,14 +142,14 @@ class TestTemplatesWindow : public QObject, protected AppFixture
         auto* dialog = host->property("dialog").value<QObject*>();
         QVERIFY(dialog);
         QMetaObject::invokeMethod(dialog, "open");
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), test::kWaitMs);
 
         for (const char c : QByteArrayLiteral("  Ceremony "))
             if (c) QTest::keyClick(m_window, c);
         auto* save = dialog->findChild<QQuickItem*>(QStringLiteral("saveButton"));
         QVERIFY(save && save->isEnabled());
         click(save);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), test::kWaitMs);
 
         QCOMPARE(templates->selected().value(QStringLiteral("name")).toString(),
                  QStringLiteral("Ceremony"));
@@ -170,5 +174,5 @@ class TestTemplatesWindow : public QObject, protected AppFixture
     }
 };
 
-QTEST_MAIN(TestTemplatesWindow)
+BREVO_TEST_MAIN(TestTemplatesWindow)
 #include "tst_templateswindow.moc"

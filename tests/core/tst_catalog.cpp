@@ -1,6 +1,8 @@
 #include "catalog.h"
 #include "paths.h"
+#include "skips.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -454,7 +456,7 @@ class CatalogTest : public QObject
                     .ok);
         // Equal names are ordered by creation time, so the second must come later.
         const QDateTime saved = QDateTime::currentDateTimeUtc();
-        QTRY_VERIFY(QDateTime::currentDateTimeUtc() > saved);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTimeUtc() > saved, test::kWaitMs);
         QVERIFY(store
                     .saveTemplate(QStringLiteral("newer"), QStringLiteral("grid"),
                                   QStringLiteral("Travel"), "{\"b\":2}")
@@ -697,5 +699,5 @@ class CatalogTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogTest)
+BREVO_TEST_GUILESS_MAIN(CatalogTest)
 #include "tst_catalog.moc"

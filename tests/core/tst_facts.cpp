@@ -4,6 +4,7 @@
 #include "imagefacts.h"
 #include "photofixtures.h"
 #include "records.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 
@@ -496,7 +497,8 @@ class FactsTest : public QObject
         QFETCH(QString, summary);
         QFETCH(QDateTime, captured);
         const QString p = test::cameraPhoto(file);
-        if (p.isEmpty()) QSKIP("Camera photographs are not unpacked; run scripts/test.sh");
+        if (p.isEmpty())
+            BREVO_SKIP_MISSING_FIXTURE("Camera photographs are not unpacked; run scripts/test.sh");
         const ImageFacts facts = readImageFacts(p);
         QVERIFY(facts.valid);
         QCOMPARE(QSize(facts.width, facts.height), size);
@@ -510,7 +512,7 @@ class FactsTest : public QObject
     void heicIgnoresExifOrientation()
     {
         const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-        if (encoder.isEmpty()) QSKIP("heif-enc (libheif-examples) is not installed");
+        if (encoder.isEmpty()) BREVO_SKIP("heif-enc (libheif-examples) is not installed");
         REQUIRE_STARTING_PROGRAMS();
         const QString jpg =
             taggedJpeg(QStringLiteral("turned.jpg"),
@@ -550,7 +552,7 @@ class FactsTest : public QObject
         const QString heic = path(QStringLiteral("padded-%1.heic").arg(picture));
         if (picture) {
             const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-            if (encoder.isEmpty()) QSKIP("heif-enc (libheif-examples) is not installed");
+            if (encoder.isEmpty()) BREVO_SKIP("heif-enc (libheif-examples) is not installed");
             REQUIRE_STARTING_PROGRAMS();
             const QString jpg =
                 taggedJpeg(QStringLiteral("padded.jpg"), {{"Exif.Image.Make", "Canon"}});
@@ -622,7 +624,7 @@ class FactsTest : public QObject
                                   kind == QLatin1String("ten bits")
                                       ? QStringList{QStringLiteral("-b"), QStringLiteral("10")}
                                       : QStringList());
-        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        if (heic.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         const QString file = path(QStringLiteral("threadless-%1.heic").arg(kind));
         QVERIFY(test::writeFile(file, heic));
         const bool reduced = kind == QLatin1String("grid reduced");
@@ -794,5 +796,5 @@ class FactsTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(FactsTest)
+BREVO_TEST_GUILESS_MAIN(FactsTest)
 #include "tst_facts.moc"

@@ -1,5 +1,6 @@
 #include "filesizelimit.h"
 #include "projectfile.h"
+#include "skips.h"
 #include "testsupport.h"
 
 #include <QByteArray>
@@ -804,5 +805,5 @@ class ProjectFileTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(ProjectFileTest)
+BREVO_TEST_GUILESS_MAIN(ProjectFileTest)
 #include "tst_projectfile.moc"

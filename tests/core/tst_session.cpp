@@ -3,9 +3,11 @@
 #include "paths.h"
 #include "projectsession.h"
 #include "runningwrite.h"
+#include "skips.h"
 #include "storagefaults.h"
 #include "testsupport.h"
 #include "undostack.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -788,7 +790,7 @@ class TestSession : public QObject
                 QVERIFY(s->save().ok);
             } else if (kind == 15) {
                 s->autosave();
-                QTRY_VERIFY(!s->saving());
+                QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
                 QCOMPARE(s->state(), State::Saved);
             } else if (kind == 16) {
                 QVERIFY(s->saveAs(QStringLiteral("%1/as%2/P%2.brevobook").arg(folder).arg(++copies))
@@ -1021,7 +1023,7 @@ class TestSession : public QObject
             QVERIFY(s->save().ok);
         } else if (how == QLatin1String("autosave")) {
             s->autosave();
-            QTRY_VERIFY(!s->saving());
+            QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
         } else if (how == QLatin1String("save as")) {
             QVERIFY(s->saveAs(target).ok);
         } else if (how == QLatin1String("duplicate")) {
@@ -1487,7 +1489,7 @@ class TestSession : public QObject
         QVERIFY(s->saving());
         s->setStars(ids({p[1]}), 4);
         QVERIFY(s->removeExport(exportId));
-        QTRY_VERIFY(!s->saving());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
         QCOMPARE(saved.count(), blocked ? 0 : 1);
         QCOMPARE(s->state(), blocked ? State::Failed : State::Modified);
         blocker.reset();
@@ -1688,7 +1690,7 @@ class TestSession : public QObject
         s->setStars(ids({p[0]}), 4);
         if (background) {
             s->saveInBackground();
-            QTRY_VERIFY(!s->saving());
+            QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
         } else {
             QVERIFY(!s->save().ok);
         }
@@ -2466,7 +2468,7 @@ class TestSession : public QObject
         if (save == "background save") {
             QSignalSpy saved(s.get(), &ProjectSession::saved);
             s->saveInBackground();
-            QVERIFY(saved.wait());
+            QVERIFY(saved.wait(test::kWaitMs));
             done = s->state() == State::Saved ? Status::success()
                                               : Status::failure(s->stateMessage());
         } else {
@@ -4001,5 +4003,5 @@ class TestSession : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TestSession)
+BREVO_TEST_GUILESS_MAIN(TestSession)
 #include "tst_session.moc"

@@ -2,6 +2,7 @@
 #include "detail/schema.h"
 #include "filecopy.h"
 #include "projectfile.h"
+#include "skips.h"
 #include "testsupport.h"
 
 #include <QByteArray>
@@ -660,5 +661,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StorageTest)
+BREVO_TEST_GUILESS_MAIN(StorageTest)
 #include "tst_storage.moc"

@@ -1,8 +1,9 @@
 #include "album.h"
-#include "foundation.h"
 #include "formats.h"
+#include "foundation.h"
 #include "jsonwrite.h"
 #include "records.h"
+#include "skips.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -598,5 +599,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ValuesTest)
+BREVO_TEST_GUILESS_MAIN(ValuesTest)
 #include "tst_values.moc"

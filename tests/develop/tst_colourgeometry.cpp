@@ -3,6 +3,7 @@
 #include "developsettings.h"
 #include "geometry.h"
 #include "imagebuffer.h"
+#include "skips.h"
 
 #include <QList>
 #include <QObject>
@@ -873,5 +874,5 @@ class ColourGeometryTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(ColourGeometryTest)
+BREVO_TEST_GUILESS_MAIN(ColourGeometryTest)
 #include "tst_colourgeometry.moc"

@@ -6,6 +6,7 @@
 #include "effects.h"
 #include "imagebuffer.h"
 #include "scalartable.h"
+#include "skips.h"
 
 #include <QObject>
 #include <QString>
@@ -764,5 +765,5 @@ class EffectsTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(EffectsTest)
+BREVO_TEST_GUILESS_MAIN(EffectsTest)
 #include "tst_effects.moc"

@@ -1,6 +1,7 @@
 #include "detail/colormath.h"
 #include "imagebuffer.h"
 #include "parallel.h"
+#include "skips.h"
 #include "tonecurve.h"
 
 #include <QColorSpace>
@@ -489,5 +490,5 @@ class ImageTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(ImageTest)
+BREVO_TEST_GUILESS_MAIN(ImageTest)
 #include "tst_image.moc"

@@ -2,6 +2,7 @@
 #include "developsettings.h"
 #include "jsonwrite.h"
 #include "looks.h"
+#include "skips.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -559,5 +560,5 @@ void TestLooks::unknownPack()
     }
 }
 
-QTEST_GUILESS_MAIN(TestLooks)
+BREVO_TEST_GUILESS_MAIN(TestLooks)
 #include "tst_looks.moc"

@@ -1,4 +1,5 @@
 #include "parallel.h"
+#include "skips.h"
 
 #include <QObject>
 #include <QTest>
@@ -76,5 +77,5 @@ class TestParallelMemory : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TestParallelMemory)
+BREVO_TEST_GUILESS_MAIN(TestParallelMemory)
 #include "tst_parallelmemory.moc"

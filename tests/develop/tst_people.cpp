@@ -2,6 +2,7 @@
 #include "imagebuffer.h"
 #include "people.h"
 #include "photofixtures.h"
+#include "skips.h"
 #include "subject.h"
 #include "testsupport.h"
 #include "vision.h"
@@ -895,8 +896,9 @@ void TestPeople::drawPartsMouth()
 void TestPeople::realPortrait()
 {
     const QImage portrait = photo(QStringLiteral("grace_hopper.jpg"));
-    if (portrait.isNull()) QSKIP("grace_hopper.jpg is missing; run scripts/fetch-test-photos.sh");
-    if (!people::available()) QSKIP("people detection is not available on this system");
+    if (portrait.isNull())
+        BREVO_SKIP_MISSING_FIXTURE("grace_hopper.jpg is missing; run scripts/fetch-test-photos.sh");
+    if (!people::available()) BREVO_SKIP("people detection is not available on this system");
 
     const people::Result r = people::build(people::detect(portrait), QSize(-1, -1));
     QCOMPARE(r.message, QString());
@@ -924,8 +926,9 @@ void TestPeople::realPortrait()
 void TestPeople::realWithoutPeople()
 {
     const QImage street = photo(QStringLiteral("leuvenA.jpg"));
-    if (street.isNull()) QSKIP("leuvenA.jpg is missing; run scripts/fetch-test-photos.sh");
-    if (!people::available()) QSKIP("people detection is not available on this system");
+    if (street.isNull())
+        BREVO_SKIP_MISSING_FIXTURE("leuvenA.jpg is missing; run scripts/fetch-test-photos.sh");
+    if (!people::available()) BREVO_SKIP("people detection is not available on this system");
     const people::Detection d = people::detect(street);
     QCOMPARE(d.message, QString());
     QVERIFY(d.faces.isEmpty());
@@ -937,7 +940,8 @@ void TestPeople::realWithoutPeople()
 void TestPeople::realSubject()
 {
     const QImage match = photo(QStringLiteral("messi5.jpg"));
-    if (match.isNull()) QSKIP("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
+    if (match.isNull())
+        BREVO_SKIP_MISSING_FIXTURE("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
     QVERIFY(subject::available());
     const subject::Result r = subject::detect(match);
     QCOMPARE(r.message, QString());
@@ -953,8 +957,8 @@ void TestPeople::realConcurrent()
     const QImage portrait = photo(QStringLiteral("grace_hopper.jpg"));
     const QImage match = photo(QStringLiteral("messi5.jpg"));
     if (portrait.isNull() || match.isNull())
-        QSKIP("photographs missing; run scripts/fetch-test-photos.sh");
-    if (!people::available()) QSKIP("people detection is not available on this system");
+        BREVO_SKIP_MISSING_FIXTURE("photographs missing; run scripts/fetch-test-photos.sh");
+    if (!people::available()) BREVO_SKIP("people detection is not available on this system");
 
     const people::Detection portraitAlone = people::detect(portrait);
     const people::Detection matchAlone = people::detect(match);
@@ -1020,5 +1024,5 @@ void TestPeople::realMissingModel()
     QVERIFY(d.faces.isEmpty());
 }
 
-QTEST_MAIN(TestPeople)
+BREVO_TEST_MAIN(TestPeople)
 #include "tst_people.moc"

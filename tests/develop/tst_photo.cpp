@@ -8,6 +8,7 @@
 #include "photofixtures.h"
 #include "photoload.h"
 #include "rawfile.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "whitebalance.h"
@@ -1384,7 +1385,7 @@ class PhotoTest : public QObject
         QFETCH(QStringList, options);
         QFETCH(bool, deep);
         const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-        if (encoder.isEmpty()) QSKIP("heif-enc cannot be started here");
+        if (encoder.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         REQUIRE_STARTING_PROGRAMS();
         // Bands of strong colours, so that a wrong matrix or range shows.
         QImage picture(640, 480, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
@@ -1555,7 +1556,7 @@ class PhotoTest : public QObject
                                      : quarteredScene(size);
         const QByteArray bytes = tile.isValid() ? test::gridHeicOf(picture, tile)
                                                 : test::heicFile(picture, {"-q", "60"});
-        if (bytes.isEmpty()) QSKIP("heif-enc cannot be started");
+        if (bytes.isEmpty()) BREVO_SKIP("heif-enc cannot be started");
         const QString p = path(QStringLiteral("any size %1.heic").arg(QTest::currentDataTag()));
         QVERIFY(test::writeFile(p, bytes));
         QCOMPARE(photo::fileRefusal(p), QString());
@@ -1591,7 +1592,7 @@ class PhotoTest : public QObject
         const QImage scene = quarteredScene({640, 480});
         const QByteArray plain = test::heicFile(scene);
         const QByteArray deep = test::heicFile(scene.convertToFormat(QImage::Format_RGBX64));
-        if (plain.isEmpty() || deep.isEmpty()) QSKIP("heif-enc cannot be started");
+        if (plain.isEmpty() || deep.isEmpty()) BREVO_SKIP("heif-enc cannot be started");
         const QString plainPath = path(QStringLiteral("plain.heic"));
         const QString deepPath = path(QStringLiteral("deep.heic"));
         QVERIFY(test::writeFile(plainPath, plain) && test::writeFile(deepPath, deep));
@@ -1688,7 +1689,7 @@ class PhotoTest : public QObject
         const QString heic = test::cameraPhoto(QStringLiteral("storm.heic"));
         const QString jpg = test::cameraPhoto(QStringLiteral("Storm.jpg"));
         if (heic.isEmpty() || jpg.isEmpty())
-            QSKIP("Camera photographs are not unpacked; run scripts/test.sh");
+            BREVO_SKIP_MISSING_FIXTURE("Camera photographs are not unpacked; run scripts/test.sh");
         QImageReader reader(heic);
         QCOMPARE(reader.size(), QSize(1920, 1280));
         const Result<ImageBuffer> full = photo::load(heic, 0);
@@ -1780,5 +1781,5 @@ class PhotoTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(PhotoTest)
+BREVO_TEST_GUILESS_MAIN(PhotoTest)
 #include "tst_photo.moc"

@@ -1,6 +1,7 @@
 #include "detail/storedpicture.h"
 #include "developsettings.h"
 #include "scalartable.h"
+#include "skips.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -918,5 +919,5 @@ class RecipeTest : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(RecipeTest)
+BREVO_TEST_GUILESS_MAIN(RecipeTest)
 #include "tst_recipe.moc"

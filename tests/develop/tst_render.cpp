@@ -13,6 +13,7 @@
 #include "photoload.h"
 #include "recipelimits.h"
 #include "render.h"
+#include "skips.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -614,7 +615,8 @@ void RenderTest::removalOnALargePhotographHasItsDetail()
     QFETCH(int, others);
     const QString path = test::cameraPhoto(photo);
     if (path.isEmpty())
-        QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+        BREVO_SKIP_MISSING_FIXTURE(
+            "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
     const Result<ImageBuffer> loaded = photo::load(path, 0);
     QVERIFY(loaded.ok());
     // The photograph mirrored tile by tile: its own pixels, unresampled.
@@ -992,7 +994,8 @@ void RenderTest::removalContinuesThePhotographAround()
     QFETCH(double, ring);
     const QString path = test::cameraPhoto(photo);
     if (path.isEmpty())
-        QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+        BREVO_SKIP_MISSING_FIXTURE(
+            "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
     const Result<ImageBuffer> loaded = photo::load(path, 0);
     QVERIFY(loaded.ok());
     const ImageBuffer& source = *loaded.value;
@@ -1347,6 +1350,9 @@ void RenderTest::removalKeepsAPlainPlacesLight_data()
     // band between the shore and the boats), an overcast sky.
     QTest::newRow("calm water")
         << "EveningGlow.jpg" << QRectF(0, 0.392, 1, 0.09) << QPointF(0.38, 0.5) << 0.022;
+    // The same band as committed with the tests, which runs without the fetch.
+    QTest::newRow("calm water, committed")
+        << "EveningGlow-water.jpg" << QRectF(0, 0, 1, 1) << QPointF(0.38, 0.5) << 0.022;
     QTest::newRow("overcast sky")
         << "Storm.jpg" << QRectF(0, 0, 1, 1) << QPointF(0.5, 0.2) << 0.05;
 }
@@ -1362,7 +1368,8 @@ void RenderTest::removalKeepsAPlainPlacesLight()
     QFETCH(double, radius);
     const QString path = test::cameraPhoto(photo);
     if (path.isEmpty())
-        QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+        BREVO_SKIP_MISSING_FIXTURE(
+            "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
     const Result<ImageBuffer> loaded = photo::load(path, 0);
     QVERIFY(loaded.ok());
     const ImageBuffer& whole = *loaded.value;
@@ -3175,9 +3182,9 @@ void RenderTest::aLimitHoldsWhateverEarlierWorkFreed()
     std::free(above);
     QVERIFY(!laid);
 #else
-    QSKIP("The heap's freed room is read from glibc.");
+    BREVO_SKIP("The heap's freed room is read from glibc.");
 #endif
 }
 
-QTEST_MAIN(RenderTest)
+BREVO_TEST_MAIN(RenderTest)
 #include "tst_render.moc"

@@ -2,6 +2,7 @@
 #include "colorstage.h"
 #include "developsettings.h"
 #include "imagebuffer.h"
+#include "skips.h"
 #include "targeted.h"
 #include "tonecurve.h"
 #include "whitebalance.h"
@@ -473,5 +474,5 @@ void TestTools::autoBalanceSamplesMidTonesOnAGrid()
     QCOMPARE(got[1], wanted[1]);
 }
 
-QTEST_GUILESS_MAIN(TestTools)
+BREVO_TEST_GUILESS_MAIN(TestTools)
 #include "tst_tools.moc"

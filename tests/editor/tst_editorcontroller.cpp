@@ -8,9 +8,11 @@
 #include "photoload.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "undostack.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -150,7 +152,7 @@ struct Rig : test::ProjectRig {
     {
         holdNextLoad(decode);
         open(id);
-        return QTest::qWaitFor([this] { return !editor.previewImage().isNull(); }) &&
+        return QTest::qWaitFor([this] { return !editor.previewImage().isNull(); }, test::kWaitMs) &&
                editor.loading();
     }
 
@@ -493,7 +495,7 @@ class TestEditorController : public QObject
         const QImage developed = rig.editor.previewImage();
         QSignalSpy shownAgain(&rig.editor, &EditorController::previewChanged);
         preview.open();
-        QTRY_COMPARE(previews->load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(previews->load(), 1, test::kWaitMs);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(shownAgain.count(), 0);
@@ -551,7 +553,7 @@ class TestEditorController : public QObject
         Gate decode;
         QVERIFY(rig.openHeldBack(id, decode));
         decode.open();
-        QTRY_VERIFY(!rig.editor.error().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.error().isEmpty(), test::kWaitMs);
         QVERIFY(rig.editor.previewImage().isNull());
         QVERIFY(rig.editor.beforeImage().isNull());
     }
@@ -581,7 +583,8 @@ class TestEditorController : public QObject
                                        {}, flat({320, 240}, Qt::yellow)));
         rig.open(rig.ids.first());
         QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
-        QTRY_COMPARE(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)},
+                                  test::kWaitMs);
         // Going back finds the photograph left at hand, without reading it again.
         if (to == 1 && !editedSince) {
             rig.select(rig.ids.at(1));
@@ -590,7 +593,8 @@ class TestEditorController : public QObject
             QVERIFY(!rig.editor.previewImage().isNull());
             QVERIFY(rig.editor.previewImage().pixelColor(10, 10).red() > 200);
             QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
-            QTRY_COMPARE(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)});
+            QTRY_COMPARE_WITH_TIMEOUT(rig.editor.picturesReadAhead(), QStringList{rig.ids.at(1)},
+                                      test::kWaitMs);
         }
         if (editedSince)
             rig.session->setEdits({{rig.ids.at(1), withExposure(0.5).toBytes()}},
@@ -645,7 +649,7 @@ class TestEditorController : public QObject
         if (next != QLatin1String("thumbnail")) {
             QVERIFY(rig.editor.histogram().isEmpty());
         } else {
-            QTRY_VERIFY(!rig.editor.previewImage().isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.previewImage().isNull(), test::kWaitMs);
             QVERIFY(rig.editor.loading());
             QCOMPARE(rig.editor.histogram(),
                      EditorController::histogramOf(rig.editor.previewImage()));
@@ -696,7 +700,8 @@ class TestEditorController : public QObject
         rig.select(rig.ids.at(from));
         QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
         // Read ahead around it: c, beside either, and never the unreadable one.
-        QTRY_VERIFY(rig.editor.picturesReadAhead().contains(rig.ids.at(2)));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.editor.picturesReadAhead().contains(rig.ids.at(2)),
+                                 test::kWaitMs);
         QVERIFY(!rig.editor.picturesReadAhead().contains(broken));
         if (mended) QVERIFY(flat({400, 300}, Qt::darkGreen).save(path, "JPEG"));
 
@@ -748,7 +753,7 @@ class TestEditorController : public QObject
         rig.editor.setWorkingSettingsForTest(withExposure(0.3));
         rig.editor.liveChanged(false);
         QVERIFY(rig.editor.settleTimer().isActive());
-        QTRY_VERIFY(!widths.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!widths.isEmpty(), test::kWaitMs);
         QCOMPARE(widths.first(), quickWidth);
         // The pause ends in a full-quality render.
         QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), Rig::kSettleMs);
@@ -988,7 +993,7 @@ class TestEditorController : public QObject
 
         rig.select(broken);
         QVERIFY(rig.editor.error().isEmpty());
-        QTRY_VERIFY(!rig.editor.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.loading(), test::kWaitMs);
         QCOMPARE(rig.editor.error(), photo::load(brokenPath, 2048).status.message);
         QVERIFY(!rig.editor.error().isEmpty());
         QVERIFY(!rig.editor.rendering());
@@ -1025,7 +1030,7 @@ class TestEditorController : public QObject
         else
             rig.holdNextLoad(gate);
         rig.open(first);
-        if (holdRender) QTRY_VERIFY(rig.editor.rendering());
+        if (holdRender) QTRY_VERIFY_WITH_TIMEOUT(rig.editor.rendering(), test::kWaitMs);
 
         PhotoListModel nextPhotos;
         if (newProject) {
@@ -1120,7 +1125,7 @@ class TestEditorController : public QObject
         QCOMPARE(busy.count(), 0);
         rig.editor.setCropMode(false);
         QVERIFY(busy.count() > 0);
-        QTRY_COMPARE(rig.editor.previewImage().size(), QSize(30, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.editor.previewImage().size(), QSize(30, 20), test::kWaitMs);
     }
 
     void leavingCropModeCommitsTheCropOnce_data()
@@ -1643,7 +1648,7 @@ class TestEditorController : public QObject
         QCOMPARE(rig.editor.compareMode(), QStringLiteral("reference"));
         QCOMPARE(reference.count(), 1);
         QVERIFY(rig.editor.referenceImage().isNull());
-        QTRY_COMPARE(reference.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 2, test::kWaitMs);
         QVERIFY(preview.count() >= 1);
         QCOMPARE(rig.editor.referenceImage().size(), QSize(800, 1600));
 
@@ -1659,12 +1664,12 @@ class TestEditorController : public QObject
         rig.editor.toggleReference(true);
         QCOMPARE(rig.editor.referenceId(), b);
         QCOMPARE(rig.editor.compareMode(), QStringLiteral("reference"));
-        QTRY_COMPARE(rig.editor.referenceImage().size(), QSize(60, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.editor.referenceImage().size(), QSize(60, 40), test::kWaitMs);
 
         // An edit of the reference renders it again.
         const QRgb red = rig.editor.referenceImage().pixel(5, 5);
         rig.session->setEdits({{b, withExposure(-2).toBytes()}}, QStringLiteral("Paste"));
-        QTRY_VERIFY(rig.editor.referenceImage().pixel(5, 5) != red);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.editor.referenceImage().pixel(5, 5) != red, test::kWaitMs);
 
         // Clearing it leaves the reference view.
         reference.clear();
@@ -1707,7 +1712,7 @@ class TestEditorController : public QObject
         rig.open(quick);
         rig.editor.setReference(slow);
         rig.editor.setReference(quick);
-        QTRY_VERIFY(!rig.editor.referenceImage().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.referenceImage().isNull(), test::kWaitMs);
         held->release();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
@@ -1717,7 +1722,7 @@ class TestEditorController : public QObject
         // A file that went away keeps its name, without a picture.
         QSignalSpy reference(&rig.editor, &EditorController::referenceChanged);
         rig.editor.setReference(gone);
-        QTRY_COMPARE(reference.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 2, test::kWaitMs);
         QCOMPARE(rig.editor.referenceId(), gone);
         QCOMPARE(rig.editor.referenceName(), QStringLiteral("gone.png"));
         QVERIFY(rig.editor.referenceImage().isNull());
@@ -1821,5 +1826,5 @@ class TestEditorController : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorController)
+BREVO_TEST_MAIN(TestEditorController)
 #include "tst_editorcontroller.moc"

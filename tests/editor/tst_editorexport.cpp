@@ -9,8 +9,10 @@
 #include "projectsession.h"
 #include "runningwrite.h"
 #include "savenew.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -229,7 +231,7 @@ struct Rig : test::ProjectRig {
     {
         QSignalSpy finished(&editor->photoExport()->exportJob(), &PhotoExportJob::finished);
         editor->photoExport()->exportSelection(QUrl::fromLocalFile(out()).toString(), format);
-        return editor->photoExport()->exporting() && finished.wait(20000);
+        return editor->photoExport()->exporting() && finished.wait(test::kWaitMs);
     }
 };
 
@@ -386,7 +388,7 @@ class TestEditorExport : public QObject
             PhotoExportJob job;
             QSignalSpy finished(&job, &PhotoExportJob::finished);
             job.start(items, options);
-            QVERIFY(finished.wait(20000));
+            QVERIFY(finished.wait(test::kWaitMs));
             files = finished.first().first().value<ExportSummary>().files;
         } else {
             const ExportOutcome outcome = PhotoExportJob::exportOne(items.first(), options);
@@ -616,7 +618,7 @@ class TestEditorExport : public QObject
             PhotoExportJob job;
             QSignalSpy finished(&job, &PhotoExportJob::finished);
             job.start({item}, options);
-            QVERIFY(finished.wait(20000));
+            QVERIFY(finished.wait(test::kWaitMs));
             const ExportSummary summary = finished.first().first().value<ExportSummary>();
             QCOMPARE(summary.files.size(), 1);
             made = summary.files.first();
@@ -757,7 +759,7 @@ class TestEditorExport : public QObject
         QSignalSpy finished(&job, &PhotoExportJob::finished);
         QSignalSpy progress(&job, &PhotoExportJob::progress);
         job.start(items, optionsFor(dir.filePath(QStringLiteral("out"))));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::kWaitMs));
         const auto summary = finished.first().first().value<ExportSummary>();
         QCOMPARE(summary.exported, 3);
         QCOMPARE(summary.errors.size(), 1);
@@ -789,10 +791,10 @@ class TestEditorExport : public QObject
         job.start(
             {{first, QStringLiteral("first"), {}, 0}, {second, QStringLiteral("second"), {}, 0}},
             optionsFor(dir.filePath(QStringLiteral("out"))));
-        const bool counted = progress.wait(10000);
+        const bool counted = progress.wait(test::kWaitMs);
         const bool waited = finished.isEmpty();
         hold.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, test::kWaitMs);
         QVERIFY(counted);
         QVERIFY(waited);
         QCOMPARE(progress.first(), (QVariantList{1, 2}));
@@ -814,7 +816,7 @@ class TestEditorExport : public QObject
         QVERIFY(held.entered->tryAcquire(1, 10000));
         job.cancel();
         held.go->release();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(test::kWaitMs));
         QVERIFY(!job.running());
         const auto summary = finished.first().first().value<ExportSummary>();
         QCOMPARE(summary.exported, 1);
@@ -872,7 +874,7 @@ class TestEditorExport : public QObject
             rig.editor->photoExport()->cancelExport();
         }
         held.go->release(names.size());
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(test::kWaitMs));
         QVERIFY(!rig.editor->photoExport()->exporting());
         QCOMPARE(rig.editor->photoExport()->exportDone(), cancelAfterFirst ? 1 : names.size());
         QCOMPARE(rig.texts, QStringList{message});
@@ -1107,7 +1109,7 @@ class TestEditorExport : public QObject
         QSignalSpy finished(&rig.editor->photoExport()->exportJob(), &PhotoExportJob::finished);
         rig.editor->photoExport()->exportSelection(QUrl::fromLocalFile(rig.out()).toString(),
                                                    QStringLiteral("jpg"));
-        if (!written.isEmpty()) QVERIFY(finished.wait(20000));
+        if (!written.isEmpty()) QVERIFY(finished.wait(test::kWaitMs));
         QCOMPARE(rig.written(), written);
         QCOMPARE(rig.texts, messages);
     }
@@ -1194,7 +1196,7 @@ class TestEditorExport : public QObject
             rig.editor->setContext(nullptr, nullptr, &rig.catalog);
         }
         held.go->release(2);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(test::kWaitMs));
         if (!whileRunning) {
             QCOMPARE(run.exportFailures(), QStringList{"bad: bad broke"});
             rig.editor->setContext(nullptr, nullptr, &rig.catalog);
@@ -1222,7 +1224,7 @@ class TestEditorExport : public QObject
         const QString id = rig.add(QStringLiteral("a.png"));
         rig.open();
         rig.select(id);
-        QTRY_VERIFY(!rig.editor->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor->loading(), test::kWaitMs);
         DevelopSettings brighter;
         brighter.setValue(QStringLiteral("exposure"), 1);
         rig.editor->setWorkingSettingsForTest(brighter);
@@ -1242,7 +1244,7 @@ class TestEditorExport : public QObject
         QCOMPARE(rig.session->assets().first().recipe, brighter.toBytes());
         QCOMPARE(changes.size(), 0);
         held.go->release();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(test::kWaitMs));
         QCOMPARE(finished.size(), 1);
     }
 
@@ -1281,5 +1283,5 @@ class TestEditorExport : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorExport)
+BREVO_TEST_MAIN(TestEditorExport)
 #include "tst_editorexport.moc"

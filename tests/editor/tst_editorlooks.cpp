@@ -11,8 +11,10 @@
 #include "render.h"
 #include "signature.h"
 #include "signing.h"
+#include "skips.h"
 #include "snapshotlabel.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -383,7 +385,7 @@ class TestEditorLooks : public QObject
         const QString a = rig.add("a.png", flat(QSize(60, 40), QColor(120, 120, 120)));
         rig.open();
         rig.select({a});
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), test::kWaitMs);
         rig.editor.applyPreset(kSoftWedding);
         QCOMPARE(rig.editor.presetAmount(), 100.0);
         QCOMPARE(rig.editor.presetName(), QStringLiteral("Soft Wedding"));
@@ -425,14 +427,14 @@ class TestEditorLooks : public QObject
         const QString a = rig.add("a.png", flat(QSize(900, 600), QColor(90, 120, 150)));
         rig.open();
         rig.select({a});
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), test::kWaitMs);
         const int before = *renders;
         QSignalSpy hovers(&rig.editor, &EditorController::presetHoverChanged);
 
         rig.editor.hoverPreset(kSoftWedding);
         QCOMPARE(hovers.count(), 1);
         QCOMPARE(rig.editor.hoverImage().size(), QSize(320, 213));
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), test::kWaitMs);
         const QImage hovered = rig.editor.previewImage();
         const int withLook = *renders;
         QVERIFY(withLook > before);
@@ -440,7 +442,7 @@ class TestEditorLooks : public QObject
         rig.editor.hoverPreset(QString());
         QCOMPARE(hovers.count(), 2);
         QVERIFY(rig.editor.hoverImage().isNull());
-        QTRY_VERIFY(rig.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), test::kWaitMs);
         QVERIFY(*renders > withLook);
         QVERIFY(rig.editor.previewImage() != hovered);
         QCOMPARE(rig.session->undoStack().count(), 0);
@@ -548,7 +550,7 @@ class TestEditorLooks : public QObject
         QCOMPARE(rig.messages.last(), QStringLiteral("Could not write ") + path);
         QCOMPARE(test::readFile(path), QByteArray("earlier"));
 #else
-        QSKIP("File size limits are a Unix facility.");
+        BREVO_SKIP("File size limits are a Unix facility.");
 #endif
     }
 
@@ -836,7 +838,7 @@ class TestEditorLooks : public QObject
         rig.session->setEdits({{locked, stored}}, QStringLiteral("Import"));
         rig.open();
         rig.select({locked});
-        QTRY_VERIFY(!rig.editor.loading() && rig.editor.sourceBuffer());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.loading() && rig.editor.sourceBuffer(), test::kWaitMs);
         const QString notice = QStringLiteral("x.png: the stored edit could not be read.");
         QVERIFY(rig.editor.recipeLocked());
         QCOMPARE(rig.editor.recipeNotice(), notice);
@@ -1012,7 +1014,7 @@ class TestEditorLooks : public QObject
             rig.select(targets + QStringList{source});
             rig.messages.clear();
             rig.editor.matchExposures();
-            QTRY_VERIFY(!rig.editor.matching());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.matching(), test::kWaitMs);
         }
 
         // One message: a second would replace the first on show.
@@ -1591,7 +1593,7 @@ class TestEditorLooks : public QObject
         QVERIFY(rig.editor.matching());
         // A second run meanwhile is ignored.
         rig.editor.matchExposures();
-        QTRY_VERIFY(!rig.editor.matching());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.matching(), test::kWaitMs);
         QCOMPARE(rig.messages, QStringList{message});
         QCOMPARE(rig.errors.last(), withUnread);
         QCOMPARE(rig.session->undoStack().count(), 1);
@@ -1623,7 +1625,7 @@ class TestEditorLooks : public QObject
         rig.open();
         rig.select({other, chosen});
         rig.editor.matchExposures();
-        QTRY_VERIFY(!rig.editor.matching());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.matching(), test::kWaitMs);
         QCOMPARE(rig.messages.last(),
                  QStringLiteral("Could not read the photographs to match them."));
         QVERIFY(rig.errors.last());
@@ -1643,7 +1645,7 @@ class TestEditorLooks : public QObject
         rig.editor.matchExposures();
         QCOMPARE(rig.lastStep(), QStringLiteral("Adjust"));
         QVERIFY(rig.editor.setEditValueOf(darker, QStringLiteral("vibrance"), 20));
-        QTRY_VERIFY(!rig.editor.matching());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.matching(), test::kWaitMs);
         const DevelopSettings matched = rig.stored(darker);
         QVERIFY(matched.exposure > 0.5);
         QCOMPARE(matched.saturation, 30.0);
@@ -1670,7 +1672,7 @@ class TestEditorLooks : public QObject
             QVERIFY(rig.session->duplicateTo(target, QStringLiteral("Copy")).ok);
         else
             QVERIFY(rig.session->backupTo(target).ok);
-        QTRY_VERIFY(!rig.editor.matching());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.matching(), test::kWaitMs);
         QCOMPARE(rig.lastStep(), QStringLiteral("Match Total Exposures"));
         QVERIFY(rig.stored(darker).exposure > 0.5);
     }
@@ -1683,7 +1685,7 @@ class TestEditorLooks : public QObject
         PhotoListModel otherPhotos;
         otherPhotos.setSession(other.get());
         rig.editor.setContext(other.get(), &otherPhotos, &rig.catalog);
-        QTRY_VERIFY(!rig.editor.matching());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.matching(), test::kWaitMs);
         QVERIFY(rig.messages.isEmpty());
         QCOMPARE(rig.session->undoStack().count(), 0);
         QCOMPARE(other->undoStack().count(), 0);
@@ -1691,5 +1693,5 @@ class TestEditorLooks : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorLooks)
+BREVO_TEST_MAIN(TestEditorLooks)
 #include "tst_editorlooks.moc"

@@ -3,6 +3,7 @@
 #include "people.h"
 #include "photofixtures.h"
 #include "render.h"
+#include "skips.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -840,10 +841,11 @@ class TestEditorMasks : public QObject
     void aRealPhotographIsCutOut()
     {
         const QImage photograph(test::cameraPhoto(QStringLiteral("messi5.jpg")));
-        if (photograph.isNull()) QSKIP("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
+        if (photograph.isNull())
+            BREVO_SKIP_MISSING_FIXTURE("messi5.jpg is missing; run scripts/fetch-test-photos.sh");
         EditorRig rig;
         rig.editor.setVisionBackend(vision::systemBackend());
-        if (!rig.editor.subjectAvailable()) QSKIP("This system finds no subjects.");
+        if (!rig.editor.subjectAvailable()) BREVO_SKIP("This system finds no subjects.");
         rig.show(rig.add(QStringLiteral("messi5.jpg"), photograph));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.loading() && rig.editor.sourceBuffer(),
                                  EditorRig::kWaitMs);
@@ -879,5 +881,5 @@ class TestEditorMasks : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorMasks)
+BREVO_TEST_MAIN(TestEditorMasks)
 #include "tst_editormasks.moc"

@@ -7,6 +7,7 @@
 #include "photoload.h"
 #include "projectsession.h"
 #include "render.h"
+#include "skips.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -271,7 +272,8 @@ class TestEditorRetouch : public QObject
         // 5 x 5 pixels average out.
         const QString path = test::cameraPhoto(QStringLiteral("EveningGlow.jpg"));
         if (path.isEmpty())
-            QSKIP("the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+            BREVO_SKIP_MISSING_FIXTURE(
+                "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
         Rig rig;
         QVERIFY(rig.ready(QImage(path)));
         rig.editor.addHealStroke(pointList({{0.382, 0.383}, {0.396, 0.383}}), 0.0439);
@@ -676,5 +678,5 @@ class TestEditorRetouch : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorRetouch)
+BREVO_TEST_MAIN(TestEditorRetouch)
 #include "tst_editorretouch.moc"

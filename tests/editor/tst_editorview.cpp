@@ -1,11 +1,13 @@
 #include "catalog.h"
-#include "editorcontroller.h"
 #include "detail/keystate.h"
+#include "detail/previewitem.h"
+#include "detail/strokepreview.h"
+#include "editorcontroller.h"
 #include "paths.h"
 #include "photolistmodel.h"
-#include "detail/previewitem.h"
 #include "projectsession.h"
-#include "detail/strokepreview.h"
+#include "skips.h"
+#include "waitlimit.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -71,7 +73,7 @@ struct StrokeStage {
     {
         for (const QPointF& p : points)
             stroke.addPoint(p.x() / 200, p.y() / 100);
-        return QQuickTest::qWaitForPolish(&stroke);
+        return QQuickTest::qWaitForPolish(&stroke, test::kWaitMs);
     }
 };
 
@@ -131,7 +133,7 @@ struct Stage {
 
     bool shown()
     {
-        return QTest::qWaitFor([this] { return !editor.previewImage().isNull(); });
+        return QTest::qWaitFor([this] { return !editor.previewImage().isNull(); }, test::kWaitMs);
     }
 };
 
@@ -205,7 +207,7 @@ struct KeyWindow {
     {
         keys->setConsumeSpace(consume);
         window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window.get())) return false;
+        if (!QTest::qWaitForWindowActive(window.get(), test::kWaitMs)) return false;
         item->forceActiveFocus();
         return item->hasActiveFocus();
     }
@@ -474,7 +476,7 @@ class TestEditorView : public QObject
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(window, qPrintable(component.errorString()));
         window->property("item").value<PreviewItem*>()->setAlwaysAfter(navigator);
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), test::kWaitMs));
 
         QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(100, 75));
         QCOMPARE(window->property("presses").toInt(), navigator ? 0 : 1);
@@ -643,7 +645,7 @@ class TestEditorView : public QObject
         QVERIFY(stage.draw({{20, 50}, {180, 50}}));
         QCOMPARE(stage.stroke.picture().pixelColor(100, 70).alpha(), 0);
         stage.stroke.setWidths({60, 20, 10});
-        QVERIFY(QQuickTest::qWaitForPolish(&stage.stroke));
+        QVERIFY(QQuickTest::qWaitForPolish(&stage.stroke, test::kWaitMs));
         QVERIFY(qAbs(stage.stroke.picture().pixelColor(100, 70).alpha() - 41) <= 4);
         stage.stroke.clear();
         QCOMPARE(stage.stroke.pointCount(), 0);
@@ -663,5 +665,5 @@ class TestEditorView : public QObject
     }
 };
 
-QTEST_MAIN(TestEditorView)
+BREVO_TEST_MAIN(TestEditorView)
 #include "tst_editorview.moc"

@@ -1,11 +1,13 @@
+#include "detail/replacefiles.h"
 #include "fakesite.h"
 #include "filesizelimit.h"
 #include "httpsserver.h"
 #include "presetpacks.h"
-#include "detail/replacefiles.h"
 #include "signature.h"
 #include "signing.h"
+#include "skips.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 #include "webhost.h"
 
 #include <QByteArray>
@@ -399,7 +401,7 @@ class TestPresetPacks : public QObject
         Journal journal(packs);
         packs.refresh();
         QCOMPARE(packs.busy(), mode == FakeSite::Mode::OtherThread);
-        QTRY_VERIFY(!packs.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!packs.busy(), test::kWaitMs);
         QCOMPARE(journal.events,
                  QStringList({"Looking for preset packs…", "1 preset packs are available."}));
         QCOMPARE(site.requested, QStringList({at("index.json"), at("index.json.sig")}));
@@ -407,7 +409,7 @@ class TestPresetPacks : public QObject
 
         journal.events.clear();
         packs.install(QStringLiteral("abc"));
-        QTRY_VERIFY(!packs.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!packs.busy(), test::kWaitMs);
         QCOMPARE(journal.events, QStringList({"Downloading Warm…", "Warm is installed: 2 presets.",
                                               "(installed changed)"}));
         QCOMPARE(test::readFile(packs.fileFor(QStringLiteral("abc"), QStringLiteral(".json"))),
@@ -778,7 +780,7 @@ class TestPresetPacks : public QObject
         QVERIFY(QFile::link(outside, entry));
 
         packs.install(QStringLiteral("abc"));
-        QTRY_VERIFY(!packs.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!packs.busy(), test::kWaitMs);
         QCOMPARE(packs.status(), QStringLiteral("Warm is installed: 2 presets."));
         QCOMPARE(test::readFile(outside), QByteArray("not a pack"));
         QVERIFY(!QFileInfo(entry).isSymLink());
@@ -937,5 +939,5 @@ class TestPresetPacks : public QObject
     test::SigningKey m_otherKey;
 };
 
-QTEST_MAIN(TestPresetPacks)
+BREVO_TEST_MAIN(TestPresetPacks)
 #include "tst_packs.moc"

@@ -9,6 +9,7 @@
 #include "jpegwriter.h"
 #include "photofixtures.h"
 #include "projectsession.h"
+#include "rowreading.h"
 #include "templatefiles.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -89,7 +91,9 @@ void photos()
     put("fuzz_photo_tif", "deflate.tif", brevo::test::stripTiff(rgb.size(), 3, 8, deflated));
     put("fuzz_photo_tif", "deflate-forged.tif",
         brevo::test::stripTiff({16000, 16000}, 3, 8, deflated));
-    const QSize large(4200, 4200);
+    // Just over the size read in rows.
+    const int side = int(std::ceil(std::sqrt(double(brevo::photo::kRowReadingFrom)))) + 8;
+    const QSize large(side, side);
     put("fuzz_photo_tif", "rows.tif",
         brevo::test::stripTiff(
             large, 1, 8,

@@ -3,6 +3,7 @@
 #include "layoutstyles.h"
 #include "photoanalysis.h"
 #include "photofixtures.h"
+#include "skips.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -244,7 +245,8 @@ void TestAnalysis::phrasesStayFixed()
 void TestAnalysis::analyzesPhotographs()
 {
     const QList<QPair<QString, QImage>> photos = thumbnails();
-    if (photos.isEmpty()) QSKIP("No test photographs (run scripts/fetch-test-photos.sh)");
+    if (photos.isEmpty())
+        BREVO_SKIP_MISSING_FIXTURE("No test photographs (run scripts/fetch-test-photos.sh)");
     QList<analysis::Result> results;
     for (const auto& [name, thumb] : photos) {
         const analysis::Result original = analysis::analyze(thumb);
@@ -749,5 +751,5 @@ void TestAnalysis::averagesPhotographsPerSpread()
     QCOMPARE(LayoutStyle().averagePerSpread(), 3.0);
 }
 
-QTEST_GUILESS_MAIN(TestAnalysis)
+BREVO_TEST_GUILESS_MAIN(TestAnalysis)
 #include "tst_analysis.moc"

@@ -1,4 +1,5 @@
 #include "albumops.h"
+#include "skips.h"
 #include "spreadrender.h"
 
 #include <QColor>
@@ -1037,5 +1038,5 @@ void TestLayers::rendersAlikeOnManyThreads()
         QCOMPARE(run.result(), once);
 }
 
-QTEST_MAIN(TestLayers)
+BREVO_TEST_MAIN(TestLayers)
 #include "tst_layers.moc"

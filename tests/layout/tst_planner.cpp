@@ -3,6 +3,7 @@
 #include "autobuild.h"
 #include "layoutstyles.h"
 #include "planner.h"
+#include "skips.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -728,5 +729,5 @@ void TestPlanner::everyStyleLaysOutInTheLook()
     }
 }
 
-QTEST_GUILESS_MAIN(TestPlanner)
+BREVO_TEST_GUILESS_MAIN(TestPlanner)
 #include "tst_planner.moc"

@@ -1,5 +1,6 @@
 #include "builtintemplates.h"
 #include "savenew.h"
+#include "skips.h"
 #include "templatefiles.h"
 #include "templates.h"
 
@@ -542,7 +543,7 @@ void TemplateFilesTest::reportsUnwritableFolder()
     QTemporaryDir dir;
     const QString folder = dir.filePath("locked");
     QVERIFY(QDir(dir.path()).mkdir("locked"));
-    if (!lockFolder(folder, true)) QSKIP("This file system cannot lock a folder.");
+    if (!lockFolder(folder, true)) BREVO_SKIP("This file system cannot lock a folder.");
     const Status status = templates::writeFile(folder + "/t.brevotemplate", {sample("a")}, {});
     QVERIFY(lockFolder(folder, false));
     QVERIFY2(status.message.startsWith("Cannot write t.brevotemplate: "),
@@ -579,5 +580,5 @@ void TemplateFilesTest::neverReplacesOnCommit()
              QStringList{"new.brevopack"});
 }
 
-QTEST_GUILESS_MAIN(TemplateFilesTest)
+BREVO_TEST_GUILESS_MAIN(TemplateFilesTest)
 #include "tst_templatefiles.moc"

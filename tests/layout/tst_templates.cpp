@@ -1,4 +1,5 @@
 #include "albumops.h"
+#include "skips.h"
 #include "templates.h"
 
 #include <QByteArray>
@@ -904,5 +905,5 @@ void TemplatesTest::matchesFramesByPhotograph()
     QCOMPARE(got.join(u' '), from);
 }
 
-QTEST_GUILESS_MAIN(TemplatesTest)
+BREVO_TEST_GUILESS_MAIN(TemplatesTest)
 #include "tst_templates.moc"

@@ -16,17 +16,21 @@
 #include "photoload.h"
 #include "projectsession.h"
 #include "recipelimits.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
+#include "waitlimit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -654,13 +658,13 @@ class ImportTest : public QObject
         // Served to an image element: the entry made is keyed by the path and
         // recipe exactly as they went in.
         std::unique_ptr<QObject> image = showImage(url, QSize(300, 200));
-        QTRY_COMPARE(image->property("status").toInt(), kReady);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kReady, test::kWaitMs);
         QCOMPARE(QSize(image->property("implicitWidth").toInt(),
                        image->property("implicitHeight").toInt()),
                  QSize(320, 160));
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 320, recipe)));
         std::unique_ptr<QObject> large = showImage(url, QSize(1200, 900));
-        QTRY_COMPARE(large->property("status").toInt(), kReady);
+        QTRY_COMPARE_WITH_TIMEOUT(large->property("status").toInt(), kReady, test::kWaitMs);
         QCOMPARE(large->property("implicitWidth").toInt(), 800);
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 2048, recipe)));
     }
@@ -701,7 +705,7 @@ class ImportTest : public QObject
                  small);
 
         std::unique_ptr<QObject> image = showImage(url, QSize(300, 200));
-        QTRY_COMPARE(image->property("status").toInt(), kReady);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kReady, test::kWaitMs);
         QVERIFY(QFileInfo::exists(m_cache->entryPath(photo, 320, large)));
     }
 
@@ -793,7 +797,7 @@ class ImportTest : public QObject
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("No preview available")));
             std::unique_ptr<QObject> image = showImage(url, QSize());
-            QTRY_COMPARE(image->property("status").toInt(), kError);
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kError, test::kWaitMs);
         }
     }
 
@@ -876,6 +880,49 @@ class ImportTest : public QObject
         if (!providerGoes)
             for (const auto& response : responses)
                 QCOMPARE(response->errorString(), error);
+    }
+
+    // A reader's thread ends only once the thread that ends it is past its
+    // post: Qt wakes the reader's dispatcher after the event is queued, and a
+    // reader that had ended by then had deleted it.
+    void aReaderEndsOnlyOnceItsLastPostIsDone()
+    {
+        const QString photo = path(QStringLiteral("readerend/p.jpg"));
+        QVERIFY(writeJpeg(photo, 64, 48));
+        auto engine = std::make_unique<QQmlEngine>();
+        auto* thumbs = new ThumbnailProvider(m_cache);
+        endImageLoadingBeforeEngineGoes(engine.get(), thumbs->stillAnswering());
+        engine->addImageProvider(QStringLiteral("thumb"), thumbs);
+        {
+            QQmlComponent component(engine.get());
+            component.setData(QByteArrayLiteral("import QtQuick\nImage { asynchronous: true }"),
+                              QUrl());
+            std::unique_ptr<QObject> image(component.createWithInitialProperties(
+                {{QStringLiteral("sourceSize"), QSize(60, 40)},
+                 {QStringLiteral("source"), QUrl(ThumbnailProvider::urlFor(photo, {}))}}));
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kReady, test::kWaitMs);
+        }
+        std::atomic_bool holding{false};
+        bool posted = false;
+        bool endedWhilePosting = false;
+        setReaderEndHooks({[&](QThread* reader) {
+                               posted = true;
+                               // The reader takes its event meanwhile: it either ends or
+                               // holds its end for this thread.
+                               const QDeadlineTimer limit(test::kWaitMs);
+                               while (!reader->isFinished() && !holding && !limit.hasExpired())
+                                   QThread::msleep(1);
+                               endedWhilePosting = reader->isFinished();
+                               // What Qt's post does last, now safe.
+                               if (!endedWhilePosting)
+                                   QAbstractEventDispatcher::instance(reader)->wakeUp();
+                           },
+                           [&] { holding = true; }});
+        engine.reset();
+        setReaderEndHooks({});
+        QVERIFY(posted);
+        QVERIFY2(!endedWhilePosting,
+                 "the reader's thread ended while its last post was being made");
     }
 
     // Thumbnails finish while what asked for them goes: the images, their
@@ -1356,7 +1403,7 @@ class ImportTest : public QObject
         QFETCH(QString, name);
         QFETCH(QByteArray, whole);
         QFETCH(double, kept);
-        if (whole.isEmpty()) QSKIP("heif-enc cannot be started");
+        if (whole.isEmpty()) BREVO_SKIP("heif-enc cannot be started");
         const QString file = path(QStringLiteral("cut/%1/%2").arg(rowFolder(), name));
         // Taken whole, as on import; then the same file cut.
         QVERIFY(test::writeFile(file, whole));
@@ -1446,7 +1493,7 @@ class ImportTest : public QObject
         QFETCH(QString, name);
         QFETCH(QByteArray, damaged);
         QFETCH(bool, refused);
-        if (damaged.isEmpty()) QSKIP("heif-enc cannot be started");
+        if (damaged.isEmpty()) BREVO_SKIP("heif-enc cannot be started");
         const QString file = path(QStringLiteral("damaged/%1/%2").arg(rowFolder(), name));
         QVERIFY(test::writeFile(file, damaged));
         const QString answer = answerAt(door, file);
@@ -1491,7 +1538,7 @@ class ImportTest : public QObject
         QFETCH(QSize, declared);
         QFETCH(QSize, shown);
         QByteArray heic = heicOf(drawnPicture(held.width(), held.height()));
-        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        if (heic.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         QVERIFY(setHeicSize(heic, held, declared));
         const QString folder = path(QStringLiteral("squashed/%1").arg(rowFolder()));
         const QString file = folder + QStringLiteral("/p.heic");
@@ -1590,7 +1637,7 @@ class ImportTest : public QObject
         QFETCH(QList<QByteArray>, properties);
         QFETCH(QSize, shown);
         QFETCH(bool, mayFail);
-        if (!programsCanStart) QSKIP("heif-enc cannot be started here");
+        if (!programsCanStart) BREVO_SKIP("heif-enc cannot be started here");
         // 6144 x 4608 in tiles, a picture of its own in each quarter
         // repeated: 28 megapixels in a file of a few hundred kilobytes, whose
         // whole decode would not fit.
@@ -1614,7 +1661,7 @@ class ImportTest : public QObject
             quarters.insert(tile, coded);
         }
         for (const test::HevcPicture& q : quarters.value(tile))
-            if (q.isEmpty()) QSKIP("heif-enc cannot be started here");
+            if (q.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         const int rows = 4608 / tile;
         const int columns = 6144 / tile;
         const QByteArray heic = test::gridHeic(
@@ -1679,7 +1726,7 @@ class ImportTest : public QObject
         QFETCH(QSize, shown);
         static const QImage drawn = drawnPicture(1800, 1200);
         static const QByteArray heic = heicOf(drawn);
-        if (heic.isEmpty()) QSKIP("heif-enc cannot be started here");
+        if (heic.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
         const QString file = path(QStringLiteral("planes/%1/p.heic").arg(rowFolder()));
         QVERIFY(test::writeFile(file, heic));
         const QByteArray recipe =
@@ -1988,7 +2035,7 @@ class ImportTest : public QObject
         Recorded empty;
         record(job, empty);
         job.start({}, {});
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(test::kWaitMs));
         QCOMPARE(empty.events,
                  QStringList({QStringLiteral("progress 0/0"), QStringLiteral("finished")}));
         QCOMPARE(empty.summary.total, 0);
@@ -2231,5 +2278,5 @@ class ImportTest : public QObject
     }
 };
 
-QTEST_MAIN(ImportTest)
+BREVO_TEST_MAIN(ImportTest)
 #include "tst_import.moc"

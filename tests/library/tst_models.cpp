@@ -1,12 +1,14 @@
 #include "foundation.h"
-#include "photocell.h"
 #include "paths.h"
+#include "photocell.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 #include "recentprojectsmodel.h"
+#include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
+#include "waitlimit.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
@@ -827,9 +829,12 @@ void TestLibraryModels::thumbAddressesFollowFilesWrittenAnew()
     QVERIFY(test::writeFile(pathOf(0), "another picture, longer"));
     QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
     QCOMPARE(m_session->refreshChangedFiles({QStringLiteral("p0"), QStringLiteral("p1")}), 1);
-    QTRY_VERIFY(std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant>& args) {
-        return args.at(2).value<QList<int>>().contains(PhotoListModel::ThumbRole);
-    }));
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(changed.cbegin(), changed.cend(),
+                                         [](const QList<QVariant>& args) {
+                                             return args.at(2).value<QList<int>>().contains(
+                                                 PhotoListModel::ThumbRole);
+                                         }),
+                             test::kWaitMs);
     const QString anew = thumb(0);
     QVERIFY(anew != first);
     QCOMPARE(anew, addressOf(0));
@@ -1345,7 +1350,7 @@ void TestLibraryModels::cellFollowsItsRowOnly()
     cell.setImmediate(false);
     model.item(1)->setData(2, Qt::UserRole + 2);
     QCOMPARE(cell.stars(), 5);
-    QTRY_COMPARE(cell.stars(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(cell.stars(), 2, test::kWaitMs);
     model.item(1)->setData(1, Qt::UserRole + 2);
     cell.setImmediate(true);
     QCOMPARE(cell.stars(), 1);
@@ -1435,5 +1440,5 @@ void TestLibraryModels::thumbnailsWaitingWhenTheProviderGoesAreNotMade()
     QVERIFY2(made < requests, qPrintable(QStringLiteral("%1 of %2 made").arg(made).arg(requests)));
 }
 
-QTEST_GUILESS_MAIN(TestLibraryModels)
+BREVO_TEST_GUILESS_MAIN(TestLibraryModels)
 #include "tst_models.moc"

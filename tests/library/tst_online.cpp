@@ -3,6 +3,7 @@
 #include "httpsserver.h"
 #include "signature.h"
 #include "signing.h"
+#include "skips.h"
 #include "updatechecker.h"
 #include "webhost.h"
 
@@ -655,5 +656,5 @@ class OnlineTest : public QObject
     int m_settingsCount = 0;
 };
 
-QTEST_MAIN(OnlineTest)
+BREVO_TEST_MAIN(OnlineTest)
 #include "tst_online.moc"

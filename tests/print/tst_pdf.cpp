@@ -2,6 +2,7 @@
 #include "filesizelimit.h"
 #include "runningwrite.h"
 #include "savenew.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
 
@@ -269,5 +270,5 @@ class TstPdf : public QObject
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TstPdf)
+BREVO_TEST_GUILESS_MAIN(TstPdf)
 #include "tst_pdf.moc"

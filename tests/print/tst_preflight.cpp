@@ -1,5 +1,6 @@
 #include "albumops.h"
 #include "preflight.h"
+#include "skips.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -349,5 +350,5 @@ class TstPreflight : public QObject
     AlbumAssetMap m_assets;
 };
 
-QTEST_MAIN(TstPreflight)
+BREVO_TEST_MAIN(TstPreflight)
 #include "tst_preflight.moc"

@@ -1,10 +1,12 @@
-#include "albumops.h"
 #include "albumdocument.h"
+#include "albumops.h"
 #include "catalog.h"
 #include "printcontroller.h"
 #include "printdesktop.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
+#include "waitlimit.h"
 #include "testsupport.h"
 
 #include <QDate>
@@ -225,7 +227,7 @@ class TstPrintController : public QObject
         } else {
             rig.print.exportAlbum({{"folder", rig.dir.path()}});
             QCOMPARE(rig.albums.looked, 1);
-            QTRY_VERIFY(!rig.print.exporting());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.print.exporting(), test::kWaitMs);
         }
         QCOMPARE(rig.session->album().spreads.at(1).background, QStringLiteral("#123456"));
         QCOMPARE(rig.session->undoStack().undoLabel(), step);
@@ -279,7 +281,7 @@ class TstPrintController : public QObject
         rig.print.refreshIssues();
         QCOMPARE(rig.print.checkingFiles(), 2);
         QVERIFY(unreadable().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.print.checkingFiles(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.print.checkingFiles(), 0, test::kWaitMs);
         QCOMPARE(unreadable().size(), 1);
         QVERIFY(unreadable().first().contains(u"zeroed-data.jpg"));
         rig.print.refreshIssues();
@@ -459,5 +461,5 @@ class TstPrintController : public QObject
     }
 };
 
-QTEST_MAIN(TstPrintController)
+BREVO_TEST_MAIN(TstPrintController)
 #include "tst_printcontroller.moc"

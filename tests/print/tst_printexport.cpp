@@ -5,8 +5,10 @@
 #include "filesizelimit.h"
 #include "foundation.h"
 #include "printexport.h"
+#include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -362,7 +364,7 @@ class TstPrintExport : public QObject
         REQUIRE_STARTING_PROGRAMS();
         for (const char* program : {"qpdf", "pdfinfo"})
             if (QStandardPaths::findExecutable(program).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(program)));
+                BREVO_SKIP(qPrintable(QStringLiteral("%1 is not installed").arg(program)));
         QVERIFY(tool(QStringLiteral("qpdf"), {"--check", path}).contains("No syntax or stream"));
         for (const QString& page : {QStringLiteral("1"), QStringLiteral("2")}) {
             const QString boxes =
@@ -875,7 +877,7 @@ class TstPrintExport : public QObject
         QSignalSpy finished(job, &AlbumExportJob::finished);
         job->start(album(3), {}, o);
         job->start(album(3), {}, o);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(test::kWaitMs));
         QCOMPARE(finished.first().first().value<AlbumExportSummary>().written, 3);
         QCOMPARE(filesIn(dir.path()).size(), 3);
         QVERIFY(!job->running());
@@ -889,7 +891,7 @@ class TstPrintExport : public QObject
         large.pageHeightMm = 200;
         large.dpi = 300;
         job->start(large, {}, o);
-        QVERIFY(progress.wait(30000));
+        QVERIFY(progress.wait(test::kWaitMs));
         delete job;
         const QStringList files = filesIn(second.path());
         QVERIFY(!files.isEmpty() && files.size() < 40);
@@ -898,5 +900,5 @@ class TstPrintExport : public QObject
     }
 };
 
-QTEST_MAIN(TstPrintExport)
+BREVO_TEST_MAIN(TstPrintExport)
 #include "tst_printexport.moc"

@@ -1,5 +1,6 @@
 #include "catalog.h"
 #include "printcontroller.h"
+#include "skips.h"
 
 #include <QList>
 #include <QObject>
@@ -102,5 +103,5 @@ class TstPrintSizeList : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TstPrintSizeList)
+BREVO_TEST_GUILESS_MAIN(TstPrintSizeList)
 #include "tst_printsizelist.moc"

@@ -1,5 +1,6 @@
 #include "albumops.h"
 #include "detail/printsheets.h"
+#include "skips.h"
 
 #include <QImage>
 #include <QObject>
@@ -207,5 +208,5 @@ class TstSheets : public QObject
     }
 };
 
-QTEST_MAIN(TstSheets)
+BREVO_TEST_MAIN(TstSheets)
 #include "tst_sheets.moc"

@@ -1,5 +1,6 @@
 #include "albumops.h"
 #include "printsizes.h"
+#include "skips.h"
 
 #include <QList>
 #include <QObject>
@@ -213,5 +214,5 @@ class TstSizes : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TstSizes)
+BREVO_TEST_GUILESS_MAIN(TstSizes)
 #include "tst_sizes.moc"

@@ -6,9 +6,12 @@
 #include "printcontroller.h"
 #include "programlook.h"
 #include "shotrig.h"
+#include "waitlimit.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJSEngine>
+#include <QJSValue>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -100,6 +103,13 @@ public slots:
         qmlRegisterType<ControllerStandIn>("BrevoTest", 1, 0, "ControllerStandIn");
         qmlRegisterType<PrintSizesStandIn>("BrevoTest", 1, 0, "PrintSizesStandIn");
         qmlRegisterType<ScratchFolder>("BrevoTest", 1, 0, "ScratchFolder");
+        // The scenes wait as long as the C++ tests for a pool's work or a
+        // window's first frames: `Waits.limit`.
+        qmlRegisterSingletonType("BrevoTest", 1, 0, "Waits", [](QQmlEngine*, QJSEngine* js) {
+            QJSValue waits = js->newObject();
+            waits.setProperty(QStringLiteral("limit"), brevo::test::kWaitMs);
+            return waits;
+        });
         registerAlbumRig();
         registerLiveRigs();
         registerShotRig();

@@ -87,7 +87,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -104,12 +104,12 @@ Item {
 
         function cleanup() {
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
         }
 
         function open() {
             dialog.open();
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
         }
 
         function part(name) {
@@ -131,12 +131,12 @@ Item {
             const index = combo.indexOfValue(value);
             verify(index >= 0, value);
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const list = combo.popup.contentItem;
             list.positionViewAtIndex(index, ListView.Contain);
-            tryVerify(() => list.itemAtIndex(index) !== null);
+            tryVerify(() => list.itemAtIndex(index) !== null, Waits.limit);
             mouseClick(list.itemAtIndex(index));
-            tryCompare(combo.popup, "visible", false);
+            tryCompare(combo.popup, "visible", false, Waits.limit);
         }
 
         function test_num_data() {
@@ -177,7 +177,7 @@ Item {
             dialog.unit = "px";
             dialog.spread = false;
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             app.album.spec = { width: 12.5, height: 9, unit: "cm", dpi: 240, spread: true, bleed: 0, safe: 4, gutter: 8 };
             open();
             compare(dialog.sizeId, "");
@@ -242,7 +242,7 @@ Item {
 
         function test_openingNamesTheSizeInUse(data) {
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             app.album.spec = Object.assign({ dpi: 300, spread: true, bleed: 3, safe: 5, gutter: 10 }, data.spec);
             open();
             compare(dialog.sizeId, data.id);
@@ -265,7 +265,7 @@ Item {
             pick("profileList", "p-lab");
             compare([field("dpiField"), field("bleedField"), field("safeField"), field("gutterField")], ["254", "2.5", "6", "12"]);
             compare(printer.profileId, "p-lab");
-            tryCompare(part("profileList"), "currentText", "Keep the numbers below");
+            tryCompare(part("profileList"), "currentText", "Keep the numbers below", Waits.limit);
             // Picked again, the profile is current already: the list keeps showing it.
             setField("dpiField", "72");
             pick("profileList", "p-lab");
@@ -391,7 +391,7 @@ Item {
                 mouseClick(part("cancelButton"));
             else
                 keyClick(Qt.Key_Escape);
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             compare(app.album.calls, []);
             compare(printer.calls, []);
         }
@@ -401,14 +401,14 @@ Item {
         function test_sizeListScrollsByWheel() {
             const combo = part("sizeList");
             mouseClick(combo);
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const list = combo.popup.contentItem;
-            tryVerify(() => list.contentHeight > list.height);
+            tryVerify(() => list.contentHeight > list.height, Waits.limit);
             compare(list.contentY, 0);
             mouseWheel(list, list.width / 2, list.height / 2, 0, -120);
-            tryVerify(() => list.contentY > 0);
+            tryVerify(() => list.contentY > 0, Waits.limit);
             combo.popup.close();
-            tryCompare(combo.popup, "visible", false);
+            tryCompare(combo.popup, "visible", false, Waits.limit);
         }
 
         function test_outsideClickKeepsItOpen() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The Auto Build dialog against a stand-in auto-build controller that records
@@ -43,7 +44,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -55,7 +56,7 @@ Item {
             const dialog = createTemporaryObject(dialogComponent, root, props || {});
             verify(dialog);
             dialog.open();
-            tryVerify(() => dialog.opened);
+            tryVerify(() => dialog.opened, Waits.limit);
             return dialog;
         }
 
@@ -180,7 +181,7 @@ Item {
             ];
             const dialog = opened();
             const list = findChild(dialog.contentItem, "autoBuildTimeline");
-            tryCompare(list, "count", 2);
+            tryCompare(list, "count", 2, Waits.limit);
             verify(!findChild(dialog.contentItem, "timelineEmpty").visible);
             const cells = [];
             for (const id of ["a", "b", "c"]) {
@@ -270,13 +271,13 @@ Item {
             compare(left.text, "Cancel");
             verify(buildButton.enabled);
             keyClick(Qt.Key_Escape);
-            tryVerify(() => !dialog.visible);
+            tryVerify(() => !dialog.visible, Waits.limit);
         }
 
         function test_closesWhenBuilt() {
             const dialog = opened();
             build.built(4);
-            tryVerify(() => !dialog.visible);
+            tryVerify(() => !dialog.visible, Waits.limit);
         }
     }
 }

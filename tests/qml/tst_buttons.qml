@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -100,20 +101,20 @@ Item {
         function test_primaryFill() {
             const button = createTemporaryObject(buttonComponent, root, { text: "Export", primary: true });
             const background = findChild(button, "buttonBackground");
-            tryCompare(background, "color", Theme.accent);
+            tryCompare(background, "color", Theme.accent, Waits.limit);
             mousePress(button);
-            tryCompare(background, "color", Qt.darker(Theme.accent, 1.15));
+            tryCompare(background, "color", Qt.darker(Theme.accent, 1.15), Waits.limit);
             mouseRelease(button);
-            tryCompare(background, "color", Theme.accentHover);
+            tryCompare(background, "color", Theme.accentHover, Waits.limit);
         }
 
         function test_focusRing() {
             const button = createTemporaryObject(buttonComponent, root, { text: "OK" });
             const background = findChild(button, "buttonBackground");
-            tryCompare(background.border, "color", Theme.lineStrong);
+            tryCompare(background.border, "color", Theme.lineStrong, Waits.limit);
             button.forceActiveFocus(Qt.TabFocusReason);
             verify(button.visualFocus);
-            tryCompare(background.border, "color", Theme.accent);
+            tryCompare(background.border, "color", Theme.accent, Waits.limit);
         }
 
         function test_disabledOpacity() {
@@ -167,8 +168,8 @@ Item {
             compare(icon.size, 17);
             compare(icon.color, Theme.textMuted);
             mouseMove(button, 15, 15);
-            tryCompare(icon, "color", Theme.text);
-            tryCompare(button.background, "color", Theme.hover);
+            tryCompare(icon, "color", Theme.text, Waits.limit);
+            tryCompare(button.background, "color", Theme.hover, Waits.limit);
             button.active = true;
             compare(icon.color, Theme.accent);
             button.activeColor = "#ff0000";
@@ -189,14 +190,14 @@ Item {
         function test_tips(data) {
             const button = createTemporaryObject(data.component, root, { x: 10, y: 10, text: "A" });
             mouseMove(button, 5, 5);
-            tryVerify(() => button.hovered);
+            tryVerify(() => button.hovered, Waits.limit);
             verify(!button.ToolTip.visible);
             button.tip = "Undo";
-            tryVerify(() => button.ToolTip.visible);
+            tryVerify(() => button.ToolTip.visible, Waits.limit);
             compare(button.ToolTip.text, "Undo");
             compare(button.ToolTip.delay, data.delay);
             mouseMove(root, 590, 290);
-            tryVerify(() => !button.ToolTip.visible);
+            tryVerify(() => !button.ToolTip.visible, Waits.limit);
         }
 
         function test_textIsPlain() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The designs gallery against a stand-in social controller that answers
@@ -68,7 +69,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -82,16 +83,16 @@ Item {
 
         function cleanup() {
             gallery.close();
-            tryCompare(gallery, "visible", false);
+            tryCompare(gallery, "visible", false, Waits.limit);
         }
 
         function show(designs) {
             app.social.designsResult = designs;
             gallery.open();
-            tryCompare(gallery, "opened", true);
+            tryCompare(gallery, "opened", true, Waits.limit);
             // Cards are made between frames, their previews drawn away from
             // the interface's thread.
-            tryVerify(() => everyCardDrawn());
+            tryVerify(() => everyCardDrawn(), Waits.limit);
         }
 
         function everyCardDrawn() {
@@ -208,7 +209,7 @@ Item {
             compare(thumb.design.id, "a");
             compare(thumb.edgeColor, Theme.saLineStrong);
             // The lines between slides, drawn over the sheet: none for one.
-            tryCompare(thumb, "fade", 1);
+            tryCompare(thumb, "fade", 1, Waits.limit);
             const image = grabImage(root);
             const origin = thumb.mapToItem(root, 0, 0);
             const lines = [];
@@ -240,9 +241,9 @@ Item {
             fadeSpy.clear();
             thumb.edgeColor = "#ff00ff";
             verify(!thumb.ready);
-            tryVerify(() => thumb.ready);
+            tryVerify(() => thumb.ready, Waits.limit);
             // A picture that had to be drawn fades in.
-            tryCompare(thumb, "fade", 1);
+            tryCompare(thumb, "fade", 1, Waits.limit);
             verify(fadeSpy.count > 1, fadeSpy.count);
             const image = grabImage(root);
             const at = (x, y) => {
@@ -255,7 +256,7 @@ Item {
             const inFrame = String(at(0.25 * thumb.width, thumb.height / 2));
             verify(inFrame !== "#204060" && inFrame !== "#8c9299", inFrame);
             thumb.edgeColor = Theme.saLineStrong;
-            tryVerify(() => thumb.ready);
+            tryVerify(() => thumb.ready, Waits.limit);
         }
 
         function test_counts_data() {
@@ -279,7 +280,7 @@ Item {
             verify(gallery.opened);
             mouseDoubleClickSequence(card(3));
             compare(app.log.filter(line => line.startsWith("social.applyDesign")), ["social.applyDesign(d3)"]);
-            tryCompare(gallery, "visible", false);
+            tryCompare(gallery, "visible", false, Waits.limit);
             compare(appliedSpy.count, 1);
         }
 
@@ -289,7 +290,7 @@ Item {
             typeSearch("noir");
             mouseClick(card(0));
             gallery.close();
-            tryCompare(gallery, "visible", false);
+            tryCompare(gallery, "visible", false, Waits.limit);
             app.log = [];
             show(twelve());
             compare(gallery.category, "Story");
@@ -348,7 +349,7 @@ Item {
             compare(appliedSpy.count, data.applied);
             if (data.applied)
                 compare(openWhenApplied, false);
-            tryCompare(gallery, "visible", data.open);
+            tryCompare(gallery, "visible", data.open, Waits.limit);
             compare(gallery.chosen, "d5");
         }
 
@@ -366,12 +367,12 @@ Item {
                 gallery.refresh();
             }
             const thumbs = () => all("designThumb", part("designFlow"));
-            tryVerify(() => all("cardPlace").length === 12 && everyCardDrawn());
+            tryVerify(() => all("cardPlace").length === 12 && everyCardDrawn(), Waits.limit);
             for (const thumb of thumbs())
                 compare(thumb.design.slides, 2);
             const other = createTemporaryObject(galleryComponent, root);
             other.open();
-            tryCompare(other, "opened", true);
+            tryCompare(other, "opened", true, Waits.limit);
             other.destroy();
             wait(50);
             compare(all("designCard", part("designFlow")).length, 12);
@@ -386,7 +387,7 @@ Item {
             const row = made.parent;
             app.social.designsResult = twelve().slice(0, 5);
             gallery.refresh();
-            tryVerify(() => all("cardPlace").length === 5 && everyCardDrawn());
+            tryVerify(() => all("cardPlace").length === 5 && everyCardDrawn(), Waits.limit);
             compare(first(), made);
             compare(first().parent, row);
         }
@@ -396,7 +397,7 @@ Item {
             mouseClick(root, 5, 5);
             verify(gallery.opened);
             keyClick(Qt.Key_Escape);
-            tryCompare(gallery, "visible", false);
+            tryCompare(gallery, "visible", false, Waits.limit);
             compare(app.log.filter(line => line.startsWith("social.applyDesign")), []);
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -95,7 +96,7 @@ Item {
             const combo = make(data, { model: [], selectedValue: "reject" });
             compare(combo.displayText, "");
             combo.model = flags;
-            tryCompare(combo, "currentIndex", 2);
+            tryCompare(combo, "currentIndex", 2, Waits.limit);
             compare(combo.displayText, "Rejects");
             compare(activatedSpy.count, 0);
         }
@@ -108,10 +109,10 @@ Item {
             const combo = make(data, { model: flags, selectedValue: "pick" });
             compare(combo.currentIndex, 1);
             combo.model = [{ label: "Rejects", value: "reject" }, { label: "Unflagged", value: "unflagged" }, { label: "Picks", value: "pick" }];
-            tryCompare(combo, "currentIndex", 2);
+            tryCompare(combo, "currentIndex", 2, Waits.limit);
             compare(combo.displayText, "Picks");
             combo.model = [{ label: "Rejects", value: "reject" }, { label: "Unflagged", value: "unflagged" }];
-            tryCompare(combo, "displayText", "Rejects");
+            tryCompare(combo, "displayText", "Rejects", Waits.limit);
             compare(combo.currentIndex, 0);
             compare(activatedSpy.count, 0);
         }
@@ -124,7 +125,7 @@ Item {
             const combo = make(data, { model: flags, selectedValue: "" });
             combo.selectedValue = "b";
             combo.model = [{ label: "A", value: "a" }, { label: "B", value: "b" }];
-            tryCompare(combo, "displayText", "B");
+            tryCompare(combo, "displayText", "B", Waits.limit);
             compare(combo.currentIndex, 1);
         }
 
@@ -136,7 +137,7 @@ Item {
             const combo = make(data, { model: [], selectedValue: "reject" });
             combo.model = flags;
             // Let the sync that the list change scheduled run first.
-            tryCompare(combo, "currentIndex", 2);
+            tryCompare(combo, "currentIndex", 2, Waits.limit);
             combo.selectedValue = "";
             combo.forceActiveFocus();
             keyClick(Qt.Key_Down);
@@ -148,11 +149,11 @@ Item {
             compare(combo.displayText, "Picks");
 
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const list = findChild(combo.popup.contentItem, "comboList") || combo.popup.contentItem;
-            tryVerify(() => list.itemAtIndex(1) !== null);
+            tryVerify(() => list.itemAtIndex(1) !== null, Waits.limit);
             mouseClick(list.itemAtIndex(1));
-            tryCompare(combo.popup, "visible", false);
+            tryCompare(combo.popup, "visible", false, Waits.limit);
             compare(activatedSpy.count, 2);
             compare(activatedSpy.signalArguments[1][0], 1);
         }
@@ -168,7 +169,7 @@ Item {
             compare(text.textFormat, Text.PlainText);
             compare(text.text, html);
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const entry = combo.popup.contentItem.itemAtIndex(0);
             compare(entry.contentItem.textFormat, Text.PlainText);
             compare(entry.contentItem.text, html);
@@ -195,11 +196,11 @@ Item {
             const model = data.model();
             const combo = make(data, { model: model });
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const list = combo.popup.contentItem;
-            tryCompare(list, "count", 3);
+            tryCompare(list, "count", 3, Waits.limit);
             for (let i = 0; i < list.count; ++i) {
-                tryVerify(() => list.itemAtIndex(i) !== null);
+                tryVerify(() => list.itemAtIndex(i) !== null, Waits.limit);
                 const label = list.itemAtIndex(i).contentItem;
                 compare(label.text, combo.textAt(i));
                 verify(label.text !== "");
@@ -228,7 +229,7 @@ Item {
             compare(combo.leftPadding, data.left);
             compare(combo.rightPadding, data.right);
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const list = combo.popup.contentItem;
             compare(combo.popup.y, combo.height + data.gap);
             compare(combo.popup.width, Math.max(combo.width, data.minWidth));
@@ -237,7 +238,7 @@ Item {
             compare(list.itemAtIndex(0).height, data.entry);
             compare(list.itemAtIndex(0).width, combo.popup.width - 2 * data.pad);
             combo.popup.close();
-            tryCompare(combo.popup, "visible", false);
+            tryCompare(combo.popup, "visible", false, Waits.limit);
             // The list holds its entries only while it is open.
             compare(list.model, null);
         }
@@ -250,15 +251,15 @@ Item {
         function test_popupFitsItsLongestEntry(data) {
             const combo = make(data, { model: [{ label: "All cameras", value: "" }, { label: "Canon EOS DIGITAL REBEL XTi", value: "c" }], width: 100 });
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const list = combo.popup.contentItem;
-            tryVerify(() => list.itemAtIndex(1) !== null);
+            tryVerify(() => list.itemAtIndex(1) !== null, Waits.limit);
             verify(!list.itemAtIndex(1).contentItem.truncated);
             combo.popup.close();
-            tryCompare(combo.popup, "visible", false);
+            tryCompare(combo.popup, "visible", false, Waits.limit);
             combo.model = [{ label: "Canon ".repeat(80), value: "c" }];
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             compare(combo.popup.width, combo.Window.width - 16);
             const left = combo.mapToItem(null, combo.popup.x, 0).x;
             verify(left >= 0 && left + combo.popup.width <= combo.Window.width, "inside the window");
@@ -268,7 +269,7 @@ Item {
         function test_saComboOpensWide() {
             const combo = make({ component: saComboComponent }, { model: flags, implicitWidth: 112 });
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             compare(combo.popup.width, 170);
             compare(combo.popup.contentItem.itemAtIndex(0).width, 164);
             compare(combo.popup.height, 3 * 24 + 6);
@@ -277,12 +278,12 @@ Item {
 
         function test_comboBoxColours() {
             const combo = make({ component: comboComponent }, { model: flags });
-            tryCompare(combo.background, "color", Theme.raised);
+            tryCompare(combo.background, "color", Theme.raised, Waits.limit);
             compare(combo.background.border.color, Theme.line);
             mouseMove(combo, 10, 10);
-            tryCompare(combo.background, "color", Theme.hover);
+            tryCompare(combo.background, "color", Theme.hover, Waits.limit);
             combo.forceActiveFocus();
-            tryCompare(combo.background.border, "color", Theme.accent);
+            tryCompare(combo.background.border, "color", Theme.accent, Waits.limit);
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The designer's toolbars, the carousel's empty state and its export band on
@@ -121,9 +122,9 @@ Item {
         // Opens the menu by its button and clicks the entry.
         function choose(button, menu, text) {
             mouseClick(button);
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             mouseClick(entry(menu, text));
-            tryCompare(menu, "visible", false);
+            tryCompare(menu, "visible", false, Waits.limit);
         }
 
         function test_albumToolTipsFollowTheLock_data() {
@@ -241,10 +242,10 @@ Item {
             dialog.currentOnly = true;
             mouseClick(button);
             if (data.enabled) {
-                tryCompare(dialog, "opened", true);
+                tryCompare(dialog, "opened", true, Waits.limit);
                 compare(dialog.currentOnly, false);
                 dialog.close();
-                tryCompare(dialog, "visible", false);
+                tryCompare(dialog, "visible", false, Waits.limit);
             } else {
                 verify(!dialog.visible);
             }
@@ -406,7 +407,7 @@ Item {
             const bar = createTemporaryObject(carouselBarComponent, page, { page: page });
             const menu = part("viewMenu", bar);
             mouseClick(part("viewButton", bar));
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             verify(entry(menu, "Fit Everything  (42%)"));
             fakeCanvas.scalePercent = 157.5;
             verify(entry(menu, "Fit Everything  (158%)"));
@@ -454,11 +455,11 @@ Item {
             makePage({ active: true, mode: "carousel" });
             const popup = part(data.opens);
             part("socialBar")[data.signal]();
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             if (data.renaming !== undefined)
                 compare(popup.renaming, data.renaming);
             popup.close();
-            tryCompare(popup, "visible", false);
+            tryCompare(popup, "visible", false, Waits.limit);
         }
 
         function test_socialBarExportReachesTheWindow() {
@@ -492,10 +493,10 @@ Item {
             compare(button.parent.children[0].text, "Carousel");
             const dialog = part("newDocumentDialog");
             mouseClick(button);
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
             verify(!dialog.renaming);
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
         }
 
         function test_exportBand_data() {

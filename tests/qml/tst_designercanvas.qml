@@ -176,9 +176,9 @@ Item {
             verify(hover);
             const canvas = part("canvas");
             mouseMove(canvas, canvas.width / 2, canvas.height / 2);
-            tryCompare(hover, "hovered", true);
+            tryCompare(hover, "hovered", true, Waits.limit);
             mouseMove(root, root.width - 2, root.height - 2);
-            tryCompare(hover, "hovered", false);
+            tryCompare(hover, "hovered", false, Waits.limit);
         }
 
         // The entries shown, by their place in the full menu (1 to 17).
@@ -195,7 +195,7 @@ Item {
         function openMenu(layerId) {
             part("canvas").contextMenuRequested(layerId, 40, 30);
             const menu = part("canvasMenu");
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             return menu;
         }
 
@@ -277,7 +277,7 @@ Item {
             app.log = [];
             const item = findChild(menu, data.item);
             mouseClick(item);
-            tryCompare(menu, "visible", false);
+            tryCompare(menu, "visible", false, Waits.limit);
             if (data.signal) {
                 compare(spy.count, 1);
                 compare(Array.from(spy.signalArguments[0]), data.args);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The designer page's keys, the dialogs it owns and what opens them, and how
@@ -196,7 +197,7 @@ Item {
             app.album.selectionCount = 1;
             makePage({ active: true, freeEdit: true });
             page.openAutoAlbum();
-            tryCompare(part("quickAlbumDialog"), "opened", true);
+            tryCompare(part("quickAlbumDialog"), "opened", true, Waits.limit);
             compare(pressAndLog(data.key).filter(entry => !entry.startsWith("autoBuild.")), []);
         }
 
@@ -219,7 +220,7 @@ Item {
             const owned = ["quickAlbumDialog", "autoBuildDialog", "albumSizeDialog", "saveTemplateDialog", "printExportDialog", "designsPopup"];
             data.act();
             if (data.opens !== "")
-                tryCompare(part(data.opens), "opened", true);
+                tryCompare(part(data.opens), "opened", true, Waits.limit);
             for (const name of owned)
                 compare(part(name).visible, name === data.opens, name);
             if (data.currentOnly !== undefined)
@@ -239,10 +240,10 @@ Item {
             makePage({ active: true });
             const quick = part("quickAlbumDialog");
             page.openAutoAlbum();
-            tryCompare(quick, "opened", true);
+            tryCompare(quick, "opened", true, Waits.limit);
             mouseClick(findChild(quick.contentItem, data.button));
-            tryCompare(part(data.opens), "opened", true);
-            tryCompare(quick, "visible", false);
+            tryCompare(part(data.opens), "opened", true, Waits.limit);
+            tryCompare(quick, "visible", false, Waits.limit);
         }
 
         function test_fillHintRestartsOnASecondCall() {
@@ -267,7 +268,7 @@ Item {
             makePage({ mode: "carousel", active: true });
             const popup = part("slideLayoutsPopup");
             popup.openFor(0);
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             part("strip").slide = 2;
             compare(popup.slide, 2);
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The designer page on the stand-in controllers: its state, its regions and
@@ -230,7 +231,7 @@ Item {
                 compare(shown(name), data.shows.includes(name) || (name === "canvasHolder" && data.shows.includes("mainSplit")), name);
             // The bars take their own height; the canvas takes what is left.
             if (data.shows.includes("mainSplit"))
-                tryVerify(() => part("canvasHolder").height > 300, 5000, "the canvas takes the free height");
+                tryVerify(() => part("canvasHolder").height > 300, Waits.limit, "the canvas takes the free height");
         }
 
         function test_stripHeight_data() {
@@ -246,7 +247,7 @@ Item {
             page.anchors.fill = undefined;
             page.width = 1200;
             page.height = data.height;
-            tryCompare(part("strip"), "height", data.strip);
+            tryCompare(part("strip"), "height", data.strip, Waits.limit);
         }
 
         // Drags a split handle from where it lies by (dx, dy).
@@ -273,7 +274,7 @@ Item {
             const split = part("mainSplit");
             const left = part("verticalSplit");
             const panel = part("albumPanel");
-            tryVerify(() => left.width > 0 && panel.width > 0);
+            tryVerify(() => left.width > 0 && panel.width > 0, Waits.limit);
             dragHandle(split, left.width, split.height / 2, data.dx, 0);
             if (data.panel !== undefined)
                 compare(panel.width, data.panel);
@@ -295,7 +296,7 @@ Item {
             const split = part("verticalSplit");
             const column = part("designerColumn");
             const browser = part("imageBrowser");
-            tryVerify(() => column.height > 0 && browser.height > 0);
+            tryVerify(() => column.height > 0 && browser.height > 0, Waits.limit);
             dragHandle(split, split.width / 2, column.height + 2, 0, data.dy);
             verify(column.height >= 300, column.height);
             verify(browser.height >= 120, browser.height);
@@ -320,7 +321,7 @@ Item {
             }
             inspector[data.signal](...data.args);
             if (data.dialog)
-                tryCompare(part(data.dialog), "opened", true);
+                tryCompare(part(data.dialog), "opened", true, Waits.limit);
             if (data.panelOpen !== undefined)
                 compare(page.panelOpen, data.panelOpen);
             if (data.pageSignal) {
@@ -419,7 +420,7 @@ Item {
         function makeWindow(width, height) {
             const win = createTemporaryObject(windowComponent, root, { width: width, height: height });
             verify(win);
-            tryVerify(() => win.visible && win.active || win.visible);
+            tryVerify(() => win.visible && win.active || win.visible, Waits.limit);
             page = win.page;
             return win;
         }
@@ -428,7 +429,7 @@ Item {
             app.log = [];
             page.openLayoutLibrary();
             const popup = findChild(page, "templatesPopup");
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             return popup;
         }
 
@@ -471,7 +472,7 @@ Item {
             if (data.open)
                 verify(popup.opened);
             else
-                tryCompare(popup, "visible", false);
+                tryCompare(popup, "visible", false, Waits.limit);
             if (data.signal) {
                 compare(spy.count, 1);
                 compare(Array.from(spy.signalArguments[0]), data.args);
@@ -482,7 +483,7 @@ Item {
             makePage({ active: true });
             const popup = openTemplates();
             popup.close();
-            tryCompare(popup, "visible", false);
+            tryCompare(popup, "visible", false, Waits.limit);
             openTemplates();
             compare(app.log, ["templates.matchSpread()"]);
         }

@@ -61,7 +61,7 @@ Item {
         // The canvas area once the page's split views have laid it out.
         function area() {
             const holder = part("canvasHolder");
-            tryVerify(() => holder.width > 400 && holder.height >= 200, 5000, "the canvas area is laid out");
+            tryVerify(() => holder.width > 400 && holder.height >= 200, Waits.limit, "the canvas area is laid out");
             return holder;
         }
 
@@ -105,7 +105,7 @@ Item {
             // Either way the lock goes, the controls follow.
             page.freeEdit = !page.freeEdit;
             compare(bar.visible, !data.bar && !data.noAlbum);
-            tryCompare(part("spreadNavigationLoader"), "status", data.navigation ? Loader.Null : Loader.Ready);
+            tryCompare(part("spreadNavigationLoader"), "status", data.navigation ? Loader.Null : Loader.Ready, Waits.limit);
             compare(part("pinch").enabled, !page.locked);
         }
 
@@ -260,8 +260,8 @@ Item {
                 mouseMove(page, page.width - 2, page.height - 2);
             const previous = part("previousSpread");
             const next = part("nextSpread");
-            tryCompare(previous, "visible", data.previous);
-            tryCompare(next, "visible", data.next);
+            tryCompare(previous, "visible", data.previous, Waits.limit);
+            tryCompare(next, "visible", data.next, Waits.limit);
             const middle = holder.curY + holder.spreadH / 2;
             for (const button of [previous, next]) {
                 compare(button.width, 40);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import BrevoTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
 
@@ -202,7 +203,7 @@ Item {
         function init() {
             app.reset();
             page = createTemporaryObject(pageComponent, root);
-            waitForItemPolished(child("editorSplit"));
+            waitForItemPolished(child("editorSplit"), Waits.limit);
         }
 
         function child(name) {
@@ -218,7 +219,7 @@ Item {
             const box = child("formatBox");
             verify(box.enabled);
             mouseClick(box);
-            tryVerify(() => box.popup.opened);
+            tryVerify(() => box.popup.opened, Waits.limit);
             const entry = box.popup.contentItem.itemAtIndex(3);
             mouseClick(entry);
             compare(app.editor.photoExport.exportFormat, "tif16");
@@ -270,7 +271,7 @@ Item {
             const box = child("formatBox");
             const widest = createTemporaryQmlObject("import QtQuick; TextMetrics { text: \"TIFF 16-bit\" }", root);
             widest.font = box.font;
-            tryVerify(() => box.width >= Math.ceil(widest.advanceWidth) + box.leftPadding + box.rightPadding);
+            tryVerify(() => box.width >= Math.ceil(widest.advanceWidth) + box.leftPadding + box.rightPadding, Waits.limit);
         }
 
         function test_fitLitAtFit_data() {
@@ -308,13 +309,13 @@ Item {
             app.editor.photoExport.exportTotal = 3;
             app.editor.photoExport.exporting = true;
             verify(strip.visible);
-            tryCompare(child("exportRoom"), "height", strip.height);
+            tryCompare(child("exportRoom"), "height", strip.height, Waits.limit);
             page.lightsOut = 2;
             compare(strip.opacity, 1);
             const count = child("exportCount");
             const fill = child("exportFill");
             const track = child("exportTrack");
-            tryVerify(() => track.width > 0);
+            tryVerify(() => track.width > 0, Waits.limit);
             const steps = [[0, "Exporting 1 of 3", 0], [1, "Exporting 2 of 3", 1 / 3], [2, "Exporting 3 of 3", 2 / 3], [3, "Exporting 3 of 3", 1]];
             for (const s of steps) {
                 app.editor.photoExport.exportDone = s[0];
@@ -341,18 +342,18 @@ Item {
             verify(report.visible);
             compare(findChild(report, "noticeText").text, "38 photographs exported · 2 failed");
             const list = findChild(report, "exportFailureList");
-            tryCompare(list, "count", 2);
+            tryCompare(list, "count", 2, Waits.limit);
             for (let i = 0; i < failures.length; ++i) {
                 list.currentIndex = i;
-                tryVerify(() => list.currentItem !== null);
+                tryVerify(() => list.currentItem !== null, Waits.limit);
                 compare(list.currentItem.text, failures[i]);
                 compare(list.currentItem.textFormat, Text.PlainText);
                 verify(list.currentItem.lineCount >= 1);
             }
-            tryCompare(child("exportRoom"), "height", report.height);
+            tryCompare(child("exportRoom"), "height", report.height, Waits.limit);
             compare(split.height, tall - report.height);
             // Laid out under the top bar, the list in view.
-            tryVerify(() => report.mapToItem(page, 0, 0).y >= child("topBar").height && list.height >= 2 * 16);
+            tryVerify(() => report.mapToItem(page, 0, 0).y >= child("topBar").height && list.height >= 2 * 16, Waits.limit);
             mouseClick(findChild(report, "exportReportDismiss"));
             compare(app.log, ["dismissExportReport()"]);
             app.editor.photoExport.exportReport = "";
@@ -361,14 +362,14 @@ Item {
             compare(split.height, tall - child("exportRoom").height);
             verify(child("exportRoom").height > 0);
             mouseMove(child("topBar"), 5, 5);
-            tryCompare(split, "height", tall);
+            tryCompare(split, "height", tall, Waits.limit);
         }
 
         function test_exportOptionsOpens() {
             mouseClick(child("exportOptionsButton"));
-            tryVerify(() => child("exportOptions").opened);
+            tryVerify(() => child("exportOptions").opened, Waits.limit);
             child("exportOptions").close();
-            tryVerify(() => !child("exportOptions").visible);
+            tryVerify(() => !child("exportOptions").visible, Waits.limit);
         }
 
         function test_exportRequested() {
@@ -393,7 +394,7 @@ Item {
         function test_zoomMenu(data) {
             mouseClick(child("zoomPercent"));
             const menu = child("zoomMenu");
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             let entry = null;
             for (let i = 0; i < menu.count; ++i)
                 if (menu.itemAt(i).text === data.text)
@@ -401,7 +402,7 @@ Item {
             verify(entry, data.text);
             mouseClick(entry);
             compare(app.log, [data.call]);
-            tryVerify(() => !menu.visible);
+            tryVerify(() => !menu.visible, Waits.limit);
         }
 
         function test_viewToolButtons() {
@@ -434,7 +435,7 @@ Item {
         function init() {
             app.reset();
             page = createTemporaryObject(pageComponent, root);
-            waitForItemPolished(child("editorSplit"));
+            waitForItemPolished(child("editorSplit"), Waits.limit);
         }
 
         function child(name) {
@@ -495,7 +496,7 @@ Item {
 
         function test_compareSegments(data) {
             page.width = data.width;
-            waitForItemPolished(child("editorSplit"));
+            waitForItemPolished(child("editorSplit"), Waits.limit);
             app.editor.tool = data.tool;
             app.editor.compareMode = data.mode;
             const values = ["after", "before", "split", "stack", "side"];
@@ -548,7 +549,7 @@ Item {
             app.photos.currentLabel = data.label;
             for (const name of ["red", "yellow", "green", "blue"]) {
                 const dot = child("label_" + name);
-                tryCompare(dot, "opacity", name === data.lit ? 1 : 0.38);
+                tryCompare(dot, "opacity", name === data.lit ? 1 : 0.38, Waits.limit);
                 compare(dot.border.width, name === data.lit ? 2 : 0);
             }
         }
@@ -611,19 +612,19 @@ Item {
                 verify(!menu.visible);
                 return;
             }
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             const rows = menuRows();
             // Split on, then off again through the tick.
             mouseClick(rows[3]);
             compare(app.editor.compareMode, "split");
-            tryVerify(() => !menu.visible);
+            tryVerify(() => !menu.visible, Waits.limit);
             mousePress(canvas, 200, 200, Qt.RightButton);
             mouseRelease(canvas, 200, 200, Qt.RightButton);
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             verify(rows[3].checked);
             mouseClick(rows[3]);
             compare(app.editor.compareMode, "after");
-            tryVerify(() => !menu.visible);
+            tryVerify(() => !menu.visible, Waits.limit);
         }
 
         function test_pictureMenuActions_data() {
@@ -638,12 +639,12 @@ Item {
         function test_pictureMenuActions(data) {
             const menu = child("pictureMenu");
             menu.popup(child("editorCanvas"), 100, 100);
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             mouseClick(menuRows()[data.row]);
             compare(app.log.filter(l => !l.startsWith("requestZoom")), data.log);
             if (data.tool)
                 compare(app.editor.tool, data.tool);
-            tryVerify(() => !menu.visible);
+            tryVerify(() => !menu.visible, Waits.limit);
         }
 
         function test_emptyState_data() {
@@ -775,10 +776,10 @@ Item {
             compare(panel.SplitView.maximumWidth, 460);
             panel.syncRequested();
             const dialog = child("copyDialog");
-            tryVerify(() => dialog.opened);
+            tryVerify(() => dialog.opened, Waits.limit);
             compare(dialog.mode, "sync");
             dialog.close();
-            tryVerify(() => !dialog.visible);
+            tryVerify(() => !dialog.visible, Waits.limit);
         }
     }
     TestCase {
@@ -868,12 +869,12 @@ Item {
             preview.imageRect = data.rect;
             const handlers = createTemporaryObject(handlersComponent, root, { preview: preview, panel: panel });
             mouseMove(handlers, data.x, data.y);
-            tryVerify(() => app.log.length > 0 || data.rect.width === 0);
+            tryVerify(() => app.log.length > 0 || data.rect.width === 0, Waits.limit);
             compare(Object.keys(panel.readout).length === 0, data.empty);
             if (!data.empty)
                 compare(app.log[app.log.length - 1], "sampleAt(0,0)");
             mouseMove(root, 1000, 700);
-            tryCompare(panel, "readout", ({}));
+            tryCompare(panel, "readout", ({}), Waits.limit);
         }
 
         function test_wheel_data() {
@@ -963,7 +964,7 @@ Item {
             const layer = viewLayer(data.tool);
             mouseMove(layer, 40, 60);
             const cursor = findChild(layer, "zoomCursor");
-            tryCompare(cursor, "visible", data.shown);
+            tryCompare(cursor, "visible", data.shown, Waits.limit);
             compare(findChild(layer, "zoomCursorPlus").visible, data.plus && data.shown);
             if (data.shown) {
                 compare(cursor.x, 40);
@@ -996,14 +997,14 @@ Item {
             const ring = findChild(layer, "brushCursor");
             if (data.before) {
                 mouseMove(layer, data.before[0], data.before[1]);
-                tryVerify(() => ring.visible);
+                tryVerify(() => ring.visible, Waits.limit);
             }
             app.editor.tool = "none";
             verify(!layer.visible);
             mouseMove(root, 300, 220);
             Object.assign(app.editor, data.editor);
             verify(layer.visible);
-            tryVerify(() => ring.visible);
+            tryVerify(() => ring.visible, Waits.limit);
             compare(ring.x, 200);
             compare(ring.y, 120);
         }
@@ -1060,9 +1061,9 @@ Item {
                 mouseMove(layer, p[i][0], p[i][1]);
             }
             const drawn = data.drawn === undefined ? p.length : data.drawn;
-            tryVerify(() => live.pointCount === drawn && !isPolishScheduled(live));
+            tryVerify(() => live.pointCount === drawn && !isPolishScheduled(live), Waits.limit);
             if (p.length > 1)
-                tryVerify(() => guidePainted.count > 0);
+                tryVerify(() => guidePainted.count > 0, Waits.limit);
             mouseRelease(layer, p[p.length - 1][0], p[p.length - 1][1]);
             compare(app.log, [data.want]);
             compare(layer.points.length, 0);
@@ -1083,7 +1084,7 @@ Item {
             mouseMove(layer, 200, 150);
             guidePainted.watch(layer);
             mouseMove(layer, 250, 250);
-            tryVerify(() => guidePainted.count > 0);
+            tryVerify(() => guidePainted.count > 0, Waits.limit);
             mouseRelease(layer, 250, 250);
             compare(app.log, data.moves.concat(['commit("Adjust Mask")']));
         }

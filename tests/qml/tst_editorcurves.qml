@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
 
@@ -185,11 +186,11 @@ Item {
         function open(sectionName) {
             const basic = named("basicSection");
             basic.open = false;
-            tryVerify(() => !basic.gliding);
+            tryVerify(() => !basic.gliding, Waits.limit);
             const section = named(sectionName);
             section.open = true;
-            tryVerify(() => !section.gliding);
-            waitForItemPolished(section);
+            tryVerify(() => !section.gliding, Waits.limit);
+            waitForItemPolished(section, Waits.limit);
             return section;
         }
 
@@ -227,7 +228,7 @@ Item {
             app.editor.start({});
             panel = createTemporaryObject(panelComponent, root);
             verify(panel);
-            waitForItemPolished(panel);
+            waitForItemPolished(panel, Waits.limit);
         }
 
         function test_pressOnEmptySpotAddsAndDrags() {
@@ -299,11 +300,11 @@ Item {
                 return false;
             };
             const diagonal = surface.height * (1 - 24 / 64);
-            tryVerify(() => lit(diagonal));
+            tryVerify(() => lit(diagonal), Waits.limit);
             app.editor.setValue("paraLights", 60);
             const bent = surface.height * (1 - app.editor.curveSamples("rgb", 65)[24]);
             verify(diagonal - bent > 10);
-            tryVerify(() => lit(bent));
+            tryVerify(() => lit(bent), Waits.limit);
             verify(!lit(diagonal));
             compare(editor.points, [[0, 0], [1, 1]]);
         }
@@ -330,8 +331,8 @@ Item {
             fuzzyCompare(strength, data.strength, 1e-9);
             mouseRelease(wheel, data.x, data.y);
             const marker = named("wheelMarker", wheel);
-            tryVerify(() => Math.abs(marker.x + 7 - (48 + Math.cos(hue * Math.PI / 180) * strength / 100 * 45)) < 0.01);
-            tryVerify(() => Math.abs(marker.y + 7 - (48 + Math.sin(hue * Math.PI / 180) * strength / 100 * 45)) < 0.01);
+            tryVerify(() => Math.abs(marker.x + 7 - (48 + Math.cos(hue * Math.PI / 180) * strength / 100 * 45)) < 0.01, Waits.limit);
+            tryVerify(() => Math.abs(marker.y + 7 - (48 + Math.sin(hue * Math.PI / 180) * strength / 100 * 45)) < 0.01, Waits.limit);
             compare(marker.color.a, strength > 0 ? 1 : 0);
         }
 
@@ -428,7 +429,7 @@ Item {
             mouseClick(named("mixerTarget", section));
             compare(panel.tat, "hue");
             app.editor.setValue("blackWhite", 1);
-            tryVerify(() => named("tab_hue", section) === null);
+            tryVerify(() => named("tab_hue", section) === null, Waits.limit);
             const only = named("tab_luminance", section);
             compare(only.text, "Black & White mix");
             compare(panel.tat, "luminance");
@@ -437,7 +438,7 @@ Item {
             verify(app.editor.mixer[0].luminance > 0);
             verify(app.log.some(entry => entry.startsWith("setMixerValue(0,luminance,")));
             app.editor.setValue("blackWhite", 0);
-            tryVerify(() => named("tab_hue", section) !== null);
+            tryVerify(() => named("tab_hue", section) !== null, Waits.limit);
             compare(named("tab_luminance", section).text, "Luminance");
             verify(Qt.colorEqual(named("tab_luminance", section).color, "white"));
         }

@@ -54,7 +54,7 @@ Item {
         function open(sectionName) {
             const section = named(sectionName);
             section.open = true;
-            tryVerify(() => !section.gliding);
+            tryVerify(() => !section.gliding, Waits.limit);
             tryVerify(() => LaidOut.whole(isPolishScheduled, section), 20000, "laid out");
             return section;
         }
@@ -111,7 +111,7 @@ Item {
             app.editor.setValue("cgMidSat", 40);
             app.editor.commit("Color Grading");
             const mark = named("panelReset", section);
-            tryVerify(() => mark.visible);
+            tryVerify(() => mark.visible, Waits.limit);
             mouseClick(mark);
             compare(labels()[0], "Reset Color Grading");
             compare(app.editor.values.cgBlending, 50);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The editor's keyboard commands against stand-ins for the page, the right
@@ -155,7 +156,7 @@ Item {
 
         function init() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.window.active);
+            tryVerify(() => root.Window.window.active, Waits.limit);
             app.log = [];
             app.photos.selectedCount = 1;
             app.editor.hasPhoto = true;

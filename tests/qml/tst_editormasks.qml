@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
 import "laidout.js" as LaidOut
@@ -219,10 +220,10 @@ Item {
             const menu = named(menuName, within);
             verify(menu);
             menu.open();
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             const item = menu.itemAt(entry);
             mouseClick(item);
-            tryCompare(menu, "visible", false);
+            tryCompare(menu, "visible", false, Waits.limit);
             return item;
         }
 
@@ -278,7 +279,7 @@ Item {
             const body = named("removeDone").parent;
             // Each change laid out before it is measured.
             const place = name => {
-                verify(waitForItemPolished(body));
+                verify(waitForItemPolished(body, Waits.limit));
                 return named(name).mapToItem(panel, 0, 0).y;
             };
             mouseClick(named("segment_Brush"));
@@ -291,7 +292,7 @@ Item {
                 compare(place("undoHeal"), undo, way);
             }
             mouseClick(named("segment_Clone"));
-            verify(waitForItemPolished(named("cloneSides")));
+            verify(waitForItemPolished(named("cloneSides"), Waits.limit));
             const right = body.mapToItem(panel, body.width, 0).x;
             for (const side of ["left", "right", "up", "down"]) {
                 const pill = named("cloneSide_" + side);
@@ -438,12 +439,12 @@ Item {
             const chip = named(data.op === "add" ? "maskAdd" : "maskSubtract");
             mouseClick(chip);
             const menu = named(data.menu, chip);
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             mouseClick(menu.itemAt(4));
             compare(app.log, ["addMaskPart(brush," + data.op + ")"]);
             compare(panel.maskErase, data.erase);
             // The new brush part is the one edited now.
-            tryVerify(() => named("brushControls").visible);
+            tryVerify(() => named("brushControls").visible, Waits.limit);
             compare(named("segment_Erase").current, data.erase);
         }
 
@@ -510,7 +511,7 @@ Item {
             settle();
             compare(more.text, "Fewer adjustments");
             mouseClick(more);
-            tryVerify(() => !named("local_clarity"));
+            tryVerify(() => !named("local_clarity"), Waits.limit);
             verify(named("local_saturation"));
             compare(app.editor.masking.masks[0].adjust.clarity, 20);
             compare(app.log, []);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import BrevoTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
 
@@ -155,7 +156,7 @@ Item {
             app.reset();
             beneath.presses = 0;
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.window.active);
+            tryVerify(() => root.Window.window.active, Waits.limit);
             page = createTemporaryObject(pageComponent, root);
             page.forceActiveFocus();
         }
@@ -318,10 +319,10 @@ Item {
             page.lightsOut = data.level;
             compare(page.chromeOpacity, data.opacity);
             for (const name of ["topBar", "editorLeftPanel", "editorPanel"]) {
-                tryCompare(child(name), "opacity", data.opacity);
+                tryCompare(child(name), "opacity", data.opacity, Waits.limit);
                 compare(child(name).enabled, data.input, name);
             }
-            tryCompare(child("filmstripBand"), "opacity", data.opacity);
+            tryCompare(child("filmstripBand"), "opacity", data.opacity, Waits.limit);
             verify(child("filmstripBand").enabled);
         }
 
@@ -370,7 +371,7 @@ Item {
             const button = createTemporaryObject(barButtonComponent, root, props);
             verify(Qt.colorEqual(button.ink, data.ink));
             const background = findChild(button, "barButtonBackground");
-            tryVerify(() => Qt.colorEqual(background.color, data.background));
+            tryVerify(() => Qt.colorEqual(background.color, data.background), Waits.limit);
             compare(background.border.width, data.border);
             compare(background.radius, 7);
             compare(findChild(button, "barButtonText").font.weight, data.weight);
@@ -397,7 +398,7 @@ Item {
         function test_seg(data) {
             const seg = createTemporaryObject(segComponent, root, { text: "Split", on: data.on });
             verify(Qt.colorEqual(findChild(seg, "segText").color, data.ink));
-            tryVerify(() => Qt.colorEqual(findChild(seg, "segBackground").color, data.background));
+            tryVerify(() => Qt.colorEqual(findChild(seg, "segBackground").color, data.background), Waits.limit);
             compare(seg.implicitHeight, 24);
             compare(seg.implicitWidth, findChild(seg, "segText").implicitWidth + 22);
             seg.enabled = false;
@@ -416,7 +417,7 @@ Item {
             beneath.presses = 0;
             page = createTemporaryObject(pageComponent, root);
             // The panes and columns are laid out on the next polish.
-            tryCompare(findChild(child("navigatorSection"), "sectionBody"), "height", 170 + 12);
+            tryCompare(findChild(child("navigatorSection"), "sectionBody"), "height", 170 + 12, Waits.limit);
         }
 
         function child(name) {
@@ -429,11 +430,11 @@ Item {
             const above = section.height;
             mouseClick(findChild(section, "sectionToggle"));
             verify(!section.open);
-            tryCompare(body, "height", 0);
-            tryCompare(body, "opacity", 0);
+            tryCompare(body, "height", 0, Waits.limit);
+            tryCompare(body, "opacity", 0, Waits.limit);
             verify(section.height < above);
             mouseClick(findChild(section, "sectionToggle"));
-            tryCompare(body, "opacity", 1);
+            tryCompare(body, "opacity", 1, Waits.limit);
         }
 
         function test_navigatorChoices_data() {
@@ -479,7 +480,7 @@ Item {
             const scroller = child("leftScroller");
             const footer = child("leftFooter");
             compare(footer.height, 44);
-            tryCompare(scroller, "height", 320 - 46 - 104 - 2 - 44);
+            tryCompare(scroller, "height", 320 - 46 - 104 - 2 - 44, Waits.limit);
             compare(scroller.y + scroller.height, footer.y);
             verify(scroller.contentHeight > scroller.height);
             compare(scroller.boundsBehavior, Flickable.StopAtBounds);
@@ -487,11 +488,11 @@ Item {
             // (Along the left margin, beside the navigator's picture, which
             // keeps its own drags.)
             mouseDrag(scroller, 5, 60, 0, 200);
-            tryVerify(() => !scroller.moving);
+            tryVerify(() => !scroller.moving, Waits.limit);
             compare(scroller.contentY, 0);
             for (let i = 0; i < 3; ++i) {
                 mouseDrag(scroller, 5, 110, 0, -100);
-                tryVerify(() => !scroller.moving);
+                tryVerify(() => !scroller.moving, Waits.limit);
             }
             compare(scroller.contentY, scroller.contentHeight - scroller.height);
         }
@@ -509,10 +510,10 @@ Item {
             sheet.page = page;
             const content = Qt.createQmlObject("import QtQuick; Item { implicitWidth: " + data.content + "; implicitHeight: 100 }", sheet.contentItem);
             sheet.open();
-            tryVerify(() => sheet.opened);
+            tryVerify(() => sheet.opened, Waits.limit);
             compare(sheet.width, data.width);
             sheet.close();
-            tryVerify(() => !sheet.visible);
+            tryVerify(() => !sheet.visible, Waits.limit);
             content.destroy();
         }
 
@@ -530,13 +531,13 @@ Item {
         function test_sheetCloses(data) {
             const sheet = child(data.sheet);
             sheet.open();
-            tryVerify(() => sheet.opened);
+            tryVerify(() => sheet.opened, Waits.limit);
             const copy = child("copyButton");
             if (data.escape)
                 keyClick(Qt.Key_Escape);
             else
                 mouseClick(copy);
-            tryVerify(() => !sheet.visible);
+            tryVerify(() => !sheet.visible, Waits.limit);
             compare(beneath.presses, 0);
             compare(app.log, [], "nothing beneath acted");
             verify(!child("copyDialog").opened);
@@ -545,10 +546,10 @@ Item {
         function test_copyOpensTheCopyDialog() {
             mouseClick(child("copyButton"));
             const dialog = child("copyDialog");
-            tryVerify(() => dialog.opened);
+            tryVerify(() => dialog.opened, Waits.limit);
             compare(dialog.mode, "copy");
             dialog.close();
-            tryVerify(() => !dialog.visible);
+            tryVerify(() => !dialog.visible, Waits.limit);
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
 import "laidout.js" as LaidOut
@@ -207,7 +208,7 @@ Item {
 
         function settle(section) {
             section.open = true;
-            tryVerify(() => !section.gliding);
+            tryVerify(() => !section.gliding, Waits.limit);
         }
 
         function dragRow(slider, dx) {
@@ -456,17 +457,17 @@ Item {
             const full = body.height;
             basic.open = false;
             verify(body.height > 0);
-            tryCompare(body, "height", 0);
+            tryCompare(body, "height", 0, Waits.limit);
             basic.open = true;
-            tryVerify(() => !basic.gliding);
+            tryVerify(() => !basic.gliding, Waits.limit);
             compare(body.height, full);
             // Once the column has laid out, the body already has its new height.
             const column = body.children[0];
             const extra = createTemporaryObject(growingComponent, column);
-            tryCompare(column, "implicitHeight", full - 8 + 4 + 20);
+            tryCompare(column, "implicitHeight", full - 8 + 4 + 20, Waits.limit);
             compare(body.height, full + 4 + 20);
             extra.height = 60;
-            tryCompare(column, "implicitHeight", full - 8 + 4 + 60);
+            tryCompare(column, "implicitHeight", full - 8 + 4 + 60, Waits.limit);
             compare(body.height, full + 4 + 60);
         }
 
@@ -527,7 +528,7 @@ Item {
             compare(app.log[app.log.length - 1], "commit(Exposure)");
             compare(app.editor.steps, ["Exposure"]);
             // A release without a move stores nothing.
-            tryCompare(named("sliderHandle", exposure), "width", 9);
+            tryCompare(named("sliderHandle", exposure), "width", 9, Waits.limit);
             dragRow(exposure, 0);
             compare(app.editor.steps, ["Exposure"]);
         }
@@ -558,7 +559,7 @@ Item {
             app.editor.values = { grain: data.grain };
             panel.nudgeName = data.nudge;
             const size = row("effectsSection", "Size");
-            tryCompare(size, "opacity", data.opacity);
+            tryCompare(size, "opacity", data.opacity, Waits.limit);
             compare(row("effectsSection", "Amount").opacity, 1);
             compare(named("sliderLabel", size).color, data.nudge !== "" ? Theme.edAccent : Theme.edText);
         }
@@ -589,7 +590,7 @@ Item {
             compare(handle.x, held);
             mouseRelease(track, x + 20, track.height / 2);
             app.editor.values = { exposure: -4 };
-            tryVerify(() => handle.x < held);
+            tryVerify(() => handle.x < held, Waits.limit);
         }
 
         function test_toolStripLights_data() {
@@ -650,10 +651,10 @@ Item {
         function test_chipWidths(data) {
             const chip = createTemporaryObject(chipComponent, root, { text: "Range", iconName: data.icon, menuArrow: data.arrow });
             const label = find(chip.contentItem, i => i.text === "Range");
-            tryCompare(chip, "implicitWidth", label.implicitWidth + data.extra);
+            tryCompare(chip, "implicitWidth", label.implicitWidth + data.extra, Waits.limit);
             chip.width = chip.implicitWidth + 60;
             const content = label.parent;
-            tryCompare(content, "x", (chip.width - 20 - content.width) / 2);
+            tryCompare(content, "x", (chip.width - 20 - content.width) / 2, Waits.limit);
         }
 
         function test_chipLooks_data() {

@@ -63,7 +63,7 @@ Item {
         function drag(slider, dx) {
             const track = named("sliderTrack", slider);
             const handle = named("sliderHandle", slider);
-            tryCompare(handle, "width", 9);
+            tryCompare(handle, "width", 9, Waits.limit);
             const x = handle.x + handle.width / 2;
             mousePress(track, x, track.height / 2);
             if (dx !== 0) {
@@ -99,7 +99,7 @@ Item {
         function test_basicResetStoresResetBasic() {
             drag(exposureRow(), -30);
             const mark = named("panelReset", named("basicSection"));
-            tryVerify(() => mark.visible);
+            tryVerify(() => mark.visible, Waits.limit);
             mouseClick(mark);
             compare(labels()[0], "Reset Basic");
             compare(app.editor.values.exposure, 0);

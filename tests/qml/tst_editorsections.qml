@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 import "scalarranges.js" as ScalarRanges
 import "laidout.js" as LaidOut
@@ -185,7 +186,7 @@ Item {
         function open(section) {
             const item = named(section);
             item.open = true;
-            tryVerify(() => !item.gliding);
+            tryVerify(() => !item.gliding, Waits.limit);
             tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
 
@@ -319,28 +320,28 @@ Item {
             compare(chip.text, data.text);
             const menu = findChild(chip, "profileMenu");
             mouseClick(chip);
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             compare(menuLabels(menu), ["Standard", "Vivid", "Portrait", "Landscape", "Neutral", "Flat"]);
             for (let i = 0; i < menu.count; ++i)
                 compare(menu.itemAt(i).checked, i === data.ticked, menu.itemAt(i).text);
             mouseClick(menu.itemAt(data.choose));
             compare(app.log, [data.call]);
-            tryVerify(() => !menu.visible);
+            tryVerify(() => !menu.visible, Waits.limit);
         }
 
         function test_whiteBalanceMenu() {
             const chip = named("wbChip");
             const menu = findChild(chip, "wbMenu");
             mouseClick(chip);
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             compare(menuLabels(menu), ["As Shot", "Auto", "", "Daylight   5500 K", "Cloudy   6500 K", "Shade   7500 K",
                 "Tungsten   2850 K", "Fluorescent   3800 K", "Flash   5500 K"]);
             compare(menu.itemAt(2).text, undefined);
             mouseClick(menu.itemAt(6));
             compare(app.log, ["setWhiteBalance(tungsten)"]);
-            tryVerify(() => !menu.visible);
+            tryVerify(() => !menu.visible, Waits.limit);
             mouseClick(chip);
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             mouseClick(menu.itemAt(0));
             compare(app.log, ["setWhiteBalance(tungsten)", "setWhiteBalance(asShot)"]);
         }
@@ -421,7 +422,7 @@ Item {
             for (const triangle of [shadows, highlights]) {
                 // Drawn in its tint while lit, else in grey.
                 const inside = triangle.mapToItem(panel, triangle.atRight ? 11 : 2, 1);
-                tryVerify(() => Qt.colorEqual(grabImage(panel).pixel(inside.x, inside.y), triangle.lit ? triangle.tint : "#555a63"));
+                tryVerify(() => Qt.colorEqual(grabImage(panel).pixel(inside.x, inside.y), triangle.lit ? triangle.tint : "#555a63"), Waits.limit);
             }
             app.editor.hasPhoto = false;
             verify(!shadows.lit && !highlights.lit);
@@ -438,12 +439,12 @@ Item {
             tryVerify(() => {
                 image = grabImage(canvas);
                 return !bare(image, image.width - 1);
-            });
+            }, Waits.limit);
             verify(bare(image, Math.floor(image.width / 2)));
             verify(bare(image, 0));
             // Without a photograph the canvas draws nothing.
             app.editor.hasPhoto = false;
-            tryVerify(() => bare(grabImage(canvas), canvas.width - 1));
+            tryVerify(() => bare(grabImage(canvas), canvas.width - 1), Waits.limit);
             verify(Array.from(named("histogramBox").children).some(c => c.text === "Histogram" && c.visible));
         }
 
@@ -587,7 +588,7 @@ Item {
             const box = named("histogramBox");
             const menu = findChild(box, "histogramMenu");
             mouseClick(box, 100, 50, Qt.RightButton);
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             compare(menuLabels(menu), ["RGB", "Luminosity", "Red", "Green", "Blue"]);
             verify(menu.itemAt(0).checked);
             mouseClick(menu.itemAt(1));
@@ -716,7 +717,7 @@ Item {
             app.editor.crop = data.crop;
             const row = rowNamed(data.section, data.name);
             compare(named("sliderValue", row).text, data.text);
-            tryCompare(row, "opacity", 1);
+            tryCompare(row, "opacity", 1, Waits.limit);
         }
 
         function test_transformReset() {

@@ -105,7 +105,7 @@ Item {
             compare(chip.text, "As Shot \u21d5");
             const menu = findChild(chip, "wbMenu");
             mouseClick(chip);
-            tryVerify(() => menu.opened);
+            tryVerify(() => menu.opened, Waits.limit);
             const before = rig.steps();
             mouseClick(menu.itemAt(6));
             fuzzyCompare(app.editor.values.temperature, -86.25, 0.01);
@@ -117,7 +117,7 @@ Item {
 
         function test_rawReadsKelvin() {
             verify(rig.addRaw());
-            tryVerify(() => app.editor.rawInfo.isRaw === true);
+            tryVerify(() => app.editor.rawInfo.isRaw === true, Waits.limit);
             const row = temperatureRow();
             const number = named("sliderValue", row);
             compare(row.label, "Temp (K)");

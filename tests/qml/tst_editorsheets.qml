@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The editor's key sheet, export options and copy dialog against a stand-in
@@ -117,17 +118,17 @@ Item {
 
         function openSheet(sheet) {
             sheet.open();
-            tryCompare(sheet, "opened", true);
+            tryCompare(sheet, "opened", true, Waits.limit);
         }
 
         function closeSheet(sheet) {
             sheet.close();
-            tryCompare(sheet, "visible", false);
+            tryCompare(sheet, "visible", false, Waits.limit);
         }
 
         function init() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.window.active);
+            tryVerify(() => root.Window.window.active, Waits.limit);
             app.log = [];
             page.width = root.width;
             page.height = root.height;
@@ -200,7 +201,7 @@ Item {
         function test_keysEscape() {
             openSheet(keysSheet);
             keyClick(Qt.Key_Escape);
-            tryCompare(keysSheet, "opened", false);
+            tryCompare(keysSheet, "opened", false, Waits.limit);
         }
 
         function test_maxEdgeTyped_data() {
@@ -314,7 +315,7 @@ Item {
             const chip = part(exportOptions, "exportPreset_Mine");
             const tip = findChild(chip, "exportPresetTip");
             mouseMove(chip, 5, 5);
-            tryVerify(() => tip.opened);
+            tryVerify(() => tip.opened, Waits.limit);
             compare(tip.contentItem.textFormat, Text.PlainText);
             compare(tip.contentItem.text, "JPEG, “<b>Mine</b>”");
         }
@@ -325,7 +326,7 @@ Item {
             typeText("-w");
             keyClick(Qt.Key_Return);
             compare(app.editor.photoExport.exportSuffix, "-w");
-            tryCompare(exportOptions, "opened", false);
+            tryCompare(exportOptions, "opened", false, Waits.limit);
         }
 
         function tickedIds() {
@@ -334,16 +335,16 @@ Item {
 
         function test_copyRemembersConfirmedChoice() {
             copyDialog.openFor("copy");
-            tryCompare(copyDialog, "opened", true);
+            tryCompare(copyDialog, "opened", true, Waits.limit);
             compare(tickedIds(), app.editor.lookCopyGroups());
             mouseClick(part(copyDialog, "copyNone"));
             mouseClick(part(copyDialog, "copyGroup_crop"));
             mouseClick(part(copyDialog, "copyConfirm"));
             compare(app.log, ["copySettingsOnly(crop)"]);
-            tryCompare(copyDialog, "visible", false);
+            tryCompare(copyDialog, "visible", false, Waits.limit);
             for (const mode of ["sync", "copy"]) {
                 copyDialog.openFor(mode);
-                tryCompare(copyDialog, "opened", true);
+                tryCompare(copyDialog, "opened", true, Waits.limit);
                 compare(tickedIds(), ["crop"], mode);
                 closeSheet(copyDialog);
             }
@@ -351,7 +352,7 @@ Item {
 
         function test_copyLooksAfterAll() {
             copyDialog.openFor("copy");
-            tryCompare(copyDialog, "opened", true);
+            tryCompare(copyDialog, "opened", true, Waits.limit);
             mouseClick(part(copyDialog, "copyAll"));
             compare(tickedIds().length, 15);
             mouseClick(part(copyDialog, "copyLooks"));
@@ -360,7 +361,7 @@ Item {
 
         function test_copyNoneDisablesConfirm() {
             copyDialog.openFor("copy");
-            tryCompare(copyDialog, "opened", true);
+            tryCompare(copyDialog, "opened", true, Waits.limit);
             mouseClick(part(copyDialog, "copyNone"));
             verify(!part(copyDialog, "copyConfirm").enabled);
             keyClick(Qt.Key_Return);
@@ -377,13 +378,13 @@ Item {
 
         function test_copyModeTexts(data) {
             copyDialog.openFor(data.tag);
-            tryCompare(copyDialog, "opened", true);
+            tryCompare(copyDialog, "opened", true, Waits.limit);
             compare(part(copyDialog, "copyTitle").text, data.title);
             verify(part(copyDialog, "copyText").text.startsWith(data.text));
             compare(part(copyDialog, "copyConfirm").text, data.button);
             keyClick(Qt.Key_Return);
             verify(app.log[0].startsWith(data.call + "("));
-            tryCompare(copyDialog, "visible", false);
+            tryCompare(copyDialog, "visible", false, Waits.limit);
         }
     }
 }

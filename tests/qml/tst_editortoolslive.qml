@@ -82,7 +82,7 @@ Item {
         function test_cropShapes() {
             verify(editorRig.addPlainPhoto(600, 400));
             app.editor.tool = "crop";
-            tryVerify(() => app.editor.cropMode);
+            tryVerify(() => app.editor.cropMode, Waits.limit);
             chooseShape(2);
             near(app.editor.crop.x, 1 / 6);
             near(app.editor.crop.width, 2 / 3);
@@ -103,7 +103,7 @@ Item {
         function test_frameDragStoresCrop() {
             verify(editorRig.addPlainPhoto(600, 400));
             app.editor.tool = "crop";
-            tryVerify(() => app.editor.cropMode);
+            tryVerify(() => app.editor.cropMode, Waits.limit);
             const overlay = createTemporaryObject(overlayComponent, root);
             const before = labels().length;
             const handle = findChild(overlay, "cropHandle_1_1");
@@ -148,7 +148,7 @@ Item {
             const before = JSON.stringify(app.editor.masking.masks);
             const menu = named("rangeMenu");
             menu.open();
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             mouseClick(menu.itemAt(1));
             compare(editorRig.lastMessage(), "That is as many masks as one photograph can hold.");
             verify(!panel.maskPicking);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The export history page against the stand-in print controller's history.
@@ -203,7 +204,7 @@ Item {
             showPage([first, second]);
             const before = cards();
             compare(before.length, 2);
-            tryVerify(() => before[1].y > before[0].y);
+            tryVerify(() => before[1].y > before[0].y, Waits.limit);
             mouseClick(part(before[0], "detailsButton"));
             verify(before[0].open);
 

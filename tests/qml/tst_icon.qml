@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -44,7 +45,7 @@ Item {
         // The picture is loaded when the look changes; wait for it before reading pixels.
         function painted(icon) {
             if (icon.pathData !== "")
-                tryCompare(findChild(icon, "iconImage"), "status", Image.Ready);
+                tryCompare(findChild(icon, "iconImage"), "status", Image.Ready, Waits.limit);
         }
 
         // How much ink a row of the icon holds, in px: black on white.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The image browser on a stand-in page and photo list: its bar writes the
@@ -152,7 +153,7 @@ Item {
 
         function cell(row) {
             let found = null;
-            tryVerify(() => (found = grid().itemAtIndex(row)) !== null);
+            tryVerify(() => (found = grid().itemAtIndex(row)) !== null, Waits.limit);
             return found;
         }
 
@@ -236,7 +237,7 @@ Item {
             verify(button);
             const bar = findChild(browser, "browserBar");
             const slider = findChild(browser, "sizeSlider");
-            tryVerify(() => button.width > 0 && !isPolishScheduled(slider.parent));
+            tryVerify(() => button.width > 0 && !isPolishScheduled(slider.parent), Waits.limit);
             const right = slider.mapToItem(bar, slider.width, 0).x;
             const truncated = button.contentItem.truncated;
             app.bins = bins;
@@ -369,7 +370,7 @@ Item {
             mouseMove(c, 80, 20, -1, Qt.LeftButton);
             verify(pageStandIn.draggingInTimeline);
             browser.destroy();
-            tryVerify(() => !pageStandIn.draggingInTimeline);
+            tryVerify(() => !pageStandIn.draggingInTimeline, Waits.limit);
             compare(pageStandIn.dragPointerX, -1);
             verify(!ghostItem.visible);
             mouseRelease(root, 80, 20);
@@ -426,13 +427,13 @@ Item {
         }
 
         function test_inactivePageHoldsNoCells() {
-            tryCompare(grid(), "count", 6);
+            tryCompare(grid(), "count", 6, Waits.limit);
             pageStandIn.active = false;
             compare(grid().count, 0);
             photos(4);
             compare(grid().count, 0);
             pageStandIn.active = true;
-            tryCompare(grid(), "count", 4);
+            tryCompare(grid(), "count", 4, Waits.limit);
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The inspector with nothing selected, on the stand-in controllers: the
@@ -72,7 +73,7 @@ Item {
         function click(item) {
             verify(item && item.visible);
             for (let up = item.parent; up; up = up.parent)
-                tryVerify(() => !isPolishScheduled(up));
+                tryVerify(() => !isPolishScheduled(up), Waits.limit);
             mouseClick(item);
         }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 import "laidout.js" as LaidOut
 
@@ -379,7 +380,7 @@ Item {
             const h = host(Object.assign({}, words, { fontFamily: data.family }));
             const list = findChild(h, "fontList");
             compare(list.model.map(e => e.label), ["System font", "DejaVu Sans", "Noto Serif"]);
-            tryCompare(list, "currentText", data.shown);
+            tryCompare(list, "currentText", data.shown, Waits.limit);
             compare(app.log, []);
         }
 

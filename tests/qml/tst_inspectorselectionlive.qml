@@ -30,7 +30,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
             verify(rig.serveCanvas());
             verify(rig.addPhotos(2));
             app.album.active = true;
@@ -62,7 +62,7 @@ Item {
             const corners = findChild(inspector, "cornersSection");
             for (const item of [remove, corners]) {
                 for (let up = item.parent; up && up !== inspector; up = up.parent)
-                    tryVerify(() => !isPolishScheduled(up));
+                    tryVerify(() => !isPolishScheduled(up), Waits.limit);
             }
             verify(corners.mapToItem(inspector, 0, 0).y - remove.mapToItem(inspector, 0, remove.height).y < 30);
         }
@@ -70,7 +70,7 @@ Item {
         function test_2_cropDragIsOneStep() {
             inspector.locked = true;
             const drag = findChild(inspector, "cropDrag");
-            tryVerify(() => drag.visible && drag.width > 0);
+            tryVerify(() => drag.visible && drag.width > 0, Waits.limit);
             const from = app.album.layer.imageOffsetX;
             const before = rig.steps();
             mousePress(drag, drag.width / 2, drag.height / 2);

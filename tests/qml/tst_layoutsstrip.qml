@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The strip of layouts above the album canvas, in the designer page on the
@@ -71,7 +72,7 @@ Item {
         function openStrip(props) {
             const win = createTemporaryObject(windowComponent, root, props || {});
             verify(win);
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             page = win.page;
             strip = findChild(page, "layoutPicker");
             list = findChild(strip, "layoutList");
@@ -83,7 +84,7 @@ Item {
         }
 
         function tile(index) {
-            tryVerify(() => list.itemAtIndex(index) !== null, 5000, "cell " + index);
+            tryVerify(() => list.itemAtIndex(index) !== null, Waits.limit, "cell " + index);
             return list.itemAtIndex(index);
         }
 
@@ -207,7 +208,7 @@ Item {
             app.templates.matches = entries(names);
             app.templates.currentLayoutId = "l7";
             openStrip();
-            tryVerify(() => list.contentX + list.width >= 7 * 158 + 150 - 0.5, 5000, "opens on the present layout");
+            tryVerify(() => list.contentX + list.width >= 7 * 158 + 150 - 0.5, Waits.limit, "opens on the present layout");
         }
 
         function test_clickApplies_data() {
@@ -242,7 +243,7 @@ Item {
             compare(page.layoutsOpen, false);
             const popup = findChild(page, "templatesPopup");
             if (data.templates)
-                tryCompare(popup, "opened", true);
+                tryCompare(popup, "opened", true, Waits.limit);
             else
                 verify(!popup.visible);
             compare(app.log, data.templates ? ["templates.matchSpread()"] : []);
@@ -266,7 +267,7 @@ Item {
             app.social.kind = "carousel";
             app.templates.matches = entries(["a"]);
             const win = createTemporaryObject(windowComponent, root, { pageMode: "carousel" });
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             win.page.layoutsOpen = true;
             verify(findChild(win.page, "mainSplit").visible);
             verify(!findChild(win.page, "layoutPicker").visible);

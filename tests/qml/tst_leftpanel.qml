@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 import "laidout.js" as LaidOut
 
@@ -105,7 +106,7 @@ Item {
         // Pointer events reach the window only once it is active.
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -124,8 +125,8 @@ Item {
             // Section bodies grow to their rows with an animation.
             for (const name of ["presetsSection", "snapshotsSection", "historySection"]) {
                 const body = findChild(child(name), "sectionBody");
-                tryVerify(() => !isPolishScheduled(body.children[0]), 2000, name);
-                tryVerify(() => body.height === body.children[0].implicitHeight + 12, 2000, name);
+                tryVerify(() => !isPolishScheduled(body.children[0]), Waits.limit, name);
+                tryVerify(() => body.height === body.children[0].implicitHeight + 12, Waits.limit, name);
             }
         }
 
@@ -133,7 +134,7 @@ Item {
             const dialog = child("packsDialog");
             if (dialog && dialog.visible) {
                 dialog.close();
-                tryCompare(dialog, "visible", false);
+                tryCompare(dialog, "visible", false, Waits.limit);
             }
         }
 
@@ -149,7 +150,7 @@ Item {
         function openDialog() {
             const dialog = child("packsDialog");
             dialog.open();
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
             return dialog;
         }
 
@@ -165,13 +166,13 @@ Item {
             const restingX = time.x;
             verify(!button.visible);
             mouseMove(row, 10, 13);
-            tryCompare(button, "visible", true);
+            tryCompare(button, "visible", true, Waits.limit);
             compare(button.tip, "Delete this snapshot");
             compare(time.x, restingX - 22);
             mouseClick(button);
             compare(app.log, ["deleteSnapshot(7)"]);
             mouseMove(panel, 150, panel.height - 5);
-            tryCompare(button, "visible", false);
+            tryCompare(button, "visible", false, Waits.limit);
             compare(time.x, restingX);
         }
 
@@ -194,9 +195,9 @@ Item {
             const time = rowChild(data.row, data.time);
             if (data.hover) {
                 mouseMove(row, 10, 13);
-                tryCompare(rowChild(data.row, "snapshotDelete"), "visible", true);
+                tryCompare(rowChild(data.row, "snapshotDelete"), "visible", true, Waits.limit);
             }
-            tryVerify(() => label.truncated);
+            tryVerify(() => label.truncated, Waits.limit);
             const end = label.x + label.width;
             const start = time.x;
             // The pointer leaves before the check, which would else leave the next test hovering.
@@ -258,7 +259,7 @@ Item {
             verify(child("historyEmpty").visible);
             const link = child("onlinePresets");
             mouseClick(link, link.width / 2, link.height / 2);
-            tryCompare(child("packsDialog"), "opened", true);
+            tryCompare(child("packsDialog"), "opened", true, Waits.limit);
         }
 
         function test_emptyNotesHideWithRows() {
@@ -327,10 +328,10 @@ Item {
             for (let time = 1; time <= 2; ++time) {
                 dialog.open();
                 compare(app.log.length, time - 1);
-                tryCompare(dialog, "opened", true);
+                tryCompare(dialog, "opened", true, Waits.limit);
                 compare(app.log.length, time);
                 dialog.close();
-                tryCompare(dialog, "visible", false);
+                tryCompare(dialog, "visible", false, Waits.limit);
             }
             compare(app.log, ["refresh()", "refresh()"]);
         }
@@ -348,7 +349,7 @@ Item {
                 mouseClick(root, 5, 5);
             else
                 mouseClick(child("packsDone"));
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
         }
 
         function test_cards_data() {

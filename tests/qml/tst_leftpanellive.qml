@@ -61,7 +61,7 @@ Item {
             // The real preset tree is long: folded, the lists below stay in view.
             child("presetsSection").open = false;
             const presets = findChild(child("presetsSection"), "sectionBody");
-            tryVerify(() => presets.height === 0);
+            tryVerify(() => presets.height === 0, Waits.limit);
             settle(panel);
             tryVerify(() => LaidOut.whole(isPolishScheduled, panel), 20000, "laid out");
         }
@@ -70,7 +70,7 @@ Item {
             const dialog = child("packsDialog");
             if (dialog.visible) {
                 dialog.close();
-                tryCompare(dialog, "visible", false);
+                tryCompare(dialog, "visible", false, Waits.limit);
             }
         }
 
@@ -84,10 +84,10 @@ Item {
         function settle(item) {
             for (const name of ["snapshotsSection", "historySection"]) {
                 const body = findChild(child(name), "sectionBody");
-                tryVerify(() => !isPolishScheduled(body.children[0]) && body.height === body.children[0].implicitHeight + 12, 2000, name);
+                tryVerify(() => !isPolishScheduled(body.children[0]) && body.height === body.children[0].implicitHeight + 12, Waits.limit, name);
             }
             for (let up = item; up; up = up.parent)
-                tryVerify(() => !isPolishScheduled(up));
+                tryVerify(() => !isPolishScheduled(up), Waits.limit);
         }
 
         function click(name) {
@@ -147,7 +147,7 @@ Item {
             settle(row);
             mouseMove(row, 20, 13);
             const button = findChild(row, "snapshotDelete");
-            tryCompare(button, "visible", true);
+            tryCompare(button, "visible", true, Waits.limit);
             settle(button);
             mouseClick(button);
             compare(names(), [before[0], before[2]]);
@@ -168,9 +168,9 @@ Item {
         function test_5_listAndInstall() {
             const dialog = child("packsDialog");
             dialog.open();
-            tryCompare(child("packsStatus"), "text", "3 preset packs are available.");
+            tryCompare(child("packsStatus"), "text", "3 preset packs are available.", Waits.limit);
             click("packInstall_film");
-            tryCompare(child("packsStatus"), "text", "Film is installed: 3 presets.");
+            tryCompare(child("packsStatus"), "text", "Film is installed: 3 presets.", Waits.limit);
             compare(findChild(child("pack_film"), "packCount").text, "3 presets  ·  installed");
             verify(!child("packInstall_film").visible);
             compare(child("packsInstalled").text, "1 pack installed");
@@ -185,9 +185,9 @@ Item {
 
         function test_6_refusedPacks(data) {
             child("packsDialog").open();
-            tryCompare(child("packsStatus"), "text", "3 preset packs are available.");
+            tryCompare(child("packsStatus"), "text", "3 preset packs are available.", Waits.limit);
             click("packInstall_" + data.id);
-            tryCompare(child("packsStatus"), "text", data.status);
+            tryCompare(child("packsStatus"), "text", data.status, Waits.limit);
             compare(findChild(child("pack_" + data.id), "packCount").text, "2 presets");
             verify(child("packInstall_" + data.id).enabled);
             verify(child("packsRefresh").enabled);
@@ -196,7 +196,7 @@ Item {
 
         function test_7_removal() {
             child("packsDialog").open();
-            tryCompare(child("packsStatus"), "text", "3 preset packs are available.");
+            tryCompare(child("packsStatus"), "text", "3 preset packs are available.", Waits.limit);
             click("packRemove_film");
             compare(child("packsStatus").text, "The pack was removed.");
             compare(findChild(child("pack_film"), "packCount").text, "3 presets");
@@ -204,29 +204,29 @@ Item {
             verify(!child("packsInstalled").visible);
 
             click("packInstall_film");
-            tryCompare(child("packsStatus"), "text", "Film is installed: 3 presets.");
+            tryCompare(child("packsStatus"), "text", "Film is installed: 3 presets.", Waits.limit);
             packsRig.withdraw("film");
             click("packsRefresh");
-            tryCompare(child("packsStatus"), "text", "2 preset packs are available.");
+            tryCompare(child("packsStatus"), "text", "2 preset packs are available.", Waits.limit);
             compare(findChild(child("pack_film"), "packCount").text, "3 presets  ·  installed");
             click("packRemove_film");
-            tryVerify(() => child("pack_film") === null);
+            tryVerify(() => child("pack_film") === null, Waits.limit);
         }
 
         function test_8_reopeningDuringARun() {
             const dialog = child("packsDialog");
             packsRig.hold();
             dialog.open();
-            tryCompare(child("packsStatus"), "text", "Looking for preset packs…");
+            tryCompare(child("packsStatus"), "text", "Looking for preset packs…", Waits.limit);
             const asked = packsRig.requestCount();
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             dialog.open();
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
             compare(packsRig.requestCount(), asked);
             compare(child("packsStatus").text, "Looking for preset packs…");
             packsRig.release();
-            tryCompare(child("packsStatus"), "text", "2 preset packs are available.");
+            tryCompare(child("packsStatus"), "text", "2 preset packs are available.", Waits.limit);
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The library page, its tiles and the photo context menu against a stand-in
@@ -65,12 +66,12 @@ Item {
             app.reset();
             bin.dropped = [];
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.window.active);
+            tryVerify(() => root.Window.window.active, Waits.limit);
             page = createTemporaryObject(pageComponent, root);
             editSpy.target = page;
             editSpy.clear();
             page.forceActiveFocus();
-            tryVerify(() => child("photoGrid").height > 0);
+            tryVerify(() => child("photoGrid").height > 0, Waits.limit);
         }
 
         function child(name) {
@@ -86,7 +87,7 @@ Item {
 
         function tile(row) {
             const grid = child("photoGrid");
-            tryVerify(() => grid.tileAt(row) !== null);
+            tryVerify(() => grid.tileAt(row) !== null, Waits.limit);
             return grid.tileAt(row);
         }
 
@@ -219,7 +220,7 @@ Item {
             page.width = data.width;
             const control = child("tileSizeControl");
             const start = child("findButton").parent;
-            tryVerify(() => !isPolishScheduled(start) && !isPolishScheduled(control.parent));
+            tryVerify(() => !isPolishScheduled(start) && !isPolishScheduled(control.parent), Waits.limit);
             compare(control.visible, data.shown);
             if (control.visible)
                 verify(start.mapToItem(page, start.width, 0).x <= control.mapToItem(page, 0, 0).x);
@@ -230,9 +231,9 @@ Item {
             app.photos.missingCount = 2;
             const pill = child("missingPill");
             verify(pill.visible);
-            tryVerify(() => pill.width > 0);
+            tryVerify(() => pill.width > 0, Waits.limit);
             // The toolbar's row places the pill in a polish pass.
-            tryVerify(() => !isPolishScheduled(pill.parent));
+            tryVerify(() => !isPolishScheduled(pill.parent), Waits.limit);
             compare(child("missingText").text, "2 missing");
             mouseClick(pill);
             verify(app.photos.missingOnly);
@@ -271,8 +272,8 @@ Item {
             app[data.total] = 10;
             app[data.done] = 3;
             compare(child(data.part + "Text").text, data.counting);
-            tryVerify(() => child(data.part + "Fill").width > 0);
-            tryCompare(child("importRoom"), "height", band.height);
+            tryVerify(() => child(data.part + "Fill").width > 0, Waits.limit);
+            tryCompare(child("importRoom"), "height", band.height, Waits.limit);
             mouseClick(child(data.cancelButton));
             compare(app.log, [data.cancel]);
         }
@@ -327,7 +328,7 @@ Item {
             page.width = 520;
             rows(3, { thumb: "qrc:/qt/qml/Brevolinta/wedding-l-01.jpg" });
             const grid = child("photoGrid");
-            tryCompare(grid, "width", 500);
+            tryCompare(grid, "width", 500, Waits.limit);
             compare(grid.cellWidth, 250);
             compare(grid.cellHeight, 224);
             const t = tile(0);
@@ -342,7 +343,7 @@ Item {
         function test_currentRowIsRevealed() {
             rows(300);
             for (const name of ["libraryToolbar", "pageColumn"])
-                waitForItemPolished(child(name));
+                waitForItemPolished(child(name), Waits.limit);
             const grid = child("photoGrid");
             const inView = row => {
                 const item = grid.itemAtIndex(Math.floor(row / grid.columns));
@@ -350,12 +351,12 @@ Item {
                 return item !== null && item.y >= grid.contentY - 1 && item.y + grid.cellHeight <= grid.contentY + grid.height + 1;
             };
             app.photos.selectRows([250]);
-            tryVerify(() => inView(250));
+            tryVerify(() => inView(250), Waits.limit);
             // Marks and filters announce a selection change too.
             grid.contentY = 0;
             verify(!inView(250));
             app.photos.selectionChanged();
-            tryVerify(() => inView(250));
+            tryVerify(() => inView(250), Waits.limit);
         }
 
         // A change reaches the tiles in sight at once and those laid out
@@ -364,7 +365,7 @@ Item {
             rows(120);
             // The filter row may wait for the pointer to leave, and lay out nothing.
             for (const name of ["libraryToolbar", "pageColumn", "photoGrid"])
-                waitForItemPolished(child(name));
+                waitForItemPolished(child(name), Waits.limit);
             const grid = child("photoGrid");
             let below = -1;
             for (let line = 0; below < 0 && line * grid.columns < 120; ++line) {
@@ -378,7 +379,7 @@ Item {
             app.photos.setProperty(0, "fileName", "first.jpg");
             compare(tile(0).fileName, "first.jpg");
             compare(hidden.fileName, "p" + below + ".jpg");
-            tryCompare(hidden, "fileName", "later.jpg");
+            tryCompare(hidden, "fileName", "later.jpg", Waits.limit);
         }
 
         // The rows a scroll needs are made while the list rests at its top,
@@ -386,11 +387,11 @@ Item {
         function test_rowsForAScrollAreMadeAtRest() {
             rows(400);
             const grid = child("photoGrid");
-            tryVerify(() => grid.rowsAlive >= grid.rowsForScroll && grid.cacheBuffer === grid.buffer);
+            tryVerify(() => grid.rowsAlive >= grid.rowsForScroll && grid.cacheBuffer === grid.buffer, Waits.limit);
             const alive = grid.rowsAlive;
             for (let y = 0; y <= 3 * grid.buffer; y += grid.cellHeight / 2) {
                 grid.contentY = y;
-                waitForItemPolished(grid);
+                waitForItemPolished(grid, Waits.limit);
                 wait(20);
             }
             wait(100);
@@ -407,16 +408,16 @@ Item {
             rows(2, { thumb: first });
             const t = tile(0);
             const picture = findChild(t, "picture");
-            tryCompare(picture, "status", Image.Ready);
+            tryCompare(picture, "status", Image.Ready, Waits.limit);
             app.photos.setProperty(0, "thumb", second);
             app.photos.setProperty(0, "fileName", "next.jpg");
             compare(t.fileName, "next.jpg");
             compare(t.thumb, first);
             verify(!picture.visible);
             verify(!findChild(t, "noPicture").visible);
-            tryCompare(t, "thumb", second);
+            tryCompare(t, "thumb", second, Waits.limit);
             verify(picture.visible);
-            tryCompare(picture, "status", Image.Ready);
+            tryCompare(picture, "status", Image.Ready, Waits.limit);
 
             app.photos.setProperty(1, "thumb", second);
             compare(tile(1).thumb, first);
@@ -474,16 +475,16 @@ Item {
             }
             for (const name of data.shown)
                 if (name !== "formatBadge")
-                    tryCompare(findChild(t, name), "status", Image.Ready);
+                    tryCompare(findChild(t, name), "status", Image.Ready, Waits.limit);
         }
 
         function test_rejectDimsOverTime() {
             rows(1, { thumb: "qrc:/qt/qml/Brevolinta/wedding-l-01.jpg" });
             const picture = findChild(tile(0), "picture");
-            tryCompare(picture, "opacity", 1);
+            tryCompare(picture, "opacity", 1, Waits.limit);
             app.photos.setProperty(0, "flag", -1);
             verify(picture.opacity > 0.35);
-            tryCompare(picture, "opacity", 0.35);
+            tryCompare(picture, "opacity", 0.35, Waits.limit);
         }
 
         function test_noPicture_data() {
@@ -499,7 +500,7 @@ Item {
                 ignoreWarning(/Cannot open/);
             rows(1, data.row);
             const t = tile(0);
-            tryVerify(() => findChild(t, "noPicture").visible);
+            tryVerify(() => findChild(t, "noPicture").visible, Waits.limit);
             const text = findChild(t, "noPictureText");
             compare(text.text, data.text);
             compare(text.color, data.color);
@@ -571,7 +572,7 @@ Item {
             openMenuOn(1);
             mouseClick(findChild(page, "largePreviewItem"));
             verify(page.loupe);
-            tryCompare(menu(), "visible", false);
+            tryCompare(menu(), "visible", false, Waits.limit);
             page.loupe = false;
             openMenuOn(1);
             mouseClick(findChild(page, "openInEditorItem"));
@@ -625,17 +626,17 @@ Item {
             app.photos.selectRows([0, 1, 2]);
             mousePress(tile(1), 20, 20, Qt.RightButton);
             compare(app.log, []);
-            tryCompare(menu(), "opened", true);
+            tryCompare(menu(), "opened", true, Waits.limit);
             compare(app.photos.selectedCount, 3);
             menu().close();
-            tryCompare(menu(), "visible", false);
+            tryCompare(menu(), "visible", false, Waits.limit);
             mouseRelease(tile(1), 20, 20, Qt.RightButton);
             mousePress(tile(4), 20, 20, Qt.RightButton);
             compare(app.log, ["photos.select(4,false,false)"]);
             compare(app.photos.selectedCount, 1);
-            tryCompare(menu(), "opened", true);
+            tryCompare(menu(), "opened", true, Waits.limit);
             menu().close();
-            tryCompare(menu(), "visible", false);
+            tryCompare(menu(), "visible", false, Waits.limit);
             mouseRelease(tile(4), 20, 20, Qt.RightButton);
             // Moving with the right button held never drags.
             dragTile(tile(4), Qt.NoModifier, Qt.RightButton);
@@ -646,7 +647,7 @@ Item {
         function openMenuOn(row) {
             mousePress(tile(row), 20, 20, Qt.RightButton);
             mouseRelease(tile(row), 20, 20, Qt.RightButton);
-            tryCompare(menu(), "opened", true);
+            tryCompare(menu(), "opened", true, Waits.limit);
         }
 
         function test_menuEntries() {
@@ -681,7 +682,7 @@ Item {
             app.log = [];
             mouseClick(findChild(page, data.item));
             compare(app.log, [data.call]);
-            tryCompare(menu(), "visible", false);
+            tryCompare(menu(), "visible", false, Waits.limit);
         }
 
         // Every entry is whole at every count: the menu widens to the longest.
@@ -716,12 +717,12 @@ Item {
             openMenuOn(1);
             mouseClick(findChild(findChild(page, "menuStars"), "star_3"));
             compare(app.log, ["setStars(4)"]);
-            tryCompare(menu(), "visible", false);
+            tryCompare(menu(), "visible", false, Waits.limit);
             openMenuOn(1);
             app.log = [];
             mouseClick(findChild(findChild(page, "menuDots"), "dot_purple"));
             compare(app.log, ["setLabel(purple)"]);
-            tryCompare(menu(), "visible", false);
+            tryCompare(menu(), "visible", false, Waits.limit);
         }
 
         function test_newBinFromSelection_data() {
@@ -739,12 +740,12 @@ Item {
             openMenuOn(0);
             mouseClick(findChild(page, "addToBinItem"));
             const bins = findChild(page, "binMenu");
-            tryCompare(bins, "opened", true);
+            tryCompare(bins, "opened", true, Waits.limit);
             compare(bins.itemAt(2).text, "Keepers");
             app.log = [];
             mouseClick(findChild(page, "newBinItem"));
             compare(app.log, data.log);
-            tryCompare(bins, "visible", false);
+            tryCompare(bins, "visible", false, Waits.limit);
         }
 
         function test_presetPicker() {
@@ -753,10 +754,10 @@ Item {
             openMenuOn(1);
             mouseClick(findChild(page, "applyPresetItem"));
             const picker = findChild(page, "presetPicker");
-            tryCompare(picker, "opened", true);
+            tryCompare(picker, "opened", true, Waits.limit);
             compare(findChild(picker.contentItem, "presetTitle").text, "Apply a preset to 3 photographs");
             const search = findChild(picker.contentItem, "presetSearch");
-            tryVerify(() => search.activeFocus);
+            tryVerify(() => search.activeFocus, Waits.limit);
             compare(findChild(picker.contentItem, "presetCount").text, "4 presets");
             keyClick(Qt.Key_Space);
             keyClick(Qt.Key_Space);
@@ -770,10 +771,10 @@ Item {
             compare(findChild(picker.contentItem, "presetCount").text, "0 presets");
             search.text = "mono";
             const list = findChild(picker.contentItem, "presetList");
-            tryVerify(() => list.itemAtIndex(0) !== null);
+            tryVerify(() => list.itemAtIndex(0) !== null, Waits.limit);
             mouseClick(list.itemAtIndex(0));
             compare(app.log, ["editor.applyPreset(builtin:mono)"]);
-            tryCompare(picker, "visible", false);
+            tryCompare(picker, "visible", false, Waits.limit);
         }
 
         // Before the editor offers copying and presets, their entries and keys

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The library's filter bar, bins panel, inspector, large preview and
@@ -88,7 +89,7 @@ Item {
             spy.target = null;
             spy.clear();
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.window.active);
+            tryVerify(() => root.Window.window.active, Waits.limit);
         }
 
         function make(component, properties) {
@@ -174,7 +175,7 @@ Item {
             box.currentIndex = 3;
             box.activated(3);
             compare(app.photos.folderFilter, "/Volumes/B/Selects");
-            tryCompare(box, "currentIndex", 3);
+            tryCompare(box, "currentIndex", 3, Waits.limit);
         }
 
         // Run under two time zones, either side of the date line.
@@ -215,7 +216,7 @@ Item {
             compare(button.iconName, "sortDesc");
             // The tip that shows after the click names the new direction.
             const tip = button.ToolTip.toolTip;
-            tryVerify(() => tip.opened);
+            tryVerify(() => tip.opened, Waits.limit);
             compare(tip.text, "Descending — click for ascending");
         }
 
@@ -224,7 +225,7 @@ Item {
         // A bin's row once the list has laid it out below the first row.
         function binRow(panel, id) {
             const row = findChild(panel, id === "" ? "allPhotosRow" : "binRow_" + id);
-            tryVerify(() => id === "" || row.y > 0);
+            tryVerify(() => id === "" || row.y > 0, Waits.limit);
             return row;
         }
 
@@ -287,7 +288,7 @@ Item {
             mouseDoubleClickSequence(row, 40, 15);
             verify(row.renaming);
             const field = findChild(row, "renameField");
-            tryVerify(() => field.activeFocus);
+            tryVerify(() => field.activeFocus, Waits.limit);
             compare(field.selectedText, "family");
             field.text = data.typed;
             keyClick(Qt.Key_Return);
@@ -304,11 +305,11 @@ Item {
             const page = make(pageComponent);
             page.loupe = true;
             const row = findChild(page, "binRow_b1");
-            tryVerify(() => row.width > 0 && row.y > 0);
+            tryVerify(() => row.width > 0 && row.y > 0, Waits.limit);
             app.log = [];
             mouseDoubleClickSequence(row, 40, 15);
             const field = findChild(row, "renameField");
-            tryVerify(() => field.activeFocus);
+            tryVerify(() => field.activeFocus, Waits.limit);
             keyClick(Qt.Key_Escape);
             verify(!row.renaming);
             verify(page.loupe);
@@ -344,12 +345,12 @@ Item {
             app.bins = [{ id: "b1", name: "Family", count: 2 }];
             const row = binRow(panel, "b1");
             mouseMove(row, 40, 15);
-            tryVerify(() => findChild(row, "binDeleteButton").visible);
+            tryVerify(() => findChild(row, "binDeleteButton").visible, Waits.limit);
             verify(!findChild(row, "binAddButton").visible);
             verify(!findChild(row, "binCount").visible);
             app.photos.selectRows([0]);
             verify(findChild(row, "binAddButton").visible);
-            waitForItemPolished(findChild(row, "binAddButton").parent);
+            waitForItemPolished(findChild(row, "binAddButton").parent, Waits.limit);
             mouseClick(findChild(row, "binAddButton"));
             mouseClick(findChild(row, "binDeleteButton"));
             compare(app.log, ["addSelectionToBin(b1)", "deleteBin(b1)"]);
@@ -359,7 +360,7 @@ Item {
             verify(findChild(all, "binCount").visible);
             mouseClick(all, 40, 15, Qt.RightButton);
             const menu = findChild(all, "binRowMenu");
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             const shown = [];
             for (let i = 0; i < menu.count; ++i)
                 if (menu.itemAt(i).visible && menu.itemAt(i).text !== undefined)
@@ -490,7 +491,7 @@ Item {
                 if (flow.children[i].objectName === data.chip)
                     chip = flow.children[i];
             verify(chip);
-            tryVerify(() => chip.width > 0);
+            tryVerify(() => chip.width > 0, Waits.limit);
             verify(chip.width <= flow.width, chip.width + " > " + flow.width);
             const text = data.text ? findChild(chip, data.text) : chip.children[0];
             verify(text.x + text.width <= chip.width);
@@ -588,7 +589,7 @@ Item {
             compare(picture.width, area.height);
             compare(picture.height, area.width);
             compare(picture.rotation, 90);
-            tryCompare(picture, "status", Image.Ready);
+            tryCompare(picture, "status", Image.Ready, Waits.limit);
             compare(picture.sourceSize, Qt.size(640, 640));
         }
 
@@ -689,7 +690,7 @@ Item {
         // ---- Filmstrip
 
         function stripTile(strip, row) {
-            tryVerify(() => strip.itemAtIndex(row) !== null);
+            tryVerify(() => strip.itemAtIndex(row) !== null, Waits.limit);
             return strip.itemAtIndex(row);
         }
 
@@ -738,7 +739,7 @@ Item {
             mouseWheel(strip, 100, 50, 0, -120);
             compare(strip.contentX, 1144);
             rows(2);
-            tryCompare(strip, "contentWidth", 196);
+            tryCompare(strip, "contentWidth", 196, Waits.limit);
             mouseWheel(strip, 100, 50, 0, -120);
             compare(strip.contentX, strip.originX - 8);
         }
@@ -749,11 +750,11 @@ Item {
             stripTile(strip, 0);
             // A tile beyond the right edge ends where the view ends.
             app.photos.selectRows([20]);
-            tryCompare(strip, "contentX", 20 * 100 + 96 - 500);
+            tryCompare(strip, "contentX", 20 * 100 + 96 - 500, Waits.limit);
             app.photos.selectRows([18]);
             compare(strip.contentX, 1596);
             app.photos.selectRows([2]);
-            tryCompare(strip, "contentX", 200);
+            tryCompare(strip, "contentX", 200, Waits.limit);
         }
 
         function test_ctrlClickKeepsCurrent() {
@@ -785,7 +786,7 @@ Item {
             compare(app.log, data.log);
             compare(app.photos.selectedCount, data.count);
             const menu = findChild(strip, "photoContextMenu");
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             let first = null;
             for (let i = 0; i < menu.count && first === null; ++i)
                 if (menu.itemAt(i).visible && menu.itemAt(i).text !== undefined)
@@ -812,7 +813,7 @@ Item {
             const strip = make(stripComponent);
             const tile = stripTile(strip, 0);
             const mark = findChild(tile, "stripMark");
-            tryVerify(() => mark.visible);
+            tryVerify(() => mark.visible, Waits.limit);
             compare(mark.name, data.icon);
             compare(mark.color, data.color);
         }

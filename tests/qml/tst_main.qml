@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -194,7 +195,7 @@ Item {
             withProject();
             app.updates.available = true;
             makeWindow();
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             win.go("library");
             verify(chromeShown());
             win.go("editor");
@@ -202,8 +203,8 @@ Item {
             verify(!chromeShown());
             // The page fills the window.
             const page = part("editorPage");
-            tryCompare(page, "width", win.width);
-            tryCompare(page, "height", win.height);
+            tryCompare(page, "width", win.width, Waits.limit);
+            tryCompare(page, "height", win.height, Waits.limit);
 
             mouseClick(findChild(page, "navigationToggle"));
             verify(win.navigationShown);
@@ -267,7 +268,7 @@ Item {
 
         function test_updateStrip(data) {
             makeWindow();
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             verify(!part("updateBar").visible);
             // Over the page the strip shows at once over the page's top and
             // waits for the pointer to leave before it takes its room, so
@@ -282,7 +283,7 @@ Item {
             compare(room.height, before);
             compare(part("noticeCover").height, before + part("updateBar").height);
             mouseMove(part("topBar"), 5, 5);
-            tryCompare(room, "height", before + part("updateBar").height);
+            tryCompare(room, "height", before + part("updateBar").height, Waits.limit);
             compare(part("updateBar").text, data.text);
             mouseClick(part("downloadButton"));
             mouseClick(part("laterButton"));
@@ -295,17 +296,17 @@ Item {
         function test_startupNotice() {
             app.startupNotice = "The catalog was damaged and has been set aside as /p/catalog-damaged-20250102-143000.db; Brevolinta started with a fresh one.";
             makeWindow();
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             const bar = part("startupNoticeBar");
             verify(bar.visible);
             // In view: the room the notices take holds it whole.
-            tryVerify(() => bar.y + bar.height <= part("noticeRoom").height);
+            tryVerify(() => bar.y + bar.height <= part("noticeRoom").height, Waits.limit);
             verify(bar.warning);
             compare(bar.text, app.startupNotice);
-            waitForItemPolished(part("noticeRoom"));
-            waitForItemPolished(bar);
+            waitForItemPolished(part("noticeRoom"), Waits.limit);
+            waitForItemPolished(bar, Waits.limit);
             // The room holds its height under the pointer once the window shows.
-            tryVerify(() => part("noticeRoom").shown);
+            tryVerify(() => part("noticeRoom").shown, Waits.limit);
             const dismiss = part("startupNoticeDismiss");
             mouseClick(dismiss);
             compare(app.log, ["dismissStartupNotice()"]);
@@ -315,18 +316,18 @@ Item {
         function test_pagesBuiltOnceAndFadeIn() {
             withProject();
             makeWindow();
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             const loader = part("libraryLoader");
             win.go("library");
             const first = loader.item;
             verify(first);
-            tryCompare(loader, "opacity", 1);
+            tryCompare(loader, "opacity", 1, Waits.limit);
             win.go("home");
             verify(!first.visible);
             win.go("library");
             compare(loader.item, first);
             verify(loader.opacity < 1, "fades in again");
-            tryCompare(loader, "opacity", 1);
+            tryCompare(loader, "opacity", 1, Waits.limit);
             compare(part("editorLoader").item, null, "unvisited pages stay unbuilt");
         }
 
@@ -360,22 +361,22 @@ Item {
             const toast = part("toast");
             compare(findChild(toast, "toastText").text, "Project saved as “Wedding”.");
             compare(toast.isError, data.error);
-            tryCompare(toast, "visible", true);
+            tryCompare(toast, "visible", true, Waits.limit);
         }
 
         function test_closingClosesTheProject() {
             withProject();
             makeWindow();
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             win.close();
             compare(app.log, ["closeWindow()"]);
-            tryCompare(win, "visible", false);
+            tryCompare(win, "visible", false, Waits.limit);
         }
 
         function test_aProjectThatCannotBeSavedKeepsTheWindow() {
             withProject();
             makeWindow();
-            tryVerify(() => win.visible);
+            tryVerify(() => win.visible, Waits.limit);
             app.windowKept = true;
             win.close();
             compare(app.log, ["closeWindow()"]);

@@ -72,7 +72,7 @@ Item {
             win = createTemporaryObject(mainComponent, root);
             verify(win);
             win.requestActivate();
-            tryVerify(() => win.active);
+            tryVerify(() => win.active, Waits.limit);
             return win;
         }
 
@@ -163,7 +163,7 @@ Item {
             win.go(data.page);
             part(data.source)[data.signal](...(data.args || []));
             if (data.dialog === "newProjectDialog") {
-                tryCompare(part("newProjectDialog"), "opened", true);
+                tryCompare(part("newProjectDialog"), "opened", true, Waits.limit);
                 compare(openDialogs(), []);
                 return;
             }
@@ -333,7 +333,7 @@ Item {
             if (data.error) {
                 compare(findChild(toast, "toastText").text, data.error);
                 verify(toast.isError);
-                tryCompare(toast, "visible", true);
+                tryCompare(toast, "visible", true, Waits.limit);
             } else {
                 compare(toast.opacity, 0);
             }

@@ -391,7 +391,7 @@ Item {
             const win = createTemporaryObject(mainComponent, root);
             verify(win);
             win.requestActivate();
-            tryVerify(() => win.active);
+            tryVerify(() => win.active, Waits.limit);
             for (const page of ["library", "editor", "album", "carousel", "templates", "history", "projects", "settings", "album", "home"])
                 win.go(page);
             // Menus are opened where most of their entries apply.
@@ -403,9 +403,9 @@ Item {
                     if (!bar.itemAt(i).enabled)
                         continue;
                     mouseClick(bar.itemAt(i));
-                    tryCompare(bar.menuAt(i), "opened", true);
+                    tryCompare(bar.menuAt(i), "opened", true, Waits.limit);
                     keyClick(Qt.Key_Escape);
-                    tryCompare(bar.menuAt(i), "visible", false);
+                    tryCompare(bar.menuAt(i), "visible", false, Waits.limit);
                 }
             }
             app.updates.latestVersion = "0.3.0";

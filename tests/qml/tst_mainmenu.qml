@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -37,7 +38,7 @@ Item {
             win = createTemporaryObject(mainComponent, root);
             verify(win);
             win.requestActivate();
-            tryVerify(() => win.active);
+            tryVerify(() => win.active, Waits.limit);
             return win;
         }
 
@@ -95,7 +96,7 @@ Item {
             const index = menuIndex(title);
             const top = bar.menuAt(index);
             mouseClick(bar.itemAt(index));
-            tryCompare(top, "opened", true);
+            tryCompare(top, "opened", true, Waits.limit);
             let m = top;
             if (subTitle) {
                 for (let i = 0; i < top.count; ++i) {
@@ -104,12 +105,12 @@ Item {
                         mouseClick(top.itemAt(i));
                     }
                 }
-                tryCompare(m, "opened", true);
+                tryCompare(m, "opened", true, Waits.limit);
             }
             const item = entry(name, m);
             verify(item, name);
             mouseClick(item);
-            tryCompare(top, "visible", false);
+            tryCompare(top, "visible", false, Waits.limit);
         }
 
         function test_menus_data() {

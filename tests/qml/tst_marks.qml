@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -82,16 +83,16 @@ Item {
             stars.offColor = "#0000ff";
             compare(litStars(stars), [0, 1, 2, 3, 4]);
             mouseMove(star(stars, 1));
-            tryCompare(stars, "hoverIndex", 1);
+            tryCompare(stars, "hoverIndex", 1, Waits.limit);
             compare(stars.shown, 2);
             compare(litStars(stars), [0, 1]);
             compare(star(stars, 1).children[0].color, Qt.color("#ff0000"));
             compare(star(stars, 2).children[0].color, Qt.color("#0000ff"));
             compare(star(stars, 2).children[0].stroke, 1.3);
             mouseMove(star(stars, 3));
-            tryCompare(stars, "hoverIndex", 3);
+            tryCompare(stars, "hoverIndex", 3, Waits.limit);
             mouseMove(root, 390, 190);
-            tryCompare(stars, "hoverIndex", -1);
+            tryCompare(stars, "hoverIndex", -1, Waits.limit);
             compare(litStars(stars), [0, 1, 2, 3, 4]);
         }
 
@@ -105,9 +106,9 @@ Item {
         function test_starGaps(data) {
             const stars = createTemporaryObject(starsComponent, root, { value: 3, size: 16 });
             mouseMove(star(stars, 4));
-            tryCompare(stars, "hoverIndex", 4);
+            tryCompare(stars, "hoverIndex", 4, Waits.limit);
             mouseMove(stars, data.x, 8);
-            tryCompare(stars, "hoverIndex", -1);
+            tryCompare(stars, "hoverIndex", -1, Waits.limit);
             compare(stars.shown, 3);
             compare(litStars(stars), [0, 1, 2]);
             mouseClick(stars, data.x, 8);
@@ -193,13 +194,13 @@ Item {
             compare(dots.width, 104);
             const cell = findChild(dots, "dot_yellow");
             mouseMove(cell);
-            tryCompare(findChild(cell, "dot"), "opacity", 1);
-            tryVerify(() => cell.ToolTip.visible);
+            tryCompare(findChild(cell, "dot"), "opacity", 1, Waits.limit);
+            tryVerify(() => cell.ToolTip.visible, Waits.limit);
             compare(cell.ToolTip.text, "Yellow");
             compare(cell.ToolTip.delay, 600);
             mouseMove(root, 390, 10);
-            tryCompare(findChild(cell, "dot"), "opacity", 0.7);
-            tryVerify(() => !cell.ToolTip.visible);
+            tryCompare(findChild(cell, "dot"), "opacity", 0.7, Waits.limit);
+            tryVerify(() => !cell.ToolTip.visible, Waits.limit);
         }
     }
 }

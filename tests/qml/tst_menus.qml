@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -113,8 +114,8 @@ Item {
         function cleanup() {
             dropDown.close();
             contextMenu.close();
-            tryCompare(dropDown, "visible", false);
-            tryCompare(contextMenu, "visible", false);
+            tryCompare(dropDown, "visible", false, Waits.limit);
+            tryCompare(contextMenu, "visible", false, Waits.limit);
         }
 
         function test_kinds() {
@@ -131,11 +132,11 @@ Item {
 
         function test_dropDownStaysOpenOnItsButton() {
             dropDown.open();
-            tryCompare(dropDown, "opened", true);
+            tryCompare(dropDown, "opened", true, Waits.limit);
             mouseClick(menuButton);
             verify(dropDown.visible);
             mouseClick(root, 680, 580);
-            tryCompare(dropDown, "visible", false);
+            tryCompare(dropDown, "visible", false, Waits.limit);
         }
 
         function test_contextMenuClosesOnAnyPress_data() {
@@ -147,9 +148,9 @@ Item {
 
         function test_contextMenuClosesOnAnyPress(data) {
             contextMenu.popup(10, 10);
-            tryCompare(contextMenu, "opened", true);
+            tryCompare(contextMenu, "opened", true, Waits.limit);
             mousePress(root, data.x, data.y, data.button);
-            tryCompare(contextMenu, "visible", false);
+            tryCompare(contextMenu, "visible", false, Waits.limit);
             mouseRelease(root, data.x, data.y, data.button);
         }
 
@@ -159,22 +160,22 @@ Item {
 
         function test_escapeCloses(data) {
             data.menu.open();
-            tryCompare(data.menu, "opened", true);
+            tryCompare(data.menu, "opened", true, Waits.limit);
             keyClick(Qt.Key_Escape);
-            tryCompare(data.menu, "visible", false);
+            tryCompare(data.menu, "visible", false, Waits.limit);
         }
 
         function test_contextMenuOpenedLikeADropDown() {
             contextMenu.open();
-            tryCompare(contextMenu, "opened", true);
+            tryCompare(contextMenu, "opened", true, Waits.limit);
             verify(!contextMenu.dropDown);
             mouseClick(canvas, 5, 5);
-            tryCompare(contextMenu, "visible", false);
+            tryCompare(contextMenu, "visible", false, Waits.limit);
         }
 
         function test_items() {
             dropDown.open();
-            tryCompare(dropDown, "opened", true);
+            tryCompare(dropDown, "opened", true, Waits.limit);
             compare(gridItem.width, 200 - 8);
             compare(gridItem.height, 30);
             compare(gridItem.leftPadding, 10);
@@ -204,7 +205,7 @@ Item {
 
         function test_tick(data) {
             contextMenu.popup(10, 10);
-            tryCompare(contextMenu, "opened", true);
+            tryCompare(contextMenu, "opened", true, Waits.limit);
             plainItem.checkable = data.checkable;
             plainItem.checked = data.checked;
             const tick = findChild(plainItem, "menuTick");
@@ -216,7 +217,7 @@ Item {
 
         function test_checkableEntryTriggers() {
             dropDown.open();
-            tryCompare(dropDown, "opened", true);
+            tryCompare(dropDown, "opened", true, Waits.limit);
             spy.target = gridItem;
             spy.clear();
             let checkedAtTrigger;
@@ -226,13 +227,13 @@ Item {
             gridItem.triggered.disconnect(record);
             compare(spy.count, 1);
             verify(checkedAtTrigger);
-            tryCompare(dropDown, "visible", false);
+            tryCompare(dropDown, "visible", false, Waits.limit);
             gridItem.checked = false;
         }
 
         function test_disabledEntryCannotBeChosen() {
             dropDown.open();
-            tryCompare(dropDown, "opened", true);
+            tryCompare(dropDown, "opened", true, Waits.limit);
             spy.target = disabledItem;
             spy.clear();
             mouseClick(disabledItem);
@@ -255,7 +256,7 @@ Item {
             const before = htmlItem.text;
             htmlItem.text = data.text;
             contextMenu.popup(10, 10);
-            tryCompare(contextMenu, "opened", true);
+            tryCompare(contextMenu, "opened", true, Waits.limit);
             const label = findChild(htmlItem, "menuLabel");
             const hint = findChild(htmlItem, "menuHint");
             compare(label.textFormat, Text.PlainText);
@@ -274,7 +275,7 @@ Item {
 
         function test_subMenuArrow() {
             parentMenu.popup(root, 20, 300);
-            tryCompare(parentMenu, "opened", true);
+            tryCompare(parentMenu, "opened", true, Waits.limit);
             const holder = parentMenu.itemAt(0);
             compare(holder.subMenu, subMenu);
             const arrow = findChild(holder, "menuArrow");
@@ -283,9 +284,9 @@ Item {
             verify(arrow.mapToItem(holder, arrow.width, 0).x <= holder.width - holder.rightPadding + 0.5);
             compare(findChild(besideSubMenu, "menuArrow"), null);
             mouseClick(holder);
-            tryCompare(subMenu, "opened", true);
+            tryCompare(subMenu, "opened", true, Waits.limit);
             parentMenu.close();
-            tryCompare(parentMenu, "visible", false);
+            tryCompare(parentMenu, "visible", false, Waits.limit);
         }
     }
 }

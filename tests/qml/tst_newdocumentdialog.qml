@@ -36,7 +36,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -51,7 +51,7 @@ Item {
 
         function cleanup() {
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
         }
 
         function part(name) {
@@ -62,7 +62,7 @@ Item {
 
         function openFor(rename) {
             dialog.openFor("carousel", rename);
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
             app.log = [];
         }
 
@@ -262,7 +262,7 @@ Item {
             mouseClick(root, 5, 5);
             verify(dialog.opened);
             keyClick(Qt.Key_Escape);
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             compare(app.log, []);
             compare(createdSpy.count, 0);
         }

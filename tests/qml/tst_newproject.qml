@@ -71,7 +71,7 @@ Item {
 
         function cleanup() {
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             // So that the next opening is seen to select and focus the name itself.
             part("nameField").deselect();
             root.forceActiveFocus();
@@ -79,10 +79,10 @@ Item {
 
         function openDialog() {
             dialog.open();
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
             // The name is selected and focused once the event loop is back.
             const name = part("nameField");
-            tryVerify(() => name.activeFocus && name.selectedText === "Untitled Album");
+            tryVerify(() => name.activeFocus && name.selectedText === "Untitled Album", Waits.limit);
         }
 
         function part(name) {
@@ -203,7 +203,7 @@ Item {
         function test_opening(data) {
             data.setup();
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             openDialog();
             checkOpening();
             compare(dialog.borderValue, 0);
@@ -498,7 +498,7 @@ Item {
             compare([args.name, args.width, args.height, args.unit, args.dpi, args.spread, args.filter],
                     ["Wedding", 8, 10, "in", 300, true, "no-square"]);
             compare(createdSpy.count, data.result ? 1 : 0);
-            tryCompare(dialog, "visible", !data.result);
+            tryCompare(dialog, "visible", !data.result, Waits.limit);
             if (!data.result) {
                 compare(dialog.step, 2);
                 compare(dialog.filterValue, "no-square");
@@ -511,7 +511,7 @@ Item {
         function test_escapeCloses() {
             mouseClick(part("nextButton"));
             keyClick(Qt.Key_Escape);
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             compare(createdSpy.count, 0);
         }
 

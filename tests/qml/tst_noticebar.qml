@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -101,9 +102,9 @@ Item {
             compare(below.y, 38);
             mouseClick(findChild(notice, "later"));
             verify(!notice.visible);
-            tryCompare(below, "y", 0);
+            tryCompare(below, "y", 0, Waits.limit);
             notice.visible = true;
-            tryCompare(below, "y", 38);
+            tryCompare(below, "y", 38, Waits.limit);
         }
     }
 }

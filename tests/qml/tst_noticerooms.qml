@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // Every notice, band, bar and note that comes or goes above or beside
@@ -260,7 +261,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -280,7 +281,7 @@ Item {
                 for (let up = item; up; up = up.parent)
                     chain.unshift(up);
                 for (const link of chain)
-                    waitForItemPolished(link);
+                    waitForItemPolished(link, Waits.limit);
             }
         }
 
@@ -444,11 +445,11 @@ Item {
             verify(host);
             if (data.opens) {
                 data.opens(host);
-                tryCompare(host, "opened", true);
+                tryCompare(host, "opened", true, Waits.limit);
             }
             if (host instanceof Window) {
                 host.requestActivate();
-                tryVerify(() => host.active);
+                tryVerify(() => host.active, Waits.limit);
             }
             const scope = host.contentItem || host;
             if (!data.comes)
@@ -460,7 +461,7 @@ Item {
             verify(notice && control && beside);
             // Whether the notice shows: a status line shows its second line.
             const shows = data.shows || (item => item.visible);
-            tryVerify(() => shows(notice) === !data.comes);
+            tryVerify(() => shows(notice) === !data.comes, Waits.limit);
             settle([notice, beside]);
             if (data.scrolled) {
                 const details = findChild(scope, data.scrolled);
@@ -501,7 +502,7 @@ Item {
                 return;
 
             goAway(scope, data);
-            tryVerify(() => at(beside).y !== before.y, 5000, "the room follows once the pointer has left");
+            tryVerify(() => at(beside).y !== before.y, Waits.limit, "the room follows once the pointer has left");
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -152,7 +153,7 @@ Item {
             const page = createTemporaryObject(projectsComponent, root, { width: data.width });
             const flow = part(page, "commands");
             const save = part(page, "saveButton");
-            tryVerify(() => (flow.height > save.height + 1) === data.wraps);
+            tryVerify(() => (flow.height > save.height + 1) === data.wraps, Waits.limit);
             verify(part(page, "projectCard").height >= flow.height + 32);
         }
 

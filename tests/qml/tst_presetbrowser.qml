@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 import "laidout.js" as LaidOut
 
@@ -92,7 +93,7 @@ Item {
             panel = createTemporaryObject(panelComponent, root);
             // The section's body grows to its rows with an animation.
             const body = findChild(child("presetsSection"), "sectionBody");
-            tryVerify(() => body.height === body.children[0].implicitHeight + 12);
+            tryVerify(() => body.height === body.children[0].implicitHeight + 12, Waits.limit);
         }
 
         function child(name) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The print export dialog against the stand-in print and album controllers,
@@ -31,7 +32,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -49,7 +50,7 @@ Item {
 
         function openFor(current) {
             dialog.openFor(current);
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
         }
 
         function calls(prefix) {
@@ -67,12 +68,12 @@ Item {
             const index = combo.indexOfValue(value);
             verify(index >= 0, value);
             combo.popup.open();
-            tryCompare(combo.popup, "opened", true);
+            tryCompare(combo.popup, "opened", true, Waits.limit);
             const list = combo.popup.contentItem;
             list.positionViewAtIndex(index, ListView.Contain);
-            tryVerify(() => list.itemAtIndex(index) !== null);
+            tryVerify(() => list.itemAtIndex(index) !== null, Waits.limit);
             mouseClick(list.itemAtIndex(index));
-            tryCompare(combo.popup, "visible", false);
+            tryCompare(combo.popup, "visible", false, Waits.limit);
         }
 
         function test_freshDialog() {
@@ -115,7 +116,7 @@ Item {
             openFor(false);
             compare(calls("print.refreshIssues()").length, 1);
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             openFor(true);
             compare(calls("print.refreshIssues()").length, 2);
             openFor(false);
@@ -143,7 +144,7 @@ Item {
             app.print.profileId = data.id;
             openFor(false);
             compare(part("profileLine").text, data.line);
-            tryCompare(part("profileList"), "displayText", data.shown);
+            tryCompare(part("profileList"), "displayText", data.shown, Waits.limit);
         }
 
         function test_profileCommandsCheckAfterTheirCall_data() {
@@ -191,7 +192,7 @@ Item {
             app.print.issues = [{ severity: data.severity, code: "x", spread: 0, message: "Spread 1: something." }];
             openFor(false);
             const list = part("preflightList");
-            tryCompare(list, "count", 1);
+            tryCompare(list, "count", 1, Waits.limit);
             const row = list.itemAtIndex(0);
             compare(findChild(row, "findingIcon").name, data.icon);
             compare(findChild(row, "findingIcon").color, data.color);
@@ -225,7 +226,7 @@ Item {
             compare(chooser.title, "Export To");
             const choose = () => {
                 mouseClick(part("chooseFolderButton"));
-                tryCompare(chooser, "visible", true);
+                tryCompare(chooser, "visible", true, Waits.limit);
             };
             choose();
             const first = Qt.resolvedUrl("gallery").toString();
@@ -277,7 +278,7 @@ Item {
             verify(part("exportButton").enabled);
             verify(!part("progressText").visible);
             keyClick(Qt.Key_Escape);
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
         }
 
         function test_describeFormat_data() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 import "laidout.js" as LaidOut
 
@@ -295,7 +296,7 @@ Item {
             const card = makeCard({ exists: data.exists });
             const spy = signalSpy.createObject(card, { target: card, signalName: "opened" });
             mouseMove(card, 100, 60);
-            tryCompare(part(card, "hoverButtons"), "visible", true);
+            tryCompare(part(card, "hoverButtons"), "visible", true, Waits.limit);
             compare(part(card, "revealButton").parent.visible, data.exists);
             mouseClick(part(card, data.button));
             compare(app.calls, data.calls);
@@ -313,7 +314,7 @@ Item {
             const card = makeCard({ exists: data.exists });
             mouseClick(card, 100, 60, Qt.RightButton);
             const menu = part(card, "projectCardMenu");
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             compare([part(card, "menuOpen").enabled, part(card, "menuReveal").enabled, part(card, "menuRemove").enabled],
                     data.enabled);
             menu.close();

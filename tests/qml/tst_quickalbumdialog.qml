@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The Auto Album dialog against stand-ins of the auto-build controller, the
@@ -49,7 +50,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -64,7 +65,7 @@ Item {
             const dialog = createTemporaryObject(dialogComponent, root);
             verify(dialog);
             dialog.open();
-            tryVerify(() => dialog.opened);
+            tryVerify(() => dialog.opened, Waits.limit);
             return dialog;
         }
 
@@ -200,14 +201,14 @@ Item {
             verify(dialog.opened);
             verify(create.enabled);
             mouseClick(left);
-            tryVerify(() => !dialog.visible);
+            tryVerify(() => !dialog.visible, Waits.limit);
         }
 
         function test_closesWhenBuilt() {
             build.preview = { photos: 40 };
             const dialog = opened();
             build.built(10);
-            tryVerify(() => !dialog.visible);
+            tryVerify(() => !dialog.visible, Waits.limit);
         }
     }
 }

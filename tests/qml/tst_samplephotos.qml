@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -111,8 +112,8 @@ Item {
             compare(photo.wide, data.wide);
             const picture = findChild(photo, "samplePicture");
             compare(String(picture.source), SamplePhotos.url("abc", 0, data.wide));
-            tryCompare(picture, "status", Image.Ready);
-            tryCompare(picture, "opacity", 1);
+            tryCompare(picture, "status", Image.Ready, Waits.limit);
+            tryCompare(picture, "opacity", 1, Waits.limit);
             compare(picture.fillMode, Image.PreserveAspectCrop);
             verify(photo.clip);
         }
@@ -133,7 +134,7 @@ Item {
             const picture = findChild(photo, "samplePicture");
             photo.width = data.width;
             photo.height = data.height;
-            tryCompare(picture, "status", Image.Ready);
+            tryCompare(picture, "status", Image.Ready, Waits.limit);
             const w = data.width * Screen.devicePixelRatio;
             const h = data.height * Screen.devicePixelRatio;
             const full = photo.wide ? [400, 298] : [223, 400];
@@ -150,7 +151,7 @@ Item {
 
         function test_cachedPictureShowsAtOnce() {
             const first = createTemporaryObject(photoComponent, root, { key: "cached", width: 50, height: 70 });
-            tryCompare(findChild(first, "samplePicture"), "opacity", 1);
+            tryCompare(findChild(first, "samplePicture"), "opacity", 1, Waits.limit);
             // Sized after it is made, as a frame filling its place is.
             const place = createTemporaryObject(placeComponent, root);
             const again = createTemporaryObject(photoComponent, place, { key: "cached" });

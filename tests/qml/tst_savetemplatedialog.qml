@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The save-template dialog against a stand-in template library.
@@ -33,7 +34,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -41,12 +42,12 @@ Item {
             app.templates.calls = [];
             app.templates.result = "t-new";
             dialog.open();
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
         }
 
         function cleanup() {
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
         }
 
         function part(name) {
@@ -68,9 +69,9 @@ Item {
             mouseClick(part("saveButton"));
             verify(dialog.opened);
             dialog.close();
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             dialog.open();
-            tryCompare(dialog, "opened", true);
+            tryCompare(dialog, "opened", true, Waits.limit);
             compare(part("nameField").text, "");
             compare(part("categoryField").text, "");
             verify(part("nameField").activeFocus);
@@ -123,14 +124,14 @@ Item {
                 compare(part("nameField").text, "  Ceremony ");
                 compare(part("categoryField").text, " Family");
             } else {
-                tryCompare(dialog, "visible", false);
+                tryCompare(dialog, "visible", false, Waits.limit);
             }
         }
 
         function test_escapeClosesWithoutSaving() {
             type("Ceremony");
             keyClick(Qt.Key_Escape);
-            tryCompare(dialog, "visible", false);
+            tryCompare(dialog, "visible", false, Waits.limit);
             compare(app.templates.calls, []);
         }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -112,11 +113,11 @@ Item {
             const erase = findChild(control, "segment_Erase");
             compare(control.color, Theme.edBar);
             compare(control.border.color, Theme.line);
-            tryCompare(paint.background, "color", Theme.edActive);
+            tryCompare(paint.background, "color", Theme.edActive, Waits.limit);
             compare(paint.contentItem.color, Theme.edTextBright);
             compare(erase.contentItem.color, Theme.textMuted);
             mouseMove(erase, 5, 5);
-            tryCompare(erase.contentItem, "color", Theme.text);
+            tryCompare(erase.contentItem, "color", Theme.text, Waits.limit);
             compare(paint.contentItem.textFormat, Text.PlainText);
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -61,13 +62,13 @@ Item {
             compare(item.ToolTip.delay, 400);
             verify(!item.ToolTip.visible);
             mouseMove(item, item.width / 2, item.height / 2);
-            tryCompare(item.ToolTip, "visible", data.shown);
+            tryCompare(item.ToolTip, "visible", data.shown, Waits.limit);
             if (data.shown) {
-                tryCompare(item.ToolTip.toolTip, "visible", true);
+                tryCompare(item.ToolTip.toolTip, "visible", true, Waits.limit);
                 compare(item.ToolTip.toolTip.text, data.text);
             }
             mouseMove(root, 390, 690);
-            tryCompare(item.ToolTip, "visible", false);
+            tryCompare(item.ToolTip, "visible", false, Waits.limit);
         }
 
         function test_navItemDimmingAndTaps_data() {
@@ -87,19 +88,19 @@ Item {
             const item = createTemporaryObject(navComponent, root, {});
             const background = findChild(item, "navBackground");
             compare(background.border.width, 0);
-            tryCompare(background, "color", Qt.rgba(0, 0, 0, 0));
+            tryCompare(background, "color", Qt.rgba(0, 0, 0, 0), Waits.limit);
             mouseMove(item, 20, 10);
-            tryCompare(background, "color", Theme.hover);
+            tryCompare(background, "color", Theme.hover, Waits.limit);
             item.selected = true;
             compare(background.border.width, 1);
             const tint = alpha => Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, alpha);
-            tryCompare(background, "color", tint(0.14));
+            tryCompare(background, "color", tint(0.14), Waits.limit);
             compare(background.border.color, tint(0.28));
             Theme.dark = false;
-            tryCompare(background, "color", tint(0.12));
+            tryCompare(background, "color", tint(0.12), Waits.limit);
             item.selected = false;
             item.available = false;
-            tryCompare(background, "color", Qt.rgba(0, 0, 0, 0));
+            tryCompare(background, "color", Qt.rgba(0, 0, 0, 0), Waits.limit);
         }
 
         function test_placesWithoutProject_data() {
@@ -169,11 +170,11 @@ Item {
             const logo = findChild(sidebar, "sidebarLogo");
             compare(logo.x, 6);
             sidebar.collapsed = true;
-            tryCompare(sidebar, "width", 56);
+            tryCompare(sidebar, "width", 56, Waits.limit);
             verify(findChild(sidebar, "nav_home").collapsed);
             compare(logo.x + logo.width / 2, (56 - 16) / 2);
             sidebar.collapsed = false;
-            tryCompare(sidebar, "width", 212);
+            tryCompare(sidebar, "width", 212, Waits.limit);
         }
     }
 }

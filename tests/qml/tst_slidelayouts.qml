@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The slide layouts pop-up against the stand-in controllers, which record
@@ -62,7 +63,7 @@ Item {
         function gridCell(i) {
             const grid = findChild(popup.contentItem, "slideLayoutGrid");
             let found = null;
-            tryVerify(() => (found = findChild(grid, "layoutCell" + i)) !== null);
+            tryVerify(() => (found = findChild(grid, "layoutCell" + i)) !== null, Waits.limit);
             return found;
         }
 
@@ -75,7 +76,7 @@ Item {
 
         function cleanup() {
             popup.close();
-            tryCompare(popup, "visible", false);
+            tryCompare(popup, "visible", false, Waits.limit);
         }
 
         function test_openingStartsAfresh() {
@@ -85,7 +86,7 @@ Item {
             popup.currentId = "layout-1";
             app.social.layoutReads = [];
             popup.openFor(4);
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             compare(title(), "Slide 5");
             compare(popup.span, 1);
             compare(findChild(popup.contentItem, "spanChoice").value, 1);
@@ -189,7 +190,7 @@ Item {
             app.social.current = data.current;
             popup.openFor(0);
             popup.span = data.span;
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             const grid = findChild(popup.contentItem, "slideLayoutGrid");
             compare(grid.cellWidth, 136);
             compare(grid.cellHeight, data.height);
@@ -205,7 +206,7 @@ Item {
 
         function test_clickApplies(data) {
             popup.openFor(1);
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             popup.currentId = "layout-1";
             app.social.applyResult = data.result;
             app.log = [];
@@ -218,11 +219,11 @@ Item {
 
         function test_pressOutsideKeepsItOpen() {
             popup.openFor(0);
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             mouseClick(root, 40, 400);
             verify(popup.visible);
             keyClick(Qt.Key_Escape);
-            tryCompare(popup, "visible", false);
+            tryCompare(popup, "visible", false, Waits.limit);
         }
     }
 }

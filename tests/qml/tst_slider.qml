@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -162,11 +163,11 @@ Item {
             const label = part(slider, "sliderLabel");
             verify(!label.ToolTip.visible);
             mouseMove(label, 2, 2);
-            tryVerify(() => label.ToolTip.visible);
+            tryVerify(() => label.ToolTip.visible, Waits.limit);
             compare(label.ToolTip.text, "Double-click to reset");
             compare(label.ToolTip.delay, 900);
             mouseMove(root, 590, 290);
-            tryVerify(() => !label.ToolTip.visible);
+            tryVerify(() => !label.ToolTip.visible, Waits.limit);
         }
 
         function test_pressWithoutMoveCommits() {
@@ -261,16 +262,16 @@ Item {
         function test_handleLook(data) {
             const slider = host({ editorRow: data.row, accent: "#123456", y: 100 });
             const handle = part(slider, "sliderHandle");
-            tryCompare(handle, "width", data.rest);
+            tryCompare(handle, "width", data.rest, Waits.limit);
             compare(handle.color, data.colour());
             mouseMove(handle);
-            tryCompare(handle, "width", data.hover);
+            tryCompare(handle, "width", data.hover, Waits.limit);
             mousePress(handle);
-            tryCompare(handle, "width", data.press);
+            tryCompare(handle, "width", data.press, Waits.limit);
             compare(handle.color, data.pressed());
             mouseRelease(handle);
             mouseMove(root, 590, 290);
-            tryCompare(handle, "width", data.rest);
+            tryCompare(handle, "width", data.rest, Waits.limit);
         }
 
         function test_outOfRangeValue_data() {

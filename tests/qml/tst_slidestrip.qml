@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The slide strip against the stand-in controllers, which record the slide
@@ -44,7 +45,7 @@ Item {
             const list = findChild(strip, "slideStrip");
             list.positionViewAtIndex(i, ListView.Contain);
             let found = null;
-            tryVerify(() => (found = findChild(list, "slideCell" + i)) !== null);
+            tryVerify(() => (found = findChild(list, "slideCell" + i)) !== null, Waits.limit);
             return found;
         }
 
@@ -146,7 +147,7 @@ Item {
             strip.slide = 0;
             mouseClick(cell(3), 10, 20, Qt.RightButton);
             const menu = menuOf(3);
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             findChild(menu, "moveLater").triggered();
             compare(app.log, ["social.moveSlide(3,1)"]);
             compare(strip.slide, 4);

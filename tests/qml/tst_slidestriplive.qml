@@ -36,7 +36,7 @@ Item {
         function gridCell(i) {
             const grid = findChild(host.layoutsPopup.contentItem, "slideLayoutGrid");
             let found = null;
-            tryVerify(() => (found = findChild(grid, "layoutCell" + i)) !== null);
+            tryVerify(() => (found = findChild(grid, "layoutCell" + i)) !== null, Waits.limit);
             return found;
         }
 
@@ -66,7 +66,7 @@ Item {
 
         function cleanup() {
             host.layoutsPopup.close();
-            tryCompare(host.layoutsPopup, "visible", false);
+            tryCompare(host.layoutsPopup, "visible", false, Waits.limit);
             verify(app.social.remove());
         }
 
@@ -76,7 +76,7 @@ Item {
             const expected = [Qt.rgba(1, 0, 0, 1), Qt.rgba(0, 1, 0, 1), Qt.rgba(0, 0, 1, 1)];
             for (let i = 0; i < 3; ++i) {
                 const picture = findChild(cell(i), "slidePicture");
-                tryCompare(picture, "status", Image.Ready);
+                tryCompare(picture, "status", Image.Ready, Waits.limit);
                 compare(String(picture.source), host.strip.source);
             }
             for (let i = 0; i < 3; ++i)
@@ -93,7 +93,7 @@ Item {
             compare(rig.lastStep(), "Add Slide");
             compare(host.strip.slide, 1);
             compare(host.log, ["showSlide(2,1)"]);
-            tryVerify(() => cell(3) !== null);
+            tryVerify(() => cell(3) !== null, Waits.limit);
         }
 
         function test_layoutsForASlideWithPhotographs() {
@@ -102,7 +102,7 @@ Item {
             host.strip.slide = 1;
             mouseClick(findChild(host.bar, "slideLayoutButton"));
             const popup = host.layoutsPopup;
-            tryCompare(popup, "opened", true);
+            tryCompare(popup, "opened", true, Waits.limit);
             compare(popup.slide, 1);
             verify(popup.items.length > 1);
             compare(findChild(popup.contentItem, "slideLayoutsSummary").text, popup.items.length + " layouts for 1 photograph, the least cropped first.");

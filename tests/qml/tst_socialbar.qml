@@ -37,7 +37,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -59,7 +59,7 @@ Item {
                 part(menu).close();
             host.dialog.close();
             host.layoutsPopup.close();
-            tryVerify(() => !part("toolsMenu").visible && !part("documentMenu").visible && !host.dialog.visible && !host.layoutsPopup.visible);
+            tryVerify(() => !part("toolsMenu").visible && !part("documentMenu").visible && !host.dialog.visible && !host.layoutsPopup.visible, Waits.limit);
         }
 
         function show(slides, width, height) {
@@ -75,14 +75,14 @@ Item {
         }
 
         function openTools() {
-            tryCompare(part("toolsMenu"), "visible", false);
+            tryCompare(part("toolsMenu"), "visible", false, Waits.limit);
             mouseClick(part("toolsButton"));
-            tryCompare(part("toolsMenu"), "opened", true);
+            tryCompare(part("toolsMenu"), "opened", true, Waits.limit);
         }
 
         function choose(buttonName, menuName, itemName) {
             mouseClick(part(buttonName));
-            tryCompare(part(menuName), "opened", true);
+            tryCompare(part(menuName), "opened", true, Waits.limit);
             mouseClick(part(itemName));
         }
 
@@ -122,7 +122,7 @@ Item {
             // A hidden ZIP entry leaves no gap under "Photo Style…".
             const last = data.zip ? part("zipItem") : part("photoStyleItem");
             const list = part("toolsMenu").contentItem;
-            tryCompare(list, "contentHeight", last.y + last.height);
+            tryCompare(list, "contentHeight", last.y + last.height, Waits.limit);
         }
 
         function test_panoramaTextsCountFromOne() {
@@ -150,7 +150,7 @@ Item {
             host.strip.slide = 1;
             choose(data.button, data.menu, data.item);
             compare(app.log, [data.call]);
-            tryCompare(part(data.menu), "visible", false);
+            tryCompare(part(data.menu), "visible", false, Waits.limit);
             verify(!host.dialog.visible);
         }
 
@@ -194,7 +194,7 @@ Item {
                 choose(data.button, data.menu, data.item);
             else
                 mouseClick(part(data.button));
-            tryCompare(host.dialog, "opened", true);
+            tryCompare(host.dialog, "opened", true, Waits.limit);
             compare(host.dialog.renaming, data.renaming);
             compare(findChild(host.dialog.contentItem, "nameField").text, data.name);
         }

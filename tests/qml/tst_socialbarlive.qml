@@ -31,7 +31,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
             verify(rig.serveCanvas());
             verify(rig.addPhotos(5));
             compare(app.photos.count, 5);
@@ -39,7 +39,7 @@ Item {
 
         function cleanup() {
             host.dialog.close();
-            tryCompare(host.dialog, "visible", false);
+            tryCompare(host.dialog, "visible", false, Waits.limit);
         }
 
         function part(name) {
@@ -56,15 +56,15 @@ Item {
         function test_1_createMakesTheFirstCarousel() {
             app.photos.clearSelection();
             host.dialog.openFor("carousel", false);
-            tryCompare(host.dialog, "opened", true);
+            tryCompare(host.dialog, "opened", true, Waits.limit);
             verify(!host.dialog.autoFill);
             mouseClick(part("createCarouselButton"));
-            tryCompare(host.dialog, "visible", false);
+            tryCompare(host.dialog, "visible", false, Waits.limit);
             compare(app.social.kind, "carousel");
             compare(app.social.current.name, "Carousel 1");
             compare(app.undoText, "Undo New Carousel");
             verify(host.bar.visible);
-            tryCompare(part("documentPicker"), "displayText", "Carousel 1");
+            tryCompare(part("documentPicker"), "displayText", "Carousel 1", Waits.limit);
             compare(part("presetPicker").currentValue, "portrait");
             compare(host.bar.slides, 5);
         }
@@ -86,18 +86,18 @@ Item {
             app.photos.select(4, false, true);
             compare(app.photos.selectedCount, 5);
             mouseClick(part("newButton"));
-            tryCompare(host.dialog, "opened", true);
+            tryCompare(host.dialog, "opened", true, Waits.limit);
             verify(host.dialog.autoFill);
             type("Road Trip");
             mouseClick(part("createCarouselButton"));
-            tryCompare(host.dialog, "visible", false);
+            tryCompare(host.dialog, "visible", false, Waits.limit);
             compare(app.social.current.name, "Road Trip");
             compare(app.social.current.photoCount, 5);
             compare(rig.lastStep(), "Rename");
             app.undo();
             compare(app.social.current.name, "Carousel 2");
             compare(rig.lastStep(), "Auto Build Carousel");
-            tryCompare(part("documentPicker"), "displayText", "Carousel 2");
+            tryCompare(part("documentPicker"), "displayText", "Carousel 2", Waits.limit);
         }
     }
 }

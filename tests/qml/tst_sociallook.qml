@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The photo style pop-up against a stand-in social controller that records
@@ -24,19 +25,19 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
             failOnWarning(/TypeError|ReferenceError/);
             app.reset();
             look.open();
-            tryCompare(look, "opened", true);
+            tryCompare(look, "opened", true, Waits.limit);
         }
 
         function cleanup() {
             look.close();
-            tryCompare(look, "visible", false);
+            tryCompare(look, "visible", false, Waits.limit);
         }
 
         function part(name, within) {
@@ -122,7 +123,7 @@ Item {
                 keyClick(Qt.Key_Escape);
             else
                 mouseClick(part("doneButton"));
-            tryCompare(look, "visible", data.open);
+            tryCompare(look, "visible", data.open, Waits.limit);
             compare(app.log.filter(line => line === "social.restyle()").length, 0);
         }
     }

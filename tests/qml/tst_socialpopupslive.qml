@@ -32,7 +32,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
             verify(rig.addPhotos(3));
         }
 
@@ -45,8 +45,8 @@ Item {
         function cleanup() {
             gallery.close();
             look.close();
-            tryCompare(gallery, "visible", false);
-            tryCompare(look, "visible", false);
+            tryCompare(gallery, "visible", false, Waits.limit);
+            tryCompare(look, "visible", false, Waits.limit);
         }
 
         function typeInto(box, text) {
@@ -66,7 +66,7 @@ Item {
 
         function test_wordsMatchInAnyOrderAndCase() {
             gallery.open();
-            tryCompare(gallery, "opened", true);
+            tryCompare(gallery, "opened", true, Waits.limit);
             const ids = idsFor("NOIR story");
             verify(ids.length > 0);
             verify(ids.length < app.social.designCount);
@@ -80,19 +80,19 @@ Item {
         function test_applyingCommitsOneStep() {
             openCarousel();
             gallery.open();
-            tryCompare(gallery, "opened", true);
+            tryCompare(gallery, "opened", true, Waits.limit);
             const flow = findChild(gallery.contentItem, "designFlow");
             // The cards are made between frames: click one once it is whole.
             tryVerify(() => {
                 const place = findChild(flow, "cardPlace");
                 return place !== null && place.status === Loader.Ready;
-            });
+            }, Waits.limit);
             const card = findChild(flow, "cardPlace").item;
             compare(card.objectName, "designCard");
             mouseClick(card);
-            tryVerify(() => findChild(gallery.contentItem, "designWarning").visible);
+            tryVerify(() => findChild(gallery.contentItem, "designWarning").visible, Waits.limit);
             mouseClick(findChild(gallery.contentItem, "applyDesign"));
-            tryCompare(gallery, "visible", false);
+            tryCompare(gallery, "visible", false, Waits.limit);
             compare(rig.lastStep(), "Apply Design");
             compare(app.social.current.slides, card.design.slides);
         }
@@ -102,7 +102,7 @@ Item {
             verify(app.social.applyDesign(app.social.designs("Photo Dump", "")[0].id));
             const steps = rig.steps();
             look.open();
-            tryCompare(look, "opened", true);
+            tryCompare(look, "opened", true, Waits.limit);
             typeInto(findChild(findChild(look.contentItem, "cornersField"), "numberInput"), "40");
             keyClick(Qt.Key_Return);
             typeInto(findChild(findChild(look.contentItem, "borderField"), "numberInput"), "2");

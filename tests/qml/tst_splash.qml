@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -46,12 +47,12 @@ Item {
             const sweep = findChild(splash, "splashSweep");
             compare(sweep.width, 180);
             compare(sweep.height, 3);
-            tryVerify(() => sweep.x > 0);
+            tryVerify(() => sweep.x > 0, Waits.limit);
             splash.running = false;
             const stopped = sweep.x;
             verify(stopped > -180);
             splash.running = true;
-            tryVerify(() => sweep.x < stopped);
+            tryVerify(() => sweep.x < stopped, Waits.limit);
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The album's timeline under the canvas on the stand-in controllers: its
@@ -109,15 +110,15 @@ Item {
             page = createTemporaryObject(pageComponent, root);
             list = findChild(page, "timeline");
             // The page's split views lay the band out after the first polish.
-            tryCompare(list, "width", root.width);
-            tryCompare(list, "count", photos.length);
+            tryCompare(list, "width", root.width, Waits.limit);
+            tryCompare(list, "count", photos.length, Waits.limit);
             return page;
         }
 
         function tile(i) {
             const t = findChild(list, "tile" + i);
             verify(t, "tile " + i);
-            tryCompare(t, "shift", 0);
+            tryCompare(t, "shift", 0, Waits.limit);
             return t;
         }
 
@@ -166,7 +167,7 @@ Item {
             if (data.card > 0) {
                 const pic = findChild(card, "pic");
                 if (thumb !== "")
-                    tryVerify(() => pic.status === Image.Ready || pic.status === Image.Error);
+                    tryVerify(() => pic.status === Image.Ready || pic.status === Image.Error, Waits.limit);
                 compare(card.width, data.card);
             }
             if (data.atLeast)
@@ -199,9 +200,9 @@ Item {
             compare(app.album.currentSpread, 2);
             compare(app.log, []);
             if (data.menu) {
-                tryCompare(menu, "opened", true);
+                tryCompare(menu, "opened", true, Waits.limit);
                 menu.close();
-                tryCompare(menu, "visible", false);
+                tryCompare(menu, "visible", false, Waits.limit);
             } else {
                 compare(menu.visible, false);
             }
@@ -220,7 +221,7 @@ Item {
             mouseClick(tile(data.on), 6, 60, Qt.RightButton);
             compare(app.album.currentSpread, data.on);
             const menu = findChild(page, "spreadTileMenu");
-            tryCompare(menu, "opened", true);
+            tryCompare(menu, "opened", true, Waits.limit);
             compare(findChild(menu, "moveEarlier").enabled, data.earlier);
             compare(findChild(menu, "moveLater").enabled, data.later);
             compare(findChild(menu, "addSpread").enabled, true);
@@ -229,7 +230,7 @@ Item {
             findChild(menu, "duplicateSpread").triggered();
             compare(app.log, ["album.duplicateSpread()"]);
             menu.close();
-            tryCompare(menu, "visible", false);
+            tryCompare(menu, "visible", false, Waits.limit);
         }
 
         function visibleWhole(i) {
@@ -281,14 +282,14 @@ Item {
             open(counts, data.from ?? 0, picture(3, 2));
             app.album.currentSpread = data.to;
             app.album.changed();
-            tryVerify(() => visibleWhole(data.to));
+            tryVerify(() => visibleWhole(data.to), Waits.limit);
             // It stays in view once every picture in sight has come.
             tryVerify(() => {
                 const t = findChild(list, "tile" + data.to);
                 const pics = t ? findChild(t, "card") : null;
                 return pics && findChild(pics, "pic").status === Image.Ready;
-            });
-            tryVerify(() => visibleWhole(data.to));
+            }, Waits.limit);
+            tryVerify(() => visibleWhole(data.to), Waits.limit);
         }
 
         function test_verticalWheelScrollsSideways_data() {
@@ -304,7 +305,7 @@ Item {
             list.contentX = data.start ?? list.contentX;
             const before = list.contentX;
             mouseWheel(list, list.width / 2, list.height / 2, data.dx, data.dy);
-            tryVerify(() => data.on ? list.contentX > before : list.contentX < before);
+            tryVerify(() => data.on ? list.contentX > before : list.contentX < before, Waits.limit);
             compare(list.contentY, 0);
         }
 
@@ -373,7 +374,7 @@ Item {
                 verify(page.draggingInTimeline === !data.cell);
                 if (data.bar) {
                     // Drag moves reach the drop areas through the event loop.
-                    tryVerify(() => findChild(target, "dropSpread").containsDrag);
+                    tryVerify(() => findChild(target, "dropSpread").containsDrag, Waits.limit);
                     const bar = findChild(target, "insertionBar");
                     compare(bar.visible, data.bar !== "none");
                     if (bar.visible)
@@ -476,13 +477,13 @@ Item {
                 app.album.spreads = spreadsOf([["p0"], ["p1"], ["p2"], ["p3"], [], []]);
                 compare(list.count, 4);
                 verify(carrier.Drag.active);
-                tryVerify(() => litTiles().join(",") === "tile3");
+                tryVerify(() => litTiles().join(",") === "tile3", Waits.limit);
             });
             compare(app.log, ["templates.movePhotos(p1,1,3,false)"]);
             compare(page.draggingInTimeline, false);
             compare(page.dragPointerX, -1);
             compare(litTiles(), []);
-            tryCompare(list, "count", 6);
+            tryCompare(list, "count", 6, Waits.limit);
             verify(!findChild(page, "edgeScroll").running);
         }
 
@@ -500,9 +501,9 @@ Item {
             for (let i = 1; i <= 8; ++i)
                 mouseMove(root, a.x + (b.x - a.x) * i / 8, a.y + (b.y - a.y) * i / 8, -1, Qt.LeftButton);
             verify(page.draggingInTimeline);
-            tryVerify(() => litTiles().join(",") === "tile4");
+            tryVerify(() => litTiles().join(",") === "tile4", Waits.limit);
             list.contentX = 300;
-            tryCompare(page, "draggingInTimeline", false);
+            tryCompare(page, "draggingInTimeline", false, Waits.limit);
             compare(page.dragPointerX, -1);
             verify(!findChild(page, "dragGhost").visible);
             verify(!findChild(page, "edgeScroll").running);

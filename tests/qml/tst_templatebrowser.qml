@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 // The template browser and the templates page against a stand-in library that
@@ -113,7 +114,7 @@ Item {
 
         function initTestCase() {
             root.Window.window.requestActivate();
-            tryVerify(() => root.Window.active);
+            tryVerify(() => root.Window.active, Waits.limit);
         }
 
         function init() {
@@ -139,7 +140,7 @@ Item {
             lib.renameResult = true;
             browser = createTemporaryObject(browserComponent, root);
             verify(browser);
-            tryVerify(() => settled(browser));
+            tryVerify(() => settled(browser), Waits.limit);
         }
 
         function part(name) {
@@ -162,7 +163,7 @@ Item {
         function choose(id) {
             lib.selectedId = id;
             verify(browser.hasChoice);
-            tryVerify(() => settled(browser));
+            tryVerify(() => settled(browser), Waits.limit);
         }
 
         function spyOn(signal) {
@@ -193,7 +194,7 @@ Item {
             compare(grid.columns, data.columns);
             compare(grid.cellWidth, data.cell);
             compare(grid.cellHeight, 148);
-            tryVerify(() => findChild(grid, "card_a"));
+            tryVerify(() => findChild(grid, "card_a"), Waits.limit);
             compare(findChild(grid, "card_a").width, data.cell);
         }
 

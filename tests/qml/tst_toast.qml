@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import BrevoTest
 import Brevolinta
 
 Item {
@@ -33,7 +34,7 @@ Item {
         function init() {
             timer.stop();
             toast.opacity = 0;
-            tryCompare(toast, "visible", false);
+            tryCompare(toast, "visible", false, Waits.limit);
         }
 
         function test_hiddenAtFirst() {
@@ -58,11 +59,11 @@ Item {
             compare(timer.interval, data.interval);
             verify(timer.running);
             verify(!timer.repeat);
-            tryCompare(toast, "opacity", 1);
+            tryCompare(toast, "opacity", 1, Waits.limit);
             compare(toast.border.color, data.isError ? Theme.danger : Theme.lineStrong);
             compare(dot.color, data.isError ? Theme.danger : Theme.accent);
             timer.triggered();
-            tryCompare(toast, "visible", false);
+            tryCompare(toast, "visible", false, Waits.limit);
         }
 
         function test_newMessageReplaces_data() {
@@ -74,7 +75,7 @@ Item {
 
         function test_newMessageReplaces(data) {
             toast.show("First", data.first);
-            tryCompare(toast, "opacity", 1);
+            tryCompare(toast, "opacity", 1, Waits.limit);
             // A stopped timer shows that the second message starts its own time.
             timer.stop();
             toast.show("Second", data.second);
@@ -87,19 +88,19 @@ Item {
 
         function test_showStopsAFadeOut() {
             toast.show("First");
-            tryCompare(toast, "opacity", 1);
+            tryCompare(toast, "opacity", 1, Waits.limit);
             timer.triggered();
-            tryVerify(() => toast.opacity < 1);
+            tryVerify(() => toast.opacity < 1, Waits.limit);
             toast.show("Second");
-            tryCompare(toast, "opacity", 1);
+            tryCompare(toast, "opacity", 1, Waits.limit);
             verify(toast.visible);
         }
 
         function test_tapHides() {
             toast.show("Tap me");
-            tryCompare(toast, "opacity", 1);
+            tryCompare(toast, "opacity", 1, Waits.limit);
             mouseClick(toast);
-            tryCompare(toast, "visible", false);
+            tryCompare(toast, "visible", false, Waits.limit);
             timer.triggered();
             compare(toast.opacity, 0);
         }

@@ -123,12 +123,12 @@ Item {
         function cleanup() {
             const menu = part("moreMenu");
             menu.close();
-            tryCompare(menu, "visible", false);
+            tryCompare(menu, "visible", false, Waits.limit);
         }
 
         function openMenu() {
             mouseClick(part("moreButton"));
-            tryCompare(part("moreMenu"), "opened", true);
+            tryCompare(part("moreMenu"), "opened", true, Waits.limit);
         }
 
         function typeName(text) {
@@ -269,7 +269,7 @@ Item {
             app.projectName = data.name;
             app.projectInfoChanged();
             const field = part("projectNameField");
-            tryCompare(field, "width", data.width);
+            tryCompare(field, "width", data.width, Waits.limit);
             compare(field.height, 30);
             compare(field.font.pixelSize, 14);
             compare(field.font.weight, Font.DemiBold);
@@ -280,8 +280,8 @@ Item {
             compare(field.background.color, Qt.rgba(0, 0, 0, 0));
             compare(field.background.border.width, 0);
             mouseMove(field, 10, 10);
-            tryCompare(field.background, "color", Theme.hover);
-            tryVerify(() => field.ToolTip.visible);
+            tryCompare(field.background, "color", Theme.hover, Waits.limit);
+            tryVerify(() => field.ToolTip.visible, Waits.limit);
             compare(field.ToolTip.text, "Rename project");
             compare(field.ToolTip.delay, 700);
             mouseClick(field);
@@ -343,7 +343,7 @@ Item {
             compare(part("themeItem").text, data.text);
             mouseClick(part("themeItem"));
             compare(app.themeMode, data.mode);
-            tryCompare(part("moreMenu"), "visible", false);
+            tryCompare(part("moreMenu"), "visible", false, Waits.limit);
         }
 
         function test_menuSignals_data() {
@@ -365,13 +365,13 @@ Item {
             compare(menu.y, more.height + 4);
             mouseClick(part(data.item));
             compare(data.spy.count, 1);
-            tryCompare(menu, "visible", false);
+            tryCompare(menu, "visible", false, Waits.limit);
         }
 
         function test_moreButtonToggles() {
             openMenu();
             mouseClick(part("moreButton"));
-            tryCompare(part("moreMenu"), "visible", false);
+            tryCompare(part("moreMenu"), "visible", false, Waits.limit);
         }
 
         function test_sidebarButton() {

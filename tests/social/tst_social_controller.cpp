@@ -7,10 +7,12 @@
 #include "photolistmodel.h"
 #include "projectrig.h"
 #include "projectsession.h"
+#include "skips.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
 #include "socialcontroller.h"
 #include "thumbnailcache.h"
+#include "waitlimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -930,7 +932,7 @@ class TstSocialController : public QObject
                                    archive);
         QVERIFY(rig.social->exporting());
         QCOMPARE(rig.social->exportTotal(), 3);
-        QTRY_VERIFY(!rig.social->exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.social->exporting(), test::kWaitMs);
         QCOMPARE(pictures(folder), files);
         QCOMPARE(rig.lastNotice(), message);
         QCOMPARE(rig.notices.constLast().at(1).toBool(), true);
@@ -983,12 +985,12 @@ class TstSocialController : public QObject
         });
         rig.social->exportPictures(folder, QStringLiteral("png"), false);
         QVERIFY(lastPainting.tryAcquire(1, 10000));
-        QTRY_COMPARE(rig.social->exportDone(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.social->exportDone(), 2, test::kWaitMs);
         QCOMPARE(pictures(folder), QStringList({"T-01.png", "T-02.png"}));
         // The run began before the last slide was held, and ends after it is let go.
         now += 4321;
         paint.release();
-        QTRY_VERIFY(!rig.social->exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.social->exporting(), test::kWaitMs);
         QCOMPARE(reported, QList<int>({1, 2, 3}));
         for (int i = 0; i < reported.size(); ++i)
             QVERIFY(onDisk[i] >= reported[i]);
@@ -1008,7 +1010,7 @@ class TstSocialController : public QObject
                                    false);
         QVERIFY(rig.notices.isEmpty());
         gate.go.release(2);
-        QTRY_VERIFY(!rig.social->exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.social->exporting(), test::kWaitMs);
         QCOMPARE(pictures(folder), QStringList({"T-01.png", "T-02.png"}));
         QVERIFY(!QFileInfo::exists(rig.dir.path() + QStringLiteral("/other")));
     }
@@ -1039,7 +1041,7 @@ class TstSocialController : public QObject
         gate.entered.acquire();
         rig.social->cancelExport();
         gate.go.release();
-        QTRY_VERIFY(!rig.social->exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.social->exporting(), test::kWaitMs);
         socialexport::setBeforeEntry({});
         QCOMPARE(rig.lastNotice(), message);
         QCOMPARE(rig.notices.constLast().at(1).toBool(), false);
@@ -1063,7 +1065,7 @@ class TstSocialController : public QObject
         rig.social->setContext(nullptr, nullptr, &rig.albums);
         rig.social->setContext(rig.session.get(), &rig.photos, &rig.albums);
         gate.go.release();
-        QTRY_VERIFY(!rig.social->exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.social->exporting(), test::kWaitMs);
         QVERIFY(rig.session->exports().isEmpty());
         QCOMPARE(rig.lastNotice(), QStringLiteral("1 picture exported (1080 × 1350 px)"));
     }
@@ -1086,5 +1088,5 @@ class TstSocialController : public QObject
     }
 };
 
-QTEST_MAIN(TstSocialController)
+BREVO_TEST_MAIN(TstSocialController)
 #include "tst_social_controller.moc"

@@ -4,6 +4,7 @@
 #include "detail/carouseldesignapply.h"
 #include "detail/carouseldesigntext.h"
 #include "samplepictures.h"
+#include "skips.h"
 #include "templatenode.h"
 
 #include <QByteArray>
@@ -801,7 +802,7 @@ int main(int argc, char** argv)
     qputenv("FONTCONFIG_FILE", config.toLocal8Bit());
     QGuiApplication app(argc, argv);
     TestSocialDesigns test;
-    return QTest::qExec(&test, argc, argv);
+    return brevo::test::runEnd(QTest::qExec(&test, argc, argv));
 }
 
 #include "tst_social_designs.moc"

@@ -2,6 +2,7 @@
 #include "builtintemplates.h"
 #include "detail/canvaspresets.h"
 #include "detail/slides.h"
+#include "skips.h"
 #include "slidegeometry.h"
 #include "slidelayouts.h"
 
@@ -846,5 +847,5 @@ void TstSocialDocuments::slideLayoutLeavesOutWhatFindsNoFrame()
     QVERIFY(!out.value->usedAssetIds().contains("third"));
 }
 
-QTEST_GUILESS_MAIN(TstSocialDocuments)
+BREVO_TEST_GUILESS_MAIN(TstSocialDocuments)
 #include "tst_social_documents.moc"

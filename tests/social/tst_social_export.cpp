@@ -6,6 +6,7 @@
 #include "filesizelimit.h"
 #include "printexport.h"
 #include "savenew.h"
+#include "skips.h"
 #include "slidegeometry.h"
 #include "socialcontroller.h"
 #include "socialexport.h"
@@ -1280,5 +1281,5 @@ class TstSocialExport : public QObject
     }
 };
 
-QTEST_MAIN(TstSocialExport)
+BREVO_TEST_MAIN(TstSocialExport)
 #include "tst_social_export.moc"

@@ -1,5 +1,6 @@
 #include "detail/zipwriter.h"
 #include "filesizelimit.h"
+#include "skips.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -327,5 +328,5 @@ class TstZip : public QObject
     std::optional<QTemporaryDir> m_dir;
 };
 
-QTEST_GUILESS_MAIN(TstZip)
+BREVO_TEST_GUILESS_MAIN(TstZip)
 #include "tst_zip.moc"

@@ -3,6 +3,7 @@
 #include "editorcontroller.h"
 #include "fakevision.h"
 #include "projectrig.h"
+#include "waitlimit.h"
 
 #include <QImage>
 #include <QStringList>
@@ -20,7 +21,7 @@ vision::Instances twoBoxObjects();
 // follows it, asking a fake vision service; the editor's messages are kept.
 struct EditorRig : ProjectRig {
     // Detection and its mask refinement are slow on a busy machine.
-    static constexpr int kWaitMs = 60000;
+    static constexpr int kWaitMs = test::kWaitMs;
 
     FakeVision vision;
     EditorController editor;

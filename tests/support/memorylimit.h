@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parallel.h"
+#include "skips.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -42,7 +43,7 @@ inline constexpr bool memoryLimitsObservable = true;
 #endif
 #define REQUIRE_MEMORY_LIMITS()                                                                    \
     if (!memoryLimitsObservable)                                                                   \
-    QSKIP("The sanitizer's allocator ends the process when memory runs out.")
+    BREVO_SKIP("The sanitizer's allocator ends the process when memory runs out.")
 
 #ifdef __GLIBC__
 // Threads share one heap from the start: a heap of its own reserves 64 MB of

@@ -49,8 +49,12 @@ bool setTagNotANumber(const QString& path, quint16 tag)
 
 QString cameraPhoto(const QString& name)
 {
-    const QString path = QStringLiteral(BREVO_TEST_PHOTOS "/") + name;
-    return QFileInfo(path).isFile() ? path : QString();
+    for (const QString& folder :
+         {QStringLiteral(BREVO_TREE_PHOTOS), QStringLiteral(BREVO_TEST_PHOTOS)}) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return {};
 }
 
 } // namespace brevo::test

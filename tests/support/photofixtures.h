@@ -17,8 +17,10 @@ bool setExifTags(const QString& path, const QList<QPair<QString, QString>>& tags
 // number, as damaged files hold. False when the tag is not found.
 bool setTagNotANumber(const QString& path, quint16 tag);
 
-// A real camera photograph unpacked from Debian packages by
-// scripts/fetch-test-photos.sh into the build folder; empty when absent.
+// A real camera photograph: one of the few committed in tests/photos, or one
+// unpacked from Debian packages by scripts/fetch-test-photos.sh into the
+// build folder; empty when absent. A test that needs an absent one leaves by
+// BREVO_SKIP_MISSING_FIXTURE (skips.h).
 QString cameraPhoto(const QString& name);
 
 } // namespace brevo::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "skips.h"
+
 #include <QTest>
 
 // ThreadSanitizer's runtime (clang 14) stops the process when Qt starts a
@@ -19,4 +21,4 @@ inline constexpr bool programsCanStart = true;
 #endif
 #define REQUIRE_STARTING_PROGRAMS()                                                                \
     if (!programsCanStart)                                                                         \
-    QSKIP("ThreadSanitizer's runtime ends the process when a program is started.")
+    BREVO_SKIP("ThreadSanitizer's runtime ends the process when a program is started.")
