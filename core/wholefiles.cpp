@@ -2,6 +2,7 @@
 
 #include "detail/heiflayout.h"
 #include "detail/heifreader.h"
+#include "detail/pngwhole.h"
 
 #include <QFile>
 #include <QHash>
@@ -294,6 +295,7 @@ bool holdsDamagedData(const QString& path, const QByteArray& readerFormat)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     if (readerFormat == "heic") return !heicDataIsSound(file);
+    if (readerFormat == "png") return png::decodesWhole(path) == false;
     return false;
 }
 

@@ -1,12 +1,12 @@
 #include "rowreading.h"
 
 #include "formats.h"
+#include "pngreading.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QTransform>
 
-#include <png.h>
 // jpeglib.h names FILE without including its header.
 #include <cstdio>
 #include <jerror.h>
@@ -134,38 +134,18 @@ QImage upright(const QImage& picture, int orientation)
 
 // --- PNG -------------------------------------------------------------------
 
-struct PngFacts {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    bool interlaced = false;
+struct PngFacts : png::Header {
     QByteArray icc;
     double gamma = 0;
     bool srgb = false;
 };
 
-void pngRead(png_structp png, png_bytep data, size_t length)
-{
-    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
-    if (file->read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
-        png_error(png, "the file ends early");
-}
-
-void pngFailed(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void pngWarned(png_structp, png_const_charp) {}
-
 // libpng leaves by a long jump on damaged data: the two steps below that call
 // it hold no object of their own that would need destroying.
 bool pngHeader(png_structp png, png_infop info, PngFacts& facts)
 {
+    if (!png::readHeader(png, info, facts)) return false;
     if (setjmp(png_jmpbuf(png))) return false;
-    png_read_info(png, info);
-    facts.width = png_get_image_width(png, info);
-    facts.height = png_get_image_height(png, info);
-    facts.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
@@ -191,14 +171,11 @@ bool pngHeader(png_structp png, png_infop info, PngFacts& facts)
 bool pngRows(png_structp png, const PngFacts& facts, RowReducer& reducer, quint16* row)
 {
     if (setjmp(png_jmpbuf(png))) return false;
-    const int passes = facts.interlaced ? 7 : 1;
+    const int passes = png::passCount(facts.interlaced);
     for (int pass = 0; pass < passes; ++pass) {
-        const png_uint_32 rows =
-            facts.interlaced ? PNG_PASS_ROWS(facts.height, pass) : facts.height;
-        const png_uint_32 columns =
-            facts.interlaced ? PNG_PASS_COLS(facts.width, pass) : facts.width;
-        if (rows == 0 || columns == 0) continue;
-        for (png_uint_32 r = 0; r < rows; ++r) {
+        const png::Pass p = png::passOf(facts.width, facts.height, facts.interlaced, pass);
+        if (p.rows == 0 || p.columns == 0) continue;
+        for (png_uint_32 r = 0; r < p.rows; ++r) {
             png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
             if (pass != passes - 1) continue;
             for (png_uint_32 x = 0; x < facts.width; ++x) {
@@ -212,22 +189,12 @@ bool pngRows(png_structp png, const PngFacts& facts, RowReducer& reducer, quint1
     return true;
 }
 
-struct PngReading {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngReading() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-};
-
 std::optional<Result<QImage>> pngInRows(const QString& path, int side)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    PngReading reading;
-    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
-    if (!reading.png) return std::nullopt;
-    reading.info = png_create_info_struct(reading.png);
-    if (!reading.info) return std::nullopt;
-    png_set_read_fn(reading.png, &file, pngRead);
+    const png::Reading reading(file);
+    if (!reading.isValid()) return std::nullopt;
     PngFacts facts;
     if (!pngHeader(reading.png, reading.info, facts)) return Result<QImage>::failure(kUndecodable);
     const QSize size(int(facts.width), int(facts.height));
