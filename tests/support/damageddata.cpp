@@ -1,6 +1,7 @@
 #include "damageddata.h"
 
 #include "dngwriter.h"
+#include "heiffixtures.h"
 #include "pngwriter.h"
 
 #include <QtEndian>
@@ -38,6 +39,33 @@ QByteArray chunkedPng(const QImage& picture)
 QList<QPair<QString, QByteArray>> damagedCodedData(const QImage& picture)
 {
     QList<QPair<QString, QByteArray>> files;
+    // heif-enc writes the coded picture, alone, in the file's last box.
+    const QByteArray heic = heicFile(picture);
+    const qsizetype mdat = heic.lastIndexOf(QByteArrayLiteral("mdat"));
+    if (mdat > 0)
+        for (const int percent : {20, 40, 60, 80, 95}) {
+            QByteArray flipped = heic;
+            const qsizetype data = mdat + 4;
+            flipped[data + (heic.size() - data) * percent / 100] ^= 0x01;
+            files.append(
+                {QStringLiteral("HEIC, a bit flipped at %1% of its coded picture").arg(percent),
+                 flipped});
+        }
+    // A slice whose header's flipped bit makes it a unit of no kind the
+    // decoder knows: it is passed over, and its part of the picture is never
+    // written.
+    const QByteArray sliced =
+        heicFile(picture, {QStringLiteral("-p"), QStringLiteral("x265:slices=4")});
+    const qsizetype slices = sliced.lastIndexOf(QByteArrayLiteral("mdat"));
+    if (slices > 0) {
+        QByteArray passedOver = sliced;
+        qsizetype unit = slices + 4;
+        for (int skipped = 0; skipped < 2; ++skipped)
+            unit += 4 + qsizetype(qFromBigEndian<quint32>(sliced.constData() + unit));
+        passedOver[unit + 4] ^= 0x40;
+        files.append({QStringLiteral("HEIC of four slices, a bit flipped in the third's header"),
+                      passedOver});
+    }
     const QByteArray png = chunkedPng(picture);
     const QList<Chunk> idats = pngChunksNamed(png, "IDAT");
     if (idats.size() >= 3) {
@@ -59,6 +87,19 @@ QList<QPair<QString, QByteArray>> damagedCodedData(const QImage& picture)
 QList<QPair<QString, QByteArray>> soundCodedData(const QImage& picture)
 {
     QList<QPair<QString, QByteArray>> files;
+    if (const QByteArray heic = heicFile(picture); !heic.isEmpty())
+        files.append({QStringLiteral("HEIC"), heic});
+    if (const QByteArray grid = gridHeicOf(picture, QSize(256, 256)); !grid.isEmpty())
+        files.append({QStringLiteral("HEIC grid"), grid});
+    // Its alpha a picture of its own, a corner of it flat at a faint level:
+    // a flat block is decoded as it was coded, never taken for one the
+    // decoder did not reach.
+    QImage faint = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            faint.setPixel(x, y, qRgba(0, 0, 0, 1));
+    if (const QByteArray alpha = heicFile(faint); !alpha.isEmpty())
+        files.append({QStringLiteral("HEIC with alpha, a corner all but transparent"), alpha});
     files.append({QStringLiteral("PNG of several IDAT chunks"), chunkedPng(picture)});
     files.append({QStringLiteral("16-bit PNG"), libpngFile(picture, {.bits = 16})});
     files.append({QStringLiteral("interlaced PNG"), libpngFile(picture, {.interlaced = true})});
