@@ -9,13 +9,15 @@
 
 // jpeglib.h names FILE without including its header.
 #include <cstdio>
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h, whose configuration names the arithmetic decoder's messages.
+#include <jerror.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -431,6 +433,7 @@ void jpegMessage(j_common_ptr info, int level)
     switch (errors->manager.msg_code) {
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
     case JWRN_JPEG_EOF:
     case JWRN_MUST_RESYNC:
     case JWRN_EXTRANEOUS_DATA:
@@ -439,6 +442,36 @@ void jpegMessage(j_common_ptr info, int level)
     default:
         break;
     }
+}
+
+// Arithmetic decoding meets the end marker of a file cut short and goes on
+// with zeros without a word. Its coder leaves out the zero bytes that end a
+// scan, which a flat stretch to the end of the picture codes as: met before
+// the last row of blocks, the end marker shows the data ended early unless
+// all the rows after are of the one colour zeros give there. lastRow is the
+// last row decoded so far. Huffman decoding warns itself, and reads ahead.
+bool arithmeticEndedEarly(const jpeg_decompress_struct& info, JDIMENSION lastRow)
+{
+    return info.arith_code && info.unread_marker == JPEG_EOI && lastRow + 1 < info.total_iMCU_rows;
+}
+
+// Whether every pixel of the line is the pixel.
+bool allPixelsAre(const JSAMPLE* line, JDIMENSION width, int components, const JSAMPLE* pixel)
+{
+    for (JDIMENSION x = 0; x < width; ++x, line += components)
+        if (std::memcmp(line, pixel, size_t(components)) != 0) return false;
+    return true;
+}
+
+// Whether every coefficient of every component came to its full precision:
+// an arithmetic-coded progression cut between its scans ends as a sound one.
+bool progressionComplete(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode || !info.coef_bits) return true;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0) return false;
+    return true;
 }
 
 // 1 when the rows looked at show damage, 0 when they decode, -1 when the
@@ -457,6 +490,7 @@ int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, 
         // Every scan's coefficients, read as the decoder reads them, with no
         // picture made of them.
         if (!jpeg_read_coefficients(&info)) return 1;
+        if (info.arith_code && !progressionComplete(info)) return 1;
         return errors.damage > 0 ? 1 : 0;
     }
     info.scale_num = 1;
@@ -469,8 +503,20 @@ int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, 
     // Sixteen rows of blocks, whatever the picture's size.
     const JDIMENSION rows =
         whole ? info.output_height : std::min<JDIMENSION>(info.output_height, 32);
-    while (info.output_scanline < rows && errors.damage == 0)
+    // Output lines of one row of blocks, read at an eighth; the first line
+    // of the rows decoded from zeros after an early end, and its first pixel.
+    const JDIMENSION perRow = JDIMENSION(info.max_v_samp_factor * info.min_DCT_scaled_size);
+    JDIMENSION zerosFrom = 0;
+    JSAMPLE zerosPixel[MAX_COMPONENTS] = {};
+    while (info.output_scanline < rows && errors.damage == 0) {
         if (jpeg_read_scanlines(&info, row, 1) != 1) return 1;
+        const JDIMENSION line = info.output_scanline - 1;
+        if (zerosFrom == 0 && arithmeticEndedEarly(info, line / perRow))
+            zerosFrom = (line / perRow + 1) * perRow;
+        if (zerosFrom == 0 || line < zerosFrom) continue;
+        if (line == zerosFrom) std::memcpy(zerosPixel, row[0], size_t(info.output_components));
+        if (!allPixelsAre(row[0], info.output_width, info.output_components, zerosPixel)) return 1;
+    }
     // What lies between the last rows and the end of the picture.
     if (whole && errors.damage == 0) jpeg_finish_decompress(&info);
     return errors.damage > 0 ? 1 : 0;

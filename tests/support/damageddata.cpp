@@ -2,6 +2,7 @@
 
 #include "dngwriter.h"
 #include "heiffixtures.h"
+#include "jpegwriter.h"
 #include "pngwriter.h"
 
 #include <QtEndian>
@@ -26,6 +27,12 @@ QList<Chunk> pngChunksNamed(const QByteArray& png, const char* type)
         at += size;
     }
     return found;
+}
+
+// Sequential and progressive, as arithmetic coding comes.
+QByteArray arithmeticJpeg(const QImage& picture, bool progressive)
+{
+    return libjpegFile(picture, {.progressive = progressive, .quality = 90, .arithmetic = true});
 }
 
 // A PNG of several IDAT chunks.
@@ -66,6 +73,30 @@ QList<QPair<QString, QByteArray>> damagedCodedData(const QImage& picture)
         files.append({QStringLiteral("HEIC of four slices, a bit flipped in the third's header"),
                       passedOver});
     }
+    // No decoder tells where in its last row of blocks the data ended: the
+    // JPEG's rows are the picture's four times over, as a photograph's many
+    // rows make its last one a small part of its data.
+    const QImage tall = picture.scaled(picture.width(), picture.height() * 4);
+    const QByteArray end("\xFF\xD9", 2);
+    const QByteArray sequential = arithmeticJpeg(tall, false);
+    for (const int percent : {30, 50, 85, 98})
+        files.append(
+            {QStringLiteral("arithmetic JPEG cut at %1%, end marker put back").arg(percent),
+             sequential.left(sequential.size() * percent / 100) + end});
+    // A progression cut within its last scan, which refines by a bit what the
+    // others gave, keeps the picture within a few levels; one cut before that
+    // scan ends as a whole one does.
+    const QByteArray progressive = arithmeticJpeg(tall, true);
+    for (const int percent : {30, 50})
+        files.append({QStringLiteral("progressive arithmetic JPEG cut at %1%, end marker put back")
+                          .arg(percent),
+                      progressive.left(progressive.size() * percent / 100) + end});
+    int last = 0;
+    while (jpegScan(progressive, last + 1).header >= 0)
+        ++last;
+    if (last > 0)
+        files.append({QStringLiteral("progressive arithmetic JPEG cut before its last scan"),
+                      progressive.left(jpegScan(progressive, last).header) + end});
     const QByteArray png = chunkedPng(picture);
     const QList<Chunk> idats = pngChunksNamed(png, "IDAT");
     if (idats.size() >= 3) {
@@ -100,6 +131,8 @@ QList<QPair<QString, QByteArray>> soundCodedData(const QImage& picture)
             faint.setPixel(x, y, qRgba(0, 0, 0, 1));
     if (const QByteArray alpha = heicFile(faint); !alpha.isEmpty())
         files.append({QStringLiteral("HEIC with alpha, a corner all but transparent"), alpha});
+    files.append({QStringLiteral("arithmetic JPEG"), arithmeticJpeg(picture, false)});
+    files.append({QStringLiteral("progressive arithmetic JPEG"), arithmeticJpeg(picture, true)});
     files.append({QStringLiteral("PNG of several IDAT chunks"), chunkedPng(picture)});
     files.append({QStringLiteral("16-bit PNG"), libpngFile(picture, {.bits = 16})});
     files.append({QStringLiteral("interlaced PNG"), libpngFile(picture, {.interlaced = true})});

@@ -13,8 +13,9 @@ namespace brevo::test
 {
 
 // The picture in every such coding, its data damaged, by kind: bits flipped
-// in a HEIC's coded picture, a PNG with a bad checksum, an IDAT chunk lost or
-// its deflate stream garbled. No HEIC when heif-enc cannot be started.
+// in a HEIC's coded picture, an arithmetic-coded JPEG cut short with its end
+// marker put back, a PNG with a bad checksum, an IDAT chunk lost or its
+// deflate stream garbled. No HEIC when heif-enc cannot be started.
 QList<QPair<QString, QByteArray>> damagedCodedData(const QImage& picture);
 
 // The picture sound in the same codings, in the layouts photographs come in.
