@@ -58,6 +58,14 @@ QList<QPair<QString, QByteArray>> damagedCodedData(const QImage& picture)
                 {QStringLiteral("HEIC, a bit flipped at %1% of its coded picture").arg(percent),
                  flipped});
         }
+    // Samples of more than 8 bits, as HDR pictures have.
+    const QByteArray deep = heicFile(picture.convertToFormat(QImage::Format_RGBX64));
+    if (const qsizetype deepData = deep.lastIndexOf(QByteArrayLiteral("mdat")) + 4; deepData > 4) {
+        QByteArray flipped = deep;
+        flipped[deepData + (deep.size() - deepData) / 2] ^= 0x01;
+        files.append(
+            {QStringLiteral("10-bit HEIC, a bit flipped at 50% of its coded picture"), flipped});
+    }
     // A slice whose header's flipped bit makes it a unit of no kind the
     // decoder knows: it is passed over, and its part of the picture is never
     // written.
@@ -120,6 +128,9 @@ QList<QPair<QString, QByteArray>> soundCodedData(const QImage& picture)
     QList<QPair<QString, QByteArray>> files;
     if (const QByteArray heic = heicFile(picture); !heic.isEmpty())
         files.append({QStringLiteral("HEIC"), heic});
+    if (const QByteArray deep = heicFile(picture.convertToFormat(QImage::Format_RGBX64));
+        !deep.isEmpty())
+        files.append({QStringLiteral("10-bit HEIC"), deep});
     if (const QByteArray grid = gridHeicOf(picture, QSize(256, 256)); !grid.isEmpty())
         files.append({QStringLiteral("HEIC grid"), grid});
     // Its alpha a picture of its own, a corner of it flat at a faint level:
