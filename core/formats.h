@@ -49,9 +49,10 @@ bool holdsPixels(QSize size, qint64 fileBytes, quint64 mostPixelsPerByte = 1024)
 bool endsBeforeItsPicture(const QString& path, const QByteArray& readerFormat);
 // True when the file's coded picture data holds what its coding cannot, as
 // a block of zeros written over it (a bad block, a sync tool writing pieces
-// out of order) or a piece lost from it leaves it: judged from its structure
-// alone (the NAL units of a HEIC's pictures). Formats not looked into are
-// taken as sound: their decoders tell.
+// out of order), a piece lost from it or a flipped bit leaves it: judged
+// from its structure (the NAL units of a HEIC's pictures) and by decoding it
+// (a HEIC's pictures, a PNG's rows). Formats not looked into are taken as
+// sound: their decoders tell.
 bool holdsDamagedData(const QString& path, const QByteArray& readerFormat);
 // Why such a picture is refused: "too large to open (30000 × 30000 pixels)".
 QString tooLargeReason(QSize size);

@@ -1,6 +1,7 @@
 #include "detail/hevcsize.h"
 
 #include <QHash>
+#include <QList>
 
 #include <array>
 #include <optional>
@@ -188,27 +189,37 @@ struct Stream {
 
 } // namespace
 
-QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 dataSize, QSize* coded)
+std::optional<QList<QByteArray>> configUnits(const QByteArray& config)
 {
-    Stream stream;
-    // The configuration record: 22 bytes of profile and format, then arrays of units.
-    if (config.size() < 23) return {};
+    // 22 bytes of profile and format, then arrays of units.
+    if (config.size() < 23) return std::nullopt;
     const auto byte = [&config](qsizetype at) { return uchar(config[at]); };
+    QList<QByteArray> units;
     qsizetype at = 23;
     const int arrays = byte(22);
     for (int a = 0; a < arrays; ++a) {
-        if (at + 3 > config.size()) return {};
-        const int units = (byte(at + 1) << 8) | byte(at + 2);
+        if (at + 3 > config.size()) return std::nullopt;
+        const int count = (byte(at + 1) << 8) | byte(at + 2);
         at += 3;
-        for (int u = 0; u < units; ++u) {
-            if (at + 2 > config.size()) return {};
+        for (int u = 0; u < count; ++u) {
+            if (at + 2 > config.size()) return std::nullopt;
             const qsizetype length = (byte(at) << 8) | byte(at + 1);
             at += 2;
-            if (length > config.size() - at) return {};
-            stream.take(config.mid(at, std::min<qsizetype>(length, kHeadBytes)));
+            if (length > config.size() - at) return std::nullopt;
+            units.append(config.mid(at, length));
             at += length;
         }
     }
+    return units;
+}
+
+QSize pictureSize(const QByteArray& config, const DataReader& data, quint64 dataSize, QSize* coded)
+{
+    Stream stream;
+    const std::optional<QList<QByteArray>> sets = configUnits(config);
+    if (!sets) return {};
+    for (const QByteArray& unit : *sets)
+        stream.take(unit.left(kHeadBytes));
     quint64 offset = 0;
     for (int count = 0; offset < dataSize; ++count) {
         if (count >= kMostUnits || dataSize - offset < 4) return {};

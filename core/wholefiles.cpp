@@ -2,6 +2,8 @@
 
 #include "detail/heiflayout.h"
 #include "detail/heifreader.h"
+#include "detail/hevcwhole.h"
+#include "detail/pngwhole.h"
 
 #include <QFile>
 #include <QHash>
@@ -264,7 +266,8 @@ bool hevcUnitsAreSound(const QByteArray& data, int lengthBytes)
 }
 
 // The coded data of every HEVC picture in a HEIC file, in it or in its meta
-// box, read as NAL units; files that are no HEIC are left to the reader.
+// box, read as NAL units and decoded; files that are no HEIC are left to the
+// reader.
 bool heicDataIsSound(QFile& file)
 {
     if (!file.seek(0) || !heif::isHeif(file.peek(64))) return true;
@@ -283,6 +286,12 @@ bool heicDataIsSound(QFile& file)
         if (length == 0 || length > kMostLooked) continue;
         const QByteArray data = heif::itemData(file, *layout, item.key(), 0, qint64(length));
         if (quint64(data.size()) != length || !hevcUnitsAreSound(data, lengthBytes)) return false;
+        // Decoded as the doors decode it, where they would: a picture coded
+        // larger than the budget they refuse themselves.
+        QSize coded;
+        const std::optional<QSize> shown = heif::decodedSize(file, *layout, item.key(), &coded);
+        if (!shown || !shown->isValid() || !coded.isValid() || !withinPixelBudget(coded)) continue;
+        if (hevc::decodesWhole(config->body, data, lengthBytes) == false) return false;
     }
     return true;
 }
@@ -294,6 +303,7 @@ bool holdsDamagedData(const QString& path, const QByteArray& readerFormat)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     if (readerFormat == "heic") return !heicDataIsSound(file);
+    if (readerFormat == "png") return png::decodesWhole(path) == false;
     return false;
 }
 

@@ -403,8 +403,9 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     const FileIdentity identity = fileIdentity(path);
     const std::optional<JpegFrame> frame =
         format == "jpeg" ? jpegFrame(path) : std::optional<JpegFrame>();
-    const bool lookWhileReading =
-        frame && !frame->wholeInMemory && !kDataVerdicts.find(identity).has_value();
+    // Arithmetic coding hides a cut where its look finds it: it is looked at first.
+    const bool lookWhileReading = frame && !frame->wholeInMemory && !frame->arithmetic &&
+                                  !kDataVerdicts.find(identity).has_value();
     if (const QString refused = headerRefusal(reader, format, path, !lookWhileReading);
         !refused.isEmpty())
         return Result<QImage>::failure(refused);

@@ -1,22 +1,24 @@
 #include "rowreading.h"
 
 #include "formats.h"
+#include "pngreading.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QSysInfo>
 #include <QTransform>
 
-#include <png.h>
 // jpeglib.h names FILE without including its header.
 #include <cstdio>
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h, whose configuration names the arithmetic decoder's messages.
+#include <jerror.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -135,38 +137,18 @@ QImage upright(const QImage& picture, int orientation)
 
 // --- PNG -------------------------------------------------------------------
 
-struct PngFacts {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    bool interlaced = false;
+struct PngFacts : png::Header {
     QByteArray icc;
     double gamma = 0;
     bool srgb = false;
 };
 
-void pngRead(png_structp png, png_bytep data, size_t length)
-{
-    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
-    if (file->read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
-        png_error(png, "the file ends early");
-}
-
-void pngFailed(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void pngWarned(png_structp, png_const_charp) {}
-
 // libpng leaves by a long jump on damaged data: the two steps below that call
 // it hold no object of their own that would need destroying.
 bool pngHeader(png_structp png, png_infop info, PngFacts& facts)
 {
+    if (!png::readHeader(png, info, facts)) return false;
     if (setjmp(png_jmpbuf(png))) return false;
-    png_read_info(png, info);
-    facts.width = png_get_image_width(png, info);
-    facts.height = png_get_image_height(png, info);
-    facts.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
@@ -192,14 +174,11 @@ bool pngHeader(png_structp png, png_infop info, PngFacts& facts)
 bool pngRows(png_structp png, const PngFacts& facts, RowReducer& reducer, quint16* row)
 {
     if (setjmp(png_jmpbuf(png))) return false;
-    const int passes = facts.interlaced ? 7 : 1;
+    const int passes = png::passCount(facts.interlaced);
     for (int pass = 0; pass < passes; ++pass) {
-        const png_uint_32 rows =
-            facts.interlaced ? PNG_PASS_ROWS(facts.height, pass) : facts.height;
-        const png_uint_32 columns =
-            facts.interlaced ? PNG_PASS_COLS(facts.width, pass) : facts.width;
-        if (rows == 0 || columns == 0) continue;
-        for (png_uint_32 r = 0; r < rows; ++r) {
+        const png::Pass p = png::passOf(facts.width, facts.height, facts.interlaced, pass);
+        if (p.rows == 0 || p.columns == 0) continue;
+        for (png_uint_32 r = 0; r < p.rows; ++r) {
             png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
             if (pass != passes - 1) continue;
             for (png_uint_32 x = 0; x < facts.width; ++x) {
@@ -213,22 +192,12 @@ bool pngRows(png_structp png, const PngFacts& facts, RowReducer& reducer, quint1
     return true;
 }
 
-struct PngReading {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngReading() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-};
-
 std::optional<Result<QImage>> pngInRows(const QString& path, int side)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    PngReading reading;
-    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
-    if (!reading.png) return std::nullopt;
-    reading.info = png_create_info_struct(reading.png);
-    if (!reading.info) return std::nullopt;
-    png_set_read_fn(reading.png, &file, pngRead);
+    const png::Reading reading(file);
+    if (!reading.isValid()) return std::nullopt;
     PngFacts facts;
     if (!pngHeader(reading.png, reading.info, facts)) return Result<QImage>::failure(kUndecodable);
     const QSize size(int(facts.width), int(facts.height));
@@ -465,6 +434,7 @@ void jpegMessage(j_common_ptr info, int level)
     switch (errors->manager.msg_code) {
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
     case JWRN_JPEG_EOF:
     case JWRN_MUST_RESYNC:
     case JWRN_EXTRANEOUS_DATA:
@@ -473,6 +443,36 @@ void jpegMessage(j_common_ptr info, int level)
     default:
         break;
     }
+}
+
+// Arithmetic decoding meets the end marker of a file cut short and goes on
+// with zeros without a word. Its coder leaves out the zero bytes that end a
+// scan, which a flat stretch to the end of the picture codes as: met before
+// the last row of blocks, the end marker shows the data ended early unless
+// all the rows after are of the one colour zeros give there. lastRow is the
+// last row decoded so far. Huffman decoding warns itself, and reads ahead.
+bool arithmeticEndedEarly(const jpeg_decompress_struct& info, JDIMENSION lastRow)
+{
+    return info.arith_code && info.unread_marker == JPEG_EOI && lastRow + 1 < info.total_iMCU_rows;
+}
+
+// Whether every pixel of the line is the pixel.
+bool allPixelsAre(const JSAMPLE* line, JDIMENSION width, int components, const JSAMPLE* pixel)
+{
+    for (JDIMENSION x = 0; x < width; ++x, line += components)
+        if (std::memcmp(line, pixel, size_t(components)) != 0) return false;
+    return true;
+}
+
+// Whether every coefficient of every component came to its full precision:
+// an arithmetic-coded progression cut between its scans ends as a sound one.
+bool progressionComplete(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode || !info.coef_bits) return true;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0) return false;
+    return true;
 }
 
 // 1 when the rows looked at show damage, 0 when they decode, -1 when the
@@ -491,6 +491,7 @@ int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, 
         // Every scan's coefficients, read as the decoder reads them, with no
         // picture made of them.
         if (!jpeg_read_coefficients(&info)) return 1;
+        if (info.arith_code && !progressionComplete(info)) return 1;
         return errors.damage > 0 ? 1 : 0;
     }
     info.scale_num = 1;
@@ -503,8 +504,20 @@ int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, 
     // Sixteen rows of blocks, whatever the picture's size.
     const JDIMENSION rows =
         whole ? info.output_height : std::min<JDIMENSION>(info.output_height, 32);
-    while (info.output_scanline < rows && errors.damage == 0)
+    // Output lines of one row of blocks, read at an eighth; the first line
+    // of the rows decoded from zeros after an early end, and its first pixel.
+    const JDIMENSION perRow = JDIMENSION(info.max_v_samp_factor * info.min_DCT_scaled_size);
+    JDIMENSION zerosFrom = 0;
+    JSAMPLE zerosPixel[MAX_COMPONENTS] = {};
+    while (info.output_scanline < rows && errors.damage == 0) {
         if (jpeg_read_scanlines(&info, row, 1) != 1) return 1;
+        const JDIMENSION line = info.output_scanline - 1;
+        if (zerosFrom == 0 && arithmeticEndedEarly(info, line / perRow))
+            zerosFrom = (line / perRow + 1) * perRow;
+        if (zerosFrom == 0 || line < zerosFrom) continue;
+        if (line == zerosFrom) std::memcpy(zerosPixel, row[0], size_t(info.output_components));
+        if (!allPixelsAre(row[0], info.output_width, info.output_components, zerosPixel)) return 1;
+    }
     // What lies between the last rows and the end of the picture.
     if (whole && errors.damage == 0) jpeg_finish_decompress(&info);
     return errors.damage > 0 ? 1 : 0;

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 // The size an HEVC still picture decodes to, read from its parameter sets:
 // a HEIF size box may declare any other.
 namespace brevo::hevc
 {
+
+// The NAL units of a configuration record (an hvcC box's body), its
+// parameter sets among them, in the order it holds them; none when the record
+// cannot be walked.
+std::optional<QList<QByteArray>> configUnits(const QByteArray& config);
 
 // Up to size bytes of a picture's coded data from its offset at; fewer at its end.
 using DataReader = std::function<QByteArray(quint64 at, qint64 size)>;

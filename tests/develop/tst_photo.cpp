@@ -1,3 +1,4 @@
+#include "damageddata.h"
 #include "dngwriter.h"
 #include "fileverdicts.h"
 #include "formats.h"
@@ -876,6 +877,15 @@ class PhotoTest : public QObject
         for (const auto& [kind, bytes] : test::forgedHeics())
             QTest::newRow(kind) << written(QStringLiteral("forged%1.heic").arg(++heics), bytes)
                                 << undecodable;
+        // Damaged inside, every marker, chunk and box in its place: decoders
+        // warn and go on, or hide what they could not decode.
+        int damaged = 0;
+        for (const auto& [kind, bytes] : test::damagedCodedData(quarteredScene({640, 480})))
+            QTest::newRow(qPrintable(kind))
+                << written(
+                       QStringLiteral("damaged%1%2").arg(++damaged).arg(test::codingSuffix(bytes)),
+                       bytes)
+                << undecodable;
         // Sound streams that leave part of the picture unwritten.
         test::DngShot lossless;
         lossless.losslessJpeg = true;
@@ -979,6 +989,30 @@ class PhotoTest : public QObject
         QVERIFY(!photo::knownCheck(file));
         QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
         photo::keepVerdictsIn({});
+    }
+
+    // Sound files of the codings whose damage only decoding their data finds
+    // open at every door, as they were coded.
+    void soundCodedDataOpens_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const auto& [kind, bytes] : test::soundCodedData(quarteredScene({640, 480})))
+            QTest::newRow(qPrintable(kind)) << bytes;
+    }
+    void soundCodedDataOpens()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        const QString p =
+            path(QStringLiteral("sound %1%2")
+                     .arg(QLatin1String(QTest::currentDataTag()), test::codingSuffix(bytes)));
+        QVERIFY(test::writeFile(p, bytes));
+        QCOMPARE(photo::fileRefusal(p), QString());
+        QCOMPARE(photo::checkFile(p), photo::FileCheck::Readable);
+        const Result<ImageBuffer> loaded = photo::load(p, 0);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.status.message));
+        QVERIFY(quarterDifference(loaded.value->toImage(false), quarteredScene({640, 480})) < 12);
+        QVERIFY(!photo::quickPreview(p, 256).isNull());
     }
 
     // Run-length data may end its rows early; what it leaves out is the first

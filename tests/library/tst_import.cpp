@@ -1,3 +1,4 @@
+#include "damageddata.h"
 #include "detail/scanner.h"
 #include "developsettings.h"
 #include "dngwriter.h"
@@ -1486,6 +1487,19 @@ class ImportTest : public QObject
                         << (bytes.isEmpty() ? QByteArray() : damage(bytes, how))
                         << (refused || cut);
                 }
+        // Damaged inside, every marker, chunk and box in its place, where only
+        // decoding the data finds it; and the same codings sound.
+        QList<std::tuple<QString, QByteArray, bool>> coded;
+        for (const auto& [kind, bytes] : test::damagedCodedData(drawnPicture(640, 480)))
+            coded.append({kind, bytes, true});
+        for (const auto& [kind, bytes] : test::soundCodedData(drawnPicture(640, 480)))
+            coded.append({QStringLiteral("sound ") + kind, bytes, false});
+        for (const char* door : {"import", "file check", "thumbnail", "edited thumbnail",
+                                 "editor load", "export load"})
+            for (const auto& [kind, bytes, refused] : coded)
+                QTest::addRow("%s, %s", door, qPrintable(kind))
+                    << QString::fromLatin1(door)
+                    << QStringLiteral("damaged") + test::codingSuffix(bytes) << bytes << refused;
     }
     void damagedFilesAreRefusedAtEveryDoor()
     {

@@ -727,8 +727,9 @@ class TstPrintExport : public QObject
                          "Spread 3 has an empty frame.", "Spread 4 has 3 empty frames."}));
     }
 
-    // Every export names a frame its photograph could not fill: print preflight
-    // as an error, the export after painting when only decoding finds it out.
+    // Every export names a frame its photograph could not fill, and print
+    // preflight finds it first: a PNG whose chunks are whole but whose data
+    // does not inflate among them.
     void unreadablePhotographsAreReported_data()
     {
         QTest::addColumn<QString>("kind");
@@ -757,11 +758,8 @@ class TstPrintExport : public QObject
         layer.asset = QStringLiteral("p");
         a.spreads[0].layers = {layer};
         const AlbumAssetMap assets{{"p", {path, name, {}, 0, QSize()}}};
-        const bool decoding = kind == u"bad-png"; // its chunks are whole
-        const QString empty = decoding ? "Spread 1: the photograph %1 could not be read; its "
-                                         "frame was left empty."
-                                       : "Spread 1: the file for %1 cannot be read; its frame "
-                                         "will print empty.";
+        const QString empty =
+            QStringLiteral("Spread 1: the file for %1 cannot be read; its frame will print empty.");
         const QString out = dir.filePath("out");
         std::atomic<bool> cancel{false};
         if (exporter == u"album") {
@@ -788,7 +786,7 @@ class TstPrintExport : public QObject
         QVERIFY(test::readFile(summary.reportPath).contains(empty.arg(name).toUtf8()));
         const QList<PreflightIssue> checked =
             preflight::run(a, assets, print::defaultProfile(), {});
-        QCOMPARE(preflight::count(checked, PreflightIssue::Error), decoding ? 0 : 1);
+        QCOMPARE(preflight::count(checked, PreflightIssue::Error), 1);
     }
 
     // A photograph written anew while the export runs is printed as it is

@@ -731,7 +731,8 @@ class TstSocialExport : public QObject
     }
 
     // A frame whose file is there but gives no picture is a warning of the
-    // export, from preflight or, when only decoding finds it out, from painting.
+    // export, from preflight: a PNG whose chunks are whole but whose data does
+    // not inflate among them.
     void unreadablePhotographsAreWarned_data()
     {
         QTest::addColumn<QString>("kind");
@@ -763,10 +764,7 @@ class TstSocialExport : public QObject
         QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
         QCOMPARE(summary.written, 2);
         QCOMPARE(summary.files.size(), archive ? 1 : 2);
-        const QString warning =
-            kind == u"bad-png"
-                ? QStringLiteral("The photograph %1 could not be read; its frame was left empty.")
-                : QStringLiteral("%1 cannot be read; its frame will be empty.");
+        const QString warning = QStringLiteral("%1 cannot be read; its frame will be empty.");
         QCOMPARE(summary.warnings, QStringList{warning.arg(name)});
     }
 
