@@ -99,23 +99,6 @@ void pace(InputToFrame& frames, const std::function<void(double)>& step)
     loop.exec();
 }
 
-// Waits until no frame has been swapped for quietMs.
-void settle(const InputToFrame& frames, int quietMs = 300)
-{
-    int seen = -1;
-    qint64 since = 0;
-    spinUntil(
-        [&] {
-            const int now = frames.swaps();
-            if (now != seen) {
-                seen = now;
-                since = frames.nowNs();
-            }
-            return (frames.nowNs() - since) / 1'000'000 >= quietMs;
-        },
-        20'000, 20);
-}
-
 } // namespace
 
 int main(int argc, char** argv)

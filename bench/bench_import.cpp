@@ -31,7 +31,9 @@ int main(int argc, char** argv)
 
     QHash<QString, QString> byId;
     for (const int mode : {0, 1}) {
-        ImportOptions options{mode, work.filePath(QStringLiteral("Bench.assets"))};
+        ImportOptions options;
+        options.mode = mode;
+        options.managedDir = work.filePath(QStringLiteral("Bench.assets"));
         QElapsedTimer timer;
         timer.start();
         const ImportSummary summary = ImportJob::run({folder}, options, nullptr,

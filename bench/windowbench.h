@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QQuickWindow>
+#include <QString>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -41,11 +42,10 @@ inline void unthrottledFrames()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
-// A profile of the run's own in work, so that it neither reads nor fills the
-// user's; false when work could not be made.
-inline bool ownProfile(const QTemporaryDir& work)
+// A profile of the run's own in the folder work, so that it neither reads nor
+// fills the user's; one run may leave it for a later one to start in.
+inline void ownProfileIn(const QString& work)
 {
-    if (!work.isValid()) return false;
     // The graphics driver keeps its compiled shaders under the cache folder;
     // they are the system's, not the program's, and stay where the user's
     // runs find them, so the first frames do not wait for the driver to
@@ -58,8 +58,15 @@ inline bool ownProfile(const QTemporaryDir& work)
         qputenv("MESA_SHADER_CACHE_DIR", cache);
     }
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(work.filePath(QStringLiteral("home"))));
-    brevo::paths::setRootOverride(work.filePath(QStringLiteral("root")));
+        qputenv(variable, QFile::encodeName(work + QStringLiteral("/home")));
+    brevo::paths::setRootOverride(work + QStringLiteral("/root"));
+}
+
+// A profile of the run's own in work; false when work could not be made.
+inline bool ownProfile(const QTemporaryDir& work)
+{
+    if (!work.isValid()) return false;
+    ownProfileIn(work.path());
     return true;
 }
 
@@ -217,6 +224,23 @@ class InputToFrame
     std::vector<qint64> m_swaps;
     std::vector<qint64> m_events;
 };
+
+// Waits until the window has swapped no frame for quietMs, or the time runs out.
+inline void settle(const InputToFrame& frames, int quietMs = 300, int timeoutMs = 20'000)
+{
+    int seen = -1;
+    qint64 since = 0;
+    spinUntil(
+        [&] {
+            const int now = frames.swaps();
+            if (now != seen) {
+                seen = now;
+                since = frames.nowNs();
+            }
+            return (frames.nowNs() - since) / 1'000'000 >= quietMs;
+        },
+        timeoutMs, 20);
+}
 
 // One line of figures against a 60 Hz frame and the goals of at most
 // maxOverShare of the waits over it and the 95th percentile within p95Share of it.
