@@ -15,6 +15,7 @@
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
 #include "thumbnailprovider.h"
+#include "verdictservice.h"
 #include "webhost.h"
 
 #include <QDir>
@@ -143,9 +144,10 @@ bool AppController::attach(QQmlApplicationEngine* engine)
     // A fresh configuration, not a copy of the window's: Qt 6.4's copy on
     // write copies the shared count with the data, so a detached copy is
     // never freed. The window's own one holds nothing else we set.
-    connect(engine, &QQmlApplicationEngine::objectCreated, this, [](QObject* root) {
+    connect(engine, &QQmlApplicationEngine::objectCreated, this, [this](QObject* root) {
         auto* window = qobject_cast<QQuickWindow*>(root);
         if (!window) return;
+        m_window = window;
         QQuickGraphicsConfiguration config;
         config.setDepthBufferFor2D(false);
         window->setGraphicsConfiguration(config);
@@ -169,6 +171,8 @@ QString AppController::version() const
 bool AppController::adoptSession(std::unique_ptr<ProjectSession> session)
 {
     if (!closeProject()) return false;
+    // The project's first frame comes before the checks of its photographs.
+    VerdictService::shared()->waitForFrame(m_window);
     m_session = std::move(session);
     ++m_sessionNumber;
     ProjectSession* s = m_session.get();

@@ -21,6 +21,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -29,6 +30,8 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+
+class QQuickWindow;
 
 namespace brevo
 {
@@ -304,6 +307,7 @@ class AppController : public QObject
 
     CatalogStore m_catalog;
     std::shared_ptr<ThumbnailCache> m_thumbnails;
+    QPointer<QQuickWindow> m_window; // the main window, once loaded
     std::unique_ptr<ProjectSession> m_session;
     PhotoListModel m_photos;
     RecentProjectsModel m_recents;

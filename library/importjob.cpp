@@ -112,6 +112,7 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
     };
     const auto judge = [&options, &stopped](Judged& file) {
         if (stopped()) return;
+        yieldToFrames();
         if (options.thumbnails && options.thumbnailEdge > 0)
             options.thumbnails->thumbnail(file.path, options.thumbnailEdge, {});
         file.probed = check(file.path);
@@ -125,7 +126,8 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
         QList<Judged> files;
         for (qsizetype i = first; i < std::min(found.files.size(), first + kBatchSize); ++i) {
             if (stopped()) break;
-            Judged file{found.files[i]};
+            Judged file;
+            file.path = found.files[i];
             if (managed) {
                 const Result<QString> copy =
                     scanner::copyIntoManaged(file.path, options.managedDir, &file.copied, &made);

@@ -4,12 +4,20 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QThread>
+#include <QTimer>
 
 #include <utility>
 
 namespace brevo
 {
+
+namespace
+{
+// The longest a project's checks wait for its window's first frame.
+constexpr int kMostHeldMs = 1000;
+} // namespace
 
 VerdictService::VerdictService(QObject* parent) : QObject(parent)
 {
@@ -35,9 +43,19 @@ std::optional<photo::FileCheck> VerdictService::check(const QString& path)
     if (const std::optional<photo::FileCheck> known = photo::knownCheck(path)) return known;
     if (m_asked.contains(path)) return std::nullopt;
     m_asked.insert(path);
+    if (m_held)
+        m_waiting.append(path);
+    else
+        judge(path);
+    return std::nullopt;
+}
+
+void VerdictService::judge(const QString& path)
+{
     // The pool is waited for before this goes: the task may name it.
     m_pool.start([this, path, judge = m_judge] {
         if (m_stopping.load()) return;
+        yieldToFrames();
         if (judge)
             judge(path);
         else
@@ -53,7 +71,26 @@ std::optional<photo::FileCheck> VerdictService::check(const QString& path)
             },
             Qt::QueuedConnection);
     });
-    return std::nullopt;
+}
+
+void VerdictService::waitForFrame(QQuickWindow* window)
+{
+    if (!window) return;
+    m_held = true;
+    disconnect(m_frame);
+    // The frame is swapped on the render thread; the release comes here.
+    m_frame = connect(window, &QQuickWindow::frameSwapped, this, &VerdictService::release,
+                      Qt::QueuedConnection);
+    // A window that draws nothing (hidden, minimised) holds nothing for long.
+    QTimer::singleShot(kMostHeldMs, this, &VerdictService::release);
+}
+
+void VerdictService::release()
+{
+    disconnect(m_frame);
+    m_held = false;
+    for (const QString& path : std::exchange(m_waiting, {}))
+        judge(path);
 }
 
 void VerdictService::announce()

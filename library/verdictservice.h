@@ -5,11 +5,14 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <atomic>
 #include <functional>
 #include <optional>
+
+class QQuickWindow;
 
 namespace brevo
 {
@@ -34,6 +37,9 @@ class VerdictService : public QObject
     std::optional<photo::FileCheck> check(const QString& path);
     // Files asked for and not yet judged.
     int pending() const { return int(m_asked.size()); }
+    // Holds the judging of files asked for from now until window has drawn
+    // its next frame: a project's opening is not slowed by the checks it asks for.
+    void waitForFrame(QQuickWindow* window);
     // What judges a file on the pool, photo::checkFile unless a test holds it.
     void setJudge(std::function<void(const QString& path)> judge) { m_judge = std::move(judge); }
 
@@ -43,11 +49,16 @@ class VerdictService : public QObject
 
   private:
     void announce();
+    void judge(const QString& path);
+    void release();
 
     QThreadPool m_pool;
     std::function<void(const QString&)> m_judge;
     QSet<QString> m_asked;
     QSet<QString> m_judged;
+    bool m_held = false;
+    QStringList m_waiting; // asked for while held
+    QMetaObject::Connection m_frame;
     std::atomic_bool m_stopping{false};
 };
 
