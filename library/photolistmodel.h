@@ -152,6 +152,10 @@ class PhotoListModel : public QAbstractListModel
     Q_INVOKABLE void makeCurrent(int row);
     Q_INVOKABLE void step(int delta);
     Q_INVOKABLE void extendStep(int delta);
+    // Moves the current photograph as a grid's Up, Down, Page Up, Page Down,
+    // Home or End key does, over the columns and rows the grid shows; with
+    // extend the selection runs from the anchor to it. False for other keys.
+    Q_INVOKABLE bool stepInGrid(int key, int columns, int rowsShown, bool extend);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void invertSelection();

@@ -90,6 +90,19 @@ int stepBase(int current, int count, int delta)
     if (current >= 0) return current;
     return delta <= 0 ? count : -1;
 }
+
+// Where a vertical move of `rows` rows in a grid of `columns` lands: it keeps
+// the column, stops at the first row, and at the end of the list takes its
+// last row's photograph in that column, or the last photograph where that
+// row is short of it.
+int rowTarget(int current, int count, int columns, int rows)
+{
+    if (current < 0) return rows > 0 ? 0 : count - 1;
+    const int column = current % columns;
+    const int lastRow = (count - 1) / columns;
+    const int row = std::clamp(current / columns + rows, 0, lastRow);
+    return std::min(row * columns + column, count - 1);
+}
 } // namespace
 
 void PhotoListModel::step(int delta)
@@ -105,6 +118,40 @@ void PhotoListModel::extendStep(int delta)
     const int base = stepBase(m_currentIndex, count(), delta);
     if (m_anchorRow == -1) m_anchorRow = std::clamp(base, 0, count() - 1);
     select(std::clamp(base + delta, 0, count() - 1), false, true);
+}
+
+bool PhotoListModel::stepInGrid(int key, int columns, int rowsShown, bool extend)
+{
+    if (m_rows.isEmpty()) return false;
+    columns = std::max(1, columns);
+    const int page = std::max(1, rowsShown);
+    int target = -1;
+    switch (key) {
+    case Qt::Key_Up:
+        target = rowTarget(m_currentIndex, count(), columns, -1);
+        break;
+    case Qt::Key_Down:
+        target = rowTarget(m_currentIndex, count(), columns, 1);
+        break;
+    case Qt::Key_PageUp:
+        target = rowTarget(m_currentIndex, count(), columns, -page);
+        break;
+    case Qt::Key_PageDown:
+        target = rowTarget(m_currentIndex, count(), columns, page);
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count() - 1;
+        break;
+    default:
+        return false;
+    }
+    // A range begun with nothing current starts where the move lands.
+    if (extend && m_anchorRow == -1) m_anchorRow = hasRow(m_currentIndex) ? m_currentIndex : target;
+    select(target, false, extend);
+    return true;
 }
 
 void PhotoListModel::selectAll()

@@ -43,7 +43,25 @@ Item {
         { key: "[", photos: false, call: "rotateSelection", value: -90 },
         { key: "]", photos: false, call: "rotateSelection", value: 90 },
         { key: "Left", photos: true, call: "step", value: -1 },
-        { key: "Right", photos: true, call: "step", value: 1 }
+        { key: "Right", photos: true, call: "step", value: 1 },
+        { key: "Shift+Left", photos: true, call: "extendStep", value: -1 },
+        { key: "Shift+Right", photos: true, call: "extendStep", value: 1 }
+    ]
+    // The grid's vertical keys, each also with Shift to extend the selection:
+    // the photo list moves by the rows and columns the grid shows.
+    readonly property var gridKeys: [
+        { key: "Up", code: Qt.Key_Up, extend: false },
+        { key: "Down", code: Qt.Key_Down, extend: false },
+        { key: "PgUp", code: Qt.Key_PageUp, extend: false },
+        { key: "PgDown", code: Qt.Key_PageDown, extend: false },
+        { key: "Home", code: Qt.Key_Home, extend: false },
+        { key: "End", code: Qt.Key_End, extend: false },
+        { key: "Shift+Up", code: Qt.Key_Up, extend: true },
+        { key: "Shift+Down", code: Qt.Key_Down, extend: true },
+        { key: "Shift+PgUp", code: Qt.Key_PageUp, extend: true },
+        { key: "Shift+PgDown", code: Qt.Key_PageDown, extend: true },
+        { key: "Shift+Home", code: Qt.Key_Home, extend: true },
+        { key: "Shift+End", code: Qt.Key_End, extend: true }
     ]
 
     signal importFilesRequested
@@ -102,6 +120,19 @@ Item {
             context: Qt.WindowShortcut
             enabled: page.keys
             onActivated: (modelData.photos ? app.photos : app)[modelData.call](modelData.value)
+        }
+    }
+
+    Instantiator {
+        model: page.gridKeys
+
+        delegate: Shortcut {
+            required property var modelData
+
+            sequence: modelData.key
+            context: Qt.WindowShortcut
+            enabled: page.keys && !page.loupe
+            onActivated: app.photos.stepInGrid(modelData.code, grid.columns, grid.rowsShown, modelData.extend)
         }
     }
 
@@ -543,6 +574,8 @@ Item {
                     readonly property int columns: Math.max(1, Math.floor(width / page.tileSize))
                     readonly property int cellWidth: Math.floor(width / columns)
                     readonly property int cellHeight: Math.floor(width / columns) * 0.8 + 24
+                    // The rows a page key moves by: those wholly in view.
+                    readonly property int rowsShown: Math.max(1, Math.floor(height / cellHeight))
                     // Halves round upward, so a ratio of 1.5 asks for twice the pixels.
                     readonly property int pixelRatio: Math.floor(Screen.devicePixelRatio + 0.5)
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIODevice>
 #include <QImage>
 #include <QList>
@@ -30,6 +31,8 @@
 #include <QQuickGraphicsConfiguration>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSize>
 #include <QString>
@@ -856,6 +859,113 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QVERIFY(!search->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_4);
         QCOMPARE(search->property("text").toString(), QStringLiteral("storm"));
+    }
+
+    // Up, Down, the page keys, Home and End move the selection and the details
+    // through the grid by its rows, Shift grows the selection from its anchor
+    // as with Left and Right, and the current tile comes into view; a text
+    // field with the keyboard keeps them. A start is the tile clicked, by its
+    // column and row; a row of -1 is the row below the first page.
+    void gridKeysMoveTheSelectionInView_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QPoint>("start");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("typing");
+        const auto to = [](const char* where) { return QString::fromLatin1(where); };
+        QTest::newRow("Down") << int(Qt::Key_Down) << false << QPoint(2, 0) << to("row below")
+                              << false;
+        QTest::newRow("Up") << int(Qt::Key_Up) << false << QPoint(2, 2) << to("row above") << false;
+        QTest::newRow("Up on the first row")
+            << int(Qt::Key_Up) << false << QPoint(3, 0) << to("stay") << false;
+        QTest::newRow("Page Down")
+            << int(Qt::Key_PageDown) << false << QPoint(1, 0) << to("page below") << false;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << false << QPoint(1, -1)
+                                 << to("page above") << false;
+        QTest::newRow("Home") << int(Qt::Key_Home) << false << QPoint(3, 2) << to("first") << false;
+        QTest::newRow("End") << int(Qt::Key_End) << false << QPoint(1, 0) << to("last") << false;
+        QTest::newRow("Shift+Down")
+            << int(Qt::Key_Down) << true << QPoint(2, 1) << to("row below") << false;
+        QTest::newRow("Shift+Up") << int(Qt::Key_Up) << true << QPoint(2, 1) << to("row above")
+                                  << false;
+        QTest::newRow("Shift+End")
+            << int(Qt::Key_End) << true << QPoint(2, 1) << to("last") << false;
+        QTest::newRow("Shift+Left")
+            << int(Qt::Key_Left) << true << QPoint(2, 1) << to("left") << false;
+        QTest::newRow("Down while typing")
+            << int(Qt::Key_Down) << false << QPoint(2, 0) << to("stay") << true;
+        QTest::newRow("Page Down while typing")
+            << int(Qt::Key_PageDown) << false << QPoint(2, 0) << to("stay") << true;
+    }
+
+    void gridKeysMoveTheSelectionInView()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(QPoint, start);
+        QFETCH(QString, to);
+        QFETCH(bool, typing);
+        QStringList names;
+        for (int i = 0; i < 60; ++i)
+            names << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        openPictures(names);
+        if (QTest::currentTestFailed()) return;
+        QQuickItem* grid = item("photoGrid");
+        // The page lays out its full size a moment after it is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(tile(0) && grid->property("columns").toInt() > 3, test::kWaitMs);
+        const int columns = grid->property("columns").toInt();
+        const int cellHeight = grid->property("cellHeight").toInt();
+        const int shown = int(grid->height()) / cellHeight;
+        // Enough rows for a page below the start and one above it.
+        QVERIFY2(shown >= 1 && 60 / columns > 2 * shown + 2,
+                 qPrintable(QStringLiteral("%1 columns, %2 rows").arg(columns).arg(shown)));
+        const int startRow = start.y() < 0 ? shown + 1 : start.y();
+        const int from = startRow * columns + start.x();
+        const auto inView = [&](int row) {
+            QQuickItem* t = tile(row);
+            if (!t || !t->isVisible()) return false;
+            const QRectF r = t->mapRectToItem(grid, QRectF(0, 0, t->width(), t->height()));
+            return r.top() >= -0.5 && r.bottom() <= grid->height() + 0.5;
+        };
+        photos()->select(from, false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(inView(from), test::kWaitMs);
+        click(tile(from));
+        QCOMPARE(photos()->currentIndex(), from);
+        if (typing) {
+            auto* search = page()->findChild<QQuickItem*>(QStringLiteral("searchField"));
+            click(search, QPointF(20, 15));
+            QTRY_VERIFY_WITH_TIMEOUT(search->hasActiveFocus(), test::kWaitMs);
+        }
+
+        QTest::keyClick(m_window, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        const QHash<QString, int> landing = {
+            {QStringLiteral("row below"), from + columns},
+            {QStringLiteral("row above"), from - columns},
+            {QStringLiteral("page below"), from + shown * columns},
+            {QStringLiteral("page above"), from - shown * columns},
+            {QStringLiteral("first"), 0},
+            {QStringLiteral("last"), photos()->count() - 1},
+            {QStringLiteral("left"), from - 1},
+            {QStringLiteral("stay"), from},
+        };
+        QVERIFY(landing.contains(to));
+        const int expected = landing.value(to);
+        QSet<QString> selected;
+        for (int row = shift ? std::min(from, expected) : expected;
+             row <= (shift ? std::max(from, expected) : expected); ++row)
+            selected.insert(photos()->describe(row).value(QStringLiteral("assetId")).toString());
+        QCOMPARE(photos()->currentIndex(), expected);
+        QCOMPARE(photos()->selectedIds(), selected);
+        const QString current =
+            photos()->describe(expected).value(QStringLiteral("assetId")).toString();
+        QTRY_COMPARE_WITH_TIMEOUT(item("inspectorPane")
+                                      ->property("info")
+                                      .toMap()
+                                      .value(QStringLiteral("assetId"))
+                                      .toString(),
+                                  current, test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(inView(expected), test::kWaitMs);
     }
 
     // Ctrl+Q closes the window, which saves the changes and closes the project.

@@ -150,6 +150,8 @@ class TestLibraryModels : public QObject
     void clickRules();
     void step_data();
     void step();
+    void stepInGrid_data();
+    void stepInGrid();
     void extendStepSelectAllInvert();
     void selectById();
     void rebuildKeepsVisibleSelection();
@@ -1029,6 +1031,71 @@ void TestLibraryModels::step()
     QCOMPARE(m_model->currentIndex(), expected);
     QCOMPARE(m_model->selectedIds(), QSet<QString>({QStringLiteral("p%1").arg(expected)}));
     QCOMPARE(m_model->anchorRow(), expected);
+}
+
+// Six photographs in rows of four: p0 to p3 above p4 and p5.
+void TestLibraryModels::stepInGrid_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("extend");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QList<int>>("selected");
+    const int up = Qt::Key_Up, down = Qt::Key_Down;
+    QTest::newRow("down keeps the column") << 1 << down << 4 << 1 << false << 5 << QList<int>{5};
+    QTest::newRow("down onto a short last row")
+        << 2 << down << 4 << 1 << false << 5 << QList<int>{5};
+    QTest::newRow("down on the last row stays")
+        << 4 << down << 4 << 1 << false << 4 << QList<int>{4};
+    QTest::newRow("up keeps the column") << 5 << up << 4 << 1 << false << 1 << QList<int>{1};
+    QTest::newRow("up on the first row stays") << 2 << up << 4 << 1 << false << 2 << QList<int>{2};
+    QTest::newRow("down with nothing current")
+        << -1 << down << 4 << 1 << false << 0 << QList<int>{0};
+    QTest::newRow("up with nothing current") << -1 << up << 4 << 1 << false << 5 << QList<int>{5};
+    QTest::newRow("page down by the rows shown")
+        << 0 << int(Qt::Key_PageDown) << 2 << 2 << false << 4 << QList<int>{4};
+    QTest::newRow("page down past the end")
+        << 1 << int(Qt::Key_PageDown) << 2 << 5 << false << 5 << QList<int>{5};
+    QTest::newRow("page up past the start")
+        << 5 << int(Qt::Key_PageUp) << 2 << 5 << false << 1 << QList<int>{1};
+    QTest::newRow("page of no rows moves one")
+        << 0 << int(Qt::Key_PageDown) << 2 << 0 << false << 2 << QList<int>{2};
+    QTest::newRow("home") << 5 << int(Qt::Key_Home) << 4 << 1 << false << 0 << QList<int>{0};
+    QTest::newRow("end") << 1 << int(Qt::Key_End) << 4 << 1 << false << 5 << QList<int>{5};
+    QTest::newRow("no columns reads as one") << 2 << down << 0 << 1 << false << 3 << QList<int>{3};
+    QTest::newRow("shift down from the anchor")
+        << 1 << down << 4 << 1 << true << 5 << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("shift home from the anchor")
+        << 2 << int(Qt::Key_Home) << 4 << 1 << true << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("shift with nothing current")
+        << -1 << int(Qt::Key_End) << 4 << 1 << true << 5 << QList<int>{5};
+    QTest::newRow("a key of no move")
+        << 2 << int(Qt::Key_Left) << 4 << 1 << false << 2 << QList<int>{2};
+}
+
+void TestLibraryModels::stepInGrid()
+{
+    QFETCH(int, current);
+    QFETCH(int, key);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(bool, extend);
+    QFETCH(int, expected);
+    QFETCH(QList<int>, selected);
+    QCOMPARE(m_model->count(), 6);
+    if (current >= 0) m_model->select(current, false, false);
+    const bool moves = key != Qt::Key_Left;
+    QCOMPARE(m_model->stepInGrid(key, columns, rows, extend), moves);
+    QCOMPARE(m_model->currentIndex(), expected);
+    QSet<QString> ids;
+    for (int row : selected)
+        ids.insert(QStringLiteral("p%1").arg(row));
+    QCOMPARE(m_model->selectedIds(), ids);
+    // The next Shift move grows the range from the same place.
+    const int anchor = extend ? (current >= 0 ? current : expected) : expected;
+    QCOMPARE(m_model->anchorRow(), anchor);
 }
 
 void TestLibraryModels::extendStepSelectAllInvert()
