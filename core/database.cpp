@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QtEndian>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -301,6 +302,23 @@ Status Database::transaction(const std::function<Status()>& fn)
     exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
     return result;
+}
+
+std::optional<quint32> Database::fileChangeCounter() const
+{
+    sqlite3* connection = isOpen() ? sqliteHandle(handle()) : nullptr;
+    sqlite3_file* file = nullptr;
+    if (!connection ||
+        sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return std::nullopt;
+    // Read through the connection's own descriptor: closing another one of
+    // the file would drop the locks SQLite holds on it.
+    constexpr sqlite3_int64 kCounterAt = 24;
+    uchar counter[4];
+    if (file->pMethods->xRead(file, counter, sizeof counter, kCounterAt) != SQLITE_OK)
+        return std::nullopt;
+    return qFromBigEndian<quint32>(counter);
 }
 
 QSqlDatabase Database::handle() const

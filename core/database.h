@@ -61,6 +61,11 @@ public:
     Status exec(const QString& sql, const QList<QVariant>& values = {});
     Result<QVariant> scalar(const QString& sql, const QList<QVariant>& values = {});
     Status transaction(const std::function<Status()>& fn);
+    // The change counter in the file's header, as the file holds it now
+    // rather than as the connection last read it. With a rollback journal
+    // every transaction that changes the file adds one; with a log it need
+    // not. None when the file cannot be read.
+    std::optional<quint32> fileChangeCounter() const;
     QSqlDatabase handle() const;
     void close();
 

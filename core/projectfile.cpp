@@ -109,6 +109,15 @@ Status ProjectFile::checkPath(const QString& path)
 
 namespace
 {
+Status notAsLeft(const QString& path)
+{
+    return Status::failure(
+        QStringLiteral("%1 is no longer the file Brevolinta opened: another program replaced or "
+                       "removed it. Nothing was written into it; use Save As to keep your "
+                       "changes.")
+            .arg(QFileInfo(path).fileName()));
+}
+
 ProjectFile::Identity identityOf(const QString& path)
 {
     struct stat info;
@@ -121,11 +130,24 @@ Status ProjectFile::checkStillNamed(const Identity& opened) const
 {
     const Identity now = identityOf(path());
     if (opened.inode != 0 && now == opened) return Status::success();
-    return Status::failure(
-        QStringLiteral("%1 is no longer the file Brevolinta opened: another program replaced or "
-                       "removed it. Nothing was written into it; use Save As to keep your "
-                       "changes.")
-            .arg(QFileInfo(path()).fileName()));
+    return notAsLeft(path());
+}
+
+Status ProjectFile::writeAsLeft(const Identity& opened, quint32* counter,
+                                const std::function<Status()>& write)
+{
+    if (const Status named = checkStillNamed(opened); !named.ok) return named;
+    const Status written = m_database.transaction([&]() {
+        // Read under the transaction's lock, so no writer that takes SQLite's
+        // locks comes between the look and the write.
+        if (m_database.fileChangeCounter() != *counter) return notAsLeft(path());
+        return write();
+    });
+    if (!written.ok) return written;
+    // The write added one; a counter that cannot be read is left behind it,
+    // so the next save is refused rather than trusted.
+    if (const std::optional<quint32> now = m_database.fileChangeCounter()) *counter = *now;
+    return written;
 }
 
 FileResult ProjectFile::create(const QString& path, const QString& name, const AlbumSpec& albumSpec,
@@ -173,6 +195,7 @@ FileResult ProjectFile::create(const QString& path, const QString& name, const A
     if (!s.ok)
         return fail(s.message);
     file->m_identity = identityOf(path);
+    file->m_changeCounter = file->m_database.fileChangeCounter().value_or(0);
     return FileResult::success(std::move(file));
 }
 
@@ -215,6 +238,8 @@ FileResult ProjectFile::open(const QString& path)
     const auto id = file->projectId();
     if (!id.ok())
         return FileResult::failure(id.status);
+    // After the upgrade, the program's own last write.
+    file->m_changeCounter = file->m_database.fileChangeCounter().value_or(0);
     return FileResult::success(std::move(file));
 }
 

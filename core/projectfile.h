@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace brevo {
@@ -61,6 +62,17 @@ public:
     // Refuses, before a save writes, when path() no longer names the file
     // opened as opened: the save would go into another file, or nowhere.
     Status checkStillNamed(const Identity& opened) const;
+    // The change counter of the file's header as the program last left the
+    // file, when it was opened or made. The project keeps a rollback journal,
+    // so every write of a save adds one to it.
+    quint32 changeCounter() const { return m_changeCounter; }
+    // Runs write in a transaction, refused as checkStillNamed refuses unless
+    // the file still holds what the program last wrote into it: its counter
+    // at *counter, which then becomes what the write left. An older copy
+    // written into the file keeps its identity, and a save into it would mix
+    // that copy with the save's last changes.
+    Status writeAsLeft(const Identity& opened, quint32* counter,
+                       const std::function<Status()>& write);
     Result<QString> projectId();
     Result<ProjectInfo> readInfo();
     Result<QHash<QString, QString>> readSettings();
@@ -147,6 +159,7 @@ private:
     Database m_database;
     QString m_cachedId;
     Identity m_identity;
+    quint32 m_changeCounter = 0;
 };
 
 // Keeps a project file to one session, in this program or any other copy

@@ -1715,6 +1715,112 @@ class TestSession : public QObject
         QCOMPARE((*back.value)->assets().at(0).marks.stars, 4);
     }
 
+    // A save writes only into the file as the program last left it: an older
+    // copy put over it, even into the same file, would take the last changes
+    // and lose those saved since the copy while the window still shows them.
+    void aSaveRefusesAnOlderCopyPutOverTheFile_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("refused");
+        for (const bool background : {false, true}) {
+            const char* how = background ? "autosave" : "save";
+            QTest::addRow("%s, older copy written into the file", how)
+                << QStringLiteral("in place") << background << true;
+            QTest::addRow("%s, older copy renamed over it", how)
+                << QStringLiteral("renamed") << background << true;
+            QTest::addRow("%s, touched without change", how)
+                << QStringLiteral("touched") << background << false;
+            QTest::addRow("%s, after its own saves", how)
+                << QStringLiteral("nothing") << background << false;
+        }
+    }
+    void aSaveRefusesAnOlderCopyPutOverTheFile()
+    {
+        QFETCH(QString, over);
+        QFETCH(bool, background);
+        QFETCH(bool, refused);
+        Session s = create(QStringLiteral("Mine"));
+        const QStringList p =
+            addPhotos(*s, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        const QByteArray older = test::readFile(file);
+        const auto saveInBackground = [&]() {
+            s->saveInBackground();
+            QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
+        };
+
+        // The program's own saves in a row, in the background and after an undo.
+        s->setStars(ids({p[1]}), 2);
+        QVERIFY(s->save().ok);
+        s->setStars(ids({p[1]}), 3);
+        saveInBackground();
+        QCOMPARE(s->state(), State::Saved);
+        s->undoStack().undo();
+        QVERIFY(s->save().ok);
+        s->setStars(ids({p[1]}), 4);
+        QVERIFY(s->save().ok);
+        s->setStars(ids({p[2]}), 5);
+
+        if (over == QLatin1String("in place")) {
+            QVERIFY(test::writeFile(file, older));
+        } else if (over == QLatin1String("renamed")) {
+            const QString aside = file + QStringLiteral(".older");
+            QVERIFY(test::writeFile(aside, older));
+            QVERIFY(::rename(QFile::encodeName(aside).constData(),
+                             QFile::encodeName(file).constData()) == 0);
+        } else if (over == QLatin1String("touched")) {
+            QFile touched(file);
+            QVERIFY(touched.open(QIODevice::ReadWrite));
+            QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+                                        QFileDevice::FileModificationTime));
+        }
+        const QByteArray before = test::readFile(file);
+
+        Status saved;
+        if (background) {
+            saveInBackground();
+            saved = s->state() == State::Saved ? Status::success()
+                                               : Status::failure(s->stateMessage());
+        } else {
+            saved = s->save();
+        }
+        const auto starsIn = [&](const ProjectSession& session) {
+            QList<int> stars;
+            for (const QString& id : p)
+                stars.append(session.assets().at(session.index().value(id)).marks.stars);
+            return stars;
+        };
+        const QList<int> all{0, 4, 5};
+        QCOMPARE(starsIn(*s), all);
+        if (!refused) {
+            QVERIFY2(saved.ok, qPrintable(saved.message));
+            QCOMPARE(s->state(), State::Saved);
+            Session back = reopen(s);
+            QVERIFY(back);
+            QCOMPARE(starsIn(*back), all);
+            return;
+        }
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.message,
+                 QStringLiteral("Mine.brevobook is no longer the file Brevolinta opened: another "
+                                "program replaced or removed it. Nothing was written into it; use "
+                                "Save As to keep your changes."));
+        QCOMPARE(s->state(), State::Failed);
+        QCOMPARE(s->stateMessage(), saved.message);
+        QCOMPARE(test::readFile(file), before);
+        QCOMPARE(before, older);
+
+        // Everything is still there to be kept elsewhere.
+        const QString kept = path(QStringLiteral("kept-%1/Kept.brevobook").arg(m_projects));
+        QVERIFY(s->saveAs(kept).ok);
+        QCOMPARE(test::readFile(file), older);
+        Session back = reopen(s);
+        QVERIFY(back);
+        QCOMPARE(starsIn(*back), all);
+    }
+
     // Save As goes on in the document that was open, with its history, and
     // the history then changes the copy.
     void saveAsKeepsTheActiveDocumentAndTheHistory()
@@ -2113,14 +2219,19 @@ class TestSession : public QObject
                             : how == "back up"  ? s->backupTo(target)
                             : how == "duplicate" ? s->duplicateTo(target, QStringLiteral("Copy"))
                                                  : s->saveAs(target);
-        QVERIFY2(done.ok, qPrintable(done.message));
+        // Another program wrote the file since the last save, so the save
+        // writes nothing into it; the copies are made from memory.
+        QCOMPARE(done.ok, how != "save");
+        if (how == "save")
+            QVERIFY2(done.message.contains(QStringLiteral("is no longer the file Brevolinta opened")),
+                     qPrintable(done.message));
         const QString written = how == "save" ? file : target;
         s.reset();
         Database look;
         QVERIFY(look.openToRead(written).ok);
         QCOMPARE(look.scalar(QStringLiteral("SELECT count(*) FROM photo_assets")).value->toInt(), 3);
         QCOMPARE(look.scalar(QStringLiteral("SELECT max(stars) FROM photo_ratings")).value->toInt(),
-                 5);
+                 how == "save" ? 0 : 5);
         if (how == "save") return;
         QCOMPARE(look.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
                                             "'trigger'"))
