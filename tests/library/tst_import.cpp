@@ -87,6 +87,15 @@ using namespace brevo;
 namespace
 {
 
+// An import's options of that mode, copying into managedDir when managed.
+ImportOptions importOptions(int mode, const QString& managedDir)
+{
+    ImportOptions options;
+    options.mode = mode;
+    options.managedDir = managedDir;
+    return options;
+}
+
 // A photograph-like picture: a gradient with noise, so the JPEG has real scan data.
 QImage drawnPicture(int width, int height, QColor tint = QColor(200, 120, 60))
 {
@@ -1889,7 +1898,7 @@ class ImportTest : public QObject
         QCOMPARE(scanner::probe(odd).status.message, QStringLiteral("odd.jpg: file not found"));
 
         // A managed import copies before it probes: neither may wait.
-        const ImportOptions options{mode, folder + QStringLiteral("-project/P.assets")};
+        const ImportOptions options = importOptions(mode, folder + QStringLiteral("-project/P.assets"));
         const ImportSummary summary = ImportJob::run({folder, odd}, options, nullptr, {}, {});
         QCOMPARE(summary.total, 1);
         QCOMPARE(summary.imported, 1);
@@ -1918,7 +1927,7 @@ class ImportTest : public QObject
         QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
         ::close(fd);
 
-        const ImportOptions options{mode, folder + QStringLiteral("-project/P.assets")};
+        const ImportOptions options = importOptions(mode, folder + QStringLiteral("-project/P.assets"));
         QList<int> done;
         const ImportSummary summary = ImportJob::run({folder}, options, nullptr, {},
                                                      [&](int d, int total) { done << d << total; });
@@ -1944,7 +1953,7 @@ class ImportTest : public QObject
         QVERIFY(writeJpeg(assets + QStringLiteral("/b.jpg")));
         QStringList whileRunning{QStringLiteral("not asked")};
         const ImportSummary summary = ImportJob::run(
-            {folder}, ImportOptions{1, assets}, nullptr,
+            {folder}, importOptions(1, assets), nullptr,
             [&](const QList<PhotoAsset>&) { whileRunning = files::takeEndedLists(assets); }, {});
         QCOMPARE(summary.imported, 2);
         QCOMPARE(whileRunning, QStringList());
@@ -2165,7 +2174,7 @@ class ImportTest : public QObject
         const QStringList files = makeJpegs(QStringLiteral("uncopied"), 3);
         const QString blocked = path(QStringLiteral("uncopied-blocked"));
         QVERIFY(test::writeFile(blocked, "a file where the folder should be"));
-        ImportOptions options{1, blocked + QStringLiteral("/P.assets")};
+        ImportOptions options = importOptions(1, blocked + QStringLiteral("/P.assets"));
         QList<PhotoAsset> imported;
         const ImportSummary summary = ImportJob::run(
             files, options, nullptr, [&](const QList<PhotoAsset>& b) { imported += b; }, {});
@@ -2176,7 +2185,7 @@ class ImportTest : public QObject
                  QStringLiteral("Cannot create %1").arg(options.managedDir));
 
         // Importing the same file twice in managed mode gives the same copy.
-        ImportOptions managed{1, path(QStringLiteral("uncopied/P.assets"))};
+        ImportOptions managed = importOptions(1, path(QStringLiteral("uncopied/P.assets")));
         const auto importOnce = [&]() {
             QString copy;
             ImportJob::run({files.first()}, managed, nullptr,
