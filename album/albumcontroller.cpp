@@ -94,8 +94,7 @@ AlbumController::AlbumController(QObject* parent) : QObject(parent)
 {
     connect(this, &AlbumController::changed, this, &AlbumController::layerChanged);
     connect(&m_files, &QFileSystemWatcher::fileChanged, this, &AlbumController::fileChanged);
-    connect(VerdictService::shared(), &VerdictService::judged, this,
-            &AlbumController::filesJudged);
+    connect(VerdictService::shared(), &VerdictService::judged, this, &AlbumController::filesJudged);
     connect(&m_exportJob, &AlbumExportJob::progress, this, [this](int done, int total) {
         m_exportDone = done;
         m_exportTotal = total;
@@ -494,8 +493,9 @@ void AlbumController::checkFiles(const AlbumAssetMap& assets)
 void AlbumController::filesJudged(const QSet<QString>& paths)
 {
     const AlbumAssetMap assets = assetsFor(m_workingAlbum);
-    const bool ours = std::any_of(assets.cbegin(), assets.cend(),
-                                  [&paths](const AlbumAssetRef& ref) { return paths.contains(ref.path); });
+    const bool ours =
+        std::any_of(assets.cbegin(), assets.cend(),
+                    [&paths](const AlbumAssetRef& ref) { return paths.contains(ref.path); });
     if (!ours) return;
     // Pictures and cards asked for before the verdict are asked for again.
     for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
@@ -675,8 +675,7 @@ QVariantMap AlbumController::layer() const
     map.insert(QStringLiteral("fileName"), photo->fileName);
     map.insert(QStringLiteral("missing"), path.isEmpty());
     // No resolution to speak of: the frame prints empty.
-    const bool unreadable =
-        VerdictService::shared()->check(path) == photo::FileCheck::Unreadable;
+    const bool unreadable = VerdictService::shared()->check(path) == photo::FileCheck::Unreadable;
     map.insert(QStringLiteral("unreadable"), unreadable);
     map.insert(QStringLiteral("thumb"), ThumbnailProvider::urlForPhoto(path, *photo));
     map.insert(QStringLiteral("format"), photo->format.toUpper());
@@ -766,7 +765,8 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
         const bool here = QThread::currentThread() == thread();
         const std::optional<photo::FileCheck> check =
             here ? VerdictService::shared()->check(origin.path) : photo::knownCheck(origin.path);
-        origin.readable = check != photo::FileCheck::Unreadable && check != photo::FileCheck::Missing;
+        origin.readable =
+            check != photo::FileCheck::Unreadable && check != photo::FileCheck::Missing;
         if (here && check) {
             m_imageOrigins.insert(assetId, origin);
             // A file that came or changed since the album was last published.

@@ -670,10 +670,13 @@ bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
     constexpr int kRasterRuns = 3;
     const Result<ImageBuffer> photo = photo::load(dng, 0);
     if (!photo.ok()) return false;
-    const DevelopSettings recipes[] = {
-        typical, withRasterMasks(typical, 0, false), withRasterMasks(typical, 0, true),
-        withRasterMasks(typical, 255, false), withRadialMasks(typical),
-        withRasterMasks(typical, 0, false, true), withRasterMasks(typical, 0, true, true)};
+    const DevelopSettings recipes[] = {typical,
+                                       withRasterMasks(typical, 0, false),
+                                       withRasterMasks(typical, 0, true),
+                                       withRasterMasks(typical, 255, false),
+                                       withRadialMasks(typical),
+                                       withRasterMasks(typical, 0, false, true),
+                                       withRasterMasks(typical, 0, true, true)};
     constexpr int kKinds = 7;
     qint64 recipeBytes = 0;
     for (const MaskLayer& layer : recipes[2].masks) {

@@ -103,8 +103,8 @@ class Book
   private:
     static QByteArray line(const Key& key, const QString& refusal)
     {
-        const QByteArray encoded = refusal.isEmpty() ? QByteArrayLiteral("-")
-                                                     : QUrl::toPercentEncoding(refusal);
+        const QByteArray encoded =
+            refusal.isEmpty() ? QByteArrayLiteral("-") : QUrl::toPercentEncoding(refusal);
         return QByteArray(kFormat.data(), kFormat.size()) + ' ' + key.kind + ' ' +
                QByteArray::number(key.file.device) + ' ' + QByteArray::number(key.file.inode) +
                ' ' + QByteArray::number(key.file.size) + ' ' +
@@ -127,9 +127,9 @@ class Book
     }
 
     std::mutex m_mutex;
-    QString m_file;              // guarded by m_mutex
-    QHash<Key, QString> m_kept;  // guarded by m_mutex
-    qsizetype m_lines = 0;       // guarded by m_mutex
+    QString m_file;             // guarded by m_mutex
+    QHash<Key, QString> m_kept; // guarded by m_mutex
+    qsizetype m_lines = 0;      // guarded by m_mutex
 };
 
 std::atomic<quint64> g_walks{0};
@@ -138,7 +138,8 @@ std::atomic<quint64> g_walks{0};
 
 FileIdentity fileIdentity(const QString& path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
     FileIdentity file;
     file.device = quint64(info.st_dev);

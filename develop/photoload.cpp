@@ -1,8 +1,8 @@
 #include "photoload.h"
 
+#include "detail/jpegdc.h"
 #include "detail/keptverdicts.h"
 #include "fileverdicts.h"
-#include "detail/jpegdc.h"
 #include "formats.h"
 #include "rawfile.h"
 #include "rowreading.h"

@@ -600,7 +600,8 @@ QString dataProblem(LibRaw& processor, const QString& path)
     const photo::FileIdentity identity = photo::fileIdentity(path);
     if (const std::optional<QString> known = walked.find(identity)) return *known;
     photo::countDataWalk();
-    const QString refused = losslessTilesFill(processor, file) ? QString() : photo::kDataUndecodable;
+    const QString refused =
+        losslessTilesFill(processor, file) ? QString() : photo::kDataUndecodable;
     walked.keep(identity, refused);
     return refused;
 }

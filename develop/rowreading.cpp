@@ -538,8 +538,7 @@ int jpegReducedRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct&
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 1;
     if (jpeg_has_multiple_scans(&info)) return -1;
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
-    if (!grey && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB)
-        return -1;
+    if (!grey && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) return -1;
     // The profile is read while the header is: the end of the decode forgets it.
     JOCTET* icc = nullptr;
     unsigned int iccBytes = 0;
@@ -559,7 +558,7 @@ int jpegReducedRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct&
             break;
         }
     // The bytes of Qt's RGB32, the opaque byte written as 0xFF.
-    info.out_color_space = grey ? JCS_GRAYSCALE
+    info.out_color_space = grey                                            ? JCS_GRAYSCALE
                            : QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA
                                                                            : JCS_EXT_ARGB;
     info.dct_method = JDCT_ISLOW;

@@ -1,7 +1,7 @@
 #include "importjob.h"
 
-#include "detail/scanner.h"
 #include "backgroundthreads.h"
+#include "detail/scanner.h"
 #include "filewrites.h"
 #include "thumbnailcache.h"
 #include "workerthread.h"

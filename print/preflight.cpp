@@ -154,8 +154,8 @@ void checkText(Findings& out, const AlbumLayer& layer, const QRectF& bounds, con
 }
 
 void checkPhoto(Findings& out, const AlbumLayer& layer, const Album& album,
-                const AlbumAssetMap& assets, const PrintProfile& profile,
-                const FileChecks& checks, int* unjudged)
+                const AlbumAssetMap& assets, const PrintProfile& profile, const FileChecks& checks,
+                int* unjudged)
 {
     const auto missing = [&](const QString& what) {
         out.add(
@@ -263,8 +263,9 @@ QList<int> spreadsToCheck(const Album& album, const QList<int>& asked)
 QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                           const PrintProfile& profile, const QList<int>& spreads)
 {
-    return run(album, assets, profile, spreads,
-               [](const QString& path) { return std::optional(photo::checkFile(path)); }, nullptr);
+    return run(
+        album, assets, profile, spreads,
+        [](const QString& path) { return std::optional(photo::checkFile(path)); }, nullptr);
 }
 
 QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,

@@ -286,8 +286,8 @@ Status saveUnique(const QString& folder, const QString& name, const QString& suf
 QStringList preflight(const Album& document, const AlbumAssetMap& assets)
 {
     return preflight(
-        document, assets,
-        [](const QString& path) { return std::optional(photo::checkFile(path)); }, nullptr);
+        document, assets, [](const QString& path) { return std::optional(photo::checkFile(path)); },
+        nullptr);
 }
 
 QStringList preflight(const Album& document, const AlbumAssetMap& assets,

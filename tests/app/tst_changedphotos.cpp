@@ -7,8 +7,8 @@
 #include "fileverdicts.h"
 #include "importjob.h"
 #include "paths.h"
-#include "photoload.h"
 #include "photolistmodel.h"
+#include "photoload.h"
 #include "printcontroller.h"
 #include "skips.h"
 #include "testsupport.h"
@@ -135,7 +135,8 @@ class TestChangedPhotos : public QObject, public AppFixture
         QCOMPARE(photo::dataWalks() - walks, kept ? 0u : 3u);
         int unreadable = 0;
         for (const QVariant& issue : app->print()->issues())
-            unreadable += issue.toMap().value(QStringLiteral("code")).toString() == u"unreadable-file";
+            unreadable +=
+                issue.toMap().value(QStringLiteral("code")).toString() == u"unreadable-file";
         QCOMPARE(unreadable, 1);
     }
 

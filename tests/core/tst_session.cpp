@@ -1781,8 +1781,8 @@ class TestSession : public QObject
         Status saved;
         if (background) {
             saveInBackground();
-            saved = s->state() == State::Saved ? Status::success()
-                                               : Status::failure(s->stateMessage());
+            saved =
+                s->state() == State::Saved ? Status::success() : Status::failure(s->stateMessage());
         } else {
             saved = s->save();
         }
@@ -2223,8 +2223,9 @@ class TestSession : public QObject
         // writes nothing into it; the copies are made from memory.
         QCOMPARE(done.ok, how != "save");
         if (how == "save")
-            QVERIFY2(done.message.contains(QStringLiteral("is no longer the file Brevolinta opened")),
-                     qPrintable(done.message));
+            QVERIFY2(
+                done.message.contains(QStringLiteral("is no longer the file Brevolinta opened")),
+                qPrintable(done.message));
         const QString written = how == "save" ? file : target;
         s.reset();
         Database look;

@@ -3,11 +3,11 @@
 #include "developsettings.h"
 #include "dngwriter.h"
 #include "filesizelimit.h"
+#include "fileverdicts.h"
 #include "filewrites.h"
 #include "formats.h"
 #include "heiffixtures.h"
 #include "imageloading.h"
-#include "fileverdicts.h"
 #include "importjob.h"
 #include "jpegwriter.h"
 #include "memorylimit.h"
@@ -466,8 +466,8 @@ class ImportTest : public QObject
         // So does a damaged copy written over it that keeps its size and time,
         // in place or as a new file: its picture is not the entry made before.
         for (const bool inPlace : {true, false}) {
-            const QString copy = test::writeSoundPhoto(path(QStringLiteral("cache")),
-                                                       QStringLiteral("copied.jpg"));
+            const QString copy =
+                test::writeSoundPhoto(path(QStringLiteral("cache")), QStringLiteral("copied.jpg"));
             QVERIFY(!cache.thumbnail(copy, 320, {}).isNull());
             const QString made = cache.entryPath(copy, 320, {});
             QVERIFY(test::damageKeepingSizeAndTime(copy, inPlace));
@@ -1898,7 +1898,8 @@ class ImportTest : public QObject
         QCOMPARE(scanner::probe(odd).status.message, QStringLiteral("odd.jpg: file not found"));
 
         // A managed import copies before it probes: neither may wait.
-        const ImportOptions options = importOptions(mode, folder + QStringLiteral("-project/P.assets"));
+        const ImportOptions options =
+            importOptions(mode, folder + QStringLiteral("-project/P.assets"));
         const ImportSummary summary = ImportJob::run({folder, odd}, options, nullptr, {}, {});
         QCOMPARE(summary.total, 1);
         QCOMPARE(summary.imported, 1);
@@ -1927,7 +1928,8 @@ class ImportTest : public QObject
         QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
         ::close(fd);
 
-        const ImportOptions options = importOptions(mode, folder + QStringLiteral("-project/P.assets"));
+        const ImportOptions options =
+            importOptions(mode, folder + QStringLiteral("-project/P.assets"));
         QList<int> done;
         const ImportSummary summary = ImportJob::run({folder}, options, nullptr, {},
                                                      [&](int d, int total) { done << d << total; });

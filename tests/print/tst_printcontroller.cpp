@@ -6,8 +6,8 @@
 #include "projectrig.h"
 #include "projectsession.h"
 #include "skips.h"
-#include "waitlimit.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -267,8 +267,7 @@ class TstPrintController : public QObject
             AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 50, 50));
             frame.asset = QFileInfo(file).fileName();
             a.spreads[0].layers.append(frame);
-            rig.albums.assets.insert(frame.asset,
-                                     {file, frame.asset, {}, 0, QSize(640, 480)});
+            rig.albums.assets.insert(frame.asset, {file, frame.asset, {}, 0, QSize(640, 480)});
         }
         rig.albums.change(a, QStringLiteral("Frames"));
         const auto unreadable = [&rig] {

@@ -28,7 +28,8 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-namespace {
+namespace
+{
 // A picture of noise, so that its data runs well past any cut: a 40 × 30 PNG
 // or a 640 × 480 JPEG.
 QByteArray noisePicture(bool png)
