@@ -246,7 +246,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::mouseClick(window, Qt::LeftButton, {}, middle.toPoint());
     }
 
-    // The real window on the trip, shown on one workspace; the engine goes first.
+    // The real window on a project (the trip, mostly), shown on one
+    // workspace; the engine goes first.
     struct Trip {
         std::unique_ptr<AppController> app;
         std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
@@ -256,10 +257,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
 
     Trip showTrip(const char* workspace, const char* name)
     {
+        return shown(appWithTrip(), workspace, name);
+    }
+
+    // The window on app, of that size where one is given.
+    static Trip shown(std::unique_ptr<AppController> app, const char* workspace, const char* name,
+                      QSize size = {})
+    {
         Trip trip;
-        trip.app = appWithTrip();
+        trip.app = std::move(app);
         if (trip.app) trip.window = loadMainWindow(*trip.app, *trip.engine);
-        if (trip.window) trip.page = showPage(trip.window, workspace, name);
+        if (!trip.window) return trip;
+        if (size.isValid()) trip.window->resize(size);
+        trip.page = showPage(trip.window, workspace, name);
         return trip;
     }
 
@@ -976,6 +986,109 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const int now = pageDowns == 34 ? 33 : pageDowns + 1;
         QCOMPARE(album->currentSpread(), now);
         QTRY_VERIFY_WITH_TIMEOUT(wholeInView(list, now), test::kWaitMs);
+    }
+
+    // Over the crop of a layout-driven album's frame the plain wheel goes on
+    // scrolling the inspector, also when the panel scrolls back up past the
+    // crop and on at its top, and leaves the photograph's zoom; Ctrl+wheel
+    // zooms it, a step a notch, and leaves the panel where it is.
+    void theWheelOverTheCropScrollsThePanelAndCtrlWheelZooms_data()
+    {
+        QTest::addColumn<bool>("fromEnd");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("wheel down") << false << -120 << false << true << 2.0;
+        QTest::newRow("wheel back up past the crop") << true << 120 << false << false << 2.0;
+        QTest::newRow("Ctrl+wheel down")
+            << false << -120 << true << false << 2 * std::pow(1.0015, -120);
+        QTest::newRow("Ctrl+wheel up")
+            << false << 120 << true << false << 2 * std::pow(1.0015, 120);
+    }
+
+    void theWheelOverTheCropScrollsThePanelAndCtrlWheelZooms()
+    {
+        QFETCH(bool, fromEnd);
+        QFETCH(int, delta);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, scrolled);
+        QFETCH(double, zoom);
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
+        QVERIFY(app);
+        // The photograph's facts make the panel longer.
+        PhotoMetadata facts;
+        facts.cameraMake = QStringLiteral("Fujifilm");
+        facts.cameraModel = QStringLiteral("X-T5");
+        facts.shutterSeconds = 1.0 / 250;
+        facts.aperture = 5.6;
+        facts.capturedAt = QDateTime(QDate(2024, 5, 4), QTime(9, 0));
+        ProjectSession* session = app->session();
+        session->setMetadata({{session->assets().first().id, facts}});
+        Album zoomed = session->album();
+        zoomed.spreads.first().layers.first().imageScale = 2;
+        QVERIFY(session->setAlbum(zoomed, QStringLiteral("Scale Photograph")).ok);
+        drawPictures(*app);
+        // As short as the window goes, for the frame's panel to scroll.
+        const Trip rig = shown(std::move(app), "album", "albumPage", QSize(1400, 600));
+        QQuickItem* page = rig.page;
+        QVERIFY(page);
+        QQuickWindow* window = rig.window;
+        QVERIFY(page->property("locked").toBool());
+        rig.app->album()->select(zoomed.spreads.first().layers.first().id, false);
+        QQuickItem* panel = part(page, "albumPanel");
+        QVERIFY(panel);
+        QQuickItem* scroller = part(panel, "inspectorScroll");
+        QQuickItem* crop = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((crop = drawn(panel, QStringLiteral("cropEditor"))) &&
+                                     crop->isVisible() && crop->width() > 0,
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        const auto y = [&] { return scroller->property("contentY").toDouble(); };
+        const double end = scroller->property("contentHeight").toDouble() - scroller->height();
+        // At the panel's end the crop is no longer under the pointer.
+        QVERIFY2(end > crop->height() / 2, qPrintable(QString::number(end)));
+        QCOMPARE(y(), 0.0);
+        // Where the crop is with the panel at its top.
+        const QPoint at =
+            crop->mapToScene(QPointF(crop->width() / 2, crop->height() / 2)).toPoint();
+        const auto scale = [&] {
+            return session->album().spreads.first().layers.first().imageScale;
+        };
+        const UndoStack& undo = session->undoStack();
+        const int steps = undo.count();
+        // The panel reads a turn's speed from its time: each a tenth of a second on.
+        ulong stamp = 0;
+        const auto turn = [&] {
+            QWheelEvent notch(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            notch.setTimestamp(stamp += 100);
+            QGuiApplication::sendEvent(window, &notch);
+            QTRY_VERIFY_WITH_TIMEOUT(!scroller->property("moving").toBool(), test::kWaitMs);
+        };
+
+        if (fromEnd) {
+            scroller->setProperty("contentY", end);
+            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+            for (int notch = 0; notch < 100 && y() > 0; ++notch) {
+                turn();
+                if (QTest::currentTestFailed()) return;
+            }
+            QCOMPARE(y(), 0.0);
+            // On at the top, with the crop under the pointer again.
+            for (int notch = 0; notch < 6; ++notch) {
+                turn();
+                if (QTest::currentTestFailed()) return;
+            }
+        } else {
+            turn();
+            if (QTest::currentTestFailed()) return;
+        }
+        QCOMPARE(y() > 0, scrolled);
+        QCOMPARE(scale(), zoom);
+        QCOMPARE(undo.count(), steps + (ctrl ? 1 : 0));
+        if (ctrl) QCOMPARE(undo.undoLabel(), QStringLiteral("Scale Photograph"));
     }
 
     // A placed photograph whose file is cut short shows as unreadable on the
