@@ -1879,6 +1879,91 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
     }
 
+    // A value typed and not handed in yet is not saved: the window says so
+    // from the first key, Ctrl+S stores the value and says Saved, and a key
+    // typed on says so again. Every field of the designer, in the album and
+    // on a carousel's slide.
+    void theWindowSaysUnsavedWhileAValueIsTyped_data()
+    {
+        QTest::addColumn<bool>("carousel");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        for (const bool carousel : {false, true})
+            for (const TypedField& field : kTypedFields) {
+                // The project's name is no carousel's, and X is on its whole canvas.
+                if (carousel && (qstrcmp(field.name, "projectNameField") == 0 ||
+                                 qstrcmp(field.name, "field_x") == 0))
+                    continue;
+                QTest::addRow("%s, %s", carousel ? "carousel" : "album", field.name)
+                    << carousel << QString::fromLatin1(field.name)
+                    << QString::fromLatin1(field.typed);
+            }
+    }
+
+    void theWindowSaysUnsavedWhileAValueIsTyped()
+    {
+        QFETCH(bool, carousel);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        Designing rig;
+        Trip trip;
+        QQuickWindow* window = nullptr;
+        AppController* app = nullptr;
+        // Whether the project's file holds the typed value.
+        std::function<bool()> holdsTyped;
+        if (carousel) {
+            QString id;
+            trip = carouselOnItsMiddleSlide(id, 1200);
+            QVERIFY(trip.page);
+            window = trip.window;
+            app = trip.app.get();
+            app->album()->addText();
+            const QString text = app->album()->selection().value(0);
+            const bool background = field == QLatin1String("backgroundField");
+            if (background) app->album()->clearSelection();
+            QVERIFY(app->save());
+            QVERIFY(clickedField(window, trip.page, field));
+            holdsTyped = [file = app->projectPath(), id, text, background, field, typed] {
+                const AlbumSpread canvas = documentIn(file, id).spreads.value(0);
+                return (background ? canvas.background
+                                   : layerValue(canvas.layers.value(canvas.indexOf(text)),
+                                                field)) == typed;
+            };
+        } else {
+            rig = designing(field, QString());
+            QVERIFY(rig.input);
+            window = rig.window;
+            app = rig.app.get();
+            const bool named = field == QLatin1String("projectNameField");
+            holdsTyped = [file = app->projectPath(),
+                          wanted = typedInto(rig.before, rig, field, typed),
+                          name = named ? typed : QStringLiteral("Typed")] {
+                return storedIn(file) == std::make_pair(wanted, name);
+            };
+        }
+        // The state, and the words the top bar shows for it.
+        auto* label = window->findChild<QQuickItem*>(QStringLiteral("saveLabel"));
+        QVERIFY(label);
+        const auto said = [&] {
+            return app->saveState() + QStringLiteral(": ") + label->property("text").toString();
+        };
+        const QString saved = QStringLiteral("saved: Saved");
+        const QString unsaved = QStringLiteral("dirty: Unsaved changes");
+        QCOMPARE(said(), saved);
+
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, typed.at(0).toLatin1());
+        QCOMPARE(said(), unsaved);
+        for (const QChar key : typed.mid(1))
+            QTest::keyClick(window, key.toLatin1());
+        QCOMPARE(said(), unsaved);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(said(), saved, test::kWaitMs);
+        QVERIFY(holdsTyped());
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QCOMPARE(said(), unsaved);
+    }
+
     // A dialog applies what is typed into it by its own button only: a save
     // while it is open stores nothing of it, and the typed value is still
     // there for the button, which then stores it.
