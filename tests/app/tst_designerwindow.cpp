@@ -1964,6 +1964,37 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(said(), unsaved);
     }
 
+    // A search applies every key as it comes and is no part of the project:
+    // typing one leaves the project saved.
+    void aSearchBeingTypedLeavesTheProjectSaved_data()
+    {
+        QTest::addColumn<QString>("workspace");
+        for (const char* workspace : {"library", "templates", "projects"})
+            QTest::newRow(workspace) << QString::fromLatin1(workspace);
+    }
+
+    void aSearchBeingTypedLeavesTheProjectSaved()
+    {
+        QFETCH(QString, workspace);
+        // A photograph, for the library to show its bar.
+        auto app = appWithPhotosOnASpread(QStringLiteral("Searched"), 1);
+        QVERIFY(app && app->save());
+        const Trip rig = shown(std::move(app), qPrintable(workspace),
+                               qPrintable(workspace + QStringLiteral("Page")));
+        QVERIFY(rig.page);
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = drawn(rig.page, QStringLiteral("searchField"))) &&
+                                     field->isVisible() && field->width() > 0,
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(rig.window, test::kWaitMs));
+        click(rig.window, field);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), test::kWaitMs);
+        QTest::keyClick(rig.window, 'a');
+        QTest::keyClick(rig.window, 'b');
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
+        QCOMPARE(rig.app->saveState(), QStringLiteral("saved"));
+    }
+
     // A dialog applies what is typed into it by its own button only: a save
     // while it is open stores nothing of it, and the typed value is still
     // there for the button, which then stores it.
