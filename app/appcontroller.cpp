@@ -45,6 +45,13 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     // and ends when they change.
     m_inputs.target = [this] { return m_album.typingTarget(); };
     m_album.typingEnds = [this] { m_inputs.leave(); };
+    connect(&m_inputs, &PendingInputs::countChanged, this, [this] {
+        const bool typing = m_inputs.count() > 0;
+        if (typing == m_typing) return;
+        m_typing = typing;
+        if (m_session && m_session->state() == ProjectSession::SaveState::Saved)
+            emit saveStateChanged();
+    });
     connect(&m_autoBuild, &AutoBuildController::notify, this, &AppController::notify);
     connect(&m_templates, &TemplateController::notify, this, &AppController::notify);
     connect(&m_social, &SocialController::notify, this, &AppController::notify);
@@ -397,7 +404,8 @@ QString AppController::saveState() const
     if (!m_session) return QStringLiteral("none");
     switch (m_session->state()) {
     case ProjectSession::SaveState::Saved:
-        return QStringLiteral("saved");
+        // A value still being typed is in no file yet, from its first key.
+        return m_inputs.count() > 0 ? QStringLiteral("dirty") : QStringLiteral("saved");
     case ProjectSession::SaveState::Modified:
         return QStringLiteral("dirty");
     case ProjectSession::SaveState::Failed:

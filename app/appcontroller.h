@@ -361,6 +361,8 @@ class AppController : public QObject
     bool m_sidebarCollapsed = false;
     SplashController m_splash;
     PendingInputs m_inputs;
+    // Whether a field holds typed text, as the save state last said.
+    bool m_typing = false;
     QString m_startupNotice;
     std::unique_ptr<ColorScheme> m_colorScheme;
 };

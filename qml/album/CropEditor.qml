@@ -2,7 +2,7 @@ import QtQuick
 import Brevolinta
 
 // The whole photograph of a frame with the part the frame shows outlined:
-// dragging the outline moves the photograph in its frame, the wheel zooms it.
+// dragging the outline moves the photograph in its frame, Ctrl+wheel zooms it.
 // The window follows the rules the canvas paints and exports by, so the
 // outline shows exactly what will print. The host decides what the requests do.
 Item {
@@ -10,7 +10,7 @@ Item {
 
     component Shade: Rectangle {
         objectName: "cropShade"
-        color: "#99000000"
+        color: Theme.saCropShade
     }
 
     property var l: ({})
@@ -51,8 +51,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 6
-        color: "#efefed"
+        radius: Theme.radius
+        color: Theme.saCropGround
     }
 
     Image {
@@ -118,7 +118,7 @@ Item {
                 x: outline.width * modelData
                 width: 1
                 height: outline.height
-                color: "#88ffffff"
+                color: Theme.saCropThirds
             }
         }
 
@@ -131,7 +131,7 @@ Item {
                 y: outline.height * modelData
                 width: outline.width
                 height: 1
-                color: "#88ffffff"
+                color: Theme.saCropThirds
             }
         }
 
@@ -165,10 +165,8 @@ Item {
         }
     }
 
-    WheelHandler {
+    PanelWheel {
         objectName: "cropWheel"
-        target: null
-        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
         onWheel: event => editor.scaleRequested(Math.max(1, Math.min(4, editor.zoom * Math.pow(1.0015, event.angleDelta.y))))
     }
 }

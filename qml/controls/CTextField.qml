@@ -14,6 +14,9 @@ TextField {
     property string iconName
     // For a host that applies its text on Return only.
     property bool appliesOnReturn: false
+    // For a host that applies every key as it comes (a search): nothing waits
+    // to be handed in, so the field is never held and the project stays saved.
+    property bool appliesAsTyped: false
     // Whether typed text waits to be applied, and whether it is being handed
     // in: a host then applies it but keeps the field open.
     property bool holding: false
@@ -65,7 +68,7 @@ TextField {
     selectedTextColor: Theme.onAccent
     selectByMouse: true
     onTextEdited: {
-        if (control.holding || !control.inputs)
+        if (control.appliesAsTyped || control.holding || !control.inputs)
             return;
         control.holding = true;
         control.inputs.hold(control);

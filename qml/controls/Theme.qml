@@ -50,6 +50,10 @@ QtObject {
     readonly property color saTimeline: dark ? "#222222" : "#fbfbfa"
     readonly property color saGroup: dark ? "#3b3b3b" : "#e6e6e3"
     readonly property color saBrowser: dark ? "#1e1e1e" : "#f6f6f4"
+    // The crop editor: its ground is light in both themes, so the photograph reads true.
+    readonly property color saCropGround: "#efefed"
+    readonly property color saCropShade: "#99000000"
+    readonly property color saCropThirds: "#88ffffff"
 
     // Designer aliases
     readonly property color saToolbar: saSurface

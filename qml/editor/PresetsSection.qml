@@ -46,6 +46,7 @@ Section {
         width: section.width - 20
         height: 24
         placeholderText: "Filter Presets"
+        appliesAsTyped: true
         onTextChanged: section.browser.presetFilter = text
     }
 

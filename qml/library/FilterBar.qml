@@ -61,6 +61,7 @@ Flow {
         width: Math.floor(bar.searchWidth)
         iconName: "search"
         placeholderText: "Name, tag or camera"
+        appliesAsTyped: true
         text: app.photos.filterText
         onTextEdited: app.photos.filterText = text
     }

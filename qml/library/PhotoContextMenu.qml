@@ -321,6 +321,7 @@ Item {
                 objectName: "presetSearch"
                 width: parent.width
                 placeholderText: "Search presets"
+                appliesAsTyped: true
                 onTextChanged: presetPicker.query = text
             }
 

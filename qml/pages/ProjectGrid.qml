@@ -54,6 +54,7 @@ Column {
             width: 220
             iconName: "search"
             placeholderText: "Search projects"
+            appliesAsTyped: true
             onTextChanged: app.recents.filterText = text
         }
 

@@ -235,6 +235,7 @@ Popup {
                 Layout.fillWidth: true
                 iconName: "search"
                 placeholderText: "Search designs"
+                appliesAsTyped: true
                 onTextEdited: popup.query = text
             }
 

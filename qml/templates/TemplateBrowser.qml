@@ -107,6 +107,7 @@ Item {
                 Layout.fillWidth: true
                 iconName: "search"
                 placeholderText: "Search templates"
+                appliesAsTyped: true
                 text: browser.lib.search
                 onTextEdited: browser.lib.search = text
             }

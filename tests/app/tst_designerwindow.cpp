@@ -246,7 +246,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::mouseClick(window, Qt::LeftButton, {}, middle.toPoint());
     }
 
-    // The real window on the trip, shown on one workspace; the engine goes first.
+    // The real window on a project (the trip, mostly), shown on one
+    // workspace; the engine goes first.
     struct Trip {
         std::unique_ptr<AppController> app;
         std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
@@ -256,10 +257,19 @@ class TestDesignerWindow : public QObject, protected AppFixture
 
     Trip showTrip(const char* workspace, const char* name)
     {
+        return shown(appWithTrip(), workspace, name);
+    }
+
+    // The window on app, of that size where one is given.
+    static Trip shown(std::unique_ptr<AppController> app, const char* workspace, const char* name,
+                      QSize size = {})
+    {
         Trip trip;
-        trip.app = appWithTrip();
+        trip.app = std::move(app);
         if (trip.app) trip.window = loadMainWindow(*trip.app, *trip.engine);
-        if (trip.window) trip.page = showPage(trip.window, workspace, name);
+        if (!trip.window) return trip;
+        if (size.isValid()) trip.window->resize(size);
+        trip.page = showPage(trip.window, workspace, name);
         return trip;
     }
 
@@ -976,6 +986,109 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const int now = pageDowns == 34 ? 33 : pageDowns + 1;
         QCOMPARE(album->currentSpread(), now);
         QTRY_VERIFY_WITH_TIMEOUT(wholeInView(list, now), test::kWaitMs);
+    }
+
+    // Over the crop of a layout-driven album's frame the plain wheel goes on
+    // scrolling the inspector, also when the panel scrolls back up past the
+    // crop and on at its top, and leaves the photograph's zoom; Ctrl+wheel
+    // zooms it, a step a notch, and leaves the panel where it is.
+    void theWheelOverTheCropScrollsThePanelAndCtrlWheelZooms_data()
+    {
+        QTest::addColumn<bool>("fromEnd");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("wheel down") << false << -120 << false << true << 2.0;
+        QTest::newRow("wheel back up past the crop") << true << 120 << false << false << 2.0;
+        QTest::newRow("Ctrl+wheel down")
+            << false << -120 << true << false << 2 * std::pow(1.0015, -120);
+        QTest::newRow("Ctrl+wheel up")
+            << false << 120 << true << false << 2 * std::pow(1.0015, 120);
+    }
+
+    void theWheelOverTheCropScrollsThePanelAndCtrlWheelZooms()
+    {
+        QFETCH(bool, fromEnd);
+        QFETCH(int, delta);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, scrolled);
+        QFETCH(double, zoom);
+        auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
+        QVERIFY(app);
+        // The photograph's facts make the panel longer.
+        PhotoMetadata facts;
+        facts.cameraMake = QStringLiteral("Fujifilm");
+        facts.cameraModel = QStringLiteral("X-T5");
+        facts.shutterSeconds = 1.0 / 250;
+        facts.aperture = 5.6;
+        facts.capturedAt = QDateTime(QDate(2024, 5, 4), QTime(9, 0));
+        ProjectSession* session = app->session();
+        session->setMetadata({{session->assets().first().id, facts}});
+        Album zoomed = session->album();
+        zoomed.spreads.first().layers.first().imageScale = 2;
+        QVERIFY(session->setAlbum(zoomed, QStringLiteral("Scale Photograph")).ok);
+        drawPictures(*app);
+        // As short as the window goes, for the frame's panel to scroll.
+        const Trip rig = shown(std::move(app), "album", "albumPage", QSize(1400, 600));
+        QQuickItem* page = rig.page;
+        QVERIFY(page);
+        QQuickWindow* window = rig.window;
+        QVERIFY(page->property("locked").toBool());
+        rig.app->album()->select(zoomed.spreads.first().layers.first().id, false);
+        QQuickItem* panel = part(page, "albumPanel");
+        QVERIFY(panel);
+        QQuickItem* scroller = part(panel, "inspectorScroll");
+        QQuickItem* crop = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((crop = drawn(panel, QStringLiteral("cropEditor"))) &&
+                                     crop->isVisible() && crop->width() > 0,
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        const auto y = [&] { return scroller->property("contentY").toDouble(); };
+        const double end = scroller->property("contentHeight").toDouble() - scroller->height();
+        // At the panel's end the crop is no longer under the pointer.
+        QVERIFY2(end > crop->height() / 2, qPrintable(QString::number(end)));
+        QCOMPARE(y(), 0.0);
+        // Where the crop is with the panel at its top.
+        const QPoint at =
+            crop->mapToScene(QPointF(crop->width() / 2, crop->height() / 2)).toPoint();
+        const auto scale = [&] {
+            return session->album().spreads.first().layers.first().imageScale;
+        };
+        const UndoStack& undo = session->undoStack();
+        const int steps = undo.count();
+        // The panel reads a turn's speed from its time: each a tenth of a second on.
+        ulong stamp = 0;
+        const auto turn = [&] {
+            QWheelEvent notch(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            notch.setTimestamp(stamp += 100);
+            QGuiApplication::sendEvent(window, &notch);
+            QTRY_VERIFY_WITH_TIMEOUT(!scroller->property("moving").toBool(), test::kWaitMs);
+        };
+
+        if (fromEnd) {
+            scroller->setProperty("contentY", end);
+            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+            for (int notch = 0; notch < 100 && y() > 0; ++notch) {
+                turn();
+                if (QTest::currentTestFailed()) return;
+            }
+            QCOMPARE(y(), 0.0);
+            // On at the top, with the crop under the pointer again.
+            for (int notch = 0; notch < 6; ++notch) {
+                turn();
+                if (QTest::currentTestFailed()) return;
+            }
+        } else {
+            turn();
+            if (QTest::currentTestFailed()) return;
+        }
+        QCOMPARE(y() > 0, scrolled);
+        QCOMPARE(scale(), zoom);
+        QCOMPARE(undo.count(), steps + (ctrl ? 1 : 0));
+        if (ctrl) QCOMPARE(undo.undoLabel(), QStringLiteral("Scale Photograph"));
     }
 
     // A placed photograph whose file is cut short shows as unreadable on the
@@ -1764,6 +1877,122 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const UndoStack& undo = rig.app->session()->undoStack();
         const bool added = change == QLatin1String("document switch");
         if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
+    }
+
+    // A value typed and not handed in yet is not saved: the window says so
+    // from the first key, Ctrl+S stores the value and says Saved, and a key
+    // typed on says so again. Every field of the designer, in the album and
+    // on a carousel's slide.
+    void theWindowSaysUnsavedWhileAValueIsTyped_data()
+    {
+        QTest::addColumn<bool>("carousel");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        for (const bool carousel : {false, true})
+            for (const TypedField& field : kTypedFields) {
+                // The project's name is no carousel's, and X is on its whole canvas.
+                if (carousel && (qstrcmp(field.name, "projectNameField") == 0 ||
+                                 qstrcmp(field.name, "field_x") == 0))
+                    continue;
+                QTest::addRow("%s, %s", carousel ? "carousel" : "album", field.name)
+                    << carousel << QString::fromLatin1(field.name)
+                    << QString::fromLatin1(field.typed);
+            }
+    }
+
+    void theWindowSaysUnsavedWhileAValueIsTyped()
+    {
+        QFETCH(bool, carousel);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        Designing rig;
+        Trip trip;
+        QQuickWindow* window = nullptr;
+        AppController* app = nullptr;
+        // Whether the project's file holds the typed value.
+        std::function<bool()> holdsTyped;
+        if (carousel) {
+            QString id;
+            trip = carouselOnItsMiddleSlide(id, 1200);
+            QVERIFY(trip.page);
+            window = trip.window;
+            app = trip.app.get();
+            app->album()->addText();
+            const QString text = app->album()->selection().value(0);
+            const bool background = field == QLatin1String("backgroundField");
+            if (background) app->album()->clearSelection();
+            QVERIFY(app->save());
+            QVERIFY(clickedField(window, trip.page, field));
+            holdsTyped = [file = app->projectPath(), id, text, background, field, typed] {
+                const AlbumSpread canvas = documentIn(file, id).spreads.value(0);
+                return (background ? canvas.background
+                                   : layerValue(canvas.layers.value(canvas.indexOf(text)),
+                                                field)) == typed;
+            };
+        } else {
+            rig = designing(field, QString());
+            QVERIFY(rig.input);
+            window = rig.window;
+            app = rig.app.get();
+            const bool named = field == QLatin1String("projectNameField");
+            holdsTyped = [file = app->projectPath(),
+                          wanted = typedInto(rig.before, rig, field, typed),
+                          name = named ? typed : QStringLiteral("Typed")] {
+                return storedIn(file) == std::make_pair(wanted, name);
+            };
+        }
+        // The state, and the words the top bar shows for it.
+        auto* label = window->findChild<QQuickItem*>(QStringLiteral("saveLabel"));
+        QVERIFY(label);
+        const auto said = [&] {
+            return app->saveState() + QStringLiteral(": ") + label->property("text").toString();
+        };
+        const QString saved = QStringLiteral("saved: Saved");
+        const QString unsaved = QStringLiteral("dirty: Unsaved changes");
+        QCOMPARE(said(), saved);
+
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, typed.at(0).toLatin1());
+        QCOMPARE(said(), unsaved);
+        for (const QChar key : typed.mid(1))
+            QTest::keyClick(window, key.toLatin1());
+        QCOMPARE(said(), unsaved);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(said(), saved, test::kWaitMs);
+        QVERIFY(holdsTyped());
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QCOMPARE(said(), unsaved);
+    }
+
+    // A search applies every key as it comes and is no part of the project:
+    // typing one leaves the project saved.
+    void aSearchBeingTypedLeavesTheProjectSaved_data()
+    {
+        QTest::addColumn<QString>("workspace");
+        for (const char* workspace : {"library", "templates", "projects"})
+            QTest::newRow(workspace) << QString::fromLatin1(workspace);
+    }
+
+    void aSearchBeingTypedLeavesTheProjectSaved()
+    {
+        QFETCH(QString, workspace);
+        // A photograph, for the library to show its bar.
+        auto app = appWithPhotosOnASpread(QStringLiteral("Searched"), 1);
+        QVERIFY(app && app->save());
+        const Trip rig = shown(std::move(app), qPrintable(workspace),
+                               qPrintable(workspace + QStringLiteral("Page")));
+        QVERIFY(rig.page);
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = drawn(rig.page, QStringLiteral("searchField"))) &&
+                                     field->isVisible() && field->width() > 0,
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(rig.window, test::kWaitMs));
+        click(rig.window, field);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), test::kWaitMs);
+        QTest::keyClick(rig.window, 'a');
+        QTest::keyClick(rig.window, 'b');
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
+        QCOMPARE(rig.app->saveState(), QStringLiteral("saved"));
     }
 
     // A dialog applies what is typed into it by its own button only: a save

@@ -206,15 +206,18 @@ Item {
                 { tag: "one notch out", scale: 2, delta: -120, expect: 2 / Math.pow(1.0015, 120) },
                 { tag: "held at 4", scale: 3.9, delta: 360, expect: 4 },
                 { tag: "held at 1", scale: 1, delta: -120, expect: 1 },
-                { tag: "below 1 reads as 1", scale: 0.5, delta: 120, expect: Math.pow(1.0015, 120) }
+                { tag: "below 1 reads as 1", scale: 0.5, delta: 120, expect: Math.pow(1.0015, 120) },
+                { tag: "without Ctrl, for the panel", scale: 2, delta: 120, mods: Qt.NoModifier },
+                { tag: "with Shift, for the panel", scale: 2, delta: -120, mods: Qt.ShiftModifier }
             ];
         }
 
         function test_wheelZooms(data) {
             const editor = makeEditor({ id: "f", type: "frame", width: 20, height: 20, pixelWidth: 3000, pixelHeight: 2000, imageScale: data.scale });
-            mouseWheel(editor, 150, 100, 0, data.delta);
-            compare(scales.count, 1);
-            fuzzyCompare(scales.signalArguments[0][0], data.expect, data.within || 1e-9);
+            mouseWheel(editor, 150, 100, 0, data.delta, Qt.NoButton, data.mods === undefined ? Qt.ControlModifier : data.mods);
+            compare(scales.count, data.expect === undefined ? 0 : 1);
+            if (data.expect !== undefined)
+                fuzzyCompare(scales.signalArguments[0][0], data.expect, data.within || 1e-9);
             compare(offsets.count, 0);
         }
     }

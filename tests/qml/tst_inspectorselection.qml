@@ -289,7 +289,7 @@ Item {
             app.log = [];
             const editor = findChild(h, "cropEditor");
             for (let i = 0; i < 3; ++i)
-                mouseWheel(editor, editor.width / 2, editor.height / 2, 0, 120);
+                mouseWheel(editor, editor.width / 2, editor.height / 2, 0, 120, Qt.NoButton, Qt.ControlModifier);
             compare(commits("Scale Photograph"), 3);
             compare(app.log.filter(e => e.startsWith("album.setLayerValue(imageScale,")).length, 3);
         }
