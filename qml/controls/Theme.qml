@@ -50,10 +50,11 @@ QtObject {
     readonly property color saTimeline: dark ? "#222222" : "#fbfbfa"
     readonly property color saGroup: dark ? "#3b3b3b" : "#e6e6e3"
     readonly property color saBrowser: dark ? "#1e1e1e" : "#f6f6f4"
-    // The crop editor: its ground is light in both themes, so the photograph reads true.
+    // The album inspector's crop: a ground light in both themes, so the
+    // photograph reads true, the shade over what the frame leaves out, the thirds.
     readonly property color saCropGround: "#efefed"
-    readonly property color saCropShade: "#99000000"
-    readonly property color saCropThirds: "#88ffffff"
+    readonly property color saCropShade: edDim
+    readonly property color saCropThirds: Qt.rgba(1, 1, 1, 0.53)
 
     // Designer aliases
     readonly property color saToolbar: saSurface

@@ -31,7 +31,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -913,21 +912,29 @@ class ImportTest : public QObject
             QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), kReady, test::kWaitMs);
         }
         std::atomic_bool holding{false};
+        // Released as the reader ends or holds its end.
+        QSemaphore moved;
         bool posted = false;
         bool endedWhilePosting = false;
         setReaderEndHooks({[&](QThread* reader) {
                                posted = true;
                                // The reader takes its event meanwhile: it either ends or
                                // holds its end for this thread.
-                               const QDeadlineTimer limit(test::kWaitMs);
-                               while (!reader->isFinished() && !holding && !limit.hasExpired())
-                                   QThread::msleep(1);
+                               const QMetaObject::Connection ended = QObject::connect(
+                                   reader, &QThread::finished, reader, [&] { moved.release(); },
+                                   Qt::DirectConnection);
+                               if (!reader->isFinished()) moved.tryAcquire(1, test::kWaitMs);
+                               QObject::disconnect(ended);
+                               if (!holding) reader->wait(test::kWaitMs);
                                endedWhilePosting = reader->isFinished();
                                // What Qt's post does last, now safe.
                                if (!endedWhilePosting)
                                    QAbstractEventDispatcher::instance(reader)->wakeUp();
                            },
-                           [&] { holding = true; }});
+                           [&] {
+                               holding = true;
+                               moved.release();
+                           }});
         engine.reset();
         setReaderEndHooks({});
         QVERIFY(posted);
