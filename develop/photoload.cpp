@@ -524,21 +524,29 @@ QString keptRefusal(const QString& path)
 
 } // namespace
 
-FileCheck checkFile(const QString& path)
+namespace
+{
+// What a path's kind and size alone say of it: missing, or no picture at all;
+// nothing for a regular file that is not empty.
+std::optional<FileCheck> checkedByItsKind(const QString& path)
 {
     if (path.isEmpty()) return FileCheck::Missing;
     const QFileInfo info(path);
     if (!info.exists()) return FileCheck::Missing;
     if (!info.isFile() || info.size() == 0) return FileCheck::Unreadable;
+    return std::nullopt;
+}
+} // namespace
+
+FileCheck checkFile(const QString& path)
+{
+    if (const std::optional<FileCheck> kind = checkedByItsKind(path)) return *kind;
     return keptRefusal(path).isEmpty() ? FileCheck::Readable : FileCheck::Unreadable;
 }
 
 std::optional<FileCheck> knownCheck(const QString& path)
 {
-    if (path.isEmpty()) return FileCheck::Missing;
-    const QFileInfo info(path);
-    if (!info.exists()) return FileCheck::Missing;
-    if (!info.isFile() || info.size() == 0) return FileCheck::Unreadable;
+    if (const std::optional<FileCheck> kind = checkedByItsKind(path)) return kind;
     const std::optional<QString> known = kFileVerdicts.find(fileIdentity(path));
     if (!known) return std::nullopt;
     return known->isEmpty() ? FileCheck::Readable : FileCheck::Unreadable;

@@ -165,12 +165,11 @@ void checkPhoto(Findings& out, const AlbumLayer& layer, const Album& album,
     const auto it = assets.constFind(layer.asset);
     if (it == assets.constEnd()) return missing(QStringLiteral("a photograph"));
     const AlbumAssetRef& ref = it.value();
+    // A file still being judged gives its resolution's findings at once;
+    // whether it can be read comes with its verdict.
     const std::optional<photo::FileCheck> check = checks(ref.path);
-    if (!check) {
-        if (unjudged) ++*unjudged;
-        return;
-    }
-    switch (*check) {
+    if (!check && unjudged) ++*unjudged;
+    switch (check.value_or(photo::FileCheck::Readable)) {
     case photo::FileCheck::Missing:
         return missing(ref.fileName);
     case photo::FileCheck::Unreadable:

@@ -43,7 +43,8 @@ QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
 // What is known of a photograph's file; nothing while it is still being judged.
 using FileChecks = std::function<std::optional<photo::FileCheck>(const QString& path)>;
 // The same with the files judged by checks, for the interface's thread: a
-// file not yet judged gives no finding, and is counted in *unjudged.
+// file not yet judged gives the findings of its size alone, and is counted
+// in *unjudged.
 QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                           const PrintProfile& profile, const QList<int>& spreads,
                           const FileChecks& checks, int* unjudged);

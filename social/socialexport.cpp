@@ -310,12 +310,11 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets,
             missing << layer.asset;
             continue;
         }
+        // A file still being judged is warned of for its size at once;
+        // whether it can be read comes with its verdict.
         const std::optional<photo::FileCheck> checked = checks(found->path);
-        if (!checked) {
-            if (unjudged) ++*unjudged;
-            continue;
-        }
-        const photo::FileCheck file = *checked;
+        if (!checked && unjudged) ++*unjudged;
+        const photo::FileCheck file = checked.value_or(photo::FileCheck::Readable);
         if (file != photo::FileCheck::Readable) {
             (file == photo::FileCheck::Missing ? missing : unreadable) << found->fileName;
             continue;

@@ -48,7 +48,8 @@ using Progress = std::function<void(int done, int total)>;
 // Empty, missing and enlarged photographs on the first spread.
 QStringList preflight(const Album& document, const AlbumAssetMap& assets);
 // The same with the files judged by checks, for the interface's thread: a
-// file not yet judged gives no warning, and is counted in *unjudged.
+// file not yet judged gives the warnings of its size alone, and is counted
+// in *unjudged.
 QStringList preflight(const Album& document, const AlbumAssetMap& assets,
                       const brevo::preflight::FileChecks& checks, int* unjudged);
 // count equal vertical strips, left to right; none when the width does not divide.

@@ -264,28 +264,33 @@ class TstPrintController : public QObject
         QVERIFY(!sound.isEmpty() && !damaged.isEmpty());
         Album a = rig.session->album();
         for (const QString& file : {sound, damaged}) {
-            AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 50, 50));
+            // Both enlarged: 640 pixels over 200 mm is 81 dpi.
+            AlbumLayer frame = albumops::makeFrame(QRectF(10, file == sound ? 10 : 130, 200, 110));
             frame.asset = QFileInfo(file).fileName();
             a.spreads[0].layers.append(frame);
             rig.albums.assets.insert(frame.asset, {file, frame.asset, {}, 0, QSize(640, 480)});
         }
         rig.albums.change(a, QStringLiteral("Frames"));
-        const auto unreadable = [&rig] {
-            QStringList found;
+        const auto found = [&rig](QStringView code) {
+            QStringList messages;
             for (const QVariant& issue : rig.print.issues())
-                if (issue.toMap().value(QStringLiteral("code")).toString() == u"unreadable-file")
-                    found << issue.toMap().value(QStringLiteral("message")).toString();
-            return found;
+                if (issue.toMap().value(QStringLiteral("code")).toString() == code)
+                    messages << issue.toMap().value(QStringLiteral("message")).toString();
+            return messages;
         };
         rig.print.refreshIssues();
         QCOMPARE(rig.print.checkingFiles(), 2);
-        QVERIFY(unreadable().isEmpty());
+        QVERIFY(found(u"unreadable-file").isEmpty());
+        // What the records tell needs no verdict: it is there at once.
+        QCOMPARE(found(u"low-dpi").size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(rig.print.checkingFiles(), 0, test::kWaitMs);
-        QCOMPARE(unreadable().size(), 1);
-        QVERIFY(unreadable().first().contains(u"zeroed-data.jpg"));
+        QCOMPARE(found(u"unreadable-file").size(), 1);
+        QVERIFY(found(u"unreadable-file").first().contains(u"zeroed-data.jpg"));
+        QCOMPARE(found(u"low-dpi").size(), 1);
+        QVERIFY(found(u"low-dpi").first().contains(u"sound.jpg"));
         rig.print.refreshIssues();
         QCOMPARE(rig.print.checkingFiles(), 0);
-        QCOMPARE(unreadable().size(), 1);
+        QCOMPARE(found(u"unreadable-file").size(), 1);
     }
 
     void exportsAndRecords()
