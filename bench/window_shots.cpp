@@ -1,0 +1,156 @@
+// Not a benchmark: shows the main window on a project of real photographs, its
+// album placing them and one of them damaged after its import, and writes
+// screenshots of the library, the album designer with a frame chosen, and
+// the print dialog while the files are checked and once they are, in the dark
+// and the light theme, with the notice of a catalog's broken link and the
+// window a failed start shows, for a person to look at.
+// Usage: window_shots [folder of photographs] [output folder]
+#include "albumcontroller.h"
+#include "albumops.h"
+#include "colorscheme.h"
+#include "mainwindow.h"
+#include "paths.h"
+#include "photocopies.h"
+#include "photolistmodel.h"
+#include "printcontroller.h"
+#include "programlook.h"
+#include "startup.h"
+#include "verdictservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickView>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace brevo;
+
+namespace
+{
+
+constexpr int kPhotos = 12;
+
+// The window once its frames have settled, written as out/name.png.
+bool shoot(QQuickWindow* window, const QString& out, const QString& name)
+{
+    spinUntil([] { return false; }, 600);
+    const QString file = out + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool saved = window->grabWindow().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+    return saved;
+}
+
+void press(QQuickWindow* window, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &down);
+    QGuiApplication::sendEvent(window, &up);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    unthrottledFrames();
+    QGuiApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("shots"));
+    useProgramLook();
+    QTemporaryDir work;
+    if (!ownProfile(work)) return 1;
+    const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
+    QDir().mkpath(out);
+    // A link that leads nowhere beside the catalog: the start moves it aside and says so.
+    QDir().mkpath(paths::appDataDir());
+    QFile::link(QStringLiteral("/nonexistent/catalog.db-wal"),
+                paths::appDataDir() + QStringLiteral("/catalog.db-wal"));
+
+    const QString folder = work.filePath(QStringLiteral("photos"));
+    const QStringList photos = benchPhotographs(argc, argv, folder, kPhotos);
+    if (photos.size() != kPhotos) return 1;
+    AppController app;
+    if (!startWithImported(app, folder, kPhotos)) return 1;
+    // One photograph damaged after its import, as a bad block leaves it.
+    QFile damaged(photos.first());
+    if (!damaged.open(QIODevice::ReadWrite) || !damaged.seek(damaged.size() / 3) ||
+        damaged.write(QByteArray(int(damaged.size() / 3), '\0')) <= 0)
+        return 1;
+    damaged.close();
+
+    ProjectSession* session = app.session();
+    session->ensureAlbum();
+    Album album = session->album();
+    album.spreads.clear();
+    QString chosen;
+    for (int s = 0; s < kPhotos / 2; ++s) {
+        AlbumSpread spread = albumops::makeSpread();
+        for (int i = 0; i < 2; ++i) {
+            AlbumLayer frame = albumops::makeFrame(QRectF(10, 20 + 140 * i, 180, 120));
+            frame.asset = session->assets().at(2 * s + i).id;
+            // A readable photograph's frame, for its crop in the inspector.
+            if (s == 0 && i == 1) chosen = frame.id;
+            spread.layers << frame;
+        }
+        album.spreads << spread;
+    }
+    if (!session->setAlbum(album, QStringLiteral("Shots")).ok) return 1;
+
+    // The checks are held until the dialog has been seen checking.
+    QSemaphore gate;
+    VerdictService::shared()->setJudge([&gate](const QString& path) {
+        gate.acquire();
+        photo::checkFile(path);
+    });
+
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = showMainWindow(app, engine);
+    if (!window) return 1;
+    QObject* root = engine.rootObjects().first();
+    for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        app.setThemeMode(theme);
+        root->setProperty("page", QStringLiteral("library"));
+        app.photos()->select(0, false, false);
+        shoot(window, out, QStringLiteral("library-%1").arg(theme));
+        press(window, Qt::Key_PageDown);
+        shoot(window, out, QStringLiteral("library-page-down-%1").arg(theme));
+        root->setProperty("page", QStringLiteral("album"));
+        app.album()->select(chosen, false);
+        shoot(window, out, QStringLiteral("album-%1").arg(theme));
+        // Every file written anew, as a sync tool leaves it: none is judged yet.
+        for (const QString& photo : photos)
+            if (QFile file(photo); file.open(QIODevice::ReadWrite)) {
+                const QByteArray bytes = file.readAll();
+                file.seek(0);
+                file.write(bytes);
+            }
+        QObject* page = root->findChild<QObject*>(QStringLiteral("albumPage"));
+        if (page) QMetaObject::invokeMethod(page, "openExport", Q_ARG(bool, false));
+        shoot(window, out, QStringLiteral("print-checking-%1").arg(theme));
+        press(window, Qt::Key_Escape);
+    }
+    gate.release(kPhotos);
+    spinUntil([&] { return VerdictService::shared()->pending() == 0; }, 120'000);
+    for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        app.setThemeMode(theme);
+        root->setProperty("page", QStringLiteral("album"));
+        QObject* page = root->findChild<QObject*>(QStringLiteral("albumPage"));
+        if (page) QMetaObject::invokeMethod(page, "openExport", Q_ARG(bool, false));
+        shoot(window, out, QStringLiteral("print-found-%1").arg(theme));
+        press(window, Qt::Key_Escape);
+        root->setProperty("page", QStringLiteral("library"));
+        shoot(window, out, QStringLiteral("library-found-%1").arg(theme));
+    }
+    VerdictService::shared()->setJudge({});
+
+    const std::unique_ptr<QQuickView> failed = startup::failureWindow(
+        QStringLiteral("The catalog could not be opened: the disk is full."));
+    if (failed) {
+        failed->show();
+        shoot(failed.get(), out, QStringLiteral("startup-failure"));
+    }
+    return 0;
+}
