@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 using namespace brevo;
 
 namespace
@@ -25,6 +27,16 @@ namespace
 
 constexpr int kPhotos = 500;
 constexpr int kEdge = 320;
+
+// Processor seconds spent by this process or by its finished children: on a
+// busy machine they say more of the work than the wall clock does.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double cacheSeconds(const QStringList& photos, const QString& root, int threads)
 {
@@ -90,21 +102,25 @@ int main(int argc, char** argv)
 
     for (const int threads : {poolThreads, 1}) {
         const QString run = QStringLiteral("run-%1").arg(threads);
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const double cache =
             cacheSeconds(photos, work.filePath(run + QStringLiteral("/cache")), threads);
+        const double cacheCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         std::printf("%2d thread(s): thumbnail cache %7.1f photos/s", threads, kPhotos / cache);
         if (vips.isEmpty()) {
             std::printf("  (vipsthumbnail not installed: no comparison)\n");
             continue;
         }
+        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
         const double other =
             vipsSeconds(vips, photos, work.filePath(run + QStringLiteral("/vips")), threads);
+        const double otherCpu = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         if (other < 0) {
             std::printf("  (vipsthumbnail failed)\n");
             continue;
         }
-        std::printf("  vipsthumbnail %7.1f photos/s  ratio %.2fx\n", kPhotos / other,
-                    other / cache);
+        std::printf("  vipsthumbnail %7.1f photos/s  ratio %.2fx  (processor time %.2fx)\n",
+                    kPhotos / other, other / cache, otherCpu / cacheCpu);
     }
     return 0;
 }

@@ -208,8 +208,13 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
         const bool huffman = !frame || !frame->arithmetic;
         if (huffman && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
             return kDataTooShort;
-        // A read that looks at all of the data needs no look at its first rows.
+        // A read that looks at all of the data needs no look at its first
+        // rows, nor does data whose whole was judged.
         if (!lookAtAll) return {};
+        if (const std::optional<QString> known = kDataVerdicts.find(fileIdentity(path))) {
+            if (whole) *whole = true;
+            return *known;
+        }
         if (const QString refused = jpegDataRefusal(path); !refused.isEmpty()) return refused;
         // A progressive file's first rows are its first scan's DC coefficients.
         if (const QString refused = jpegdc::firstRowsRefusal(path); !refused.isEmpty())
@@ -403,10 +408,15 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     const FileIdentity identity = fileIdentity(path);
     const std::optional<JpegFrame> frame =
         format == "jpeg" ? jpegFrame(path) : std::optional<JpegFrame>();
-    // Arithmetic coding hides a cut where its look finds it: it is looked at first.
-    const bool lookWhileReading = frame && !frame->wholeInMemory && !frame->arithmetic &&
-                                  !kDataVerdicts.find(identity).has_value();
-    if (const QString refused = headerRefusal(reader, format, path, !lookWhileReading);
+    // Arithmetic coding hides a cut where its look finds it: it is looked at
+    // first. A file judged already is read the same way: its picture does not
+    // depend on whether its verdict was known, and the reading is faster.
+    const bool readHere = frame && !frame->wholeInMemory && !frame->arithmetic;
+    const std::optional<QString> known =
+        readHere ? kDataVerdicts.find(identity) : std::optional<QString>();
+    if (known && !known->isEmpty()) return Result<QImage>::failure(kUndecodable);
+    const bool lookWhileReading = readHere && !known;
+    if (const QString refused = headerRefusal(reader, format, path, !readHere);
         !refused.isEmpty())
         return Result<QImage>::failure(refused);
     const QSize size = reader.size();
@@ -415,11 +425,12 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     const quint64 needed = plan.bytes + area(plan.out) * extraPerPixel;
     // Without the room for it, the look alone says whether the data or the
     // memory is at fault.
-    if (lookWhileReading && !(mostBytes > 0 && needed > mostBytes) && reserve(slot, needed)) {
+    if (readHere && !(mostBytes > 0 && needed > mostBytes) && reserve(slot, needed)) {
         if (std::optional<Result<QImage>> read = jpegReducedWhole(path, side)) {
             if (!read->ok() && read->status.message == kNoMemoryToRead)
                 return Result<QImage>::failure(kNoMemory);
-            kDataVerdicts.keep(identity, read->ok() ? QString() : read->status.message);
+            if (lookWhileReading)
+                kDataVerdicts.keep(identity, read->ok() ? QString() : read->status.message);
             if (!read->ok()) return Result<QImage>::failure(kUndecodable);
             QImage picture = std::move(*read->value);
             // Reduced from the frame's own size, as the image reader reduces it.

@@ -420,6 +420,57 @@ struct JpegErrors {
     bool counting = false;
 };
 
+// A file source with a buffer large enough for libjpeg's fast Huffman path,
+// which it takes only while a few KiB of data wait for it: the standard
+// file source's 4 KiB leave it on the slow path three quarters of the time.
+struct FileSource {
+    explicit FileSource(std::FILE* from) : file(from), buffer(256 << 10)
+    {
+        manager.init_source = [](j_decompress_ptr) {};
+        manager.fill_input_buffer = fill;
+        manager.skip_input_data = skip;
+        manager.resync_to_restart = jpeg_resync_to_restart;
+        manager.term_source = [](j_decompress_ptr) {};
+    }
+
+    // As the standard source: a file that ends early ends with a warning
+    // and an end marker, one that holds nothing is refused.
+    static boolean fill(j_decompress_ptr info)
+    {
+        auto* source = reinterpret_cast<FileSource*>(info->src);
+        size_t got = std::fread(source->buffer.data(), 1, source->buffer.size(), source->file);
+        if (got == 0) {
+            if (!source->started) ERREXIT(info, JERR_INPUT_EMPTY);
+            WARNMS(info, JWRN_JPEG_EOF);
+            source->buffer[0] = JOCTET(0xFF);
+            source->buffer[1] = JOCTET(JPEG_EOI);
+            got = 2;
+        }
+        source->started = true;
+        source->manager.next_input_byte = source->buffer.data();
+        source->manager.bytes_in_buffer = got;
+        return TRUE;
+    }
+
+    static void skip(j_decompress_ptr info, long bytes)
+    {
+        jpeg_source_mgr* manager = info->src;
+        if (bytes <= 0) return;
+        while (bytes > long(manager->bytes_in_buffer)) {
+            bytes -= long(manager->bytes_in_buffer);
+            fill(info);
+        }
+        manager->next_input_byte += bytes;
+        manager->bytes_in_buffer -= size_t(bytes);
+    }
+
+    // First: libjpeg reads its source through a pointer to the manager.
+    jpeg_source_mgr manager{};
+    std::FILE* file;
+    std::vector<JOCTET> buffer;
+    bool started = false;
+};
+
 void jpegFailed(j_common_ptr info)
 {
     // Room the decoder could not get says nothing of the data.
@@ -480,10 +531,9 @@ bool progressionComplete(const jpeg_decompress_struct& info)
 // rows, or with whole all of its data. libjpeg leaves by a long jump on data
 // it cannot take: this step holds no object of its own that would need
 // destroying.
-int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, bool whole)
+int jpegRows(JpegErrors& errors, jpeg_decompress_struct& info, bool whole)
 {
     if (const int jumped = setjmp(errors.jump)) return jumped == 2 ? -2 : 1;
-    jpeg_stdio_src(&info, file);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 1;
     errors.counting = true;
     if (jpeg_has_multiple_scans(&info)) {
@@ -529,11 +579,10 @@ int jpegRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, 
 // file is not read so (several scans, or colours other than grey, RGB and
 // YCbCr), -2 when there was not the memory to. The long jump leaves as in
 // jpegRows: picture is the caller's.
-int jpegReducedRows(std::FILE* file, JpegErrors& errors, jpeg_decompress_struct& info, int side,
+int jpegReducedRows(JpegErrors& errors, jpeg_decompress_struct& info, int side,
                     QImage& picture, QColorSpace& profile)
 {
     if (const int jumped = setjmp(errors.jump)) return jumped == 2 ? -2 : 1;
-    jpeg_stdio_src(&info, file);
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 1;
     if (jpeg_has_multiple_scans(&info)) return -1;
@@ -654,6 +703,8 @@ template <typename Step> int decodedBy(std::FILE* file, Step step)
     errors.manager.error_exit = jpegFailed;
     errors.manager.emit_message = jpegMessage;
     jpeg_create_decompress(&info);
+    FileSource source(file);
+    info.src = &source.manager;
     const int verdict = step(errors, info);
     jpeg_destroy_decompress(&info);
     std::fclose(file);
@@ -663,7 +714,7 @@ template <typename Step> int decodedBy(std::FILE* file, Step step)
 std::optional<QString> jpegStreamRefusal(std::FILE* file, bool whole)
 {
     const int verdict = decodedBy(file, [&](JpegErrors& errors, jpeg_decompress_struct& info) {
-        return jpegRows(file, errors, info, whole);
+        return jpegRows(errors, info, whole);
     });
     if (verdict == -2) return std::nullopt;
     return verdict == 1 ? kDataUndecodable : QString();
@@ -694,7 +745,7 @@ std::optional<Result<QImage>> jpegReducedWhole(const QString& path, int side)
     QImage picture;
     QColorSpace profile;
     const int verdict = decodedBy(file, [&](JpegErrors& errors, jpeg_decompress_struct& info) {
-        return jpegReducedRows(file, errors, info, side, picture, profile);
+        return jpegReducedRows(errors, info, side, picture, profile);
     });
     if (verdict == -1) return std::nullopt;
     if (verdict == -2) return Result<QImage>::failure(kNoMemoryToRead);

@@ -1102,6 +1102,13 @@ class PhotoTest : public QObject
                                               Qt::SmoothTransformation));
                 QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
             }
+            // Read again with its verdict known: the same picture, and no look.
+            const Result<QImage> again = photo::preview(file, side > 0 ? side : 4096);
+            QVERIFY2(again.ok(), qPrintable(again.status.message));
+            QCOMPARE(photo::dataWalks(), walks);
+            QCOMPARE(again.value->colorSpace(), read.value->colorSpace());
+            QCOMPARE(again.value->convertToFormat(QImage::Format_RGB32),
+                     read.value->convertToFormat(QImage::Format_RGB32));
         }
     }
 
