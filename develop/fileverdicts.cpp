@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace brevo::photo
 {
@@ -46,40 +50,30 @@ class Book
         return book;
     }
 
+    // The book is read on a thread of its own: a start does not wait for
+    // it, and only a look that would otherwise walk a file waits.
     void open(const QString& file)
     {
+        if (m_reader.joinable()) m_reader.join();
         const std::lock_guard lock(m_mutex);
         m_file = file;
         m_kept.clear();
         m_lines = 0;
-        if (file.isEmpty()) return;
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) return;
-        while (!in.atEnd()) {
-            const QByteArray line = in.readLine().trimmed();
-            ++m_lines;
-            const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() != 8 || parts[0] != kFormat || parts[1].size() != 1) continue;
-            bool ok[5] = {};
-            Key key;
-            key.kind = parts[1][0];
-            key.file.device = parts[2].toULongLong(&ok[0]);
-            key.file.inode = parts[3].toULongLong(&ok[1]);
-            key.file.size = parts[4].toLongLong(&ok[2]);
-            key.file.modifiedNs = parts[5].toLongLong(&ok[3]);
-            key.file.changedNs = parts[6].toLongLong(&ok[4]);
-            if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || !key.file.valid()) continue;
-            const QByteArray refusal = parts[7] == "-" ? QByteArray() : parts[7];
-            m_kept.insert(key, QString::fromUtf8(QByteArray::fromPercentEncoding(refusal)));
-        }
-        in.close();
-        // A book of many more lines than verdicts is written anew, whole.
-        if (m_lines > 2 * m_kept.size() + 1024) rewrite();
+        m_reading = !file.isEmpty();
+        if (m_reading) m_reader = std::thread([this, file] { read(file); });
     }
 
-    std::optional<QString> find(const Key& key)
+    ~Book()
     {
-        const std::lock_guard lock(m_mutex);
+        if (m_reader.joinable()) m_reader.join();
+    }
+
+    // Nothing while the book is still read, unless waiting for it.
+    std::optional<QString> find(const Key& key, bool waitForBook)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_reading && !waitForBook) return std::nullopt;
+        m_read.wait(lock, [this] { return !m_reading; });
         const auto found = m_kept.constFind(key);
         if (found == m_kept.cend()) return std::nullopt;
         return *found;
@@ -101,6 +95,46 @@ class Book
     }
 
   private:
+    void read(const QString& file)
+    {
+        QHash<Key, QString> kept;
+        qsizetype lines = 0;
+        QFile in(file);
+        // Read to the end the read gives, not the size the file had at first.
+        if (in.open(QIODevice::ReadOnly))
+            for (QByteArray line; !(line = in.readLine()).isEmpty();) {
+                ++lines;
+                if (const std::optional<std::pair<Key, QString>> verdict = parsed(line.trimmed()))
+                    kept.insert(verdict->first, verdict->second);
+            }
+        const std::lock_guard lock(m_mutex);
+        // Verdicts learned while the book was read are the newer.
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            if (!m_kept.contains(it.key())) m_kept.insert(it.key(), it.value());
+        m_lines += lines;
+        m_reading = false;
+        // A book of many more lines than verdicts is written anew, whole.
+        if (m_lines > 2 * m_kept.size() + 1024) rewrite();
+        m_read.notify_all();
+    }
+
+    static std::optional<std::pair<Key, QString>> parsed(const QByteArray& line)
+    {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 8 || parts[0] != kFormat || parts[1].size() != 1) return std::nullopt;
+        bool ok[5] = {};
+        Key key;
+        key.kind = parts[1][0];
+        key.file.device = parts[2].toULongLong(&ok[0]);
+        key.file.inode = parts[3].toULongLong(&ok[1]);
+        key.file.size = parts[4].toLongLong(&ok[2]);
+        key.file.modifiedNs = parts[5].toLongLong(&ok[3]);
+        key.file.changedNs = parts[6].toLongLong(&ok[4]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || !key.file.valid()) return std::nullopt;
+        const QByteArray refusal = parts[7] == "-" ? QByteArray() : parts[7];
+        return std::pair{key, QString::fromUtf8(QByteArray::fromPercentEncoding(refusal))};
+    }
+
     static QByteArray line(const Key& key, const QString& refusal)
     {
         const QByteArray encoded =
@@ -127,6 +161,9 @@ class Book
     }
 
     std::mutex m_mutex;
+    std::condition_variable m_read;
+    std::thread m_reader;
+    bool m_reading = false;     // guarded by m_mutex
     QString m_file;             // guarded by m_mutex
     QHash<Key, QString> m_kept; // guarded by m_mutex
     qsizetype m_lines = 0;      // guarded by m_mutex
@@ -168,7 +205,13 @@ void countDataWalk()
 std::optional<QString> KeptVerdicts::find(const FileIdentity& file) const
 {
     if (!file.valid()) return std::nullopt;
-    return Book::shared().find({m_kind, file});
+    return Book::shared().find({m_kind, file}, true);
+}
+
+std::optional<QString> KeptVerdicts::findNow(const FileIdentity& file) const
+{
+    if (!file.valid()) return std::nullopt;
+    return Book::shared().find({m_kind, file}, false);
 }
 
 void KeptVerdicts::keep(const FileIdentity& file, const QString& refusal) const

@@ -24,8 +24,8 @@ struct FileIdentity {
 FileIdentity fileIdentity(const QString& path);
 
 // Keeps the verdicts in file too, so that a later start asks no file again
-// whose identity has not changed; those kept there are read now. Empty: in
-// memory only.
+// whose identity has not changed; those kept there are read on a thread of
+// their own, which a look waits for. Empty: in memory only.
 void keepVerdictsIn(const QString& file);
 
 // How many times this process walked a file's picture data for a verdict.

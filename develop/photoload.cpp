@@ -558,7 +558,7 @@ FileCheck checkFile(const QString& path)
 std::optional<FileCheck> knownCheck(const QString& path)
 {
     if (const std::optional<FileCheck> kind = checkedByItsKind(path)) return kind;
-    const std::optional<QString> known = kFileVerdicts.find(fileIdentity(path));
+    const std::optional<QString> known = kFileVerdicts.findNow(fileIdentity(path));
     if (!known) return std::nullopt;
     return known->isEmpty() ? FileCheck::Readable : FileCheck::Unreadable;
 }

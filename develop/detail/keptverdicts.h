@@ -17,6 +17,8 @@ class KeptVerdicts
     explicit constexpr KeptVerdicts(char kind) : m_kind(kind) {}
 
     std::optional<QString> find(const FileIdentity& file) const;
+    // As find, but nothing at once while the kept verdicts are still read.
+    std::optional<QString> findNow(const FileIdentity& file) const;
     void keep(const FileIdentity& file, const QString& refusal) const;
 
   private:

@@ -12,6 +12,7 @@
 #include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 #include "whitebalance.h"
 
 #include <QBuffer>
@@ -50,6 +51,7 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 #include <set>
 
 using namespace brevo;
@@ -959,7 +961,7 @@ class PhotoTest : public QObject
         // A later start reads what the earlier one kept.
         photo::keepVerdictsIn(book);
         const quint64 walks = photo::dataWalks();
-        QCOMPARE(photo::knownCheck(file).has_value(), readable);
+        QTRY_COMPARE_WITH_TIMEOUT(photo::knownCheck(file).has_value(), readable, test::kWaitMs);
         QCOMPARE(photo::checkFile(file),
                  readable ? photo::FileCheck::Readable : photo::FileCheck::Unreadable);
         QCOMPARE(photo::load(file, 0).ok(), readable);
@@ -986,8 +988,43 @@ class PhotoTest : public QObject
         QCOMPARE(photo::checkFile(file), photo::FileCheck::Unreadable);
         QVERIFY(test::writeFile(book, "v1 d " + key.left(5) + "\nv9 f " + key + " x\n\xff\xfe\n"));
         photo::keepVerdictsIn(book);
-        QVERIFY(!photo::knownCheck(file));
+        const quint64 walks = photo::dataWalks();
         QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        QVERIFY(photo::dataWalks() > walks);
+        photo::keepVerdictsIn({});
+    }
+
+    // The book is read on a thread of its own: the interface's check answers
+    // at once while it is read, and a worker's check waits for it and walks
+    // no file the book judged. A pipe holds the book back until written.
+    void aCheckAtOnceDoesNotWaitForTheBook()
+    {
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
+        photo::keepVerdictsIn(book);
+        const QString file = test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
+        QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        photo::keepVerdictsIn({});
+        QFile kept(book);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QByteArray lines = kept.readAll();
+        QVERIFY(!lines.isEmpty());
+
+        const QString held = folder.filePath(QStringLiteral("held.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+        photo::keepVerdictsIn(held);
+        QCOMPARE(photo::knownCheck(file), std::nullopt);
+        const quint64 walks = photo::dataWalks();
+        std::future<photo::FileCheck> check =
+            std::async(std::launch::async, [file] { return photo::checkFile(file); });
+        {
+            QFile pipe(held);
+            QVERIFY(pipe.open(QIODevice::WriteOnly));
+            QCOMPARE(pipe.write(lines), lines.size());
+        }
+        QCOMPARE(check.get(), photo::FileCheck::Readable);
+        QCOMPARE(photo::dataWalks(), walks);
+        QCOMPARE(photo::knownCheck(file), photo::FileCheck::Readable);
         photo::keepVerdictsIn({});
     }
 
