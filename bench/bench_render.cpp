@@ -25,8 +25,15 @@
 // pictures are of the photograph's own size, at full size and at 320 px, with
 // the growth of the peak memory; --outsized-masks runs only those last.
 //
+// With --removal-sizes, only one brushed removal on the photograph at each
+// size a render asks for it: the editor's canvas (its 2048-pixel working
+// picture), a 2560-pixel export and the full-size export, each as the render
+// healed before (at the size it worked at) and as it does now (the fill made
+// at the photograph's own size, read and made, made on the photograph held,
+// or kept, and carried over).
+//
 //   bench_render [folder to keep the DNG and the pictures in] [reference JPEG] [reference PNG]
-//   bench_render FOLDER --removal-masks | --outsized-masks | --raster-masks
+//   bench_render FOLDER --removal-masks | --outsized-masks | --raster-masks | --removal-sizes
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
@@ -38,6 +45,7 @@
 #include "photoload.h"
 #include "recipelimits.h"
 #include "render.h"
+#include "retouches.h"
 #include "timing.h"
 
 #include <QBuffer>
@@ -57,6 +65,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 using namespace brevo;
 
@@ -713,6 +722,92 @@ bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
     return true;
 }
 
+// One brushed removal at the sizes renders ask for it, before and now: the
+// medians of runs taken in turn, so that a busy moment hurts them alike.
+bool timeRemovalSizes(const QString& dng)
+{
+    constexpr int kRuns = 5;
+    const Result<ImageBuffer> loaded = photo::load(dng, 0);
+    if (!loaded.ok()) return false;
+    const auto own = std::make_shared<const ImageBuffer>(std::move(*loaded.value));
+    const Result<ImageBuffer> canvasSource = photo::load(dng, 2048);
+    if (!canvasSource.ok()) return false;
+    const ImageBuffer& canvas = *canvasSource.value;
+    DevelopSettings brushed;
+    brushed.heal = {brushedRemoval()};
+    const QList<HealStroke>& strokes = brushed.heal;
+    const auto ms = [](auto&& work) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool made = work();
+        return made ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1.0;
+    };
+    const auto kept = [&] { return heal::sharedRetouch(dng, strokes); };
+    enum {
+        CanvasBefore,
+        CanvasRead,
+        CanvasHeld,
+        CanvasKept,
+        ExportBefore,
+        ExportNow,
+        FullBefore,
+        FullKept,
+        Kinds
+    };
+    std::vector<double> times[Kinds];
+    for (int run = 0; run < kRuns; ++run) {
+        const double t[Kinds] = {
+            ms([&] { return heal::apply(canvas, strokes).width > 0; }),
+            ms([&] {
+                heal::forgetRetouches();
+                const auto r = kept();
+                return r && heal::retouched(canvas, *r).width > 0;
+            }),
+            ms([&] {
+                const auto r = heal::retouchOf(*own, strokes);
+                return r && heal::retouched(canvas, *r).width > 0;
+            }),
+            ms([&] {
+                const auto r = kept();
+                return r && heal::retouched(canvas, *r).width > 0;
+            }),
+            // A 2560-pixel export healed a copy of twice its side, its fills
+            // carried on no finer than the export shows them.
+            ms([&] {
+                return heal::apply(own->scaledToFit(5120), strokes, 0.5).scaledToFit(2560).width >
+                       0;
+            }),
+            ms([&] {
+                heal::forgetRetouches();
+                std::shared_ptr<const ImageBuffer> held = own;
+                const auto r = heal::sharedRetouch(dng, strokes, &held);
+                return r && develop::render(*own, brushed, 2560, r.get()).width > 0;
+            }),
+            ms([&] { return develop::render(*own, brushed, 0).width > 0; }),
+            ms([&] {
+                const auto r = kept();
+                return r && develop::render(*own, brushed, 0, r.get()).width > 0;
+            }),
+        };
+        if (*std::min_element(t, t + Kinds) < 0) return false;
+        for (int k = 0; k < Kinds; ++k)
+            times[k].push_back(t[k]);
+    }
+    std::printf("one brushed removal on a %d x %d DNG, medians of %d runs, load average %s\n",
+                own->width, own->height, kRuns, loadAverage().c_str());
+    std::printf("canvas (%d px): before, healed at its size %.0f ms; now, the photograph read "
+                "and its fill made %.0f ms, made on the photograph held %.0f ms, kept %.0f ms\n",
+                std::max(canvas.width, canvas.height), median(times[CanvasBefore]),
+                median(times[CanvasRead]), median(times[CanvasHeld]), median(times[CanvasKept]));
+    std::printf("2560 px export: before, healed at 5120 px %.0f ms; now, made at full size and "
+                "rendered %.0f ms\n",
+                median(times[ExportBefore]), median(times[ExportNow]));
+    std::printf("full-size export: healed and rendered %.0f ms (as before); with the fill kept "
+                "%.0f ms\n",
+                median(times[FullBefore]), median(times[FullKept]));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -735,6 +830,14 @@ int main(int argc, char** argv)
         formats::configureImageIo();
         if (!test::writeDng(dng, scene()) || !timeOutsizedMaskRemovals(dng, typicalRecipe())) {
             std::fprintf(stderr, "the removals with outsized mask pictures failed\n");
+            return 1;
+        }
+        return 0;
+    }
+    if (argc > 2 && qstrcmp(argv[2], "--removal-sizes") == 0) {
+        formats::configureImageIo();
+        if (!test::writeDng(dng, scene()) || !timeRemovalSizes(dng)) {
+            std::fprintf(stderr, "the removal at each size failed\n");
             return 1;
         }
         return 0;

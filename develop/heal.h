@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Retouching: removal, clone and red-eye strokes, and the patch-based hole
@@ -20,6 +21,31 @@ namespace brevo::heal
 // fills synthesise their texture no finer than that. No picture when memory
 // runs out.
 ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, double seen = 1);
+
+// What a recipe's strokes change on the photograph at its own size: the
+// difference they make, kept in square tiles where they make one. Made once,
+// it is carried to the photograph at any size, so that every render of the
+// recipe shows one fill, however large.
+struct Retouch {
+    static constexpr int kTile = 32;
+    int width = 0, height = 0; // of the photograph it was made on
+    QList<HealStroke> strokes;
+    std::vector<int> tiles;    // per tile, row-major: its place in deltas, or -1
+    std::vector<float> deltas; // kTile × kTile pixels of three values a tile
+
+    size_t bytes() const { return deltas.size() * sizeof(float) + tiles.size() * sizeof(int); }
+};
+
+// The retouch of photograph, at its own size, by strokes; null when memory
+// runs out.
+std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
+                                         const QList<HealStroke>& strokes);
+
+// source, the photograph the retouch was made on at any size, with the
+// retouch carried over: each pixel gains the mean difference over the part of
+// the photograph it stands for, as a box reduction of the retouched
+// photograph would give it. No picture when memory runs out.
+ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch);
 
 // Fills the masked pixels (mask: one byte per pixel, 0 or 1) of a region of
 // width × height pixels: regions longer than 720 pixels are synthesised

@@ -26,37 +26,28 @@ ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, i
 namespace
 {
 
-// The share of the picture's size at which the framed output shows it. A
-// perspective, zoom or lens correction enlarges parts of it more: all of it
-// counts as seen whole.
-double seenShare(const ImageBuffer& picture, const DevelopSettings& settings, int largestSide)
+// The healed picture the geometry reads: at most twice the output's long
+// side, as geometry reduces it further. The fills are made at the
+// photograph's own size, by the retouch or here, and reduced with the rest.
+ImageBuffer healedFor(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,
+                      const heal::Retouch* retouch)
 {
-    const CropSettings& crop = settings.crop;
-    if (largestSide < 1 || crop.vert != 0 || crop.horiz != 0 || crop.dist != 0 || crop.zoom != 100)
-        return 1;
-    const double shown = geometry::croppedSpanOfSource(QSize(picture.width, picture.height), crop) *
-                         std::max(picture.width, picture.height);
-    return shown > largestSide ? largestSide / shown : 1.0;
+    const bool reduce =
+        largestSide > 0 && std::max(source.width, source.height) > 2LL * largestSide;
+    if (retouch && retouch->strokes == settings.heal)
+        return heal::retouched(reduce ? source.scaledToFit(2 * largestSide) : source, *retouch);
+    ImageBuffer healed = heal::apply(source, settings.heal);
+    if (reduce && !healed.pixels.empty()) return healed.scaledToFit(2 * largestSide);
+    return healed;
 }
 
 ImageBuffer renderStages(const ImageBuffer& source, const DevelopSettings& settings,
-                         int largestSide, unsigned hardwareThreads)
+                         int largestSide, unsigned hardwareThreads, const heal::Retouch* retouch)
 {
-    // Healing, the costliest stage, runs at no more than twice the output's
-    // long side; geometry reduces its result further.
     // A stage that runs out of memory gives no picture.
     std::optional<ImageBuffer> healed;
     if (!settings.heal.isEmpty()) {
-        const bool reduce =
-            largestSide > 0 && std::max(source.width, source.height) > 2LL * largestSide;
-        // Without a reduction the source itself goes in: a conditional
-        // expression would copy it first.
-        if (reduce) {
-            const ImageBuffer working = source.scaledToFit(2 * largestSide);
-            healed = heal::apply(working, settings.heal, seenShare(working, settings, largestSide));
-        } else {
-            healed = heal::apply(source, settings.heal, seenShare(source, settings, largestSide));
-        }
+        healed = healedFor(source, settings, largestSide, retouch);
         if (healed->pixels.empty()) return {};
     }
     const ImageBuffer& framed = healed ? *healed : source;
@@ -82,7 +73,19 @@ ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, i
 {
     ImageBuffer out;
     if (!finishedInMemory(
-            [&] { out = renderStages(source, settings, largestSide, hardwareThreads); }))
+            [&] { out = renderStages(source, settings, largestSide, hardwareThreads, nullptr); }))
+        return {};
+    return out;
+}
+
+ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,
+                   const heal::Retouch* retouch)
+{
+    ImageBuffer out;
+    if (!finishedInMemory([&] {
+            out = renderStages(source, settings, largestSide, std::thread::hardware_concurrency(),
+                               retouch);
+        }))
         return {};
     return out;
 }

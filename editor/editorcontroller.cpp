@@ -181,6 +181,8 @@ void EditorController::dropRenderState()
     m_geometryStrokes.clear();
     m_healedCache.reset();
     m_healedStrokes.clear();
+    m_sourcePath.clear();
+    m_ownSizeSource.reset();
     m_spareBuffer.reset();
     m_previewImage = QImage();
     m_beforeImage = QImage();
@@ -508,6 +510,10 @@ void EditorController::loadSource()
         &m_loadPool, this, [load = m_workers.load, path]() { return load(path); },
         [this, token, path](const LoadResult& result) {
             noteDecode(path, result);
+            if (token == m_generation && m_sourcePath != path) {
+                m_sourcePath = path;
+                m_ownSizeSource.reset();
+            }
             sourceLoaded(result, token);
         });
     // Shown after the decode is queued: the neighbours' reads it starts go behind it.

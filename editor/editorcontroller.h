@@ -141,6 +141,10 @@ class EditorController : public QObject
         SharedBuffer source;
         SharedBuffer healed;
         QList<HealStroke> healedStrokes;
+        // The photograph's file, whose strokes are retouched at its own size,
+        // and that size's picture once read.
+        QString path;
+        SharedBuffer ownSize;
         int quarterTurns = 0;
         bool quick = false;
         int maskIndex = -1;
@@ -161,6 +165,8 @@ class EditorController : public QObject
         SharedBuffer healed;
         QList<HealStroke> healedStrokes;
         bool healedFresh = false;
+        QString path;
+        SharedBuffer ownSize;
         QImage overlay;
         QVariantMap histogram;
         quint64 generation = 0;
@@ -572,6 +578,11 @@ class EditorController : public QObject
     QList<HealStroke> m_geometryStrokes;
     SharedBuffer m_healedCache;
     QList<HealStroke> m_healedStrokes;
+    // The current photograph's file, and its picture at its own size once a
+    // retouch has read it: the next stroke is retouched without reading it
+    // again.
+    QString m_sourcePath;
+    SharedBuffer m_ownSizeSource;
     // Fresh memory costs a page fault per 4 KB when first written, so full
     // renders develop in the memory of the one before.
     std::shared_ptr<ImageBuffer> m_spareBuffer;

@@ -6,8 +6,10 @@
 #include "photoload.h"
 #include "projectsession.h"
 #include "render.h"
+#include "retouches.h"
 
 #include <exception>
+#include <memory>
 
 namespace brevo
 {
@@ -26,8 +28,11 @@ QImage EditorController::renderReferencePicture(const ReferenceRequest& request)
         bool ok = false;
         DevelopSettings recipe = DevelopSettings::fromBytes(request.recipe, &ok);
         if (!ok) recipe = DevelopSettings();
-        return turned(develop::render(*loaded.value, recipe, kReferenceSide).toImage(false),
-                      request.quarterTurns);
+        const std::shared_ptr<const heal::Retouch> retouch =
+            recipe.heal.isEmpty() ? nullptr : heal::sharedRetouch(request.path, recipe.heal);
+        return turned(
+            develop::render(*loaded.value, recipe, kReferenceSide, retouch.get()).toImage(false),
+            request.quarterTurns);
     } catch (const std::exception&) {
         // Out of memory: shown as an unreadable file.
         return {};

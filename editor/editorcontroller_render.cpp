@@ -8,6 +8,7 @@
 #include "heal.h"
 #include "masks.h"
 #include "parallel.h"
+#include "retouches.h"
 
 #include <QColorSpace>
 #include <QSize>
@@ -17,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace brevo
@@ -178,7 +180,17 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
         } else if (request.healed && request.healedStrokes == strokes) {
             healed = request.healed;
         } else {
-            healed = std::make_shared<const ImageBuffer>(heal::apply(*request.source, strokes));
+            // The fills are made at the photograph's own size, as the exports
+            // and thumbnails show them; a file that cannot be read whole is
+            // healed at the size worked on.
+            SharedBuffer own = request.ownSize;
+            const std::shared_ptr<const heal::Retouch> retouch =
+                request.path.isEmpty() ? nullptr : heal::sharedRetouch(request.path, strokes, &own);
+            result.path = request.path;
+            result.ownSize = own;
+            healed = std::make_shared<const ImageBuffer>(
+                retouch ? heal::retouched(*request.source, *retouch)
+                        : heal::apply(*request.source, strokes));
             if (healed->pixels.empty()) throw std::bad_alloc();
             result.healed = healed;
             result.healedStrokes = strokes;
@@ -260,6 +272,8 @@ EditorController::RenderRequest EditorController::renderRequest() const
     request.source = m_sourceBuffer;
     request.healed = m_healedCache;
     request.healedStrokes = m_healedStrokes;
+    request.path = m_sourcePath;
+    request.ownSize = m_ownSizeSource;
     request.quarterTurns = quarterTurns();
     request.quick = m_settling && !m_cropMode && m_view.zoom() <= 1.0001;
     request.maskIndex = m_masks.tintedMask();
@@ -290,6 +304,8 @@ void EditorController::finishRender(const RenderResult& result)
     m_renderInFlight = false;
     emit busyChanged();
     const bool current = result.generation == m_generation;
+    if (result.ownSize && !result.path.isEmpty() && result.path == m_sourcePath)
+        m_ownSizeSource = result.ownSize;
     // A render of the photograph shown before hands its memory on as well.
     if (current || (!m_spareBuffer && !m_currentAssetId.isEmpty())) m_spareBuffer = result.spare;
     if (current && !result.failed) {

@@ -8,6 +8,7 @@
 #include "filenames.h"
 #include "photoload.h"
 #include "render.h"
+#include "retouches.h"
 #include "savenew.h"
 #include "workerthread.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -117,8 +119,15 @@ Developed developPhoto(const ExportItem& item, const ExportOptions& options,
             const int longSide = std::max(source.value->width, source.value->height);
             const int edge =
                 options.maxEdge > 0 && options.maxEdge < longSide ? options.maxEdge : 0;
-            developed = develop::render(*source.value, recipe, edge);
+            // The retouch the editor made of the recipe is taken when kept;
+            // made here on the photograph read, it is kept for the renders after.
+            std::shared_ptr<const ImageBuffer> own =
+                std::make_shared<const ImageBuffer>(std::move(*source.value));
             source.value.reset();
+            const std::shared_ptr<const heal::Retouch> retouch =
+                recipe.heal.isEmpty() ? nullptr : heal::sharedRetouch(item.path, recipe.heal, &own);
+            developed = develop::render(*own, recipe, edge, retouch.get());
+            own.reset();
         }
         for (const Sharpening& s : kSharpening) {
             if (options.sharpen != QLatin1String(s.word)) continue;

@@ -5,6 +5,7 @@
 #include "filewrites.h"
 #include "photoload.h"
 #include "render.h"
+#include "retouches.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace brevo
@@ -97,8 +99,13 @@ Result<QImage> ThumbnailCache::made(const QString& path, int edge, const QByteAr
         photo::load(path, loadSide(edge, settings), photo::kMostThumbnailSourcePixels);
     if (!source.ok()) return Result<QImage>::failure(source.status.message);
     try {
+        // The fills are made at the photograph's own size, as the editor and
+        // the exports show them; a photograph that cannot be read whole is
+        // healed at the size loaded.
+        const std::shared_ptr<const heal::Retouch> retouch =
+            settings.heal.isEmpty() ? nullptr : heal::sharedRetouch(path, settings.heal);
         return Result<QImage>::success(
-            develop::render(*source.value, settings, edge).toImage(false));
+            develop::render(*source.value, settings, edge, retouch.get()).toImage(false));
     } catch (const std::bad_alloc&) {
         return Result<QImage>::failure(photo::kNoMemory);
     }

@@ -6,6 +6,7 @@
 #include "exportfiles.h"
 #include "photoload.h"
 #include "render.h"
+#include "retouches.h"
 #include "spreadrender.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 namespace brevo
@@ -57,7 +59,10 @@ QImage developed(const AlbumAssetRef& reference, int longEdge)
     if (!source.ok()) return {};
     QImage image;
     try {
-        image = develop::render(*source.value, recipe, longEdge).toImage(false);
+        // The fills are the photograph's own size's, as every other render shows them.
+        const std::shared_ptr<const heal::Retouch> retouch =
+            recipe.heal.isEmpty() ? nullptr : heal::sharedRetouch(reference.path, recipe.heal);
+        image = develop::render(*source.value, recipe, longEdge, retouch.get()).toImage(false);
     } catch (const std::bad_alloc&) {
         return {}; // the frame stays empty, as for an unreadable photograph
     }

@@ -13,13 +13,16 @@
 #include "photoload.h"
 #include "recipelimits.h"
 #include "render.h"
+#include "retouches.h"
 #include "skips.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QList>
 #include <QObject>
@@ -31,6 +34,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -39,6 +43,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <vector>
 
 using namespace brevo;
@@ -88,6 +94,22 @@ const float* at(const ImageBuffer& b, int x, int y)
 {
     return b.pixels.data() + (static_cast<size_t>(y) * b.width + x) * 3;
 }
+
+// The photograph mirrored tile by tile to w x h: its own pixels, unresampled.
+ImageBuffer mirrorTiled(const ImageBuffer& tile, int w, int h)
+{
+    ImageBuffer large(w, h);
+    for (int y = 0; y < large.height; ++y)
+        for (int x = 0; x < large.width; ++x) {
+            int tx = x % tile.width, ty = y % tile.height;
+            if ((x / tile.width) % 2) tx = tile.width - 1 - tx;
+            if ((y / tile.height) % 2) ty = tile.height - 1 - ty;
+            std::copy_n(at(tile, tx, ty), 3,
+                        large.pixels.data() + (static_cast<size_t>(y) * large.width + x) * 3);
+        }
+    return large;
+}
+
 
 float planeAt(const masks::AlphaPlane& p, int x, int y)
 {
@@ -308,6 +330,8 @@ class RenderTest : public QObject
     void removalOnALargePhotographHasItsDetail();
     void removalContinuesThePhotographAround_data();
     void removalContinuesThePhotographAround();
+    void aRemovalShowsOneFillAtEverySize_data();
+    void aRemovalShowsOneFillAtEverySize();
     void removalKeepsAPlainPlacesLight_data();
     void removalKeepsAPlainPlacesLight();
     void seedFollowsPlaceInList();
@@ -619,17 +643,7 @@ void RenderTest::removalOnALargePhotographHasItsDetail()
             "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
     const Result<ImageBuffer> loaded = photo::load(path, 0);
     QVERIFY(loaded.ok());
-    // The photograph mirrored tile by tile: its own pixels, unresampled.
-    const ImageBuffer& tile = *loaded.value;
-    ImageBuffer large(5000, 2000);
-    for (int y = 0; y < large.height; ++y)
-        for (int x = 0; x < large.width; ++x) {
-            int tx = x % tile.width, ty = y % tile.height;
-            if ((x / tile.width) % 2) tx = tile.width - 1 - tx;
-            if ((y / tile.height) % 2) ty = tile.height - 1 - ty;
-            std::copy_n(at(tile, tx, ty), 3,
-                        large.pixels.data() + (static_cast<size_t>(y) * large.width + x) * 3);
-        }
+    const ImageBuffer large = mirrorTiled(*loaded.value, 5000, 2000);
     const QSize size(large.width, large.height);
     const EdgeStroke e = edgeStroke(
         size, QPointF(centre.x() * size.width(), centre.y() * size.height()), 0, 0, length, radius);
@@ -1336,6 +1350,156 @@ void RenderTest::removalContinuesThePhotographAround()
                                 .arg(fill.range);
     QVERIFY2(preview >= 0 && preview < 0.2 * fill.range, qPrintable(figures));
     QVERIFY2(seenAtHalf >= 0 && seenAtHalf < 0.2 * fill.range, qPrintable(figures));
+}
+
+void RenderTest::aRemovalShowsOneFillAtEverySize_data()
+{
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QPointF>("centre"); // of the drag, in shares of the photograph's first tile
+    QTest::addColumn<double>("degrees"); // the edge's slope, clockwise from the x axis
+    QTest::addColumn<double>("turn");    // of the drag from the edge: 0 along it, 90 across
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("load");    // the long side of the source the render reads, 0 its own
+    QTest::addColumn<int>("largest"); // the render's long side, 0 the source's
+    // A brushed removal across an edge (a tower against cloud at size 50, a
+    // tree line at size 15) and in texture (grass at size 25) on a photograph
+    // of camera size, as each render of it reads and sizes it: the editor's
+    // canvas at fit (its working picture while a slider settles) and at
+    // 100 %, the library's thumbnail (its source a pixel over the thumbnail),
+    // the full-size export and a 2560-pixel export.
+    struct Place {
+        const char* name;
+        const char* photo;
+        QPointF centre;
+        double degrees, turn, radius;
+    };
+    const Place places[] = {
+        {"tower against cloud, size 50", "building.jpg", {0.1745, 0.4}, 90.7, 90.0, 0.1},
+        {"tree line, size 15", "EveningGlow.jpg", {0.389, 0.383}, 0.0, 90.0, 0.03},
+        {"grass, size 25", "Grossmugl.png", {0.3, 0.25}, 0.0, 0.0, 0.05},
+    };
+    struct Render {
+        const char* name;
+        int load, largest;
+    };
+    const Render renders[] = {
+        {"canvas at fit", 2048, 1024}, {"canvas at 100 %", 2048, 0}, {"thumbnail", 321, 320},
+        {"full-size export", 0, 0},    {"2560 px export", 0, 2560},
+    };
+    for (const Place& p : places)
+        for (const Render& r : renders)
+            QTest::addRow("%s, %s", p.name, r.name)
+                << p.photo << p.centre << p.degrees << p.turn << p.radius << r.load << r.largest;
+}
+
+void RenderTest::aRemovalShowsOneFillAtEverySize()
+{
+    // Every render of a removal shows the fill made at the photograph's own
+    // size, resampled: in the hole, what the stroke changes in the render (the
+    // render against one of a stroke that does nothing, which reads and sizes
+    // the same) is what it changes at full size, reduced to the size of the
+    // source the render reads and sized as the render sizes that source, up
+    // to rounding: within 1e-4 of linear light at the 99th percentile and 1e-3
+    // at most.
+    QFETCH(QString, photo);
+    QFETCH(QPointF, centre);
+    QFETCH(double, degrees);
+    QFETCH(double, turn);
+    QFETCH(double, radius);
+    QFETCH(int, load);
+    QFETCH(int, largest);
+    const QString path = test::cameraPhoto(photo);
+    if (path.isEmpty())
+        BREVO_SKIP_MISSING_FIXTURE(
+            "the camera photographs are not unpacked (scripts/fetch-test-photos.sh)");
+    // The photograph mirrored tile by tile to 6000 x 4500 and written as a
+    // camera's JPEG, once for the rows of each photograph; with the
+    // full-size fill of each stroke, the rows' reference.
+    static QTemporaryDir folder;
+    static std::map<QString, QString> files;
+    static std::map<QString, std::shared_ptr<const ImageBuffer>> references;
+    const QSize size(6000, 4500);
+    QSize tileSize;
+    {
+        const Result<ImageBuffer> loaded = photo::load(path, 0);
+        QVERIFY(loaded.ok());
+        tileSize = QSize(loaded.value->width, loaded.value->height);
+        if (!files.count(photo)) {
+            const ImageBuffer large = mirrorTiled(*loaded.value, size.width(), size.height());
+            const QString file = folder.filePath(QFileInfo(photo).completeBaseName() + ".jpg");
+            QImageWriter writer(file, "jpeg");
+            writer.setQuality(95);
+            QVERIFY2(writer.write(large.toImage(false)), qPrintable(writer.errorString()));
+            files[photo] = file;
+        }
+    }
+    const QString file = files[photo];
+    const EdgeStroke e =
+        edgeStroke(size, QPointF(centre.x() * tileSize.width(), centre.y() * tileSize.height()),
+                   degrees, turn, 35, radius);
+    DevelopSettings recipe;
+    recipe.heal = {e.stroke};
+    const QString key = QStringLiteral("%1 %2 %3").arg(photo).arg(radius).arg(centre.x());
+    if (!references.count(key)) {
+        const Result<ImageBuffer> full = photo::load(file, 0);
+        QVERIFY(full.ok());
+        references[key] =
+            std::make_shared<const ImageBuffer>(heal::apply(*full.value, recipe.heal));
+    }
+    const ImageBuffer& reference = *references[key];
+
+    // Each render reads its source and asks for the stroke's fill as its
+    // caller does.
+    const Result<ImageBuffer> source = photo::load(file, load);
+    QVERIFY(source.ok());
+    const std::shared_ptr<const heal::Retouch> retouch = heal::sharedRetouch(file, recipe.heal);
+    QVERIFY(retouch);
+    const ImageBuffer shown = develop::render(*source.value, recipe, largest, retouch.get());
+    DevelopSettings idle;
+    HealStroke nothing;
+    nothing.redEye = true;
+    idle.heal = {nothing};
+    const ImageBuffer unhealed = develop::render(*source.value, idle, largest);
+    QCOMPARE(QSize(shown.width, shown.height), QSize(unhealed.width, unhealed.height));
+    // The full size reduced to the size of the source read, box by box.
+    const auto reduced = [&](const ImageBuffer& full) {
+        ImageBuffer out(source.value->width, source.value->height);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                full.reducedPixel(out.width, out.height, x, y,
+                                  out.pixels.data() + (static_cast<size_t>(y) * out.width + x) * 3);
+        return out;
+    };
+    const Result<ImageBuffer> full = photo::load(file, 0);
+    QVERIFY(full.ok());
+    const ImageBuffer healedThere = develop::render(reduced(reference), idle, largest);
+    const ImageBuffer thereBefore = develop::render(reduced(*full.value), idle, largest);
+    const double s = static_cast<double>(shown.width) / size.width();
+    std::vector<double> apart;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            if (e.distance(int((x + 0.5) / s), int((y + 0.5) / s)) > e.reach) continue;
+            for (int c = 0; c < 3; ++c) {
+                const double here = at(shown, x, y)[c] - at(unhealed, x, y)[c];
+                const double there = at(healedThere, x, y)[c] - at(thereBefore, x, y)[c];
+                apart.push_back(std::abs(here - there));
+            }
+        }
+    QVERIFY(apart.size() > 300);
+    double mean = 0;
+    for (double d : apart)
+        mean += d / apart.size();
+    std::sort(apart.begin(), apart.end());
+    const double high = apart[apart.size() * 99 / 100], most = apart.back();
+    const QString figures =
+        QStringLiteral("the change in the hole is %1 from the full-size one on average, %2 at the "
+                       "99th percentile, %3 at most, over %4 values")
+            .arg(mean)
+            .arg(high)
+            .arg(most)
+            .arg(apart.size());
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(high <= 1e-4 && most <= 1e-3, qPrintable(figures));
 }
 
 void RenderTest::removalKeepsAPlainPlacesLight_data()
@@ -2849,8 +3013,9 @@ void RenderTest::healingRunsAtTwiceOutput_data()
     QTest::addColumn<int>("healedSide");
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<double>("zoom");
-    // The fills synthesise at the share of the healed picture the framed
-    // output shows: its long side over the framed picture's.
+    // The strokes are healed at the source's own size, however much of it the
+    // output shows, and the healed picture reduced to twice the output's long
+    // side for the geometry.
     const QRectF whole(0, 0, 1, 1), half(0.2, 0.3, 0.5, 0.5);
     QTest::newRow("reduced to 2L") << 100 << 200 << whole << 100.0;
     QTest::newRow("source not above 2L") << 400 << 600 << whole << 100.0;
@@ -2871,18 +3036,17 @@ void RenderTest::healingRunsAtTwiceOutput()
     recipe.crop.straighten = 3;
     recipe.crop.rect = rect;
     recipe.crop.zoom = zoom;
-    const ImageBuffer working = source.scaledToFit(healedSide);
-    const double framedSide =
-        geometry::croppedSpanOfSource(QSize(working.width, working.height), recipe.crop) *
-        std::max(working.width, working.height);
-    const double seen =
-        largestSide > 0 && framedSide > largestSide && zoom == 100 ? largestSide / framedSide : 1.0;
-    const ImageBuffer healed = heal::apply(working, recipe.heal, seen);
+    const ImageBuffer healed = heal::apply(source, recipe.heal).scaledToFit(healedSide);
     QVERIFY(same(develop::render(source, recipe, largestSide),
                  geometry::apply(healed, recipe.crop, largestSide)));
-    // A region small enough to be filled at its own size is filled so however
-    // much of it the output shows: a preview shows the export's fill.
-    QVERIFY(same(healed, heal::apply(working, recipe.heal)));
+    // The retouch made of the strokes at the source's size gives the same.
+    const std::shared_ptr<const heal::Retouch> retouch = heal::retouchOf(source, recipe.heal);
+    QVERIFY(retouch);
+    const ImageBuffer carried = develop::render(source, recipe, largestSide, retouch.get());
+    const ImageBuffer direct = develop::render(source, recipe, largestSide);
+    QCOMPARE(QSize(carried.width, carried.height), QSize(direct.width, direct.height));
+    for (size_t i = 0; i < carried.pixels.size(); ++i)
+        QVERIFY(std::abs(carried.pixels[i] - direct.pixels[i]) < 1e-5f);
 }
 
 void RenderTest::healedPictureIsDevelopedAsEveryStageWould_data()

@@ -1,0 +1,114 @@
+// The retouches kept across renders. Several workers (the editor's renders,
+// the thumbnail pool, exports) ask at once; one of them makes a retouch and
+// the others asking for it wait for it rather than make it again.
+#include "fileverdicts.h"
+#include "photoload.h"
+#include "retouches.h"
+
+#include <QFileInfo>
+
+#include <exception>
+#include <future>
+#include <list>
+#include <mutex>
+
+namespace brevo::heal
+{
+
+namespace
+{
+
+// Retouches hold the differences of their tiles only: a few megabytes a
+// recipe of brushed removals. The least recently asked go first.
+constexpr size_t kKeptBytes = size_t(256) << 20;
+constexpr size_t kKeptRetouches = 64;
+
+struct Kept {
+    QString path;
+    photo::FileIdentity identity;
+    QList<HealStroke> strokes;
+    std::shared_future<std::shared_ptr<const Retouch>> retouch;
+    size_t bytes = 0;
+};
+
+// Guarded by keptLock.
+std::mutex keptLock;
+std::list<Kept> kept;
+
+void trimKept()
+{
+    size_t bytes = 0, count = 0;
+    for (auto at = kept.begin(); at != kept.end();) {
+        bytes += at->bytes;
+        ++count;
+        if (count > kKeptRetouches || bytes > kKeptBytes)
+            at = kept.erase(at);
+        else
+            ++at;
+    }
+}
+
+std::shared_ptr<const Retouch> made(const QString& path, const QList<HealStroke>& strokes,
+                                    std::shared_ptr<const ImageBuffer>* ownSize)
+{
+    std::shared_ptr<const ImageBuffer> photograph = ownSize ? *ownSize : nullptr;
+    if (!photograph) {
+        Result<ImageBuffer> loaded = photo::load(path, 0);
+        if (!loaded.ok() || !loaded.value) return {};
+        photograph = std::make_shared<const ImageBuffer>(std::move(*loaded.value));
+        if (ownSize) *ownSize = photograph;
+    }
+    return retouchOf(*photograph, strokes);
+}
+
+} // namespace
+
+std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<HealStroke>& strokes,
+                                             std::shared_ptr<const ImageBuffer>* ownSize)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const photo::FileIdentity identity = photo::fileIdentity(file);
+    if (!identity.valid()) return {};
+    std::promise<std::shared_ptr<const Retouch>> promise;
+    std::shared_future<std::shared_ptr<const Retouch>> asked;
+    {
+        std::lock_guard<std::mutex> lock(keptLock);
+        for (auto at = kept.begin(); at != kept.end(); ++at)
+            if (at->path == file && at->identity == identity && at->strokes == strokes) {
+                kept.splice(kept.begin(), kept, at);
+                asked = kept.front().retouch;
+                break;
+            }
+        if (!asked.valid())
+            kept.push_front({file, identity, strokes, promise.get_future().share(), 0});
+    }
+    // Waited for outside the lock: it may still be being made.
+    if (asked.valid()) return asked.get();
+    std::shared_ptr<const Retouch> retouch;
+    try {
+        retouch = made(file, strokes, ownSize);
+    } catch (const std::exception&) {
+        retouch.reset();
+    }
+    promise.set_value(retouch);
+    std::lock_guard<std::mutex> lock(keptLock);
+    for (auto at = kept.begin(); at != kept.end(); ++at)
+        if (at->path == file && at->identity == identity && at->strokes == strokes) {
+            // One that could not be made is tried again on the next request.
+            if (!retouch)
+                kept.erase(at);
+            else
+                at->bytes = retouch->bytes();
+            break;
+        }
+    trimKept();
+    return retouch;
+}
+
+void forgetRetouches()
+{
+    std::lock_guard<std::mutex> lock(keptLock);
+    kept.clear();
+}
+
+} // namespace brevo::heal
