@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <QtConcurrentRun>
 
@@ -160,8 +161,7 @@ void AppController::lookAtFiles()
     m_filesLook.setFuture(QtConcurrent::run([photos, missing, folder] {
         FilesLook found;
         for (const PhotoAsset& photo : photos) {
-            const QString path =
-                ProjectFile::locateIn(folder, photo.sourcePath, photo.relativePath);
+            const QString path = ProjectFile::locateIn(folder, photo);
             if (path.isEmpty() != missing.contains(photo.id)) found.missingChanged = true;
             if (!path.isEmpty() && ProjectSession::fileChanged(photo, QFileInfo(path)))
                 found.changed.insert(photo.id);
@@ -243,6 +243,20 @@ void AppController::runStep(bool back)
         emit notify(QStringLiteral("%1 %2 on %3").arg(verb, label, m_editor.fileName()), false);
     else
         sayWhereUndoWent(verb, label);
+    // Said last, so that it is the message that stays.
+    const QStringList lost = m_session->takeFilesNotBroughtIn();
+    if (lost.size() == 1)
+        emit notify(QStringLiteral("The file of “%1” could not be copied into this project's "
+                                   "folder: the photograph names it where it was, and is marked "
+                                   "missing while it is not there.")
+                        .arg(lost.first()),
+                    true);
+    else if (!lost.isEmpty())
+        emit notify(QStringLiteral("The files of %1 photographs could not be copied into this "
+                                   "project's folder: each names its file where it was, and is "
+                                   "marked missing while that file is not there.")
+                        .arg(lost.size()),
+                    true);
 }
 
 void AppController::setStars(int stars)

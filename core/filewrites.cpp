@@ -146,6 +146,13 @@ void MadeFiles::add(const QString& fileName)
         flushFully(list);
 }
 
+void MadeFiles::discard()
+{
+    if (m_held.path().isEmpty()) return;
+    QFile::remove(m_held.path());
+    m_held.close();
+}
+
 QStringList takeEndedLists(const QString& folder, bool* others)
 {
     const QDir dir(folder);

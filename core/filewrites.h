@@ -63,6 +63,9 @@ class MadeFiles
     bool begin(const QString& folder);
     // Lists a file made in the folder, by its name, before the write goes on.
     void add(const QString& fileName);
+    // What the list names is recorded now, or was taken away again: the
+    // list goes, and no later look weighs it.
+    void discard();
 
   private:
     HeldTemporary m_held;

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -136,9 +138,32 @@ Status ProjectFile::holdCopyTemp(const QString& target, files::HeldTemporary& te
     QFile note(copyNotes() + QLatin1Char('/') + newId());
     // The target's lock is noted too: a copy killed leaves it beside a file
     // that may never come, so no open of that project would take it away.
+    // So is the target, whose photographs' folder such a copy may have begun.
+    const QString absTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     if (QDir().mkpath(copyNotes()) && note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        writeFully(note, (temp.path() + QLatin1Char('\n') + ProjectLock::pathFor(target)).toUtf8());
+        writeFully(note, QStringList{temp.path(), ProjectLock::pathFor(target), absTarget}
+                             .join(QLatin1Char('\n'))
+                             .toUtf8());
     return Status::success();
+}
+
+void ProjectFile::removePhotoCopiesBesideNoProject(const QString& target)
+{
+    const QFileInfo project(target);
+    // A project there weighs what the lists name against its records when it is opened.
+    if (!project.isAbsolute() || project.exists() || project.isSymLink()) return;
+    const QString assets = assetsDirFor(project.absoluteFilePath());
+    if (!QFileInfo(assets).isDir()) return;
+    const QDir folder(assets);
+    for (const QString& name : files::takeEndedLists(assets)) {
+        // A name is a file of this folder, never a path elsewhere.
+        if (name.contains(QLatin1Char('/')) || name == QLatin1String("..")) continue;
+        const QFileInfo file(folder.filePath(name));
+        if (!file.isSymLink() && file.isFile()) QFile::remove(file.absoluteFilePath());
+    }
+    removeLeftoverPhotoCopies(assets);
+    // Only when nothing else is left in it.
+    QDir().rmdir(assets);
 }
 
 void ProjectFile::removeLeftoverCopiesNoted()
@@ -156,6 +181,7 @@ void ProjectFile::removeLeftoverCopiesNoted()
             (copy.exists() || copy.isSymLink()) &&
             !files::removeUnheld(temp, {temp + kJournalSuffix.toString()}))
             continue;
+        removePhotoCopiesBesideNoProject(noted.value(2));
         // Its target's lock goes unless a running program holds it.
         const QFileInfo lock(noted.value(1));
         if (lock.isAbsolute() && lock.fileName().startsWith(QLatin1Char('.')) &&
@@ -345,10 +371,16 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
     // What this copy added beside the target, taken away again when it fails.
     QStringList placed;
     bool madeManagedFolder = false;
+
+    // The photographs copied in are listed as they are made: a copy killed
+    // before it is in place leaves them beside no project, and the next sweep
+    // of the copies noted takes them away.
+    files::MadeFiles made;
     const auto fail = [&](const Status& failure) {
         discardCopy(temp);
         for (const QString& file : std::as_const(placed))
             QFile::remove(file);
+        made.discard();
         if (madeManagedFolder) QDir().rmdir(managedFolder);
         return failure;
     };
@@ -357,27 +389,39 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
     const auto adjust = [&]() -> Status {
         Status s = copy.open(temp, Database::Journal::Delete);
         if (!s.ok) return s;
-        struct Managed {
-            QString id, sourcePath, relativePath;
+        struct Row {
+            PhotoAsset photo;
+            bool managed = false;
         };
-        QList<Managed> managed;
+        QList<Row> rows;
         {
             QSqlQuery q(copy.handle());
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT id, source_path, relative_path FROM photo_assets "
-                                       "WHERE storage_mode = 'managed'")))
+            if (!q.exec(QStringLiteral("SELECT id, source_path, relative_path, storage_mode, "
+                                       "file_size, file_mtime FROM photo_assets")))
                 return Status::failure(q.lastError().text());
-            while (q.next())
-                managed.append(
-                    {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+            while (q.next()) {
+                Row row;
+                row.photo.id = q.value(0).toString();
+                row.photo.sourcePath = q.value(1).toString();
+                row.photo.relativePath = q.value(2).toString();
+                row.managed = q.value(3).toString() == QLatin1String("managed");
+                row.photo.fileSize = q.value(4).toLongLong();
+                row.photo.fileMtime = fromIso(q.value(5).toString());
+                rows.append(row);
+            }
             if (q.lastError().isValid()) return Status::failure(q.lastError().text());
         }
-        if (options.copyManagedPhotos && !managed.isEmpty()) {
+        const bool copiesIn =
+            options.copyManagedPhotos &&
+            std::any_of(rows.cbegin(), rows.cend(), [](const Row& row) { return row.managed; });
+        if (copiesIn) {
             madeManagedFolder = !QFileInfo(managedFolder).isDir();
             if (!QDir().mkpath(managedFolder)) {
                 madeManagedFolder = false;
                 return Status::failure(QStringLiteral("Cannot create %1.").arg(managedFolder));
             }
+            made.begin(managedFolder);
         }
 
         return copy.transaction([&]() -> Status {
@@ -395,12 +439,26 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
                     if (!st.ok) return st;
                 }
             }
-            if (!options.copyManagedPhotos) return Status::success();
             // Names promised to photographs that went away, which have no file to hold them.
             QSet<QString> promised;
-            for (const Managed& photo : std::as_const(managed)) {
+            for (const Row& row : std::as_const(rows)) {
+                const PhotoAsset& photo = row.photo;
+                const QString source = locate(photo);
+                if (!row.managed || !options.copyManagedPhotos) {
+                    // Named from the copy's own folder: a relative path kept
+                    // from this one would, once the copy and its folder moved
+                    // together, find whatever lies there under that name.
+                    const QString named = source.isEmpty() ? photo.sourcePath : source;
+                    const QString relative = relativePathIn(folder, named);
+                    if (named == photo.sourcePath && relative == photo.relativePath) continue;
+                    const Status st = copy.exec(
+                        QStringLiteral("UPDATE photo_assets SET source_path = ?, "
+                                       "relative_path = ? WHERE id = ?"),
+                        {named, relative.isEmpty() ? QVariant() : QVariant(relative), photo.id});
+                    if (!st.ok) return st;
+                    continue;
+                }
                 const QString fileName = QFileInfo(photo.sourcePath).fileName();
-                const QString source = locate(photo.sourcePath, photo.relativePath);
                 QString copied;
                 if (source.isEmpty()) {
                     // Gone with its drive: the copy names a free place in its own
@@ -410,7 +468,9 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
                     ++uncopied;
                 } else {
                     bool created = false;
-                    copied = files::copyIntoFolder(source, managedFolder, &created, promised);
+                    copied = files::copyIntoFolder(
+                        source, managedFolder, &created, promised,
+                        [&](const QString& to) { made.add(QFileInfo(to).fileName()); });
                     if (copied.isEmpty())
                         return Status::failure(
                             QStringLiteral("Could not copy %1 into the new project.")
@@ -444,6 +504,8 @@ Status ProjectFile::placeCopy(const QString& temp, const QString& target,
                         .arg(QFileInfo(absTarget).fileName())
                   : QStringLiteral("Could not move the copy into place at %1.").arg(target)));
     }
+    // The copy's records name its photographs now.
+    made.discard();
     // Makes the rename itself durable; some file systems cannot sync a folder,
     // and the copy is complete either way.
     syncToDisk(folder);

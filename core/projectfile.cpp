@@ -248,20 +248,33 @@ QString ProjectFile::folder() const
     return QFileInfo(m_database.path()).absolutePath();
 }
 
-QString ProjectFile::locate(const QString& sourcePath, const QString& relativePath) const
+QString ProjectFile::locate(const PhotoAsset& photo) const
 {
-    return locateIn(folder(), sourcePath, relativePath);
+    return locateIn(folder(), photo);
 }
 
-QString ProjectFile::locateIn(const QString& folder, const QString& sourcePath,
-                              const QString& relativePath)
+QString ProjectFile::locateIn(const QString& folder, const PhotoAsset& photo)
 {
-    if (!sourcePath.isEmpty() && QFileInfo(sourcePath).isFile()) return sourcePath;
-    if (!relativePath.isEmpty()) {
-        const QString path = QDir(folder).absoluteFilePath(relativePath);
-        if (QFileInfo(path).isFile()) return path;
-    }
-    return QString();
+    if (!photo.sourcePath.isEmpty() && QFileInfo(photo.sourcePath).isFile())
+        return photo.sourcePath;
+    if (photo.relativePath.isEmpty()) return QString();
+    const QFileInfo found(QDir(folder).absoluteFilePath(photo.relativePath));
+    if (!found.isFile()) return QString();
+    // Found by name alone: in a folder that moved, or a copy written before
+    // copies named their own folder, another picture can carry that name.
+    // A file copied without its time keeps its size; one of both another size
+    // and another time is not the photograph recorded.
+    const bool otherSize = photo.fileSize > 0 && found.size() != photo.fileSize;
+    const bool sameTime = photo.fileMtime.isValid() && found.lastModified().toMSecsSinceEpoch() ==
+                                                           photo.fileMtime.toMSecsSinceEpoch();
+    return otherSize && !sameTime ? QString() : found.filePath();
+}
+
+QString ProjectFile::relativePathIn(const QString& folder, const QString& path)
+{
+    const QString root = QDir(folder).absolutePath();
+    if (!path.startsWith(root + QLatin1Char('/'))) return QString();
+    return QDir(root).relativeFilePath(path);
 }
 
 Result<QString> ProjectFile::projectId()

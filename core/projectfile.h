@@ -45,11 +45,16 @@ public:
     QString folder() const;
     // Where a photograph's file is now: its stored path, or else its path
     // relative to this file's folder, for a project moved with its
-    // photographs; empty when neither is a file.
-    QString locate(const QString& sourcePath, const QString& relativePath) const;
+    // photographs; empty when neither is a file. A file found by that
+    // relative path whose size and time both differ from the record's is
+    // another picture under the same name, and the photograph is missing.
+    QString locate(const PhotoAsset& photo) const;
     // The same for a project file in folder, on any thread.
-    static QString locateIn(const QString& folder, const QString& sourcePath,
-                            const QString& relativePath);
+    static QString locateIn(const QString& folder, const PhotoAsset& photo);
+    // The path of the file at path relative to folder when it lies inside
+    // folder, else empty: only such files are found again by a relative path
+    // once the folder has moved.
+    static QString relativePathIn(const QString& folder, const QString& path);
     QString path() const { return m_database.path(); }
     // Which file of its disk this is (device and inode) as it was opened: a
     // file another program or a sync tool later puts at its path is another.
@@ -132,6 +137,10 @@ public:
     // Removes, wherever they were written, the copies holdCopyTemp began that
     // a kill cut off, with their journals, passing by those still being written.
     static void removeLeftoverCopiesNoted();
+    // Removes, from the photographs' folder of a project at target that is
+    // not there, the copies a copy of a project listed as it made them: a
+    // Save As or Duplicate killed before its file was in place.
+    static void removePhotoCopiesBesideNoProject(const QString& target);
     // Removes from the managed folder of the project at path the copies an
     // import made (files::MadeFiles) that no record of photos names, such as
     // those of an import killed before its photographs were saved; nothing

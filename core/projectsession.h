@@ -144,6 +144,11 @@ class ProjectSession : public QObject
     // Photographs and relinking.
     int addAssets(const QList<PhotoAsset>& list);
     void removeAssets(const QSet<QString>& ids);
+    // The file names of copied-in photographs that an undo brought back
+    // without their files, which were found nowhere to copy into this
+    // project's folder (they were left in a project saved elsewhere); they
+    // are missing until relinked. Emptied by the call.
+    QStringList takeFilesNotBroughtIn();
     QString resolvePath(const PhotoAsset& photo) const;
     // The photographs whose file is found nowhere, in project order.
     QList<PhotoAsset> missingAssets() const;
@@ -268,6 +273,10 @@ class ProjectSession : public QObject
 
     void adoptHeldRecords(const QString& oldFolder);
     void takeAssets(const QSet<QString>& ids);
+    // Copies into this project's folder the files of copied-in photographs
+    // about to come back whose files lie elsewhere (in the folder of the
+    // project a Save As left), and points their records there.
+    void bringFilesIn(QList<PhotoAsset>& photographs);
     void putAssetsBack(const QList<PhotoAsset>& photographs, QList<Bin> bins,
                        QList<Album> documents);
     QString relativePathFor(const QString& path) const;
@@ -330,8 +339,9 @@ class ProjectSession : public QObject
     bool m_readOnly = false;
     QSet<QString> m_storedIds;
     // The records of removed photographs that steps of the history hold, so
-    // that Save As can make them the copy's own.
+    // that Save As can have them name their files from the copy's folder.
     QList<std::weak_ptr<QList<PhotoAsset>>> m_heldRecords;
+    QStringList m_filesNotBroughtIn;
     // Copies an import made that a save has recorded while an import list
     // may still name them (absolute paths).
     QSet<QString> m_recordedCopies;

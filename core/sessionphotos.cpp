@@ -1,3 +1,4 @@
+#include "filecopy.h"
 #include "formats.h"
 #include "imagefacts.h"
 #include "projectsession.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace brevo
 {
@@ -43,9 +45,7 @@ bool dropFromBins(QList<Bin>& bins, const QSet<QString>& ids)
 
 QString ProjectSession::relativePathFor(const QString& path) const
 {
-    const QString folder = QDir(m_file->folder()).absolutePath();
-    if (!path.startsWith(folder + QLatin1Char('/'))) return QString();
-    return QDir(folder).relativeFilePath(path);
+    return ProjectFile::relativePathIn(m_file->folder(), path);
 }
 
 int ProjectSession::addAssets(const QList<PhotoAsset>& list)
@@ -96,11 +96,13 @@ void ProjectSession::removeAssets(const QSet<QString>& ids)
     m_heldRecords.append(removed);
     const QList<Bin> bins = m_bins;
     const QList<Album> documents = allDocuments();
-    m_undoStack.push(
-        {found.size() == 1 ? QStringLiteral("Remove Photograph")
-                           : QStringLiteral("Remove Photographs"),
-         [this, removed, bins, documents]() { putAssetsBack(*removed, bins, documents); },
-         [this, found]() { takeAssets(found); }});
+    m_undoStack.push({found.size() == 1 ? QStringLiteral("Remove Photograph")
+                                        : QStringLiteral("Remove Photographs"),
+                      [this, removed, bins, documents]() {
+                          bringFilesIn(*removed);
+                          putAssetsBack(*removed, bins, documents);
+                      },
+                      [this, found]() { takeAssets(found); }});
     takeAssets(found);
 }
 
@@ -130,6 +132,39 @@ void ProjectSession::takeAssets(const QSet<QString>& ids)
     if (binsChangedNow) emit binsChanged();
     if (framesEmptied) emit albumChanged();
     markDirty();
+}
+
+void ProjectSession::bringFilesIn(QList<PhotoAsset>& photographs)
+{
+    const QString managedFolder = ProjectFile::assetsDirFor(m_file->path());
+    // Listed as an import lists its copies: should the photograph go again
+    // unsaved, the next open takes away the file no record names.
+    files::MadeFiles made;
+    bool listing = false;
+    for (PhotoAsset& a : photographs) {
+        if (a.storageMode != StorageMode::Managed || m_index.contains(a.id)) continue;
+        const QString at = m_file->locate(a);
+        if (!at.isEmpty() && QFileInfo(at).absolutePath() == managedFolder) continue;
+        QString copied;
+        if (!at.isEmpty() && QDir().mkpath(managedFolder)) {
+            if (!listing) listing = made.begin(managedFolder);
+            copied = files::copyIntoFolder(at, managedFolder, nullptr, {}, [&](const QString& to) {
+                made.add(QFileInfo(to).fileName());
+            });
+        }
+        if (copied.isEmpty()) {
+            // It comes back missing, still naming where its file was.
+            m_filesNotBroughtIn.append(a.fileName);
+            continue;
+        }
+        a.sourcePath = copied;
+        a.relativePath = relativePathFor(copied);
+    }
+}
+
+QStringList ProjectSession::takeFilesNotBroughtIn()
+{
+    return std::exchange(m_filesNotBroughtIn, {});
 }
 
 void ProjectSession::putAssetsBack(const QList<PhotoAsset>& photographs, QList<Bin> bins,
@@ -175,7 +210,7 @@ void ProjectSession::putAssetsBack(const QList<PhotoAsset>& photographs, QList<B
 
 QString ProjectSession::resolvePath(const PhotoAsset& photo) const
 {
-    return m_file->locate(photo.sourcePath, photo.relativePath);
+    return m_file->locate(photo);
 }
 
 QList<PhotoAsset> ProjectSession::missingAssets() const

@@ -1,6 +1,5 @@
 #include "projectsession.h"
 
-#include "filecopy.h"
 #include "filenames.h"
 #include "names.h"
 
@@ -624,30 +623,21 @@ Status ProjectSession::saveAs(const QString& path, int* missing)
 }
 
 // The photographs the history holds (removed, to be put back by an undo)
-// become the copy's own: a copied-in file is copied into the copy's folder
-// and the record points there, so no step brings back a file of the project
-// that was left.
+// name their files where they are, as seen from the copy's folder. A
+// copied-in one takes its file into the copy's folder only when an undo
+// brings it back (bringFilesIn): the copy holds no file of a photograph that
+// may never return, and no later copy takes that file along again.
 void ProjectSession::adoptHeldRecords(const QString& oldFolder)
 {
-    const QString managedFolder = ProjectFile::assetsDirFor(m_file->path());
-    QSet<QString> promised;
     QList<std::weak_ptr<QList<PhotoAsset>>> live;
     for (const std::weak_ptr<QList<PhotoAsset>>& held : std::as_const(m_heldRecords)) {
         const std::shared_ptr<QList<PhotoAsset>> records = held.lock();
         if (!records) continue;
         live.append(held);
         for (PhotoAsset& a : *records) {
-            if (a.storageMode != StorageMode::Managed) continue;
-            const QString source = ProjectFile::locateIn(oldFolder, a.sourcePath, a.relativePath);
-            const QString copied =
-                source.isEmpty() || !QDir().mkpath(managedFolder)
-                    ? files::freePathInFolder(QFileInfo(a.sourcePath).fileName(), managedFolder,
-                                              promised)
-                    : files::copyIntoFolder(source, managedFolder, nullptr, promised);
-            if (copied.isEmpty()) continue;
-            promised.insert(copied);
-            a.sourcePath = copied;
-            a.relativePath = relativePathFor(copied);
+            const QString at = ProjectFile::locateIn(oldFolder, a);
+            if (!at.isEmpty()) a.sourcePath = at;
+            a.relativePath = relativePathFor(a.sourcePath);
         }
     }
     m_heldRecords = live;

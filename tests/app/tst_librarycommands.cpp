@@ -437,6 +437,53 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(storedX(written), 21.0);
     }
 
+    // A copied-in photograph removed, then Save As into another folder:
+    // Undo copies its file from the project left into the new one's folder,
+    // or, when that file is gone, says so, and the photograph comes back
+    // missing.
+    void anUndoAfterSaveAsBringsTheFileAlongOrSaysItCannot_data()
+    {
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("the file still there") << false;
+        QTest::newRow("the file gone") << true;
+    }
+    void anUndoAfterSaveAsBringsTheFileAlongOrSaysItCannot()
+    {
+        QFETCH(bool, gone);
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        app->setImportMode(QStringLiteral("managed"));
+        writePictures(photos(), 2);
+        app->importPaths({photos()});
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
+        QCOMPARE(app->session()->assets().size(), 2);
+        const PhotoAsset removed = app->session()->assets().at(1);
+        QVERIFY(app->photos()->selectById(removed.id));
+        app->removeSelectedPhotos();
+        QCOMPARE(app->session()->assets().size(), 1);
+        const QString copy = m_dir->path() + QStringLiteral("/away/Away.brevobook");
+        QVERIFY(app->saveAs(copy));
+        if (gone) QVERIFY(QFile::remove(removed.sourcePath));
+
+        Messages messages(*app);
+        app->undo();
+        QCOMPARE(app->session()->assets().size(), 2);
+        const PhotoAsset back = app->session()->assets().at(1);
+        const QString at = app->session()->resolvePath(back);
+        if (gone) {
+            QVERIFY(at.isEmpty());
+            QVERIFY(messages.lastIsError());
+            QCOMPARE(messages.last(),
+                     QStringLiteral("The file of “%1” could not be copied into this project's "
+                                    "folder: the photograph names it where it was, and is marked "
+                                    "missing while it is not there.")
+                         .arg(removed.fileName));
+        } else {
+            QCOMPARE(QFileInfo(at).absolutePath(), ProjectFile::assetsDirFor(copy));
+            QVERIFY(!messages.errors.contains(true));
+        }
+    }
+
     // Editor on one photograph, Contrast +55, on to the next one, then
     // Undo: the editor goes back to the photograph whose step it takes back
     // and says so; Redo after that, from the other photograph, does the same.

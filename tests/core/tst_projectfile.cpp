@@ -561,7 +561,12 @@ class ProjectFileTest : public QObject
         auto copy = ProjectFile::open(target);
         QVERIFY2(copy.ok(), qPrintable(copy.status.message));
         QCOMPARE(*(*copy.value)->readInfo().value, info);
-        QCOMPARE(*(*copy.value)->readAssets().value, *pf->readAssets().value);
+        // The photographs' files are named from the backup's own folder, which
+        // holds none of them.
+        QList<PhotoAsset> expected = *pf->readAssets().value;
+        for (PhotoAsset& a : expected)
+            a.relativePath.clear();
+        QCOMPARE(*(*copy.value)->readAssets().value, expected);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("backups/deep/Trip backup.assets"))));
         QVERIFY(tempFiles(path(QStringLiteral("backups/deep"))).isEmpty());
     }
@@ -642,6 +647,7 @@ class ProjectFileTest : public QObject
             managed.relativePath = QStringLiteral("Trip.assets/a.jpg");
             managed.storageMode = StorageMode::Managed;
             QVERIFY(test::writeFile(managed.sourcePath, "picture"));
+            managed.fileSize = QFileInfo(managed.sourcePath).size();
             QVERIFY(pf->insertAssets({managed}).ok);
             moved = pf->folder() + QStringLiteral("-moved");
             QVERIFY(QDir().rename(pf->folder(), moved));

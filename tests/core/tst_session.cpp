@@ -38,6 +38,8 @@
 #include <memory>
 #include <random>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +68,26 @@ PhotoAsset photo(const QString& sourcePath)
     a.height = 40;
     a.importedAt = at(2);
     return a;
+}
+
+// The record an import makes of the file at path: its own size and time.
+PhotoAsset photoOf(const QString& path, StorageMode mode)
+{
+    PhotoAsset a = photo(path);
+    const QFileInfo file(path);
+    a.fileSize = file.size();
+    a.fileMtime = file.lastModified().toUTC();
+    a.storageMode = mode;
+    return a;
+}
+
+// Another picture under a photograph's name: of another size and time.
+bool writeOtherPicture(const QString& path)
+{
+    QFile file(path);
+    return test::writeFile(path, "another camera's picture under the same name") &&
+           file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(at(3), QFileDevice::FileModificationTime);
 }
 
 AlbumLayer frame(const QString& id, const QString& asset)
@@ -1907,6 +1929,220 @@ class TestSession : public QObject
         QCOMPARE(numbers.size(), copy.assets().size());
     }
 
+    // Six photographs, five of them removed, then a copy in another folder:
+    // the copy takes the file of the one the project holds, never those the
+    // history holds. An undo after Save As copies theirs into the copy's
+    // folder then, or says it cannot; copies that no record or step holds
+    // any more are gone by the next open.
+    void aCopyTakesOnlyThePhotographsTheProjectHolds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("copiedIn");
+        QTest::addColumn<bool>("oldGone");
+        for (const char* how : {"save as", "duplicate", "back up"})
+            for (const bool copiedIn : {true, false})
+                QTest::addRow("%s, %s", how, copiedIn ? "copied in" : "referenced")
+                    << QString::fromLatin1(how) << copiedIn << false;
+        QTest::newRow("save as, copied in, the old project gone before the undo")
+            << QStringLiteral("save as") << true << true;
+    }
+    void aCopyTakesOnlyThePhotographsTheProjectHolds()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, copiedIn);
+        QFETCH(bool, oldGone);
+        const QString root = path(QStringLiteral("six-%1").arg(++m_projects));
+        const QString file = root + QStringLiteral("/old/Six.brevobook");
+        auto made = ProjectSession::create(file, QStringLiteral("Six"), AlbumSpec{});
+        QVERIFY(made.ok());
+        Session s = std::move(*made.value);
+        const QString folder =
+            copiedIn ? ProjectFile::assetsDirFor(file) : root + QStringLiteral("/card");
+        const auto picture = [](const QString& name) { return ("picture " + name).toUtf8(); };
+        QList<PhotoAsset> six;
+        for (int i = 1; i <= 6; ++i) {
+            const QString at = folder + QStringLiteral("/IMG_%1.JPG").arg(i);
+            QVERIFY(test::writeFile(at, picture(QFileInfo(at).fileName())));
+            six << photoOf(at, copiedIn ? StorageMode::Managed : StorageMode::Referenced);
+        }
+        QCOMPARE(s->addAssets(six), 6);
+        QVERIFY(s->save().ok);
+        QSet<QString> removed;
+        for (int i = 1; i < 6; ++i)
+            removed.insert(s->assets().at(i).id);
+        s->removeAssets(removed);
+
+        const QString target = root + QStringLiteral("/new/Copy.brevobook");
+        const Status done = how == "save as"     ? s->saveAs(target)
+                            : how == "duplicate" ? s->duplicateTo(target, QStringLiteral("Copy"))
+                                                 : s->backupTo(target);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        const QString copyAssets = ProjectFile::assetsDirFor(target);
+        const auto held = [&] {
+            QStringList names =
+                QDir(copyAssets).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.sort();
+            return names;
+        };
+        const QStringList one =
+            copiedIn && how != "back up" ? QStringList{QStringLiteral("IMG_1.JPG")} : QStringList();
+        QCOMPARE(held(), one);
+        if (how != "save as") return;
+
+        if (oldGone) QVERIFY(QDir(root + QStringLiteral("/old")).removeRecursively());
+        s->undoStack().undo();
+        QCOMPARE(s->assets().size(), 6);
+        QCOMPARE(s->takeFilesNotBroughtIn().size(), oldGone ? 5 : 0);
+        for (const PhotoAsset& a : s->assets()) {
+            const QString at = s->resolvePath(a);
+            if (oldGone && a.fileName != QLatin1String("IMG_1.JPG")) {
+                QVERIFY2(at.isEmpty(), qPrintable(at));
+                continue;
+            }
+            QCOMPARE(test::readFile(at), picture(a.fileName));
+            if (copiedIn) QCOMPARE(QFileInfo(at).absolutePath(), copyAssets);
+        }
+        // Taken away again unsaved, the copies the undo made are no one's.
+        s->undoStack().redo();
+        QVERIFY(s->save().ok);
+        s = reopen(s);
+        QVERIFY(s);
+        QCOMPARE(held(), one);
+    }
+
+    // A Save As or Duplicate killed while it copies the photographs in leaves
+    // those it copied beside no project; the next open of any project takes
+    // them away, with their folder.
+    void photographsACopyKilledLeftGoAtTheNextOpen_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"save as", "duplicate"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void photographsACopyKilledLeftGoAtTheNextOpen()
+    {
+        QFETCH(QString, how);
+        const QString root = path(QStringLiteral("killed-%1").arg(++m_projects));
+        const QString file = root + QStringLiteral("/old/Big.brevobook");
+        constexpr qsizetype kLimit = 1 << 20;
+        {
+            auto made = ProjectSession::create(file, QStringLiteral("Big"), AlbumSpec{});
+            QVERIFY(made.ok());
+            QList<PhotoAsset> two;
+            for (const qsizetype size : {kLimit / 8, kLimit * 4}) {
+                const QString at = ProjectFile::assetsDirFor(file) +
+                                   QStringLiteral("/IMG_%1.JPG").arg(two.size() + 1);
+                QVERIFY(test::writeFile(at, QByteArray(size, 'p')));
+                two << photoOf(at, StorageMode::Managed);
+            }
+            QCOMPARE((*made.value)->addAssets(two), 2);
+            QVERIFY((*made.value)->save().ok);
+        }
+        const QString target = root + QStringLiteral("/new/Copy.brevobook");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The system ends the copy where a file it writes would pass the
+            // limit: in the second photograph, the first one copied.
+            const rlimit size{rlim_t(kLimit), rlim_t(kLimit)};
+            const rlimit core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &core);
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            auto opened = ProjectSession::open(file);
+            if (opened.ok()) {
+                if (how == QLatin1String("save as"))
+                    (*opened.value)->saveAs(target);
+                else
+                    (*opened.value)->duplicateTo(target, QStringLiteral("Copy"));
+            }
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the copy was not cut off");
+        QVERIFY(
+            QFileInfo::exists(ProjectFile::assetsDirFor(target) + QStringLiteral("/IMG_1.JPG")));
+        QVERIFY(!QFileInfo::exists(target));
+
+        auto opened = ProjectSession::open(file);
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        const QDir away(root + QStringLiteral("/new"));
+        const QStringList left =
+            away.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+        QCOMPARE((*opened.value)->assets().size(), 2);
+    }
+
+    // A copy in another folder names its photographs' files from where it
+    // is: once the whole tree has moved (a drive mounted elsewhere), it shows
+    // none of the other pictures of their names below its own folder, and
+    // one written before copies did so tells those from its photographs by
+    // their size and time. Such photographs are missing, to be relinked.
+    void aCopyNamesItsPhotographsFromItsOwnFolder_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("copiedIn");
+        QTest::addColumn<bool>("older");
+        for (const char* how : {"save as", "duplicate", "back up"}) {
+            for (const bool copiedIn : {true, false})
+                QTest::addRow("%s, %s", how, copiedIn ? "copied in" : "referenced")
+                    << QString::fromLatin1(how) << copiedIn << false;
+            QTest::addRow("%s, referenced, as older copies were written", how)
+                << QString::fromLatin1(how) << false << true;
+        }
+    }
+    void aCopyNamesItsPhotographsFromItsOwnFolder()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, copiedIn);
+        QFETCH(bool, older);
+        const QString root = path(QStringLiteral("tree-%1").arg(++m_projects));
+        const QString moved = path(QStringLiteral("mounted-%1").arg(m_projects));
+        const QString file = root + QStringLiteral("/A/Trip.brevobook");
+        auto made = ProjectSession::create(file, QStringLiteral("Trip"), AlbumSpec{});
+        QVERIFY(made.ok());
+        Session s = std::move(*made.value);
+        const QString original = copiedIn
+                                     ? ProjectFile::assetsDirFor(file) + QStringLiteral("/a.jpg")
+                                     : root + QStringLiteral("/A/photos/a.jpg");
+        const QByteArray picture("the picture of the trip");
+        QVERIFY(test::writeFile(original, picture));
+        QCOMPARE(s->addAssets({photoOf(original,
+                                       copiedIn ? StorageMode::Managed : StorageMode::Referenced)}),
+                 1);
+        QVERIFY(s->save().ok);
+        // Where a path kept relative to the project's folder would look from the copy's.
+        for (const char* relative : {"photos/a.jpg", "Trip.assets/a.jpg"})
+            QVERIFY(writeOtherPicture(root + QStringLiteral("/B/") + QLatin1String(relative)));
+        const QString target = root + QStringLiteral("/B/Copy.brevobook");
+        const Status done = how == "save as"     ? s->saveAs(target)
+                            : how == "duplicate" ? s->duplicateTo(target, QStringLiteral("Copy"))
+                                                 : s->backupTo(target);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        s.reset();
+        if (older)
+            forgeFile(target, QStringLiteral("UPDATE photo_assets SET relative_path = ?"),
+                      {QStringLiteral("photos/a.jpg")});
+        {
+            auto opened = ProjectSession::open(target);
+            QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+            const ProjectSession& copy = **opened.value;
+            QCOMPARE(test::readFile(copy.resolvePath(copy.assets().first())), picture);
+        }
+
+        QVERIFY(QDir().rename(root, moved));
+        auto opened = ProjectSession::open(moved + QStringLiteral("/B/Copy.brevobook"));
+        QVERIFY2(opened.ok(), qPrintable(opened.status.message));
+        const ProjectSession& copy = **opened.value;
+        const QString at = copy.resolvePath(copy.assets().first());
+        if (copiedIn && how != QLatin1String("back up")) {
+            QCOMPARE(test::readFile(at), picture);
+        } else {
+            QVERIFY2(at.isEmpty(), qPrintable(at));
+            QCOMPARE(copy.missingAssets().size(), 1);
+        }
+    }
+
     // Album settings a project file holds outside the album size dialog's
     // limits open as the defaults, with a notice, and never stop a save.
     void unreadableAlbumSettingsOpenAsTheDefaults_data()
@@ -3448,7 +3684,7 @@ class TestSession : public QObject
     {
         Session s = create(QStringLiteral("Resolve"));
         const QString inside = inProject(*s, QStringLiteral("Resolve.assets/r.jpg"));
-        QVERIFY(test::writeFile(inside, "r"));
+        QVERIFY(test::writeFile(inside, QByteArray(10, 'r')));
         PhotoAsset a = photo(path(QStringLiteral("gone/r.jpg")));
         a.relativePath = QStringLiteral("Resolve.assets/r.jpg");
         QCOMPARE(s->resolvePath(a), inside);
@@ -3457,6 +3693,13 @@ class TestSession : public QObject
         a.sourcePath = path(QStringLiteral("gone/r.jpg"));
         a.relativePath.clear();
         QVERIFY(s->resolvePath(a).isEmpty());
+        // Found by that name alone, another picture of another size and time
+        // is not the photograph; one of its size, copied without its time, is.
+        a.relativePath = QStringLiteral("Resolve.assets/r.jpg");
+        QVERIFY(writeOtherPicture(inside));
+        QVERIFY(s->resolvePath(a).isEmpty());
+        QVERIFY(test::writeFile(inside, QByteArray(10, 'c')));
+        QCOMPARE(s->resolvePath(a), inside);
     }
 
     void relinkCandidatesPreferTheRightSize_data()
