@@ -125,12 +125,16 @@ AlbumController::~AlbumController()
 {
     // The loader then waits only for the loads under way.
     dropLoads();
+    if (m_project) m_project->setDocumentKeeper({});
 }
 
 void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos,
                                  std::shared_ptr<ThumbnailCache> thumbnails)
 {
-    if (m_project) disconnect(m_project, nullptr, this, nullptr);
+    if (m_project) {
+        disconnect(m_project, nullptr, this, nullptr);
+        m_project->setDocumentKeeper({});
+    }
     m_project = session;
     m_photos = photos;
     {
@@ -146,7 +150,9 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
     m_currentSpread = 0;
     m_spreadShown.clear();
     m_selection.clear();
+    m_document.setSession(session);
     if (session) {
+        session->setDocumentKeeper([this](ProjectSession::Keep why) { keepDocument(why); });
         connect(session, &ProjectSession::albumChanged, this, &AlbumController::followSession);
         connect(session, &ProjectSession::editsChanged, this, &AlbumController::republish);
         connect(session, &ProjectSession::marksChanged, this, &AlbumController::republish);
@@ -169,22 +175,19 @@ void AlbumController::followSession()
 
 void AlbumController::takeProjectAlbum(bool showChanged)
 {
-    const QString shown = m_workingAlbum.id;
-    Album incoming = m_project ? m_project->album() : Album{};
+    const Album was = m_document.follow();
+    const QString shown = was.id;
+    const Album& incoming = album();
     // The designer stores its working copy, so a change of the same document
     // that differs from it came from elsewhere: Undo or Redo.
-    if (showChanged && !shown.isEmpty() && incoming.id == shown && !(incoming == m_workingAlbum))
-        showChange(m_workingAlbum, incoming);
-    m_workingAlbum = std::move(incoming);
-    if (m_workingAlbum.id != shown) {
+    if (showChanged && !shown.isEmpty() && incoming.id == shown && !(incoming == was))
+        showChange(was, incoming);
+    if (incoming.id != shown) {
         if (!shown.isEmpty()) m_spreadShown.insert(shown, m_currentSpread);
-        m_currentSpread = m_spreadShown.value(m_workingAlbum.id, m_currentSpread);
+        m_currentSpread = m_spreadShown.value(incoming.id, m_currentSpread);
     }
-    m_pendingStep.clear();
-    m_pendingValue.clear();
     const int upper = std::max(spreadCount(), 1) - 1;
     m_currentSpread = std::clamp(m_currentSpread, 0, upper);
-    m_gesturing = false;
     m_snapGuides = {};
     const AlbumSpread* current = spread();
     QStringList kept;
@@ -249,32 +252,35 @@ void AlbumController::setActive(bool active)
     if (!made.ok) emit notify(made.message, true);
 }
 
+void AlbumController::aimAt(int spread, const QStringList& selection, int slide)
+{
+    // What is typed goes to the spread, slide and layers it was typed for.
+    m_document.endTyping();
+    spread = std::clamp(spread, 0, std::max(spreadCount(), 1) - 1);
+    if (spread != m_currentSpread) dropLoadsAhead();
+    m_currentSpread = spread;
+    m_selection = selection;
+    m_chosenSlide = slide;
+    emit changed();
+}
+
 void AlbumController::setCurrentSpread(int index)
 {
     index = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
     if (index == m_currentSpread) return;
-    // What is typed goes to the spread it was typed for.
-    endTyping();
-    m_currentSpread = std::clamp(index, 0, std::max(spreadCount(), 1) - 1);
-    dropLoadsAhead();
-    m_selection.clear();
-    emit changed();
+    aimAt(index, {}, m_chosenSlide);
 }
 
 void AlbumController::setChosenSlide(int slide)
 {
     if (slide == m_chosenSlide) return;
-    endTyping();
-    m_chosenSlide = slide;
-    emit changed();
+    aimAt(m_currentSpread, m_selection, slide);
 }
 
 void AlbumController::setSelection(const QStringList& ids)
 {
     if (ids == m_selection) return;
-    endTyping();
-    m_selection = ids;
-    emit changed();
+    aimAt(m_currentSpread, ids, m_chosenSlide);
 }
 
 bool AlbumController::setSwitch(bool& value, bool on)
@@ -320,24 +326,24 @@ PhotoListModel* AlbumController::photos() const
     return m_photos;
 }
 
-AlbumSpread* AlbumController::spread()
+AlbumSpread* AlbumController::currentIn(Album& working) const
 {
-    if (m_currentSpread < 0 || m_currentSpread >= spreadCount()) return nullptr;
-    return &m_workingAlbum.spreads[m_currentSpread];
+    if (m_currentSpread < 0 || m_currentSpread >= working.spreads.size()) return nullptr;
+    return &working.spreads[m_currentSpread];
+}
+
+AlbumLayer* AlbumController::primaryIn(Album& working) const
+{
+    AlbumSpread* current = currentIn(working);
+    if (!current || m_selection.isEmpty()) return nullptr;
+    const int at = current->indexOf(m_selection.first());
+    return at < 0 ? nullptr : &current->layers[at];
 }
 
 const AlbumSpread* AlbumController::spread() const
 {
     if (m_currentSpread < 0 || m_currentSpread >= spreadCount()) return nullptr;
-    return &m_workingAlbum.spreads.at(m_currentSpread);
-}
-
-AlbumLayer* AlbumController::primary()
-{
-    AlbumSpread* current = spread();
-    if (!current || m_selection.isEmpty()) return nullptr;
-    const int at = current->indexOf(m_selection.first());
-    return at < 0 ? nullptr : &current->layers[at];
+    return &album().spreads.at(m_currentSpread);
 }
 
 const AlbumLayer* AlbumController::primary() const
@@ -350,40 +356,33 @@ const AlbumLayer* AlbumController::primary() const
 
 void AlbumController::store(const QString& label)
 {
-    if (!m_project || m_workingAlbum.id.isEmpty()) {
-        m_pendingValue.clear();
-        m_pendingStep.clear();
+    const Status stored = m_document.store(label, m_selection);
+    if (!m_project || album().id.isEmpty()) {
+        // Without a project the working copy is all there is.
         emit changed();
         return;
     }
-    const Status stored = storeWorking(label);
     if (stored.ok) return;
     // The working copy must not drift from what the project holds.
     emit notify(stored.message, true);
     takeProjectAlbum(false);
 }
 
-Status AlbumController::storeWorking(const QString& label)
+void AlbumController::keepDocument(ProjectSession::Keep why)
 {
-    const EditUnderWay edit{label, std::exchange(m_pendingValue, {}), m_selection};
-    const bool continues = !edit.value.isEmpty() && edit == m_savedEdit;
-    m_savedEdit = m_saving && !edit.value.isEmpty() ? edit : EditUnderWay{};
-    m_pendingStep.clear();
-    if (!m_project || m_workingAlbum.id.isEmpty())
-        return Status::failure(QStringLiteral("No album, collage or carousel is open."));
-    return m_project->setAlbum(m_workingAlbum, label,
-                               continues ? ProjectSession::Step::Amend : ProjectSession::Step::New);
-}
-
-void AlbumController::endTyping()
-{
-    if (typingEnds) typingEnds();
+    if (why == ProjectSession::Keep::BeforeStep) {
+        beginChange();
+        return;
+    }
+    const bool gesturing = m_document.inGesture();
+    m_document.keep(m_selection);
+    if (gesturing) m_snapGuides = {};
 }
 
 std::function<void(const AlbumController::HandIn&)> AlbumController::typingTarget()
 {
     const AlbumSpread* current = spread();
-    return [self = QPointer<AlbumController>(this), document = m_workingAlbum.id,
+    return [self = QPointer<AlbumController>(this), document = album().id,
             spreadId = current ? current->id : QString(), layers = m_selection,
             slide = m_chosenSlide](const HandIn& handIn) {
         if (self)
@@ -396,14 +395,14 @@ std::function<void(const AlbumController::HandIn&)> AlbumController::typingTarge
 void AlbumController::handInAt(const QString& document, const QString& spreadId,
                                const QStringList& layers, int slide, const HandIn& handIn)
 {
-    const QString shownDocument = m_workingAlbum.id;
+    const QString shownDocument = album().id;
     const AlbumSpread* current = spread();
     const QString shownSpread = current ? current->id : QString();
     const QStringList shownLayers = m_selection;
     const int shownSlide = m_chosenSlide;
     const auto indexOf = [this](const QString& id) {
         for (int i = 0; i < spreadCount(); ++i)
-            if (m_workingAlbum.spreads.at(i).id == id) return i;
+            if (album().spreads.at(i).id == id) return i;
         return -1;
     };
     const int at = document == shownDocument ? indexOf(spreadId) : -1;
@@ -415,7 +414,7 @@ void AlbumController::handInAt(const QString& document, const QString& spreadId,
         m_chosenSlide = slide;
     }
     handIn();
-    if (aimed || m_workingAlbum.id != shownDocument) return;
+    if (aimed || album().id != shownDocument) return;
     if (const int back = indexOf(shownSpread); back >= 0) m_currentSpread = back;
     m_currentSpread = std::clamp(m_currentSpread, 0, std::max(spreadCount(), 1) - 1);
     const AlbumSpread* shown = spread();
@@ -429,37 +428,28 @@ void AlbumController::handInAt(const QString& document, const QString& spreadId,
 
 const Album& AlbumController::beginChange()
 {
-    endTyping();
-    if (m_gesturing) cancelGesture();
-    // A copy: storing clears the pending label.
-    if (const QString step = m_pendingStep; !step.isEmpty()) store(step);
-    return m_workingAlbum;
+    if (m_document.inGesture()) cancelGesture();
+    return m_document.beginChange(m_selection);
 }
 
 Status AlbumController::change(const Album& album, const QString& label)
 {
-    m_workingAlbum = album;
-    m_pendingStep.clear();
-    m_pendingValue.clear();
-    const Status stored = storeWorking(label);
+    const Status stored = m_document.change(album, label);
+    // The working copy must not drift from what the project holds.
     if (!stored.ok) takeProjectAlbum(false);
     return stored;
 }
 
 void AlbumController::commitPending()
 {
-    // A copy: storing clears the pending label.
-    const QString step = m_pendingStep;
-    m_saving = true;
-    if (!step.isEmpty()) store(step);
-    m_saving = false;
+    m_document.commitPending(m_selection);
 }
 
 void AlbumController::publish()
 {
     // The map reads the project; only the exchange happens under the lock, and
     // the old values are released after it.
-    Album album = m_workingAlbum;
+    Album album = this->album();
     AlbumAssetMap assets = assetsFor(album);
     checkFiles(assets);
     {
@@ -492,7 +482,7 @@ void AlbumController::checkFiles(const AlbumAssetMap& assets)
 
 void AlbumController::filesJudged(const QSet<QString>& paths)
 {
-    const AlbumAssetMap assets = assetsFor(m_workingAlbum);
+    const AlbumAssetMap assets = assetsFor(album());
     const bool ours =
         std::any_of(assets.cbegin(), assets.cend(),
                     [&paths](const AlbumAssetRef& ref) { return paths.contains(ref.path); });
@@ -529,7 +519,7 @@ const PhotoAsset* AlbumController::asset(const QString& assetId) const
 
 void AlbumController::lookAtChangedFiles()
 {
-    if (m_project) m_project->refreshChangedFiles(m_workingAlbum.usedAssetIds());
+    if (m_project) m_project->refreshChangedFiles(album().usedAssetIds());
 }
 
 AlbumAssetMap AlbumController::assetsFor(const Album& album) const
@@ -574,7 +564,7 @@ QVariantList AlbumController::spreads() const
     QVariantList list;
     list.reserve(spreadCount());
     for (int i = 0; i < spreadCount(); ++i) {
-        const AlbumSpread& s = m_workingAlbum.spreads.at(i);
+        const AlbumSpread& s = album().spreads.at(i);
         QVariantList photos;
         for (const AlbumLayer& layer : s.layers) {
             if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
@@ -618,14 +608,14 @@ QVariantMap AlbumController::stats() const
                 ++vertical;
         }
     QSet<QString> layouts;
-    for (const AlbumSpread& s : m_workingAlbum.spreads)
+    for (const AlbumSpread& s : album().spreads)
         layouts.insert(frameSignature(s));
     const int spreadTotal = spreadCount();
     return {{QStringLiteral("spreads"), spreadTotal},
-            {QStringLiteral("pages"), m_workingAlbum.spread ? 2 * spreadTotal : spreadTotal},
+            {QStringLiteral("pages"), album().spread ? 2 * spreadTotal : spreadTotal},
             {QStringLiteral("uniqueLayouts"), int(layouts.size())},
             {QStringLiteral("photos"), photos},
-            {QStringLiteral("used"), int(m_workingAlbum.usedAssetIds().size())},
+            {QStringLiteral("used"), int(album().usedAssetIds().size())},
             {QStringLiteral("horizontal"), horizontal},
             {QStringLiteral("vertical"), vertical},
             {QStringLiteral("square"), square}};
@@ -695,14 +685,14 @@ QVariantMap AlbumController::layer() const
     if (e > 0) {
         map.insert(QStringLiteral("dpi"), int(roundHalfAway(e)));
         map.insert(QStringLiteral("dpiQuality"), albumops::dpiQuality(e));
-        map.insert(QStringLiteral("enlargement"), int(roundHalfAway(m_workingAlbum.dpi / e * 100)));
+        map.insert(QStringLiteral("enlargement"), int(roundHalfAway(album().dpi / e * 100)));
     }
     return map;
 }
 
 QVariantMap AlbumController::spec() const
 {
-    const Album& a = m_workingAlbum;
+    const Album& a = album();
     const Unit unit = unitFromString(m_project ? m_project->spec().unit : QStringLiteral("in"));
     const auto w3 = [&](double mm) {
         return double(roundHalfAway(fromMillimeters(mm, unit, a.dpi) * 1000)) / 1000;
@@ -774,7 +764,7 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
             if (origin.readable == m_unreadable.contains(assetId)) {
                 auto* self = const_cast<AlbumController*>(this);
                 QMetaObject::invokeMethod(
-                    self, [self] { self->checkFiles(self->assetsFor(self->m_workingAlbum)); },
+                    self, [self] { self->checkFiles(self->assetsFor(self->album())); },
                     Qt::QueuedConnection);
             }
         }
@@ -786,7 +776,7 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
     request.path = origin.path;
     const int index = spreadIndex < 0 ? m_currentSpread : spreadIndex;
     request.edge =
-        canvasEdge(index < spreadCount() ? placedOn(m_workingAlbum.spreads.at(index)) : 0);
+        canvasEdge(index < spreadCount() ? placedOn(album().spreads.at(index)) : 0);
     request.recipe = photo->recipe;
     request.rotation = photo->marks.rotation;
     request.key = QStringLiteral("%1|%2|%3|%4|%5")
@@ -801,19 +791,19 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
 void AlbumController::exportAlbum(const QString& folder, const QString& format,
                                   bool includeBleed, bool currentOnly)
 {
-    if (m_workingAlbum.id.isEmpty() || m_exportJob.running()) return;
+    if (album().id.isEmpty() || m_exportJob.running()) return;
     beginChange();
     lookAtChangedFiles();
     AlbumExportOptions options;
     options.format = format;
     options.folder = toLocalPath(folder);
-    options.baseName = exportfiles::fromAlbumName(m_workingAlbum.name);
+    options.baseName = exportfiles::fromAlbumName(album().name);
     options.includeBleed = includeBleed;
     options.quality = 95;
     if (currentOnly) options.spreads = {m_currentSpread};
     m_exportDone = 0;
     m_exportTotal = currentOnly ? 1 : spreadCount();
-    m_exportJob.start(m_workingAlbum, assetsFor(m_workingAlbum), options);
+    m_exportJob.start(album(), assetsFor(album()), options);
     emit exportChanged();
 }
 
@@ -852,7 +842,7 @@ QList<AlbumController::ImageRequest> AlbumController::spreadImages(int index) co
 {
     QList<ImageRequest> requests;
     if (index < 0 || index >= spreadCount()) return requests;
-    for (const AlbumLayer& layer : m_workingAlbum.spreads.at(index).layers) {
+    for (const AlbumLayer& layer : album().spreads.at(index).layers) {
         if (layer.asset.isEmpty()) continue;
         ImageRequest request = imageRequest(layer.asset, index);
         if (!request.key.isEmpty()) requests << std::move(request);

@@ -3,6 +3,8 @@
 #include "album.h"
 #include "albumassetref.h"
 #include "albumdocument.h"
+#include "documentdoor.h"
+#include "projectsession.h"
 #include "albumexport.h"
 #include "albumops.h"
 #include "cropsettings.h"
@@ -36,12 +38,12 @@ class ProjectSession;
 class ThumbnailCache;
 struct PhotoAsset;
 
-// The album designer behind app.album: a working copy of the open project's
-// active document (album, collage or carousel) that commands edit and commit
-// as one undo step, and a published copy that other threads paint from. It
-// is the document's one door: the template, auto-build, social and print
-// controllers change the document through it, and nothing else stores it.
-class AlbumController : public QObject, public AlbumDocument
+// The album designer behind app.album: a view on the open project's active
+// document (album, collage or carousel), whose commands change it as one undo
+// step each, and a published copy that other threads paint from. It opens the
+// document's one door to the template, auto-build, social and print
+// controllers, and nothing else stores the document.
+class AlbumController : public QObject, public DocumentDoor
 {
     Q_OBJECT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -88,8 +90,8 @@ class AlbumController : public QObject, public AlbumDocument
     // project an album when it has none.
     bool active() const { return m_active; }
     void setActive(bool active);
-    bool hasAlbum() const { return !m_workingAlbum.id.isEmpty(); }
-    int spreadCount() const { return int(m_workingAlbum.spreads.size()); }
+    bool hasAlbum() const { return !album().id.isEmpty(); }
+    int spreadCount() const { return int(album().spreads.size()); }
     int currentSpread() const override { return m_currentSpread; }
     void setCurrentSpread(int index);
     // The carousel slide the designer has chosen: new layers land on it.
@@ -116,13 +118,14 @@ class AlbumController : public QObject, public AlbumDocument
     PhotoListModel* photos() const;
     const std::shared_ptr<ThumbnailCache>& thumbnails() const { return m_thumbnails; }
 
-    // The working copy, its current spread for in-place editing (null when
-    // there is none) and the first selected layer of that spread.
-    const Album& album() const override { return m_workingAlbum; }
-    AlbumSpread* spread();
+    // The working copy, its current spread (null when there is none) and the
+    // first selected layer of that spread.
+    const Album& album() const override { return m_document.album(); }
     const AlbumSpread* spread() const;
-    AlbumLayer* primary();
     const AlbumLayer* primary() const;
+    // The current spread of the working copy, to change in place before a
+    // store, through the document: the typing ends first. Null without one.
+    AlbumSpread* changeSpread() { return currentIn(m_document.edit()); }
 
     // Commits the working copy to the project as one undo step under label.
     void store(const QString& label);
@@ -131,9 +134,9 @@ class AlbumController : public QObject, public AlbumDocument
     void lookAtChangedFiles() override;
     // Ends the typing into the document's fields: run before the spread,
     // slide, selection or document they were typed for changes, and before
-    // any change another controller makes. Installed by the application
-    // controller; empty, nothing is typed outside the designer's own values.
-    std::function<void()> typingEnds;
+    // any change of the document. Installed by the application controller;
+    // empty, nothing is typed outside the designer's own values.
+    void setTypingEnds(std::function<void()> ends) { m_document.typingEnds = std::move(ends); }
     // What typing that begins now is for: the document, the spread and slide
     // shown and the layers selected. The function it returns runs a hand-in
     // of that typing there, however the view has moved on meanwhile, and
@@ -144,7 +147,7 @@ class AlbumController : public QObject, public AlbumDocument
     // A save begins: what it stores of an inspector edit under way, the
     // text a field hands in among it, stays one step with the rest of that
     // edit, which amends the step until the field lets go.
-    void beginSave() { m_saving = true; }
+    void beginSave() { m_document.beginSave(); }
     // Commits what setLayerValue changed and the inspector has not committed
     // yet, as the step the inspector would have made, and ends the save.
     // Saving, copying and closing the project call it first, so that nothing
@@ -231,7 +234,7 @@ class AlbumController : public QObject, public AlbumDocument
     Q_INVOKABLE void panImageBy(double dxMm, double dyMm);
     Q_INVOKABLE void endGesture(const QString& label);
     Q_INVOKABLE void cancelGesture();
-    bool inGesture() const { return m_gesturing; }
+    bool inGesture() const { return m_document.inGesture(); }
     // The lines the last gesture step snapped to.
     const albumops::SnapLines& snapGuides() const { return m_snapGuides; }
 
@@ -308,10 +311,14 @@ class AlbumController : public QObject, public AlbumDocument
     };
 
     const PhotoAsset* asset(const QString& assetId) const;
-    // Stores the working copy under label, amending the step of an edit a
-    // save stored while it went on.
-    Status storeWorking(const QString& label);
-    void endTyping();
+    // The spread, slide and layers shown, which typing is for: what is typed
+    // goes to them before they change.
+    void aimAt(int spread, const QStringList& selection, int slide);
+    // What the session is about to change under the document is stored first.
+    void keepDocument(ProjectSession::Keep why);
+    // The current spread and primary layer of the working copy being changed.
+    AlbumSpread* currentIn(Album& album) const;
+    AlbumLayer* primaryIn(Album& album) const;
     void handInAt(const QString& document, const QString& spreadId, const QStringList& layers,
                   int slide, const HandIn& handIn);
     QSize developedSize(const PhotoAsset& photo) const;
@@ -344,7 +351,7 @@ class AlbumController : public QObject, public AlbumDocument
     // Verdicts that came for files.
     void filesJudged(const QSet<QString>& paths);
     // The selected layers of the current spread that have a snapshot, with it.
-    QList<std::pair<AlbumLayer*, const AlbumLayer*>> gestureLayers();
+    QList<std::pair<AlbumLayer*, const AlbumLayer*>> gestureLayers(Album& working);
     const AlbumSpread* snapshotSpread() const;
     // Puts the photograph into the frame, its zoom and offsets reset.
     static void putPhoto(AlbumLayer& frame, const QString& assetId);
@@ -354,36 +361,19 @@ class AlbumController : public QObject, public AlbumDocument
     QPointer<PhotoListModel> m_photos;
     std::shared_ptr<ThumbnailCache> m_thumbnails;
     bool m_active = false;
-    Album m_workingAlbum;
+    AlbumDocument m_document;
     int m_currentSpread = 0;
     int m_chosenSlide = 0;
     // The spread each document of the project showed when another took its place.
     QHash<QString, int> m_spreadShown;
     QStringList m_selection;
     QString m_shownChange;
-    // The undo label of the inspector's changes not committed yet, and the
-    // value they changed; empty when the working copy holds none.
-    QString m_pendingStep;
-    QString m_pendingValue;
-    // An inspector edit a save stored while it went on: a later store of the
-    // same value of the same layers under the same label amends its step.
-    struct EditUnderWay {
-        QString label;
-        QString value;
-        QStringList layers;
-        bool operator==(const EditUnderWay&) const = default;
-    };
-    EditUnderWay m_savedEdit;
-    bool m_saving = false;
     // Each layer's rectangle as the inspector stored it and as it was typed,
     // for the selection the values were typed into.
     QHash<QString, std::pair<QRectF, QRectF>> m_typedRects;
     QStringList m_typedFor;
 
-    // Pointer gestures: the album when the gesture began and the snap
-    // positions it found.
-    Album m_gestureSnapshot;
-    bool m_gesturing = false;
+    // The snap positions the pointer gesture under way found.
     albumops::SnapLines m_snapGuides;
 
     bool m_showBleed = true;

@@ -120,12 +120,12 @@ template <typename Row, std::size_t N> const Row* rowFor(const Row (&table)[N], 
 
 void AlbumController::addSpread()
 {
-    endTyping();
-    if (m_workingAlbum.id.isEmpty()) return;
+    Album& working = m_document.edit();
+    if (working.id.isEmpty()) return;
     AlbumSpread added = albumops::makeSpread();
     if (const AlbumSpread* current = spread()) added.background = current->background;
     const int at = std::min(m_currentSpread + 1, spreadCount());
-    m_workingAlbum.spreads.insert(at, added);
+    working.spreads.insert(at, added);
     m_currentSpread = at;
     m_selection.clear();
     store(QStringLiteral("Add Spread"));
@@ -133,10 +133,10 @@ void AlbumController::addSpread()
 
 void AlbumController::duplicateSpread()
 {
-    endTyping();
+    Album& working = m_document.edit();
     const AlbumSpread* current = spread();
     if (!current) return;
-    m_workingAlbum.spreads.insert(m_currentSpread + 1, albumops::duplicated(*current));
+    working.spreads.insert(m_currentSpread + 1, albumops::duplicated(*current));
     ++m_currentSpread;
     m_selection.clear();
     store(QStringLiteral("Duplicate Spread"));
@@ -144,13 +144,13 @@ void AlbumController::duplicateSpread()
 
 void AlbumController::deleteSpread()
 {
-    endTyping();
+    Album& working = m_document.edit();
     if (spreadCount() < 2) {
         emit notify(QStringLiteral("An album keeps at least one spread."), true);
         return;
     }
     if (!spread()) return;
-    m_workingAlbum.spreads.removeAt(m_currentSpread);
+    working.spreads.removeAt(m_currentSpread);
     m_currentSpread = std::min(m_currentSpread, spreadCount() - 1);
     m_selection.clear();
     store(QStringLiteral("Delete Spread"));
@@ -165,8 +165,7 @@ void AlbumController::moveSpread(int delta)
 void AlbumController::moveSpreadTo(int from, int to)
 {
     if (from < 0 || from == to || from >= spreadCount() || to < 0 || to >= spreadCount()) return;
-    endTyping();
-    m_workingAlbum.spreads.move(from, to);
+    m_document.edit().spreads.move(from, to);
     m_currentSpread = to;
     store(QStringLiteral("Move Spread"));
 }
@@ -175,25 +174,24 @@ void AlbumController::moveSpreadTo(int from, int to)
 
 AlbumLayer AlbumController::newLayerRect(double widthFraction, double heightFraction) const
 {
-    const double w = m_workingAlbum.pageWidthMm * widthFraction;
-    const double h = m_workingAlbum.pageHeightMm * heightFraction;
+    const Album& a = album();
+    const double w = a.pageWidthMm * widthFraction;
+    const double h = a.pageHeightMm * heightFraction;
     const AlbumSpread* current = spread();
     const double k =
         current ? double(current->layers.size() % kNewLayerSteps) * kNewLayerStepMm : 0.0;
     // A carousel's slides lie side by side; the layer goes onto the chosen one.
-    const int page = m_workingAlbum.spread
-                         ? 0
-                         : std::clamp(m_chosenSlide, 0, albumops::pagesAcross(m_workingAlbum) - 1);
+    const int page = a.spread ? 0 : std::clamp(m_chosenSlide, 0, albumops::pagesAcross(a) - 1);
     AlbumLayer layer;
-    layer.rect = QRectF(m_workingAlbum.pageWidthMm * (page + 0.5) - w / 2 + k,
-                        m_workingAlbum.pageHeightMm / 2 - h / 2 + k, w, h);
+    layer.rect =
+        QRectF(a.pageWidthMm * (page + 0.5) - w / 2 + k, a.pageHeightMm / 2 - h / 2 + k, w, h);
     return layer;
 }
 
 void AlbumController::addFrame()
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current) return;
     current->layers.append(albumops::makeFrame(newLayerRect(0.6, 0.5).rect));
     m_selection = {current->layers.last().id};
@@ -202,11 +200,11 @@ void AlbumController::addFrame()
 
 void AlbumController::addText()
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current) return;
     AlbumLayer text = albumops::makeText(newLayerRect(0.7, 0.12).rect, QStringLiteral("Your text"));
-    text.fontSize = std::clamp(m_workingAlbum.pageHeightMm * 0.125, 8.0, 96.0);
+    text.fontSize = std::clamp(working.pageHeightMm * 0.125, 8.0, 96.0);
     text.align = QStringLiteral("center");
     current->layers.append(text);
     m_selection = {text.id};
@@ -215,8 +213,8 @@ void AlbumController::addText()
 
 void AlbumController::addShape(const QString& shape)
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current) return;
     current->layers.append(albumops::makeShape(newLayerRect(0.4, 0.4).rect, shape));
     m_selection = {current->layers.last().id};
@@ -227,32 +225,30 @@ void AlbumController::addShape(const QString& shape)
 
 void AlbumController::select(const QString& layerId, bool toggle)
 {
-    endTyping();
     const AlbumSpread* current = spread();
     if (!current || current->indexOf(layerId) < 0) return;
+    QStringList picked = m_selection;
     if (toggle) {
-        if (!m_selection.removeOne(layerId)) m_selection.append(layerId);
+        if (!picked.removeOne(layerId)) picked.append(layerId);
     } else {
-        if (m_selection == QStringList{layerId}) return;
-        m_selection = {layerId};
+        picked = {layerId};
     }
-    emit changed();
+    // A click on what is selected ends the typing too: the canvas has the keyboard.
+    aimAt(m_currentSpread, picked, m_chosenSlide);
 }
 
 void AlbumController::selectAll()
 {
-    endTyping();
     const AlbumSpread* current = spread();
     if (!current) return;
-    m_selection.clear();
+    QStringList picked;
     for (const AlbumLayer& layer : current->layers)
-        m_selection << layer.id;
-    emit changed();
+        picked << layer.id;
+    aimAt(m_currentSpread, picked, m_chosenSlide);
 }
 
 void AlbumController::selectInRect(double x, double y, double width, double height, bool add)
 {
-    endTyping();
     const AlbumSpread* current = spread();
     if (!current) return;
     const QRectF area = QRectF(x, y, width, height).normalized();
@@ -266,17 +262,15 @@ void AlbumController::selectInRect(double x, double y, double width, double heig
 void AlbumController::clearSelection()
 {
     if (m_selection.isEmpty()) return;
-    endTyping();
-    m_selection.clear();
-    emit changed();
+    aimAt(m_currentSpread, {}, m_chosenSlide);
 }
 
 // Deleting, duplicating and arranging the selection.
 
 void AlbumController::deleteSelection()
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current || m_selection.isEmpty()) return;
     current->layers.removeIf(
         [this](const AlbumLayer& layer) { return m_selection.contains(layer.id); });
@@ -286,8 +280,8 @@ void AlbumController::deleteSelection()
 
 void AlbumController::duplicateSelection()
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current || m_selection.isEmpty()) return;
     QStringList copies;
     const QList<AlbumLayer> before = current->layers;
@@ -305,21 +299,21 @@ void AlbumController::duplicateSelection()
 
 void AlbumController::align(const QString& how)
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current || m_selection.isEmpty()) return;
     const AlignWord* word = rowFor(kAlignWords, how);
     if (!word) return;
-    const QRectF canvas(0, 0, m_workingAlbum.pageWidthMm * albumops::pagesAcross(m_workingAlbum),
-                        m_workingAlbum.pageHeightMm);
+    const QRectF canvas(0, 0, working.pageWidthMm * albumops::pagesAcross(working),
+                        working.pageHeightMm);
     albumops::align(current->layers, m_selection, word->how, canvas);
     store(QStringLiteral("Align"));
 }
 
 void AlbumController::distribute(const QString& direction)
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current) return;
     albumops::distribute(current->layers, m_selection,
                          direction == QLatin1String("vertical") ? Qt::Vertical : Qt::Horizontal);
@@ -328,8 +322,8 @@ void AlbumController::distribute(const QString& direction)
 
 void AlbumController::order(const QString& how)
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current || m_selection.isEmpty()) return;
     const OrderWord* word = rowFor(kOrderWords, how);
     if (!word) return;
@@ -349,14 +343,14 @@ bool AlbumController::selectionIsUpright() const
 
 QRectF AlbumController::canvasBounds() const
 {
-    const Album& a = m_workingAlbum;
+    const Album& a = album();
     const double b = a.kind == QLatin1String("album") ? a.bleedMm : 0.0;
     return QRectF(-b, -b, albumops::pagesAcross(a) * a.pageWidthMm + 2 * b, a.pageHeightMm + 2 * b);
 }
 
 void AlbumController::nudge(double dxMm, double dyMm)
 {
-    AlbumSpread* current = spread();
+    AlbumSpread* current = currentIn(m_document.edit());
     if (!current || m_selection.isEmpty()) return;
     // A non-finite step would carry into every selected rectangle and the saved album.
     if (!std::isfinite(dxMm) || !std::isfinite(dyMm)) return;
@@ -371,7 +365,8 @@ void AlbumController::nudge(double dxMm, double dyMm)
 
 void AlbumController::setLayerValue(const QString& name, const QVariant& value)
 {
-    AlbumSpread* current = spread();
+    // The typing's own change, and a slider's: neither ends the typing.
+    AlbumSpread* current = currentIn(m_document.edit(AlbumDocument::By::Typing));
     if (!current || m_selection.isEmpty()) return;
     const LayerProperty* property = rowFor(kLayerProperties, name);
     if (!property) return;
@@ -395,17 +390,17 @@ void AlbumController::setLayerValue(const QString& name, const QVariant& value)
             m_typedRects.insert(layer.id, {layer.rect, asTyped});
         }
     }
-    m_pendingStep = QString::fromLatin1(property->step);
-    m_pendingValue = name;
+    m_document.setPending(QString::fromLatin1(property->step), name);
     emit changed();
 }
 
 void AlbumController::setBackground(const QString& color, bool everySpread)
 {
-    AlbumSpread* current = spread();
-    if (!current || !QColor::isValidColor(color)) return;
+    if (!spread() || !QColor::isValidColor(color)) return;
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (everySpread) {
-        for (AlbumSpread& s : m_workingAlbum.spreads)
+        for (AlbumSpread& s : working.spreads)
             s.background = color;
     } else {
         current->background = color;

@@ -35,7 +35,7 @@ QString unlaidNotice(int count)
 bool AlbumController::setSpec(double width, double height, const QString& unit, int dpi,
                               bool spread, double bleedMm, double safeMm, double gutterMm)
 {
-    if (!m_project || m_workingAlbum.id.isEmpty()) return false;
+    if (!m_project || album().id.isEmpty()) return false;
     const Unit u = unitFromString(unit);
     const double widthMm = toMillimeters(width, u, dpi);
     const double heightMm = toMillimeters(height, u, dpi);
@@ -57,12 +57,12 @@ bool AlbumController::setSpec(double width, double height, const QString& unit, 
 
     // Everything that could refuse the change is asked before anything
     // changes: a refused change leaves the unit and the layouts as they were.
-    Album resized = albumops::resizedAlbum(m_workingAlbum, widthMm, heightMm, spread);
+    Album resized = albumops::resizedAlbum(album(), widthMm, heightMm, spread);
     resized.dpi = dpi;
     resized.bleedMm = bleedMm;
     resized.safeMm = safeMm;
     resized.gutterMm = gutterMm;
-    QString refusal = albumops::resizeProblem(m_workingAlbum, widthMm, heightMm, spread);
+    QString refusal = albumops::resizeProblem(album(), widthMm, heightMm, spread);
     if (refusal.isEmpty()) refusal = checkDocument(resized).message;
     if (!refusal.isEmpty()) {
         emit notify(refusal, true);
@@ -70,16 +70,16 @@ bool AlbumController::setSpec(double width, double height, const QString& unit, 
     }
 
     const bool reshaped =
-        resized.spread != m_workingAlbum.spread ||
-        std::abs(canvasAspect(resized) / canvasAspect(m_workingAlbum) - 1) > kShapeTolerance;
+        resized.spread != album().spread ||
+        std::abs(canvasAspect(resized) / canvasAspect(album()) - 1) > kShapeTolerance;
     int unlaid = 0;
     if (reshaped && relayout && resized.kind == QLatin1String("album"))
         resized = relaidLayouts(resized, &unlaid);
 
-    m_workingAlbum = resized;
+    m_document.edit() = resized;
     store(QStringLiteral("Album Size"));
     // A store the project refused has said why and put its album back.
-    if (!(m_workingAlbum == resized)) return false;
+    if (!(album() == resized)) return false;
     if (m_project->spec().unit != unitToString(u)) {
         AlbumSpec spec = m_project->spec();
         spec.unit = unitToString(u);
@@ -99,7 +99,7 @@ Album AlbumController::relaidLayouts(const Album& resized, int* unlaid) const
     laid.spreads.clear();
     QList<int> at;
     for (int i = 0; i < resized.spreads.size(); ++i)
-        if (followsLayout(m_workingAlbum, m_workingAlbum.spreads.at(i))) {
+        if (followsLayout(album(), album().spreads.at(i))) {
             laid.spreads.append(resized.spreads.at(i));
             at.append(i);
         }

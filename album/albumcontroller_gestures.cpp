@@ -32,15 +32,17 @@ double snappedEdge(double edge, const QList<double>& lines, QList<double>& guide
 
 const AlbumSpread* AlbumController::snapshotSpread() const
 {
-    if (!m_gesturing || m_currentSpread < 0 || m_currentSpread >= m_gestureSnapshot.spreads.size())
+    const Album& snapshot = m_document.gestureSnapshot();
+    if (!m_document.inGesture() || m_currentSpread < 0 ||
+        m_currentSpread >= snapshot.spreads.size())
         return nullptr;
-    return &m_gestureSnapshot.spreads.at(m_currentSpread);
+    return &snapshot.spreads.at(m_currentSpread);
 }
 
-QList<std::pair<AlbumLayer*, const AlbumLayer*>> AlbumController::gestureLayers()
+QList<std::pair<AlbumLayer*, const AlbumLayer*>> AlbumController::gestureLayers(Album& working)
 {
     QList<std::pair<AlbumLayer*, const AlbumLayer*>> pairs;
-    AlbumSpread* current = spread();
+    AlbumSpread* current = currentIn(working);
     const AlbumSpread* before = snapshotSpread();
     if (!current || !before) return pairs;
     for (AlbumLayer& layer : current->layers) {
@@ -53,9 +55,7 @@ QList<std::pair<AlbumLayer*, const AlbumLayer*>> AlbumController::gestureLayers(
 
 void AlbumController::beginGesture()
 {
-    endTyping();
-    m_gestureSnapshot = m_workingAlbum;
-    m_gesturing = true;
+    m_document.beginGesture();
     m_snapGuides = {};
 }
 
@@ -64,26 +64,26 @@ void AlbumController::moveBy(double dxMm, double dyMm, bool snap)
     const AlbumSpread* before = snapshotSpread();
     if (!spread() || !before || !finite(dxMm, dyMm)) return;
     m_snapGuides = {};
+    const Album& snapshot = m_document.gestureSnapshot();
     QPointF d(dxMm, dyMm);
     const QRectF box = albumops::boundsOf(before->layers, m_selection);
     if (snap && m_snapping) {
         const albumops::SnapResult r = albumops::snapRect(
-            box.translated(d), albumops::snapLines(m_gestureSnapshot, m_currentSpread, m_selection),
-            kSnapToleranceMm);
+            box.translated(d), albumops::snapLines(snapshot, m_currentSpread, m_selection), kSnapToleranceMm);
         d += r.offset;
         m_snapGuides = r.guides;
     }
     if (selectionIsUpright()) d += albumops::offsetInside(box.translated(d), canvasBounds());
-    for (const auto& [layer, was] : gestureLayers())
+    for (const auto& [layer, was] : gestureLayers(m_document.gestureStep(QStringLiteral("Move"))))
         layer->rect = was->rect.translated(d);
     emit layerChanged();
 }
 
 void AlbumController::resizeBy(int hx, int hy, double dxMm, double dyMm, bool keepAspect, bool snap)
 {
-    AlbumLayer* p = primary();
     const AlbumSpread* before = snapshotSpread();
-    if (!p || !before || !finite(dxMm, dyMm)) return;
+    if (!primary() || !before || !finite(dxMm, dyMm)) return;
+    AlbumLayer* p = primaryIn(m_document.gestureStep(QStringLiteral("Resize")));
     const int at = before->indexOf(p->id);
     if (at < 0) return;
     const QRectF r0 = before->layers.at(at).rect;
@@ -95,7 +95,7 @@ void AlbumController::resizeBy(int hx, int hy, double dxMm, double dyMm, bool ke
     m_snapGuides = {};
     if (snap && !keepAspect && m_snapping && upright) {
         const albumops::SnapLines lines =
-            albumops::snapLines(m_gestureSnapshot, m_currentSpread, m_selection);
+            albumops::snapLines(m_document.gestureSnapshot(), m_currentSpread, m_selection);
         if (hx < 0) r.setLeft(snappedEdge(r.left(), lines.xs, m_snapGuides.xs));
         if (hx > 0) r.setRight(snappedEdge(r.right(), lines.xs, m_snapGuides.xs));
         if (hy < 0) r.setTop(snappedEdge(r.top(), lines.ys, m_snapGuides.ys));
@@ -122,7 +122,9 @@ void AlbumController::resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bo
     // The floor of a single layer holds for each layer of a group: the group
     // stops shrinking along an axis when its narrowest layer reaches it.
     double narrowest = box.width(), lowest = box.height();
-    for (const auto& [layer, was] : gestureLayers()) {
+    const QList<std::pair<AlbumLayer*, const AlbumLayer*>> layers =
+        gestureLayers(m_document.gestureStep(QStringLiteral("Resize")));
+    for (const auto& [layer, was] : layers) {
         narrowest = std::min(narrowest, was->rect.width());
         lowest = std::min(lowest, was->rect.height());
     }
@@ -153,7 +155,7 @@ void AlbumController::resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bo
     const double sy = r.height() / box.height();
     const double k = std::sqrt(sx * sy);
     m_snapGuides = {};
-    for (const auto& [layer, was] : gestureLayers()) {
+    for (const auto& [layer, was] : layers) {
         const QRectF& t = was->rect;
         // Rounding must not take the group's thinnest layer under the floor.
         const auto side = [](double was, double s) {
@@ -170,18 +172,20 @@ void AlbumController::resizeGroupBy(int hx, int hy, double dxMm, double dyMm, bo
 
 void AlbumController::rotateTo(double degrees)
 {
-    AlbumLayer* p = primary();
-    if (!p || !m_gesturing || !std::isfinite(degrees)) return;
+    if (!primary() || !m_document.inGesture() || !std::isfinite(degrees)) return;
+    AlbumLayer* p = primaryIn(m_document.gestureStep(QStringLiteral("Rotate")));
     p->rotation = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
     emit layerChanged();
 }
 
 void AlbumController::panImageBy(double dxMm, double dyMm)
 {
-    AlbumLayer* p = primary();
+    const AlbumLayer* shown = primary();
     const AlbumSpread* before = snapshotSpread();
-    if (!p || !before || p->kind != AlbumLayer::Frame || p->asset.isEmpty() || !finite(dxMm, dyMm))
+    if (!shown || !before || shown->kind != AlbumLayer::Frame || shown->asset.isEmpty() ||
+        !finite(dxMm, dyMm))
         return;
+    AlbumLayer* p = primaryIn(m_document.gestureStep(QStringLiteral("Reposition Photograph")));
     const int at = before->indexOf(p->id);
     if (at < 0) return;
     const QSize image = developedSize(p->asset);
@@ -202,17 +206,16 @@ void AlbumController::panImageBy(double dxMm, double dyMm)
 
 void AlbumController::cancelGesture()
 {
-    if (!m_gesturing) return;
-    m_gesturing = false;
+    if (!m_document.inGesture()) return;
+    m_document.cancelGesture();
     m_snapGuides = {};
-    m_workingAlbum = m_gestureSnapshot;
     emit changed();
 }
 
 void AlbumController::endGesture(const QString& label)
 {
-    if (!m_gesturing) return;
-    m_gesturing = false;
+    if (!m_document.inGesture()) return;
+    m_document.endGesture();
     m_snapGuides = {};
     store(label);
     emit changed();

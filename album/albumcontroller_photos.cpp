@@ -34,8 +34,8 @@ bool AlbumController::frameAt(double xMm, double yMm) const
 
 void AlbumController::dropPhoto(const QString& assetId, double xMm, double yMm)
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current || !inProject(assetId)) return;
     const int hit = albumops::hitTest(current->layers, QPointF(xMm, yMm));
     if (hit >= 0 && current->layers.at(hit).kind == AlbumLayer::Frame) {
@@ -49,8 +49,8 @@ void AlbumController::dropPhoto(const QString& assetId, double xMm, double yMm)
     const QSize size = developedSize(assetId);
     const double a = size.width() > 0 && size.height() > 0 ? double(size.width()) / size.height()
                                                            : kDefaultAspect;
-    const double w = m_workingAlbum.pageWidthMm;
-    const double h = m_workingAlbum.pageHeightMm;
+    const double w = working.pageWidthMm;
+    const double h = working.pageHeightMm;
     // A side below the floor of every layer grows to it here, so the frame
     // stays centred on the drop.
     const QSizeF box =
@@ -66,14 +66,14 @@ void AlbumController::dropPhoto(const QString& assetId, double xMm, double yMm)
 
 void AlbumController::placePhoto(const QString& assetId)
 {
-    endTyping();
+    Album& working = m_document.edit();
     if (!spread() || !inProject(assetId)) return;
-    if (AlbumLayer* target = primary(); target && target->kind == AlbumLayer::Frame) {
+    if (AlbumLayer* target = primaryIn(working); target && target->kind == AlbumLayer::Frame) {
         putPhoto(*target, assetId);
         store(QStringLiteral("Place Photograph"));
         return;
     }
-    dropPhoto(assetId, m_workingAlbum.pageWidthMm / 2, m_workingAlbum.pageHeightMm / 2);
+    dropPhoto(assetId, working.pageWidthMm / 2, working.pageHeightMm / 2);
 }
 
 QStringList AlbumController::photosToDrag(const QString& assetId) const
@@ -89,8 +89,8 @@ QStringList AlbumController::photosToDrag(const QString& assetId) const
 
 int AlbumController::fillEmptyFrames()
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current || !m_project || !m_photos) return 0;
     const QSet<QString>& selected = m_photos->selectedIds();
     QStringList candidates;
@@ -108,8 +108,8 @@ int AlbumController::fillEmptyFrames()
 
 void AlbumController::swapPhotos(const QString& frameA, const QString& frameB)
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current || frameA == frameB) return;
     const int a = current->indexOf(frameA);
     const int b = current->indexOf(frameB);
@@ -126,8 +126,8 @@ void AlbumController::swapPhotos(const QString& frameA, const QString& frameB)
 
 void AlbumController::clearPhoto()
 {
-    endTyping();
-    AlbumSpread* current = spread();
+    Album& working = m_document.edit();
+    AlbumSpread* current = currentIn(working);
     if (!current) return;
     for (AlbumLayer& layer : current->layers)
         if (layer.kind == AlbumLayer::Frame && m_selection.contains(layer.id)) layer.asset.clear();

@@ -44,7 +44,7 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     // Typing names the document, spread and layers it is for when it begins,
     // and ends when they change.
     m_inputs.target = [this] { return m_album.typingTarget(); };
-    m_album.typingEnds = [this] { m_inputs.leave(); };
+    m_album.setTypingEnds([this] { m_inputs.leave(); });
     connect(&m_inputs, &PendingInputs::countChanged, this, [this] {
         const bool typing = m_inputs.count() > 0;
         if (typing == m_typing) return;

@@ -110,6 +110,15 @@ class ProjectSession : public QObject
     // save and copy runs before it writes. Saves that collect's own stores
     // ask for are this save.
     void setSaveCollector(std::function<void()> collect);
+    // What waits on the open document (its pending step, typed text, a
+    // gesture) is stored by keep, as a step of its own, before the session
+    // changes a document of its own accord: a photograph removed, a document
+    // made, deleted or switched, an undo or redo. The document's working copy
+    // follows those changes, and would otherwise drop what it held. Before an
+    // undo or redo, which takes back or makes again what was done last, a
+    // gesture under way is let go rather than kept.
+    enum class Keep { BeforeChange, BeforeStep };
+    void setDocumentKeeper(std::function<void(Keep)> keep);
     void markDirty();
     void setName(const QString& text);
     void setAlbumSpec(const AlbumSpec& spec);
@@ -260,6 +269,8 @@ class ProjectSession : public QObject
     // announces set off), once that one has ended; true when it ran now.
     bool storeInTurn(const std::function<void()>& store);
     void collectPending();
+    void keepDocument(Keep why = Keep::BeforeChange);
+    bool switchDocument(const QString& id);
 
     Status load();
     void rebuildIndex();
@@ -334,6 +345,8 @@ class ProjectSession : public QObject
     QList<std::function<void()>> m_waitingStores;
     std::function<void()> m_collector;
     bool m_collecting = false;
+    std::function<void(Keep)> m_keeper;
+    bool m_keeping = false;
     QString m_lastRefusal;
     QString m_loadNotice;
     bool m_readOnly = false;

@@ -205,6 +205,7 @@ Status ProjectSession::ensureAlbum()
     // make every later save fail.
     const Status checked = checkDocument(main);
     if (!checked.ok) return checked;
+    keepDocument();
     m_documentOrder.prepend(main.id);
 
     if (!m_album.id.isEmpty()) {
@@ -234,6 +235,13 @@ bool ProjectSession::hasDocument(const QString& id) const
 }
 
 bool ProjectSession::activateDocument(const QString& id)
+{
+    if (id == m_album.id) return !id.isEmpty();
+    keepDocument();
+    return switchDocument(id);
+}
+
+bool ProjectSession::switchDocument(const QString& id)
 {
     if (id == m_album.id) return !id.isEmpty();
     const auto it = std::find_if(m_otherDocuments.begin(), m_otherDocuments.end(),
@@ -270,6 +278,7 @@ QString ProjectSession::addDocument(const Album& document, const QString& label)
         m_lastRefusal = s.message;
         return QString();
     }
+    keepDocument();
     const QString id = document.id;
     m_undoStack.push({label,
                       [this, id]() { eraseDocument(id); },
@@ -295,7 +304,9 @@ bool ProjectSession::removeDocument(const QString& id, const QString& label)
     const auto it =
         std::find_if(all.cbegin(), all.cend(), [&](const Album& a) { return a.id == id; });
     if (it == all.cend() || it->kind == QLatin1String("album")) return false;
-    const Album removed = *it;
+    keepDocument();
+    // What the keep stored is part of what a Redo deletes and an Undo brings back.
+    const Album removed = *findDocument(id);
     m_undoStack.push({label,
                       [this, removed]() { insertDocument(removed); },
                       [this, id]() { eraseDocument(id); },

@@ -91,6 +91,8 @@ void ProjectSession::removeAssets(const QSet<QString>& ids)
         found.insert(id);
     }
     if (found.isEmpty()) return;
+    // The documents' frames are kept as they stand, what waits on the open one with them.
+    keepDocument();
     m_heldRecords.removeIf(
         [](const std::weak_ptr<QList<PhotoAsset>>& held) { return held.expired(); });
     m_heldRecords.append(removed);

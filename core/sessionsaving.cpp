@@ -48,6 +48,7 @@ ProjectSession::ProjectSession(std::unique_ptr<ProjectFile> file, std::unique_pt
 {
     m_autosaveTimer.setSingleShot(false);
     connect(&m_autosaveTimer, &QTimer::timeout, this, &ProjectSession::autosave);
+    m_undoStack.setBeforeStep([this] { keepDocument(Keep::BeforeStep); });
 }
 
 void ProjectSession::autosave()
@@ -68,6 +69,21 @@ void ProjectSession::collectPending()
     m_collecting = true;
     m_collector();
     m_collecting = false;
+}
+
+void ProjectSession::setDocumentKeeper(std::function<void(Keep)> keep)
+{
+    m_keeper = std::move(keep);
+}
+
+void ProjectSession::keepDocument(Keep why)
+{
+    // An undo's action is part of that undo, whose keep has run; a store the
+    // keep itself sets off comes from the document.
+    if (!m_keeper || m_keeping || m_undoStack.running()) return;
+    m_keeping = true;
+    m_keeper(why);
+    m_keeping = false;
 }
 
 bool ProjectSession::storeInTurn(const std::function<void()>& store)
@@ -607,7 +623,7 @@ Status ProjectSession::saveAs(const QString& path, int* missing)
     // Numbers the history may still give back stay taken.
     m_nextSortIndex = std::max(m_nextSortIndex, nextSortIndex);
     if (loaded.ok) adoptHeldRecords(oldFolder);
-    if (loaded.ok && active != m_album.id) activateDocument(active);
+    if (loaded.ok && active != m_album.id) switchDocument(active);
     emit assetsReset();
     emit binsChanged();
     emit albumChanged();

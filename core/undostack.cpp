@@ -49,13 +49,17 @@ void UndoStack::runAction(bool back)
 
 void UndoStack::undo()
 {
-    if (m_running || m_applied == 0) return;
+    if (m_running) return;
+    if (m_beforeStep) m_beforeStep();
+    if (m_applied == 0) return;
     runAction(true);
 }
 
 void UndoStack::redo()
 {
-    if (m_running || m_applied == m_commands.size()) return;
+    if (m_running) return;
+    if (m_beforeStep) m_beforeStep();
+    if (m_applied == m_commands.size()) return;
     runAction(false);
 }
 

@@ -42,6 +42,10 @@ class UndoStack : public QObject
 
     UndoStack() = default;
 
+    // Runs before each undo and redo, which may find a step to take back
+    // or make again only once it has stored what waits elsewhere.
+    void setBeforeStep(std::function<void()> before) { m_beforeStep = std::move(before); }
+
     // The step's number, by which a later part of the same change finds it.
     quint64 push(Command command);
     void undo();
@@ -84,6 +88,7 @@ class UndoStack : public QObject
     void append(Step step);
     void runAction(bool back);
 
+    std::function<void()> m_beforeStep;
     QList<Step> m_commands;
     // Recorded while an action ran, in their order; appended once it ended.
     QList<Step> m_waiting;

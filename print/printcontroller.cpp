@@ -1,6 +1,6 @@
 #include "printcontroller.h"
 
-#include "albumdocument.h"
+#include "documentdoor.h"
 #include "catalog.h"
 #include "exportfiles.h"
 #include "foundation.h"
@@ -238,7 +238,7 @@ void PrintController::setProfileId(const QString& id)
     emit issuesChanged();
 }
 
-void PrintController::setContext(ProjectSession* session, AlbumDocument* albums)
+void PrintController::setContext(ProjectSession* session, DocumentDoor* albums)
 {
     if (m_session) disconnect(m_session, nullptr, this, nullptr);
     m_session = session;
@@ -269,7 +269,7 @@ ProjectSession* PrintController::session() const
     return m_session;
 }
 
-AlbumDocument* PrintController::albums() const
+DocumentDoor* PrintController::albums() const
 {
     return m_albums;
 }

@@ -17,7 +17,7 @@
 namespace brevo
 {
 
-class AlbumDocument;
+class DocumentDoor;
 struct Album;
 class CatalogStore;
 class PrintDesktop;
@@ -51,7 +51,7 @@ class PrintController : public QObject
     // and reloads them from it.
     void initialize(CatalogStore* catalog);
     // Follows another project, or none (a null session detaches it).
-    void setContext(ProjectSession* session, AlbumDocument* albums);
+    void setContext(ProjectSession* session, DocumentDoor* albums);
     // Where reveal and openReport go; the real desktop unless a test gives another.
     void setDesktop(PrintDesktop* desktop);
 
@@ -96,7 +96,7 @@ class PrintController : public QObject
 
     CatalogStore* catalog() const { return m_catalog; }
     ProjectSession* session() const;
-    AlbumDocument* albums() const;
+    DocumentDoor* albums() const;
 
   signals:
     void libraryChanged();
@@ -118,7 +118,7 @@ class PrintController : public QObject
 
     CatalogStore* m_catalog = nullptr;
     QPointer<ProjectSession> m_session;
-    AlbumDocument* m_albums = nullptr; // owned by the application controller, outlives this
+    DocumentDoor* m_albums = nullptr; // owned by the application controller, outlives this
     PrintDesktop* m_desktop = nullptr;
     QList<PrintSize> m_userSizes;
     QList<PrintProfile> m_userProfiles;

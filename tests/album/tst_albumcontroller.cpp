@@ -297,7 +297,7 @@ class TestAlbumController : public QObject
         QCOMPARE(published.count(), 0);
 
         rig.album.setSelection({b.id, a.id, x.id});
-        rig.album.spread()->background = QStringLiteral("#102030");
+        rig.album.changeSpread()->background = QStringLiteral("#102030");
         rig.album.store(QStringLiteral("Background"));
         QCOMPARE(undo.count(), steps + 1);
         QCOMPARE(rig.session->album().spreads.first().background, QStringLiteral("#102030"));
@@ -395,7 +395,7 @@ class TestAlbumController : public QObject
         rig.design({spreadOf({}), spreadOf({})});
         QSignalSpy notified(&rig.album, &AlbumController::notify);
         rig.album.setCurrentSpread(1);
-        rig.album.spread()->id = rig.album.album().spreads.first().id;
+        rig.album.changeSpread()->id = rig.album.album().spreads.first().id;
         rig.album.store(QStringLiteral("Edit"));
         QCOMPARE(notified.count(), 1);
         QVERIFY(notified.first().at(1).toBool());
@@ -913,9 +913,9 @@ class TestAlbumController : public QObject
                 rig.album.publish();
             } else if (rig.album.spread()) {
                 rig.album.setCurrentSpread(k % 2);
-                rig.album.spread()->background = QColor::fromHsv(k * 37 % 360, 160, 200).name();
+                rig.album.changeSpread()->background = QColor::fromHsv(k * 37 % 360, 160, 200).name();
                 if (!rig.album.spread()->layers.isEmpty())
-                    rig.album.spread()->layers.last().rect.translate(k % 5, 0);
+                    rig.album.changeSpread()->layers.last().rect.translate(k % 5, 0);
                 rig.album.store(QStringLiteral("Edit"));
             }
             QCoreApplication::processEvents();

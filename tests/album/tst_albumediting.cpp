@@ -29,6 +29,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -452,6 +453,112 @@ class TestAlbumEditing : public QObject
         QCOMPARE(desk.undo().count(), steps);
         desk.album.commit(QStringLiteral("Layer"));
         QCOMPARE(desk.undo().count(), changes ? steps + 1 : steps);
+    }
+
+    // The session's own changes of the album's documents, each with a change
+    // still waiting on the open album: a held slider's value, text typed into
+    // a field, a drag under way. None is lost, and the stored project has it.
+    void theSessionsOwnChangesKeepWhatIsPending_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("pending");
+        for (const char* change : {"remove a photograph placed on another spread",
+                                   "undo of a removal", "delete another document",
+                                   "switch to another document"})
+            for (const char* pending : {"held slider", "typed text", "gesture"})
+                QTest::addRow("%s, %s", change, pending)
+                    << QString::fromLatin1(change) << QString::fromLatin1(pending);
+    }
+    void theSessionsOwnChangesKeepWhatIsPending()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, pending);
+        Desk desk;
+        const QStringList ids = desk.add({{3000, 2000}, {3000, 2000}});
+        // Files the project can store the photographs' facts of.
+        QHash<QString, QString> files;
+        for (const QString& id : ids) {
+            files.insert(id, desk.dir.filePath(QStringLiteral("linked/%1.jpg").arg(files.size())));
+            QVERIFY(test::writeFile(files.value(id), "x"));
+        }
+        QCOMPARE(desk.session->relink(test::recordsOf(files)), 2);
+        const AlbumLayer words = text(QRectF(20, 20, 60, 20), 12);
+        desk.design({spreadOf({words, frame(QRectF(100, 20, 60, 40), ids.at(0))}),
+                     spreadOf({frame(QRectF(20, 20, 60, 40), ids.at(1))})});
+        const QString albumId = desk.session->album().id;
+        Album carousel = desk.session->album();
+        carousel.id = QStringLiteral("carousel-1");
+        carousel.name = QStringLiteral("Carousel");
+        carousel.kind = QStringLiteral("carousel");
+        for (AlbumSpread& spread : carousel.spreads)
+            spread = albumops::duplicated(spread);
+        QVERIFY(!desk.session->addDocument(carousel, QStringLiteral("New Carousel")).isEmpty());
+        desk.album.setCurrentSpread(0);
+        desk.album.setSelection({words.id});
+
+        // A field hands its text in as it lets go of the keyboard.
+        QString typed;
+        desk.album.setTypingEnds([&] {
+            if (typed.isEmpty()) return;
+            desk.album.setLayerValue(QStringLiteral("x"), typed.toDouble());
+            desk.album.commit(QStringLiteral("Move"));
+            typed.clear();
+        });
+        const auto makePending = [&] {
+            if (pending == QLatin1String("held slider")) {
+                desk.album.setLayerValue(QStringLiteral("opacity"), 30);
+            } else if (pending == QLatin1String("typed text")) {
+                typed = QStringLiteral("42");
+            } else {
+                desk.album.beginGesture();
+                desk.album.moveBy(15, 0, false);
+            }
+        };
+        const auto holds = [&](const ProjectSession& session) {
+            const QList<Album> documents = session.allDocuments();
+            const auto album =
+                std::find_if(documents.cbegin(), documents.cend(),
+                             [&](const Album& a) { return a.id == albumId; });
+            if (album == documents.cend()) return QStringLiteral("no album");
+            const AlbumSpread& first = album->spreads.constFirst();
+            const int at = first.indexOf(words.id);
+            if (at < 0) return QStringLiteral("no text layer");
+            const AlbumLayer& layer = first.layers.at(at);
+            if (pending == QLatin1String("held slider") && !qFuzzyCompare(layer.opacity, 0.3))
+                return QStringLiteral("opacity %1").arg(layer.opacity);
+            if (pending == QLatin1String("typed text") && layer.rect.x() != 42)
+                return QStringLiteral("x %1").arg(layer.rect.x());
+            if (pending == QLatin1String("gesture") && layer.rect.x() != 35)
+                return QStringLiteral("x %1").arg(layer.rect.x());
+            return QString();
+        };
+
+        if (change == QLatin1String("undo of a removal")) {
+            makePending();
+            desk.session->removeAssets({ids.at(1)});
+            desk.undo().undo();
+            QCOMPARE(desk.session->assets().size(), 2);
+            QCOMPARE(desk.session->album().spreads.at(1).layers.first().asset, ids.at(1));
+        } else {
+            makePending();
+            if (change.startsWith(QLatin1String("remove")))
+                desk.session->removeAssets({ids.at(1)});
+            else if (change.startsWith(QLatin1String("delete")))
+                QVERIFY(desk.session->removeDocument(carousel.id, QStringLiteral("Delete")));
+            else
+                QVERIFY(desk.session->activateDocument(carousel.id));
+        }
+        QCOMPARE(holds(*desk.session), QString());
+        // The pointer lets go of a drag the session ended: nothing more happens.
+        desk.album.endGesture(QStringLiteral("Move"));
+        QCOMPARE(holds(*desk.session), QString());
+
+        const QString copy = desk.dir.path() + QStringLiteral("/copy/Copy.brevobook");
+        const Status backedUp = desk.session->backupTo(copy);
+        QVERIFY2(backedUp.ok, qPrintable(backedUp.message));
+        auto stored = ProjectSession::open(copy);
+        QVERIFY2(stored.ok(), qPrintable(stored.status.message));
+        QCOMPARE(holds(**stored.value), QString());
     }
 
     void backgroundNeedsAColour()
@@ -1138,7 +1245,7 @@ class TestAlbumEditing : public QObject
         Desk desk;
         desk.design({spreadOf({frame(QRectF(10, 10, 40, 40))})});
         QCOMPARE(desk.album.warnings(), QStringList{"Spread 1 has an empty frame."});
-        desk.album.spread()->layers.append(frame(QRectF(60, 10, 40, 40)));
+        desk.album.changeSpread()->layers.append(frame(QRectF(60, 10, 40, 40)));
         QCOMPARE(desk.album.warnings().size(), 1);
         QCOMPARE(desk.album.warnings().first(), QStringLiteral("Spread 1 has an empty frame."));
         desk.album.commit(QStringLiteral("Edit"));

@@ -1,4 +1,4 @@
-#include "albumdocument.h"
+#include "documentdoor.h"
 #include "albumops.h"
 #include "catalog.h"
 #include "printcontroller.h"
@@ -38,7 +38,7 @@ namespace
 
 // The designer's document: a working copy that may hold a change not stored
 // yet, which it stores before any change is built from it.
-class FakeAlbums : public AlbumDocument
+class FakeAlbums : public DocumentDoor
 {
   public:
     const Album& album() const override

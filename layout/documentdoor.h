@@ -13,7 +13,7 @@ namespace brevo
 // controller builds its change from the designer's working copy, with what is
 // typed and pending in it handed in first, and stores it back through here, so
 // that no change throws away another. Implemented by the album controller.
-class AlbumDocument : public AlbumSource
+class DocumentDoor : public AlbumSource
 {
   public:
     // Ends the typing and the gesture under way in the document and stores the
@@ -29,9 +29,9 @@ class AlbumDocument : public AlbumSource
     virtual void lookAtChangedFiles() = 0;
 
   protected:
-    AlbumDocument() = default;
-    AlbumDocument(const AlbumDocument&) = default;
-    AlbumDocument& operator=(const AlbumDocument&) = default;
+    DocumentDoor() = default;
+    DocumentDoor(const DocumentDoor&) = default;
+    DocumentDoor& operator=(const DocumentDoor&) = default;
 };
 
 } // namespace brevo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "album.h"
+#include "foundation.h"
+#include "projectsession.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace brevo
+{
+
+// The open project's active document (album, collage or carousel) as the
+// designer works on it: a working copy, the inspector's step not stored yet,
+// a pointer gesture under way, and the typing into its fields. Every change
+// of the working copy goes through edit(), and only this stores it in the
+// project; the session asks it to keep what it holds before changing a
+// document itself.
+class AlbumDocument
+{
+  public:
+    // Who changes the working copy in place: a command ends the typing first,
+    // so what is typed goes to what it was typed for; the typing's own
+    // changes and a gesture's steps (which began by ending it) do not.
+    enum class By { Command, Typing, Gesture };
+
+    // Follows another project, or none; follow() then takes its document in.
+    void setSession(ProjectSession* session);
+    ProjectSession* session() const { return m_session; }
+
+    const Album& album() const { return m_working; }
+    // The one way to change the working copy.
+    Album& edit(By by = By::Command);
+
+    // Ends the typing into the document's fields. Installed by the
+    // application controller; empty, nothing is typed outside the designer.
+    std::function<void()> typingEnds;
+    void endTyping();
+
+    // A change the inspector made and has not stored yet: its undo label and
+    // the value it changed, for the layers typed into.
+    void setPending(const QString& step, const QString& value);
+    bool pending() const { return !m_pendingStep.isEmpty(); }
+    // Stores the working copy under label, amending the step of an edit a
+    // save stored while it went on.
+    Status store(const QString& label, const QStringList& layers);
+    // Ends the typing and the gesture under way and stores the pending step;
+    // the working copy is what a change is then built from.
+    const Album& beginChange(const QStringList& layers);
+    // Makes album the working copy and stores it as one undo step.
+    Status change(const Album& album, const QString& label);
+    // A save begins; commitPending stores the pending step as the step the
+    // inspector would have made, and ends the save.
+    void beginSave() { m_saving = true; }
+    void commitPending(const QStringList& layers);
+    // What the session is about to change under the working copy: the typing
+    // ends, a gesture and the pending step are stored as steps of their own.
+    void keep(const QStringList& layers);
+
+    // Pointer gestures: steps change the working copy from the snapshot
+    // taken at the beginning, under the label the gesture's kind gives.
+    void beginGesture();
+    Album& gestureStep(const QString& label);
+    bool inGesture() const { return m_gesturing; }
+    const Album& gestureSnapshot() const { return m_gestureSnapshot; }
+    // The travel stays in the working copy, for the store that follows.
+    void endGesture() { m_gesturing = false; }
+    void cancelGesture();
+
+    // Takes the project's active document into the working copy, dropping
+    // nothing the project does not hold; returns what the copy held.
+    Album follow();
+
+  private:
+    QPointer<ProjectSession> m_session;
+    Album m_working;
+    bool m_endingTyping = false;
+    // The undo label of the inspector's changes not stored yet and the value
+    // they changed; empty when the working copy holds none.
+    QString m_pendingStep;
+    QString m_pendingValue;
+    // An inspector edit a save stored while it went on: a later store of the
+    // same value of the same layers under the same label amends its step.
+    struct EditUnderWay {
+        QString label;
+        QString value;
+        QStringList layers;
+        bool operator==(const EditUnderWay&) const = default;
+    };
+    EditUnderWay m_savedEdit;
+    bool m_saving = false;
+    Album m_gestureSnapshot;
+    bool m_gesturing = false;
+    // What the gesture's steps did so far, its undo label; empty before the first.
+    QString m_gestureLabel;
+};
+
+} // namespace brevo
