@@ -123,7 +123,7 @@ void timeEdits(AlbumController& album)
         QElapsedTimer clock;
         clock.start();
         album.setCurrentSpread(i % kSpreads);
-        album.spread()->layers.first().rect.translate(i % 2 ? 1 : -1, 0);
+        album.changeSpread()->layers.first().rect.translate(i % 2 ? 1 : -1, 0);
         album.store("Move");
         const QVariantList spreads = album.spreads();
         const QVariantMap stats = album.stats();
@@ -261,7 +261,7 @@ int main(int argc, char** argv)
                 "after the change %.1f ms\n",
                 coldMs, coldMs / loopCold, coldGap);
     const auto [warmMs, warmGap] = loadPictures(view, [&] {
-        album.spread()->background = "#eeeeee";
+        album.changeSpread()->background = "#eeeeee";
         album.store("Background");
     });
     std::printf("60 QML Images after an edit, warm cache: %.0f ms (%.2f x the warm loop), "
