@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,14 +158,18 @@ void ProjectFile::removeLeftoverCopiesNoted()
             (copy.exists() || copy.isSymLink()) &&
             !files::removeUnheld(temp, {temp + kJournalSuffix.toString()}))
             continue;
-        // Its target's lock goes unless a running program holds it.
+        // Its target's lock goes once the program that wrote it has ended. It is
+        // only looked at: taken, even for an instant, it would refuse an open
+        // of that project meanwhile.
         const QFileInfo lock(noted.value(1));
+        qint64 pid = 0;
+        QString host;
         if (lock.isAbsolute() && lock.fileName().startsWith(QLatin1Char('.')) &&
-            lock.fileName().endsWith(QLatin1String(".lock")) && lock.isFile()) {
-            QLockFile left(lock.filePath());
-            left.setStaleLockTime(0);
-            if (left.tryLock(0)) left.unlock();
-        }
+            lock.fileName().endsWith(QLatin1String(".lock")) && lock.isFile() &&
+            QLockFile(lock.filePath()).getLockInfo(&pid, &host, nullptr) && pid > 0 &&
+            (host.isEmpty() || host == QSysInfo::machineHostName()) && ::kill(pid_t(pid), 0) != 0 &&
+            errno == ESRCH)
+            QFile::remove(lock.filePath());
         note.remove();
     }
 }
