@@ -233,6 +233,9 @@ class TstSocialExport : public QObject
 {
     Q_OBJECT
 
+    // Where the writes keep their notes.
+    brevo::test::AppFoldersInTemporary m_appFolders;
+
     QTemporaryDir m_dir;
     QString m_photo; // a picture file the carousels place
     AlbumAssetMap m_assets;
