@@ -158,6 +158,7 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
         connect(session, &ProjectSession::marksChanged, this, &AlbumController::republish);
         connect(session, &ProjectSession::locationsChanged, this, &AlbumController::republish);
         connect(session, &ProjectSession::assetsReset, this, &AlbumController::republish);
+        connect(session, &ProjectSession::assetsAppended, this, &AlbumController::statsChanged);
         if (m_active) {
             const Status made = session->ensureAlbum();
             if (!made.ok) emit notify(made.message, true);
@@ -459,6 +460,7 @@ void AlbumController::publish()
         ++m_revision;
     }
     emit published();
+    emit statsChanged();
 }
 
 void AlbumController::checkFiles(const AlbumAssetMap& assets)

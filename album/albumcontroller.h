@@ -52,7 +52,7 @@ class AlbumController : public QObject, public DocumentDoor
     Q_PROPERTY(int currentSpread READ currentSpread WRITE setCurrentSpread NOTIFY changed)
     Q_PROPERTY(int chosenSlide READ chosenSlide WRITE setChosenSlide NOTIFY changed)
     Q_PROPERTY(QVariantList spreads READ spreads NOTIFY published)
-    Q_PROPERTY(QVariantMap stats READ stats NOTIFY published)
+    Q_PROPERTY(QVariantMap stats READ stats NOTIFY statsChanged)
     Q_PROPERTY(QStringList warnings READ warnings NOTIFY published)
     Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
@@ -286,6 +286,8 @@ class AlbumController : public QObject, public DocumentDoor
     // re-reads only what shows the layers.
     void layerChanged();
     void published();
+    // After every published(), and alone when photographs come into the project.
+    void statsChanged();
     void imagesChanged();
     void filesChanged();
     void exportChanged();

@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
+#include "savenew.h"
 #include "spreadcanvasitem.h"
 #include "spreadthumbnailprovider.h"
 #include "thumbnailcache.h"
@@ -86,9 +87,10 @@ Status AppController::initialize()
     const Status opened = m_catalog.open(paths::appDataDir());
     if (!opened.ok) return opened;
     m_startupNotice = m_catalog.setAsideNotice();
-    // A copy killed in an earlier run may lie in a folder no project here is
-    // opened from again.
+    // A copy or an export killed in an earlier run may lie in a folder no
+    // project here is opened from, nor exported to, again.
     ProjectFile::removeLeftoverCopiesNoted();
+    files::removeLeftoverSavesNoted();
 
     m_editor.setContext(nullptr, nullptr, &m_catalog);
     m_templates.initialize(&m_catalog);

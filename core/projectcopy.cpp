@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QSysInfo>
 #include <QVariant>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,14 +184,18 @@ void ProjectFile::removeLeftoverCopiesNoted()
             !files::removeUnheld(temp, {temp + kJournalSuffix.toString()}))
             continue;
         removePhotoCopiesBesideNoProject(noted.value(2));
-        // Its target's lock goes unless a running program holds it.
+        // Its target's lock goes once the program that wrote it has ended. It is
+        // only looked at: taken, even for an instant, it would refuse an open
+        // of that project meanwhile.
         const QFileInfo lock(noted.value(1));
+        qint64 pid = 0;
+        QString host;
         if (lock.isAbsolute() && lock.fileName().startsWith(QLatin1Char('.')) &&
-            lock.fileName().endsWith(QLatin1String(".lock")) && lock.isFile()) {
-            QLockFile left(lock.filePath());
-            left.setStaleLockTime(0);
-            if (left.tryLock(0)) left.unlock();
-        }
+            lock.fileName().endsWith(QLatin1String(".lock")) && lock.isFile() &&
+            QLockFile(lock.filePath()).getLockInfo(&pid, &host, nullptr) && pid > 0 &&
+            (host.isEmpty() || host == QSysInfo::machineHostName()) && ::kill(pid_t(pid), 0) != 0 &&
+            errno == ESRCH)
+            QFile::remove(lock.filePath());
         note.remove();
     }
 }

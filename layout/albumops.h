@@ -41,6 +41,8 @@ AlbumSpread duplicated(const AlbumSpread& spread);
 
 // Arrangement: listed means the layer's id occurs in ids.
 QRectF boundsOf(const QList<AlbumLayer>& layers, const QStringList& ids);
+// The box around the layer as its rotation about its centre turns it.
+QRectF turnedBounds(const AlbumLayer& layer);
 int hitTest(const QList<AlbumLayer>& layers, const QPointF& point);
 void align(QList<AlbumLayer>& layers, const QStringList& ids, Align how, const QRectF& reference);
 void distribute(QList<AlbumLayer>& layers, const QStringList& ids, Qt::Orientation orientation);

@@ -41,6 +41,17 @@ QRectF boundsOf(const QList<AlbumLayer>& layers, const QStringList& ids)
     return bounds;
 }
 
+QRectF turnedBounds(const AlbumLayer& layer)
+{
+    if (layer.rotation == 0) return layer.rect;
+    const QPointF c = layer.rect.center();
+    return QTransform()
+        .translate(c.x(), c.y())
+        .rotate(layer.rotation)
+        .translate(-c.x(), -c.y())
+        .mapRect(layer.rect);
+}
+
 int hitTest(const QList<AlbumLayer>& layers, const QPointF& point)
 {
     for (int i = int(layers.size()) - 1; i >= 0; --i) {

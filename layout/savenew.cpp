@@ -2,6 +2,7 @@
 
 #include "filenames.h"
 #include "filewrites.h"
+#include "paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,10 +145,11 @@ QString temporaryName(const QFileInfo& target)
                            QLatin1Char('.') + newId().left(kMarkLength) + kTail.toString());
 }
 
-// Holds a new temporary file for target, locked against sweeps; 0 or an errno.
-int holdTemporary(const QFileInfo& target, HeldTemporary& temp)
+// Where each write notes its temporary file, so that one a kill cut off is
+// found again wherever it was written.
+QString saveNotes()
 {
-    return temp.create([&]() { return temporaryName(target); });
+    return paths::appDataDir() + QStringLiteral("/saves");
 }
 
 // ".", a name, ".", 8 small hexadecimal characters, ".tmp": temporaryName's form.
@@ -202,13 +204,59 @@ void removeLeftoverSaves(const QString& folder)
         if (isTemporaryName(name)) removeUnheld(dir.filePath(name));
 }
 
+HeldSave::~HeldSave()
+{
+    close();
+}
+
+int HeldSave::create(const QString& target)
+{
+    close();
+    const QFileInfo info(target);
+    if (const int error = m_held.create([&]() { return temporaryName(info); })) return error;
+    // A write that cannot be noted still goes on; only its leftover would wait
+    // for the next write in its folder.
+    QFile note(saveNotes() + u'/' + newId());
+    if (QDir().mkpath(saveNotes()) && note.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (writeFully(note, QFile::encodeName(m_held.path())))
+            m_note = note.fileName();
+        else
+            note.remove();
+    }
+    return 0;
+}
+
+void HeldSave::close()
+{
+    m_held.close();
+    if (!m_note.isEmpty()) QFile::remove(m_note);
+    m_note.clear();
+}
+
+void removeLeftoverSavesNoted()
+{
+    const QDir notes(saveNotes());
+    for (const QString& name : notes.entryList(QDir::Files)) {
+        QFile note(notes.filePath(name));
+        if (!note.open(QIODevice::ReadOnly)) continue;
+        const QFileInfo temp(QFile::decodeName(note.read(8192)));
+        note.close();
+        // A note names only a file of these writes' own form, so a forged
+        // one removes nothing else. Held: still being written.
+        if (temp.isAbsolute() && isTemporaryName(temp.fileName()) && temp.isFile() &&
+            !temp.isSymLink() && !removeUnheld(temp.filePath()))
+            continue;
+        note.remove();
+    }
+}
+
 Status saveNewWith(const QString& path, const std::function<QString(QIODevice&)>& write,
                    CommitBy commit)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
-    HeldTemporary held;
-    if (const int error = holdTemporary(info, held)) // even EEXIST: only our own random names
+    HeldSave held;
+    if (const int error = held.create(path)) // even EEXIST: only our own random names
         return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(error)));
     const QByteArray temp = QFile::encodeName(held.path());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
@@ -247,8 +295,8 @@ Status saveNew(const QString& path, const QByteArray& bytes, CommitBy commit)
     const auto failed = [&name](int error) { return writeFailure(name, error); };
     // One file at a time comes this way: each looks for what killed ones left.
     removeLeftoverSaves(info.absolutePath());
-    HeldTemporary held;
-    if (const int error = holdTemporary(info, held)) // even EEXIST: only our own random names
+    HeldSave held;
+    if (const int error = held.create(path)) // even EEXIST: only our own random names
         return Status::failure(QStringLiteral("Cannot write %1: %2.").arg(name, systemText(error)));
     const QByteArray temp = QFile::encodeName(held.path());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);

@@ -37,8 +37,7 @@ bool NewFile::open()
     files::removeLeftoverSaves(QFileInfo(m_path).absolutePath());
     // Hidden and in the same folder, so that the final rename stays on one disk;
     // no longer than the folder allows, so that every name that fits is written.
-    if (const int error = m_held.create([this]() { return files::temporaryPathFor(m_path); }))
-        return fail(qt_error_string(error));
+    if (const int error = m_held.create(m_path)) return fail(qt_error_string(error));
     m_temp.setFileName(m_held.path());
     if (!m_temp.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return fail(m_temp.errorString());

@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QJsonObject>
 #include <QSet>
-#include <QTransform>
 
 #include <algorithm>
 #include <climits>
@@ -68,17 +67,6 @@ class Fonts
   private:
     std::optional<QSet<QString>> m_families;
 };
-
-QRectF boundsOf(const AlbumLayer& layer)
-{
-    if (layer.rotation == 0) return layer.rect;
-    const QPointF c = layer.rect.center();
-    return QTransform()
-        .translate(c.x(), c.y())
-        .rotate(layer.rotation)
-        .translate(-c.x(), -c.y())
-        .mapRect(layer.rect);
-}
 
 bool offSheet(const QRectF& r, const QRectF& sheet)
 {
@@ -303,7 +291,7 @@ QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
         out.spread = index;
         int empty = 0;
         for (const AlbumLayer& layer : album.spreads[index].layers) {
-            const QRectF bounds = boundsOf(layer);
+            const QRectF bounds = albumops::turnedBounds(layer);
             if (offSheet(bounds, sheet)) {
                 out.add(PreflightIssue::Warning, "off-sheet", layer.id,
                         QStringLiteral("a %1 lies entirely off the sheet and will not print.")

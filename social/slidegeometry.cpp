@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace brevo::social
 {
@@ -83,6 +85,58 @@ double cropShare(double photoAspect, double frameAspect)
 {
     if (!(photoAspect > 0) || !(frameAspect > 0)) return 0;
     return 1 - std::min(frameAspect / photoAspect, photoAspect / frameAspect);
+}
+
+double coveredShare(const QList<QRectF>& rects, const QRectF& area)
+{
+    const double whole = area.width() * area.height();
+    if (!(whole > 0) || !std::isfinite(whole)) return 0;
+    QList<QRectF> inside;
+    std::vector<double> xs;
+    for (const QRectF& rect : rects) {
+        const QRectF part = rect.normalized().intersected(area);
+        if (part.isEmpty()) continue;
+        inside << part;
+        xs.push_back(part.left());
+        xs.push_back(part.right());
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    // Strip by strip between the edges, the spans of the rectangles across it merged.
+    double covered = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        const double mid = (xs[i] + xs[i + 1]) / 2;
+        std::vector<std::pair<double, double>> spans;
+        for (const QRectF& rect : std::as_const(inside))
+            if (rect.left() <= mid && mid < rect.right())
+                spans.emplace_back(rect.top(), rect.bottom());
+        std::sort(spans.begin(), spans.end());
+        double height = 0;
+        double top = 0;
+        double bottom = -1;
+        bool open = false;
+        for (const auto& [from, to] : spans) {
+            if (!open || from > bottom) {
+                if (open) height += bottom - top;
+                top = from;
+                bottom = to;
+                open = true;
+            } else {
+                bottom = std::max(bottom, to);
+            }
+        }
+        if (open) height += bottom - top;
+        covered += height * (xs[i + 1] - xs[i]);
+    }
+    return std::clamp(covered / whole, 0.0, 1.0);
+}
+
+double slideCover(const Album& album, int slide, const QList<AlbumLayer>& layers)
+{
+    QList<QRectF> boxes;
+    for (const AlbumLayer& layer : layers)
+        boxes << albumops::turnedBounds(layer);
+    return coveredShare(boxes, slideRect(album, slide));
 }
 
 } // namespace brevo::social

@@ -2,6 +2,7 @@
 
 #include "album.h"
 
+#include <QList>
 #include <QRectF>
 #include <QSize>
 
@@ -31,5 +32,11 @@ double centreX(const AlbumLayer& layer);
 // The share of a photograph cut away when it covers a frame (aspects are
 // width ÷ height); 0 when either aspect is unknown.
 double cropShare(double photoAspect, double frameAspect);
+// The share of area the rectangles cover together, an overlap counted once;
+// 0 for an empty area.
+double coveredShare(const QList<QRectF>& rects, const QRectF& area);
+// The share of the slide the layers cover together, a turned layer by the box
+// around it.
+double slideCover(const Album& album, int slide, const QList<AlbumLayer>& layers);
 
 } // namespace brevo::social

@@ -92,6 +92,7 @@ QList<SlideLayoutCandidate> slideLayouts(const Album& album, int slide, int span
                 candidate.frames.append(QRectF(layer.rect.x() / width, layer.rect.y() / height,
                                                layer.rect.width() / width,
                                                layer.rect.height() / height));
+        candidate.cover = coveredShare(candidate.frames, QRectF(0, 0, 1, 1));
         if (!ids.isEmpty()) {
             const Result<AppliedSpread> applied =
                 templates::apply(layout, canvas, placed, opts, aspects);

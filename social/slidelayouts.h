@@ -28,6 +28,7 @@ struct SlideLayoutCandidate {
     double crop = 0;                       // mean share of the photographs cut away
     int photos = 0;
     QList<QRectF> frames; // the photo frames as fractions of the span
+    double cover = 0;     // the share of the span those frames cover
 };
 
 // A stand-alone album of one page (span 1) or two facing pages, each a slide.

@@ -26,6 +26,9 @@ constexpr int kMaxPerSlide = 4;
 // Layouts this close to the least cropping one are as good a choice.
 constexpr double kCropTolerance = 0.06;
 constexpr int kMinPool = 4;
+// A layout whose frames cover less than this share of what the fullest one
+// covers leaves part of the slide blank.
+constexpr double kFullCover = 0.9;
 constexpr double kPlaceholderInsetPx = 24;
 constexpr double kPanoramaCropWarning = 0.3;
 
@@ -128,9 +131,18 @@ int SocialController::autoBuild(const QString& presetId, int slides, int perSlid
         const QStringList onSlide = social::photosOnSlides(document, i, 1);
         if (onSlide.isEmpty()) continue;
         const QHash<QString, double> aspects = aspectsOf(onSlide);
-        const QList<social::SlideLayoutCandidate> candidates =
+        QList<social::SlideLayoutCandidate> candidates =
             social::slideLayouts(document, i, 1, int(onSlide.size()), aspects, options, 0);
         if (candidates.isEmpty()) continue;
+        // Layouts that leave part of the slide blank (a band, an inset) are
+        // for a slide the user designs; filled slide by slide, each one uses
+        // its space as its neighbours do.
+        double fullest = 0;
+        for (const social::SlideLayoutCandidate& candidate : candidates)
+            fullest = std::max(fullest, candidate.cover);
+        candidates.removeIf([&](const social::SlideLayoutCandidate& candidate) {
+            return candidate.cover < fullest * kFullCover;
+        });
         QList<const AlbumTemplate*> pool;
         const double best = candidates.constFirst().crop;
         for (const social::SlideLayoutCandidate& candidate : candidates)

@@ -37,6 +37,8 @@ namespace
 {
 
 constexpr int kDotsPerMeter = 2835;
+// A slide whose photographs cover less than this reads as left unfinished.
+constexpr double kMostlyEmpty = 0.5;
 
 std::function<void(const QString&)>& beforeCommit()
 {
@@ -299,6 +301,7 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets,
     QStringList missing;
     QStringList unreadable;
     QStringList enlarged;
+    QList<AlbumLayer> shown; // the frames whose photographs will be seen
     for (const AlbumLayer& layer : document.spreads.constFirst().layers) {
         if (layer.kind != AlbumLayer::Frame) continue;
         if (layer.asset.isEmpty()) {
@@ -319,6 +322,7 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets,
             (file == photo::FileCheck::Missing ? missing : unreadable) << found->fileName;
             continue;
         }
+        shown << layer;
         if (found->pixelSize.width() <= 0 || found->pixelSize.height() <= 0) continue;
         const double e = albumops::effectiveDpi(found->pixelSize, layer);
         if (e > 0 && document.dpi / e > 1.25)
@@ -337,6 +341,16 @@ QStringList preflight(const Album& document, const AlbumAssetMap& assets,
         warnings << QStringLiteral("%1 cannot be read; its frame will be empty.").arg(name);
     for (const QString& text : enlarged)
         warnings << QStringLiteral("%1 and may look soft.").arg(text);
+    // A slide without a photograph to show has its findings above.
+    if (document.kind == u"carousel")
+        for (int slide = 0; slide < albumops::pagesAcross(document); ++slide) {
+            const double cover = social::slideCover(document, slide, shown);
+            if (cover > 0 && cover < kMostlyEmpty)
+                warnings << QStringLiteral("Slide %1 is mostly empty: its photographs cover %2% "
+                                           "of it.")
+                                .arg(slide + 1)
+                                .arg(std::llround(cover * 100));
+        }
     return warnings;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filewrites.h"
+#include "savenew.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -12,8 +12,8 @@ namespace brevo
 // A file written under a temporary name beside its path and given that name
 // only when every byte is on the disk; it never replaces a file. Whatever is
 // not committed is removed when the object goes. The temporary name is
-// saveNew's, held the same way, and what a killed write left in the folder is
-// removed when the next file is opened there.
+// saveNew's, held and noted the same way, and what a killed write left in the
+// folder is removed when the next file is opened there or at the next start.
 class NewFile
 {
   public:
@@ -60,7 +60,7 @@ class NewFile
     bool fail(const QString& reason);
 
     QString m_path;
-    files::HeldTemporary m_held;
+    files::HeldSave m_held;
     QFile m_temp;
     Sink m_sink{m_temp};
     QString m_error;

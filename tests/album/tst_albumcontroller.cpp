@@ -19,6 +19,8 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QList>
+#include <QMetaObject>
+#include <QMetaProperty>
 #include <QObject>
 #include <QPainter>
 #include <QPair>
@@ -504,6 +506,37 @@ class TestAlbumController : public QObject
         QCOMPARE(stats.value("photos").toInt(), 2);
         for (const char* name : {"square", "vertical", "horizontal"})
             QCOMPARE(stats.value(name).toInt(), shape == QLatin1String(name) ? 1 : 0);
+    }
+
+    // The album's count of photographs follows the project's, however they
+    // come or go: the interface re-reads it on the property's own signal.
+    void theCountOfPhotographsFollowsTheProject_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("photos");
+        QTest::newRow("import") << QStringLiteral("import") << 3;
+        QTest::newRow("removal") << QStringLiteral("removal") << 1;
+    }
+    void theCountOfPhotographsFollowsTheProject()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, photos);
+        Rig rig;
+        const QString first = rig.add("a.jpg", QSize(3000, 2000));
+        rig.add("b.jpg", QSize(2000, 3000));
+        rig.attach();
+        rig.design({spreadOf({frame(first)})});
+        QCOMPARE(rig.album.stats().value("photos").toInt(), 2);
+        const QMetaProperty stats =
+            rig.album.metaObject()->property(rig.album.metaObject()->indexOfProperty("stats"));
+        QSignalSpy told(&rig.album, stats.notifySignal());
+        if (change == QLatin1String("import"))
+            rig.add("c.jpg", QSize(2000, 2000));
+        else
+            rig.session->removeAssets({rig.session->assets().last().id});
+        QVERIFY(told.count() > 0);
+        QCOMPARE(rig.album.stats().value("photos").toInt(), photos);
+        QCOMPARE(rig.album.stats().value("used").toInt(), 1);
     }
 
     void layerTellsPrintResolution()

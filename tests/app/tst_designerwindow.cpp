@@ -1,6 +1,9 @@
 #include "albumcontroller.h"
 #include "appfixture.h"
+#include "builtintemplates.h"
 #include "skips.h"
+#include "slidegeometry.h"
+#include "socialcontroller.h"
 #include "waitlimit.h"
 
 #include <QColor>
@@ -434,6 +437,110 @@ class TestDesignerWindow : public QObject, protected AppFixture
         view.clear();
         emit app->social()->slideRequested(2, 1);
         QVERIFY(view.count() > 0);
+    }
+
+    // New Carousel, Fill automatically, as the photographer chooses it: every
+    // slide is laid out to use its space as the others are, whatever the
+    // shapes of the photographs; a slide whose frames then leave most of it
+    // empty is named by the export check.
+    void aCarouselFilledAutomaticallyUsesEverySlide_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QString>("perSlide");
+        QTest::newRow("portrait, 3 a slide") << QSize(2400, 3000) << QStringLiteral("3");
+        QTest::newRow("landscape, 3 a slide") << QSize(3000, 2000) << QStringLiteral("3");
+        QTest::newRow("landscape, 1 a slide") << QSize(3000, 2000) << QStringLiteral("1");
+        QTest::newRow("portrait, 2 a slide") << QSize(2000, 3000) << QStringLiteral("2");
+    }
+    void aCarouselFilledAutomaticallyUsesEverySlide()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(QString, perSlide);
+        auto made = appWithSmallAlbum(QStringLiteral("Feed"));
+        QVERIFY(made);
+        QList<PhotoAsset> photos;
+        for (int i = 0; i < 80; ++i) {
+            PhotoAsset photo = photoAt(m_dir->path() + QStringLiteral("/feed/f%1.jpg").arg(i));
+            photo.width = pixels.width();
+            photo.height = pixels.height();
+            photos << photo;
+        }
+        QCOMPARE(made->session()->addAssets(photos), 80);
+        drawPictures(*made);
+        const Trip trip = shown(std::move(made), "carousel", "carouselPage");
+        QVERIFY(trip.page);
+        AppController* app = trip.app.get();
+        QQuickWindow* window = trip.window;
+        QQuickItem* button = part(trip.page, "newCarouselButton");
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->width() > 0, test::kWaitMs);
+        click(window, button);
+        QObject* dialog = dialogOf(trip.page, "newDocumentDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), test::kWaitMs);
+        QQuickItem* fill =
+            drawn(on(dialog, "fillChoice"), QStringLiteral("segment_Fill automatically"));
+        QVERIFY(fill);
+        click(window, fill);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("autoFill").toBool(), test::kWaitMs);
+        QQuickItem* slides = drawn(on(dialog, "slidesField"), QStringLiteral("numberInput"));
+        QVERIFY(slides);
+        click(window, slides);
+        QTRY_VERIFY_WITH_TIMEOUT(slides->hasActiveFocus(), test::kWaitMs);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_6);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->property("slides").toInt(), 6, test::kWaitMs);
+        QQuickItem* count = drawn(on(dialog, "perSlideChoice"), "segment_" + perSlide);
+        QVERIFY(count);
+        QTRY_VERIFY_WITH_TIMEOUT(count->isVisible() && count->width() > 0, test::kWaitMs);
+        click(window, count);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->property("perSlide").toInt(), perSlide.toInt(),
+                                  test::kWaitMs);
+        QQuickItem* create = on(dialog, "createCarouselButton");
+        QVERIFY(create);
+        click(window, create);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), test::kWaitMs);
+        QCOMPARE(app->social()->kind(), QStringLiteral("carousel"));
+
+        const auto cover = [&](int slide) {
+            const Album carousel = app->session()->album();
+            QList<AlbumLayer> frames = carousel.spreads.first().layers;
+            frames.removeIf([](const AlbumLayer& l) { return l.asset.isEmpty(); });
+            return social::slideCover(carousel, slide, frames);
+        };
+        QCOMPARE(app->session()->album().slides, 6);
+        QList<double> covers;
+        for (int slide = 0; slide < 6; ++slide) {
+            QCOMPARE(app->social()->slidePhotos(slide, 1), perSlide.toInt());
+            covers << cover(slide);
+        }
+        QStringList shares;
+        for (const double cover : std::as_const(covers))
+            shares << QString::number(cover, 'f', 2);
+        const auto [least, most] = std::minmax_element(covers.cbegin(), covers.cend());
+        QVERIFY2(*least >= 0.9 * *most, qPrintable(shares.join(u' ')));
+        for (const QString& check : app->social()->warnings())
+            QVERIFY2(!check.startsWith(u"Slide "), qPrintable(check));
+
+        // The same photographs in a band of the second slide: its check says so.
+        if (perSlide != QLatin1String("3")) return;
+        const auto lowThird =
+            std::find_if(templates::builtin().cbegin(), templates::builtin().cend(),
+                         [](const AlbumTemplate& t) { return t.name == u"Low Third"; });
+        QVERIFY(lowThird != templates::builtin().cend());
+        QVERIFY(app->social()->applySlideLayout(1, 1, lowThird->id));
+        QVERIFY(cover(1) < 0.5);
+        const QString named =
+            QStringLiteral("Slide 2 is mostly empty: its photographs cover %1% of it.")
+                .arg(std::llround(cover(1) * 100));
+        QTRY_VERIFY_WITH_TIMEOUT(drawn(trip.page,
+                                       [&](const QQuickItem* item) {
+                                           return item->objectName() == u"checkText" &&
+                                                  item->property("text").toString() == named;
+                                       }),
+                                 test::kWaitMs);
+        QVERIFY(app->social()->warnings().contains(named));
     }
 
     // The carousel bars' menus at the window's usual size: each opens whole,

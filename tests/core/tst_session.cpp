@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QObject>
 #include <QRectF>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QString>
@@ -39,6 +40,7 @@
 #include <random>
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -3146,7 +3148,8 @@ class TestSession : public QObject
 
     // A Save As or Duplicate killed mid-copy leaves its target's lock beside
     // a file that never came; the next open takes it with the copy, unless a
-    // running program holds it.
+    // running program holds it. The lock is only looked at: taken by the
+    // sweep for an instant, it would refuse an open of that project then.
     void aLockACopyCutOffLeftGoesAtTheNextOpen_data()
     {
         QTest::addColumn<QString>("holder");
@@ -3181,8 +3184,24 @@ class TestSession : public QObject
             QVERIFY(ProjectFile::holdCopyTemp(target, held).ok);
             QVERIFY(test::writeFile(held.path(), "half a copy"));
         }
+        // Every file made in the target's folder while the sweep runs.
+        const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(events >= 0);
+        const auto closeEvents = qScopeGuard([&] { ::close(events); });
+        QVERIFY(::inotify_add_watch(events,
+                                    QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                                    IN_CREATE | IN_MOVED_TO) >= 0);
         s = reopen(s);
         QVERIFY(s);
+        QStringList made;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(events, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) made << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        QCOMPARE(made, QStringList());
         QCOMPARE(QFileInfo::exists(lockPath), bool(live));
         QVERIFY(QDir(QFileInfo(target).absolutePath()).isEmpty(QDir::Files | QDir::Hidden) ==
                 !live);

@@ -251,7 +251,11 @@ class TestEditorExport : public QObject
 {
     Q_OBJECT
 
+    // Where the writes keep their notes.
+    brevo::test::AppFoldersInTemporary m_appFolders;
+
   private slots:
+    void init() { m_appFolders.use(); }
     void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
 
     // --- the job ---

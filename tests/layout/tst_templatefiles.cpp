@@ -3,6 +3,7 @@
 #include "skips.h"
 #include "templatefiles.h"
 #include "templates.h"
+#include "testsupport.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -112,6 +113,9 @@ bool lockFolder(const QString& folder, bool lock)
 class TemplateFilesTest : public QObject
 {
     Q_OBJECT
+
+    // Where the writes keep their notes.
+    brevo::test::AppFoldersInTemporary m_appFolders;
 
   private slots:
     // First, so that its calls are the process' first.

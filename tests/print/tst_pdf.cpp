@@ -1,3 +1,4 @@
+#include "detail/newfile.h"
 #include "detail/pdfwriter.h"
 #include "filesizelimit.h"
 #include "runningwrite.h"
@@ -29,6 +30,10 @@
 #include <QTime>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace brevo;
 
@@ -78,6 +83,9 @@ QByteArray readAll(const QString& path)
 class TstPdf : public QObject
 {
     Q_OBJECT
+
+    // Where the writes keep their notes.
+    brevo::test::AppFoldersInTemporary m_appFolders;
 
   private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -230,6 +238,63 @@ class TstPdf : public QObject
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         left.sort();
         QCOMPARE(left, kept);
+    }
+
+    // An album PDF or a photograph's 16-bit TIFF killed part-way leaves its
+    // hidden temporary file; the next start takes it away wherever it lies,
+    // and passes by a write still running.
+    void aWriteKilledGoesAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("album PDF") << QStringLiteral("Album.pdf");
+        QTest::newRow("16-bit TIFF") << QStringLiteral("IMG_0001.tif");
+    }
+    void aWriteKilledGoesAtTheNextStart()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Killed with the file half written, as the photographer's kill -9 does.
+            const auto killed = [](QIODevice& device) {
+                device.write("half of it");
+                ::raise(SIGKILL);
+                return QString();
+            };
+            if (name.endsWith(u".pdf")) {
+                NewFile file(path);
+                if (file.open()) killed(file.device());
+            } else {
+                (void)files::saveNewWith(path, killed);
+            }
+            ::_exit(1);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList cut = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(cut.size(), 1);
+        QVERIFY(cut.first().startsWith(u'.' + name + u'.') && cut.first().endsWith(u".tmp"));
+        const QString look = dir.filePath(QStringLiteral(".Other.pdf.0123abcd.tmp~"));
+        QVERIFY(test::writeFile(look, "someone else's"));
+        files::HeldSave running;
+        QCOMPARE(running.create(dir.filePath(QStringLiteral("Proof.pdf"))), 0);
+
+        files::removeLeftoverSavesNoted();
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList kept{QFileInfo(look).fileName(), QFileInfo(running.path()).fileName()};
+        kept.sort();
+        QCOMPARE(left, kept);
+        // Once its write has ended, nothing of it is left to take.
+        const QString proof = running.path();
+        running.close();
+        QVERIFY(QFile::remove(proof));
+        files::removeLeftoverSavesNoted();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(look).fileName()});
     }
 
     void failedWritesLeaveNothing_data()

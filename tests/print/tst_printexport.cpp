@@ -163,6 +163,9 @@ class TstPrintExport : public QObject
 {
     Q_OBJECT
 
+    // Where the writes keep their notes.
+    brevo::test::AppFoldersInTemporary m_appFolders;
+
   private slots:
     void cleanup() { memory::setPhysicalOverride(0); }
 

@@ -233,6 +233,9 @@ class TstSocialExport : public QObject
 {
     Q_OBJECT
 
+    // Where the writes keep their notes.
+    brevo::test::AppFoldersInTemporary m_appFolders;
+
     QTemporaryDir m_dir;
     QString m_photo; // a picture file the carousels place
     AlbumAssetMap m_assets;
@@ -900,6 +903,62 @@ class TstSocialExport : public QObject
               0,
               QSize(4000, 4000)}}};
         QCOMPARE(socialexport::preflight(document, assets), warnings);
+    }
+
+    // A slide whose photographs leave most of it empty is named, by the share
+    // they cover together; a slide with nothing to show has its own findings.
+    void preflightNamesASlideLeftMostlyEmpty_data()
+    {
+        QTest::addColumn<QList<QRectF>>("frames"); // in slide widths and heights
+        QTest::addColumn<QStringList>("assets");
+        QTest::addColumn<QStringList>("warnings");
+        const QRectF full(0.05, 0.05, 0.9, 0.9);
+        QTest::newRow("both filled")
+            << QList<QRectF>{full, full.translated(1, 0)} << QStringList{"a", "a"} << QStringList();
+        QTest::newRow("a low band")
+            << QList<QRectF>{full,
+                             {1.05, 0.7, 0.3, 0.25},
+                             {1.35, 0.7, 0.3, 0.25},
+                             {1.65, 0.7, 0.3, 0.25}}
+            << QStringList{"a", "a", "a", "a"}
+            << QStringList{"Slide 2 is mostly empty: its photographs cover 23% of it."};
+        QTest::newRow("overlap counted once")
+            << QList<QRectF>{{0, 0, 0.6, 0.7}, {0, 0, 0.6, 0.7}, full.translated(1, 0)}
+            << QStringList{"a", "a", "a"}
+            << QStringList{"Slide 1 is mostly empty: its photographs cover 42% of it."};
+        QTest::newRow("half and more") << QList<QRectF>{{0, 0, 1, 0.5}, {1, 0, 0.5, 1}}
+                                       << QStringList{"a", "a"} << QStringList();
+        QTest::newRow("a panorama across both")
+            << QList<QRectF>{{0.3, 0, 1.4, 1}} << QStringList{"a"} << QStringList();
+        QTest::newRow("a panorama across two thin")
+            << QList<QRectF>{{0, 0.4, 2, 0.2}} << QStringList{"a"}
+            << QStringList{"Slide 1 is mostly empty: its photographs cover 20% of it.",
+                           "Slide 2 is mostly empty: its photographs cover 20% of it."};
+        QTest::newRow("empty frame")
+            << QList<QRectF>{full, {1.1, 0.1, 0.2, 0.2}} << QStringList{"a", ""}
+            << QStringList{"There is an empty frame."};
+        QTest::newRow("photograph not found")
+            << QList<QRectF>{full, {1.1, 0.1, 0.2, 0.2}} << QStringList{"a", "gone"}
+            << QStringList{"gone cannot be found; its frame will be empty."};
+        QTest::newRow("nothing on a slide")
+            << QList<QRectF>{full} << QStringList{"a"} << QStringList();
+    }
+    void preflightNamesASlideLeftMostlyEmpty()
+    {
+        QFETCH(QList<QRectF>, frames);
+        QFETCH(QStringList, assets);
+        QFETCH(QStringList, warnings);
+        Album document = carousel(2);
+        const double w = document.pageWidthMm;
+        const double h = document.pageHeightMm;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QRectF& f = frames.at(i);
+            document.spreads[0].layers
+                << frame(QRectF(f.x() * w, f.y() * h, f.width() * w, f.height() * h), assets.at(i));
+        }
+        // Of no known size, so that no frame enlarges it.
+        const AlbumAssetMap known{{"a", {m_photo, QStringLiteral("photo.png"), {}, 0, QSize()}}};
+        QCOMPARE(socialexport::preflight(document, known), warnings);
     }
 
     // Every export.

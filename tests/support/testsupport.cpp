@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "formats.h"
+#include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
 
@@ -14,6 +15,16 @@
 #include <QtEndian>
 
 namespace brevo::test {
+
+void AppFoldersInTemporary::use()
+{
+    paths::setRootOverride(m_dir.filePath(QStringLiteral("root")));
+}
+
+AppFoldersInTemporary::~AppFoldersInTemporary()
+{
+    paths::setRootOverride(QString());
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {

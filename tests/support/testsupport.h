@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,22 @@ class ProjectSession;
 }
 
 namespace brevo::test {
+// The program's own folders (the notes a write keeps while it runs among them)
+// inside a temporary folder for as long as this object lives.
+class AppFoldersInTemporary
+{
+  public:
+    AppFoldersInTemporary() { use(); }
+    ~AppFoldersInTemporary();
+    // Again, after a rig that ended took its own away.
+    void use();
+    AppFoldersInTemporary(const AppFoldersInTemporary&) = delete;
+    AppFoldersInTemporary& operator=(const AppFoldersInTemporary&) = delete;
+
+  private:
+    QTemporaryDir m_dir;
+};
+
 // Writes bytes to a file, creating its folder; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
