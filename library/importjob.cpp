@@ -14,6 +14,7 @@
 #include <QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace brevo
@@ -110,12 +111,16 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
         // Nothing when a cancel came before the file was judged.
         std::optional<Result<PhotoAsset>> probed;
     };
-    const auto judge = [&options, &stopped](Judged& file) {
+    // The map engine orders the judging before its end with locks of Qt's
+    // own; this count says the same in terms every thread checker sees.
+    std::atomic<int> judgedFiles = 0;
+    const auto judge = [&options, &stopped, &judgedFiles](Judged& file) {
         if (stopped()) return;
         yieldToFrames();
         if (options.thumbnails && options.thumbnailEdge > 0)
             options.thumbnails->thumbnail(file.path, options.thumbnailEdge, {});
         file.probed = check(file.path);
+        judgedFiles.fetch_add(1, std::memory_order_release);
     };
 
     QList<PhotoAsset> batch;
@@ -141,6 +146,7 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
             files.append(std::move(file));
         }
         QtConcurrent::blockingMap(&pool, files, judge);
+        judgedFiles.load(std::memory_order_acquire);
         for (Judged& file : files) {
             if (!file.probed) {
                 summary.cancelled = true;

@@ -52,25 +52,40 @@ std::optional<photo::FileCheck> VerdictService::check(const QString& path)
 
 void VerdictService::judge(const QString& path)
 {
-    // The pool is waited for before this goes: the task may name it.
-    m_pool.start([this, path, judge = m_judge] {
-        if (m_stopping.load()) return;
-        yieldToFrames();
-        if (judge)
-            judge(path);
-        else
-            photo::checkFile(path);
-        QMetaObject::invokeMethod(
-            this,
-            [this, path] {
-                m_asked.remove(path);
-                if (m_judged.isEmpty())
-                    QMetaObject::invokeMethod(this, &VerdictService::announce,
-                                              Qt::QueuedConnection);
-                m_judged.insert(path);
-            },
-            Qt::QueuedConnection);
-    });
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_queue.push_back({path, m_judge});
+    }
+    // The pool is waited for before this goes: the task may name it. What it
+    // judges comes through the queue's lock, which orders it for every thread
+    // and every thread checker; the task itself holds nothing but this.
+    m_pool.start([this] { judgeNext(); });
+}
+
+void VerdictService::judgeNext()
+{
+    Queued next;
+    {
+        const std::lock_guard lock(m_queueMutex);
+        if (m_queue.empty()) return;
+        next = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    if (m_stopping.load()) return;
+    yieldToFrames();
+    if (next.judge)
+        next.judge(next.path);
+    else
+        photo::checkFile(next.path);
+    QMetaObject::invokeMethod(
+        this,
+        [this, path = next.path] {
+            m_asked.remove(path);
+            if (m_judged.isEmpty())
+                QMetaObject::invokeMethod(this, &VerdictService::announce, Qt::QueuedConnection);
+            m_judged.insert(path);
+        },
+        Qt::QueuedConnection);
 }
 
 void VerdictService::waitForFrame(QQuickWindow* window)

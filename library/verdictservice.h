@@ -9,7 +9,9 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class QQuickWindow;
@@ -50,10 +52,18 @@ class VerdictService : public QObject
   private:
     void announce();
     void judge(const QString& path);
+    void judgeNext();
     void release();
+
+    struct Queued {
+        QString path;
+        std::function<void(const QString&)> judge;
+    };
 
     QThreadPool m_pool;
     std::function<void(const QString&)> m_judge;
+    std::mutex m_queueMutex;
+    std::deque<Queued> m_queue; // guarded by m_queueMutex
     QSet<QString> m_asked;
     QSet<QString> m_judged;
     bool m_held = false;
