@@ -92,6 +92,8 @@ QString frameSignature(const AlbumSpread& spread)
 
 AlbumController::AlbumController(QObject* parent) : QObject(parent)
 {
+    m_document.setView({[this] { return aim(); },
+                        [this](const AlbumDocument::Aim& aim, bool tell) { show(aim, tell); }});
     connect(this, &AlbumController::changed, this, &AlbumController::layerChanged);
     connect(&m_files, &QFileSystemWatcher::fileChanged, this, &AlbumController::fileChanged);
     connect(VerdictService::shared(), &VerdictService::judged, this, &AlbumController::filesJudged);
@@ -380,51 +382,20 @@ void AlbumController::keepDocument(ProjectSession::Keep why)
     if (gesturing) m_snapGuides = {};
 }
 
-std::function<void(const AlbumController::HandIn&)> AlbumController::typingTarget()
+AlbumDocument::Aim AlbumController::aim() const
 {
     const AlbumSpread* current = spread();
-    return [self = QPointer<AlbumController>(this), document = album().id,
-            spreadId = current ? current->id : QString(), layers = m_selection,
-            slide = m_chosenSlide](const HandIn& handIn) {
-        if (self)
-            self->handInAt(document, spreadId, layers, slide, handIn);
-        else
-            handIn();
-    };
+    return {album().id, current ? current->id : QString(), m_selection, m_chosenSlide};
 }
 
-void AlbumController::handInAt(const QString& document, const QString& spreadId,
-                               const QStringList& layers, int slide, const HandIn& handIn)
+void AlbumController::show(const AlbumDocument::Aim& aim, bool tell)
 {
-    const QString shownDocument = album().id;
-    const AlbumSpread* current = spread();
-    const QString shownSpread = current ? current->id : QString();
-    const QStringList shownLayers = m_selection;
-    const int shownSlide = m_chosenSlide;
-    const auto indexOf = [this](const QString& id) {
-        for (int i = 0; i < spreadCount(); ++i)
-            if (album().spreads.at(i).id == id) return i;
-        return -1;
-    };
-    const int at = document == shownDocument ? indexOf(spreadId) : -1;
-    const bool aimed = at == m_currentSpread && layers == shownLayers && slide == shownSlide;
-    if (!aimed) {
-        // Values for a document or spread no longer there have nothing to go to.
-        if (at >= 0) m_currentSpread = at;
-        m_selection = at >= 0 ? layers : QStringList();
-        m_chosenSlide = slide;
-    }
-    handIn();
-    if (aimed || album().id != shownDocument) return;
-    if (const int back = indexOf(shownSpread); back >= 0) m_currentSpread = back;
+    for (int i = 0; i < spreadCount(); ++i)
+        if (album().spreads.at(i).id == aim.spread) m_currentSpread = i;
     m_currentSpread = std::clamp(m_currentSpread, 0, std::max(spreadCount(), 1) - 1);
-    const AlbumSpread* shown = spread();
-    m_selection.clear();
-    if (shown)
-        for (const QString& id : shownLayers)
-            if (shown->indexOf(id) >= 0) m_selection << id;
-    m_chosenSlide = shownSlide;
-    emit changed();
+    m_selection = aim.layers;
+    m_chosenSlide = aim.slide;
+    if (tell) emit changed();
 }
 
 const Album& AlbumController::beginChange()

@@ -137,12 +137,10 @@ class AlbumController : public QObject, public DocumentDoor
     // any change of the document. Installed by the application controller;
     // empty, nothing is typed outside the designer's own values.
     void setTypingEnds(std::function<void()> ends) { m_document.typingEnds = std::move(ends); }
-    // What typing that begins now is for: the document, the spread and slide
-    // shown and the layers selected. The function it returns runs a hand-in
-    // of that typing there, however the view has moved on meanwhile, and
-    // then shows again what was shown.
-    using HandIn = std::function<void()>;
-    std::function<void(const HandIn&)> typingTarget();
+    // What typing that begins now is for, which the document keeps: the
+    // document, the spread and slide shown and the layers selected.
+    using HandIn = AlbumDocument::HandIn;
+    std::function<void(const HandIn&)> typingTarget() const { return m_document.typingTarget(); }
     Q_INVOKABLE void commit(const QString& label) { store(label); }
     // A save begins: what it stores of an inspector edit under way, the
     // text a field hands in among it, stays one step with the rest of that
@@ -316,13 +314,14 @@ class AlbumController : public QObject, public DocumentDoor
     // The spread, slide and layers shown, which typing is for: what is typed
     // goes to them before they change.
     void aimAt(int spread, const QStringList& selection, int slide);
+    // Where the view is aimed, and moving it there for the document's typing.
+    AlbumDocument::Aim aim() const;
+    void show(const AlbumDocument::Aim& aim, bool tell);
     // What the session is about to change under the document is stored first.
     void keepDocument(ProjectSession::Keep why);
     // The current spread and primary layer of the working copy being changed.
     AlbumSpread* currentIn(Album& album) const;
     AlbumLayer* primaryIn(Album& album) const;
-    void handInAt(const QString& document, const QString& spreadId, const QStringList& layers,
-                  int slide, const HandIn& handIn);
     QSize developedSize(const PhotoAsset& photo) const;
     // Replaces the working copy with the project's document; showChanged
     // brings what Undo or Redo changed out of view into it.
@@ -370,10 +369,6 @@ class AlbumController : public QObject, public DocumentDoor
     QHash<QString, int> m_spreadShown;
     QStringList m_selection;
     QString m_shownChange;
-    // Each layer's rectangle as the inspector stored it and as it was typed,
-    // for the selection the values were typed into.
-    QHash<QString, std::pair<QRectF, QRectF>> m_typedRects;
-    QStringList m_typedFor;
 
     // The snap positions the pointer gesture under way found.
     albumops::SnapLines m_snapGuides;

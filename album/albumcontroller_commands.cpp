@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace brevo
 {
@@ -365,32 +366,15 @@ void AlbumController::nudge(double dxMm, double dyMm)
 
 void AlbumController::setLayerValue(const QString& name, const QVariant& value)
 {
-    // The typing's own change, and a slider's: neither ends the typing.
-    AlbumSpread* current = currentIn(m_document.edit(AlbumDocument::By::Typing));
-    if (!current || m_selection.isEmpty()) return;
+    if (!spread() || m_selection.isEmpty()) return;
     const LayerProperty* property = rowFor(kLayerProperties, name);
     if (!property) return;
     const double v = value.toDouble();
     if (property->numeric && !std::isfinite(v)) return;
-    const QRectF bounds = canvasBounds();
-    // Values typed one after another into the same layers apply together: a
-    // Y that only fits with the height typed next is kept as typed, not as
-    // the old height squeezed it.
-    if (m_typedFor != m_selection) m_typedRects.clear();
-    m_typedFor = m_selection;
-    for (AlbumLayer& layer : current->layers) {
-        if (!m_selection.contains(layer.id)) continue;
-        const auto typed = m_typedRects.constFind(layer.id);
-        if (property->geometry && typed != m_typedRects.cend() && typed->first == layer.rect)
-            layer.rect = typed->second;
-        property->set(layer, v, value);
-        if (property->geometry && layer.rotation == 0) {
-            const QRectF asTyped = layer.rect;
-            layer.rect = albumops::keptInside(layer.rect, bounds);
-            m_typedRects.insert(layer.id, {layer.rect, asTyped});
-        }
-    }
-    m_document.setPending(QString::fromLatin1(property->step), name);
+    m_document.type(
+        m_currentSpread, m_selection, QString::fromLatin1(property->step), name,
+        [property, v, &value](AlbumLayer& layer) { property->set(layer, v, value); },
+        property->geometry ? std::optional<QRectF>(canvasBounds()) : std::nullopt);
     emit changed();
 }
 

@@ -1,7 +1,9 @@
 #include "albumdocument.h"
 
+#include "albumops.h"
 #include "projectsession.h"
 
+#include <memory>
 #include <utility>
 
 namespace brevo
@@ -29,10 +31,75 @@ void AlbumDocument::endTyping()
     m_endingTyping = false;
 }
 
-void AlbumDocument::setPending(const QString& step, const QString& value)
+std::function<void(const AlbumDocument::HandIn&)> AlbumDocument::typingTarget() const
 {
+    return [self = std::weak_ptr<AlbumDocument*>(m_self),
+            aim = m_view.aim ? m_view.aim() : Aim{}](const HandIn& handIn) {
+        if (const auto document = self.lock())
+            (*document)->handInAt(aim, handIn);
+        else
+            handIn();
+    };
+}
+
+int AlbumDocument::spreadIndex(const QString& id) const
+{
+    for (int i = 0; i < m_working.spreads.size(); ++i)
+        if (m_working.spreads.at(i).id == id) return i;
+    return -1;
+}
+
+void AlbumDocument::handInAt(const Aim& aim, const HandIn& handIn)
+{
+    if (!m_view.aim || !m_view.show) {
+        handIn();
+        return;
+    }
+    const Aim shown = m_view.aim();
+    const bool there = aim.document == shown.document && spreadIndex(aim.spread) >= 0;
+    const bool aimed = there && aim.spread == shown.spread && aim.layers == shown.layers &&
+                       aim.slide == shown.slide;
+    if (!aimed)
+        // Values for a document or spread no longer there have nothing to go to.
+        m_view.show(there ? aim : Aim{shown.document, shown.spread, {}, aim.slide}, false);
+    handIn();
+    if (aimed || m_working.id != shown.document) return;
+    // Back to what was shown, of its layers those the hand-in left.
+    Aim back = shown;
+    const int at = spreadIndex(shown.spread);
+    back.spread = at >= 0 ? shown.spread : m_view.aim().spread;
+    const int on = spreadIndex(back.spread);
+    back.layers.clear();
+    if (on >= 0)
+        for (const QString& id : shown.layers)
+            if (m_working.spreads.at(on).indexOf(id) >= 0) back.layers << id;
+    m_view.show(back, true);
+}
+
+bool AlbumDocument::type(int spread, const QStringList& layers, const QString& step,
+                         const QString& value, const std::function<void(AlbumLayer&)>& set,
+                         std::optional<QRectF> inside)
+{
+    // The typing's own change, and a slider's: neither ends the typing.
+    Album& working = edit(By::Typing);
+    if (spread < 0 || spread >= working.spreads.size()) return false;
+    if (m_typedFor != layers) m_typedRects.clear();
+    m_typedFor = layers;
+    for (AlbumLayer& layer : working.spreads[spread].layers) {
+        if (!layers.contains(layer.id)) continue;
+        const auto typed = m_typedRects.constFind(layer.id);
+        if (inside && typed != m_typedRects.cend() && typed->first == layer.rect)
+            layer.rect = typed->second;
+        set(layer);
+        if (inside && layer.rotation == 0) {
+            const QRectF asTyped = layer.rect;
+            layer.rect = albumops::keptInside(layer.rect, *inside);
+            m_typedRects.insert(layer.id, {layer.rect, asTyped});
+        }
+    }
     m_pendingStep = step;
     m_pendingValue = value;
+    return true;
 }
 
 Status AlbumDocument::store(const QString& label, const QStringList& layers)

@@ -4,24 +4,34 @@
 #include "foundation.h"
 #include "projectsession.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace brevo
 {
 
 // The open project's active document (album, collage or carousel) as the
 // designer works on it: a working copy, the inspector's step not stored yet,
-// a pointer gesture under way, and the typing into its fields. Every change
-// of the working copy goes through edit(), and only this stores it in the
-// project; the session asks it to keep what it holds before changing a
-// document itself.
+// a pointer gesture under way, and the typing into its fields with what it
+// is for. Every change of the working copy goes through edit(), and only this
+// stores it in the project; the session asks it to keep what it holds before
+// changing a document itself.
 class AlbumDocument
 {
   public:
+    AlbumDocument() = default;
+    // Typing targets refer to this document.
+    AlbumDocument(const AlbumDocument&) = delete;
+    AlbumDocument& operator=(const AlbumDocument&) = delete;
+
     // Who changes the working copy in place: a command ends the typing first,
     // so what is typed goes to what it was typed for; the typing's own
     // changes and a gesture's steps (which began by ending it) do not.
@@ -40,9 +50,37 @@ class AlbumDocument
     std::function<void()> typingEnds;
     void endTyping();
 
-    // A change the inspector made and has not stored yet: its undo label and
-    // the value it changed, for the layers typed into.
-    void setPending(const QString& step, const QString& value);
+    // What typing is for: the document, the spread and carousel slide shown
+    // and the layers selected.
+    struct Aim {
+        QString document;
+        QString spread;
+        QStringList layers;
+        int slide = 0;
+    };
+    // The view that shows the document: where it is aimed, and moving it to
+    // an aim (a spread it does not find leaves it on its spread) without
+    // ending the typing; tell says the move is to be shown.
+    struct View {
+        std::function<Aim()> aim;
+        std::function<void(const Aim& aim, bool tell)> show;
+    };
+    void setView(View view) { m_view = std::move(view); }
+    // What typing that begins now is for, as the view is aimed. The function
+    // it returns runs a hand-in of that typing there, however the view has
+    // moved on meanwhile, and then shows again what was shown.
+    using HandIn = std::function<void()>;
+    std::function<void(const HandIn&)> typingTarget() const;
+
+    // The inspector types a value into the layers of the spread at index:
+    // set writes it, and with inside given, an upright layer it moved or
+    // resized is kept within it. Values typed one after another into the
+    // same layers apply together: a Y that only fits with the height typed
+    // next is kept as typed, not as the old height squeezed it. The change
+    // waits as the pending step, under its undo label step and for value.
+    // False when there is no such spread.
+    bool type(int spread, const QStringList& layers, const QString& step, const QString& value,
+              const std::function<void(AlbumLayer&)>& set, std::optional<QRectF> inside);
     bool pending() const { return !m_pendingStep.isEmpty(); }
     // Stores the working copy under label, amending the step of an edit a
     // save stored while it went on.
@@ -75,9 +113,19 @@ class AlbumDocument
     Album follow();
 
   private:
+    void handInAt(const Aim& aim, const HandIn& handIn);
+    int spreadIndex(const QString& id) const;
+
     QPointer<ProjectSession> m_session;
     Album m_working;
     bool m_endingTyping = false;
+    View m_view;
+    // Lives as long as the document: typing targets outliving it hand in as is.
+    std::shared_ptr<AlbumDocument*> m_self = std::make_shared<AlbumDocument*>(this);
+    // Each layer's rectangle as the document kept it and as it was typed, for
+    // the layers the values were typed into.
+    QHash<QString, std::pair<QRectF, QRectF>> m_typedRects;
+    QStringList m_typedFor;
     // The undo label of the inspector's changes not stored yet and the value
     // they changed; empty when the working copy holds none.
     QString m_pendingStep;

@@ -143,11 +143,12 @@ int main(int argc, char** argv)
     for (const PhotoAsset& photo : session->assets())
         ids << photo.id;
     session->ensureAlbum();
-    Album album = session->album();
+    // The open album changes through the designer's document.
+    Album album = app.album()->beginChange();
     album.spreads.clear();
     for (int s = 0; s < kSpreads; ++s)
         album.spreads << grid(album, ids, s * kPerSpread);
-    if (const Status stored = session->setAlbum(album, QStringLiteral("Design")); !stored.ok) {
+    if (const Status stored = app.album()->change(album, QStringLiteral("Design")); !stored.ok) {
         std::fprintf(stderr, "Could not design the album: %s\n", qPrintable(stored.message));
         return 1;
     }

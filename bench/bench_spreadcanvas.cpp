@@ -102,9 +102,12 @@ struct Bench {
     void design(const QList<AlbumSpread>& spreads)
     {
         session->ensureAlbum();
-        Album value = session->album();
+        // Once the canvas shows the project, its document stores the change.
+        const bool open = album.session() == session.get();
+        Album value = open ? album.beginChange() : session->album();
         value.spreads = spreads;
-        session->setAlbum(value, QStringLiteral("Design"));
+        open ? album.change(value, QStringLiteral("Design"))
+             : session->setAlbum(value, QStringLiteral("Design"));
         album.setContext(session.get(), nullptr, thumbnails);
         window.resize(1600, 1000);
         canvas.setParentItem(window.contentItem());

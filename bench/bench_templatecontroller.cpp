@@ -114,12 +114,12 @@ int main(int argc, char** argv)
     for (const PhotoAsset& photo : session->assets())
         ids << photo.id;
     session->ensureAlbum();
-    const Album start = session->album();
 
+    // The open album changes through the designer's document.
     auto design = [&](const QList<AlbumSpread>& spreads) {
-        Album value = start;
+        Album value = album.beginChange();
         value.spreads = spreads;
-        session->setAlbum(value, QStringLiteral("Design"));
+        album.change(value, QStringLiteral("Design"));
         album.setCurrentSpread(0);
     };
 

@@ -83,7 +83,8 @@ int main(int argc, char** argv)
 
     ProjectSession* session = app.session();
     session->ensureAlbum();
-    Album album = session->album();
+    // The open album changes through the designer's document.
+    Album album = app.album()->beginChange();
     album.spreads.clear();
     QString chosen;
     for (int s = 0; s < kPhotos / 2; ++s) {
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
         }
         album.spreads << spread;
     }
-    if (!session->setAlbum(album, QStringLiteral("Shots")).ok) return 1;
+    if (!app.album()->change(album, QStringLiteral("Shots")).ok) return 1;
 
     // The checks are held until the dialog has been seen checking.
     QSemaphore gate;

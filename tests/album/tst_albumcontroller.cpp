@@ -115,16 +115,20 @@ struct Rig : test::ProjectRig {
         return addPhoto(photo, picture, into);
     }
 
-    // The project's album, with these spreads, committed as one step.
+    // The project's album, with these spreads, committed as one step: by
+    // the document when the controller has the project open.
     void design(const QList<AlbumSpread>& spreads, ProjectSession* into = nullptr,
                 const std::function<void(Album&)>& shape = {})
     {
         ProjectSession* target = into ? into : session.get();
         target->ensureAlbum();
-        Album value = target->album();
+        const bool open = album.session() == target;
+        Album value = open ? album.beginChange() : target->album();
         value.spreads = spreads;
         if (shape) shape(value);
-        QVERIFY(target->setAlbum(value, QStringLiteral("Design")).ok);
+        QVERIFY((open ? album.change(value, QStringLiteral("Design"))
+                      : target->setAlbum(value, QStringLiteral("Design")))
+                    .ok);
     }
 
     // Loads the photograph's canvas picture and returns it.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
@@ -34,6 +35,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <utility>
 
 using namespace brevo;
 
@@ -101,10 +104,10 @@ struct Desk {
     void design(const QList<AlbumSpread>& spreads, const std::function<void(Album&)>& shape = {})
     {
         session->ensureAlbum();
-        Album value = session->album();
+        Album value = album.beginChange();
         value.spreads = spreads;
         if (shape) shape(value);
-        QVERIFY(session->setAlbum(value, QStringLiteral("Design")).ok);
+        QVERIFY(album.change(value, QStringLiteral("Design")).ok);
     }
 
     // Photographs of these stored sizes; their files need not exist.
@@ -252,6 +255,250 @@ void selectFrameAndShape(Desk& desk)
     const QString id = desk.add({QSize(3000, 1000)}).first();
     desk.design({spreadOf({frame(QRectF(20, 20, 100, 50), id), shape(QRectF(150, 20, 30, 30))})});
     desk.album.selectAll();
+}
+
+// The test's own account of an open project and the document open on it:
+// what the session holds, its steps, and what waits on the document (a held
+// slider's value, typed text not yet handed in, a gesture under way).
+struct Account {
+    struct Step {
+        quint64 number = 0;
+        std::function<void(Account&)> undo, redo;
+    };
+    struct Edit {
+        QString label, value;
+        QStringList layers;
+        bool operator==(const Edit&) const = default;
+    };
+    // Where typing was aimed when it began.
+    struct Typing {
+        bool held = false;
+        double x = 0;
+        QString document, spread;
+        QStringList layers;
+    };
+
+    QHash<QString, Album> documents;
+    QStringList order;
+    QString active;
+    QSet<QString> photos;
+    QList<Step> steps;
+    int applied = 0;
+    quint64 numbers = 0;
+    // The last step an album store made, and the document as it was before.
+    quint64 albumStep = 0;
+    Album albumBefore;
+
+    Album working;
+    QString pendingLabel, pendingValue;
+    Edit savedEdit;
+    bool saving = false;
+    Album snapshot;
+    bool gesturing = false, moved = false;
+    Typing typing;
+
+    static constexpr int kMostSteps = 200;
+
+    void push(std::function<void(Account&)> undo, std::function<void(Account&)> redo)
+    {
+        steps.resize(applied);
+        steps.append({++numbers, std::move(undo), std::move(redo)});
+        if (steps.size() > kMostSteps) steps.removeFirst();
+        applied = int(steps.size());
+    }
+    // The working copy takes the session's document in; nothing waits then.
+    void follow()
+    {
+        working = documents.value(active);
+        pendingLabel.clear();
+        pendingValue.clear();
+        gesturing = false;
+    }
+    void put(const Album& album)
+    {
+        if (documents.contains(album.id)) documents[album.id] = album;
+    }
+    // The label by value: storing clears the pending one.
+    void store(QString label, const QStringList& layers)
+    {
+        const Edit edit{label, std::exchange(pendingValue, {}), layers};
+        const bool continues = !edit.value.isEmpty() && edit == savedEdit;
+        savedEdit = saving && !edit.value.isEmpty() ? edit : Edit{};
+        pendingLabel.clear();
+        if (working.id.isEmpty()) return;
+        Album& current = documents[working.id];
+        const Album album = working;
+        // An edit a save stored while it went on is one step with its rest.
+        if (continues && albumStep != 0 && applied == steps.size() && applied > 0 &&
+            steps.last().number == albumStep && albumBefore.id == album.id) {
+            if (album == albumBefore) {
+                steps.removeLast();
+                applied = int(steps.size());
+                albumStep = 0;
+            } else {
+                steps.last().redo = [album](Account& a) { a.put(album); };
+            }
+            if (!(current == album)) {
+                current = album;
+                follow();
+            }
+            return;
+        }
+        if (current == album) return;
+        const Album before = current;
+        push([before](Account& a) { a.put(before); }, [album](Account& a) { a.put(album); });
+        albumStep = steps.last().number;
+        albumBefore = before;
+        current = album;
+        follow();
+    }
+    // The field hands its text in to what it was typed for.
+    void handIn()
+    {
+        if (!std::exchange(typing.held, false)) return;
+        const int at = spreadOf(typing.spread);
+        const bool there = typing.document == active && at >= 0;
+        if (there) {
+            for (AlbumLayer& layer : working.spreads[at].layers)
+                if (typing.layers.contains(layer.id)) layer.rect.moveLeft(typing.x);
+            pendingLabel = QStringLiteral("Move");
+            pendingValue = QStringLiteral("x");
+        }
+        store(QStringLiteral("Move"), there ? typing.layers : QStringList());
+    }
+    // Before the session changes a document itself.
+    void keep(const QStringList& layers)
+    {
+        handIn();
+        if (std::exchange(gesturing, false) && moved) store(QStringLiteral("Move"), layers);
+        if (!pendingLabel.isEmpty()) store(pendingLabel, layers);
+    }
+    // Before an undo or redo: a gesture under way is let go.
+    void keepBeforeStep(const QStringList& layers)
+    {
+        if (std::exchange(gesturing, false)) working = snapshot;
+        handIn();
+        if (!pendingLabel.isEmpty()) store(pendingLabel, layers);
+    }
+    void save(const QStringList& layers)
+    {
+        saving = true;
+        handIn();
+        if (!pendingLabel.isEmpty()) store(pendingLabel, layers);
+        saving = false;
+    }
+    void undo()
+    {
+        if (applied == 0) return;
+        steps.at(--applied).undo(*this);
+        follow();
+    }
+    void redo()
+    {
+        if (applied == steps.size()) return;
+        steps.at(applied++).redo(*this);
+        follow();
+    }
+    void insert(const Album& document)
+    {
+        if (order.contains(document.id)) return;
+        documents.insert(document.id, document);
+        order.append(document.id);
+    }
+    void erase(const QString& id)
+    {
+        documents.remove(id);
+        order.removeAll(id);
+        if (id == active) active = mainAlbum();
+    }
+    QString mainAlbum() const
+    {
+        for (const QString& id : order)
+            if (documents.value(id).kind == QLatin1String("album")) return id;
+        return {};
+    }
+    void takePhoto(const QString& id)
+    {
+        photos.remove(id);
+        for (Album& document : documents)
+            for (AlbumSpread& spread : document.spreads)
+                for (AlbumLayer& layer : spread.layers)
+                    if (layer.kind == AlbumLayer::Frame && layer.asset == id) layer.asset.clear();
+    }
+    int spreadOf(const QString& id) const
+    {
+        for (int i = 0; i < working.spreads.size(); ++i)
+            if (working.spreads.at(i).id == id) return i;
+        return -1;
+    }
+    // The session and its history forgotten, as a project opened again has it.
+    void reopened()
+    {
+        steps.clear();
+        applied = 0;
+        albumStep = 0;
+        savedEdit = {};
+        active = mainAlbum();
+        follow();
+    }
+};
+
+// What the checks compare of a document: its spreads and each layer's place,
+// opacity and photograph.
+QString summaryOf(const Album& album)
+{
+    QStringList spreads{album.id.left(8)};
+    for (const AlbumSpread& spread : album.spreads) {
+        QStringList layers{spread.id.left(8), spread.background};
+        for (const AlbumLayer& l : spread.layers)
+            layers << QStringLiteral("%1 x%2 o%3 %4")
+                          .arg(l.id.left(6))
+                          .arg(l.rect.x())
+                          .arg(l.opacity)
+                          .arg(l.asset.left(6));
+        spreads << layers.join(QLatin1Char(','));
+    }
+    return spreads.join(QStringLiteral(" | "));
+}
+
+// Where the session, the open document or the history differ from the
+// account; empty when nowhere.
+QString divergence(const ProjectSession& session, const AlbumController& album,
+                   const Account& account, bool exactly = false)
+{
+    const QList<Album> documents = session.allDocuments();
+    QStringList ids;
+    for (const Album& document : documents)
+        ids << document.id;
+    if (ids != account.order)
+        return QStringLiteral("documents %1, not %2")
+            .arg(ids.join(QLatin1Char(' ')), account.order.join(QLatin1Char(' ')));
+    if (session.album().id != account.active)
+        return QStringLiteral("%1 open, not %2").arg(session.album().id, account.active);
+    for (const Album& document : documents) {
+        const Album& expected = account.documents.value(document.id);
+        if (summaryOf(document) != summaryOf(expected))
+            return QStringLiteral("the session holds %1\n  not %2")
+                .arg(summaryOf(document), summaryOf(expected));
+        if (exactly && !(document == expected))
+            return QStringLiteral("%1 differs beyond its layers").arg(document.id);
+    }
+    if (summaryOf(album.album()) != summaryOf(account.working))
+        return QStringLiteral("the working copy holds %1\n  not %2")
+            .arg(summaryOf(album.album()), summaryOf(account.working));
+    QSet<QString> photos;
+    for (const PhotoAsset& photo : session.assets())
+        photos.insert(photo.id);
+    if (photos != account.photos)
+        return QStringLiteral("%1 photographs, not %2").arg(photos.size()).arg(account.photos.size());
+    const UndoStack& steps = session.undoStack();
+    if (steps.count() != account.steps.size() || steps.applied() != account.applied)
+        return QStringLiteral("%1 steps with %2 applied, not %3 with %4")
+            .arg(steps.count())
+            .arg(steps.applied())
+            .arg(account.steps.size())
+            .arg(account.applied);
+    return {};
 }
 } // namespace
 
@@ -559,6 +806,334 @@ class TestAlbumEditing : public QObject
         auto stored = ProjectSession::open(copy);
         QVERIFY2(stored.ok(), qPrintable(stored.status.message));
         QCOMPARE(holds(**stored.value), QString());
+    }
+
+    // Random sessions: the session's own changes (a placed photograph
+    // removed, Undo, Redo, documents added, deleted and switched), the
+    // document's steps (a held slider's value, text typed and not yet handed
+    // in, a gesture under way), commands, saves and reopenings, each followed
+    // by a look at the session, the working copy and the history against the
+    // test's own account of them.
+    void randomSessionsKeepWhatTheDocumentHolds_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 20; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomSessionsKeepWhatTheDocumentHolds()
+    {
+        QFETCH(quint32, seed);
+        std::mt19937 random(seed);
+        const auto below = [&random](int n) { return int(random() % quint32(n)); };
+        Desk desk;
+        QVERIFY(desk.session);
+        const QStringList ids = desk.add(QList<QSize>(8, QSize(3000, 2000)));
+        // Files the project can store the photographs' facts of.
+        QHash<QString, QString> files;
+        for (const QString& id : ids) {
+            files.insert(id, desk.dir.filePath(QStringLiteral("linked/%1.jpg").arg(files.size())));
+            QVERIFY(test::writeFile(files.value(id), "x"));
+        }
+        QCOMPARE(desk.session->relink(test::recordsOf(files)), int(files.size()));
+        QList<AlbumSpread> spreads;
+        for (int i = 0; i < 3; ++i)
+            spreads << spreadOf({text(QRectF(20, 20, 60, 20), 12),
+                                 frame(QRectF(100, 60, 60, 40), ids.at(2 * i)),
+                                 frame(QRectF(180, 120, 60, 40), ids.at(2 * i + 1)),
+                                 shape(QRectF(60, 170, 40, 40))});
+        desk.design(spreads);
+
+        // A number field of the inspector: it hands its text in to what it
+        // was typed for as it lets go, and on every save.
+        struct Field {
+            bool held = false;
+            double x = 0;
+            std::function<void(const AlbumController::HandIn&)> target;
+        } field;
+        const auto handIn = [&] {
+            if (!std::exchange(field.held, false)) return;
+            field.target([&desk, x = field.x] {
+                desk.album.setLayerValue(QStringLiteral("x"), x);
+                desk.album.commit(QStringLiteral("Move"));
+            });
+        };
+        desk.album.setTypingEnds(handIn);
+        const auto collect = [&] {
+            desk.album.beginSave();
+            handIn();
+            desk.album.commitPending();
+        };
+        desk.session->setSaveCollector(collect);
+        const QString path = desk.session->file().path();
+        const auto reopen = [&]() -> QString {
+            const Status saved = desk.session->save();
+            if (!saved.ok) return saved.message;
+            desk.album.setContext(nullptr, nullptr, nullptr);
+            desk.photos.setSession(nullptr);
+            desk.session.reset();
+            auto opened = ProjectSession::open(path);
+            if (!opened.ok()) return opened.status.message;
+            desk.session = std::move(*opened.value);
+            desk.photos.setSession(desk.session.get());
+            desk.album.setContext(desk.session.get(), &desk.photos,
+                                  std::make_shared<ThumbnailCache>(desk.dir.filePath(QStringLiteral("t"))));
+            desk.session->setSaveCollector(collect);
+            return {};
+        };
+        QCOMPARE(reopen(), QString());
+
+        Account account;
+        for (const Album& document : desk.session->allDocuments()) {
+            account.documents.insert(document.id, document);
+            account.order << document.id;
+        }
+        for (const PhotoAsset& photo : desk.session->assets())
+            account.photos.insert(photo.id);
+        account.reopened();
+
+        // Moves head back towards the middle of the spread, so that every
+        // layer stays inside it and no move is held back.
+        const auto towardsMiddle = [&](const Album& album, const QStringList& layers) {
+            const int at = desk.album.currentSpread();
+            const QRectF box = albumops::boundsOf(album.spreads.at(at).layers, layers);
+            return box.left() < 40 ? 1 : box.left() > 200 ? -1 : below(2) == 0 ? 1 : -1;
+        };
+        const auto moveSelected = [&](Album& album, const Album& from, double dx) {
+            const int at = desk.album.currentSpread();
+            const AlbumSpread& before = from.spreads.at(at);
+            for (AlbumLayer& layer : album.spreads[at].layers)
+                if (desk.album.selection().contains(layer.id))
+                    layer.rect = before.layers.at(before.indexOf(layer.id)).rect.translated(dx, 0);
+        };
+        // The pointer drags the selection along from where the gesture began.
+        const auto drag = [&](const QStringList& layers) {
+            const double dx = towardsMiddle(account.snapshot, layers) * (1 + below(20));
+            desk.album.moveBy(dx, 0, false);
+            moveSelected(account.working, account.snapshot, dx);
+            account.moved = true;
+            return dx;
+        };
+        const auto carousel = [&] {
+            for (const QString& id : std::as_const(account.order))
+                if (account.documents.value(id).kind == QLatin1String("carousel")) return id;
+            return QString();
+        };
+        int carousels = 0;
+        QStringList done;
+        const auto check = [&](int step, bool exactly = false) {
+            const QString found = divergence(*desk.session, desk.album, account, exactly);
+            if (found.isEmpty()) return found;
+            return QStringLiteral("seed %1, step %2 (%5 of %6 steps applied), after: %3\n  %4")
+                .arg(seed)
+                .arg(step)
+                .arg(done.mid(std::max<qsizetype>(0, done.size() - 6)).join(QStringLiteral(", ")),
+                     found)
+                .arg(account.applied)
+                .arg(account.steps.size());
+        };
+
+        constexpr int kSteps = 250;
+        for (int step = 0; step < kSteps; ++step) {
+            const QStringList selected = desk.album.selection();
+            const AlbumSpread* shown = desk.album.spread();
+            const int documentSteps = account.gesturing ? 7 : 12;
+            const int kind = below(documentSteps + 9);
+            QString did;
+            if (account.gesturing && kind < documentSteps) {
+                if (kind < 4) {
+                    did = QStringLiteral("drag to %1").arg(drag(selected));
+                } else if (kind < 6) {
+                    did = QStringLiteral("drag ends");
+                    desk.album.endGesture(QStringLiteral("Move"));
+                    account.gesturing = false;
+                    account.store(QStringLiteral("Move"), selected);
+                } else {
+                    did = QStringLiteral("drag cancelled");
+                    desk.album.cancelGesture();
+                    account.gesturing = false;
+                    account.working = account.snapshot;
+                }
+            } else if (kind < documentSteps) {
+                const bool layers = shown && !selected.isEmpty();
+                if (kind == 0) {
+                    const int to = below(desk.album.spreadCount());
+                    did = QStringLiteral("show spread %1").arg(to);
+                    if (to != desk.album.currentSpread()) account.handIn();
+                    desk.album.setCurrentSpread(to);
+                } else if (kind <= 2 && shown) {
+                    account.handIn();
+                    if (below(4) == 0) {
+                        did = QStringLiteral("select all");
+                        desk.album.selectAll();
+                    } else {
+                        const int at = below(int(shown->layers.size()));
+                        did = QStringLiteral("select layer %1").arg(at);
+                        desk.album.select(shown->layers.at(at).id, false);
+                    }
+                } else if (kind <= 4 && layers) {
+                    const int value = 10 * (1 + below(10));
+                    did = QStringLiteral("slide opacity to %1").arg(value);
+                    // The slider takes the keyboard from the field.
+                    account.handIn();
+                    handIn();
+                    desk.album.setLayerValue(QStringLiteral("opacity"), value);
+                    for (AlbumLayer& layer :
+                         account.working.spreads[desk.album.currentSpread()].layers)
+                        if (desk.album.selection().contains(layer.id))
+                            layer.opacity = std::clamp(value / 100.0, 0.0, 1.0);
+                    account.pendingLabel = QStringLiteral("Opacity");
+                    account.pendingValue = QStringLiteral("opacity");
+                } else if (kind == 5) {
+                    did = QStringLiteral("slider let go");
+                    desk.album.commit(QStringLiteral("Opacity"));
+                    account.store(QStringLiteral("Opacity"), selected);
+                } else if (kind <= 7 && layers) {
+                    const double x = 20 + below(181);
+                    did = QStringLiteral("type x %1").arg(x);
+                    if (!field.held) {
+                        field.held = true;
+                        field.target = desk.album.typingTarget();
+                        account.typing = {true, x, account.active, shown->id, selected};
+                    }
+                    field.x = x;
+                    account.typing.x = x;
+                } else if (kind == 8 && shown) {
+                    static const char* const colours[] = {"#ffffff", "#d0c0a0", "#203040"};
+                    const QString colour = QLatin1String(colours[below(3)]);
+                    did = QStringLiteral("background %1").arg(colour);
+                    account.handIn();
+                    desk.album.setBackground(colour, false);
+                    account.working.spreads[desk.album.currentSpread()].background = colour;
+                    account.store(QStringLiteral("Background"), selected);
+                } else if (kind == 9 && layers) {
+                    account.handIn();
+                    const double dx = 2 * towardsMiddle(account.working, selected);
+                    did = QStringLiteral("nudge %1").arg(dx);
+                    desk.album.nudge(dx, 0);
+                    moveSelected(account.working, account.working, dx);
+                    account.store(QStringLiteral("Nudge"), selected);
+                } else if (kind >= 10 && layers) {
+                    account.handIn();
+                    desk.album.beginGesture();
+                    account.snapshot = account.working;
+                    account.gesturing = true;
+                    account.moved = false;
+                    did = QStringLiteral("drag begins, to %1").arg(drag(selected));
+                } else {
+                    did = QStringLiteral("nothing");
+                }
+            } else {
+                const int change = kind - documentSteps;
+                if (change == 0) {
+                    QStringList placed;
+                    for (const Album& document : desk.session->allDocuments())
+                        for (const AlbumSpread& spread : document.spreads)
+                            for (const AlbumLayer& layer : spread.layers)
+                                if (!layer.asset.isEmpty()) placed << layer.asset;
+                    if (placed.isEmpty()) {
+                        did = QStringLiteral("nothing to remove");
+                    } else {
+                        const QString id = placed.at(below(int(placed.size())));
+                        did = QStringLiteral("remove photograph %1").arg(id.left(6));
+                        account.keep(selected);
+                        const QHash<QString, Album> kept = account.documents;
+                        account.push(
+                            [id, kept](Account& a) {
+                                a.photos.insert(id);
+                                for (const Album& document : kept)
+                                    a.put(document);
+                            },
+                            [id](Account& a) { a.takePhoto(id); });
+                        account.takePhoto(id);
+                        account.follow();
+                        desk.session->removeAssets({id});
+                    }
+                } else if (change <= 2 || change == 3) {
+                    const bool back = change <= 2;
+                    did = back ? QStringLiteral("undo") : QStringLiteral("redo");
+                    account.keepBeforeStep(selected);
+                    back ? account.undo() : account.redo();
+                    back ? desk.undo().undo() : desk.undo().redo();
+                } else if (change == 4) {
+                    const QString id = carousel();
+                    account.keep(selected);
+                    if (id.isEmpty()) {
+                        Album made = account.documents.value(account.mainAlbum());
+                        made.id = QStringLiteral("carousel-%1").arg(++carousels);
+                        made.name = QStringLiteral("Carousel");
+                        made.kind = QStringLiteral("carousel");
+                        for (AlbumSpread& spread : made.spreads)
+                            spread = albumops::duplicated(spread);
+                        did = QStringLiteral("add %1").arg(made.id);
+                        account.push([id = made.id](Account& a) { a.erase(id); },
+                                      [made](Account& a) { a.insert(made); });
+                        account.insert(made);
+                        QCOMPARE(desk.session->addDocument(made, QStringLiteral("New Carousel")),
+                                 made.id);
+                    } else {
+                        did = QStringLiteral("delete %1").arg(id);
+                        const Album removed = account.documents.value(id);
+                        account.push([removed](Account& a) { a.insert(removed); },
+                                     [id](Account& a) { a.erase(id); });
+                        account.erase(id);
+                        QVERIFY(desk.session->removeDocument(id, QStringLiteral("Delete Carousel")));
+                    }
+                    account.follow();
+                } else if (change == 5) {
+                    const QString id = carousel();
+                    const QString to = id == account.active ? account.mainAlbum() : id;
+                    did = QStringLiteral("open %1").arg(to.isEmpty() ? QStringLiteral("nothing") : to);
+                    if (!id.isEmpty()) {
+                        account.keep(selected);
+                        account.active = to;
+                        account.follow();
+                        QVERIFY(desk.session->activateDocument(to));
+                    }
+                } else if (change <= 7) {
+                    did = QStringLiteral("save");
+                    account.save(selected);
+                    const Status saved = desk.session->save();
+                    QVERIFY2(saved.ok, qPrintable(saved.message));
+                } else {
+                    did = QStringLiteral("save and reopen");
+                    if (account.gesturing) {
+                        // The pointer lets go first.
+                        desk.album.endGesture(QStringLiteral("Move"));
+                        account.gesturing = false;
+                        account.store(QStringLiteral("Move"), selected);
+                    }
+                    account.save(selected);
+                    QCOMPARE(reopen(), QString());
+                    account.reopened();
+                }
+            }
+            done << did;
+            const QString found = check(step, did == QLatin1String("save and reopen"));
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        }
+
+        // The first Undo stores what waits on the document as steps of their own.
+        done << QStringLiteral("everything undone");
+        do {
+            account.keepBeforeStep(desk.album.selection());
+            account.undo();
+            desk.undo().undo();
+            const QString found = check(kSteps);
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        } while (account.applied > 0);
+        done << QStringLiteral("everything redone");
+        while (account.applied < account.steps.size()) {
+            account.redo();
+            desk.undo().redo();
+            const QString found = check(kSteps);
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        }
+        done << QStringLiteral("saved and reopened");
+        account.save(desk.album.selection());
+        QCOMPARE(reopen(), QString());
+        account.reopened();
+        const QString found = check(kSteps, true);
+        QVERIFY2(found.isEmpty(), qPrintable(found));
     }
 
     void backgroundNeedsAColour()

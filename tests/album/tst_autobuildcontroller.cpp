@@ -815,13 +815,13 @@ void TestAutoBuildController::everyLayoutTakesTheAlbumsLook()
             check(1, QStringLiteral("moved to"), gap);
         }
     } else if (path == QLatin1String("shuffle layout")) {
-        Album album = rig.session->album();
+        Album album = rig.album.beginChange();
         for (int i = 0; i < 4; ++i) {
             AlbumLayer frame = albumops::makeFrame(QRectF(10 + 110 * i, 20, 100, 100));
             frame.asset = ids.at(i);
             album.spreads[0].layers.append(frame);
         }
-        QVERIFY(rig.session->setAlbum(album, QStringLiteral("Design")).ok);
+        QVERIFY(rig.album.change(album, QStringLiteral("Design")).ok);
         for (int round = 0; round < 3; ++round) {
             QVERIFY(rig.builder->shuffleSpread());
             check(0, QStringLiteral("shuffle %1").arg(round), gap);

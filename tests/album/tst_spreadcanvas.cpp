@@ -143,10 +143,14 @@ struct Rig : test::ProjectRig {
     void design(const QList<AlbumSpread>& spreads, const std::function<void(Album&)>& shape = {})
     {
         session->ensureAlbum();
-        Album value = session->album();
+        // Once the canvas shows the project, its document stores the change.
+        const bool open = album.session() == session.get();
+        Album value = open ? album.beginChange() : session->album();
         value.spreads = spreads;
         if (shape) shape(value);
-        QVERIFY(session->setAlbum(value, QStringLiteral("Design")).ok);
+        QVERIFY((open ? album.change(value, QStringLiteral("Design"))
+                      : session->setAlbum(value, QStringLiteral("Design")))
+                    .ok);
         album.setContext(session.get(), nullptr, thumbnails);
         canvas.setController(&album);
     }

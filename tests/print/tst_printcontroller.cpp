@@ -1,3 +1,4 @@
+#include "albumdocument.h"
 #include "documentdoor.h"
 #include "albumops.h"
 #include "catalog.h"
@@ -29,53 +30,39 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
 
 using namespace brevo;
 
 namespace
 {
 
-// The designer's document: a working copy that may hold a change not stored
-// yet, which it stores before any change is built from it.
+// The designer's door on its document: the album's own document, with a
+// working copy that may hold a change typed and not stored yet, which it
+// stores before any change is built from it.
 class FakeAlbums : public DocumentDoor
 {
   public:
-    const Album& album() const override
-    {
-        return pending || !session ? working : session->album();
-    }
+    const Album& album() const override { return document.album(); }
     AlbumAssetMap assetsFor(const Album&) const override { return assets; }
     int currentSpread() const override { return current; }
-    const Album& beginChange() override
-    {
-        if (pending) session->setAlbum(working, QStringLiteral("Typed"));
-        pending = false;
-        working = session ? session->album() : Album();
-        return working;
-    }
+    const Album& beginChange() override { return document.beginChange({}); }
     Status change(const Album& album, const QString& label) override
     {
-        working = album;
-        return session ? session->setAlbum(album, label) : Status::failure(QStringLiteral("none"));
+        return document.change(album, label);
     }
     void lookAtChangedFiles() override { ++looked; }
-    // A change made on the working copy and not stored yet, as typing leaves it.
-    void type(const std::function<void(Album&)>& edit)
+    // Text typed into the first layer of the spread, as the inspector leaves it.
+    void type(int spread, const QString& text)
     {
-        working = album();
-        edit(working);
-        pending = true;
+        const AlbumSpread& typedInto = document.album().spreads.at(spread);
+        document.type(spread, {typedInto.layers.first().id}, QStringLiteral("Typed"),
+                      QStringLiteral("text"), [&text](AlbumLayer& l) { l.text = text; }, {});
     }
 
-    ProjectSession* session = nullptr;
+    AlbumDocument document;
     AlbumAssetMap assets;
     int current = 0;
     int looked = 0;
-
-  private:
-    Album working;
-    bool pending = false;
 };
 
 class FakeDesktop : public PrintDesktop
@@ -110,7 +97,11 @@ struct Rig : test::ProjectRig {
                              errors << isError;
                          });
         session->ensureAlbum();
-        albums.session = session.get();
+        albums.document.setSession(session.get());
+        // The working copy follows the project, as the designer's does.
+        QObject::connect(session.get(), &ProjectSession::albumChanged, &print,
+                         [this] { albums.document.follow(); });
+        albums.document.follow();
         print.setContext(session.get(), &albums);
     }
 
@@ -218,8 +209,12 @@ class TstPrintController : public QObject
         QFETCH(QString, step);
         Rig rig;
         rig.album(2);
+        Album words = rig.albums.beginChange();
+        words.spreads[1].layers.append(
+            albumops::makeText(QRectF(10, 10, 80, 20), QStringLiteral("Words")));
+        QVERIFY(rig.albums.change(words, QStringLiteral("Words")).ok);
         const int steps = rig.session->undoStack().count();
-        rig.albums.type([](Album& a) { a.spreads[1].background = QStringLiteral("#123456"); });
+        rig.albums.type(1, QStringLiteral("Typed words"));
         if (command == u"size") {
             QVERIFY(rig.print.applySize(rig.print.allSizes().first().id, false, false));
         } else if (command == u"profile") {
@@ -229,7 +224,8 @@ class TstPrintController : public QObject
             QCOMPARE(rig.albums.looked, 1);
             QTRY_VERIFY_WITH_TIMEOUT(!rig.print.exporting(), test::kWaitMs);
         }
-        QCOMPARE(rig.session->album().spreads.at(1).background, QStringLiteral("#123456"));
+        QCOMPARE(rig.session->album().spreads.at(1).layers.first().text,
+                 QStringLiteral("Typed words"));
         QCOMPARE(rig.session->undoStack().undoLabel(), step);
         QCOMPARE(rig.session->undoStack().count(), steps + (command == u"export" ? 1 : 2));
     }
