@@ -275,6 +275,26 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(pill->property("text").toString(), QStringLiteral("1 missing"));
     }
 
+    // A file taken away while the program runs and keeps the focus, after
+    // its tile showed it: the next picture the tile asks for (here after an
+    // edit) shows it as missing, not as a picture that cannot be decoded.
+    void aFileDeletedWhileTheWindowIsActiveShowsAsMissing()
+    {
+        openPictures({QStringLiteral("kept.png"), QStringLiteral("gone.png")});
+        if (QTest::currentTestFailed()) return;
+        for (int row : {0, 1})
+            QTRY_COMPARE_WITH_TIMEOUT(inTile(row, "picture")->property("status").toInt(), 1,
+                                      test::kWaitMs);
+        QCOMPARE(photos()->missingCount(), 0);
+        QVERIFY(QFile::remove(m_photos + QStringLiteral("/gone.png")));
+        const QString gone = photos()->assetAt(1).id;
+        QVERIFY(m_app->editor()->setEditValueOf(gone, QStringLiteral("exposure"), 1.0));
+        QTRY_VERIFY_WITH_TIMEOUT(inTile(1, "noPicture")->isVisible(), test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(inTile<QObject>(1, "noPictureText")->property("text").toString(),
+                                  QStringLiteral("File not found"), test::kWaitMs);
+        QCOMPARE(photos()->missingCount(), 1);
+    }
+
     // A photograph that cannot be decoded shows in the large preview the card
     // the editor shows for it, with the reason the editor gives; the good one
     // beside it shows its picture.
