@@ -1177,6 +1177,49 @@ class TestLibraryWindow : public QObject, protected AppFixture
         }
     }
 
+    // At the narrowest window, with the sidebar open or folded, a filter left
+    // at its all-entry reads it whole and a chosen one reads at least as much.
+    void theNarrowestWindowReadsEveryFilter_data()
+    {
+        QTest::addColumn<bool>("sidebar");
+        QTest::newRow("sidebar open") << true;
+        QTest::newRow("sidebar folded") << false;
+    }
+    void theNarrowestWindowReadsEveryFilter()
+    {
+        QFETCH(bool, sidebar);
+        openShoot({QStringLiteral("day/a.jpg"), QStringLiteral("night/b.jpg"),
+                   QStringLiteral("night/c.jpg")});
+        if (QTest::currentTestFailed()) return;
+        m_app->setSidebarCollapsed(!sidebar);
+        const QSize size(940, 600);
+        m_window->resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->width() + page()->mapToScene({0, 0}).x(),
+                                  qreal(size.width()), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("cameraBox")->isVisible() && item("dayBox")->isVisible() &&
+                                     item("folderBox")->isVisible(),
+                                 test::kWaitMs);
+        QQuickItem* row = item("filterRow");
+        const auto boxText = [this](const char* box) {
+            return item(box)->findChild<QQuickItem*>(QStringLiteral("comboText"));
+        };
+        const auto check = [&](const QByteArray& at) {
+            QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
+            for (const char* box : {"flagBox", "folderBox", "dayBox", "cameraBox"}) {
+                QQuickItem* text = boxText(box);
+                QVERIFY2(text->width() >= std::min(text->implicitWidth(), qreal(60)),
+                         at + ' ' + box);
+                if (item(box)->property("currentIndex").toInt() <= 0)
+                    QVERIFY2(!text->property("truncated").toBool(), at + ' ' + box);
+            }
+            QVERIFY2(row->mapToScene({row->width(), 0}).x() <= size.width(), at);
+        };
+        check("no filter");
+        QVERIFY(photos()->setProperty("cameraFilter", QStringLiteral("Canon EOS 5D Mark IV")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("clearButton")->isVisible(), test::kWaitMs);
+        check("a camera chosen");
+    }
+
     // The entry of an open menu whose text is this.
     static QQuickItem* entryTexted(QObject* menu, const QString& text)
     {
