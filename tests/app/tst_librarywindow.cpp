@@ -748,7 +748,10 @@ class TestLibraryWindow : public QObject, protected AppFixture
     // A notice over the library keeps its room while the pointer is on it or
     // on the page: a double-click on Dismiss closes it and leaves the toolbar
     // where it was, so the second click does not land on Remove. Once the
-    // pointer has left for the sidebar the page takes the room back.
+    // pointer has left for the sidebar the page takes the room back. The
+    // failures of an export, which come when it ends, float over the page's
+    // foot instead: the toolbar stays in reach and never moves, and their
+    // place stays blank only while the pointer is on it.
     void aDoubleClickOnDismissLeavesTheToolbarWhereItWas_data()
     {
         QTest::addColumn<QString>("notice");
@@ -810,6 +813,18 @@ class TestLibraryWindow : public QObject, protected AppFixture
         // the grid it lies over the page, which has not moved.
         QVERIFY(isOrHolds(dismiss, topmostAt(m_window, at)));
         if (onGrid) QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
+        const auto inReach = [&](const char* name) {
+            auto* control = page()->findChild<QQuickItem*>(QLatin1String(name));
+            const QPoint middle =
+                control->mapToScene(QPointF(control->width() / 2, control->height() / 2))
+                    .toPoint();
+            return isOrHolds(control, topmostAt(m_window, middle));
+        };
+        if (exporting) {
+            for (const char* control : {"searchField", "removeButton", "flagBox"})
+                QVERIFY2(inReach(control), control);
+            QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
+        }
 
         // On the notice the page may move beneath it: the pointer is not there.
         QTest::mouseMove(m_window, at);
@@ -828,6 +843,19 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(photos()->selectedCount(), 2);
         QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeAt);
 
+        if (exporting) {
+            // Off the blank place onto the page, the place goes, and nothing
+            // above the toolbar is left.
+            auto* grid = item("photoGrid");
+            QTest::mouseMove(m_window,
+                             grid->mapToScene(QPointF(grid->width() / 2, 20)).toPoint());
+            QTRY_VERIFY_WITH_TIMEOUT(!item("exportFailuresLeftPlace")->isVisible(),
+                                     test::kWaitMs);
+            QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
+            QVERIFY(inReach("removeButton"));
+            QCOMPARE(item("noticeRoom")->height(), 0.0);
+            return;
+        }
         auto* sidebar = item("sidebar");
         QTest::mouseMove(m_window,
                          sidebar->mapToScene(QPointF(sidebar->width() / 2, sidebar->height() / 2))
