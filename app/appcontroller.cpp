@@ -19,8 +19,10 @@
 #include "verdictservice.h"
 #include "webhost.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickGraphicsConfiguration>
@@ -134,7 +136,16 @@ Status AppController::initialize()
 
 bool AppController::attach(QQmlApplicationEngine* engine)
 {
-    auto* thumbs = new ThumbnailProvider(m_thumbnails);
+    // Asked on the provider's pool, which may outlive this: the look runs on
+    // the interface's thread, if this is still there.
+    auto* thumbs = new ThumbnailProvider(m_thumbnails, [self = QPointer<AppController>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) self->lookAtFiles();
+            },
+            Qt::QueuedConnection);
+    });
     endImageLoadingBeforeEngineGoes(engine, thumbs->stillAnswering());
     engine->addImageProvider(QStringLiteral("thumb"), thumbs);
     engine->addImageProvider(QStringLiteral("spread"), new SpreadThumbnailProvider(&m_album));

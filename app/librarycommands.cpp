@@ -234,6 +234,9 @@ void AppController::runStep(bool back)
     // What the step changes comes into view before it changes.
     if (!target.isEmpty()) emit stepTargetShown(target.photoId, target.documentId, target.page);
     const bool shown = m_editor.bringIntoView(target.photoId);
+    // A step over several photographs selects them, so that the grid and the
+    // filmstrip show which it changes, and the editor takes up one of them.
+    const int several = m_photos.selectIds(target.photoIds);
     m_album.takeShownChange();
     if (back)
         steps.undo();
@@ -241,6 +244,11 @@ void AppController::runStep(bool back)
         steps.redo();
     if (shown)
         emit notify(QStringLiteral("%1 %2 on %3").arg(verb, label, m_editor.fileName()), false);
+    else if (several > 0)
+        emit notify(QStringLiteral("%1 %2 on %3 photograph%4")
+                        .arg(verb, label, QString::number(several),
+                             several == 1 ? QString() : QStringLiteral("s")),
+                    false);
     else
         sayWhereUndoWent(verb, label);
     // Said last, so that it is the message that stays.

@@ -116,7 +116,10 @@ void ProjectSession::recordEdits(const QString& label, const QHash<QString, Edit
     // The step is on the stack before the change is announced, so that
     // whatever the announcement sets off finds it there.
     UndoStack::Target target;
-    if (after.size() == 1) target.photoId = after.cbegin().key();
+    if (after.size() == 1)
+        target.photoId = after.cbegin().key();
+    else
+        target.photoIds = after.keys();
     const quint64 step = m_undoStack.push({label, [this, before]() { applyEdits(before); },
                                            [this, after]() { applyEdits(after); }, target});
     if (kept) *kept = {step, before};

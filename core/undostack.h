@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,13 +24,18 @@ class UndoStack : public QObject
     // What a step changes, so that taking it back or making it again can
     // bring that into view first: a photograph, or a document and one of its
     // spreads or slides (-1 for the document as a whole). Empty when the step
-    // changes nothing one could show.
+    // changes nothing one could show. A step over several photographs names
+    // them all in photoIds and none in photoId.
     struct Target {
         QString photoId;
         QString documentId;
         int page = -1;
+        QStringList photoIds;
 
-        bool isEmpty() const { return photoId.isEmpty() && documentId.isEmpty(); }
+        bool isEmpty() const
+        {
+            return photoId.isEmpty() && photoIds.isEmpty() && documentId.isEmpty();
+        }
         bool operator==(const Target&) const = default;
     };
 

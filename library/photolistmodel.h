@@ -148,6 +148,11 @@ class PhotoListModel : public QAbstractListModel
     // Selection (photoselection.cpp).
     Q_INVOKABLE void select(int row, bool toggle, bool extend);
     Q_INVOKABLE bool selectById(const QString& id);
+    // Selects these photographs alone, clearing the filters when one of them
+    // is hidden. The current photograph stays when it is among them, else the
+    // first of them in the view's order becomes current. How many were
+    // selected.
+    int selectIds(const QStringList& ids);
     // Makes a row current as a click would, keeping a selection that holds it.
     Q_INVOKABLE void makeCurrent(int row);
     Q_INVOKABLE void step(int delta);

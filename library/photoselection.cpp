@@ -81,6 +81,35 @@ bool PhotoListModel::selectById(const QString& id)
     return true;
 }
 
+int PhotoListModel::selectIds(const QStringList& ids)
+{
+    if (ids.isEmpty()) return 0;
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    const auto shown = [this, &wanted] {
+        QList<int> rows;
+        for (int row = 0; row < count(); ++row)
+            if (wanted.contains(assetAt(row).id)) rows.append(row);
+        return rows;
+    };
+    QList<int> rows = shown();
+    const auto held = [this](const QString& id) { return m_session->index().contains(id); };
+    if (m_session && rows.size() < std::count_if(wanted.cbegin(), wanted.cend(), held)) {
+        clearFilters();
+        rows = shown();
+    }
+    if (rows.isEmpty()) return 0;
+    m_selectedIds.clear();
+    for (int row : rows)
+        m_selectedIds.insert(assetAt(row).id);
+    if (!m_selectedIds.contains(m_currentAssetId)) {
+        m_currentIndex = rows.first();
+        m_currentAssetId = assetAt(m_currentIndex).id;
+    }
+    m_anchorRow = m_currentIndex;
+    selectionSet();
+    return int(rows.size());
+}
+
 namespace
 {
 // Without a current row the first forward step lands on the first row and the

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QObject>
 #include <QQuickImageResponse>
@@ -100,9 +101,9 @@ class ThumbnailTask : public QObject, public QRunnable
 
   public:
     ThumbnailTask(std::shared_ptr<ThumbnailCache> cache, QString path, QByteArray recipe, int edge,
-                  const std::atomic<bool>* stopping)
+                  const std::atomic<bool>* stopping, const std::function<void()>* fileGone)
         : m_cache(std::move(cache)), m_path(std::move(path)), m_recipe(std::move(recipe)),
-          m_edge(edge), m_stopping(stopping)
+          m_edge(edge), m_stopping(stopping), m_fileGone(fileGone)
     {
     }
 
@@ -116,6 +117,10 @@ class ThumbnailTask : public QObject, public QRunnable
         if (!m_stopping->load()) {
             yieldToFrames();
             image = m_cache->thumbnail(m_path, m_edge, m_recipe);
+            // A file taken away since the library last looked is missing,
+            // not a picture that cannot be decoded.
+            if (image.isNull() && *m_fileGone && !m_path.isEmpty() && !QFileInfo::exists(m_path))
+                (*m_fileGone)();
         }
         handoff::release(image.constBits());
         emit done(image);
@@ -131,6 +136,7 @@ class ThumbnailTask : public QObject, public QRunnable
     int m_edge;
     // The provider's, which waits for its pool before it goes.
     const std::atomic<bool>* m_stopping;
+    const std::function<void()>* m_fileGone;
 };
 
 // One request as the engine sees it: it lives and finishes on the engine's
@@ -180,8 +186,9 @@ class ThumbnailResponse : public QQuickImageResponse
     std::shared_ptr<std::atomic<int>> m_count;
 };
 
-ThumbnailProvider::ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache)
-    : m_cache(std::move(cache))
+ThumbnailProvider::ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache,
+                                     std::function<void()> fileGone)
+    : m_cache(std::move(cache)), m_fileGone(std::move(fileGone))
 {
     m_pool.setMaxThreadCount(poolThreadsFor(QThread::idealThreadCount()));
     m_pool.setThreadPriority(QThread::LowPriority);
@@ -272,7 +279,7 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id,
     const Request request = requestFor(id);
     auto* response = new ThumbnailResponse(m_responses);
     auto* task = new ThumbnailTask(m_cache, request.path, request.recipe, edgeFor(requestedSize),
-                                   &m_stopping);
+                                   &m_stopping, &m_fileGone);
     // Queued: the response takes the picture and finishes on its own thread.
     QObject::connect(task, &ThumbnailTask::done, response, &ThumbnailResponse::take,
                      Qt::QueuedConnection);

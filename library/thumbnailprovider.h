@@ -22,7 +22,10 @@ struct PhotoAsset;
 class ThumbnailProvider : public QQuickAsyncImageProvider
 {
   public:
-    explicit ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache);
+    // fileGone is called on a pool thread when a thumbnail failed because its
+    // file is no longer there, so that the library can look at its files.
+    explicit ThumbnailProvider(std::shared_ptr<ThumbnailCache> cache,
+                               std::function<void()> fileGone = {});
     ~ThumbnailProvider() override;
 
     // The address of a photograph's thumbnail; empty for an empty path.
@@ -61,6 +64,7 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
     static Request requestFor(const QString& id);
 
     std::shared_ptr<ThumbnailCache> m_cache;
+    std::function<void()> m_fileGone;
     // Set as the provider goes; read by the requests on the pool.
     std::atomic<bool> m_stopping{false};
     QThreadPool m_pool;

@@ -219,6 +219,8 @@ ApplicationWindow {
         }
 
         ColumnLayout {
+            id: pageColumn
+
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
@@ -275,12 +277,6 @@ ApplicationWindow {
                     }
                 }
 
-                ExportFailures {
-                    objectName: "exportFailuresBar"
-                    width: parent.width
-                    visible: !window.focusEditor && summary !== ""
-                }
-
                 NoticeBar {
                     readonly property var notes: app.updates.notes || []
 
@@ -311,6 +307,8 @@ ApplicationWindow {
             }
 
             StackLayout {
+                id: pageStack
+
                 objectName: "pageStack"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -456,6 +454,13 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    FloatingExportFailures {
+        x: pageColumn.x
+        y: pageColumn.y + pageStack.y + pageStack.height - height
+        width: pageStack.width
+        shown: !window.focusEditor
     }
 
     // Files and folders dragged in from other applications; drags inside the

@@ -129,6 +129,8 @@ Rectangle {
         NoticeRoom {
             width: parent.width
             growsAtOnce: true
+            // The card's own colour, or the panel's where a folded card draws none.
+            blank: card.current ? Theme.edChip : Theme.edPanel
             pageHover: card.pageHover
 
             Loader {

@@ -136,6 +136,7 @@ Column {
     NoticeRoom {
         objectName: "maskNoticeRoom"
         width: options.width
+        blank: Theme.edPanel
         pageHover: optionsHover
 
         Row {

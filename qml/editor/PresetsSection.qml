@@ -149,6 +149,7 @@ Section {
     // its room holds while the pointer is over it or the controls below.
     NoticeRoom {
         width: section.width
+        blank: Theme.edPanel
         pageHover: sectionHover
 
         Text {

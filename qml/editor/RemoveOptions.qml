@@ -155,6 +155,7 @@ Column {
     NoticeRoom {
         objectName: "peopleRoom"
         width: options.width
+        blank: Theme.edPanel
         pageHover: optionsHover
 
         Column {

@@ -31,9 +31,9 @@ Flow {
 
     // Each box asks for the width of what it shows and the search field for
     // 190 px, or what its text needs. Where the row is short, the search field
-    // yields first, down to 120 px, then the boxes narrow together, to half at
-    // most, before the row wraps; so a filter being set or cleared (and the
-    // Clear button with it) never moves the rows below.
+    // yields first, down to 120 px, then the boxes narrow together, down to
+    // their all-entries' labels, before the row wraps; so a filter being set
+    // or cleared (and the Clear button with it) never moves the rows below.
     readonly property real free: {
         let fixed = -spacing;
         for (let i = 0; i < children.length; ++i) {
@@ -46,9 +46,11 @@ Flow {
         }
         return width - fixed;
     }
-    readonly property real boxesWanted: flagBox.wantedWidth + (folderBox.visible ? folderBox.wantedWidth : 0) + (dayBox.visible ? dayBox.wantedWidth : 0) + (cameraBox.visible ? cameraBox.wantedWidth : 0)
+    readonly property var boxes: [flagBox, folderBox, dayBox, cameraBox].filter(box => box.visible)
+    readonly property real boxesWanted: boxes.reduce((sum, box) => sum + box.wantedWidth, 0)
+    readonly property real boxesLeast: boxes.reduce((sum, box) => sum + box.leastWidth, 0)
     readonly property real searchWidth: Math.max(120, Math.min(searchField.wantedWidth, free - boxesWanted))
-    readonly property real fit: Math.max(0.5, Math.min(1, (free - searchWidth) / boxesWanted))
+    readonly property real fit: boxesWanted > boxesLeast ? Math.max(0, Math.min(1, (free - searchWidth - boxesLeast) / (boxesWanted - boxesLeast))) : 1
 
     spacing: 8
 
@@ -125,13 +127,11 @@ Flow {
         }
     }
 
-    CComboBox {
+    FilterBox {
         id: flagBox
 
-        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
-
         objectName: "flagBox"
-        width: Math.floor(wantedWidth * bar.fit)
+        fit: bar.fit
         model: [
             { label: "Any flag", value: "any" },
             { label: "Picks", value: "pick" },
@@ -142,39 +142,33 @@ Flow {
         onActivated: app.photos.flagFilter = currentValue
     }
 
-    CComboBox {
+    FilterBox {
         id: folderBox
 
-        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
-
         objectName: "folderBox"
-        width: Math.floor(wantedWidth * bar.fit)
+        fit: bar.fit
         visible: app.photos.folders.length > 1 || app.photos.folderFilter !== ""
         model: bar.options("All folders", app.photos.folders, bar.folderName)
         selectedValue: app.photos.folderFilter
         onActivated: app.photos.folderFilter = currentValue
     }
 
-    CComboBox {
+    FilterBox {
         id: dayBox
 
-        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
-
         objectName: "dayBox"
-        width: Math.floor(wantedWidth * bar.fit)
+        fit: bar.fit
         visible: app.photos.days.length > 1 || app.photos.dayFilter !== ""
         model: bar.options("Any date", app.photos.days, bar.dayLabel)
         selectedValue: app.photos.dayFilter
         onActivated: app.photos.dayFilter = currentValue
     }
 
-    CComboBox {
+    FilterBox {
         id: cameraBox
 
-        readonly property real wantedWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
-
         objectName: "cameraBox"
-        width: Math.floor(wantedWidth * bar.fit)
+        fit: bar.fit
         visible: app.photos.cameras.length > 1 || app.photos.cameraFilter !== ""
         model: bar.options("All cameras", app.photos.cameras)
         selectedValue: app.photos.cameraFilter

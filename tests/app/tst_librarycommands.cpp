@@ -532,6 +532,94 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(app->session()->undoStack().count(), 1);
     }
 
+    // Exposure synchronised from the first photograph onto the next eight, or
+    // pasted onto nine, then a photograph the step did not change is clicked:
+    // Undo and Redo select the photographs the step changes, the editor takes
+    // up the first of them, and the notice says how many there are.
+    void anUndoOrRedoOverSeveralPhotographsSelectsThemAndSaysHowMany_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("inEditor");
+        QTest::addColumn<bool>("redo");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("sync, undo") << "sync" << true << false << 8 << "Sync Settings";
+        QTest::newRow("sync, undo, the others filtered out")
+            << "sync filtered" << true << false << 8 << "Sync Settings";
+        QTest::newRow("sync, redo") << "sync" << true << true << 8 << "Sync Settings";
+        QTest::newRow("paste, undo") << "paste" << true << false << 9 << "Paste Settings";
+        QTest::newRow("paste, redo") << "paste" << true << true << 9 << "Paste Settings";
+        QTest::newRow("paste in the library, undo")
+            << "paste" << false << false << 9 << "Paste Settings";
+        QTest::newRow("paste in the library, redo")
+            << "paste" << false << true << 9 << "Paste Settings";
+    }
+    void anUndoOrRedoOverSeveralPhotographsSelectsThemAndSaysHowMany()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, inEditor);
+        QFETCH(bool, redo);
+        QFETCH(int, changed);
+        QFETCH(QString, label);
+        auto app = appWithPhotos(10);
+        QVERIFY(app);
+        Messages messages(*app);
+        EditorController* editor = app->editor();
+        PhotoListModel* photos = app->photos();
+        editor->setActive(true);
+        const auto idAt = [&](int row) { return photos->assetAt(row).id; };
+        const auto recipeOf = [&](const QString& id) {
+            return app->session()->assets().at(app->session()->index().value(id)).recipe;
+        };
+        photos->select(0, false, false);
+        editor->setValue(QStringLiteral("exposure"), 1.5);
+        editor->commit(QStringLiteral("Exposure"));
+        QSet<QString> targets;
+        for (int row = 1; row <= changed; ++row)
+            targets.insert(idAt(row));
+        const bool sync = how.startsWith(QLatin1String("sync"));
+        if (sync) {
+            photos->select(changed, false, true);
+            photos->makeCurrent(0);
+            QCOMPARE(editor->syncSettings({QStringLiteral("tone")}), changed);
+        } else {
+            editor->copySettings();
+            photos->select(1, false, false);
+            photos->select(changed, false, true);
+            editor->setActive(inEditor);
+            editor->pasteSettings();
+        }
+        QCOMPARE(photos->selectedIds().size(), qsizetype(changed + sync));
+        const QByteArray synced = recipeOf(idAt(1));
+        QVERIFY(!synced.isEmpty());
+        // A photograph the step leaves alone is the one on screen.
+        const int other = sync ? 9 : 0;
+        photos->select(other, false, false);
+        const QString first = idAt(1);
+        if (how.endsWith(QLatin1String("filtered"))) {
+            photos->setFilterText(photos->assetAt(other).fileName);
+            QTRY_COMPARE_WITH_TIMEOUT(photos->count(), 1, test::kWaitMs);
+        }
+
+        app->undo();
+        if (redo) {
+            photos->select(other, false, false);
+            app->redo();
+        }
+        for (const QString& id : targets)
+            QCOMPARE(recipeOf(id), redo ? synced : QByteArray());
+        QCOMPARE(photos->selectedIds(), targets);
+        QCOMPARE(photos->currentAssetId(), first);
+        QCOMPARE(messages.last(), QStringLiteral("%1 %2 on %3 photographs")
+                                      .arg(redo ? QStringLiteral("Redo") : QStringLiteral("Undo"),
+                                           label, QString::number(changed)));
+        QVERIFY(!messages.lastIsError());
+        if (inEditor) {
+            QCOMPARE(editor->currentAssetId(), first);
+            QCOMPARE(editor->workingSettings().exposure, redo ? 1.5 : 0.0);
+        }
+    }
+
     void editorPicturesWaitForTheRunningImport()
     {
         auto app = appWith(QStringLiteral("Trip"));

@@ -275,6 +275,26 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(pill->property("text").toString(), QStringLiteral("1 missing"));
     }
 
+    // A file taken away while the program runs and keeps the focus, after
+    // its tile showed it: the next picture the tile asks for (here after an
+    // edit) shows it as missing, not as a picture that cannot be decoded.
+    void aFileDeletedWhileTheWindowIsActiveShowsAsMissing()
+    {
+        openPictures({QStringLiteral("kept.png"), QStringLiteral("gone.png")});
+        if (QTest::currentTestFailed()) return;
+        for (int row : {0, 1})
+            QTRY_COMPARE_WITH_TIMEOUT(inTile(row, "picture")->property("status").toInt(), 1,
+                                      test::kWaitMs);
+        QCOMPARE(photos()->missingCount(), 0);
+        QVERIFY(QFile::remove(m_photos + QStringLiteral("/gone.png")));
+        const QString gone = photos()->assetAt(1).id;
+        QVERIFY(m_app->editor()->setEditValueOf(gone, QStringLiteral("exposure"), 1.0));
+        QTRY_VERIFY_WITH_TIMEOUT(inTile(1, "noPicture")->isVisible(), test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(inTile<QObject>(1, "noPictureText")->property("text").toString(),
+                                  QStringLiteral("File not found"), test::kWaitMs);
+        QCOMPARE(photos()->missingCount(), 1);
+    }
+
     // A photograph that cannot be decoded shows in the large preview the card
     // the editor shows for it, with the reason the editor gives; the good one
     // beside it shows its picture.
@@ -728,7 +748,10 @@ class TestLibraryWindow : public QObject, protected AppFixture
     // A notice over the library keeps its room while the pointer is on it or
     // on the page: a double-click on Dismiss closes it and leaves the toolbar
     // where it was, so the second click does not land on Remove. Once the
-    // pointer has left for the sidebar the page takes the room back.
+    // pointer has left for the sidebar the page takes the room back. The
+    // failures of an export, which come when it ends, float over the page's
+    // foot instead: the toolbar stays in reach and never moves, and their
+    // place stays blank only while the pointer is on it.
     void aDoubleClickOnDismissLeavesTheToolbarWhereItWas_data()
     {
         QTest::addColumn<QString>("notice");
@@ -790,6 +813,18 @@ class TestLibraryWindow : public QObject, protected AppFixture
         // the grid it lies over the page, which has not moved.
         QVERIFY(isOrHolds(dismiss, topmostAt(m_window, at)));
         if (onGrid) QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
+        const auto inReach = [&](const char* name) {
+            auto* control = page()->findChild<QQuickItem*>(QLatin1String(name));
+            const QPoint middle =
+                control->mapToScene(QPointF(control->width() / 2, control->height() / 2))
+                    .toPoint();
+            return isOrHolds(control, topmostAt(m_window, middle));
+        };
+        if (exporting) {
+            for (const char* control : {"searchField", "removeButton", "flagBox"})
+                QVERIFY2(inReach(control), control);
+            QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
+        }
 
         // On the notice the page may move beneath it: the pointer is not there.
         QTest::mouseMove(m_window, at);
@@ -808,6 +843,19 @@ class TestLibraryWindow : public QObject, protected AppFixture
         QCOMPARE(photos()->selectedCount(), 2);
         QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeAt);
 
+        if (exporting) {
+            // Off the blank place onto the page, the place goes, and nothing
+            // above the toolbar is left.
+            auto* grid = item("photoGrid");
+            QTest::mouseMove(m_window,
+                             grid->mapToScene(QPointF(grid->width() / 2, 20)).toPoint());
+            QTRY_VERIFY_WITH_TIMEOUT(!item("exportFailuresLeftPlace")->isVisible(),
+                                     test::kWaitMs);
+            QCOMPARE(remove->mapToScene(QPointF(0, 0)), removeBefore);
+            QVERIFY(inReach("removeButton"));
+            QCOMPARE(item("noticeRoom")->height(), 0.0);
+            return;
+        }
         auto* sidebar = item("sidebar");
         QTest::mouseMove(m_window,
                          sidebar->mapToScene(QPointF(sidebar->width() / 2, sidebar->height() / 2))
@@ -1155,6 +1203,49 @@ class TestLibraryWindow : public QObject, protected AppFixture
                 QVERIFY2(search->width() >= search->implicitWidth(), at);
             photos()->clearFilters();
         }
+    }
+
+    // At the narrowest window, with the sidebar open or folded, a filter left
+    // at its all-entry reads it whole and a chosen one reads at least as much.
+    void theNarrowestWindowReadsEveryFilter_data()
+    {
+        QTest::addColumn<bool>("sidebar");
+        QTest::newRow("sidebar open") << true;
+        QTest::newRow("sidebar folded") << false;
+    }
+    void theNarrowestWindowReadsEveryFilter()
+    {
+        QFETCH(bool, sidebar);
+        openShoot({QStringLiteral("day/a.jpg"), QStringLiteral("night/b.jpg"),
+                   QStringLiteral("night/c.jpg")});
+        if (QTest::currentTestFailed()) return;
+        m_app->setSidebarCollapsed(!sidebar);
+        const QSize size(940, 600);
+        m_window->resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->width() + page()->mapToScene({0, 0}).x(),
+                                  qreal(size.width()), test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("cameraBox")->isVisible() && item("dayBox")->isVisible() &&
+                                     item("folderBox")->isVisible(),
+                                 test::kWaitMs);
+        QQuickItem* row = item("filterRow");
+        const auto boxText = [this](const char* box) {
+            return item(box)->findChild<QQuickItem*>(QStringLiteral("comboText"));
+        };
+        const auto check = [&](const QByteArray& at) {
+            QVERIFY(QQuickTest::qWaitForPolish(m_window, test::kWaitMs));
+            for (const char* box : {"flagBox", "folderBox", "dayBox", "cameraBox"}) {
+                QQuickItem* text = boxText(box);
+                QVERIFY2(text->width() >= std::min(text->implicitWidth(), qreal(60)),
+                         at + ' ' + box);
+                if (item(box)->property("currentIndex").toInt() <= 0)
+                    QVERIFY2(!text->property("truncated").toBool(), at + ' ' + box);
+            }
+            QVERIFY2(row->mapToScene({row->width(), 0}).x() <= size.width(), at);
+        };
+        check("no filter");
+        QVERIFY(photos()->setProperty("cameraFilter", QStringLiteral("Canon EOS 5D Mark IV")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("clearButton")->isVisible(), test::kWaitMs);
+        check("a camera chosen");
     }
 
     // The entry of an open menu whose text is this.

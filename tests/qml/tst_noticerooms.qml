@@ -166,6 +166,26 @@ Item {
         }
     }
 
+    // A tool's options on the editor's panel, which draws its grey behind them.
+    Component {
+        id: panelTool
+
+        Rectangle {
+            property alias options: toolLoader.item
+            property alias tool: toolLoader.sourceComponent
+
+            width: 290
+            height: toolLoader.height + 200
+            color: Theme.edPanel
+
+            Loader {
+                id: toolLoader
+
+                width: parent.width
+            }
+        }
+    }
+
     Component {
         id: maskOptions
 
@@ -436,6 +456,41 @@ Item {
                     from: "checkButton", moves: (scope, by) => part(scope, "settingsFlick").contentY += by,
                     prepare: () => app.updates.status = "Checking…", show: () => { app.updates.latestVersion = "0.3.0"; app.updates.notes = ["Faster import"]; app.updates.available = true; } }
             ];
+        }
+
+        // The nearest colour drawn behind an item.
+        function groundOf(item) {
+            for (let up = item.parent; up; up = up.parent) {
+                if (up instanceof Rectangle && up.color.a === 1)
+                    return up.color;
+            }
+            return Theme.window;
+        }
+
+        function test_aPlaceANoticeLeftIsTheColourBehindIt_data() {
+            return [
+                { tag: "removal's people go", tool: removeOptions, room: "peopleRoom", control: "undoHeal",
+                    show: () => app.editor.peopleState = "finding", hide: () => app.editor.peopleState = "none" },
+                { tag: "mask busy line goes", tool: maskOptions, room: "maskNoticeRoom", control: "cutOutChip",
+                    show: () => app.editor.busyText = "Finding the subject…", hide: () => app.editor.busyText = "" }
+            ];
+        }
+
+        function test_aPlaceANoticeLeftIsTheColourBehindIt(data) {
+            const host = createTemporaryObject(panelTool, root, { y: 40, tool: data.tool });
+            verify(host);
+            data.show();
+            const room = findChild(host, data.room);
+            const control = findChild(host, data.control);
+            verify(room && control);
+            goAway(host, {});
+            tryVerify(() => room.shown && room.given > 0, Waits.limit);
+            settle([room, control]);
+            mouseMove(control, control.width / 2, control.height / 2);
+            data.hide();
+            const place = findChild(room, "noticeLeftPlace");
+            tryVerify(() => place.visible, Waits.limit);
+            verify(Qt.colorEqual(place.color, groundOf(room)), "drawn " + place.color + " on " + groundOf(room));
         }
 
         function test_aControlStaysUnderThePointer(data) {
