@@ -5,18 +5,45 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
+#include <QRunnable>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
 namespace brevo
 {
 
+// One run of work on a pool, promising its result. Built whole before the
+// pool is given it: its hand-off mark then covers everything it holds, which
+// a task of Qt's own, built and queued in one call, cannot show.
+template <typename T, typename Work> class BackgroundRun : public QRunnable
+{
+  public:
+    BackgroundRun(Work work, const void* delivery) : m_work(std::move(work)), m_delivery(delivery)
+    {
+    }
+    QFuture<T> future() { return m_promise.future(); }
+    void run() override
+    {
+        handoff::acquire(this);
+        m_promise.start();
+        T result = m_work();
+        handoff::release(m_delivery);
+        m_promise.addResult(std::move(result));
+        m_promise.finish();
+    }
+
+  private:
+    Work m_work;
+    const void* m_delivery;
+    QPromise<T> m_promise;
+};
+
 // Runs work on pool and hands its result to done on the GUI thread; the
 // watcher goes as soon as it has delivered. Qt's pool and future hand the
 // work and its result over under locks ThreadSanitizer cannot see; the
-// hand-off marks at the watcher show it that order.
+// hand-off marks at the run and the watcher show it that order.
 template <typename T, typename Work, typename Done>
 void runInBackground(QThreadPool* pool, QObject* owner, Work work, Done done)
 {
@@ -26,13 +53,10 @@ void runInBackground(QThreadPool* pool, QObject* owner, Work work, Done done)
         watcher->deleteLater();
         done(watcher->result());
     });
-    handoff::release(watcher);
-    watcher->setFuture(QtConcurrent::run(pool, [watcher, work = std::move(work)]() {
-        handoff::acquire(watcher);
-        T result = work();
-        handoff::release(watcher);
-        return result;
-    }));
+    auto* run = new BackgroundRun<T, Work>(std::move(work), watcher);
+    watcher->setFuture(run->future());
+    handoff::release(run);
+    pool->start(run);
 }
 
 // The same on the global pool.
