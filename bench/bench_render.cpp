@@ -25,12 +25,13 @@
 // pictures are of the photograph's own size, at full size and at 320 px, with
 // the growth of the peak memory; --outsized-masks runs only those last.
 //
-// With --removal-sizes, only one brushed removal on the photograph at each
-// size a render asks for it: the editor's canvas (its 2048-pixel working
-// picture), a 2560-pixel export and the full-size export, each as the render
-// healed before (at the size it worked at) and as it does now (the fill made
-// at the photograph's own size, read and made, made on the photograph held,
-// or kept, and carried over).
+// With --removal-sizes, only brushed removals on the photograph, as a JPEG and
+// as a DNG, at each size a render asks for them: the editor's canvas (its
+// 2048-pixel working picture), a 2560-pixel export and the full-size export,
+// each as the render healed before (at the size it worked at) and as it does
+// now (the fill made at the photograph's own size, the first stroke with the
+// photograph read or read ahead, a later one going on from the strokes before
+// it, or kept, and carried over).
 //
 //   bench_render [folder to keep the DNG and the pictures in] [reference JPEG] [reference PNG]
 //   bench_render FOLDER --removal-masks | --outsized-masks | --raster-masks | --removal-sizes
@@ -722,87 +723,119 @@ bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
     return true;
 }
 
-// One brushed removal at the sizes renders ask for it, before and now: the
+// Brushed removals at the sizes renders ask for them, before and now: the
 // medians of runs taken in turn, so that a busy moment hurts them alike.
-bool timeRemovalSizes(const QString& dng)
+// Before, the canvas healed every stroke at its own size on each stroke; now
+// the fills are made at the photograph's own size, each stroke going on from
+// the retouch of the strokes before it, and carried to the canvas.
+bool timeRemovalSizes(const QString& file, const char* kind)
 {
     constexpr int kRuns = 5;
-    const Result<ImageBuffer> loaded = photo::load(dng, 0);
+    // Three long strokes stay within the work a retouch at full size allows.
+    constexpr int kStrokes = 3;
+    const Result<ImageBuffer> loaded = photo::load(file, 0);
     if (!loaded.ok()) return false;
     const auto own = std::make_shared<const ImageBuffer>(std::move(*loaded.value));
-    const Result<ImageBuffer> canvasSource = photo::load(dng, 2048);
+    const Result<ImageBuffer> canvasSource = photo::load(file, 2048);
     if (!canvasSource.ok()) return false;
     const ImageBuffer& canvas = *canvasSource.value;
+    QList<HealStroke> strokes;
+    for (int i = 0; i < kStrokes; ++i) {
+        HealStroke stroke = brushedRemoval();
+        for (QPointF& p : stroke.points)
+            p += QPointF(0.11 * (i % 3) - 0.1, 0.12 * (i / 3) - 0.05);
+        strokes.append(stroke);
+    }
+    const QList<HealStroke> first = strokes.mid(0, 1), before = strokes.mid(0, kStrokes - 1);
     DevelopSettings brushed;
-    brushed.heal = {brushedRemoval()};
-    const QList<HealStroke>& strokes = brushed.heal;
+    brushed.heal = first;
     const auto ms = [](auto&& work) {
         QElapsedTimer timer;
         timer.start();
         const bool made = work();
         return made ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1.0;
     };
-    const auto kept = [&] { return heal::sharedRetouch(dng, strokes); };
+    // The canvas's stroke as the editor asks for it, the photograph held.
+    const auto onCanvas = [&](const QList<HealStroke>& list) {
+        std::shared_ptr<const ImageBuffer> held = own;
+        const auto r = heal::sharedRetouch(file, list, &held);
+        return r && heal::retouched(canvas, *r).width > 0;
+    };
     enum {
         CanvasBefore,
-        CanvasRead,
-        CanvasHeld,
-        CanvasKept,
+        LaterBefore,
+        FirstRead,
+        FirstHeld,
+        Later,
+        Unchanged,
         ExportBefore,
-        ExportNow,
+        ExportMade,
+        ExportKept,
         FullBefore,
         FullKept,
         Kinds
     };
     std::vector<double> times[Kinds];
     for (int run = 0; run < kRuns; ++run) {
-        const double t[Kinds] = {
-            ms([&] { return heal::apply(canvas, strokes).width > 0; }),
-            ms([&] {
-                heal::forgetRetouches();
-                const auto r = kept();
-                return r && heal::retouched(canvas, *r).width > 0;
-            }),
-            ms([&] {
-                const auto r = heal::retouchOf(*own, strokes);
-                return r && heal::retouched(canvas, *r).width > 0;
-            }),
-            ms([&] {
-                const auto r = kept();
-                return r && heal::retouched(canvas, *r).width > 0;
-            }),
-            // A 2560-pixel export healed a copy of twice its side, its fills
-            // carried on no finer than the export shows them.
-            ms([&] {
-                return heal::apply(own->scaledToFit(5120), strokes, 0.5).scaledToFit(2560).width >
-                       0;
-            }),
-            ms([&] {
-                heal::forgetRetouches();
-                std::shared_ptr<const ImageBuffer> held = own;
-                const auto r = heal::sharedRetouch(dng, strokes, &held);
-                return r && develop::render(*own, brushed, 2560, r.get()).width > 0;
-            }),
-            ms([&] { return develop::render(*own, brushed, 0).width > 0; }),
-            ms([&] {
-                const auto r = kept();
-                return r && develop::render(*own, brushed, 0, r.get()).width > 0;
-            }),
-        };
+        double t[Kinds];
+        t[CanvasBefore] = ms([&] { return heal::apply(canvas, first).width > 0; });
+        t[LaterBefore] = ms([&] { return heal::apply(canvas, strokes).width > 0; });
+        t[FirstRead] = ms([&] {
+            heal::forgetRetouches();
+            const auto r = heal::sharedRetouch(file, first);
+            return r && heal::retouched(canvas, *r).width > 0;
+        });
+        heal::forgetRetouches();
+        t[FirstHeld] = ms([&] { return onCanvas(first); });
+        // The strokes before the last are made out of the time.
+        heal::forgetRetouches();
+        if (!onCanvas(before)) return false;
+        t[Later] = ms([&] { return onCanvas(strokes); });
+        t[Unchanged] = ms([&] { return onCanvas(strokes); });
+        // A 2560-pixel export healed a copy of twice its side, its fills
+        // carried on no finer than the export shows them.
+        t[ExportBefore] = ms([&] {
+            return heal::apply(own->scaledToFit(5120), first, 0.5).scaledToFit(2560).width > 0;
+        });
+        t[ExportMade] = ms([&] {
+            heal::forgetRetouches();
+            std::shared_ptr<const ImageBuffer> held = own;
+            const auto r = heal::sharedRetouch(file, first, &held);
+            return r && develop::render(*own, brushed, 2560, r.get()).width > 0;
+        });
+        t[ExportKept] = ms([&] {
+            const auto r = heal::sharedRetouch(file, first);
+            return r && develop::render(*own, brushed, 2560, r.get()).width > 0;
+        });
+        t[FullBefore] = ms([&] { return develop::render(*own, brushed, 0).width > 0; });
+        t[FullKept] = ms([&] {
+            const auto r = heal::sharedRetouch(file, first);
+            return r && develop::render(*own, brushed, 0, r.get()).width > 0;
+        });
         if (*std::min_element(t, t + Kinds) < 0) return false;
         for (int k = 0; k < Kinds; ++k)
             times[k].push_back(t[k]);
     }
-    std::printf("one brushed removal on a %d x %d DNG, medians of %d runs, load average %s\n",
-                own->width, own->height, kRuns, loadAverage().c_str());
-    std::printf("canvas (%d px): before, healed at its size %.0f ms; now, the photograph read "
-                "and its fill made %.0f ms, made on the photograph held %.0f ms, kept %.0f ms\n",
-                std::max(canvas.width, canvas.height), median(times[CanvasBefore]),
-                median(times[CanvasRead]), median(times[CanvasHeld]), median(times[CanvasKept]));
-    std::printf("2560 px export: before, healed at 5120 px %.0f ms; now, made at full size and "
-                "rendered %.0f ms\n",
-                median(times[ExportBefore]), median(times[ExportNow]));
-    std::printf("full-size export: healed and rendered %.0f ms (as before); with the fill kept "
+    heal::forgetRetouches();
+    const double anchor = median(times[CanvasBefore]);
+    std::printf("brushed removals on a %d x %d %s, medians of %d runs, load average %s\n",
+                own->width, own->height, kind, kRuns, loadAverage().c_str());
+    std::printf("  before, the canvas (%d px) healed at its size: one stroke %.0f ms (the anchor), "
+                "%d strokes %.0f ms\n",
+                std::max(canvas.width, canvas.height), anchor, kStrokes,
+                median(times[LaterBefore]));
+    std::printf("  first stroke: the photograph read ahead %.0f ms, ratio %.2f (goal <= 1.3); "
+                "read with it %.0f ms\n",
+                median(times[FirstHeld]), median(times[FirstHeld]) / anchor,
+                median(times[FirstRead]));
+    std::printf("  stroke %d on the %d before it %.0f ms, ratio %.2f (goal <= 1.3); strokes "
+                "unchanged %.0f ms\n",
+                kStrokes, kStrokes - 1, median(times[Later]), median(times[Later]) / anchor,
+                median(times[Unchanged]));
+    std::printf("  2560 px export: before, healed at 5120 px %.0f ms; now, the fill made and "
+                "rendered %.0f ms, kept and rendered %.0f ms\n",
+                median(times[ExportBefore]), median(times[ExportMade]), median(times[ExportKept]));
+    std::printf("  full-size export: healed and rendered %.0f ms (as before); with the fill kept "
                 "%.0f ms\n",
                 median(times[FullBefore]), median(times[FullKept]));
     return true;
@@ -836,7 +869,10 @@ int main(int argc, char** argv)
     }
     if (argc > 2 && qstrcmp(argv[2], "--removal-sizes") == 0) {
         formats::configureImageIo();
-        if (!test::writeDng(dng, scene()) || !timeRemovalSizes(dng)) {
+        // The same picture as a camera's JPEG, read without a raw decode.
+        const QString jpeg = QDir(folder).filePath(QStringLiteral("bench.jpg"));
+        if (!test::writeDng(dng, scene()) || !scene().save(jpeg, "JPEG", 92) ||
+            !timeRemovalSizes(jpeg, "JPEG") || !timeRemovalSizes(dng, "DNG")) {
             std::fprintf(stderr, "the removal at each size failed\n");
             return 1;
         }

@@ -71,40 +71,81 @@ using namespace detail;
 // longer stroke has its dabs spaced further apart.
 constexpr double kStrokeWorkPictures = 16;
 
-// The strokes on source, which holds the part window says of the picture
-// they are drawn on, their fills made as shares says; only a retouch of mask
-// pictures works on a part. With traced, where each pixel came from is kept
-// there.
-ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
-                         const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                         const FillShares& shares, Traced* traced = nullptr)
+// The dab centres of a path removal of brush pixels on a picture of width ×
+// height, into path; gives the reach of its discs.
+double removalPath(const HealStroke& stroke, double brush, int width, int height,
+                   std::vector<QPointF>& path)
 {
-    ImageBuffer result;
-    result.width = source.width;
-    result.height = source.height;
-    copyOnHugePages(source.pixels, result.pixels);
-    if (source.width < 1 || source.height < 1 || strokes.isEmpty()) return result;
+    const double reach = brush + std::max(0.15 * brush, 2.0);
+    const double area = static_cast<double>(width) * height;
+    const auto most = static_cast<size_t>(
+        std::max(kStrokeWorkPictures * area / ((2 * reach + 2) * (2 * reach + 2)), 2.0));
+    // Dabs a sixth of the brush apart keep the stroke's edge within 2 % of
+    // a continuous one.
+    dabs::centres(stroke.points, width, height, std::max(brush / 6.0, 1.0), most, path);
+    return reach;
+}
+
+} // namespace
+
+detail::Reach detail::strokeReach(const HealStroke& stroke, const MaskPicture& mask, int width,
+                                  int height)
+{
+    const double longSide = std::max(width, height);
+    if (stroke.redEye) {
+        if (stroke.points.isEmpty()) return {};
+        const QPointF c = dabs::inPixels(stroke.points.front(), width, height);
+        const double k = std::max(radiusOf(stroke) * longSide, 2.0);
+        const Rect box = clippedTo({floorToInt(c.x() - k), floorToInt(c.y() - k),
+                                    ceilToInt(c.x() + k), ceilToInt(c.y() + k)},
+                                   width, height);
+        return {box, box};
+    }
+    if (!stroke.clone && !stroke.maskPng.isEmpty()) {
+        const Rect box = boxOf(mask, removalPadding(longSide).pad, width, height);
+        const Rect region = box.empty() ? box : regionAround(box, width, height);
+        return {region, region};
+    }
+    if (stroke.points.isEmpty()) return {};
+    const Rect whole{0, 0, width - 1, height - 1};
+    if (stroke.clone) return {whole, whole};
+    std::vector<QPointF> path;
+    const double reach =
+        removalPath(stroke, std::max(radiusOf(stroke) * longSide, 1.5), width, height, path);
+    // The fill writes only the discs, within their box.
+    const Rect box = boxAround(path, reach, width, height);
+    if (box.empty()) return {};
+    return {regionAround(box, width, height), box};
+}
+
+// Each fill is made as the cost up to its stroke says.
+void detail::strokesInPlace(ImageBuffer& result, const Window& window,
+                            const QList<HealStroke>& strokes,
+                            const std::vector<MaskPicture>& pictures, double seen, StrokeSpan& span,
+                            Traced* traced)
+{
+    if (result.width < 1 || result.height < 1 || strokes.isEmpty()) return;
 
     const double longSide = std::max(window.width, window.height);
     const auto [pad, growth] = removalPadding(longSide);
 
-    // Every stroke takes its seed, also one that does nothing, so that a
-    // stroke's texture depends only on its place in the list.
-    std::uint32_t counter = 1;
-    // The mask pictures' growth lies beyond what they paint: blended over.
-    FillShares pictureShares = shares;
-    pictureShares.feather = std::min(growth, kMostFeather);
     CloneRoom cloneRoom;
     RemovalRoom removalRoom;
     cloneRoom.traced = traced;
     removalRoom.traced = traced;
-    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-    for (qsizetype i = 0; i < count; ++i) {
+    const qsizetype count = std::min(
+        {strokes.size(), recipe::kMaxHealStrokes, span.end < 0 ? strokes.size() : span.end});
+    for (qsizetype i = span.first; i < count; ++i) {
         const HealStroke& stroke = strokes.at(i);
-        const std::uint32_t seed = ++counter;
+        // Every stroke takes its seed, also one that does nothing, so that a
+        // stroke's texture depends only on its place in the list.
+        const auto seed = static_cast<std::uint32_t>(i + 2);
+        addStrokeWork(span.spent, stroke, pictures[static_cast<size_t>(i)], window.width,
+                      window.height);
+        const FillShares shares = fillSharesFor(span.spent, seen);
         if (stroke.redEye) {
             traceFill(removalRoom);
-            if (!stroke.points.isEmpty()) redEye(result, stroke, longSide);
+            if (!stroke.points.isEmpty()) redEye(result, window, stroke, longSide);
             cloneRoom.changed();
             removalRoom.changed();
             continue;
@@ -112,6 +153,9 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
         // A mask picture, when there is one, replaces the points of a removal.
         if (!stroke.clone && !stroke.maskPng.isEmpty()) {
             const MaskPicture& mask = pictures[static_cast<size_t>(i)];
+            // The mask pictures' growth lies beyond what they paint: blended over.
+            FillShares pictureShares = shares;
+            pictureShares.feather = std::min(growth, kMostFeather);
             // One not kept is decoded again, alone, at the size worked at.
             if (!mask.painted.isEmpty() && mask.part.isNull())
                 removeMaskPicture(result, window,
@@ -129,29 +173,37 @@ ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
         if (stroke.clone) {
             // Points a sixteenth of the brush apart follow a hand-drawn curve
             // to within a 2000th of the brush.
-            dabs::thinned(stroke.points, source.width, source.height, std::max(brush / 16, 0.5),
+            dabs::thinned(stroke.points, window.width, window.height, std::max(brush / 16, 0.5),
                           path);
             traceFill(removalRoom);
             cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
             removalRoom.changed();
             continue;
         }
-        const double reach = brush + std::max(0.15 * brush, 2.0);
-        const double area = static_cast<double>(source.width) * source.height;
-        const auto most = static_cast<size_t>(
-            std::max(kStrokeWorkPictures * area / ((2 * reach + 2) * (2 * reach + 2)), 2.0));
-        // Dabs a sixth of the brush apart keep the stroke's edge within 2 % of
-        // a continuous one.
-        dabs::centres(stroke.points, source.width, source.height, std::max(brush / 6.0, 1.0), most,
-                      path);
+        const double reach = removalPath(stroke, brush, window.width, window.height, path);
         // The disc's pad lies beyond the brush: blended over.
         FillShares pathShares = shares;
         pathShares.feather =
             std::clamp(static_cast<int>(std::floor(reach - brush)), 1, kMostFeather);
-        removePath(result, path, reach, seed, pathShares, removalRoom);
+        removePath(result, window, path, reach, seed, pathShares, removalRoom);
         cloneRoom.changed();
     }
     traceFill(removalRoom);
+}
+
+namespace
+{
+
+ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
+                         const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
+                         double seen, Traced* traced = nullptr)
+{
+    ImageBuffer result;
+    result.width = source.width;
+    result.height = source.height;
+    copyOnHugePages(source.pixels, result.pixels);
+    StrokeSpan all;
+    strokesInPlace(result, window, strokes, pictures, seen, all, traced);
     return result;
 }
 
@@ -175,11 +227,10 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     const std::vector<MaskPicture> pictures = lookAtMasks(strokes, source.width, source.height);
     const Window whole{0, 0, source.width, source.height};
     if (source.width < 1 || source.height < 1)
-        return applyStrokes(source, whole, strokes, pictures, FillShares{});
+        return applyStrokes(source, whole, strokes, pictures, seen);
     const Work work = retouchWork(strokes, pictures, source.width, source.height);
     const double scale = retouchScale(work);
-    if (scale >= 1)
-        return applyStrokes(source, whole, strokes, pictures, fillSharesFor(work, seen));
+    if (scale >= 1) return applyStrokes(source, whole, strokes, pictures, seen);
     const int longSide = std::max(source.width, source.height);
     const int side = std::max(static_cast<int>(longSide * scale), kMinFillSide);
     const QSize reduced = source.sizeToFit(side);
@@ -188,8 +239,7 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     // part of the picture those reach is reduced and brought back.
     const Work reducedWork = retouchWork(strokes, pictures, reduced.width(), reduced.height());
     const Rect& reach = reducedWork.reach;
-    if (reach.empty())
-        return applyStrokes(source, whole, strokes, pictures, fillSharesFor(work, seen));
+    if (reach.empty()) return applyStrokes(source, whole, strokes, pictures, seen);
     const Window window{reach.left, reach.top, reduced.width(), reduced.height()};
     const ImageBuffer part = reach == Rect{0, 0, reduced.width() - 1, reduced.height() - 1}
                                  ? source.scaledToFit(side)
@@ -200,8 +250,8 @@ ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& 
     traced.from.resize(static_cast<size_t>(part.width) * part.height);
     std::iota(traced.from.begin(), traced.from.end(), 0);
     traced.removed.assign(traced.from.size(), 0);
-    const ImageBuffer retouched = applyStrokes(part, window, strokes, pictures,
-                                               fillSharesFor(reducedWork, reducedSeen), &traced);
+    const ImageBuffer retouched =
+        applyStrokes(part, window, strokes, pictures, reducedSeen, &traced);
     return enlargedRetouch(source, part, retouched, window, traced);
 }
 

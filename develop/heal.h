@@ -28,18 +28,39 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, d
 // recipe shows one fill, however large.
 struct Retouch {
     static constexpr int kTile = 32;
+    // What strokes cost as the fills count it, pixels rewritten and filled.
+    struct Cost {
+        double rewritten = 0, pictures = 0, fill = 0, finish = 0;
+    };
     int width = 0, height = 0; // of the photograph it was made on
     QList<HealStroke> strokes;
     std::vector<int> tiles;    // per tile, row-major: its place in deltas, or -1
     std::vector<float> deltas; // kTile × kTile pixels of three values a tile
+    // The retouched pixels of the same tiles, and the strokes' cost: a
+    // retouch of more strokes goes on from there when the strokes were made
+    // one by one at the photograph's own size (extendable).
+    std::vector<float> pixels;
+    Cost cost;
+    bool extendable = false;
 
-    size_t bytes() const { return deltas.size() * sizeof(float) + tiles.size() * sizeof(int); }
+    size_t bytes() const
+    {
+        return (deltas.size() + pixels.size()) * sizeof(float) + tiles.size() * sizeof(int);
+    }
 };
 
 // The retouch of photograph, at its own size, by strokes; null when memory
-// runs out.
+// runs out. With from, a retouch of the same photograph by the first of
+// strokes, only the strokes after those are made, on its pixels: the result
+// is the same to the bit as made from nothing. Each stroke works on its
+// region only.
 std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
-                                         const QList<HealStroke>& strokes);
+                                         const QList<HealStroke>& strokes,
+                                         const Retouch* from = nullptr);
+
+// The photograph at its own size with the retouch's pixels in place: what
+// apply gives for the retouch's strokes.
+ImageBuffer retouchedAtOwnSize(const ImageBuffer& photograph, const Retouch& retouch);
 
 // source, the photograph the retouch was made on at any size, with the
 // retouch carried over: each pixel gains the mean difference over the part of

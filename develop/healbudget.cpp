@@ -53,17 +53,15 @@ RemovalPadding removalPadding(double longSide)
     return {pad, std::max(static_cast<int>(roundHalfAway(pad)), 3)};
 }
 
-Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                 int width, int height)
+void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask, int width,
+                   int height)
 {
     const double longSide = std::max(width, height);
     const auto [pad, grows] = removalPadding(longSide);
     const double growth = grows;
-    double area = 0;
-    Work work;
-    std::vector<QPointF> path;
     const auto add = [&](const Rect& box, double passes) {
-        if (!box.empty()) area += passes * box.width() * box.height();
+        if (!box.empty()) work.rewritten += passes * box.width() * box.height();
+        work.pictures = work.rewritten / (static_cast<double>(width) * height);
     };
     const Rect whole{0, 0, width - 1, height - 1};
     const auto reaches = [&](const Rect& r) {
@@ -72,52 +70,54 @@ Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture
                       : Rect{std::min(u.left, r.left), std::min(u.top, r.top),
                              std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
     };
-    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-    for (qsizetype i = 0; i < count; ++i) {
-        const HealStroke& stroke = strokes.at(i);
-        if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) reaches(whole);
-        if (stroke.redEye) continue;
-        if (!stroke.clone && !stroke.maskPng.isEmpty()) {
-            const MaskPicture& mask = pictures[static_cast<size_t>(i)];
-            if (mask.painted.isEmpty()) continue;
-            const Rect box = boxOf(mask, pad, width, height);
-            const Rect region = regionAround(box, width, height);
-            add(region, kRemovalPasses);
-            if (!region.empty()) reaches(region);
-            // Each painted pixel of the picture covers a cell of the
-            // photograph, and each edge between cells grows by the growth.
-            const double cellWidth = static_cast<double>(width) / mask.sampled.width();
-            const double cellHeight = static_cast<double>(height) / mask.sampled.height();
-            const double hole =
-                mask.paintedPixels * cellWidth * cellHeight +
-                growth * (mask.edgesAcross * cellHeight + mask.edgesDown * cellWidth);
-            work.fill += fillCost(region, hole);
-            work.finish += holeWithin(region, hole);
-            continue;
-        }
-        if (stroke.points.isEmpty()) continue;
-        const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
-        if (stroke.clone) {
-            dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
-            add(boxAround(path, brush, width, height), 1);
-            continue;
-        }
-        path.clear();
-        double length = 0;
-        for (const QPointF& p : stroke.points) {
-            path.push_back(dabs::inPixels(p, width, height));
-            if (path.size() > 1)
-                length += std::hypot(path.back().x() - path[path.size() - 2].x(),
-                                     path.back().y() - path[path.size() - 2].y());
-        }
-        const double reach = brush + std::max(0.15 * brush, 2.0);
-        const Rect box = boxAround(path, reach, width, height);
+    if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) reaches(whole);
+    if (stroke.redEye) return;
+    if (!stroke.clone && !stroke.maskPng.isEmpty()) {
+        if (mask.painted.isEmpty()) return;
+        const Rect box = boxOf(mask, pad, width, height);
         const Rect region = regionAround(box, width, height);
         add(region, kRemovalPasses);
-        work.fill += fillCost(region, 2 * reach * length + M_PI * reach * reach);
-        work.finish += holeWithin(region, 2 * reach * length + M_PI * reach * reach);
+        if (!region.empty()) reaches(region);
+        // Each painted pixel of the picture covers a cell of the
+        // photograph, and each edge between cells grows by the growth.
+        const double cellWidth = static_cast<double>(width) / mask.sampled.width();
+        const double cellHeight = static_cast<double>(height) / mask.sampled.height();
+        const double hole = mask.paintedPixels * cellWidth * cellHeight +
+                            growth * (mask.edgesAcross * cellHeight + mask.edgesDown * cellWidth);
+        work.fill += fillCost(region, hole);
+        work.finish += holeWithin(region, hole);
+        return;
     }
-    work.pictures = area / (static_cast<double>(width) * height);
+    if (stroke.points.isEmpty()) return;
+    const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
+    std::vector<QPointF> path;
+    if (stroke.clone) {
+        dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
+        add(boxAround(path, brush, width, height), 1);
+        return;
+    }
+    double length = 0;
+    for (const QPointF& p : stroke.points) {
+        path.push_back(dabs::inPixels(p, width, height));
+        if (path.size() > 1)
+            length += std::hypot(path.back().x() - path[path.size() - 2].x(),
+                                 path.back().y() - path[path.size() - 2].y());
+    }
+    const double reach = brush + std::max(0.15 * brush, 2.0);
+    const Rect box = boxAround(path, reach, width, height);
+    const Rect region = regionAround(box, width, height);
+    add(region, kRemovalPasses);
+    work.fill += fillCost(region, 2 * reach * length + M_PI * reach * reach);
+    work.finish += holeWithin(region, 2 * reach * length + M_PI * reach * reach);
+}
+
+Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
+                 int width, int height)
+{
+    Work work;
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    for (qsizetype i = 0; i < count; ++i)
+        addStrokeWork(work, strokes.at(i), pictures[static_cast<size_t>(i)], width, height);
     return work;
 }
 

@@ -164,7 +164,8 @@ MaskPicture decodeMask(const QByteArray& png, int width, int height, bool measur
 // The decodes a recipe may make are shared out in list order by the sizes
 // their headers give; the pictures are then decoded a few at a time, each on
 // its own thread, and only their painted parts kept while those fit.
-std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height)
+std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height,
+                                     qsizetype from)
 {
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
     std::vector<MaskPicture> masks(static_cast<size_t>(count));
@@ -177,6 +178,7 @@ std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width
         const qint64 cost = qint64(size.width()) * size.height();
         if (size.isEmpty() || decoded + cost > kMaskDecodePixels) continue;
         decoded += cost;
+        if (i < from) continue;
         largest = std::max(largest, cost);
         taken.push_back(i);
     }

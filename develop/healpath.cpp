@@ -35,12 +35,12 @@ void chord(const QPointF& c, double reach, int y, int first, int last, int* a, i
 
 } // namespace
 
-void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
-                std::uint32_t seed, const FillShares& shares, RemovalRoom& room)
+void removePath(ImageBuffer& image, const Window& window, const std::vector<QPointF>& path,
+                double disc, std::uint32_t seed, const FillShares& shares, RemovalRoom& room)
 {
-    const Rect box = boxAround(path, disc, image.width, image.height);
+    const Rect box = boxAround(path, disc, window.width, window.height);
     if (box.empty()) return;
-    const Rect region = regionAround(box, image.width, image.height);
+    const Rect region = regionAround(box, window.width, window.height);
     const int w = region.width();
     std::vector<std::uint8_t> mask(static_cast<size_t>(w) * region.height(), 0);
     const double disc2 = disc * disc;
@@ -57,7 +57,11 @@ void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double dis
                             b - a + 1, std::uint8_t(1));
         }
     }
-    takeHole(room, region, std::move(mask));
+    // The region within the pixels held.
+    takeHole(room,
+             {region.left - window.left, region.top - window.top, region.right - window.left,
+              region.bottom - window.top},
+             std::move(mask));
     room.samples.clear();
     fillRegion(image, seed, shares, room);
 }

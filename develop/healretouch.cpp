@@ -2,9 +2,11 @@
 // other: the fills are randomised searches whose result depends on the pixels
 // they search, so a render at each size filling on its own would show a
 // different picture in every hole.
+#include "detail/healwork.h"
 #include "detail/outofmemory.h"
 #include "heal.h"
 #include "parallel.h"
+#include "recipelimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,64 +45,212 @@ const float* deltaAt(const Retouch& r, int x, int y)
            (static_cast<size_t>(y % kTile) * kTile + x % kTile) * 3;
 }
 
+const float* pixelOf(const ImageBuffer& b, int x, int y)
+{
+    return b.pixels.data() + (static_cast<size_t>(y) * b.width + x) * 3;
+}
+
+// The part within of the photograph as the retouch leaves it.
+ImageBuffer stateWithin(const ImageBuffer& photograph, const Retouch& r, const detail::Rect& within)
+{
+    // A region may be most of the photograph: its memory is made on huge
+    // pages by every thread at once, as the strokes' own pictures are.
+    ImageBuffer out;
+    out.width = within.width();
+    out.height = within.height();
+    const size_t floats = static_cast<size_t>(out.width) * out.height * 3;
+    detail::reserveOnHugePages(out.pixels, floats);
+    out.pixels.resize(floats);
+    const int across = tilesAlong(r.width);
+    detail::overRows(out.width, out.height, [&](int first, int end) {
+        for (int y = within.top + first; y < within.top + end; ++y) {
+            float* o = detail::pixelAt(out, 0, y - within.top);
+            std::copy_n(pixelOf(photograph, within.left, y), static_cast<size_t>(out.width) * 3, o);
+            const int ty = y / kTile;
+            for (int tx = within.left / kTile; tx <= within.right / kTile; ++tx) {
+                const int tile = r.tiles[static_cast<size_t>(ty) * across + tx];
+                if (tile < 0) continue;
+                const int x0 = std::max(tx * kTile, within.left);
+                const int x1 = std::min((tx + 1) * kTile, within.right + 1);
+                const float* from = r.pixels.data() + static_cast<size_t>(tile) * kTileFloats +
+                                    (static_cast<size_t>(y % kTile) * kTile + x0 % kTile) * 3;
+                std::copy_n(from, static_cast<size_t>(x1 - x0) * 3, o + (x0 - within.left) * 3);
+            }
+        }
+    });
+    return out;
+}
+
+// Takes into r what part, the pixels within of the photograph after a
+// stroke, changed in written, the part of within the stroke may write:
+// tiles the stroke changed first are added.
+void takeChanges(const ImageBuffer& photograph, Retouch& r, const ImageBuffer& part,
+                 const detail::Rect& within, const detail::Rect& written)
+{
+    const int across = tilesAlong(r.width);
+    const int tx0 = written.left / kTile, tx1 = written.right / kTile;
+    const int ty0 = written.top / kTile, ty1 = written.bottom / kTile;
+    const int tw = tx1 - tx0 + 1;
+    // Which tiles the stroke changed, against what was there before it.
+    std::vector<std::uint8_t> changed(static_cast<size_t>(tw) * (ty1 - ty0 + 1), 0);
+    parallelRows(ty1 - ty0 + 1, [&](int first, int end) {
+        for (int ty = ty0 + first; ty < ty0 + end; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                const int tile = r.tiles[static_cast<size_t>(ty) * across + tx];
+                const int x0 = std::max(tx * kTile, written.left);
+                const int x1 = std::min((tx + 1) * kTile, written.right + 1);
+                const int y0 = std::max(ty * kTile, written.top);
+                const int y1 = std::min((ty + 1) * kTile, written.bottom + 1);
+                bool differs = false;
+                for (int y = y0; y < y1 && !differs; ++y) {
+                    const float* before =
+                        tile < 0 ? pixelOf(photograph, x0, y)
+                                 : r.pixels.data() + static_cast<size_t>(tile) * kTileFloats +
+                                       (static_cast<size_t>(y % kTile) * kTile + x0 % kTile) * 3;
+                    const float* after = pixelOf(part, x0 - within.left, y - within.top);
+                    differs = !std::equal(before, before + (x1 - x0) * 3, after);
+                }
+                if (differs) changed[static_cast<size_t>(ty - ty0) * tw + (tx - tx0)] = 1;
+            }
+    });
+    // A tile changed first begins as the photograph.
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            int& tile = r.tiles[static_cast<size_t>(ty) * across + tx];
+            if (!changed[static_cast<size_t>(ty - ty0) * tw + (tx - tx0)] || tile >= 0) continue;
+            tile = static_cast<int>(r.deltas.size() / kTileFloats);
+            r.deltas.resize(r.deltas.size() + kTileFloats, 0.0f);
+            r.pixels.resize(r.pixels.size() + kTileFloats, 0.0f);
+            const int x1 = std::min((tx + 1) * kTile, r.width);
+            const int y1 = std::min((ty + 1) * kTile, r.height);
+            float* p = r.pixels.data() + static_cast<size_t>(tile) * kTileFloats;
+            for (int y = ty * kTile; y < y1; ++y)
+                std::copy_n(pixelOf(photograph, tx * kTile, y),
+                            static_cast<size_t>(x1 - tx * kTile) * 3,
+                            p + static_cast<size_t>(y % kTile) * kTile * 3);
+        }
+    parallelRows(ty1 - ty0 + 1, [&](int first, int end) {
+        for (int ty = ty0 + first; ty < ty0 + end; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                if (!changed[static_cast<size_t>(ty - ty0) * tw + (tx - tx0)]) continue;
+                const int tile = r.tiles[static_cast<size_t>(ty) * across + tx];
+                const int x0 = std::max(tx * kTile, written.left);
+                const int x1 = std::min((tx + 1) * kTile, written.right + 1);
+                const int y0 = std::max(ty * kTile, written.top);
+                const int y1 = std::min((ty + 1) * kTile, written.bottom + 1);
+                for (int y = y0; y < y1; ++y) {
+                    const size_t at = static_cast<size_t>(tile) * kTileFloats +
+                                      (static_cast<size_t>(y % kTile) * kTile + x0 % kTile) * 3;
+                    const float* a = pixelOf(photograph, x0, y);
+                    const float* b = pixelOf(part, x0 - within.left, y - within.top);
+                    for (int i = 0; i < (x1 - x0) * 3; ++i) {
+                        r.pixels[at + static_cast<size_t>(i)] = b[i];
+                        r.deltas[at + static_cast<size_t>(i)] = b[i] - a[i];
+                    }
+                }
+            }
+    });
+}
+
+detail::Work workOf(const Retouch::Cost& cost)
+{
+    detail::Work work;
+    work.rewritten = cost.rewritten;
+    work.pictures = cost.pictures;
+    work.fill = cost.fill;
+    work.finish = cost.finish;
+    return work;
+}
+
+Retouch::Cost costOf(const detail::Work& work)
+{
+    return {work.rewritten, work.pictures, work.fill, work.finish};
+}
+
+// The retouch made the whole way, on a retouched copy of the whole
+// photograph: for strokes whose work has the photograph retouched smaller.
+std::shared_ptr<Retouch> madeWhole(const ImageBuffer& photograph, const QList<HealStroke>& strokes)
+{
+    const ImageBuffer healed = apply(photograph, strokes);
+    if (healed.pixels.size() != photograph.pixels.size()) return {};
+    auto made = std::make_shared<Retouch>();
+    made->width = photograph.width;
+    made->height = photograph.height;
+    made->strokes = strokes;
+    made->tiles.assign(
+        static_cast<size_t>(tilesAlong(photograph.width)) * tilesAlong(photograph.height), -1);
+    if (photograph.width < 1 || photograph.height < 1) return made;
+    const detail::Rect whole{0, 0, photograph.width - 1, photograph.height - 1};
+    takeChanges(photograph, *made, healed, whole, whole);
+    return made;
+}
+
 } // namespace
 
 std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
-                                         const QList<HealStroke>& strokes)
+                                         const QList<HealStroke>& strokes, const Retouch* from)
 {
     std::shared_ptr<Retouch> made;
     const bool finished = develop::finishedInMemory([&] {
-        const ImageBuffer healed = apply(photograph, strokes);
-        if (healed.pixels.size() != photograph.pixels.size()) return;
-        made = std::make_shared<Retouch>();
-        made->width = photograph.width;
-        made->height = photograph.height;
+        const int w = photograph.width, h = photograph.height;
+        const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+        const bool goesOn = from && from->extendable && from->width == w && from->height == h &&
+                            from->strokes.size() <= count &&
+                            std::equal(from->strokes.begin(), from->strokes.end(), strokes.begin());
+        const qsizetype first = goesOn ? from->strokes.size() : 0;
+        // Only the strokes still to make have their mask pictures looked at.
+        const std::vector<detail::MaskPicture> pictures = detail::lookAtMasks(strokes, w, h, first);
+        detail::Work spent = goesOn ? workOf(from->cost) : detail::Work();
+        detail::Work total = spent;
+        for (qsizetype i = first; i < count; ++i)
+            detail::addStrokeWork(total, strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
+        if (w < 1 || h < 1 || detail::retouchScale(total) < 1) {
+            made = madeWhole(photograph, strokes);
+            return;
+        }
+        made = goesOn ? std::make_shared<Retouch>(*from) : std::make_shared<Retouch>();
+        made->width = w;
+        made->height = h;
         made->strokes = strokes;
-        const int across = tilesAlong(photograph.width), down = tilesAlong(photograph.height);
-        made->tiles.assign(static_cast<size_t>(across) * down, -1);
-        if (photograph.width < 1 || photograph.height < 1) return;
-        const auto pixel = [&](const ImageBuffer& b, int x, int y) {
-            return b.pixels.data() + (static_cast<size_t>(y) * b.width + x) * 3;
-        };
-        // Which tiles the strokes changed, then their differences.
-        std::vector<std::uint8_t> changed(made->tiles.size(), 0);
-        parallelRows(down, [&](int first, int end) {
-            for (int ty = first; ty < end; ++ty) {
-                const int y1 = std::min((ty + 1) * kTile, photograph.height);
-                for (int y = ty * kTile; y < y1; ++y) {
-                    const float* a = pixel(photograph, 0, y);
-                    const float* b = pixel(healed, 0, y);
-                    for (int x = 0; x < photograph.width; ++x)
-                        if (a[3 * x] != b[3 * x] || a[3 * x + 1] != b[3 * x + 1] ||
-                            a[3 * x + 2] != b[3 * x + 2])
-                            changed[static_cast<size_t>(ty) * across + x / kTile] = 1;
-                }
+        if (!goesOn) made->tiles.assign(static_cast<size_t>(tilesAlong(w)) * tilesAlong(h), -1);
+        // Each stroke on the photograph as the strokes before it left it,
+        // within the pixels it reads and writes.
+        for (qsizetype i = first; i < count; ++i) {
+            const detail::Reach reach =
+                detail::strokeReach(strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
+            if (reach.reads.empty()) {
+                detail::addStrokeWork(spent, strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
+                continue;
             }
-        });
-        int count = 0;
-        for (size_t t = 0; t < changed.size(); ++t)
-            if (changed[t]) made->tiles[t] = count++;
-        made->deltas.assign(static_cast<size_t>(count) * kTileFloats, 0.0f);
-        parallelRows(down, [&](int first, int end) {
-            for (int ty = first; ty < end; ++ty)
-                for (int tx = 0; tx < across; ++tx) {
-                    const int tile = made->tiles[static_cast<size_t>(ty) * across + tx];
-                    if (tile < 0) continue;
-                    float* d = made->deltas.data() + static_cast<size_t>(tile) * kTileFloats;
-                    const int x0 = tx * kTile, x1 = std::min(x0 + kTile, photograph.width);
-                    const int y0 = ty * kTile, y1 = std::min(y0 + kTile, photograph.height);
-                    for (int y = y0; y < y1; ++y) {
-                        const float* a = pixel(photograph, x0, y);
-                        const float* b = pixel(healed, x0, y);
-                        float* o = d + static_cast<size_t>(y - y0) * kTile * 3;
-                        for (int i = 0; i < (x1 - x0) * 3; ++i)
-                            o[i] = b[i] - a[i];
-                    }
-                }
-        });
+            const detail::Rect& reads = reach.reads;
+            ImageBuffer part = stateWithin(photograph, *made, reads);
+            detail::StrokeSpan span{i, i + 1, spent};
+            detail::strokesInPlace(part, {reads.left, reads.top, w, h}, strokes, pictures, 1.0,
+                                   span);
+            spent = span.spent;
+            takeChanges(photograph, *made, part, reads, reach.writes);
+        }
+        made->cost = costOf(spent);
+        made->extendable = true;
     });
     if (!finished) return {};
     return made;
+}
+
+ImageBuffer retouchedAtOwnSize(const ImageBuffer& photograph, const Retouch& retouch)
+{
+    ImageBuffer out;
+    if (!develop::finishedInMemory([&] {
+            if (photograph.width != retouch.width || photograph.height != retouch.height ||
+                photograph.width < 1 || photograph.height < 1) {
+                out = photograph;
+                return;
+            }
+            out = stateWithin(photograph, retouch,
+                              {0, 0, photograph.width - 1, photograph.height - 1});
+        }))
+        return {};
+    return out;
 }
 
 ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch)

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <list>
@@ -49,7 +50,8 @@ void trimKept()
 }
 
 std::shared_ptr<const Retouch> made(const QString& path, const QList<HealStroke>& strokes,
-                                    std::shared_ptr<const ImageBuffer>* ownSize)
+                                    std::shared_ptr<const ImageBuffer>* ownSize,
+                                    const Retouch* from)
 {
     std::shared_ptr<const ImageBuffer> photograph = ownSize ? *ownSize : nullptr;
     if (!photograph) {
@@ -58,7 +60,13 @@ std::shared_ptr<const Retouch> made(const QString& path, const QList<HealStroke>
         photograph = std::make_shared<const ImageBuffer>(std::move(*loaded.value));
         if (ownSize) *ownSize = photograph;
     }
-    return retouchOf(*photograph, strokes);
+    return retouchOf(*photograph, strokes, from);
+}
+
+bool begins(const QList<HealStroke>& strokes, const QList<HealStroke>& beginning)
+{
+    return beginning.size() < strokes.size() &&
+           std::equal(beginning.begin(), beginning.end(), strokes.begin());
 }
 
 } // namespace
@@ -70,15 +78,25 @@ std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<He
     const photo::FileIdentity identity = photo::fileIdentity(file);
     if (!identity.valid()) return {};
     std::promise<std::shared_ptr<const Retouch>> promise;
-    std::shared_future<std::shared_ptr<const Retouch>> asked;
+    std::shared_future<std::shared_ptr<const Retouch>> asked, beginning;
     {
         std::lock_guard<std::mutex> lock(keptLock);
-        for (auto at = kept.begin(); at != kept.end(); ++at)
-            if (at->path == file && at->identity == identity && at->strokes == strokes) {
+        // Else the retouch of the longest beginning of the strokes kept, which
+        // the new one goes on from: a stroke added, or one changed in the
+        // middle, makes only the strokes from there.
+        qsizetype longest = -1;
+        for (auto at = kept.begin(); at != kept.end(); ++at) {
+            if (at->path != file || !(at->identity == identity)) continue;
+            if (at->strokes == strokes) {
                 kept.splice(kept.begin(), kept, at);
                 asked = kept.front().retouch;
                 break;
             }
+            if (at->strokes.size() > longest && begins(strokes, at->strokes)) {
+                longest = at->strokes.size();
+                beginning = at->retouch;
+            }
+        }
         if (!asked.valid())
             kept.push_front({file, identity, strokes, promise.get_future().share(), 0});
     }
@@ -86,7 +104,8 @@ std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<He
     if (asked.valid()) return asked.get();
     std::shared_ptr<const Retouch> retouch;
     try {
-        retouch = made(file, strokes, ownSize);
+        const std::shared_ptr<const Retouch> from = beginning.valid() ? beginning.get() : nullptr;
+        retouch = made(file, strokes, ownSize, from.get());
     } catch (const std::exception&) {
         retouch.reset();
     }

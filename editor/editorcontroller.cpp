@@ -1,6 +1,7 @@
 // The editor's context, the photograph it follows, commits and source loading.
 #include "editorcontroller.h"
 
+#include "backgroundthreads.h"
 #include "catalog.h"
 #include "detail/editorcontroller_background.h"
 #include "detail/storedrecipe.h"
@@ -16,8 +17,10 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <exception>
+#include <future>
 #include <iterator>
 #include <utility>
 
@@ -41,6 +44,8 @@ QImage cachedThumbnail(const ThumbnailCache& cache, const QString& path, const Q
 
 EditorController::EditorController(QObject* parent) : QObject(parent), m_workers(defaultWorkers())
 {
+    m_ownSizePool.setMaxThreadCount(1);
+    m_ownSizePool.setThreadPriority(QThread::LowPriority);
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(kSettleMs);
     connect(&m_settleTimer, &QTimer::timeout, this, &EditorController::settleEnded);
@@ -99,6 +104,55 @@ EditorController::LoadResult EditorController::loadPhoto(const QString& path)
         result.error = QStringLiteral("The image could not be decoded.");
     }
     return result;
+}
+
+SharedBuffer EditorController::readOwnSize(const QString& path)
+{
+    try {
+        Result<ImageBuffer> decoded = photo::load(path, 0);
+        if (decoded.ok() && decoded.value)
+            return std::make_shared<const ImageBuffer>(std::move(*decoded.value));
+    } catch (const std::exception&) {
+        // Out of memory while decoding: the retouch reads it when it needs it.
+    }
+    return {};
+}
+
+void EditorController::readOwnSizeAhead()
+{
+    if (m_tool != QLatin1String("remove") || !m_sourceBuffer || m_sourcePath.isEmpty() ||
+        m_ownSizeSource || m_ownSizeComing.valid())
+        return;
+    auto promise = std::make_shared<std::promise<SharedBuffer>>();
+    m_ownSizeComing = promise->get_future().share();
+    const quint64 token = ++m_ownSizeToken;
+    runInBackground<SharedBuffer>(
+        &m_ownSizePool, this,
+        [read = m_workers.ownSize, path = m_sourcePath, promise]() {
+            // The frames and the renders go first on a busy machine.
+            yieldToFrames();
+            SharedBuffer own;
+            try {
+                own = read(path);
+            } catch (const std::exception&) {
+                own.reset();
+            }
+            promise->set_value(own);
+            return own;
+        },
+        [this, token](const SharedBuffer& own) {
+            // A read of a photograph left meanwhile goes with its task.
+            if (token != m_ownSizeToken) return;
+            m_ownSizeComing = {};
+            if (own && !m_ownSizeSource) m_ownSizeSource = own;
+        });
+}
+
+void EditorController::dropOwnSize()
+{
+    m_ownSizeSource.reset();
+    m_ownSizeComing = {};
+    ++m_ownSizeToken;
 }
 
 void EditorController::setContext(ProjectSession* session, PhotoListModel* photos,
@@ -182,7 +236,7 @@ void EditorController::dropRenderState()
     m_healedCache.reset();
     m_healedStrokes.clear();
     m_sourcePath.clear();
-    m_ownSizeSource.reset();
+    dropOwnSize();
     m_spareBuffer.reset();
     m_previewImage = QImage();
     m_beforeImage = QImage();
@@ -512,7 +566,7 @@ void EditorController::loadSource()
             noteDecode(path, result);
             if (token == m_generation && m_sourcePath != path) {
                 m_sourcePath = path;
-                m_ownSizeSource.reset();
+                dropOwnSize();
             }
             sourceLoaded(result, token);
         });

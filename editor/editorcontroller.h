@@ -26,6 +26,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -145,6 +146,8 @@ class EditorController : public QObject
         // and that size's picture once read.
         QString path;
         SharedBuffer ownSize;
+        // That picture while it is being read ahead: waited for, not read again.
+        std::shared_future<SharedBuffer> ownSizeComing;
         int quarterTurns = 0;
         bool quick = false;
         int maskIndex = -1;
@@ -190,9 +193,13 @@ class EditorController : public QObject
         std::function<RenderResult(const RenderRequest& request)> render;
         std::function<QImage(const ReferenceRequest& request)> reference =
             &EditorController::renderReferencePicture;
+        // The photograph at its own size, which removals are made on; null
+        // when it cannot be read.
+        std::function<SharedBuffer(const QString& path)> ownSize = &EditorController::readOwnSize;
     };
     static Workers defaultWorkers();
     static LoadResult loadPhoto(const QString& path);
+    static SharedBuffer readOwnSize(const QString& path);
     static RenderResult renderPreview(const RenderRequest& request);
     // The reference photograph developed by its stored recipe, at most 1600 px
     // and turned as it stands; null when its file cannot be read.
@@ -482,6 +489,11 @@ class EditorController : public QObject
   private:
     // Completions and reactions on the GUI thread.
     void sourceLoaded(const LoadResult& result, quint64 token);
+    // Reads the photograph at its own size ahead of the first removal, when
+    // the Remove tool is chosen on it and it is not held or coming.
+    void readOwnSizeAhead();
+    // Lets go of that picture, read or coming.
+    void dropOwnSize();
     // What stands in for the developed picture while it is made, counted
     // for the histogram off the interface's thread.
     struct FirstPicture {
@@ -583,6 +595,13 @@ class EditorController : public QObject
     // again.
     QString m_sourcePath;
     SharedBuffer m_ownSizeSource;
+    // That picture being read ahead for the Remove tool, on a thread of its
+    // own below the frames' priority; one at a time, so that no more than one
+    // photograph's worth is read at once. The token drops a read whose
+    // photograph was left.
+    std::shared_future<SharedBuffer> m_ownSizeComing;
+    quint64 m_ownSizeToken = 0;
+    QThreadPool m_ownSizePool;
     // Fresh memory costs a page fault per 4 KB when first written, so full
     // renders develop in the memory of the one before.
     std::shared_ptr<ImageBuffer> m_spareBuffer;

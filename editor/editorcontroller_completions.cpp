@@ -31,6 +31,8 @@ void EditorController::sourceLoaded(const LoadResult& result, quint64 token)
     if (dropFirst) emit previewChanged();
     if (!m_readAhead) readNeighboursAhead();
     requestRender();
+    // Behind the render, so that the photograph shows first.
+    readOwnSizeAhead();
 }
 
 void EditorController::firstPictureArrived(const NearPicture& shown, quint64 token)

@@ -2,8 +2,8 @@
 // quick renders while a change settles, the histogram and the overlays.
 #include "editorcontroller.h"
 
-#include "development.h"
 #include "detail/editorcontroller_background.h"
+#include "development.h"
 #include "geometry.h"
 #include "heal.h"
 #include "masks.h"
@@ -184,6 +184,7 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
             // and thumbnails show them; a file that cannot be read whole is
             // healed at the size worked on.
             SharedBuffer own = request.ownSize;
+            if (!own && request.ownSizeComing.valid()) own = request.ownSizeComing.get();
             const std::shared_ptr<const heal::Retouch> retouch =
                 request.path.isEmpty() ? nullptr : heal::sharedRetouch(request.path, strokes, &own);
             result.path = request.path;
@@ -274,6 +275,7 @@ EditorController::RenderRequest EditorController::renderRequest() const
     request.healedStrokes = m_healedStrokes;
     request.path = m_sourcePath;
     request.ownSize = m_ownSizeSource;
+    request.ownSizeComing = m_ownSizeComing;
     request.quarterTurns = quarterTurns();
     request.quick = m_settling && !m_cropMode && m_view.zoom() <= 1.0001;
     request.maskIndex = m_masks.tintedMask();

@@ -48,6 +48,7 @@ void EditorController::setTool(const QString& name)
     requestRender();
     // Both tools offer the people in the photograph, so look for them at once.
     if (name == QLatin1String("remove") || name == QLatin1String("mask")) findPeople();
+    readOwnSizeAhead();
 }
 
 void EditorController::setCompareMode(const QString& mode)

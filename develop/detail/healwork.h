@@ -259,6 +259,7 @@ struct Window {
 // (the clones' boxes and, kRemovalPasses times, the removals' regions, over
 // the picture's area), and how many pixels of hole its fills synthesise.
 struct Work {
+    double rewritten = 0; // pixels
     double pictures = 0;
     double fill = 0;
     double finish = 0; // pixels of hole at the picture's own size
@@ -267,18 +268,23 @@ struct Work {
     Rect reach;
 };
 
-// Red-eye correction around the stroke's first point.
-void redEye(ImageBuffer& image, const HealStroke& stroke, double longSide);
+// Red-eye correction around the stroke's first point, on image, which holds
+// the part window says of the picture.
+void redEye(ImageBuffer& image, const Window& window, const HealStroke& stroke, double longSide);
 
-// Removal of the discs of reach disc around the points of a path.
-void removePath(ImageBuffer& image, const std::vector<QPointF>& path, double disc,
-                std::uint32_t seed, const FillShares& shares, RemovalRoom& room);
+// Removal of the discs of reach disc around the points of a path (in the
+// picture's pixels), on image, which holds the part window says of the
+// picture: at least the removal's region.
+void removePath(ImageBuffer& image, const Window& window, const std::vector<QPointF>& path,
+                double disc, std::uint32_t seed, const FillShares& shares, RemovalRoom& room);
 
 // The mask picture's samples for width × height; with their bounds and counts
 // when measure is set, else only the painted part.
 MaskPicture decodeMask(const QByteArray& png, int width, int height, bool measure);
-// Every removal's mask picture looked at once for the size width × height.
-std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height);
+// Every removal's mask picture looked at once for the size width × height;
+// those before from only count against the decodes allowed.
+std::vector<MaskPicture> lookAtMasks(const QList<HealStroke>& strokes, int width, int height,
+                                     qsizetype from = 0);
 // The box of the picture's pixels a mask picture removes, grown by pad.
 Rect boxOf(const MaskPicture& m, double pad, int w, int h);
 // Removal of a mask picture's painted pixels grown by growth, from image,
@@ -332,7 +338,36 @@ struct RemovalPadding {
 };
 RemovalPadding removalPadding(double longSide);
 
-// The cost of a recipe's strokes on a picture of width × height.
+// A run of a list's strokes, [first, end) (end -1: to the list's end), the
+// strokes before it applied already at the cost spent, which the run
+// carries on.
+struct StrokeSpan {
+    qsizetype first = 0, end = -1;
+    Work spent;
+};
+
+// The strokes of the span on picture, which holds the part window says of the
+// picture they are drawn on, in place; pictures are the list's mask pictures
+// looked at for the window's size. Clones work on the whole picture only.
+// With traced, where each pixel came from is kept there.
+void strokesInPlace(ImageBuffer& picture, const Window& window, const QList<HealStroke>& strokes,
+                    const std::vector<MaskPicture>& pictures, double seen, StrokeSpan& span,
+                    Traced* traced = nullptr);
+
+// The pixels one stroke reads, and those within them it may write, on a
+// picture of width × height: a removal's region and its hole's box, a
+// red-eye's box, the whole picture for a clone; empty for one that changes
+// nothing.
+struct Reach {
+    Rect reads, writes;
+};
+Reach strokeReach(const HealStroke& stroke, const MaskPicture& mask, int width, int height);
+
+// The cost of a recipe's strokes on a picture of width × height, stroke by
+// stroke: a stroke's fill is made as the cost of the strokes up to it says,
+// so that strokes added later leave the fills before them as they are.
+void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask, int width,
+                   int height);
 Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
                  int width, int height);
 // How the fills of a recipe of that cost are made, for a result seen at seen

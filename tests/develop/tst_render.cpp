@@ -110,7 +110,6 @@ ImageBuffer mirrorTiled(const ImageBuffer& tile, int w, int h)
     return large;
 }
 
-
 float planeAt(const masks::AlphaPlane& p, int x, int y)
 {
     return p.values[static_cast<size_t>(y) * p.width + x];
@@ -279,7 +278,8 @@ double apart(const std::array<double, 3>& a, const std::array<double, 3>& b)
 double detailAt(const QImage& image, int x, int y)
 {
     std::array<double, 3> mean = {};
-    for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
+    for (const QPoint n :
+         {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
         const auto c = colourAt(image, n.x(), n.y());
         for (int k = 0; k < 3; ++k)
             mean[k] += c[k] / 4;
@@ -353,6 +353,8 @@ class RenderTest : public QObject
     void maskPicturesOfEveryPngKindGiveTheirSamples();
     void strokesFollowOneAnother_data();
     void strokesFollowOneAnother();
+    void aRetouchGoesOnFromTheOneOfItsFirstStrokes_data();
+    void aRetouchGoesOnFromTheOneOfItsFirstStrokes();
     void cloneFollowsPath_data();
     void cloneFollowsPath();
     void clonesBeyondTheirWorkStillClone();
@@ -617,8 +619,7 @@ void RenderTest::removalOnALargePhotographHasItsDetail_data()
     // Over even texture, strokes whose holes hold more than a recipe's fills
     // are searched at full size; ten of the long drags are more than a
     // recipe is retouched at full size.
-    QTest::newRow("grass at size 25")
-        << "Grossmugl.png" << QPointF(0.3, 0.25) << 0.05 << 35.0 << 0;
+    QTest::newRow("grass at size 25") << "Grossmugl.png" << QPointF(0.3, 0.25) << 0.05 << 35.0 << 0;
     QTest::newRow("a brick wall at size 25")
         << "brick.png" << QPointF(0.5, 0.5) << 0.05 << 35.0 << 0;
     QTest::newRow("pebbles, a long drag at size 17")
@@ -669,8 +670,10 @@ void RenderTest::removalOnALargePhotographHasItsDetail()
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {
                 const double d = e.distance(x, y) / e.reach;
-                if (d < 0.8) inside.push_back(detailAt(image, x, y));
-                else if (d > 1.3 && d < 2.5) around.push_back(detailAt(image, x, y));
+                if (d < 0.8)
+                    inside.push_back(detailAt(image, x, y));
+                else if (d > 1.3 && d < 2.5)
+                    around.push_back(detailAt(image, x, y));
             }
         return std::pair(inside.empty() ? -1.0 : medianOf(inside),
                          around.empty() ? -1.0 : medianOf(around));
@@ -1512,13 +1515,12 @@ void RenderTest::removalKeepsAPlainPlacesLight_data()
     // picture, so that the pieces a fill takes from either side are each lit
     // as their own place: calm water lit more brightly towards the sun (the
     // band between the shore and the boats), an overcast sky.
-    QTest::newRow("calm water")
-        << "EveningGlow.jpg" << QRectF(0, 0.392, 1, 0.09) << QPointF(0.38, 0.5) << 0.022;
+    QTest::newRow("calm water") << "EveningGlow.jpg" << QRectF(0, 0.392, 1, 0.09)
+                                << QPointF(0.38, 0.5) << 0.022;
     // The same band as committed with the tests, which runs without the fetch.
     QTest::newRow("calm water, committed")
         << "EveningGlow-water.jpg" << QRectF(0, 0, 1, 1) << QPointF(0.38, 0.5) << 0.022;
-    QTest::newRow("overcast sky")
-        << "Storm.jpg" << QRectF(0, 0, 1, 1) << QPointF(0.5, 0.2) << 0.05;
+    QTest::newRow("overcast sky") << "Storm.jpg" << QRectF(0, 0, 1, 1) << QPointF(0.5, 0.2) << 0.05;
 }
 
 void RenderTest::removalKeepsAPlainPlacesLight()
@@ -1546,9 +1548,8 @@ void RenderTest::removalKeepsAPlainPlacesLight()
                     static_cast<size_t>(box.width()) * 3,
                     source.pixels.data() + static_cast<size_t>(y) * box.width() * 3);
     const QSize size(source.width, source.height);
-    const EdgeStroke e =
-        edgeStroke(size, QPointF(centre.x() * size.width(), centre.y() * size.height()), 0, 0,
-                   114, radius);
+    const EdgeStroke e = edgeStroke(
+        size, QPointF(centre.x() * size.width(), centre.y() * size.height()), 0, 0, 114, radius);
     const QImage before = source.toImage(false),
                  after = heal::apply(source, {e.stroke}).toImage(false);
     // Summed tables of the grey of the fill less the photograph's, and of
@@ -1968,6 +1969,83 @@ void RenderTest::strokesFollowOneAnother()
     for (const HealStroke& s : strokes)
         picture = heal::apply(picture, {s});
     QVERIFY(same(together, picture));
+}
+
+void RenderTest::aRetouchGoesOnFromTheOneOfItsFirstStrokes_data()
+{
+    // The stroke lists asked for in turn, each retouch kept for the next: the
+    // cache goes on from the longest beginning it holds.
+    QTest::addColumn<QList<QList<HealStroke>>>("asked");
+    const auto brushed = [](QPointF a, QPointF b, double radius) {
+        HealStroke s;
+        s.radius = radius;
+        for (int i = 0; i <= 8; ++i)
+            s.points.append(a + (b - a) * (i / 8.0));
+        return s;
+    };
+    // Regions beyond 720 pixels, whose holes together are filled short of
+    // their own size: each fill is made as the strokes up to it cost.
+    const HealStroke a = brushed({0.2, 0.3}, {0.4, 0.35}, 0.04);
+    const HealStroke b = brushed({0.5, 0.6}, {0.7, 0.5}, 0.04);
+    const HealStroke c = brushed({0.3, 0.7}, {0.35, 0.9}, 0.04);
+    const HealStroke d = brushed({0.8, 0.1}, {0.9, 0.3}, 0.03);
+    const HealStroke changed = brushed({0.55, 0.65}, {0.75, 0.55}, 0.04);
+    HealStroke masked;
+    QImage picture = greyPicture(160, 120, 0);
+    picture.setPixel(40, 50, 255);
+    for (int x = 60; x < 90; ++x)
+        picture.setPixel(x, 70, 255);
+    masked.maskPng = png(picture);
+    HealStroke clone;
+    clone.clone = true;
+    clone.radius = 0.05;
+    clone.offset = QPointF(0.2, -0.1);
+    clone.points = {QPointF(0.3, 0.35), QPointF(0.45, 0.4)};
+    HealStroke eye;
+    eye.redEye = true;
+    eye.radius = 0.05;
+    eye.points = {QPointF(0.32, 0.6)};
+    const HealStroke nothing = brushed({3, 3}, {4, 4}, 0.02);
+    using Asks = QList<QList<HealStroke>>;
+    QTest::newRow("added one by one") << Asks{{a}, {a, b}, {a, b, c}, {a, b, c, d}};
+    QTest::newRow("all at once") << Asks{{a, b, c, d}};
+    QTest::newRow("undo of the last") << Asks{{a, b}, {a, b, c}, {a, b}};
+    QTest::newRow("a stroke changed in the middle") << Asks{{a, b, c}, {a, changed, c}};
+    QTest::newRow("the first one changed") << Asks{{a, b}, {changed, b}};
+    QTest::newRow("the same stroke again") << Asks{{b}, {b, b}, {b, b, b}};
+    QTest::newRow("over a stroke that does nothing") << Asks{{a, nothing}, {a, nothing, b}};
+    QTest::newRow("mask picture, clone and red eye")
+        << Asks{{masked}, {masked, clone}, {masked, clone, eye}, {masked, clone, eye, a}};
+    QTest::newRow("a removal over a clone") << Asks{{clone}, {clone, a}, {clone, a, masked}};
+}
+
+void RenderTest::aRetouchGoesOnFromTheOneOfItsFirstStrokes()
+{
+    // Each retouch, however it was reached, is to the bit the strokes applied
+    // from nothing; a list asked for again is the retouch kept for it.
+    QFETCH(QList<QList<HealStroke>>, asked);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("drawn.png"));
+    QVERIFY(drawn(1600, 1200).toImage(false).save(file));
+    const Result<ImageBuffer> loaded = photo::load(file, 0);
+    QVERIFY(loaded.ok());
+    const auto photograph = std::make_shared<const ImageBuffer>(std::move(*loaded.value));
+    heal::forgetRetouches();
+    std::map<int, std::shared_ptr<const heal::Retouch>> made;
+    for (int i = 0; i < asked.size(); ++i) {
+        std::shared_ptr<const ImageBuffer> held = photograph;
+        const std::shared_ptr<const heal::Retouch> retouch =
+            heal::sharedRetouch(file, asked[i], &held);
+        QVERIFY(retouch);
+        QCOMPARE(retouch->strokes, asked[i]);
+        QVERIFY2(same(heal::retouchedAtOwnSize(*photograph, *retouch),
+                      heal::apply(*photograph, asked[i])),
+                 qPrintable(QStringLiteral("ask %1").arg(i)));
+        for (const auto& [before, kept] : made)
+            if (asked[before] == asked[i]) QCOMPARE(retouch, kept);
+        made[i] = retouch;
+    }
+    heal::forgetRetouches();
 }
 
 void RenderTest::cloneFollowsPath_data()

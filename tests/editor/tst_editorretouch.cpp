@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QVariant>
 #include <QVariantList>
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 using namespace brevo;
 using test::FakeVision;
@@ -315,6 +317,71 @@ class TestEditorRetouch : public QObject
             }
         QVERIFY(blocks > 100);
         QVERIFY2(apart / blocks < 20, qPrintable(QString::number(apart / blocks)));
+    }
+
+    void theRemoveToolReadsThePhotographAheadOnce_data()
+    {
+        QTest::addColumn<bool>("whileLoading");
+        QTest::newRow("chosen on the open photograph") << false;
+        QTest::newRow("chosen while the photograph loads") << true;
+    }
+
+    void theRemoveToolReadsThePhotographAheadOnce()
+    {
+        // The photograph at its own size, which removals are made on, is read
+        // off the interface's thread once the Remove tool is chosen on it, the
+        // strokes after take that one, and it goes when the editor leaves the
+        // photograph.
+        QFETCH(bool, whileLoading);
+        Rig rig;
+        std::mutex lock; // guards the three below
+        QStringList read;
+        bool onInterfaceThread = false;
+        std::weak_ptr<const ImageBuffer> last;
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.ownSize = [&](const QString& path) {
+            SharedBuffer own = EditorController::readOwnSize(path);
+            std::lock_guard<std::mutex> guard(lock);
+            read.append(path);
+            onInterfaceThread |= QThread::currentThread() == QCoreApplication::instance()->thread();
+            last = own;
+            return own;
+        };
+        rig.editor.setWorkers(workers);
+        const auto reads = [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return read.size();
+        };
+        if (whileLoading) {
+            rig.show(rig.add(QStringLiteral("first.png"), scene()));
+            rig.editor.setTool(QStringLiteral("remove"));
+            QVERIFY(QTest::qWaitFor([&] { return rig.editor.sourceBuffer() != nullptr; }, kWaitMs));
+        } else {
+            QVERIFY(rig.ready());
+            QCOMPARE(reads(), 0);
+            rig.editor.setTool(QStringLiteral("remove"));
+        }
+        QCOMPARE(rig.editor.tool(), QStringLiteral("remove"));
+        QTRY_COMPARE_WITH_TIMEOUT(reads(), 1, kWaitMs);
+        rig.editor.addHealStroke(pointList({{0.3, 0.4}, {0.5, 0.45}}), 0.05);
+        rig.editor.addHealStroke(pointList({{0.6, 0.6}, {0.7, 0.65}}), 0.04);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.rendering() && !rig.editor.settling(), kWaitMs);
+        QCOMPARE(rig.editor.healCount(), 2);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            QCOMPARE(read.size(), 1);
+            QVERIFY(!onInterfaceThread);
+            QVERIFY(!last.expired());
+        }
+        rig.show(rig.add(QStringLiteral("next.png"), scene()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editor.loading() && rig.editor.sourceBuffer(), kWaitMs);
+        const auto released = [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return last.expired();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(released(), kWaitMs);
+        // The tool goes with the photograph: the next one is not read.
+        QCOMPARE(reads(), 1);
     }
 
     void cloneCopiesFromBeside_data()
