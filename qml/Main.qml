@@ -275,6 +275,19 @@ ApplicationWindow {
                     }
                 }
 
+                NoticeBar {
+                    objectName: "quitWhenDoneBar"
+                    width: parent.width
+                    visible: app.longWork.waiting
+                    text: "Brevolinta quits when the export is done."
+
+                    CButton {
+                        objectName: "keepOpenButton"
+                        text: "Keep Open"
+                        onClicked: app.longWork.keepOpen()
+                    }
+                }
+
                 ExportFailures {
                     objectName: "exportFailuresBar"
                     width: parent.width
@@ -477,6 +490,9 @@ ApplicationWindow {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
+    }
+
+    CloseQuestion {
     }
 
     NewProjectDialog {
