@@ -9,6 +9,7 @@
 #include "imageloading.h"
 #include "incubation.h"
 #include "paths.h"
+#include "photoexportcontroller.h"
 #include "projectfile.h"
 #include "projectsession.h"
 #include "savenew.h"
@@ -59,6 +60,7 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
     connect(&m_templates, &TemplateController::notify, this, &AppController::notify);
     connect(&m_social, &SocialController::notify, this, &AppController::notify);
     connect(&m_print, &PrintController::notify, this, &AppController::notify);
+    watchLongWork();
     connect(&m_metadataJob, &MetadataJob::batchReady, this, &AppController::metadataArrived);
     connect(&m_metadataJob, &MetadataJob::finished, this, &AppController::metadataFinished);
     connect(&m_importJob, &ImportJob::progress, this, &AppController::importProgress);
@@ -78,6 +80,35 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
             &AppController::filesLooked);
 }
 
+void AppController::watchLongWork()
+{
+    PhotoExportController* photos = m_editor.photoExport();
+    m_longWork.add(
+        {QStringLiteral("exporting photographs"), QStringLiteral("photographs"),
+         [photos] { return photos->exporting(); }, [photos] { return photos->exportDone(); },
+         [photos] { return photos->exportTotal(); }, [photos] { photos->cancelExport(); }});
+    m_longWork.add({QStringLiteral("exporting the album"), QStringLiteral("spreads"),
+                    [this] { return m_album.exporting(); }, [this] { return m_album.exportDone(); },
+                    [this] { return m_album.exportTotal(); }, [this] { m_album.cancelExport(); }});
+    m_longWork.add({QStringLiteral("exporting the album for print"), QStringLiteral("spreads"),
+                    [this] { return m_print.exporting(); }, [this] { return m_print.exportDone(); },
+                    [this] { return m_print.exportTotal(); }, [this] { m_print.cancelExport(); }});
+    m_longWork.add(
+        {QStringLiteral("exporting the carousel"), QStringLiteral("slides"),
+         [this] { return m_social.exporting(); }, [this] { return m_social.exportDone(); },
+         [this] { return m_social.exportTotal(); }, [this] { m_social.cancelExport(); }});
+    const auto update = [this] { m_longWork.update(); };
+    connect(photos, &PhotoExportController::exportChanged, this, update);
+    connect(&m_album, &AlbumController::exportChanged, this, update);
+    connect(&m_print, &PrintController::exportChanged, this, update);
+    connect(&m_social, &SocialController::exportChanged, this, update);
+    connect(this, &AppController::notify, &m_longWork,
+            [this](const QString& message) { m_longWork.noticeSaid(message); });
+    connect(&m_longWork, &LongWorkController::closeNow, this, [this] {
+        if (m_window) m_window->close();
+    });
+}
+
 AppController::~AppController()
 {
     closeSession(OnFailedSave::WriteRescueCopy);
@@ -89,6 +120,13 @@ Status AppController::initialize()
     const Status opened = m_catalog.open(paths::appDataDir());
     if (!opened.ok) return opened;
     m_startupNotice = m_catalog.setAsideNotice();
+    const QString atQuit = m_catalog.setting(QLatin1String(kQuitNoticesKey), {});
+    if (!atQuit.isEmpty()) {
+        const QString told = QStringLiteral("When Brevolinta last closed: %1").arg(atQuit);
+        m_startupNotice =
+            m_startupNotice.isEmpty() ? told : m_startupNotice + QLatin1Char(' ') + told;
+        m_catalog.setSetting(QLatin1String(kQuitNoticesKey), {});
+    }
     // A copy or an export killed in an earlier run may lie in a folder no
     // project here is opened from, nor exported to, again.
     ProjectFile::removeLeftoverCopiesNoted();

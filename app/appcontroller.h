@@ -5,6 +5,7 @@
 #include "catalog.h"
 #include "editorcontroller.h"
 #include "importjob.h"
+#include "longwork.h"
 #include "metadatajob.h"
 #include "pendinginputs.h"
 #include "photolistmodel.h"
@@ -59,6 +60,7 @@ class AppController : public QObject
     Q_PROPERTY(brevo::PrintController* print READ print CONSTANT)
     Q_PROPERTY(brevo::online::UpdateChecker* updates READ updates CONSTANT)
     Q_PROPERTY(brevo::PresetPacks* presetPacks READ presetPacks CONSTANT)
+    Q_PROPERTY(brevo::LongWorkController* longWork READ longWork CONSTANT)
     Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
     Q_PROPERTY(QString projectName READ projectName WRITE setProjectName NOTIFY projectInfoChanged)
     Q_PROPERTY(QString projectPath READ projectPath NOTIFY projectInfoChanged)
@@ -96,6 +98,8 @@ class AppController : public QObject
 
   public:
     static constexpr auto kProjectExtension = "brevobook";
+    // The catalog setting holding what ending work said as the window closed.
+    static constexpr auto kQuitNoticesKey = "notices.atQuit";
 
     // Without a colour scheme the desktop's own is followed.
     explicit AppController(std::unique_ptr<ColorScheme> colorScheme = {});
@@ -132,6 +136,7 @@ class AppController : public QObject
     SocialController* social() { return &m_social; }
     PrintController* print() { return &m_print; }
     RelinkJob* relinkJob() { return &m_relinkJob; }
+    LongWorkController* longWork() { return &m_longWork; }
     online::UpdateChecker* updates() const { return m_updates.get(); }
     PresetPacks* presetPacks() const { return m_presetPacks.get(); }
     ProjectSession* session() const { return m_session.get(); }
@@ -175,10 +180,11 @@ class AppController : public QObject
     Q_INVOKABLE bool openProject(const QString& path);
     // False when the project's changes could not be saved: it then stays open.
     Q_INVOKABLE bool closeProject();
-    // What closing the window (and Quit) does: false, keeping the window, when
-    // the project could not be saved; its changes then go into a rescue copy
-    // named in the notice, and closing again lets the window go, a rescue
-    // copy holding the work.
+    // What closing the window (and Quit) does: false, keeping the window,
+    // while an export runs (the photographer is asked to stop it or wait for
+    // it) or when the project could not be saved; its changes then go into a
+    // rescue copy named in the notice, and closing again lets the window go,
+    // a rescue copy holding the work.
     Q_INVOKABLE bool closeWindow();
     Q_INVOKABLE bool save();
     Q_INVOKABLE bool saveAs(const QString& path);
@@ -270,6 +276,8 @@ class AppController : public QObject
     enum class OnFailedSave { KeepOpen, KeepOpenRescued, WriteRescueCopy, AlreadyRescued };
 
     void readSettings();
+    // Tells the long-work door about every export there is.
+    void watchLongWork();
     // Gives every controller the session, or takes the project away with null.
     void handOut(ProjectSession* session);
     bool closeSession(OnFailedSave onFailure);
@@ -317,6 +325,8 @@ class AppController : public QObject
     TemplateController m_templates;
     SocialController m_social;
     PrintController m_print;
+    // Reads the controllers above; goes before them.
+    LongWorkController m_longWork;
     std::unique_ptr<online::UpdateChecker> m_updates;
     std::unique_ptr<PresetPacks> m_presetPacks;
     ImportJob m_importJob;

@@ -186,14 +186,24 @@ bool AppController::closeProject()
 
 bool AppController::closeWindow()
 {
+    // An export would end with the window, its files half written: the
+    // photographer says whether to stop it or wait for it first.
+    if (m_longWork.holdClose()) return false;
     // Closed again after a close that could not save: a rescue copy keeps
     // the work, a new one when anything changed since (capture facts read
     // meanwhile among them).
+    bool closed = false;
     if (!m_session || m_rescuedSession != m_sessionNumber)
-        return closeSession(OnFailedSave::KeepOpenRescued);
-    return closeSession(m_rescuedChanges == m_session->changeCount()
-                            ? OnFailedSave::AlreadyRescued
-                            : OnFailedSave::WriteRescueCopy);
+        closed = closeSession(OnFailedSave::KeepOpenRescued);
+    else
+        closed = closeSession(m_rescuedChanges == m_session->changeCount()
+                                  ? OnFailedSave::AlreadyRescued
+                                  : OnFailedSave::WriteRescueCopy);
+    // What the ending work said as the window went is told at the next start.
+    if (closed && !m_longWork.heldNotices().isEmpty())
+        m_catalog.setSetting(QLatin1String(kQuitNoticesKey),
+                             m_longWork.heldNotices().join(QStringLiteral("; ")));
+    return closed;
 }
 
 bool AppController::save()

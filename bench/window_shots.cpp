@@ -3,7 +3,9 @@
 // screenshots of the library, the album designer with a frame chosen, and
 // the print dialog while the files are checked and once they are, in the dark
 // and the light theme, with the notice of a catalog's broken link and the
-// window a failed start shows, for a person to look at.
+// window a failed start shows, and a photo export held part-way with its band
+// over the library and the question closing the window asks, for a person to
+// look at.
 // Usage: window_shots [folder of photographs] [output folder]
 #include "albumcontroller.h"
 #include "albumops.h"
@@ -11,6 +13,7 @@
 #include "mainwindow.h"
 #include "paths.h"
 #include "photocopies.h"
+#include "photoexportcontroller.h"
 #include "photolistmodel.h"
 #include "printcontroller.h"
 #include "programlook.h"
@@ -146,6 +149,32 @@ int main(int argc, char** argv)
         shoot(window, out, QStringLiteral("library-found-%1").arg(theme));
     }
     VerdictService::shared()->setJudge({});
+
+    // A photo export held after two photographs: its band over the library,
+    // and the question that closing the window asks meanwhile.
+    QSemaphore exporting;
+    PhotoExportController* run = app.editor()->photoExport();
+    run->exportJob().setExporter(
+        [&exporting](const ExportItem& item, const ExportOptions& options) {
+            exporting.acquire();
+            return PhotoExportJob::exportOne(item, options);
+        });
+    root->setProperty("page", QStringLiteral("library"));
+    app.photos()->selectAll();
+    QDir().mkpath(work.filePath(QStringLiteral("export")));
+    run->exportSelection(work.filePath(QStringLiteral("export")), QStringLiteral("jpg"));
+    exporting.release(2);
+    spinUntil([run] { return run->exportDone() >= 2; }, 120'000);
+    for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        app.setThemeMode(theme);
+        shoot(window, out, QStringLiteral("export-band-%1").arg(theme));
+        window->close();
+        shoot(window, out, QStringLiteral("close-question-%1").arg(theme));
+        press(window, Qt::Key_Escape);
+    }
+    run->cancelExport();
+    exporting.release(kPhotos);
+    spinUntil([run] { return !run->exporting(); }, 120'000);
 
     const std::unique_ptr<QQuickView> failed = startup::failureWindow(
         QStringLiteral("The catalog could not be opened: the disk is full."));

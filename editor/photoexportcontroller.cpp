@@ -441,11 +441,15 @@ void PhotoExportController::exportFinished(const ExportSummary& summary)
                                  ? QStringLiteral("1 photograph exported")
                                  : QStringLiteral("%1 photographs exported").arg(summary.exported);
     const QString cancelled = summary.cancelled ? QStringLiteral(" · cancelled") : QString();
-    const QString failures = QStringLiteral(" · %1 failed").arg(failed);
-    // The message goes in seconds; the failures stay named, in the run's own
-    // project, until dismissed.
-    if (failed > 0 && m_runProject == m_project) {
-        m_report = exported + failures + cancelled;
+    const QString failures = failed > 0 ? QStringLiteral(" · %1 failed").arg(failed) : QString();
+    // A stopped run names what it did not write, so it can be exported again.
+    const QStringList& skipped = summary.skippedNames;
+    const QString notWritten =
+        skipped.isEmpty() ? QString() : QStringLiteral(" · %1 not written").arg(skipped.size());
+    // The message goes in seconds; the failures and what was not written
+    // stay named, in the run's own project, until dismissed.
+    if ((failed > 0 || !skipped.isEmpty()) && m_runProject == m_project) {
+        m_report = exported + failures + cancelled + notWritten;
         m_failures.clear();
         for (qsizetype i = 0; i < failed; ++i) {
             const QString& name = names.value(i);
@@ -454,13 +458,22 @@ void PhotoExportController::exportFinished(const ExportSummary& summary)
                                ? error
                                : QStringLiteral("%1: %2").arg(name, error));
         }
+        for (const QString& name : skipped)
+            m_failures
+                << QStringLiteral("%1: not written, the export was stopped first.").arg(name);
     }
     emit exportChanged();
-    if (failed == 0)
-        emit m_editor.notify(exported + cancelled, false);
-    else
-        emit m_editor.notify(
-            exported + failures + QStringLiteral(" (%1)").arg(errors.first()) + cancelled, true);
+    QString message = exported + failures;
+    if (failed > 0) message += QStringLiteral(" (%1)").arg(errors.first());
+    message += cancelled + notWritten;
+    if (!skipped.isEmpty()) {
+        constexpr qsizetype kNamed = 5;
+        QString listed = QStringList(skipped.mid(0, kNamed)).join(QStringLiteral(", "));
+        if (skipped.size() > kNamed)
+            listed += QStringLiteral(" and %1 more").arg(skipped.size() - kNamed);
+        message += QStringLiteral(" (%1)").arg(listed);
+    }
+    emit m_editor.notify(message, failed > 0);
 }
 
 } // namespace brevo

@@ -219,6 +219,8 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
             for (int i = 0; i < total; ++i) {
                 if (m_cancel) {
                     summary.cancelled = true;
+                    for (int j = i; j < total; ++j)
+                        summary.skippedNames << items.at(j).name;
                     break;
                 }
                 if (exporter) {

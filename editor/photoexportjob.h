@@ -53,6 +53,8 @@ struct ExportSummary {
     QStringList errors;
     // The names of the photographs that failed, in the order of their errors.
     QStringList failedNames;
+    // The names of the photographs a cancel left unwritten, in their order.
+    QStringList skippedNames;
 };
 
 struct ExportOutcome {

@@ -278,6 +278,19 @@ ApplicationWindow {
                 }
 
                 NoticeBar {
+                    objectName: "quitWhenDoneBar"
+                    width: parent.width
+                    visible: app.longWork.waiting
+                    text: "Brevolinta quits when the export is done."
+
+                    CButton {
+                        objectName: "keepOpenButton"
+                        text: "Keep Open"
+                        onClicked: app.longWork.keepOpen()
+                    }
+                }
+
+                NoticeBar {
                     readonly property var notes: app.updates.notes || []
 
                     objectName: "updateBar"
@@ -482,6 +495,9 @@ ApplicationWindow {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
+    }
+
+    CloseQuestion {
     }
 
     NewProjectDialog {

@@ -119,6 +119,8 @@ QtObject {
     readonly property int trackHeight: 4
     // The window that says why the program could not start.
     readonly property int failureWidth: 520
+    // A question put before the window closes.
+    readonly property int questionWidth: 460
 
     // Durations in milliseconds, by role. Neighbouring values are kept apart:
     // each is the pace its control is known by.

@@ -518,6 +518,21 @@ Item {
                 total: app.relinkTotal
                 onCancelRequested: app.cancelRelink()
             }
+
+            // An export runs on over every page; here it shows where the
+            // library started it.
+            ProgressBand {
+                readonly property QtObject run: app.editor.photoExport ?? null
+
+                objectName: "photoExportBand"
+                part: "photoExport"
+                cancelName: "cancelPhotoExportButton"
+                visible: run?.exporting === true
+                text: "Exporting photograph " + Math.min(done + 1, total) + " of " + total
+                done: run?.exportDone ?? 0
+                total: run?.exportTotal ?? 0
+                onCancelRequested: run.cancelExport()
+            }
         }
 
         Rectangle {

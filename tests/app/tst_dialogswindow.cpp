@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "photoexportcontroller.h"
 #include "photolistmodel.h"
 #include "skips.h"
 #include "waitlimit.h"
@@ -7,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,12 +26,16 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QTreeView>
 #include <QVariant>
 #include <QWindow>
+
+#include <functional>
+#include <memory>
 
 using namespace brevo;
 using namespace brevo::apptest;
@@ -229,6 +235,92 @@ class TestDialogsWindow : public QObject, protected AppFixture
         }
     }
 
+    // Holds each photograph of an export at its start until the test lets
+    // it go, then writes it as an export does.
+    struct HeldExport {
+        std::shared_ptr<QSemaphore> go = std::make_shared<QSemaphore>(0);
+        ~HeldExport() { go->release(1000); }
+        PhotoExportJob::Exporter exporter() const
+        {
+            return [go = go](const ExportItem& item, const ExportOptions& options) {
+                go->acquire();
+                return PhotoExportJob::exportOne(item, options);
+            };
+        }
+    };
+
+    // The folder the tests' exports write into.
+    QString exportFolder() const { return path(QStringLiteral("out")); }
+
+    // The photographs exported from now on are held by held, every one of
+    // the library selected.
+    PhotoExportController* holdExportsOfAll(const HeldExport& held)
+    {
+        PhotoExportController* run = m_app->editor()->photoExport();
+        run->exportJob().setExporter(held.exporter());
+        [&] {
+            QVERIFY(QDir().mkpath(exportFolder()));
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->photos()->count(), 3, test::kWaitMs);
+            press(Qt::Key_A, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->photos()->selectedCount(), 3, test::kWaitMs);
+        }();
+        return run;
+    }
+
+    // Export Photographs by its key, into the folder typed in its dialog.
+    void exportWithKeys()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window),
+                                  test::kWaitMs);
+        press(Qt::Key_E, Qt::ControlModifier);
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openedDialog()), test::kWaitMs);
+        typeAndEnter(dialog, exportFolder());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(), test::kWaitMs);
+    }
+
+    // The item of that name in the window, drawn or in a pop-up, while it shows.
+    QQuickItem* shown(const QString& name) const
+    {
+        QQuickItem* found = drawn(m_window->contentItem(), name);
+        if (!found) found = m_window->findChild<QQuickItem*>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    bool asked() const
+    {
+        QObject* question = m_window->findChild<QObject*>(QStringLiteral("closeQuestion"));
+        return question && question->property("opened").toBool();
+    }
+
+    void clickItem(QQuickItem* target)
+    {
+        QVERIFY(target);
+        const QPoint at =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseMove(m_window, at);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
+    }
+
+    // Closes the window one way a person does.
+    void closeBy(const QString& way)
+    {
+        if (way == QLatin1String("Ctrl+Q")) {
+            press(Qt::Key_Q, Qt::ControlModifier);
+        } else if (way == QLatin1String("close button")) {
+            // What the window system sends when its close button is clicked.
+            QCloseEvent event;
+            QCoreApplication::sendEvent(m_window, &event);
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(m_window, "close"));
+        }
+    }
+
+    QStringList writtenIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
   private slots:
     void initTestCase() { setUpWindowTests(); }
     void init() { setUpProfile(); }
@@ -285,6 +377,185 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY(!m_app->hasProject());
         allowSaves(project);
         QCOMPARE(projectNameIn(project), QStringLiteral("Wedding"));
+    }
+
+    // An export of the library's selection, started from the library or the
+    // editor, holds the window when it is closed: the question asks to stop
+    // it or wait for it, asked once however often the window is closed.
+    // Stopped, it ends after the photograph under way and the window goes;
+    // waited for, every photograph is written first. What it said as the
+    // window went is told at the next start; work ending while the question
+    // is open lets the window go, and Escape keeps it and the work.
+    void closingDuringAnExportAsksToStopOrWait_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("written");
+        const QStringList two{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
+        const QStringList all{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+                              QStringLiteral("c.jpg")};
+        for (const char* from : {"library", "editor"}) {
+            for (const char* way : {"Close", "Ctrl+Q", "close button"}) {
+                QTest::addRow("%s, %s, stop", from, way) << from << way << "stop" << two;
+                QTest::addRow("%s, %s, wait", from, way) << from << way << "wait" << all;
+            }
+        }
+        QTest::newRow("library, Ctrl+Q, ends meanwhile") << "library"
+                                                         << "Ctrl+Q"
+                                                         << "ends meanwhile" << all;
+        QTest::newRow("editor, close button, Escape") << "editor"
+                                                      << "close button"
+                                                      << "Escape" << all;
+    }
+
+    void closingDuringAnExportAsksToStopOrWait()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, way);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, written);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        HeldExport held;
+        PhotoExportController* run = holdExportsOfAll(held);
+        if (QTest::currentTestFailed()) return;
+        const QString out = exportFolder();
+        if (from == QLatin1String("editor")) {
+            press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(m_window->property("page").toString(),
+                                      QStringLiteral("editor"), test::kWaitMs);
+            // The editor shows one photograph; a shift-click in its filmstrip
+            // takes the others in again.
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->photos()->selectedCount(), 1, test::kWaitMs);
+            QQuickItem* last = nullptr;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+                if (at->objectName() == QLatin1String("stripArea") &&
+                    at->parentItem()->property("index").toInt() == 2)
+                    last = at;
+                for (QQuickItem* child : at->childItems())
+                    if (!last) find(child);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT((find(shown(QStringLiteral("filmstripBand"))), last),
+                                     test::kWaitMs);
+            const QPoint at =
+                last->mapToScene(QPointF(last->width() / 2, last->height() / 2)).toPoint();
+            QTest::mouseClick(m_window, Qt::LeftButton, Qt::ShiftModifier, at);
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->photos()->selectedCount(), 3, test::kWaitMs);
+        }
+        exportWithKeys();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(run->exporting());
+
+        // Where it was started, its progress shows with a Cancel.
+        const QString band = from == QLatin1String("library") ? QStringLiteral("photoExportBand")
+                                                              : QStringLiteral("exportProgress");
+        held.go->release();
+        QTRY_COMPARE_WITH_TIMEOUT(run->exportDone(), 1, test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(band), test::kWaitMs);
+
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window),
+                                  test::kWaitMs);
+        closeBy(way);
+        QTRY_VERIFY_WITH_TIMEOUT(asked(), test::kWaitMs);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_app->hasProject());
+        QVERIFY(run->exporting());
+        const QString question =
+            shown(QStringLiteral("closeQuestionText"))->property("text").toString();
+        QVERIFY2(
+            question.contains(QStringLiteral("exporting photographs: 1 of 3 photographs written")),
+            qPrintable(question));
+        // Asked again while the question is open: still the one question.
+        closeBy(way);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(asked());
+
+        if (answer == QLatin1String("stop")) {
+            clickItem(shown(QStringLiteral("stopAndQuitButton")));
+            // The photograph under way is finished, no other begun.
+            held.go->release(10);
+        } else if (answer == QLatin1String("wait")) {
+            clickItem(shown(QStringLiteral("waitAndQuitButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("quitWhenDoneBar")), test::kWaitMs);
+            QVERIFY(m_window->isVisible());
+            held.go->release(10);
+        } else if (answer == QLatin1String("ends meanwhile")) {
+            held.go->release(10);
+        } else {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!asked(), test::kWaitMs);
+            held.go->release(10);
+            QTRY_VERIFY_WITH_TIMEOUT(!run->exporting(), test::kWaitMs);
+            QCOMPARE(writtenIn(out), written);
+            QVERIFY(m_window->isVisible());
+            QVERIFY(m_app->hasProject());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), test::kWaitMs);
+        QVERIFY(!m_app->hasProject());
+        QVERIFY(!run->exporting());
+        QCOMPARE(writtenIn(out), written);
+
+        // The next start says how the export ended, what it did not write among it.
+        m_engine.reset();
+        m_app.reset();
+        auto next = startedApp();
+        QVERIFY(next);
+        const QString told = next->startupNotice();
+        const QString ended = answer == QLatin1String("stop")
+                                  ? QStringLiteral("2 photographs exported · cancelled · 1 not "
+                                                   "written (c)")
+                                  : QStringLiteral("3 photographs exported");
+        QVERIFY2(told.startsWith(QStringLiteral("When Brevolinta last closed: ")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(ended), qPrintable(told));
+        // Told once.
+        next.reset();
+        next = startedApp();
+        QVERIFY(next);
+        QCOMPARE(next->startupNotice(), QString());
+    }
+
+    // A batch exported from the library shows its progress over the library,
+    // and its Cancel stops it: the notice and the report name what was not
+    // written.
+    void aLibraryExportShowsItsProgressAndStops()
+    {
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        HeldExport held;
+        PhotoExportController* run = holdExportsOfAll(held);
+        exportWithKeys();
+        if (QTest::currentTestFailed()) return;
+        const QString out = exportFolder();
+
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("photoExportBand")), test::kWaitMs);
+        QCOMPARE(shown(QStringLiteral("photoExportText"))->property("text").toString(),
+                 QStringLiteral("Exporting photograph 1 of 3"));
+        held.go->release();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shown(QStringLiteral("photoExportText"))->property("text").toString(),
+            QStringLiteral("Exporting photograph 2 of 3"), test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(m_window),
+                                  test::kWaitMs);
+        clickItem(shown(QStringLiteral("cancelPhotoExportButton")));
+        held.go->release(10);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("photoExportBand")), test::kWaitMs);
+        QCOMPARE(writtenIn(out), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+        const auto toast = [this] {
+            QQuickItem* text = shown(QStringLiteral("toastText"));
+            return text ? text->property("text").toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(toast(),
+                                  QStringLiteral("2 photographs exported · cancelled · 1 not "
+                                                 "written (c)"),
+                                  test::kWaitMs);
+        QQuickItem* report = shown(QStringLiteral("exportFailuresBar"));
+        QVERIFY(report);
+        QCOMPARE(run->exportFailures(),
+                 QStringList{QStringLiteral("c: not written, the export was stopped first.")});
     }
 
     // Every way of choosing several files in Import Photographs imports them all.

@@ -849,8 +849,18 @@ class TestEditorExport : public QObject
         QTest::newRow("only failed")
             << QStringList{"bad1"} << false << "0 photographs exported · 1 failed (bad1 broke)"
             << true << QStringList{"bad1: bad1 broke"};
-        QTest::newRow("cancelled") << QStringList{"a", "b", "c"} << true
-                                   << "1 photograph exported · cancelled" << false << QStringList{};
+        // A stopped run names what it did not write; the photograph under way is finished.
+        QTest::newRow("cancelled")
+            << QStringList{"a", "b", "c"} << true
+            << "1 photograph exported · cancelled · 2 not written (b, c)" << false
+            << QStringList{"b: not written, the export was stopped first.",
+                           "c: not written, the export was stopped first."};
+        QTest::newRow("cancelled with a failure")
+            << QStringList{"bad1", "b", "c"} << true
+            << "0 photographs exported · 1 failed (bad1 broke) · cancelled · 2 not written (b, c)"
+            << true
+            << QStringList{"bad1: bad1 broke", "b: not written, the export was stopped first.",
+                           "c: not written, the export was stopped first."};
     }
     void summaryMessages()
     {

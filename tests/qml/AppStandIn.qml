@@ -656,6 +656,25 @@ ControllerStandIn {
         }
     }
 
+    property QtObject longWork: QtObject {
+        property bool running: false
+        property bool asking: false
+        property bool waiting: false
+        property string question: ""
+
+        function stopAndClose() {
+            root.record("longWork.stopAndClose()");
+        }
+
+        function waitAndClose() {
+            root.record("longWork.waitAndClose()");
+        }
+
+        function keepOpen() {
+            root.record("longWork.keepOpen()");
+        }
+    }
+
     property QtObject updates: QtObject {
         property bool available: false
         property string latestVersion: ""
@@ -725,6 +744,8 @@ ControllerStandIn {
         editor.photoExport.exportFormat = "jpg";
         editor.photoExport.exporting = false;
         editor.photoExport.exportReport = "";
+        longWork.asking = false;
+        longWork.waiting = false;
         album.active = false;
         album.hasAlbum = true;
         album.spreadCount = 3;

@@ -346,6 +346,16 @@ Item {
             return closeProject();
         }
 
+        property QtObject longWork: QtObject {
+            property bool running: false
+            property bool asking: false
+            property bool waiting: false
+            property string question: ""
+
+            function keepOpen() {
+            }
+        }
+
         print: QtObject {
             property bool exporting: false
             property int exportDone: 0
