@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSize>
 #include <QTimer>
+#include <QUrl>
 #include <QtConcurrentRun>
 
 #include <utility>
@@ -442,6 +443,11 @@ void AppController::revealBackups()
 QString AppController::toLocalPath(const QString& pathOrUrl) const
 {
     return brevo::toLocalPath(pathOrUrl);
+}
+
+QUrl AppController::toFileUrl(const QString& pathOrUrl) const
+{
+    return QUrl::fromLocalFile(brevo::toLocalPath(pathOrUrl));
 }
 
 void AppController::scheduleMissingMetadata()
