@@ -424,7 +424,9 @@ Item {
                     id: browser
 
                     objectName: "imageBrowser"
-                    SplitView.preferredHeight: 236
+                    // The layouts strip takes its room from the browser, down
+                    // to the browser's least height, not from the spread.
+                    SplitView.preferredHeight: picker.visible ? SplitView.minimumHeight : 236
                     SplitView.minimumHeight: 120
                     visible: page.browserOpen
                     host: page

@@ -275,6 +275,60 @@ class TestDesignerWindow : public QObject, protected AppFixture
     }
 
   private slots:
+    // The layouts strip opened on a window of a small laptop's size leaves
+    // the spread its room: the strip takes it from the image browser first,
+    // locked or free, with the window's navigation hidden or shown.
+    void theLayoutsStripLeavesTheSpreadItsRoom_data()
+    {
+        QTest::addColumn<bool>("free");
+        QTest::addColumn<bool>("navigation");
+        for (const bool free : {false, true})
+            for (const bool navigation : {false, true})
+                QTest::addRow("%s, navigation %s", free ? "free" : "locked",
+                              navigation ? "shown" : "hidden")
+                    << free << navigation;
+    }
+
+    void theLayoutsStripLeavesTheSpreadItsRoom()
+    {
+        QFETCH(bool, free);
+        QFETCH(bool, navigation);
+        const Trip trip = shown(appWithPhotosOnASpread(QStringLiteral("Wedding"), 2), "album",
+                                "albumPage", QSize(1360, 860));
+        QVERIFY(trip.page);
+        QQuickWindow* window = trip.window;
+        trip.page->setProperty("freeEdit", free);
+        window->setProperty("navigationShown", navigation);
+        QQuickItem* canvas = part(trip.page, "canvas");
+        QQuickItem* strip = part(trip.page, "layoutPicker");
+        QVERIFY(canvas && strip);
+        const double heightMm = trip.app->session()->album().pageHeightMm;
+        // The spread's height as the canvas draws it.
+        const auto drawnHeight = [&] {
+            QPointF top, bottom;
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, top),
+                                      Q_ARG(double, 0.0), Q_ARG(double, 0.0));
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, bottom),
+                                      Q_ARG(double, 0.0), Q_ARG(double, heightMm));
+            return bottom.y() - top.y();
+        };
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(drawnHeight() > 100, test::kWaitMs);
+        const double closed = drawnHeight();
+
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible() && strip->height() > 0, test::kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            drawnHeight() >= 0.75 * closed,
+            qPrintable(QStringLiteral("%1 px of %2 px").arg(drawnHeight()).arg(closed)),
+            test::kWaitMs);
+        QQuickItem* browser = part(trip.page, "imageBrowser");
+        QVERIFY(browser->isVisible() && browser->height() > 0);
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->isVisible(), test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(drawnHeight(), closed, test::kWaitMs);
+    }
+
     void autoAlbumKeyAndCreateAlbumBuildInOneStep()
     {
         const Trip trip = showTrip("album", "albumPage");
