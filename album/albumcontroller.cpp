@@ -594,6 +594,14 @@ QVariantMap AlbumController::stats() const
             {QStringLiteral("square"), square}};
 }
 
+QString AlbumController::fieldsTarget() const
+{
+    const AlbumSpread* shown = spread();
+    return QStringList{m_workingAlbum.id, shown ? shown->id : QString(),
+                       m_selection.join(QLatin1Char(','))}
+        .join(QLatin1Char('/'));
+}
+
 QString AlbumController::background() const
 {
     const AlbumSpread* current = spread();

@@ -58,6 +58,9 @@ class AlbumController : public QObject, public DocumentDoor
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
     Q_PROPERTY(QVariantMap layer READ layer NOTIFY layerChanged)
     Q_PROPERTY(QString background READ background NOTIFY changed)
+    // What the designer's fields are for: the document, the spread in view
+    // and the layers chosen on it; the page takes the keyboard back when it goes.
+    Q_PROPERTY(QString fieldsTarget READ fieldsTarget NOTIFY changed)
     Q_PROPERTY(QVariantMap spec READ spec NOTIFY changed)
     Q_PROPERTY(bool showBleed READ showBleed WRITE setShowBleed NOTIFY changed)
     Q_PROPERTY(bool showSafeArea READ showSafeArea WRITE setShowSafeArea NOTIFY changed)
@@ -98,6 +101,7 @@ class AlbumController : public QObject, public DocumentDoor
     int chosenSlide() const { return m_chosenSlide; }
     void setChosenSlide(int slide);
     QStringList selection() const { return m_selection; }
+    QString fieldsTarget() const;
     int selectionCount() const { return int(m_selection.size()); }
     // Ids of layers of the current spread, the primary one first; commands
     // pick what they select, the next change from the project prunes it.

@@ -272,10 +272,10 @@ bool AppController::closeSession(OnFailedSave onFailure)
     m_relinkJob.stop();
     m_metadataJob.cancel();
     m_editor.leavePhotograph();
-    // Collected here, while the controllers still hold the project.
+    // Collected here; the controllers keep the project until it is closed,
+    // so a close the save refuses leaves every workspace as it was.
     commitDesigners();
     collectForSaves(nullptr);
-    handOut(nullptr);
     const Status saved = m_session->save();
     if (!saved.ok && onFailure != OnFailedSave::AlreadyRescued) {
         QString message = QStringLiteral("Could not save before closing: %1").arg(saved.message);
@@ -297,12 +297,12 @@ bool AppController::closeSession(OnFailedSave onFailure)
         if (keepOpen) {
             // Closing now would throw the changes away: the project stays
             // open, so the user can make room and save again.
-            handOut(m_session.get());
             collectForSaves(m_session.get());
             readMissingMetadata();
             return false;
         }
     }
+    handOut(nullptr);
     m_createdWaiting.clear();
     m_photos.setSession(nullptr);
     m_session.reset();

@@ -225,6 +225,8 @@ class AppController : public QObject
     Q_INVOKABLE void revealInFinder(const QString& path);
     Q_INVOKABLE void revealBackups();
     Q_INVOKABLE QString toLocalPath(const QString& pathOrUrl) const;
+    // A path as typed, or a "file:" URL text, as a URL for a file dialog.
+    Q_INVOKABLE QUrl toFileUrl(const QString& pathOrUrl) const;
 
     // Application settings (appsettings.cpp).
     QString themeMode() const { return m_themeMode; }

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QtConcurrentRun>
 
 #include <utility>
@@ -464,6 +465,11 @@ void AppController::revealBackups()
 QString AppController::toLocalPath(const QString& pathOrUrl) const
 {
     return brevo::toLocalPath(pathOrUrl);
+}
+
+QUrl AppController::toFileUrl(const QString& pathOrUrl) const
+{
+    return QUrl::fromLocalFile(brevo::toLocalPath(pathOrUrl));
 }
 
 void AppController::scheduleMissingMetadata()

@@ -1,6 +1,7 @@
 // Not a benchmark: shows the main window on a project of real photographs, its
 // album placing them and one of them damaged after its import, and writes
-// screenshots of the library, the album designer with a frame chosen, and
+// screenshots of the library, the album designer with a frame chosen and, in
+// a small laptop's window, with its layouts strip open, and
 // the print dialog while the files are checked and once they are, in the dark
 // and the light theme, with the notice of a catalog's broken link and the
 // window a failed start shows, and a photo export held part-way with its band
@@ -124,6 +125,14 @@ int main(int argc, char** argv)
         root->setProperty("page", QStringLiteral("album"));
         app.album()->select(chosen, false);
         shoot(window, out, QStringLiteral("album-%1").arg(theme));
+        // A small laptop's window, the layouts strip open over the spread.
+        QObject* designer = root->findChild<QObject*>(QStringLiteral("albumPage"));
+        window->resize(1360, 860);
+        app.album()->clearSelection();
+        if (designer) designer->setProperty("layoutsOpen", true);
+        shoot(window, out, QStringLiteral("album-layouts-1360x860-%1").arg(theme));
+        if (designer) designer->setProperty("layoutsOpen", false);
+        window->resize(1600, 1000);
         // Every file written anew, as a sync tool leaves it: none is judged yet.
         for (const QString& photo : photos)
             if (QFile file(photo); file.open(QIODevice::ReadWrite)) {

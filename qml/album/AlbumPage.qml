@@ -21,6 +21,7 @@ Item {
         return focused !== null && focused !== undefined && focused.cursorPosition !== undefined;
     }
     readonly property bool keys: active && !typing
+    readonly property string fieldsFor: app.album.fieldsTarget
     readonly property bool layoutKeys: keys && mode === "album" && app.templates.spreadPhotos > 0 && (locked || app.album.selectionCount === 0 || layoutsOpen)
     readonly property bool slideKeys: keys && mode === "carousel" && hasDocument && app.album.selectionCount === 0 && app.social.slidePhotos(strip.slide, 1) > 0
     // Follows the mode until first given; opening it is always a request, so
@@ -77,6 +78,16 @@ Item {
 
     // Entering or leaving free editing always shows the whole spread again.
     onLockedChanged: canvas.resetView()
+    // A field whose layer, spread or document went keeps the keyboard no
+    // more: the page becomes the focus of its loader's scope and takes the
+    // keys at once or, while a menu or window over the page has them, when
+    // that closes, as a popup gives them back to that scope. Not forced, so
+    // an open popup keeps them meanwhile.
+    onFieldsForChanged: {
+        page.focus = true;
+        if (page.active)
+            page.parent.focus = true;
+    }
 
     // A passing hint floats over the top of the canvas, where the menu that
     // asked for it was: it shows at once and takes no room, so nothing moves
@@ -413,7 +424,9 @@ Item {
                     id: browser
 
                     objectName: "imageBrowser"
-                    SplitView.preferredHeight: 236
+                    // The layouts strip takes its room from the browser, down
+                    // to the browser's least height, not from the spread.
+                    SplitView.preferredHeight: picker.visible ? SplitView.minimumHeight : 236
                     SplitView.minimumHeight: 120
                     visible: page.browserOpen
                     host: page

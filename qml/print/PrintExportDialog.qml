@@ -16,7 +16,7 @@ Popup {
     property bool bleed: true
     property bool marks: false
     property bool report: true
-    // The folder as the chooser gave it (a "file:" URL text).
+    // The folder as the chooser gave it (a "file:" URL text) or as typed (a path).
     property string folder
 
     readonly property var formats: [
@@ -247,12 +247,15 @@ Popup {
                     Layout.fillWidth: true
                     spacing: 6
 
+                    // A path typed is the folder as it is typed: it is the
+                    // dialog's choice, no change to the project.
                     CTextField {
                         objectName: "folderField"
                         Layout.fillWidth: true
-                        readOnly: true
+                        appliesAsTyped: true
                         placeholderText: "Choose a folder"
                         text: dialog.folder !== "" ? app.toLocalPath(dialog.folder) : ""
+                        onTextEdited: dialog.folder = text
                     }
 
                     CButton {
@@ -260,7 +263,7 @@ Popup {
                         text: "Choose…"
                         onClicked: {
                             // The chooser starts in the folder chosen last, else in Pictures.
-                            chooser.currentFolder = dialog.folder !== "" ? dialog.folder : StandardPaths.writableLocation(StandardPaths.PicturesLocation);
+                            chooser.currentFolder = dialog.folder !== "" ? app.toFileUrl(dialog.folder) : StandardPaths.writableLocation(StandardPaths.PicturesLocation);
                             chooser.open();
                         }
                     }

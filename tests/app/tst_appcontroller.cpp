@@ -581,27 +581,19 @@ class TestAppController : public QObject, protected AppFixture
         QCOMPARE(app->photos()->session(), app->session());
         QCOMPARE(app->session()->autosaveSeconds(), 30);
 
-        // Switching closes the first project (saving its change) before any
-        // controller sees the second.
+        // Switching closes the first project (saving its change, then taking
+        // it from the controllers) before any controller sees the second.
         const QString firstPath = app->projectPath();
         app->setProjectName(QStringLiteral("First renamed"));
         connect(app->session(), &ProjectSession::saved, this, [&] { calls << "saved"; });
         QSignalSpy projectChanged(app.get(), &AppController::projectChanged);
         calls.clear();
         QVERIFY(makeProject(*app, QStringLiteral("Second")));
-        const QStringList switchCalls{"editor none",
-                                      "album none",
-                                      "autoBuild none",
-                                      "templates none",
-                                      "social none",
-                                      "print none",
-                                      "saved",
-                                      "editor Second",
-                                      "album Second",
-                                      "autoBuild Second",
-                                      "templates Second",
-                                      "social Second",
-                                      "print Second"};
+        const QStringList switchCalls{
+            "saved",          "editor none",      "album none",       "autoBuild none",
+            "templates none", "social none",      "print none",       "editor Second",
+            "album Second",   "autoBuild Second", "templates Second", "social Second",
+            "print Second"};
         QCOMPARE(calls, switchCalls);
         QCOMPARE(projectChanged.count(), 2);
         QCOMPARE(projectNameIn(firstPath), QStringLiteral("First renamed"));

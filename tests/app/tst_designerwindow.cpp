@@ -4,6 +4,7 @@
 #include "skips.h"
 #include "slidegeometry.h"
 #include "socialcontroller.h"
+#include "templatecontroller.h"
 #include "waitlimit.h"
 
 #include <QColor>
@@ -277,6 +278,60 @@ class TestDesignerWindow : public QObject, protected AppFixture
     }
 
   private slots:
+    // The layouts strip opened on a window of a small laptop's size leaves
+    // the spread its room: the strip takes it from the image browser first,
+    // locked or free, with the window's navigation hidden or shown.
+    void theLayoutsStripLeavesTheSpreadItsRoom_data()
+    {
+        QTest::addColumn<bool>("free");
+        QTest::addColumn<bool>("navigation");
+        for (const bool free : {false, true})
+            for (const bool navigation : {false, true})
+                QTest::addRow("%s, navigation %s", free ? "free" : "locked",
+                              navigation ? "shown" : "hidden")
+                    << free << navigation;
+    }
+
+    void theLayoutsStripLeavesTheSpreadItsRoom()
+    {
+        QFETCH(bool, free);
+        QFETCH(bool, navigation);
+        const Trip trip = shown(appWithPhotosOnASpread(QStringLiteral("Wedding"), 2), "album",
+                                "albumPage", QSize(1360, 860));
+        QVERIFY(trip.page);
+        QQuickWindow* window = trip.window;
+        trip.page->setProperty("freeEdit", free);
+        window->setProperty("navigationShown", navigation);
+        QQuickItem* canvas = part(trip.page, "canvas");
+        QQuickItem* strip = part(trip.page, "layoutPicker");
+        QVERIFY(canvas && strip);
+        const double heightMm = trip.app->session()->album().pageHeightMm;
+        // The spread's height as the canvas draws it.
+        const auto drawnHeight = [&] {
+            QPointF top, bottom;
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, top),
+                                      Q_ARG(double, 0.0), Q_ARG(double, 0.0));
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, bottom),
+                                      Q_ARG(double, 0.0), Q_ARG(double, heightMm));
+            return bottom.y() - top.y();
+        };
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(drawnHeight() > 100, test::kWaitMs);
+        const double closed = drawnHeight();
+
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible() && strip->height() > 0, test::kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            drawnHeight() >= 0.75 * closed,
+            qPrintable(QStringLiteral("%1 px of %2 px").arg(drawnHeight()).arg(closed)),
+            test::kWaitMs);
+        QQuickItem* browser = part(trip.page, "imageBrowser");
+        QVERIFY(browser->isVisible() && browser->height() > 0);
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->isVisible(), test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(drawnHeight(), closed, test::kWaitMs);
+    }
+
     void autoAlbumKeyAndCreateAlbumBuildInOneStep()
     {
         const Trip trip = showTrip("album", "albumPage");
@@ -1984,6 +2039,149 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const UndoStack& undo = rig.app->session()->undoStack();
         const bool added = change == QLatin1String("document switch");
         if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
+    }
+
+    // A value typed into a field whose layer or spread then goes while a
+    // menu or the template window has the keyboard: the value is on the
+    // layers it was typed for, and once they go the keys are the page's at
+    // once, not the hidden field's the menu or window gave the keyboard back to.
+    void theKeysAreThePagesOnceWhatWasTypedForGoes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("key");
+        for (const char* change :
+             {"saved template applied", "Album menu's Delete Spread", "timeline's Delete Spread"})
+            for (const char* key : {"Ctrl+Z", "Page Down", "Delete"})
+                QTest::addRow("%s, %s", change, key)
+                    << QString::fromLatin1(change) << QString::fromLatin1(key);
+        // The album's own keys are not the carousel's; Undo is the window's.
+        QTest::newRow("View menu's Carousel, Ctrl+Z") << "View menu's Carousel"
+                                                      << "Ctrl+Z";
+    }
+
+    void theKeysAreThePagesOnceWhatWasTypedForGoes()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, key);
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        AlbumController* album = rig.app->album();
+        ProjectSession* session = rig.app->session();
+        // Three spreads, so that a key after a deletion has a spread to go to.
+        album->setCurrentSpread(1);
+        album->addSpread();
+        album->setCurrentSpread(0);
+        const QString mine = rig.app->templates()->saveSpread(QStringLiteral("Harbour"), {});
+        QVERIFY(!mine.isEmpty());
+        const bool carousel = change == QLatin1String("View menu's Carousel");
+        if (carousel) {
+            QVERIFY(!rig.app->social()
+                         ->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 2)
+                         .isEmpty());
+            go(window, "carousel");
+            go(window, "album");
+            QTRY_COMPARE_WITH_TIMEOUT(album->album().kind, QStringLiteral("album"), test::kWaitMs);
+            album->setCurrentSpread(0);
+        }
+        album->select(rig.text, false);
+        window->setProperty("navigationShown", true);
+        // The album, whichever document is open.
+        const auto mainAlbum = [session] {
+            if (session->album().kind == QLatin1String("album")) return session->album();
+            for (const Album& document : session->otherDocuments())
+                if (document.kind == QLatin1String("album")) return document;
+            return Album();
+        };
+        rig.before = session->album();
+        QCOMPARE(rig.before.spreads.size(), 3);
+        QQuickItem* input = clickedField(window, rig.page, QStringLiteral("fontSizeField"));
+        QVERIFY(input);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_8);
+        QTest::keyClick(window, Qt::Key_2);
+        const Album typed =
+            typedInto(rig.before, rig, QStringLiteral("fontSizeField"), QStringLiteral("82"));
+
+        const auto pick = [&](QQuickItem* item) {
+            QVERIFY(item);
+            QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && item->isEnabled() && item->width() > 0,
+                                     test::kWaitMs);
+            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+            click(window, item);
+        };
+        const auto fromTheBar = [&](const char* entry, const char* titled = "Album",
+                                    const char* named = "albumMenu") {
+            QQuickItem* title = nullptr;
+            for (QQuickItem* item :
+                 window->findChildren<QQuickItem*>(QStringLiteral("menuBarItem")))
+                if (item->property("text").toString() == QLatin1String(titled)) title = item;
+            QObject* menu = window->findChild<QObject*>(QLatin1String(named));
+            QVERIFY(title && menu);
+            pick(title);
+            QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), test::kWaitMs);
+            pick(window->findChild<QQuickItem*>(QLatin1String(entry)));
+            QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), test::kWaitMs);
+        };
+        QString step;
+        if (change == QLatin1String("saved template applied")) {
+            fromTheBar("browseLayoutsItem");
+            QObject* popup = dialogOf(rig.page, "templatesPopup");
+            QVERIFY(popup);
+            QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), test::kWaitMs);
+            auto* content = popup->property("contentItem").value<QQuickItem*>();
+            QQuickItem* card = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((card = drawn(content, QStringLiteral("card_") + mine)) &&
+                                         card->isVisible(),
+                                     test::kWaitMs);
+            pick(card);
+            pick(drawn(content, QStringLiteral("applyButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), test::kWaitMs);
+            step = QStringLiteral("Apply Template");
+        } else if (change == QLatin1String("Album menu's Delete Spread")) {
+            fromTheBar("deleteSpreadItem");
+            step = QStringLiteral("Delete Spread");
+        } else if (change == QLatin1String("View menu's Carousel")) {
+            fromTheBar("goItem_social", "View", "viewMenu");
+            QTRY_COMPARE_WITH_TIMEOUT(window->property("page").toString(),
+                                      QStringLiteral("carousel"), test::kWaitMs);
+            step = QStringLiteral("Text Size");
+        } else {
+            QQuickItem* tile = drawn(part(rig.page, "timeline"), QStringLiteral("tile0"));
+            QVERIFY(tile);
+            QTest::mouseClick(
+                window, Qt::RightButton, {},
+                tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+            QObject* menu = rig.page->findChild<QObject*>(QStringLiteral("spreadTileMenu"));
+            QVERIFY(menu);
+            QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), test::kWaitMs);
+            pick(drawn(menu->property("contentItem").value<QQuickItem*>(),
+                       QStringLiteral("deleteSpread")));
+            QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), test::kWaitMs);
+            step = QStringLiteral("Delete Spread");
+        }
+        const UndoStack& undo = session->undoStack();
+        QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), step, test::kWaitMs);
+        // The value's own step, below the change where there is one.
+        const bool changed = step != QLatin1String("Text Size");
+        QCOMPARE(undo.label(undo.applied() - (changed ? 2 : 1)), QStringLiteral("Text Size"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
+
+        // The page's key acts at once, with no click first.
+        const qsizetype spreads = session->album().spreads.size();
+        const int shown = album->currentSpread();
+        if (key == QLatin1String("Ctrl+Z")) {
+            QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(mainAlbum(), changed ? typed : rig.before, test::kWaitMs);
+        } else if (key == QLatin1String("Page Down")) {
+            QVERIFY(shown + 1 < spreads);
+            QTest::keyClick(window, Qt::Key_PageDown);
+            QTRY_COMPARE_WITH_TIMEOUT(album->currentSpread(), shown + 1, test::kWaitMs);
+        } else {
+            QCOMPARE(album->selectionCount(), 0);
+            QTest::keyClick(window, Qt::Key_Delete);
+            QTRY_COMPARE_WITH_TIMEOUT(session->album().spreads.size(), spreads - 1, test::kWaitMs);
+        }
     }
 
     // A value typed and not handed in yet is not saved: the window says so

@@ -1,3 +1,4 @@
+#include "albumcontroller.h"
 #include "appfixture.h"
 #include "photoexportcontroller.h"
 #include "photolistmodel.h"
@@ -556,6 +557,44 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY(report);
         QCOMPARE(run->exportFailures(),
                  QStringList{QStringLiteral("c: not written, the export was stopped first.")});
+    // A close refused because the project cannot be saved leaves the
+    // designer as it was: the spread in view and the layer chosen on it.
+    void aRefusedCloseLeavesTheDesignerAsItWas_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("Ctrl+Q") << true;
+    }
+    void aRefusedCloseLeavesTheDesignerAsItWas()
+    {
+        QFETCH(bool, quit);
+        m_app = appWithSmallAlbum(QStringLiteral("Wedding"));
+        QVERIFY(m_app);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_window = loadMainWindow(*m_app, *m_engine);
+        QVERIFY(m_window);
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window, test::kWaitMs));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("album")));
+        AlbumController* album = m_app->album();
+        album->addSpread();
+        QCOMPARE(album->spreadCount(), 3);
+        album->setCurrentSpread(1);
+        album->addText();
+        const QStringList chosen = album->selection();
+        QCOMPARE(chosen.size(), 1);
+        const QString project = m_app->projectPath();
+        refuseSaves(project);
+        if (quit)
+            press(Qt::Key_Q, Qt::ControlModifier);
+        else
+            QVERIFY(QMetaObject::invokeMethod(m_window, "close"));
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_app->saveState(), QStringLiteral("error"));
+        QCOMPARE(m_window->property("page").toString(), QStringLiteral("album"));
+        QCOMPARE(album->currentSpread(), 1);
+        QCOMPARE(album->selection(), chosen);
+        allowSaves(project);
     }
 
     // Every way of choosing several files in Import Photographs imports them all.

@@ -65,16 +65,8 @@ class TestPrintWindow : public QObject, protected AppFixture
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window, test::kWaitMs));
-        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("album")));
-        auto* exportItem = window->findChild<QObject*>(QStringLiteral("exportAlbumItem"));
-        QVERIFY(exportItem);
-        QTRY_VERIFY_WITH_TIMEOUT(exportItem->property("enabled").toBool(), test::kWaitMs);
-        auto* action = exportItem->property("action").value<QObject*>();
-        QVERIFY(action && QMetaObject::invokeMethod(action, "trigger"));
-
-        auto* dialog = window->findChild<QObject*>(QStringLiteral("printExportDialog"));
+        QObject* dialog = openPrintDialog(window);
         QVERIFY(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), test::kWaitMs);
         auto* content = dialog->property("contentItem").value<QQuickItem*>();
         QVERIFY(content);
         auto* all = item(content, "segment_All 2");
@@ -115,7 +107,71 @@ class TestPrintWindow : public QObject, protected AppFixture
         QVERIFY(!item(page, "historyCard"));
     }
 
+    // A folder typed into "Export to" is where the export goes, typed into
+    // an empty field or over one chosen before; typing it leaves the project
+    // saved, as it changes nothing in it.
+    void aFolderTypedIsWhereTheExportGoes_data()
+    {
+        QTest::addColumn<bool>("chosenBefore");
+        QTest::newRow("typed") << false;
+        QTest::newRow("typed over a chosen one") << true;
+    }
+    void aFolderTypedIsWhereTheExportGoes()
+    {
+        QFETCH(bool, chosenBefore);
+        auto app = appWithSmallAlbum(QStringLiteral("Book"));
+        QVERIFY(app);
+        const QString chosen = m_dir->path() + QStringLiteral("/chosen");
+        const QString typed = m_dir->path() + QStringLiteral("/Prints for Anna");
+
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
+        QObject* dialog = openPrintDialog(window);
+        QVERIFY(dialog);
+        QVERIFY(app->save());
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        if (chosenBefore) dialog->setProperty("folder", QUrl::fromLocalFile(chosen).toString());
+        QQuickItem* field = item(content, "folderField");
+        QVERIFY(field);
+        QTRY_VERIFY_WITH_TIMEOUT(field->isVisible() && field->width() > 0, test::kWaitMs);
+        click(window, field);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), test::kWaitMs);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : typed)
+            QTest::keyClick(window, key.toLatin1());
+        QCOMPARE(field->property("text").toString(), typed);
+        QCOMPARE(app->saveState(), QStringLiteral("saved"));
+
+        click(window, item(content, "exportButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->print()->history().size(), 1, 60000);
+        QCOMPARE(QDir(typed).entryList(QDir::Files).filter(QStringLiteral(".jpg")).size(), 2);
+        QVERIFY(!QDir(chosen).exists());
+    }
+
   private:
+    // The print dialog on the album, opened as Album ▸ Export… opens it; null
+    // when it does not open.
+    static QObject* openPrintDialog(QQuickWindow* window)
+    {
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("album")));
+        auto* exportItem = window->findChild<QObject*>(QStringLiteral("exportAlbumItem"));
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("printExportDialog"));
+        if (!exportItem || !dialog ||
+            !QTest::qWaitFor([&] { return exportItem->property("enabled").toBool(); },
+                             test::kWaitMs))
+            return nullptr;
+        auto* action = exportItem->property("action").value<QObject*>();
+        if (!action || !QMetaObject::invokeMethod(action, "trigger")) return nullptr;
+        return QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, test::kWaitMs)
+                   ? dialog
+                   : nullptr;
+    }
+
     static void click(QQuickWindow* window, QQuickItem* item)
     {
         QVERIFY(item && item->isVisible() && item->isEnabled());
