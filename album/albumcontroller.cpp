@@ -597,7 +597,7 @@ QVariantMap AlbumController::stats() const
 QString AlbumController::fieldsTarget() const
 {
     const AlbumSpread* shown = spread();
-    return QStringList{m_workingAlbum.id, shown ? shown->id : QString(),
+    return QStringList{album().id, shown ? shown->id : QString(),
                        m_selection.join(QLatin1Char(','))}
         .join(QLatin1Char('/'));
 }

@@ -557,6 +557,8 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY(report);
         QCOMPARE(run->exportFailures(),
                  QStringList{QStringLiteral("c: not written, the export was stopped first.")});
+    }
+
     // A close refused because the project cannot be saved leaves the
     // designer as it was: the spread in view and the layer chosen on it.
     void aRefusedCloseLeavesTheDesignerAsItWas_data()
