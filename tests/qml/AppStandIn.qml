@@ -157,6 +157,7 @@ ControllerStandIn {
         property bool showGutter: false
         property bool showGrid: false
         property int selectionCount: 0
+        property string fieldsTarget: ""
         property var warnings: []
         property bool exporting: false
         // What fillEmptyFrames answers.
@@ -703,6 +704,11 @@ ControllerStandIn {
 
     function record(entry) {
         log.push(entry);
+    }
+
+    function toFileUrl(pathOrUrl) {
+        const text = pathOrUrl.toString();
+        return text.startsWith("file:") ? text : "file://" + text;
     }
 
     function dialogFolder(kind) {

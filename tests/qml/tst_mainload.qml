@@ -225,6 +225,7 @@ Item {
             property int currentSpread: 0
             property var spreads: []
             property int selectionCount: 0
+            property string fieldsTarget: ""
             property var spec: ({})
             property var stats: ({})
             property string background: "#ffffff"
