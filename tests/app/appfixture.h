@@ -87,6 +87,15 @@ inline void execOn(const QString& path, const QStringList& statements)
 }
 
 // From now on every save of the project fails the way a full disk would.
+// Changes the open album as the designer does: through its document.
+inline bool designAlbum(AppController& app, const std::function<void(Album&)>& edit,
+                        const QString& label = QStringLiteral("Design"))
+{
+    Album album = app.album()->beginChange();
+    edit(album);
+    return app.album()->change(album, label).ok;
+}
+
 inline void refuseSaves(const QString& projectPath)
 {
     test::refuseWrites(projectPath);
@@ -167,13 +176,13 @@ class AppFixture
     {
         auto app = appWith(name);
         if (!app) return app;
-        ProjectSession* session = app->session();
-        session->ensureAlbum();
-        Album album = session->album();
-        album.pageWidthMm = album.pageHeightMm = 50;
-        album.dpi = 72;
-        album.spreads = {albumops::makeSpread(), albumops::makeSpread()};
-        if (!session->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
+        app->session()->ensureAlbum();
+        if (!designAlbum(*app, [](Album& album) {
+                album.pageWidthMm = album.pageHeightMm = 50;
+                album.dpi = 72;
+                album.spreads = {albumops::makeSpread(), albumops::makeSpread()};
+            }))
+            app.reset();
         return app;
     }
 
@@ -192,13 +201,14 @@ class AppFixture
             photos << photo;
         }
         if (session->addAssets(photos) != count) return nullptr;
-        Album album = session->album();
-        for (const PhotoAsset& photo : session->assets()) {
-            AlbumLayer frame = albumops::makeFrame(QRectF(5, 5, 20, 20));
-            frame.asset = photo.id;
-            album.spreads.first().layers << frame;
-        }
-        if (!session->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
+        if (!designAlbum(*app, [session](Album& album) {
+                for (const PhotoAsset& photo : session->assets()) {
+                    AlbumLayer frame = albumops::makeFrame(QRectF(5, 5, 20, 20));
+                    frame.asset = photo.id;
+                    album.spreads.first().layers << frame;
+                }
+            }))
+            app.reset();
         return app;
     }
 

@@ -97,14 +97,14 @@ class TestChangedPhotos : public QObject, public AppFixture
             QVERIFY(photo::checkFile(damaged.sourcePath) == photo::FileCheck::Unreadable);
             QCOMPARE(session->addAssets(imported), 3);
             QVERIFY(session->ensureAlbum().ok);
-            Album album = session->album();
-            album.spreads = {albumops::makeSpread()};
-            for (const PhotoAsset& photo : session->assets()) {
-                AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 60, 40));
-                frame.asset = photo.id;
-                album.spreads.first().layers << frame;
-            }
-            QVERIFY(session->setAlbum(album, QStringLiteral("Design")).ok);
+            QVERIFY(designAlbum(*app, [session](Album& album) {
+                album.spreads = {albumops::makeSpread()};
+                for (const PhotoAsset& photo : session->assets()) {
+                    AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 60, 40));
+                    frame.asset = photo.id;
+                    album.spreads.first().layers << frame;
+                }
+            }));
             QVERIFY(app->save());
             project = session->file().path();
         }
@@ -169,12 +169,12 @@ class TestChangedPhotos : public QObject, public AppFixture
         QCOMPARE(session->addAssets(imported), 1);
         const QString id = session->assets().first().id;
         QVERIFY(session->ensureAlbum().ok);
-        Album album = session->album();
         AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 180, 120));
         frame.asset = id;
-        album.spreads = {albumops::makeSpread()};
-        album.spreads.first().layers << frame;
-        QVERIFY(session->setAlbum(album, QStringLiteral("Design")).ok);
+        QVERIFY(designAlbum(*app, [&frame](Album& album) {
+            album.spreads = {albumops::makeSpread()};
+            album.spreads.first().layers << frame;
+        }));
         app->album()->setActive(true);
 
         const QString now =

@@ -1187,9 +1187,9 @@ class TestDesignerWindow : public QObject, protected AppFixture
         facts.capturedAt = QDateTime(QDate(2024, 5, 4), QTime(9, 0));
         ProjectSession* session = app->session();
         session->setMetadata({{session->assets().first().id, facts}});
-        Album zoomed = session->album();
-        zoomed.spreads.first().layers.first().imageScale = 2;
-        QVERIFY(session->setAlbum(zoomed, QStringLiteral("Scale Photograph")).ok);
+        QVERIFY(designAlbum(
+            *app, [](Album& zoomed) { zoomed.spreads.first().layers.first().imageScale = 2; },
+            QStringLiteral("Scale Photograph")));
         drawPictures(*app);
         // As short as the window goes, for the frame's panel to scroll.
         const Trip rig = shown(std::move(app), "album", "albumPage", QSize(1400, 600));
@@ -1197,7 +1197,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QVERIFY(page);
         QQuickWindow* window = rig.window;
         QVERIFY(page->property("locked").toBool());
-        rig.app->album()->select(zoomed.spreads.first().layers.first().id, false);
+        rig.app->album()->select(rig.app->session()->album().spreads.first().layers.first().id,
+                                 false);
         QQuickItem* panel = part(page, "albumPanel");
         QVERIFY(panel);
         QQuickItem* scroller = part(panel, "inspectorScroll");
@@ -1662,14 +1663,15 @@ class TestDesignerWindow : public QObject, protected AppFixture
         auto app = appWithPhotosOnASpread(QStringLiteral("Long"), count);
         if (!app) return app;
         drawPictures(*app);
-        Album album = app->session()->album();
-        const QList<AlbumLayer> frames = album.spreads.first().layers;
-        album.spreads.clear();
-        for (const AlbumLayer& frame : frames) {
-            album.spreads << albumops::makeSpread();
-            album.spreads.last().layers << frame;
-        }
-        if (!app->session()->setAlbum(album, QStringLiteral("Design")).ok) app.reset();
+        if (!designAlbum(*app, [](Album& album) {
+                const QList<AlbumLayer> frames = album.spreads.first().layers;
+                album.spreads.clear();
+                for (const AlbumLayer& frame : frames) {
+                    album.spreads << albumops::makeSpread();
+                    album.spreads.last().layers << frame;
+                }
+            }))
+            app.reset();
         return app;
     }
 

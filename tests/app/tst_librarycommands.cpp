@@ -59,16 +59,16 @@ class TypedX : public QObject
     Q_OBJECT
 
   public:
-    TypedX(ProjectSession* session, double x) : m_session(session), m_x(x) {}
+    TypedX(AppController* app, double x) : m_app(app), m_x(x) {}
     Q_INVOKABLE void handIn()
     {
-        Album album = m_session->album();
-        album.spreads[0].layers[0].rect.moveLeft(m_x);
-        m_session->setAlbum(album, QStringLiteral("Move"));
+        designAlbum(
+            *m_app, [this](Album& album) { album.spreads[0].layers[0].rect.moveLeft(m_x); },
+            QStringLiteral("Move"));
     }
 
   private:
-    ProjectSession* m_session;
+    AppController* m_app;
     double m_x;
 };
 
@@ -402,7 +402,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), test::kWaitMs);
         QCOMPARE(storedX(project), 5.0);
 
-        TypedX field(session, 21);
+        TypedX field(app.get(), 21);
         app->inputs()->hold(&field);
         QSignalSpy saved(session, &ProjectSession::saved);
         QString written = project;

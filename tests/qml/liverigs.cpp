@@ -283,9 +283,11 @@ bool LiveAppRig::addPhotos(int count)
 
 bool LiveAppRig::paintSlides(const QStringList& colours)
 {
-    ProjectSession* session = m_project->app ? m_project->app->session() : nullptr;
+    AppController* app = m_project->app.get();
+    ProjectSession* session = app ? app->session() : nullptr;
     if (!session) return false;
-    Album album = session->album();
+    // The open album changes as the designer changes it: through its document.
+    Album album = app->album()->beginChange();
     if (album.kind != QLatin1String("carousel") || album.spreads.isEmpty()) return false;
     QList<AlbumLayer> shapes;
     for (int i = 0; i < std::min<qsizetype>(colours.size(), album.slides); ++i) {
@@ -294,7 +296,7 @@ bool LiveAppRig::paintSlides(const QStringList& colours)
         shapes << shape;
     }
     album.spreads[0].layers = shapes + album.spreads[0].layers;
-    return session->setAlbum(album, QStringLiteral("Paint Slides")).ok;
+    return app->album()->change(album, QStringLiteral("Paint Slides")).ok;
 }
 
 bool LiveAppRig::serveCanvas()
