@@ -149,10 +149,12 @@ ApplicationWindow {
         if (lib)
             lib.loupe = libraryLoupe;
     }
-    onFocusEditorChanged: noticeRoom.takeNow()
+    // Everything moves anyway: the notices' room takes its new height at
+    // once, after the notices themselves have followed the change.
+    onFocusEditorChanged: Qt.callLater(noticeRoom.takeNow)
     // In this order: the chrome, then the editor, then the designers.
     onPageChanged: {
-        noticeRoom.takeNow();
+        Qt.callLater(noticeRoom.takeNow);
         if (page !== "album" && page !== "editor")
             navigationShown = false;
         app.editor.active = page === "editor";

@@ -293,6 +293,26 @@ Item {
             compare(win.page, "settings");
         }
 
+        // The designer and the editor show no notices: going there moves
+        // everything anyway, so their room goes at once, pointer or not.
+        function test_aPageWithoutNoticesLeavesNoRoomForThem_data() {
+            return [{ tag: "album", page: "album" }, { tag: "editor", page: "editor" }];
+        }
+        function test_aPageWithoutNoticesLeavesNoRoomForThem(data) {
+            app.startupNotice = "The catalog was damaged and has been set aside.";
+            app.setProject(true, "Trip");
+            makeWindow();
+            tryVerify(() => win.visible, Waits.limit);
+            const room = part("noticeRoom");
+            tryVerify(() => room.shown && room.height > 0, Waits.limit);
+            mouseMove(part("pageStack"), 300, 300);
+            tryVerify(() => room.held, Waits.limit);
+            win.go(data.page);
+            verify(!part("startupNoticeBar").visible);
+            tryCompare(room, "height", 0, Waits.limit);
+            compare(part("noticeCover").height, 0);
+        }
+
         function test_startupNotice() {
             app.startupNotice = "The catalog was damaged and has been set aside as /p/catalog-damaged-20250102-143000.db; Brevolinta started with a fresh one.";
             makeWindow();
