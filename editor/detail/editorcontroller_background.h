@@ -9,6 +9,7 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <exception>
 #include <utility>
 
 namespace brevo
@@ -28,9 +29,16 @@ template <typename T, typename Work> class BackgroundRun : public QRunnable
     {
         handoff::acquire(this);
         m_promise.start();
-        T result = m_work();
-        handoff::release(m_delivery);
-        m_promise.addResult(std::move(result));
+        // What the work throws reaches the one who takes the result, as a
+        // task of Qt's own would carry it, rather than ending the program here.
+        try {
+            T result = m_work();
+            handoff::release(m_delivery);
+            m_promise.addResult(std::move(result));
+        } catch (...) {
+            handoff::release(m_delivery);
+            m_promise.setException(std::current_exception());
+        }
         m_promise.finish();
     }
 
