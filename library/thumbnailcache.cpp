@@ -7,6 +7,8 @@
 #include "render.h"
 #include "retouches.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -14,9 +16,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -152,32 +155,55 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
     if (QFileInfo::exists(failed)) return {};
 
     const Result<QImage> made = ThumbnailCache::made(path, edge, recipe);
-    QDir().mkpath(QFileInfo(entry).absolutePath());
     if (!made.ok() || made.value->isNull()) {
         // Memory that ran short may be there later: only a file that does
         // not decode is remembered so.
-        if (!photo::lackedMemory(made.status))
-            if (QFile mark(failed); mark.open(QIODevice::WriteOnly)) {
+        if (!photo::lackedMemory(made.status)) {
+            QFile mark(failed);
+            if (!mark.open(QIODevice::WriteOnly) && QDir().mkpath(QFileInfo(failed).absolutePath()))
+                mark.open(QIODevice::WriteOnly);
+            if (mark.isOpen()) {
                 mark.write(made.status.message.toUtf8());
                 mark.close();
             }
+        }
         return {};
     }
     const QImage& image = *made.value;
-
-    QSaveFile file(entry);
-    if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, "jpeg");
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
         writer.setQuality(88);
-        const bool written = writer.write(
-            image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
-        // A failed flush would otherwise commit a cut-off JPEG that reads back as a broken thumbnail.
-        if (written && flushFully(file))
-            file.commit();
-        else
-            file.cancelWriting();
+        if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32)
+                                                  : image))
+            bytes.clear();
     }
+    if (!bytes.isEmpty()) store(entry, bytes);
     return image;
+}
+
+void ThumbnailCache::store(const QString& entry, const QByteArray& bytes)
+{
+    // Written whole under a name of this write's own, then renamed over the
+    // entry: a reader meets the old entry or the new, never a part. Not
+    // synced: an entry a crash leaves short fails to read and is made again.
+    static std::atomic<quint64> writes = 0;
+    const QString part = entry + QStringLiteral(".%1-%2.part")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(writes.fetch_add(1, std::memory_order_relaxed));
+    QFile file(part);
+    // Folders are made as they are first needed, not asked after at every write.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+        (!QDir().mkpath(QFileInfo(entry).absolutePath()) ||
+         !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)))
+        return;
+    const bool written = writeFully(file, bytes) && flushFully(file);
+    file.close();
+    if (!written || std::rename(QFile::encodeName(part).constData(),
+                                QFile::encodeName(entry).constData()) != 0)
+        QFile::remove(part);
 }
 
 qint64 ThumbnailCache::diskUsageBytes() const

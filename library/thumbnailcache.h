@@ -49,6 +49,7 @@ class ThumbnailCache
     static Result<QImage> made(const QString& path, int edge, const QByteArray& recipe);
     QString entryFor(const QFileInfo& file, int edge, const QByteArray& recipe) const;
     static QImage readEntry(const QString& entry);
+    static void store(const QString& entry, const QByteArray& bytes);
 
     QString m_root;
 };

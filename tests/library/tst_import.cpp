@@ -749,6 +749,44 @@ class ImportTest : public QObject
         QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(120, 80));
     }
 
+    // Entries are written unsynced: one a crash left empty or short is made
+    // again, a cleared cache's folders come back as they are needed, and no
+    // write leaves a part of itself behind.
+    void thumbnailEntriesAreWholeOrMadeAgain_data()
+    {
+        QTest::addColumn<QString>("harm");
+        QTest::newRow("none") << QString();
+        QTest::newRow("entry left empty") << QStringLiteral("empty");
+        QTest::newRow("entry cut short") << QStringLiteral("cut");
+        QTest::newRow("cache cleared") << QStringLiteral("cleared");
+    }
+
+    void thumbnailEntriesAreWholeOrMadeAgain()
+    {
+        QFETCH(QString, harm);
+        QImage picture(480, 320, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString photo = path(QStringLiteral("cache/whole.jpg"));
+        QDir().mkpath(QFileInfo(photo).absolutePath());
+        QVERIFY(picture.save(photo, "JPEG", 95));
+        ThumbnailCache& cache = *m_cache;
+        QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(320, 213));
+        const QString entry = cache.entryPath(photo, 320, {});
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.size() > 100);
+        if (harm == QLatin1String("empty")) QVERIFY(test::writeFile(entry, {}));
+        if (harm == QLatin1String("cut")) QVERIFY(test::writeFile(entry, bytes.left(60)));
+        if (harm == QLatin1String("cleared")) cache.clear();
+        QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(320, 213));
+        QCOMPARE(ThumbnailCache(cache.root()).stored(photo, 320, {}).size(), QSize(320, 213));
+        const QStringList left =
+            QDir(QFileInfo(entry).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList{QFileInfo(entry).fileName()});
+    }
+
     // Transparency lies over white, as the engine shows it, both in the
     // thumbnail made and in the one read back from the cache.
     void transparentThumbnailsLieOverWhite_data()
