@@ -133,7 +133,7 @@ Rectangle {
             implicitHeight: 26
             hoverEnabled: true
             enabled: app.album.hasAlbum && app.print.exporting !== true
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && enabled
             ToolTip.delay: Theme.toolTipDelayButton
             ToolTip.text: "Export: check the album against your lab's numbers and write every spread at print resolution"
             onClicked: bar.page.openExport(false)

@@ -251,6 +251,32 @@ Item {
             }
         }
 
+        // Export's tip goes while a print export runs, whether it started
+        // under the pointer or the pointer comes onto the button meanwhile.
+        function test_exportTipGoesWhileThePrintRuns_data() {
+            return [
+                { tag: "print starts under the pointer", before: true },
+                { tag: "pointer comes during the print", before: false }
+            ];
+        }
+
+        function test_exportTipGoesWhileThePrintRuns(data) {
+            app.album.hasAlbum = true;
+            app.print.exporting = false;
+            makePage({ active: true });
+            const button = part("exportButton", part("albumBar"));
+            mouseMove(button.parent, 1, 1);
+            if (data.before) {
+                mouseMove(button, button.width / 2, button.height / 2);
+                tryVerify(() => button.ToolTip.toolTip.visible, Waits.limit);
+            }
+            app.print.exporting = true;
+            mouseMove(button, button.width / 2 + 1, button.height / 2);
+            tryVerify(() => !button.ToolTip.toolTip.visible, Waits.limit);
+            verify(!button.ToolTip.visible);
+            app.print.exporting = false;
+        }
+
         function test_albumPanelToggles_data() {
             return [
                 { tag: "image browser", name: "browserToggle", property: "browserOpen", openTip: "Hide the image browser", closedTip: "Show the image browser" },
