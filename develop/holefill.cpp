@@ -7,11 +7,13 @@
 #include "detail/healwork.h"
 #include "detail/holefield.h"
 #include "detail/vectorclones.h"
+#include "parallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace brevo::heal
 {
@@ -314,27 +316,42 @@ void consider(FillLevel& l, int target, const int* proposed, int count)
     }
 }
 
+// The targets of rows [first, end): a range of the targets, which run in
+// the order of the pixels.
+std::pair<size_t, size_t> targetsOfRows(const FillLevel& l, int first, int end)
+{
+    const auto from = std::lower_bound(l.targets.begin(), l.targets.end(), first * l.width);
+    const auto to = std::lower_bound(from, l.targets.end(), end * l.width);
+    return {static_cast<size_t>(from - l.targets.begin()),
+            static_cast<size_t>(to - l.targets.begin())};
+}
+
 // Every target's cost: the full distance to its match, kBatch at a time.
+// Each is measured alone, whatever the rows running beside it.
 void measureMatches(FillLevel& l)
 {
     patchMeans(l);
-    int as[kBatch], bs[kBatch];
-    float limits[kBatch], d[kBatch];
-    std::fill_n(limits, kBatch, std::numeric_limits<float>::infinity());
-    int n = 0;
-    const auto flush = [&] {
-        matchDistances(l, as, bs, n, limits, d);
-        for (int k = 0; k < n; ++k)
-            l.cost[as[k]] = d[k];
-        n = 0;
-    };
-    for (int t : l.targets) {
-        if (l.match[t] == -1) continue;
-        as[n] = t;
-        bs[n] = l.match[t];
-        if (++n == kBatch) flush();
-    }
-    if (n > 0) flush();
+    parallelRows(l.height, [&](int firstRow, int endRow) {
+        const auto [begin, end] = targetsOfRows(l, firstRow, endRow);
+        int as[kBatch], bs[kBatch];
+        float limits[kBatch], d[kBatch];
+        std::fill_n(limits, kBatch, std::numeric_limits<float>::infinity());
+        int n = 0;
+        const auto flush = [&] {
+            matchDistances(l, as, bs, n, limits, d);
+            for (int k = 0; k < n; ++k)
+                l.cost[as[k]] = d[k];
+            n = 0;
+        };
+        for (size_t i = begin; i < end; ++i) {
+            const int t = l.targets[i];
+            if (l.match[t] == -1) continue;
+            as[n] = t;
+            bs[n] = l.match[t];
+            if (++n == kBatch) flush();
+        }
+        if (n > 0) flush();
+    });
 }
 
 FillLevel firstLevel(const ImageBuffer& image, const std::vector<std::uint8_t>& mask)
@@ -851,6 +868,39 @@ void improve(FillLevel& l, int t, int d, Generator& random, int reach = 0)
     consider(l, t, candidates, n);
 }
 
+// Rows of targets that search beside one another: a band reads the rows
+// beside it only where they belong to bands of the other parity, which wait
+// for it, so the pass is the same however many threads run it.
+constexpr int kBandRows = 16;
+
+// One pass of improve over every target in the direction d, the bands of
+// one parity at a time, each band in the order of its targets (d −1) or
+// against it (d 1) with a generator of its own. Only for levels that do not
+// count the copies of their sources, which every target would share.
+void improveInBands(FillLevel& l, int d, std::uint32_t seed, int reach)
+{
+    const int bands = (l.height + kBandRows - 1) / kBandRows;
+    // parallelRows runs few rows inline: each band stands for many.
+    constexpr int kSpread = 64;
+    for (int parity = 0; parity < 2; ++parity) {
+        const int ofParity = (bands - parity + 1) / 2;
+        parallelRows(ofParity * kSpread, [&](int first, int end) {
+            for (int k = (first + kSpread - 1) / kSpread; k * kSpread < end; ++k) {
+                const int band = 2 * k + parity;
+                Generator random(seed ^ (static_cast<std::uint32_t>(band) * 0x85ebca6bu));
+                const auto [begin, stop] =
+                    targetsOfRows(l, band * kBandRows, std::min((band + 1) * kBandRows, l.height));
+                if (d < 0)
+                    for (size_t i = begin; i < stop; ++i)
+                        improve(l, l.targets[i], -1, random, reach);
+                else
+                    for (size_t i = stop; i-- > begin;)
+                        improve(l, l.targets[i], 1, random, reach);
+            }
+        });
+    }
+}
+
 // Each matched patch votes its source pixels into the masked pixels it covers,
 // weighted by how well it matches.
 void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
@@ -886,26 +936,39 @@ void vote(FillLevel& l, std::vector<float>& sums, std::vector<float>& weights)
 // flat disc of a removal in rippled water, an edge gone soft. One patch's pixel keeps the detail.
 void takeBestPatches(FillLevel& l)
 {
-    const int w = l.width;
-    std::vector<float> best(l.count(), kNoCost);
+    const int w = l.width, h = l.height;
+    // Each masked pixel looks at the patches over it in the order of their
+    // centres and keeps the first of the lowest cost, as one pass over the
+    // targets in their order would: rows are taken on their own.
     std::vector<int> from(l.count(), -1);
-    for (int t : l.targets) {
-        const int s = l.match[static_cast<size_t>(t)];
-        if (s == -1) continue;
-        const float c = l.cost[static_cast<size_t>(t)];
-        for (int oy = -kPatchRadius; oy <= kPatchRadius; ++oy)
-            for (int ox = -kPatchRadius; ox <= kPatchRadius; ++ox) {
-                const size_t p = static_cast<size_t>(t + oy * w + ox);
-                if (!l.mask[p] || !(c < best[p])) continue;
-                best[p] = c;
-                from[p] = s + oy * w + ox;
+    parallelRows(h, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t p = static_cast<size_t>(y) * w + x;
+                if (!l.mask[p]) continue;
+                float best = kNoCost;
+                for (int oy = kPatchRadius; oy >= -kPatchRadius; --oy) {
+                    const int ty = y - oy;
+                    if (ty < kPatchRadius || ty > h - 1 - kPatchRadius) continue;
+                    for (int ox = kPatchRadius; ox >= -kPatchRadius; --ox) {
+                        const int tx = x - ox;
+                        if (tx < kPatchRadius || tx > w - 1 - kPatchRadius) continue;
+                        const size_t t = static_cast<size_t>(ty) * w + tx;
+                        const int s = l.match[t];
+                        if (s == -1 || !(l.cost[t] < best)) continue;
+                        best = l.cost[t];
+                        from[p] = s + oy * w + ox;
+                    }
+                }
             }
-    }
+    });
     // Sources are whole patches outside the hole: no pixel read here changes.
-    for (size_t p = 0; p < l.count(); ++p)
-        if (from[p] != -1)
-            std::copy_n(&l.image.pixels[static_cast<size_t>(from[p]) * 3], 3,
-                        &l.image.pixels[p * 3]);
+    parallelRows(h, [&](int first, int end) {
+        for (size_t p = static_cast<size_t>(first) * w; p < static_cast<size_t>(end) * w; ++p)
+            if (from[p] != -1)
+                std::copy_n(&l.image.pixels[static_cast<size_t>(from[p]) * 3], 3,
+                            &l.image.pixels[p * 3]);
+    });
 }
 
 // Each masked pixel whose own patch has a match takes the centre of that
@@ -1155,11 +1218,12 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
         // The coarser match is right to within the scale: the search looks
         // only a few pixels around it.
         const int reach = std::max(4, static_cast<int>(std::ceil(2 / std::min(sx, sy))));
+        // A carried level is as large as the region near the hole: its
+        // passes run in bands side by side.
         for (int iteration = 0; iteration < iterations; ++iteration) {
-            for (int t : l.targets)
-                improve(l, t, -1, random, reach);
-            for (auto t = l.targets.rbegin(); t != l.targets.rend(); ++t)
-                improve(l, *t, 1, random, reach);
+            const std::uint32_t pass = seed * 2654435761u + static_cast<std::uint32_t>(iteration);
+            improveInBands(l, -1, pass ^ 0x27d4eb2fu, reach);
+            improveInBands(l, 1, pass ^ 0x165667b1u, reach);
             takeBestPatches(l);
             measureMatches(l);
         }
