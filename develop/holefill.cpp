@@ -204,26 +204,30 @@ void patchMeans(FillLevel& l)
     if (w < kPatchSide || h < kPatchSide) return;
     std::vector<float> across(l.count() * 3, 0.0f);
     const float* p = l.image.pixels.data();
-    for (int y = 0; y < h; ++y) {
-        const float* row = p + static_cast<size_t>(y) * w * 3;
-        float* out = across.data() + static_cast<size_t>(y) * w * 3;
-        for (int x = kPatchRadius; x < w - kPatchRadius; ++x)
-            for (int c = 0; c < 3; ++c) {
-                float sum = 0;
-                for (int o = -kPatchRadius; o <= kPatchRadius; ++o)
-                    sum += row[(x + o) * 3 + c];
-                out[x * 3 + c] = sum;
-            }
-    }
+    parallelRows(h, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float* row = p + static_cast<size_t>(y) * w * 3;
+            float* out = across.data() + static_cast<size_t>(y) * w * 3;
+            for (int x = kPatchRadius; x < w - kPatchRadius; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0;
+                    for (int o = -kPatchRadius; o <= kPatchRadius; ++o)
+                        sum += row[(x + o) * 3 + c];
+                    out[x * 3 + c] = sum;
+                }
+        }
+    });
     constexpr float kArea = kPatchSide * kPatchSide;
-    for (int y = kPatchRadius; y < h - kPatchRadius; ++y)
-        for (int x = kPatchRadius; x < w - kPatchRadius; ++x)
-            for (int c = 0; c < 3; ++c) {
-                float sum = 0;
-                for (int o = -kPatchRadius; o <= kPatchRadius; ++o)
-                    sum += across[(static_cast<size_t>(y + o) * w + x) * 3 + c];
-                l.means[(static_cast<size_t>(y) * w + x) * 3 + c] = sum / kArea;
-            }
+    parallelRows(h - 2 * kPatchRadius, [&](int first, int end) {
+        for (int y = kPatchRadius + first; y < kPatchRadius + end; ++y)
+            for (int x = kPatchRadius; x < w - kPatchRadius; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0;
+                    for (int o = -kPatchRadius; o <= kPatchRadius; ++o)
+                        sum += across[(static_cast<size_t>(y + o) * w + x) * 3 + c];
+                    l.means[(static_cast<size_t>(y) * w + x) * 3 + c] = sum / kArea;
+                }
+    });
 }
 
 // The distances of patches as the level counts them: where its tone counts
@@ -978,12 +982,17 @@ void takeBestPatches(FillLevel& l)
 // the detail.
 void copyMatchedCentres(FillLevel& l)
 {
-    for (int t : l.targets) {
-        const int s = l.match[static_cast<size_t>(t)];
-        if (s == -1 || !l.mask[static_cast<size_t>(t)]) continue;
-        std::copy_n(&l.image.pixels[static_cast<size_t>(s) * 3], 3,
-                    &l.image.pixels[static_cast<size_t>(t) * 3]);
-    }
+    // Sources lie outside the hole, which alone is written.
+    parallelRows(l.height, [&](int first, int end) {
+        const auto [begin, stop] = targetsOfRows(l, first, end);
+        for (size_t i = begin; i < stop; ++i) {
+            const int t = l.targets[i];
+            const int s = l.match[static_cast<size_t>(t)];
+            if (s == -1 || !l.mask[static_cast<size_t>(t)]) continue;
+            std::copy_n(&l.image.pixels[static_cast<size_t>(s) * 3], 3,
+                        &l.image.pixels[static_cast<size_t>(t) * 3]);
+        }
+    });
 }
 
 // The coarsest level starts from the border's means, far from any patch of
@@ -1019,6 +1028,19 @@ int iterationsOf(size_t level, bool coarsestOfDeep)
 {
     if (coarsestOfDeep) return kCoarsestIterations;
     return level >= 2 ? 6 : level == 1 ? 5 : 4;
+}
+
+// The level's hole back into the image, decoded from sRGB.
+void decodeHole(ImageBuffer& image, const FillLevel& l)
+{
+    parallelRows(l.height, [&](int first, int end) {
+        for (size_t p = static_cast<size_t>(first) * l.width;
+             p < static_cast<size_t>(end) * l.width; ++p) {
+            if (!l.mask[p]) continue;
+            for (int c = 0; c < 3; ++c)
+                image.pixels[p * 3 + c] = srgbDecode(l.image.pixels[p * 3 + c]);
+        }
+    });
 }
 
 } // namespace
@@ -1148,11 +1170,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
     }
 
     FillLevel& finest = levels.front();
-    for (size_t p = 0; p < count; ++p) {
-        if (!finest.mask[p]) continue;
-        for (int c = 0; c < 3; ++c)
-            image.pixels[p * 3 + c] = srgbDecode(finest.image.pixels[p * 3 + c]);
-    }
+    decodeHole(image, finest);
     field.width = finest.width;
     field.height = finest.height;
     field.encoded = std::move(finest.image.pixels);
@@ -1183,10 +1201,12 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
     coarse.width = cw;
     coarse.height = ch;
     coarse.pixels = std::move(field.encoded);
-    for (size_t p = 0; p < count; ++p)
-        if (l.mask[p])
-            coarse.sample(coarseX(static_cast<int>(p % w)) - 0.5,
-                          coarseY(static_cast<int>(p / w)) - 0.5, &l.image.pixels[p * 3]);
+    parallelRows(h, [&](int first, int end) {
+        for (size_t p = static_cast<size_t>(first) * w; p < static_cast<size_t>(end) * w; ++p)
+            if (l.mask[p])
+                coarse.sample(coarseX(static_cast<int>(p % w)) - 0.5,
+                              coarseY(static_cast<int>(p / w)) - 0.5, &l.image.pixels[p * 3]);
+    });
     l.match.assign(count, -1);
     l.cost.assign(count, kNoCost);
     if (!l.sources.empty()) {
@@ -1228,11 +1248,7 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
             measureMatches(l);
         }
     }
-    for (size_t p = 0; p < count; ++p) {
-        if (!l.mask[p]) continue;
-        for (int c = 0; c < 3; ++c)
-            image.pixels[p * 3 + c] = srgbDecode(l.image.pixels[p * 3 + c]);
-    }
+    decodeHole(image, l);
     field.width = w;
     field.height = h;
     field.encoded = std::move(l.image.pixels);
