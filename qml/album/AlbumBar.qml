@@ -133,7 +133,8 @@ Rectangle {
             implicitHeight: 26
             hoverEnabled: true
             enabled: app.album.hasAlbum && app.print.exporting !== true
-            ToolTip.visible: hovered && enabled
+            // None while the print export runs, whose progress it would cover.
+            ToolTip.visible: hovered && app.print.exporting !== true
             ToolTip.delay: Theme.toolTipDelayButton
             ToolTip.text: "Export: check the album against your lab's numbers and write every spread at print resolution"
             onClicked: bar.page.openExport(false)

@@ -15,7 +15,7 @@ AbstractButton {
     implicitHeight: 30
     hoverEnabled: true
     opacity: enabled ? 1 : 0.35
-    ToolTip.visible: hovered && enabled && tip !== ""
+    ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: Theme.toolTipDelayIcon
 

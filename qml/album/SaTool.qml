@@ -13,7 +13,7 @@ AbstractButton {
     implicitWidth: 30
     implicitHeight: 26
     hoverEnabled: true
-    ToolTip.visible: hovered && enabled && tip !== ""
+    ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: Theme.toolTipDelayButton
 

@@ -23,7 +23,7 @@ Button {
     // from a text entry, so that its editing finishes before `clicked`.
     focusPolicy: Qt.TabFocus
     opacity: enabled ? 1 : 0.4
-    ToolTip.visible: tip !== "" && hovered && enabled
+    ToolTip.visible: tip !== "" && hovered
     ToolTip.delay: Theme.toolTipDelayButton
     ToolTip.text: tip
     onPressed: {

@@ -14,7 +14,7 @@ AbstractButton {
     property color activeColor: Theme.accent
     // Changes only when the tip comes or goes: every time the tip's
     // visibility is set it shows again, with the text it holds then.
-    readonly property bool tipShown: tip !== "" && hovered && enabled
+    readonly property bool tipShown: tip !== "" && hovered
 
     implicitWidth: 30
     implicitHeight: 30

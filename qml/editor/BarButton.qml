@@ -22,9 +22,7 @@ Button {
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     opacity: enabled ? 1 : 0.4
-    // A button that turns off under the pointer, as Export does as its
-    // export starts, puts its tip away: it would lie over what came instead.
-    ToolTip.visible: tip !== "" && hovered && enabled
+    ToolTip.visible: tip !== "" && hovered
     ToolTip.delay: Theme.toolTipDelayIcon
     ToolTip.text: tip
 

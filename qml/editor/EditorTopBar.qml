@@ -265,7 +265,8 @@ Rectangle {
             primary: true
             iconName: "reveal"
             text: app.photos.selectedCount > 1 ? "Export " + app.photos.selectedCount + "…" : "Export…"
-            tip: "Write new files at full resolution with the edits applied (Ctrl+E). Originals are never changed."
+            // None while the export runs: it would lie over the export strip's Cancel.
+            tip: bar.editor.photoExport.exporting ? "" : "Write new files at full resolution with the edits applied (Ctrl+E). Originals are never changed."
             onClicked: bar.page.exportRequested(bar.page.exportFormat)
         }
     }

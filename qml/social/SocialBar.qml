@@ -246,7 +246,8 @@ Flow {
         enabled: !app.social.exporting
         text: bar.slides > 1 ? "Export Slides…" : "Export Picture…"
         iconName: "reveal"
-        tip: bar.slides > 1 ? "Write every slide at its exact pixel size" : "Write the post at its exact pixel size"
+        // None while the export runs, whose progress it would cover.
+        tip: app.social.exporting ? "" : bar.slides > 1 ? "Write every slide at its exact pixel size" : "Write the post at its exact pixel size"
         onClicked: bar.exportRequested(bar.exportFormat, bar.archive)
     }
 }

@@ -272,9 +272,11 @@ Item {
             }
             app.print.exporting = true;
             mouseMove(button, button.width / 2 + 1, button.height / 2);
+            tryVerify(() => button.hovered, Waits.limit);
             tryVerify(() => !button.ToolTip.toolTip.visible, Waits.limit);
             verify(!button.ToolTip.visible);
             app.print.exporting = false;
+            tryVerify(() => button.ToolTip.visible, Waits.limit);
         }
 
         function test_albumPanelToggles_data() {

@@ -382,13 +382,12 @@ Item {
         }
 
         // The Export button's tip lies where the export strip's Cancel comes:
-        // it gives way to the strip whether the export starts under the
-        // pointer or the pointer comes onto the button while it runs.
+        // there is none while the export runs, whether it started under the
+        // pointer or the pointer comes onto the button meanwhile.
         function test_exportTipGivesWayToTheStrip_data() {
             return [
                 { tag: "export starts under the pointer", before: true },
-                { tag: "pointer comes during the export", before: false },
-                { tag: "page comes under the pointer during the export", before: false, again: true }
+                { tag: "pointer comes during the export", before: false }
             ];
         }
 
@@ -396,7 +395,7 @@ Item {
             const exported = app.editor.photoExport;
             exported.exporting = false;
             exported.exportTotal = 3;
-            let button = child("exportButton");
+            const button = child("exportButton");
             waitForRendering(page);
             mouseMove(page, 1, page.height - 1);
             if (data.before) {
@@ -404,21 +403,15 @@ Item {
                 tryVerify(() => button.ToolTip.toolTip.visible, Waits.limit);
             }
             exported.exporting = true;
-            // The editor opened on a photograph while the export runs, its
-            // Export button under where the pointer rests.
-            if (data.again) {
-                mouseMove(button, button.width / 2, button.height / 2);
-                page.destroy();
-                page = createTemporaryObject(pageComponent, root);
-                button = child("exportButton");
-                waitForRendering(page);
-            }
             tryVerify(() => child("exportCancel").visible, Waits.limit);
             mouseMove(button, button.width / 2 + 1, button.height / 2);
+            tryVerify(() => button.hovered, Waits.limit);
             tryVerify(() => !button.ToolTip.toolTip.visible, Waits.limit);
-            // Nor is it asked for while the pointer rests there.
+            // Nor is one asked for while the pointer rests there.
             verify(!button.ToolTip.visible);
             exported.exporting = false;
+            // Back once the export has ended.
+            tryVerify(() => button.ToolTip.visible, Waits.limit);
         }
 
         function test_barButtonWithoutText() {

@@ -100,6 +100,18 @@ Item {
             }
         }
 
+        // The Import button off without a project still says why.
+        function test_homeImportSaysWhyItIsOff() {
+            app.setProject(false, "");
+            const page = createTemporaryObject(dashboardComponent, root, { width: 1200 });
+            const button = part(page, "importButton");
+            verify(!button.enabled);
+            mouseMove(button, button.width / 2, button.height / 2);
+            tryVerify(() => button.ToolTip.toolTip.visible, Waits.limit);
+            compare(button.ToolTip.toolTip.text, "Create or open a project first");
+            mouseMove(page, 1, 1);
+        }
+
         function test_homeOpenLibrary() {
             app.setProject(true, "Wed");
             const page = createTemporaryObject(dashboardComponent, root, { width: 1200 });

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import BrevoTest
 import Brevolinta
@@ -123,6 +124,24 @@ Item {
             const last = data.zip ? part("zipItem") : part("photoStyleItem");
             const list = part("toolsMenu").contentItem;
             tryCompare(list, "contentHeight", last.y + last.height, Waits.limit);
+        }
+
+        // Export's tip goes while the export runs, whose progress it would
+        // cover, and comes back after.
+        function test_exportTipGoesWhileTheExportRuns() {
+            show(2, 1080, 1350);
+            app.social.exporting = false;
+            const button = part("exportButton");
+            mouseMove(button, button.width / 2, button.height / 2);
+            tryVerify(() => button.ToolTip.toolTip.visible, Waits.limit);
+            app.social.exporting = true;
+            mouseMove(button, button.width / 2 + 1, button.height / 2);
+            tryVerify(() => button.hovered, Waits.limit);
+            tryVerify(() => !button.ToolTip.toolTip.visible, Waits.limit);
+            verify(!button.ToolTip.visible);
+            app.social.exporting = false;
+            tryVerify(() => button.ToolTip.visible, Waits.limit);
+            mouseMove(bar, 1, 1);
         }
 
         function test_panoramaTextsCountFromOne() {

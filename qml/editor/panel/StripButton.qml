@@ -14,7 +14,7 @@ AbstractButton {
     implicitHeight: 36
     hoverEnabled: true
     opacity: enabled ? 1 : 0.35
-    ToolTip.visible: hovered && enabled && tip !== ""
+    ToolTip.visible: hovered && tip !== ""
     ToolTip.delay: Theme.toolTipDelayIcon
     ToolTip.text: tip
 
