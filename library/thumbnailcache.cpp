@@ -188,7 +188,8 @@ void ThumbnailCache::store(const QString& entry, const QByteArray& bytes)
 {
     // Written whole under a name of this write's own, then renamed over the
     // entry: a reader meets the old entry or the new, never a part. Not
-    // synced: an entry a crash leaves short fails to read and is made again.
+    // synced: a crash may leave an entry empty, which reads as none and is
+    // made again.
     static std::atomic<quint64> writes = 0;
     const QString part = entry + QStringLiteral(".%1-%2.part")
                                      .arg(QCoreApplication::applicationPid())
