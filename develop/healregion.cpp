@@ -287,6 +287,8 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                                                                      : std::min(finish, longSide);
     for (std::uint32_t step = 1; !window.empty() && levelSide < target; ++step) {
         const int ww = window.width(), wh = window.height();
+        // The same holds for each later step: the copies take the rest.
+        if (step > 1 && target < longSide && target < 2 * levelSide) break;
         levelSide = std::min(levelSide * 2, target);
         ImageBuffer next = cropOf(region, window);
         std::vector<std::uint8_t> nextMask;

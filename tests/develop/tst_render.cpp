@@ -626,6 +626,9 @@ void RenderTest::removalOnALargePhotographHasItsDetail_data()
         << "EveningGlow.jpg" << QPointF(0.18, 0.8) << 0.035 << 400.0 << 0;
     QTest::newRow("pebbles, one of ten long drags at size 17")
         << "EveningGlow.jpg" << QPointF(0.18, 0.8) << 0.035 << 400.0 << 9;
+    // Its fill carried on to short of the region's size, the rest copied.
+    QTest::newRow("a brick wall, a long drag at size 40")
+        << "brick.png" << QPointF(0.5, 0.5) << 0.04 << 500.0 << 0;
 }
 
 void RenderTest::removalOnALargePhotographHasItsDetail()
