@@ -730,7 +730,7 @@ bool timeRasterMasks(const QString& dng, const DevelopSettings& typical)
 // the retouch of the strokes before it, and carried to the canvas.
 bool timeRemovalSizes(const QString& file, const char* kind)
 {
-    constexpr int kRuns = 5;
+    constexpr int kRuns = 9;
     // Three long strokes stay within the work a retouch at full size allows.
     constexpr int kStrokes = 3;
     const Result<ImageBuffer> loaded = photo::load(file, 0);
@@ -824,14 +824,23 @@ bool timeRemovalSizes(const QString& file, const char* kind)
                 "%d strokes %.0f ms\n",
                 std::max(canvas.width, canvas.height), anchor, kStrokes,
                 median(times[LaterBefore]));
-    std::printf("  first stroke: the photograph read ahead %.0f ms, ratio %.2f (goal <= 1.3); "
-                "read with it %.0f ms\n",
-                median(times[FirstHeld]), median(times[FirstHeld]) / anchor,
+    // A run's strokes are timed beside its anchor: the median of the runs'
+    // own ratios follows a shared machine's changing load less than the
+    // ratio of the medians.
+    const auto ownRatios = [&](int kind) {
+        std::vector<double> r;
+        for (size_t i = 0; i < times[kind].size(); ++i)
+            r.push_back(times[kind][i] / times[CanvasBefore][i]);
+        return median(r);
+    };
+    std::printf("  first stroke: the photograph read ahead %.0f ms, ratio %.2f, of each run %.2f "
+                "(goal <= 1.3); read with it %.0f ms\n",
+                median(times[FirstHeld]), median(times[FirstHeld]) / anchor, ownRatios(FirstHeld),
                 median(times[FirstRead]));
-    std::printf("  stroke %d on the %d before it %.0f ms, ratio %.2f (goal <= 1.3); strokes "
-                "unchanged %.0f ms\n",
+    std::printf("  stroke %d on the %d before it %.0f ms, ratio %.2f, of each run %.2f (goal <= "
+                "1.3); strokes unchanged %.0f ms\n",
                 kStrokes, kStrokes - 1, median(times[Later]), median(times[Later]) / anchor,
-                median(times[Unchanged]));
+                ownRatios(Later), median(times[Unchanged]));
     std::printf("  2560 px export: before, healed at 5120 px %.0f ms; now, the fill made and "
                 "rendered %.0f ms, kept and rendered %.0f ms\n",
                 median(times[ExportBefore]), median(times[ExportMade]), median(times[ExportKept]));
