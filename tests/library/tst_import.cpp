@@ -782,9 +782,11 @@ class ImportTest : public QObject
         if (harm == QLatin1String("cleared")) cache.clear();
         QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(320, 213));
         QCOMPARE(ThumbnailCache(cache.root()).stored(photo, 320, {}).size(), QSize(320, 213));
+        // The folder is shared with the entries of other files the tests made.
         const QStringList left =
             QDir(QFileInfo(entry).absolutePath()).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(left, QStringList{QFileInfo(entry).fileName()});
+        QVERIFY(left.contains(QFileInfo(entry).fileName()));
+        QVERIFY2(left.filter(QStringLiteral(".part")).isEmpty(), qPrintable(left.join(u' ')));
     }
 
     // Transparency lies over white, as the engine shows it, both in the
