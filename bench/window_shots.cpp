@@ -5,8 +5,8 @@
 // the print dialog while the files are checked and once they are, in the dark
 // and the light theme, with the notice of a catalog's broken link and the
 // window a failed start shows, and a photo export held part-way with its band
-// over the library and the question closing the window asks, for a person to
-// look at.
+// over the library, the editor with the pointer on its Export button meanwhile,
+// and the question closing the window asks, for a person to look at.
 // Usage: window_shots [folder of photographs] [output folder]
 #include "albumcontroller.h"
 #include "albumops.h"
@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -54,6 +56,21 @@ void press(QQuickWindow* window, int key)
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
     QGuiApplication::sendEvent(window, &down);
     QGuiApplication::sendEvent(window, &up);
+}
+
+// The pointer moved onto the middle of the visible item called name.
+void hoverOver(QQuickWindow* window, const QString& name)
+{
+    for (QQuickItem* item : window->contentItem()->findChildren<QQuickItem*>(name)) {
+        if (!item->isVisible() || item->width() <= 0) continue;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (const QPointF& p : {at - QPointF(1, 0), at}) {
+            QMouseEvent move(QEvent::MouseMove, p, window->mapToGlobal(p), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QGuiApplication::sendEvent(window, &move);
+        }
+        return;
+    }
 }
 
 } // namespace
@@ -177,6 +194,11 @@ int main(int argc, char** argv)
     for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
         app.setThemeMode(theme);
         shoot(window, out, QStringLiteral("export-band-%1").arg(theme));
+        // In the editor, the pointer on Export: no tip over the strip's Cancel.
+        root->setProperty("page", QStringLiteral("editor"));
+        hoverOver(window, QStringLiteral("exportButton"));
+        shoot(window, out, QStringLiteral("editor-export-hover-%1").arg(theme));
+        root->setProperty("page", QStringLiteral("library"));
         window->close();
         shoot(window, out, QStringLiteral("close-question-%1").arg(theme));
         press(window, Qt::Key_Escape);

@@ -158,15 +158,7 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
     if (!made.ok() || made.value->isNull()) {
         // Memory that ran short may be there later: only a file that does
         // not decode is remembered so.
-        if (!photo::lackedMemory(made.status)) {
-            QFile mark(failed);
-            if (!mark.open(QIODevice::WriteOnly) && QDir().mkpath(QFileInfo(failed).absolutePath()))
-                mark.open(QIODevice::WriteOnly);
-            if (mark.isOpen()) {
-                mark.write(made.status.message.toUtf8());
-                mark.close();
-            }
-        }
+        if (!photo::lackedMemory(made.status)) store(failed, made.status.message.toUtf8());
         return {};
     }
     const QImage& image = *made.value;
@@ -186,7 +178,7 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
 
 void ThumbnailCache::store(const QString& entry, const QByteArray& bytes)
 {
-    // Written whole under a name of this write's own, then renamed over the
+    // An entry or a failure mark, written whole under a name of this write's own, then renamed over the
     // entry: a reader meets the old entry or the new, never a part. Not
     // synced: a crash may leave an entry empty, which reads as none and is
     // made again.

@@ -396,7 +396,8 @@ Item {
             exported.exporting = false;
             exported.exportTotal = 3;
             const button = child("exportButton");
-            waitForRendering(page);
+            // Laid out, so that the pointer's moves meet it.
+            tryVerify(() => button.visible && button.width > 0 && button.height > 0, Waits.limit);
             mouseMove(page, 1, page.height - 1);
             if (data.before) {
                 mouseMove(button, button.width / 2, button.height / 2);
