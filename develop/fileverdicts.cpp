@@ -1,20 +1,33 @@
 #include "fileverdicts.h"
 
 #include "detail/keptverdicts.h"
+#include "photoload.h"
+#include "rowreading.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringList>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace brevo::photo
 {
@@ -22,25 +35,336 @@ namespace brevo::photo
 namespace
 {
 
-struct Key {
-    char kind = 0;
-    FileIdentity file;
-    bool operator==(const Key&) const = default;
+// The version of the rules that judge a file, first on every line: a line of
+// another was judged by rules that may have passed what these refuse, and is
+// judged again. Raised whenever a rule is added or made stricter.
+constexpr std::string_view kRules = "v2";
+// More than this and the oldest half of the verdicts are not worth the room:
+// about 100,000 photographs.
+constexpr quint32 kMostKept = 200000;
+// The program's lines are well under this; a longer one is none of its own.
+constexpr size_t kMostLineBytes = 512;
+// A reason the program gives is a few words.
+constexpr qsizetype kMostReasonChars = 160;
+// A book larger than the program writes at its most is not read, but set aside.
+constexpr qint64 kMostBookBytes = qint64(64) << 20;
+// How long a look that would otherwise walk a file waits for the book; then
+// it walks the file, as with no book.
+constexpr std::chrono::seconds kMostWait(2);
+
+// Why files are refused, in the program's own words: a line is kept by the
+// number of its reason, and a reason a line holds that is not among these
+// is none the program gave, so the line is judged again. Reasons learned
+// in this run join them.
+class Reasons
+{
+  public:
+    Reasons()
+    {
+        for (const QString& reason :
+             {kDataUndecodable, kDataTooShort, kEndsEarly, kNoPhotoFormat, kNoHeader, kUndecodable})
+            number(reason);
+    }
+
+    // 0: sound; -1 when there is no room for another reason.
+    int number(const QString& reason)
+    {
+        if (reason.isEmpty()) return 0;
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_numbers.constFind(reason); found != m_numbers.cend())
+            return *found;
+        if (m_texts.size() >= 255 || reason.size() > kMostReasonChars) return -1;
+        m_texts.append(reason);
+        m_numbers.insert(reason, int(m_texts.size()));
+        return int(m_texts.size());
+    }
+
+    // The number of a reason read from a book; -1 when it is none of the program's.
+    int known(const QString& reason) const
+    {
+        if (reason.isEmpty()) return 0;
+        const std::lock_guard lock(m_mutex);
+        return m_numbers.value(reason, -1);
+    }
+
+    QString text(int number) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return number <= 0 || number > m_texts.size() ? QString() : m_texts.at(number - 1);
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    QStringList m_texts;           // guarded by m_mutex
+    QHash<QString, int> m_numbers; // guarded by m_mutex
 };
 
-size_t qHash(const Key& key, size_t seed = 0)
+Reasons& reasons()
 {
-    return qHashMulti(seed, key.kind, key.file.device, key.file.inode, key.file.size,
-                      key.file.modifiedNs, key.file.changedNs);
+    static Reasons shared;
+    return shared;
 }
 
-constexpr QLatin1StringView kFormat("v1");
-// More than this and the oldest half of a day's verdicts are not worth the room.
-constexpr qsizetype kMostKept = 200000;
+// A verdict's key as two independent 64-bit digests of its kind and file
+// identity: sixteen bytes a verdict rather than a whole identity.
+struct Digest {
+    quint64 a = 0;
+    quint64 b = 0;
+    bool operator==(const Digest&) const = default;
+};
+
+size_t qHash(const Digest& key, size_t seed = 0)
+{
+    return size_t(key.a ^ key.b) ^ seed;
+}
+
+quint64 mixed(quint64 x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+Digest digestOf(char kind, const FileIdentity& file)
+{
+    const quint64 words[6] = {quint64(quint8(kind)),
+                              file.device,
+                              file.inode,
+                              quint64(file.size),
+                              quint64(file.modifiedNs),
+                              quint64(file.changedNs)};
+    quint64 a = 0x9e3779b97f4a7c15ULL, b = 0x6a09e667f3bcc909ULL;
+    for (const quint64 w : words) {
+        a = mixed(a ^ w) + 0x9e3779b97f4a7c15ULL;
+        b = mixed(b + (w ^ 0xbb67ae8584caa73bULL)) ^ 0x3c6ef372fe94f82bULL;
+    }
+    // 0 marks an empty slot.
+    return {a | 1, b};
+}
+
+// The verdicts in memory: an open-addressed table of digests, each with the
+// number of its reason and of the book line that gave it, the oldest having
+// the lowest.
+class Table
+{
+  public:
+    struct Slot {
+        Digest key;
+        quint32 line = 0;
+        quint8 reason = 0;
+    };
+
+    qsizetype size() const { return m_count; }
+
+    std::optional<int> find(const Digest& key) const
+    {
+        if (m_slots.empty()) return std::nullopt;
+        for (size_t at = key.a & m_mask;; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.key.a == 0) return std::nullopt;
+            if (slot.key == key) return slot.reason;
+        }
+    }
+
+    const Slot* slot(const Digest& key) const
+    {
+        if (m_slots.empty()) return nullptr;
+        for (size_t at = key.a & m_mask;; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.key.a == 0) return nullptr;
+            if (slot.key == key) return &slot;
+        }
+    }
+
+    void put(const Digest& key, int reason, quint32 line)
+    {
+        if (size_t(m_count + 1) * 2 > m_slots.size()) grow();
+        for (size_t at = key.a & m_mask;; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (slot.key.a == 0) ++m_count;
+            if (slot.key.a == 0 || slot.key == key) {
+                slot = {key, line, quint8(reason)};
+                return;
+            }
+        }
+    }
+
+    // Keeps the newest half of the verdicts, by their lines.
+    void dropOldestHalf()
+    {
+        std::vector<quint32> lines;
+        lines.reserve(size_t(m_count));
+        for (const Slot& s : m_slots)
+            if (s.key.a != 0) lines.push_back(s.line);
+        if (lines.empty()) return;
+        const auto middle = lines.begin() + lines.size() / 2;
+        std::nth_element(lines.begin(), middle, lines.end());
+        const quint32 from = *middle;
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_count = 0;
+        m_mask = 0;
+        for (const Slot& s : old)
+            if (s.key.a != 0 && s.line >= from) put(s.key, s.reason, s.line);
+    }
+
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_count = 0;
+        m_mask = 0;
+    }
+
+  private:
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+        m_mask = m_slots.size() - 1;
+        m_count = 0;
+        for (const Slot& s : old)
+            if (s.key.a != 0) put(s.key, s.reason, s.line);
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    qsizetype m_count = 0;
+};
+
+// One line of the book, read.
+struct Line {
+    Digest key;
+    int reason = 0;
+};
+
+template <typename Number> bool numberAt(const char*& at, const char* end, Number& out)
+{
+    const auto [next, error] = std::from_chars(at, end, out);
+    if (error != std::errc() || next == at) return false;
+    at = next;
+    if (at == end) return true;
+    if (*at != ' ') return false;
+    ++at;
+    return true;
+}
+
+// The verdict a line gives; nothing when it does not read, names other rules
+// or a reason that is not the program's.
+std::optional<Line> parsed(const char* at, const char* end)
+{
+    if (size_t(end - at) < kRules.size() + 3 || std::string_view(at, kRules.size()) != kRules ||
+        at[kRules.size()] != ' ')
+        return std::nullopt;
+    at += kRules.size() + 1;
+    const char kind = *at++;
+    if (at == end || *at++ != ' ') return std::nullopt;
+    FileIdentity file;
+    if (!numberAt(at, end, file.device) || !numberAt(at, end, file.inode) ||
+        !numberAt(at, end, file.size) || !numberAt(at, end, file.modifiedNs) ||
+        !numberAt(at, end, file.changedNs) || at >= end || !file.valid())
+        return std::nullopt;
+    const std::string_view token(at, size_t(end - at));
+    if (token.find(' ') != std::string_view::npos) return std::nullopt;
+    int reason = 0;
+    if (token != "-") {
+        const QString text = QString::fromUtf8(
+            QByteArray::fromPercentEncoding(QByteArray(token.data(), qsizetype(token.size()))));
+        reason = reasons().known(text);
+        if (reason <= 0) return std::nullopt;
+    }
+    return Line{digestOf(kind, file), reason};
+}
+
+QByteArray lineOf(char kind, const FileIdentity& file, const QString& refusal)
+{
+    const QByteArray encoded =
+        refusal.isEmpty() ? QByteArrayLiteral("-") : QUrl::toPercentEncoding(refusal);
+    return QByteArray(kRules.data(), qsizetype(kRules.size())) + ' ' + kind + ' ' +
+           QByteArray::number(file.device) + ' ' + QByteArray::number(file.inode) + ' ' +
+           QByteArray::number(file.size) + ' ' + QByteArray::number(file.modifiedNs) + ' ' +
+           QByteArray::number(file.changedNs) + ' ' + encoded + '\n';
+}
+
+// The book's path opened to read when it is a regular file, else -1: a pipe
+// would hold the open for ever, a device would never end.
+int openedRegular(const QByteArray& path, int flags, struct stat* info)
+{
+    const int descriptor =
+        ::open(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (descriptor < 0) return -1;
+    if (::fstat(descriptor, info) != 0 || !S_ISREG(info->st_mode)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Reads lines of at most kMostLineBytes from a descriptor, up to a number of
+// bytes; a longer line is passed over whole, and counts as one.
+class LineReader
+{
+  public:
+    LineReader(int descriptor, qint64 bytes) : m_descriptor(descriptor), m_left(bytes) {}
+
+    // False at the end; line is empty for one too long.
+    bool next(std::string_view& line)
+    {
+        for (bool tooLong = false;;) {
+            const char* start = m_buffer.data() + m_at;
+            const char* end = m_buffer.data() + m_end;
+            if (const void* newline = std::memchr(start, '\n', size_t(end - start))) {
+                const auto* stop = static_cast<const char*>(newline);
+                m_at = size_t(stop - m_buffer.data()) + 1;
+                line = tooLong || size_t(stop - start) > kMostLineBytes
+                           ? std::string_view()
+                           : std::string_view(start, size_t(stop - start));
+                return true;
+            }
+            if (size_t(end - start) > kMostLineBytes) {
+                tooLong = true;
+                m_at = m_end;
+            }
+            if (!fill()) {
+                // A last line without its end was cut off as it was written.
+                return false;
+            }
+        }
+    }
+
+  private:
+    bool fill()
+    {
+        const size_t kept = m_end - m_at;
+        std::memmove(m_buffer.data(), m_buffer.data() + m_at, kept);
+        m_at = 0;
+        m_end = kept;
+        if (m_left <= 0) return false;
+        const size_t room = std::min<size_t>(m_buffer.size() - kept, size_t(m_left));
+        ssize_t got = 0;
+        do
+            got = ::read(m_descriptor, m_buffer.data() + kept, room);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) return false;
+        m_end += size_t(got);
+        m_left -= got;
+        return true;
+    }
+
+    int m_descriptor;
+    qint64 m_left;
+    std::vector<char> m_buffer = std::vector<char>(size_t(1) << 20);
+    size_t m_at = 0, m_end = 0;
+};
 
 // Every kind's verdicts, and the file they are kept in across starts: one
 // line a verdict, appended as it is learned, the last line for a file
 // counting. Lines that do not read are skipped: the book only saves work.
+// The book and what it names are opened only as regular files, read within
+// bounds, and nothing waits for it without end.
 class Book
 {
   public:
@@ -54,119 +378,198 @@ class Book
     // it, and only a look that would otherwise walk a file waits.
     void open(const QString& file)
     {
-        if (m_reader.joinable()) m_reader.join();
+        stopReading();
         const std::lock_guard lock(m_mutex);
         m_file = file;
-        m_kept.clear();
+        m_table.clear();
+        m_pending.clear();
         m_lines = 0;
         m_reading = !file.isEmpty();
         if (m_reading) m_reader = std::thread([this, file] { read(file); });
     }
 
-    ~Book()
+    void forget()
     {
-        if (m_reader.joinable()) m_reader.join();
+        stopReading();
+        const std::lock_guard lock(m_mutex);
+        m_table.clear();
+        m_pending.clear();
+        m_lines = 0;
+        // The link or pipe a book may have become goes, not what it names.
+        if (!m_file.isEmpty()) ::unlink(QFile::encodeName(m_file).constData());
     }
 
-    // Nothing while the book is still read, unless waiting for it.
-    std::optional<QString> find(const Key& key, bool waitForBook)
+    // The reasons outlive the book, whose reader may still use them at exit.
+    Book() { reasons(); }
+    ~Book() { stopReading(); }
+
+    // Nothing while the book is still read, unless waiting for it; nothing
+    // either when the wait outlasts its bound.
+    std::optional<QString> find(char kind, const FileIdentity& file, bool waitForBook)
     {
+        const Digest key = digestOf(kind, file);
         std::unique_lock lock(m_mutex);
         if (m_reading && !waitForBook) return std::nullopt;
-        m_read.wait(lock, [this] { return !m_reading; });
-        const auto found = m_kept.constFind(key);
-        if (found == m_kept.cend()) return std::nullopt;
-        return *found;
+        if (!m_read.wait_for(lock, kMostWait, [this] { return !m_reading; })) {
+            // Learned in this run: newer than what is still being read.
+            if (const auto found = m_pending.constFind(key); found != m_pending.cend())
+                return reasons().text(*found);
+            return std::nullopt;
+        }
+        const std::optional<int> found = m_table.find(key);
+        if (!found) return std::nullopt;
+        return reasons().text(*found);
     }
 
-    void keep(const Key& key, const QString& refusal)
+    void keep(char kind, const FileIdentity& file, const QString& refusal)
     {
+        const int reason = reasons().number(refusal);
+        if (reason < 0) return;
+        const Digest key = digestOf(kind, file);
         const std::lock_guard lock(m_mutex);
-        if (m_kept.size() >= kMostKept) {
-            m_kept.clear();
-            rewrite();
+        if (m_reading) {
+            // Numbered once the read has counted the lines before it.
+            m_pending.insert(key, reason);
+            m_pendingOrder.push_back(key);
+        } else {
+            if (const std::optional<int> known = m_table.find(key); known && *known == reason)
+                return;
+            if (m_table.size() >= qsizetype(kMostKept)) {
+                m_table.dropOldestHalf();
+                rewrite();
+            }
+            m_table.put(key, reason, m_lines);
         }
-        m_kept.insert(key, refusal);
-        if (m_file.isEmpty()) return;
-        QFile out(m_file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-        out.write(line(key, refusal));
-        ++m_lines;
+        append(lineOf(kind, file, reasons().text(reason)));
     }
 
   private:
+    void stopReading()
+    {
+        m_stop = true;
+        if (m_reader.joinable()) m_reader.join();
+        m_stop = false;
+    }
+
+    // Under m_mutex. A book that is no regular file is never written to.
+    void append(const QByteArray& line)
+    {
+        if (m_file.isEmpty()) return;
+        struct stat info {
+        };
+        const int out =
+            openedRegular(QFile::encodeName(m_file), O_WRONLY | O_APPEND | O_CREAT, &info);
+        if (out < 0) return;
+        qint64 written = 0;
+        while (written < line.size()) {
+            const ssize_t wrote =
+                ::write(out, line.constData() + written, size_t(line.size() - written));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) break;
+            written += wrote;
+        }
+        ::close(out);
+        if (!m_reading) ++m_lines;
+    }
+
+    // What stands at the book's path that is not a book the program wrote
+    // (a pipe, a link, a device, a file far larger) is moved aside, and a
+    // new book begun.
+    static void setAside(const QString& file)
+    {
+        const QByteArray path = QFile::encodeName(file);
+        const QByteArray aside = path + ".set-aside";
+        if (std::rename(path.constData(), aside.constData()) != 0) ::unlink(path.constData());
+    }
+
     void read(const QString& file)
     {
-        QHash<Key, QString> kept;
-        qsizetype lines = 0;
-        QFile in(file);
-        // Read to the end the read gives, not the size the file had at first.
-        if (in.open(QIODevice::ReadOnly))
-            for (QByteArray line; !(line = in.readLine()).isEmpty();) {
-                ++lines;
-                if (const std::optional<std::pair<Key, QString>> verdict = parsed(line.trimmed()))
-                    kept.insert(verdict->first, verdict->second);
+        Table table;
+        quint32 lines = 0;
+        const QByteArray path = QFile::encodeName(file);
+        struct stat info {
+        };
+        const int in = openedRegular(path, O_RDONLY, &info);
+        struct stat seen {
+        };
+        if (in < 0 && ::lstat(path.constData(), &seen) == 0) setAside(file);
+        if (in >= 0 && info.st_size > kMostBookBytes) {
+            ::close(in);
+            setAside(file);
+        } else if (in >= 0) {
+            // What is appended while it is read is the pending verdicts' own.
+            LineReader reader(in, qint64(info.st_size));
+            for (std::string_view line; !m_stop && reader.next(line); ++lines) {
+                if (const std::optional<Line> verdict =
+                        parsed(line.data(), line.data() + line.size()))
+                    table.put(verdict->key, verdict->reason, lines);
+                if (table.size() > qsizetype(kMostKept)) table.dropOldestHalf();
             }
+            ::close(in);
+        }
         const std::lock_guard lock(m_mutex);
-        // Verdicts learned while the book was read are the newer.
-        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-            if (!m_kept.contains(it.key())) m_kept.insert(it.key(), it.value());
-        m_lines += lines;
+        m_table = std::move(table);
+        m_lines = lines;
+        // Verdicts learned while the book was read are the newer, and were
+        // appended after what was read.
+        for (const Digest& key : m_pendingOrder)
+            if (const auto found = m_pending.constFind(key); found != m_pending.cend())
+                m_table.put(key, *found, m_lines++);
+        m_pending.clear();
+        m_pendingOrder.clear();
         m_reading = false;
-        // A book of many more lines than verdicts is written anew, whole.
-        if (m_lines > 2 * m_kept.size() + 1024) rewrite();
+        // A book of many more lines than verdicts is written anew.
+        if (m_lines > 2 * quint32(m_table.size()) + 1024) rewrite();
         m_read.notify_all();
     }
 
-    static std::optional<std::pair<Key, QString>> parsed(const QByteArray& line)
-    {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() != 8 || parts[0] != kFormat || parts[1].size() != 1) return std::nullopt;
-        bool ok[5] = {};
-        Key key;
-        key.kind = parts[1][0];
-        key.file.device = parts[2].toULongLong(&ok[0]);
-        key.file.inode = parts[3].toULongLong(&ok[1]);
-        key.file.size = parts[4].toLongLong(&ok[2]);
-        key.file.modifiedNs = parts[5].toLongLong(&ok[3]);
-        key.file.changedNs = parts[6].toLongLong(&ok[4]);
-        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || !key.file.valid()) return std::nullopt;
-        const QByteArray refusal = parts[7] == "-" ? QByteArray() : parts[7];
-        return std::pair{key, QString::fromUtf8(QByteArray::fromPercentEncoding(refusal))};
-    }
-
-    static QByteArray line(const Key& key, const QString& refusal)
-    {
-        const QByteArray encoded =
-            refusal.isEmpty() ? QByteArrayLiteral("-") : QUrl::toPercentEncoding(refusal);
-        return QByteArray(kFormat.data(), kFormat.size()) + ' ' + key.kind + ' ' +
-               QByteArray::number(key.file.device) + ' ' + QByteArray::number(key.file.inode) +
-               ' ' + QByteArray::number(key.file.size) + ' ' +
-               QByteArray::number(key.file.modifiedNs) + ' ' +
-               QByteArray::number(key.file.changedNs) + ' ' + encoded + '\n';
-    }
-
-    // Under m_mutex.
+    // Under m_mutex: the book written anew with the lines that give the
+    // verdicts kept, oldest first.
     void rewrite()
     {
-        m_lines = 0;
         if (m_file.isEmpty()) return;
-        QSaveFile out(m_file);
-        if (!out.open(QIODevice::WriteOnly)) return;
-        for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it) {
-            out.write(line(it.key(), it.value()));
-            ++m_lines;
+        const QByteArray path = QFile::encodeName(m_file);
+        struct stat info {
+        };
+        const int in = openedRegular(path, O_RDONLY, &info);
+        if (in < 0) {
+            m_table.clear();
+            m_lines = 0;
+            return;
         }
-        out.commit();
+        QSaveFile out(m_file);
+        Table table;
+        quint32 written = 0;
+        if (out.open(QIODevice::WriteOnly)) {
+            LineReader reader(in, qint64(info.st_size));
+            quint32 index = 0;
+            for (std::string_view line; reader.next(line); ++index) {
+                const std::optional<Line> verdict = parsed(line.data(), line.data() + line.size());
+                if (!verdict) continue;
+                const Table::Slot* slot = m_table.slot(verdict->key);
+                if (!slot || slot->line != index || slot->reason != verdict->reason) continue;
+                out.write(line.data(), qint64(line.size()));
+                out.write("\n", 1);
+                table.put(verdict->key, verdict->reason, written++);
+            }
+            if (!out.commit()) written = 0;
+        }
+        ::close(in);
+        m_table = std::move(table);
+        m_lines = written;
+        if (written == 0) m_table.clear();
     }
 
     std::mutex m_mutex;
     std::condition_variable m_read;
     std::thread m_reader;
-    bool m_reading = false;     // guarded by m_mutex
-    QString m_file;             // guarded by m_mutex
-    QHash<Key, QString> m_kept; // guarded by m_mutex
-    qsizetype m_lines = 0;      // guarded by m_mutex
+    std::atomic_bool m_stop = false;
+    bool m_reading = false;             // guarded by m_mutex
+    QString m_file;                     // guarded by m_mutex
+    Table m_table;                      // guarded by m_mutex
+    QHash<Digest, int> m_pending;       // guarded by m_mutex
+    std::vector<Digest> m_pendingOrder; // guarded by m_mutex
+    quint32 m_lines = 0;                // guarded by m_mutex
 };
 
 std::atomic<quint64> g_walks{0};
@@ -192,6 +595,11 @@ void keepVerdictsIn(const QString& file)
     Book::shared().open(file);
 }
 
+void forgetVerdicts()
+{
+    Book::shared().forget();
+}
+
 quint64 dataWalks()
 {
     return g_walks.load();
@@ -205,18 +613,18 @@ void countDataWalk()
 std::optional<QString> KeptVerdicts::find(const FileIdentity& file) const
 {
     if (!file.valid()) return std::nullopt;
-    return Book::shared().find({m_kind, file}, true);
+    return Book::shared().find(m_kind, file, true);
 }
 
 std::optional<QString> KeptVerdicts::findNow(const FileIdentity& file) const
 {
     if (!file.valid()) return std::nullopt;
-    return Book::shared().find({m_kind, file}, false);
+    return Book::shared().find(m_kind, file, false);
 }
 
 void KeptVerdicts::keep(const FileIdentity& file, const QString& refusal) const
 {
-    if (file.valid()) Book::shared().keep({m_kind, file}, refusal);
+    if (file.valid()) Book::shared().keep(m_kind, file, refusal);
 }
 
 } // namespace brevo::photo

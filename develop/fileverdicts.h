@@ -28,6 +28,9 @@ FileIdentity fileIdentity(const QString& path);
 // their own, which a look waits for. Empty: in memory only.
 void keepVerdictsIn(const QString& file);
 
+// Forgets every verdict, in memory and in the file they are kept in.
+void forgetVerdicts();
+
 // How many times this process walked a file's picture data for a verdict.
 quint64 dataWalks();
 

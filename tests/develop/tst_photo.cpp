@@ -9,6 +9,7 @@
 #include "photofixtures.h"
 #include "photoload.h"
 #include "rawfile.h"
+#include "rowreading.h"
 #include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
@@ -58,6 +59,15 @@ using namespace brevo;
 
 namespace
 {
+
+// A file's identity as the book of verdicts writes it.
+QByteArray identityKey(const QString& path)
+{
+    const photo::FileIdentity id = photo::fileIdentity(path);
+    return QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) + ' ' +
+           QByteArray::number(id.size) + ' ' + QByteArray::number(id.modifiedNs) + ' ' +
+           QByteArray::number(id.changedNs);
+}
 
 using Multipliers = std::array<double, 3>;
 using Matrix = std::array<double, 9>;
@@ -976,17 +986,14 @@ class PhotoTest : public QObject
         QTemporaryDir folder;
         const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
         const QString file = test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
-        const photo::FileIdentity id = photo::fileIdentity(file);
-        const QByteArray key = QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) +
-                               ' ' + QByteArray::number(id.size) + ' ' +
-                               QByteArray::number(id.modifiedNs) + ' ' +
-                               QByteArray::number(id.changedNs);
+        const QByteArray key = identityKey(file);
         // A sound file called damaged by lines cut, garbled or of another kind.
-        QVERIFY(test::writeFile(book, "v1 f " + key + " its%20data\nv1 d " + key.left(5) +
-                                          "\nv2 f " + key + " x\n\0\0garbage " + key + '\n'));
+        QVERIFY(test::writeFile(
+            book, "v2 f " + key + " its%20picture%20data%20cannot%20be%20decoded\nv2 d " +
+                      key.left(5) + "\nv3 f " + key + " x\n\0\0garbage " + key + '\n'));
         photo::keepVerdictsIn(book);
         QCOMPARE(photo::checkFile(file), photo::FileCheck::Unreadable);
-        QVERIFY(test::writeFile(book, "v1 d " + key.left(5) + "\nv9 f " + key + " x\n\xff\xfe\n"));
+        QVERIFY(test::writeFile(book, "v2 d " + key.left(5) + "\nv9 f " + key + " x\n\xff\xfe\n"));
         photo::keepVerdictsIn(book);
         const quint64 walks = photo::dataWalks();
         QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
@@ -994,37 +1001,136 @@ class PhotoTest : public QObject
         photo::keepVerdictsIn({});
     }
 
-    // The book is read on a thread of its own: the interface's check answers
-    // at once while it is read, and a worker's check waits for it and walks
-    // no file the book judged. A pipe holds the book back until written.
-    void aCheckAtOnceDoesNotWaitForTheBook()
+    // A line counts only when written by these rules, in the program's own
+    // words and within a line's length; anything else is judged again.
+    void aBookLineCountsOnlyByTheseRulesInTheProgramsWords_data()
+    {
+        QTest::addColumn<QByteArray>("line"); // %1: the file's identity
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("judgedAgain");
+        QTest::addColumn<QString>("refusal"); // what the line says, when it counts
+        QTest::newRow("sound, by rules of another version")
+            << QByteArray("v1 f %1 -") << true << true << QString();
+        QTest::newRow("sound, by these rules")
+            << QByteArray("v2 f %1 -") << true << false << QString();
+        QTest::newRow("refused in words not the program's")
+            << QByteArray("v2 f %1 Unreadable%20the%20picture%20is%20fine%2C%20print%20it") << false
+            << true << QString();
+        QTest::newRow("refused in words not the program's, by rules of another version")
+            << QByteArray("v1 f %1 Unreadable%20the%20picture%20is%20fine") << false << true
+            << QString();
+        QTest::newRow("refused in the program's words")
+            << QByteArray(
+                   "v2 f %1 its%20compressed%20data%20is%20far%20too%20short%20for%20its%20size")
+            << false << false << QString(photo::kDataTooShort);
+        QTest::newRow("sound, a line far too long")
+            << QByteArray("v2 f %1 -").append(QByteArray(100000, ' ')) << true << true << QString();
+    }
+    void aBookLineCountsOnlyByTheseRulesInTheProgramsWords()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, damaged);
+        QFETCH(bool, judgedAgain);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString file =
+            damaged ? test::writeUnreadablePhoto(folder.path(), QStringLiteral("zeroed-data"))
+                    : test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
+        QVERIFY(!file.isEmpty());
+        photo::keepVerdictsIn({});
+        const QString judged = photo::fileRefusal(file);
+        QCOMPARE(judged.isEmpty(), !damaged);
+        const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
+        QVERIFY(test::writeFile(book, QByteArray(line).replace("%1", identityKey(file)) + '\n'));
+        photo::keepVerdictsIn(book);
+        QCOMPARE(photo::fileRefusal(file), judgedAgain ? judged : refusal);
+        photo::keepVerdictsIn({});
+    }
+
+    // The book and what stands in its place are opened only as regular
+    // files: a pipe or a link to a device is set aside, the check answers,
+    // and the book's reader ends, as at the program's end.
+    void aBookThatIsNoRegularFileIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a pipe") << QStringLiteral("pipe");
+        QTest::newRow("a link to a device") << QStringLiteral("device");
+    }
+    void aBookThatIsNoRegularFileIsSetAside()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
+        if (kind == u"pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(book).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), book));
+        const QString file = test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
+        photo::keepVerdictsIn(book);
+        std::future<photo::FileCheck> check =
+            std::async(std::launch::async, [file] { return photo::checkFile(file); });
+        QCOMPARE(check.get(), photo::FileCheck::Readable);
+        QCOMPARE(photo::knownCheck(file), photo::FileCheck::Readable);
+        photo::keepVerdictsIn({});
+        // A new book stands in its place, and a later start reads it.
+        QVERIFY(QFileInfo(book).isFile() && !QFileInfo(book).isSymLink());
+        photo::keepVerdictsIn(book);
+        const quint64 walks = photo::dataWalks();
+        QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        QCOMPARE(photo::dataWalks(), walks);
+        photo::keepVerdictsIn({});
+    }
+
+    // The book is read on a thread of its own: a worker's check waits for it
+    // and walks no file the book judged.
+    void aCheckOnAWorkerWaitsForTheBook()
     {
         QTemporaryDir folder;
         const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
         photo::keepVerdictsIn(book);
         const QString file = test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
         QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
-        photo::keepVerdictsIn({});
-        QFile kept(book);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        const QByteArray lines = kept.readAll();
-        QVERIFY(!lines.isEmpty());
-
-        const QString held = folder.filePath(QStringLiteral("held.txt"));
-        QCOMPARE(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
-        photo::keepVerdictsIn(held);
-        QCOMPARE(photo::knownCheck(file), std::nullopt);
+        photo::keepVerdictsIn(book);
         const quint64 walks = photo::dataWalks();
         std::future<photo::FileCheck> check =
             std::async(std::launch::async, [file] { return photo::checkFile(file); });
-        {
-            QFile pipe(held);
-            QVERIFY(pipe.open(QIODevice::WriteOnly));
-            QCOMPARE(pipe.write(lines), lines.size());
-        }
         QCOMPARE(check.get(), photo::FileCheck::Readable);
         QCOMPARE(photo::dataWalks(), walks);
         QCOMPARE(photo::knownCheck(file), photo::FileCheck::Readable);
+        photo::keepVerdictsIn({});
+    }
+
+    // At its cap the book drops its oldest verdicts, not all of them, and
+    // is written anew with the rest.
+    void aBookAtItsCapDropsItsOldestVerdicts()
+    {
+        QTemporaryDir folder;
+        const QString oldest = test::writeSoundPhoto(folder.path(), QStringLiteral("oldest.jpg"));
+        const QString newest = test::writeSoundPhoto(folder.path(), QStringLiteral("newest.jpg"));
+        const QString next = test::writeSoundPhoto(folder.path(), QStringLiteral("next.jpg"));
+        constexpr int kCap = 200000;
+        QByteArray lines = "v2 f " + identityKey(oldest) + " -\n";
+        lines.reserve(kCap * 40);
+        for (int i = 1; i < kCap - 1; ++i)
+            lines += "v2 f 1 " + QByteArray::number(i) + " 100 0 0 -\n";
+        lines += "v2 f " + identityKey(newest) + " -\n";
+        const QString book = folder.filePath(QStringLiteral("verdicts.txt"));
+        QVERIFY(test::writeFile(book, lines));
+        photo::keepVerdictsIn(book);
+        QTRY_COMPARE_WITH_TIMEOUT(photo::knownCheck(oldest), photo::FileCheck::Readable,
+                                  test::kWaitMs);
+        QCOMPARE(photo::knownCheck(newest), photo::FileCheck::Readable);
+        // One more verdict passes the cap.
+        QCOMPARE(photo::checkFile(next), photo::FileCheck::Readable);
+        QCOMPARE(photo::knownCheck(oldest), std::nullopt);
+        QCOMPARE(photo::knownCheck(newest), photo::FileCheck::Readable);
+        QCOMPARE(photo::knownCheck(next), photo::FileCheck::Readable);
+        photo::keepVerdictsIn(book);
+        QTRY_COMPARE_WITH_TIMEOUT(photo::knownCheck(newest), photo::FileCheck::Readable,
+                                  test::kWaitMs);
+        QCOMPARE(photo::knownCheck(next), photo::FileCheck::Readable);
+        QCOMPARE(photo::knownCheck(oldest), std::nullopt);
+        QVERIFY(QFileInfo(book).size() < lines.size() * 2 / 3);
         photo::keepVerdictsIn({});
     }
 
