@@ -4,7 +4,9 @@
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -23,6 +25,25 @@ const char kTruncated[] = "An HEVC unit reaches beyond its data";
 const char kNoPicture[] = "The HEVC data held no picture";
 const char kBitDepths[] = "Channels with different numbers of bits per sample";
 const char kBadSize[] = "The HEVC picture has an invalid size";
+const char kDamaged[] = "The HEVC data is damaged";
+
+// libde265's warnings that say nothing of the data. Any other, or a failed
+// decode step, tells of damage that it covers over, as it goes on with
+// blocks left unwritten.
+constexpr de265_error kHarmless[] = {
+    DE265_WARNING_NO_WPP_CANNOT_USE_MULTITHREADING,
+    DE265_WARNING_NUMBER_OF_THREADS_LIMITED_TO_MAXIMUM,
+    DE265_WARNING_SPS_MISSING_CANNOT_DECODE_SEI,
+};
+
+bool warnedOfDamage(de265_decoder_context* context)
+{
+    bool damaged = false;
+    for (de265_error w = de265_get_warning(context); w != DE265_OK; w = de265_get_warning(context))
+        damaged = damaged ||
+                  std::find(std::begin(kHarmless), std::end(kHarmless), w) == std::end(kHarmless);
+    return damaged;
+}
 
 struct Decoder {
     de265_decoder_context* context = nullptr;
@@ -224,7 +245,10 @@ heif_error decodeImage(void* held, heif_image** out)
         do {
             more = 0;
             const de265_error e = de265_decode(decoder->context, &more);
-            if (e == DE265_ERROR_OUT_OF_MEMORY) result = noMemory();
+            if (e == DE265_ERROR_OUT_OF_MEMORY)
+                result = noMemory();
+            else if (e != DE265_OK && e != DE265_ERROR_WAITING_FOR_INPUT_DATA)
+                result = failure(kDamaged);
             if (e != DE265_OK) break;
             // The last picture of the stream is the one the item holds.
             if (const de265_image* decoded = de265_get_next_picture(decoder->context)) {
@@ -235,6 +259,8 @@ heif_error decodeImage(void* held, heif_image** out)
                 if (result.code != heif_error_Ok) break;
             }
         } while (more);
+        if (result.code == heif_error_Ok && warnedOfDamage(decoder->context))
+            result = failure(kDamaged);
         if (result.code != heif_error_Ok) {
             if (*out) heif_image_release(*out);
             *out = nullptr;

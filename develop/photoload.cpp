@@ -208,6 +208,12 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
         const bool huffman = !frame || !frame->arithmetic;
         if (huffman && !formats::holdsPixels(size, QFileInfo(path).size(), 512))
             return kDataTooShort;
+        // A progressive file's first rows are its first scan's DC
+        // coefficients: a first scan that gives none is no picture, though
+        // libjpeg decodes it without a warning of damage.
+        if (frame && frame->wholeInMemory && !lookAtAll)
+            if (const QString refused = jpegdc::firstRowsRefusal(path); !refused.isEmpty())
+                return refused;
         // A read that looks at all of the data needs no look at its first
         // rows, nor does data whose whole was judged.
         if (!lookAtAll) return {};
@@ -216,7 +222,6 @@ QString dataRefusal(QImageReader& reader, const QByteArray& format, const QStrin
             return *known;
         }
         if (const QString refused = jpegDataRefusal(path); !refused.isEmpty()) return refused;
-        // A progressive file's first rows are its first scan's DC coefficients.
         if (const QString refused = jpegdc::firstRowsRefusal(path); !refused.isEmpty())
             return refused;
     }
@@ -356,6 +361,14 @@ QImage turned(QImage picture, QImageIOHandler::Transformations transformation)
 // (the same picture but for the detail within each block), or where its
 // decode (libjpegBytes) would pass mostBytes. Nothing when the file is none
 // read so: the image reader reads it then.
+// Whether progressiveEighth reads a file of several scans of that size for side.
+bool readsFirstScanOnly(QSize size, int side, quint64 libjpegBytes, quint64 mostBytes)
+{
+    const QSize out = formats::reducedSize(size, side);
+    const bool atEighth = size.width() >= 8 * out.width() && size.height() >= 8 * out.height();
+    return atEighth || (mostBytes > 0 && libjpegBytes > mostBytes);
+}
+
 std::optional<Result<QImage>> progressiveEighth(QImageReader& reader, const QString& path,
                                                 QSize size, int side, quint64 libjpegBytes,
                                                 quint64 mostBytes, quint64 extraPerPixel,
@@ -365,7 +378,7 @@ std::optional<Result<QImage>> progressiveEighth(QImageReader& reader, const QStr
     if (!frame || !frame->wholeInMemory) return std::nullopt;
     const QSize out = formats::reducedSize(size, side);
     const bool atEighth = size.width() >= 8 * out.width() && size.height() >= 8 * out.height();
-    if (!atEighth && (mostBytes == 0 || libjpegBytes <= mostBytes)) return std::nullopt;
+    if (!readsFirstScanOnly(size, side, libjpegBytes, mostBytes)) return std::nullopt;
     const QSize eighth((size.width() + 7) / 8, (size.height() + 7) / 8);
     const QSize handed = atEighth ? out : eighth;
     // A DC coefficient of two bytes a block, the picture at an eighth, and
@@ -403,34 +416,41 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
-    // A read of a JPEG whose data is not judged yet reads all of it, reduced
-    // or whole: that decode is the look, and the file is not decoded twice.
+    // libjpeg decodes a JPEG here, reduced or whole, with all of its data
+    // and counting its warnings: that decode is the look at the data, and
+    // its word stands over what the book says. The file is not decoded twice.
     const FileIdentity identity = fileIdentity(path);
     const std::optional<JpegFrame> frame =
         format == "jpeg" ? jpegFrame(path) : std::optional<JpegFrame>();
-    // Arithmetic coding hides a cut where its look finds it: it is looked at
-    // first. A file judged already is read the same way: its picture does not
-    // depend on whether its verdict was known, and the reading is faster.
-    const bool readHere = frame && !frame->wholeInMemory && !frame->arithmetic;
     const std::optional<QString> known =
-        readHere ? kDataVerdicts.find(identity) : std::optional<QString>();
+        frame ? kDataVerdicts.find(identity) : std::optional<QString>();
     if (known && !known->isEmpty()) return Result<QImage>::failure(kUndecodable);
-    const bool lookWhileReading = readHere && !known;
-    if (const QString refused = headerRefusal(reader, format, path, !readHere);
-        !refused.isEmpty())
+    if (const QString refused = headerRefusal(reader, format, path, !frame); !refused.isEmpty())
         return Result<QImage>::failure(refused);
     const QSize size = reader.size();
     side = sideWithin(size, side, mostPixels);
     const DecodePlan plan = planDecode(format, path, size, side);
     const quint64 needed = plan.bytes + area(plan.out) * extraPerPixel;
+    // A file of several scans read at an eighth, or beyond its memory, is
+    // read from its first scan's DC coefficients alone: the rest of its data
+    // is looked at first, as for any read that does not decode it.
+    if (plan.reduced && frame && frame->wholeInMemory &&
+        readsFirstScanOnly(size, side, needed, mostBytes)) {
+        if (const std::optional<QString> damage = damageRefusal(path, format);
+            damage && !damage->isEmpty())
+            return Result<QImage>::failure(kUndecodable);
+        if (std::optional<Result<QImage>> eighth =
+                progressiveEighth(reader, path, size, side, needed, mostBytes, extraPerPixel, slot))
+            return std::move(*eighth);
+    }
     // Without the room for it, the look alone says whether the data or the
     // memory is at fault.
-    if (readHere && !(mostBytes > 0 && needed > mostBytes) && reserve(slot, needed)) {
+    if (frame && !(mostBytes > 0 && needed > mostBytes) && reserve(slot, needed)) {
         if (std::optional<Result<QImage>> read = jpegReducedWhole(path, side)) {
             if (!read->ok() && read->status.message == kNoMemoryToRead)
                 return Result<QImage>::failure(kNoMemory);
-            if (lookWhileReading)
-                kDataVerdicts.keep(identity, read->ok() ? QString() : read->status.message);
+            const QString verdict = read->ok() ? QString() : read->status.message;
+            if (known != verdict) kDataVerdicts.keep(identity, verdict);
             if (!read->ok()) return Result<QImage>::failure(kUndecodable);
             QImage picture = std::move(*read->value);
             // Reduced from the frame's own size, as the image reader reduces it.
@@ -443,8 +463,9 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
         }
         slot.reset();
     }
-    // Not read so after all: the look first, as for any read.
-    if (lookWhileReading)
+    // Not read so after all (CMYK, or no room): the look first, as for any
+    // read, and the image reader's own warnings counted too.
+    if (frame)
         if (const std::optional<QString> damage = damageRefusal(path, format);
             damage && !damage->isEmpty())
             return Result<QImage>::failure(kUndecodable);
@@ -472,7 +493,15 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
         picture = QImage(size, reader.imageFormat());
         picture.fill(0);
     }
-    if (!reader.read(&picture) || picture.isNull()) return Result<QImage>::failure(kUndecodable);
+    {
+        const JpegReaderWarnings warnings;
+        if (!reader.read(&picture) || picture.isNull())
+            return Result<QImage>::failure(kUndecodable);
+        if (warnings.damage() > 0) {
+            kDataVerdicts.keep(identity, kDataUndecodable);
+            return Result<QImage>::failure(kUndecodable);
+        }
+    }
     // A reader that declared no size is held to the budget after all.
     if (!formats::withinPixelBudget(picture.size()))
         return Result<QImage>::failure(formats::tooLargeMessage(picture.size()));
@@ -531,6 +560,26 @@ QString keptRefusal(const QString& path)
     const QString refused = readabilityRefusal(path, &whole);
     if (whole) kFileVerdicts.keep(identity, refused);
     return refused;
+}
+
+// Whether a door's decode failed on the file's data rather than for memory,
+// a path that names no file, or a header the check refuses itself.
+bool refusedItsData(const Status& status)
+{
+    if (status.ok || lackedMemory(status)) return false;
+    return status.message == kUndecodable || status.message.startsWith(u"Cannot read RAW data");
+}
+
+// A door that decoded a file and refused its data says so in the book, for
+// every kind of verdict the check reads: the check, the preflight and every
+// door then give one verdict. Nothing is kept of a file changed meanwhile.
+void keepDoorRefusal(const QString& path, const FileIdentity& before, const Status& status)
+{
+    if (!before.valid() || !refusedItsData(status) || fileIdentity(path) != before) return;
+    static constexpr KeptVerdicts kRawData('r');
+    for (const KeptVerdicts& kind : {kDataVerdicts, kFileVerdicts, kRawData})
+        if (const std::optional<QString> known = kind.findNow(before); !known || known->isEmpty())
+            kind.keep(before, kDataUndecodable);
 }
 
 } // namespace
@@ -614,7 +663,8 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
 {
     if (const QString refused = openingRefusal(path); !refused.isEmpty())
         return Result<ImageBuffer>::failure(refused);
-    return guarded([&] {
+    const FileIdentity identity = fileIdentity(path);
+    Result<ImageBuffer> loaded = guarded([&] {
         if (filekinds::isRawFile(path)) {
             Result<ImageBuffer> decoded = raw::decode(path, maxSide > 0 || mostPixels > 0);
             if (decoded.ok())
@@ -634,12 +684,14 @@ Result<ImageBuffer> load(const QString& path, int maxSide, quint64 mostPixels)
         fitInto(buffer, sideWithin(QSize(buffer.width, buffer.height), maxSide, mostPixels));
         return Result<ImageBuffer>::success(std::move(buffer));
     });
+    keepDoorRefusal(path, identity, loaded.status);
+    return loaded;
 }
 
-Result<QImage> preview(const QString& path, int size)
+namespace
 {
-    if (const QString refused = openingRefusal(path); !refused.isEmpty())
-        return Result<QImage>::failure(refused);
+Result<QImage> previewOf(const QString& path, int size)
+{
     QImage picture;
     if (filekinds::isRawFile(path)) {
         // The camera's preview of raw data the file check refuses, cut off
@@ -670,6 +722,17 @@ Result<QImage> preview(const QString& path, int size)
     picture = overWhite(picture);
     if (picture.isNull()) return Result<QImage>::failure(kNoMemory);
     return Result<QImage>::success(std::move(picture));
+}
+} // namespace
+
+Result<QImage> preview(const QString& path, int size)
+{
+    if (const QString refused = openingRefusal(path); !refused.isEmpty())
+        return Result<QImage>::failure(refused);
+    const FileIdentity identity = fileIdentity(path);
+    Result<QImage> previewed = previewOf(path, size);
+    keepDoorRefusal(path, identity, previewed.status);
+    return previewed;
 }
 
 QImage quickPreview(const QString& path, int size)

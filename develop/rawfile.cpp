@@ -575,7 +575,7 @@ bool endsBeforeItsData(LibRaw& processor, qint64 fileBytes)
 // allocated for it: a file that ends before its data, data far too short for
 // the pixels it declares, or a lossless-JPEG stream that is none or would
 // leave part of the picture unwritten. Empty when nothing does.
-QString dataProblem(LibRaw& processor, const QString& path)
+QString dataProblem(LibRaw& processor, const QString& path, bool decoding = false)
 {
     const libraw_image_sizes_t& s = processor.imgdata.sizes;
     if (endsBeforeItsData(processor, QFileInfo(path).size())) return photo::kEndsEarly;
@@ -594,15 +594,17 @@ QString dataProblem(LibRaw& processor, const QString& path)
     const unpacker_data_t& u = processor.get_internal_data_pointer()->unpacker_data;
     if (!dng)
         return losslessFrame(file, qint64(u.data_offset)) ? QString() : photo::kDataUndecodable;
-    // Every door asks before it decodes, and the look walks all of the data:
-    // the answer is kept by the file's identity, across starts.
+    // The look walks all of the data: its answer is kept by the file's
+    // identity, across starts. A decode walks it whatever the book says:
+    // LibRaw leaves tiles it cannot decode black without a word.
     static constexpr photo::KeptVerdicts walked('r');
     const photo::FileIdentity identity = photo::fileIdentity(path);
-    if (const std::optional<QString> known = walked.find(identity)) return *known;
+    const std::optional<QString> known = walked.find(identity);
+    if (known && (!decoding || !known->isEmpty())) return *known;
     photo::countDataWalk();
     const QString refused =
         losslessTilesFill(processor, file) ? QString() : photo::kDataUndecodable;
-    walked.keep(identity, refused);
+    if (known != refused) walked.keep(identity, refused);
     return refused;
 }
 
@@ -613,7 +615,7 @@ QString unpackRefusal(LibRaw& processor, const QString& path)
     const libraw_image_sizes_t& s = processor.imgdata.sizes;
     const QSize declared(s.raw_width, s.raw_height);
     if (!formats::withinPixelBudget(declared)) return formats::tooLargeMessage(declared);
-    if (!dataProblem(processor, path).isEmpty())
+    if (!dataProblem(processor, path, true).isEmpty())
         return failure("Cannot read RAW data: %1", LIBRAW_DATA_ERROR);
     return {};
 }

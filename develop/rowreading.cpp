@@ -5,6 +5,8 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QList>
+#include <QLoggingCategory>
 #include <QSysInfo>
 #include <QTransform>
 
@@ -16,10 +18,12 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -478,22 +482,84 @@ void jpegFailed(j_common_ptr info)
                  info->err->msg_code == JERR_OUT_OF_MEMORY ? 2 : 1);
 }
 
+// The warnings libjpeg gives of damaged data, going on with grey in its place.
+constexpr int kDamageWarnings[] = {JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_ARITH_BAD_CODE,
+                                   JWRN_JPEG_EOF,   JWRN_MUST_RESYNC,   JWRN_EXTRANEOUS_DATA};
+
 void jpegMessage(j_common_ptr info, int level)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
     if (level >= 0 || !errors->counting) return;
-    switch (errors->manager.msg_code) {
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_JPEG_EOF:
-    case JWRN_MUST_RESYNC:
-    case JWRN_EXTRANEOUS_DATA:
+    if (std::find(std::begin(kDamageWarnings), std::end(kDamageWarnings),
+                  errors->manager.msg_code) != std::end(kDamageWarnings))
         ++errors->damage;
-        break;
-    default:
-        break;
+}
+
+// Those warnings as the image reader's JPEG decoder prints them: the texts of
+// libjpeg's own table, each cut into the pieces between its arguments.
+class DamageTexts
+{
+  public:
+    DamageTexts()
+    {
+        jpeg_error_mgr manager{};
+        jpeg_std_error(&manager);
+        for (const int code : kDamageWarnings) {
+            if (code > manager.last_jpeg_message || !manager.jpeg_message_table[code]) continue;
+            QList<QByteArray> pieces;
+            const QByteArray format(manager.jpeg_message_table[code]);
+            qsizetype from = 0;
+            for (qsizetype at = format.indexOf('%'); at >= 0; at = format.indexOf('%', from)) {
+                pieces.append(format.mid(from, at - from));
+                // A conversion ends at its letter.
+                from = at + 1;
+                while (from < format.size() && !std::isalpha(uchar(format[from])))
+                    ++from;
+                ++from;
+            }
+            pieces.append(format.mid(from));
+            m_texts.append(pieces);
+        }
     }
+
+    bool tells(const QByteArray& message) const
+    {
+        return std::any_of(m_texts.cbegin(), m_texts.cend(), [&](const QList<QByteArray>& pieces) {
+            if (!message.startsWith(pieces.first())) return false;
+            qsizetype at = pieces.first().size();
+            for (qsizetype i = 1; i < pieces.size(); ++i) {
+                at = message.indexOf(pieces[i], at);
+                if (at < 0) return false;
+                at += pieces[i].size();
+            }
+            return true;
+        });
+    }
+
+  private:
+    QList<QList<QByteArray>> m_texts;
+};
+
+// -1 while nothing on this thread counts.
+thread_local int t_readerDamage = -1;
+QtMessageHandler g_passedOn = nullptr;
+QLoggingCategory::CategoryFilter g_filteredBefore = nullptr;
+constexpr char kReaderCategory[] = "qt.gui.imageio.jpeg";
+
+void countReaderDamage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const DamageTexts texts;
+    if (t_readerDamage >= 0 && type == QtWarningMsg && texts.tells(message.toUtf8()))
+        ++t_readerDamage;
+    if (g_passedOn) g_passedOn(type, context, message);
+}
+
+// The reader's warnings are counted even where the rules of logging silence them.
+void keepReaderWarnings(QLoggingCategory* category)
+{
+    if (g_filteredBefore) g_filteredBefore(category);
+    if (qstrcmp(category->categoryName(), kReaderCategory) == 0)
+        category->setEnabled(QtWarningMsg, true);
 }
 
 // Arithmetic decoding meets the end marker of a file cut short and goes on
@@ -579,13 +645,13 @@ int jpegRows(JpegErrors& errors, jpeg_decompress_struct& info, bool whole)
 // file is not read so (several scans, or colours other than grey, RGB and
 // YCbCr), -2 when there was not the memory to. The long jump leaves as in
 // jpegRows: picture is the caller's.
-int jpegReducedRows(JpegErrors& errors, jpeg_decompress_struct& info, int side,
-                    QImage& picture, QColorSpace& profile)
+int jpegReducedRows(JpegErrors& errors, jpeg_decompress_struct& info, int side, QImage& picture,
+                    QColorSpace& profile)
 {
     if (const int jumped = setjmp(errors.jump)) return jumped == 2 ? -2 : 1;
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 1;
-    if (jpeg_has_multiple_scans(&info)) return -1;
+    const bool scans = jpeg_has_multiple_scans(&info);
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     if (!grey && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) return -1;
     // The profile is read while the header is: the end of the decode forgets it.
@@ -615,9 +681,25 @@ int jpegReducedRows(JpegErrors& errors, jpeg_decompress_struct& info, int side,
     picture = QImage(int(info.output_width), int(info.output_height),
                      grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (picture.isNull()) return -2;
+    // A frame of several scans was read whole as the decode began.
+    if (scans && info.arith_code && !progressionComplete(info)) return 1;
+    // As in jpegRows: arithmetic data ended early goes on with zeros. Fancy
+    // upsampling decodes a row of blocks ahead of the lines it gives.
+    const JDIMENSION perRow = JDIMENSION(info.max_v_samp_factor * info.min_DCT_scaled_size);
+    const JDIMENSION ahead = info.do_fancy_upsampling ? 1 : 0;
+    JDIMENSION zerosFrom = 0;
     while (info.output_scanline < info.output_height && errors.damage == 0) {
         JSAMPROW row = picture.scanLine(int(info.output_scanline));
         if (jpeg_read_scanlines(&info, &row, 1) != 1) return 1;
+        if (scans || !info.arith_code) continue;
+        const JDIMENSION line = info.output_scanline - 1;
+        if (zerosFrom == 0 && arithmeticEndedEarly(info, line / perRow + ahead))
+            zerosFrom = (line / perRow + 1 + ahead) * perRow;
+        // The first line of those rows is upsampled from the row before too.
+        if (zerosFrom == 0 || line <= zerosFrom) continue;
+        const int bytes = picture.depth() / 8;
+        if (!allPixelsAre(row, info.output_width, bytes, picture.constScanLine(int(zerosFrom) + 1)))
+            return 1;
     }
     if (errors.damage == 0) jpeg_finish_decompress(&info);
     return errors.damage > 0 ? 1 : 0;
@@ -727,6 +809,26 @@ std::optional<QString> jpegFileRefusal(const QString& path, bool whole)
 }
 
 } // namespace
+
+JpegReaderWarnings::JpegReaderWarnings() : m_outer(t_readerDamage)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        g_passedOn = qInstallMessageHandler(countReaderDamage);
+        g_filteredBefore = QLoggingCategory::installFilter(keepReaderWarnings);
+    });
+    t_readerDamage = 0;
+}
+
+JpegReaderWarnings::~JpegReaderWarnings()
+{
+    t_readerDamage = m_outer >= 0 ? m_outer + t_readerDamage : -1;
+}
+
+int JpegReaderWarnings::damage() const
+{
+    return std::max(0, t_readerDamage);
+}
 
 QString jpegDataRefusal(const QString& path)
 {

@@ -87,14 +87,30 @@ QString jpegDataRefusal(const QString& path);
 // there was not the memory to look: a file of several scans is looked at
 // with the coefficients of its whole picture held.
 std::optional<QString> jpegWholeDataRefusal(const QString& path);
+// While it lives, counts the warnings of damaged data that the image
+// reader's JPEG decoder gives on this thread: it prints them and goes on with
+// grey where the data does not decode.
+class JpegReaderWarnings
+{
+  public:
+    JpegReaderWarnings();
+    ~JpegReaderWarnings();
+    JpegReaderWarnings(const JpegReaderWarnings&) = delete;
+    JpegReaderWarnings& operator=(const JpegReaderWarnings&) = delete;
+    int damage() const;
+
+  private:
+    int m_outer;
+};
 // What jpegReducedWhole says when there was not the memory to read.
 inline const QString kNoMemoryToRead = QStringLiteral("not enough memory to read the picture");
-// A JPEG file of one scan decoded at the smallest of an eighth, a quarter or
+// A JPEG file decoded at the smallest of an eighth, a quarter or
 // a half (or whole) that covers side (0: whole), with all of its data: a decode that is
 // also the look at the whole data, failing with kDataUndecodable where
 // libjpeg would warn of damage. Not turned by its orientation; its colour
-// profile kept. Nothing when the file is none read so (several scans, CMYK):
-// the image reader reads it then.
+// profile kept. A file of several scans is decoded with the coefficients of
+// its whole picture held. Nothing when the file is none read so (CMYK): the
+// image reader reads it then.
 std::optional<Result<QImage>> jpegReducedWhole(const QString& path, int side);
 // The same as jpegDataRefusal for a JPEG stream held in memory (a tile of a
 // DNG file, say), which must be one.

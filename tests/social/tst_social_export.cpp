@@ -1,9 +1,15 @@
 #include "albumexport.h"
 #include "albumops.h"
 #include "collage.h"
+#include "damageddata.h"
 #include "detail/canvaspresets.h"
+#include "dngwriter.h"
 #include "exportfiles.h"
 #include "filesizelimit.h"
+#include "fileverdicts.h"
+#include "jpegwriter.h"
+#include "photoexportjob.h"
+#include "photoload.h"
 #include "printexport.h"
 #include "savenew.h"
 #include "skips.h"
@@ -12,6 +18,7 @@
 #include "socialexport.h"
 #include "startsprograms.h"
 #include "testsupport.h"
+#include "waitlimit.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -33,6 +40,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -164,6 +172,55 @@ AlbumAssetMap noisePhotographs(const QString& folder, int count, const QSize& si
         assets.insert(QStringLiteral("m%1").arg(i), {path, name, {}, 0, size});
     }
     return assets;
+}
+
+// A photograph whose coded data is damaged inside, every marker, tile and
+// box in its place, by kind: its decoder warns, or leaves tiles unwritten.
+// Empty when it cannot be made here (no HEIC encoder).
+QByteArray damagedPhotograph(const QString& kind, const QString& dngPath)
+{
+    QImage scene(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x)
+            scene.setPixel(x, y, qRgb(x * 255 / 320, y * 255 / 240, (x ^ y) & 0xff));
+    if (kind == u"progressive JPEG") {
+        QByteArray jpeg = test::libjpegFile(scene);
+        // Noise over the middle of a later scan: libjpeg warns and goes on.
+        const test::JpegScan scan = test::jpegScan(jpeg, 2);
+        if (scan.data < 0) return {};
+        jpeg.replace((scan.data + scan.end) / 2 - 32, 64, test::noise(64));
+        return jpeg;
+    }
+    if (kind == u"HEIC") {
+        for (const auto& [name, bytes] : test::damagedCodedData(scene))
+            if (name.startsWith(u"HEIC, a bit flipped at 40%")) return bytes;
+        return {};
+    }
+    test::DngShot shot;
+    shot.losslessJpeg = true;
+    shot.tileSide = 32;
+    if (!test::writeDng(dngPath, scene, shot)) return {};
+    QByteArray dng = test::readFile(dngPath);
+    // Its second tile garbage: LibRaw stops there and leaves the rest black.
+    const quint32 offsets = test::tiffValue(dng, 0, 324);
+    if (offsets == 0) return {};
+    const quint32 second = qFromLittleEndian<quint32>(dng.constData() + offsets + 4);
+    dng.replace(second, 64, test::noise(64));
+    return dng;
+}
+
+// Book lines calling the file sound by every kind of verdict, for its present identity.
+QByteArray soundBookLines(const QString& path)
+{
+    const photo::FileIdentity id = photo::fileIdentity(path);
+    const QByteArray key = QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) +
+                           ' ' + QByteArray::number(id.size) + ' ' +
+                           QByteArray::number(id.modifiedNs) + ' ' +
+                           QByteArray::number(id.changedNs);
+    QByteArray lines;
+    for (const char* kind : {"d", "f", "r"})
+        lines += "v2 " + QByteArray(kind) + ' ' + key + " -\n";
+    return lines;
 }
 
 struct Outcome {
@@ -561,8 +618,8 @@ class TstSocialExport : public QObject
         Album album = carousel(3);
         const double w = album.pageWidthMm;
         const double h = album.pageHeightMm;
-        AlbumLayer layer = frame(
-            QRectF(rect.x() * w, rect.y() * h, rect.width() * w, rect.height() * h), "a");
+        AlbumLayer layer =
+            frame(QRectF(rect.x() * w, rect.y() * h, rect.width() * w, rect.height() * h), "a");
         layer.rotation = rotation;
         album.spreads[0].layers << layer;
         const double scale = social::pixelsPerMm(album);
@@ -1008,6 +1065,62 @@ class TstSocialExport : public QObject
         QCOMPARE(out.notes.filter(QStringLiteral("m2.jpg")), QStringList());
     }
 
+    // A decode that reports damage is the word, whatever the book says: no
+    // export paints the picture, and the check agrees with the door after.
+    void aDamagedPhotographIsRefusedWhateverTheBookSays_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        QTest::addColumn<QString>("kind");
+        for (const char* exporter :
+             {"photo", "print jpg", "print pdf", "carousel jpg", "collage jpg"})
+            for (const char* kind : {"progressive JPEG", "HEIC", "DNG"})
+                QTest::addRow("%s, %s", exporter, kind) << exporter << kind;
+    }
+    void aDamagedPhotographIsRefusedWhateverTheBookSays()
+    {
+        QFETCH(QString, exporter);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString suffix = kind == u"HEIC"  ? QStringLiteral(".heic")
+                               : kind == u"DNG" ? QStringLiteral(".dng")
+                                                : QStringLiteral(".jpg");
+        const QString name = QStringLiteral("m0") + suffix;
+        const QString path = dir.filePath(name);
+        const QByteArray bytes = damagedPhotograph(kind, dir.filePath(QStringLiteral("drawn.dng")));
+        if (bytes.isEmpty()) BREVO_SKIP("heif-enc cannot be started here");
+        QVERIFY(test::writeFile(path, bytes));
+        const QString book = dir.filePath(QStringLiteral("verdicts.txt"));
+        QVERIFY(test::writeFile(book, soundBookLines(path)));
+        photo::keepVerdictsIn(book);
+        QTRY_COMPARE_WITH_TIMEOUT(photo::knownCheck(path).value_or(photo::FileCheck::Missing),
+                                  photo::FileCheck::Readable, test::kWaitMs);
+
+        if (exporter == u"photo") {
+            ExportOptions o;
+            o.folder = dir.filePath(QStringLiteral("out"));
+            QVERIFY(QDir().mkpath(o.folder));
+            ExportItem item;
+            item.path = path;
+            item.name = QStringLiteral("m0");
+            const ExportOutcome out = PhotoExportJob::exportOne(item, o);
+            QVERIFY(!out.path);
+            QVERIFY(!out.error.isEmpty());
+            QCOMPARE(QDir(o.folder).entryList(QDir::Files), QStringList());
+        } else {
+            const AlbumAssetMap assets{
+                {QStringLiteral("m0"), {path, name, {}, 0, QSize(320, 240)}}};
+            const Album document = pagesFor(exporter, 1, QSizeF(40, 30), 300);
+            const Outcome out =
+                exportWith(exporter, document, assets, dir.filePath(QStringLiteral("out")),
+                           QStringLiteral("T"));
+            QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join('\n')));
+            // Its frame is left empty, and the export says why.
+            QVERIFY2(!out.notes.filter(name).isEmpty(), qPrintable(out.notes.join('\n')));
+        }
+        QCOMPARE(photo::checkFile(path), photo::FileCheck::Unreadable);
+        photo::keepVerdictsIn({});
+    }
+
     // A page larger than its format can hold is refused, naming the limit,
     // before anything is painted; one at the limit is written.
     void aPageTheFormatCannotHoldIsRefused_data()
@@ -1082,7 +1195,7 @@ class TstSocialExport : public QObject
     {
         QTest::addColumn<QString>("exporter");
         QTest::addColumn<int>("bytes");
-        QTest::addColumn<bool>("wide"); // two-byte letters
+        QTest::addColumn<bool>("wide");  // two-byte letters
         QTest::addColumn<bool>("taken"); // a file of that name is there already
         const QStringList exporters = everyExport() << QStringLiteral("template file");
         for (const QString& exporter : exporters)
@@ -1153,8 +1266,8 @@ class TstSocialExport : public QObject
         // The number goes before the extension; the name gives up only the
         // whole letters it must to fit.
         const QString ending = "-1." + extension;
-        const QStringList numbered = made.filter(QRegularExpression(
-            QRegularExpression::escape(ending) + "$"));
+        const QStringList numbered =
+            made.filter(QRegularExpression(QRegularExpression::escape(ending) + "$"));
         QVERIFY2(numbered.size() == 1, qPrintable(made.join('\n')));
         const QString given = numbered.first();
         const QString stem = name.chopped(extension.size() + 1);
@@ -1186,8 +1299,8 @@ class TstSocialExport : public QObject
         // Too little for any page's picture, which Qt's writers hand over in pieces.
         withFileSizeLimitInProcess(5000, [&] {
             if (exporter == u"template file") {
-                const Status saved = files::saveNew(QDir(out).filePath("Trip.brevotemplate"),
-                                                    QByteArray(6000, ' '));
+                const Status saved =
+                    files::saveNew(QDir(out).filePath("Trip.brevotemplate"), QByteArray(6000, ' '));
                 if (!saved.ok) outcome.errors << saved.message;
             } else {
                 outcome = exportWith(exporter, document, assets, out, QStringLiteral("Trip"));
