@@ -28,6 +28,7 @@
 #include <QQmlContext>
 #include <QQuickGraphicsConfiguration>
 #include <QQuickWindow>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -76,8 +77,7 @@ AppController::AppController(std::unique_ptr<ColorScheme> colorScheme)
                 [this](Qt::ApplicationState state) {
                     if (state == Qt::ApplicationActive) lookAtFiles();
                 });
-    connect(&m_filesLook, &QFutureWatcher<FilesLook>::finished, this,
-            &AppController::filesLooked);
+    connect(&m_filesLook, &QFutureWatcher<FilesLook>::finished, this, &AppController::filesLooked);
 }
 
 void AppController::watchLongWork()
@@ -139,6 +139,9 @@ Status AppController::initialize()
         std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
     // What was learned of each photograph's data, kept beside its thumbnails.
     photo::keepVerdictsIn(paths::cacheDir() + QStringLiteral("/verdicts.txt"));
+    // Entries an earlier run was killed writing; the walk is a worker's.
+    QThreadPool::globalInstance()->start([cache = std::shared_ptr<const ThumbnailCache>(
+                                              m_thumbnails)] { cache->removeLeftoverParts(); });
     m_editor.setThumbnailCache(m_thumbnails);
 
     // Tests and the self-test run offscreen: nothing there goes to the network.

@@ -1,6 +1,7 @@
 #include "appcontroller.h"
 
 #include "colorscheme.h"
+#include "fileverdicts.h"
 #include "paths.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
@@ -114,6 +115,8 @@ void AppController::clearThumbnailCache()
 {
     if (!m_thumbnails) return;
     m_thumbnails->clear();
+    // What was learned of the files goes with what was made of them.
+    photo::forgetVerdicts();
     emit cacheChanged();
     emit notify(QStringLiteral("Thumbnail cache cleared"), false);
 }

@@ -147,8 +147,12 @@ Result<PhotoAsset> probe(const QString& path)
 {
     const QFileInfo info(path);
     const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-    if (!info.exists() || !info.isFile())
+    if (!info.exists())
         return Result<PhotoAsset>::failure(QStringLiteral("%1: file not found").arg(name));
+    // Opened, a pipe would never answer and a device never end.
+    if (!info.isFile())
+        return Result<PhotoAsset>::failure(
+            QStringLiteral("%1: not a photograph file (a folder, pipe or device)").arg(name));
     const std::optional<PhotoKind> kind = formats::kindForExtension(info.suffix());
     if (!kind)
         return Result<PhotoAsset>::failure(QStringLiteral("%1: unsupported format").arg(name));

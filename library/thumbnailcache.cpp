@@ -16,12 +16,20 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace brevo
 {
@@ -44,6 +52,34 @@ QString failureMark(const QString& entry)
 // What a failure mark holds at most, and what one without a reason says.
 constexpr qint64 kMostReasonBytes = 1024;
 const QString kUndecodedReason = QStringLiteral("The image could not be decoded.");
+
+// An entry is a small JPEG: one far larger is none the cache wrote.
+constexpr qint64 kMostEntryBytes = qint64(16) << 20;
+
+// The bytes of a regular file of at most `most` bytes; nothing for anything
+// else at the path: a pipe would hold the read for ever, a link to a device
+// would never end.
+std::optional<QByteArray> regularFileBytes(const QString& path, qint64 most)
+{
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    struct stat info {
+    };
+    std::optional<QByteArray> bytes;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= most) {
+        QFile file;
+        if (file.open(descriptor, QIODevice::ReadOnly)) bytes = file.read(most);
+    }
+    ::close(descriptor);
+    return bytes;
+}
+
+// Whether a process of that id still runs: a part it writes is not left over.
+bool running(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
 
 // An empty path is the working folder and "/" or "/home" hold far more than
 // a cache; clearing such a root would delete what is not ours.
@@ -120,28 +156,35 @@ QImage ThumbnailCache::render(const QString& path, int edge, const QByteArray& r
     return image.ok() ? std::move(*image.value) : QImage();
 }
 
-QImage ThumbnailCache::readEntry(const QString& entry)
+QImage ThumbnailCache::readEntry(const QString& entry, int edge)
 {
-    if (!QFileInfo::exists(entry)) return {};
-    QImageReader reader(entry);
-    reader.setDecideFormatFromContent(true);
+    std::optional<QByteArray> bytes = regularFileBytes(entry, kMostEntryBytes);
+    if (!bytes) return {};
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    // One larger than its edge is none the cache made: it is made again
+    // rather than decoded whole.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > edge || size.height() > edge) return {};
     return reader.read();
 }
 
 QImage ThumbnailCache::stored(const QString& path, int edge, const QByteArray& recipe) const
 {
     const QFileInfo info(path);
-    return info.isFile() ? readEntry(entryFor(info, edge, recipe)) : QImage();
+    return info.isFile() ? readEntry(entryFor(info, edge, recipe), edge) : QImage();
 }
 
 QString ThumbnailCache::failure(const QString& path, int edge, const QByteArray& recipe) const
 {
     const QFileInfo info(path);
     if (!info.isFile()) return {};
-    QFile mark(failureMark(entryFor(info, edge, recipe)));
-    if (!mark.open(QIODevice::ReadOnly)) return {};
+    const std::optional<QByteArray> mark =
+        regularFileBytes(failureMark(entryFor(info, edge, recipe)), kMostReasonBytes);
+    if (!mark) return {};
     // A mark from before reasons were kept says only that it failed.
-    const QString reason = QString::fromUtf8(mark.read(kMostReasonBytes)).trimmed();
+    const QString reason = QString::fromUtf8(*mark).trimmed();
     return reason.isEmpty() ? kUndecodedReason : reason;
 }
 
@@ -150,9 +193,9 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
     const QFileInfo info(path);
     if (!info.isFile()) return {};
     const QString entry = entryFor(info, edge, recipe);
-    if (const QImage stored = readEntry(entry); !stored.isNull()) return stored;
+    if (const QImage stored = readEntry(entry, edge); !stored.isNull()) return stored;
     const QString failed = failureMark(entry);
-    if (QFileInfo::exists(failed)) return {};
+    if (regularFileBytes(failed, kMostReasonBytes)) return {};
 
     const Result<QImage> made = ThumbnailCache::made(path, edge, recipe);
     if (!made.ok() || made.value->isNull()) {
@@ -178,10 +221,9 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
 
 void ThumbnailCache::store(const QString& entry, const QByteArray& bytes)
 {
-    // An entry or a failure mark, written whole under a name of this write's own, then renamed over the
-    // entry: a reader meets the old entry or the new, never a part. Not
-    // synced: a crash may leave an entry empty, which reads as none and is
-    // made again.
+    // An entry or a failure mark, written whole under a name of this write's own, then renamed over
+    // the entry: a reader meets the old entry or the new, never a part. Not synced: a crash may
+    // leave an entry empty, which reads as none and is made again.
     static std::atomic<quint64> writes = 0;
     const QString part = entry + QStringLiteral(".%1-%2.part")
                                      .arg(QCoreApplication::applicationPid())
@@ -194,8 +236,8 @@ void ThumbnailCache::store(const QString& entry, const QByteArray& bytes)
         return;
     const bool written = writeFully(file, bytes) && flushFully(file);
     file.close();
-    if (!written || std::rename(QFile::encodeName(part).constData(),
-                                QFile::encodeName(entry).constData()) != 0)
+    if (!written ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(entry).constData()) != 0)
         QFile::remove(part);
 }
 
@@ -211,6 +253,20 @@ qint64 ThumbnailCache::diskUsageBytes() const
         if (!info.isSymLink()) total += info.size();
     }
     return total;
+}
+
+void ThumbnailCache::removeLeftoverParts() const
+{
+    if (!safeToClear(m_root)) return;
+    // Parts are named <entry>.<pid>-<n>.part, by the process that writes them.
+    static const QRegularExpression kPart(QStringLiteral("\\.(\\d+)-\\d+\\.part$"));
+    QDirIterator it(m_root, {QStringLiteral("*.part")}, QDir::Files | QDir::System | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString part = it.next();
+        const QRegularExpressionMatch match = kPart.match(part);
+        if (match.hasMatch() && !running(match.captured(1).toLongLong())) QFile::remove(part);
+    }
 }
 
 void ThumbnailCache::clear() const

@@ -43,12 +43,16 @@ class ThumbnailCache
     QString failure(const QString& path, int edge, const QByteArray& recipe) const;
     qint64 diskUsageBytes() const;
     void clear() const;
+    // Removes the parts of entries that a write killed midway left, those of
+    // processes still running aside. Walks the cache: for a worker.
+    void removeLeftoverParts() const;
 
   private:
     // The fresh thumbnail, or why there is none.
     static Result<QImage> made(const QString& path, int edge, const QByteArray& recipe);
     QString entryFor(const QFileInfo& file, int edge, const QByteArray& recipe) const;
-    static QImage readEntry(const QString& entry);
+    // The entry when it is a regular file holding a picture within edge.
+    static QImage readEntry(const QString& entry, int edge);
     static void store(const QString& entry, const QByteArray& bytes);
 
     QString m_root;

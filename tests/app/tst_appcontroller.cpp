@@ -1,9 +1,12 @@
 #include "appfixture.h"
 #include "catalog.h"
 #include "database.h"
+#include "fileverdicts.h"
 #include "filewrites.h"
 #include "iconimageprovider.h"
 #include "incubation.h"
+#include "paths.h"
+#include "photoload.h"
 #include "projectfile.h"
 #include "skips.h"
 #include "testsupport.h"
@@ -99,8 +102,9 @@ class TestAppController : public QObject, protected AppFixture
         // Pixels in the badge's own px and the colour each must have.
         QTest::addColumn<QList<QPointF>>("points");
         QTest::addColumn<QList<QColor>>("colors");
-        const QString star = QStringLiteral("3.12/e0a040/1/M12_3.5_L14.6_9_L20.5_9.7_L16.2_13.8_L17.3_19."
-                                            "7_L12_16.8_L6.7_19.7_L7.8_13.8_L3.5_9.7_L9.4_9_Z");
+        const QString star =
+            QStringLiteral("3.12/e0a040/1/M12_3.5_L14.6_9_L20.5_9.7_L16.2_13.8_L17.3_19."
+                           "7_L12_16.8_L6.7_19.7_L7.8_13.8_L3.5_9.7_L9.4_9_Z");
         const QString circle = QStringLiteral("badge/20x20/10/203040/e0a040/1/1/0/11/4.5/4.5/") +
                                QStringLiteral("3.9/e0a040/1/M5_21_V4_M5_4_H17_L14.5_8.5_L17_13_H5");
         const QList<QPointF> ring{{10, 0}, {3, 10}, {10, 19}};
@@ -108,21 +112,26 @@ class TestAppController : public QObject, protected AppFixture
         QTest::newRow("circle") << circle << 1 << ring << ringColors;
         QTest::newRow("circle at twice the pixels") << circle << 2 << ring << ringColors;
         // Three lit stars of five: the third's middle is lit, the fourth's is the pill.
-        QTest::newRow("pill") << QStringLiteral("badge/64x18/9/ff203040/00000000/0/3/11/10/5/4/") + star << 1
-                              << QList<QPointF>{{32, 9}, {43, 9}, {2, 9}}
-                              << QList<QColor>{QColor(0xe0a040), QColor(0x203040), QColor(0x203040)};
-        QTest::newRow("dot") << QStringLiteral("badge/12x12/6/5aad6a/203040/1.5/0/0/0/0/0/") + star << 1
-                             << QList<QPointF>{{6, 6}, {6, 0}, {0, 0}}
-                             << QList<QColor>{QColor(0x5aad6a), QColor(0x203040), QColor(Qt::transparent)};
-        for (const char* wrong : {"badge/20x20/10/203040/e0a040/1/1/0/11/4.5/",
-                                  "badge/20y20/10/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21",
-                                  "badge/20x20/ten/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21",
-                                  "badge/20x20/10/203040/e0a040/1/11/0/11/4.5/4.5/3/e0a040/1/M5_21",
-                                  "badge/20x20/10/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21\"/>",
-                                  "badge/5000x20/10/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21",
-                                  "badge/20x20/nan/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21",
-                                  "badge/20x20/10/203040/e0a040/1/2.5/0/11/4/4/3/e0a040/1/M5_21"})
-            QTest::newRow(wrong) << QString::fromLatin1(wrong) << 1 << QList<QPointF>() << QList<QColor>();
+        QTest::newRow("pill") << QStringLiteral("badge/64x18/9/ff203040/00000000/0/3/11/10/5/4/") +
+                                     star
+                              << 1 << QList<QPointF>{{32, 9}, {43, 9}, {2, 9}}
+                              << QList<QColor>{QColor(0xe0a040), QColor(0x203040),
+                                               QColor(0x203040)};
+        QTest::newRow("dot") << QStringLiteral("badge/12x12/6/5aad6a/203040/1.5/0/0/0/0/0/") + star
+                             << 1 << QList<QPointF>{{6, 6}, {6, 0}, {0, 0}}
+                             << QList<QColor>{QColor(0x5aad6a), QColor(0x203040),
+                                              QColor(Qt::transparent)};
+        for (const char* wrong :
+             {"badge/20x20/10/203040/e0a040/1/1/0/11/4.5/",
+              "badge/20y20/10/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21",
+              "badge/20x20/ten/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21",
+              "badge/20x20/10/203040/e0a040/1/11/0/11/4.5/4.5/3/e0a040/1/M5_21",
+              "badge/20x20/10/203040/e0a040/1/1/0/11/4.5/4.5/3/e0a040/1/M5_21\"/>",
+              "badge/5000x20/10/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21",
+              "badge/20x20/nan/203040/e0a040/1/0/0/0/0/0/3/e0a040/1/M5_21",
+              "badge/20x20/10/203040/e0a040/1/2.5/0/11/4/4/3/e0a040/1/M5_21"})
+            QTest::newRow(wrong) << QString::fromLatin1(wrong) << 1 << QList<QPointF>()
+                                 << QList<QColor>();
     }
 
     void badgePictures()
@@ -139,7 +148,8 @@ class TestAppController : public QObject, protected AppFixture
             return;
         }
         QVERIFY(!own.isNull());
-        const QImage image = scale == 1 ? own : provider.requestImage(id, &size, own.size() * scale);
+        const QImage image =
+            scale == 1 ? own : provider.requestImage(id, &size, own.size() * scale);
         QCOMPARE(image.size(), own.size() * scale);
         QCOMPARE(size, image.size());
         for (qsizetype i = 0; i < points.size(); ++i) {
@@ -347,8 +357,8 @@ class TestAppController : public QObject, protected AppFixture
         auto engine = std::make_unique<QQmlApplicationEngine>();
         app->attach(engine.get());
         QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nImage { asynchronous: true; source: \"image://thumb/x\" }",
-                          QUrl());
+        component.setData(
+            "import QtQuick\nImage { asynchronous: true; source: \"image://thumb/x\" }", QUrl());
         std::unique_ptr<QObject> image(component.create());
         QVERIFY(image);
         QThread* reader = nullptr;
@@ -1134,13 +1144,27 @@ class TestAppController : public QObject, protected AppFixture
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first time") << false << "" << "" << "<pictures>";
-        QTest::newRow("first time in a project") << true << "" << "" << "<project>";
-        QTest::newRow("a file chosen") << true << "photos" << "shoot/a.jpg" << "shoot";
-        QTest::newRow("a folder chosen") << false << "photos" << "shoot" << "shoot";
-        QTest::newRow("a file to be written") << false << "photos" << "shoot/new.jpg" << "shoot";
-        QTest::newRow("another kind's choice") << true << "export" << "shoot" << "<project>";
-        QTest::newRow("a folder since removed") << true << "photos" << "gone/a.jpg" << "<project>";
+        QTest::newRow("first time") << false << ""
+                                    << ""
+                                    << "<pictures>";
+        QTest::newRow("first time in a project") << true << ""
+                                                 << ""
+                                                 << "<project>";
+        QTest::newRow("a file chosen") << true << "photos"
+                                       << "shoot/a.jpg"
+                                       << "shoot";
+        QTest::newRow("a folder chosen") << false << "photos"
+                                         << "shoot"
+                                         << "shoot";
+        QTest::newRow("a file to be written") << false << "photos"
+                                              << "shoot/new.jpg"
+                                              << "shoot";
+        QTest::newRow("another kind's choice") << true << "export"
+                                               << "shoot"
+                                               << "<project>";
+        QTest::newRow("a folder since removed") << true << "photos"
+                                                << "gone/a.jpg"
+                                                << "<project>";
     }
 
     void dialogsStartWhereTheirKindLastChose()
@@ -1264,6 +1288,25 @@ class TestAppController : public QObject, protected AppFixture
         QVERIFY(app->thumbnailCache()->diskUsageBytes() < before);
         app->refreshCacheSize();
         QCOMPARE(cache.count(), 2);
+    }
+
+    // Clear Cache forgets what was learned of the files with what was made
+    // of them: the book of verdicts goes too.
+    void clearingTheCacheForgetsTheVerdicts()
+    {
+        auto app = startedApp();
+        QVERIFY(app);
+        const QString book = paths::cacheDir() + QStringLiteral("/verdicts.txt");
+        const QString file = test::writeSoundPhoto(m_dir->path(), QStringLiteral("sound.jpg"));
+        QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        QCOMPARE(photo::knownCheck(file), photo::FileCheck::Readable);
+        QVERIFY(QFileInfo(book).size() > 0);
+        app->clearThumbnailCache();
+        QCOMPARE(photo::knownCheck(file), std::nullopt);
+        QVERIFY(QFileInfo(book).size() == 0);
+        const quint64 walks = photo::dataWalks();
+        QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        QVERIFY(photo::dataWalks() > walks);
     }
 
     void failedSaveKeepsTheProjectOpen()

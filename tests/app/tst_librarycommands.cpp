@@ -32,6 +32,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -923,6 +925,36 @@ class TestLibraryCommands : public QObject, protected AppFixture
                                               why
                                         : QStringLiteral("Not relinked: ") + why;
         QVERIFY2(messages.last().startsWith(said), qPrintable(messages.last()));
+        QVERIFY(messages.lastIsError());
+    }
+
+    // A photograph relinked to what is no regular file is told so, not that
+    // the file was not found: the name is there, and nothing waits on it.
+    void relinkToWhatIsNoFileSaysItIsNoPhotographFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"pipe", "folder", "device"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void relinkToWhatIsNoFileSaysItIsNoPhotographFile()
+    {
+        QFETCH(QString, kind);
+        auto app = appWithPhotos(1);
+        QVERIFY(app);
+        const QString odd = m_dir->path() + QStringLiteral("/odd/") + kind + QStringLiteral(".jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(odd).absolutePath()));
+        if (kind == u"pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkpath(odd));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), odd));
+        Messages messages(*app);
+        QCOMPARE(relinkFile(*app, 0, odd), 0);
+        QCOMPARE(messages.last(),
+                 QStringLiteral("Not relinked: %1.jpg: not a photograph file (a folder, pipe or "
+                                "device).")
+                     .arg(kind));
         QVERIFY(messages.lastIsError());
     }
 

@@ -493,6 +493,84 @@ class ImportTest : public QObject
         QCOMPARE(cache.thumbnail(photo, 320, neutral), ThumbnailCache::render(photo, 320, {}));
     }
 
+    // The book of verdicts and each thumbnail entry are opened only as
+    // regular files: a pipe or a link to a device in their place holds up
+    // neither the import, nor its thumbnail, nor the check, nor the book's
+    // reader at the end.
+    void aPipeOrADeviceAsTheBookOrAnEntryHoldsNothingUp_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("kind");
+        for (const char* what : {"book", "entry"})
+            for (const char* kind : {"pipe", "device"})
+                QTest::addRow("%s, %s", what, kind) << what << kind;
+    }
+    void aPipeOrADeviceAsTheBookOrAnEntryHoldsNothingUp()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, kind);
+        const QString folder = path(QStringLiteral("odd-%1-%2").arg(what, kind));
+        const QString photo = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(writeJpeg(photo, 400, 300));
+        const auto cache = std::make_shared<ThumbnailCache>(folder + QStringLiteral("/thumbnails"));
+        const QString book = folder + QStringLiteral("/verdicts.txt");
+        const QString odd = what == u"book" ? book : cache->entryPath(photo, 320, {});
+        QVERIFY(QDir().mkpath(QFileInfo(odd).absolutePath()));
+        if (kind == u"pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), odd));
+        photo::keepVerdictsIn(book);
+
+        ImportOptions options;
+        options.thumbnails = cache;
+        options.thumbnailEdge = 320;
+        const ImportSummary summary = ImportJob::run({photo}, options, nullptr, {}, {});
+        QCOMPARE(summary.imported, 1);
+        QCOMPARE(cache->thumbnail(photo, 320, {}).size(), QSize(320, 240));
+        QCOMPARE(photo::checkFile(photo), photo::FileCheck::Readable);
+        photo::keepVerdictsIn({});
+        QVERIFY(QFileInfo(odd).isFile() && !QFileInfo(odd).isSymLink());
+    }
+
+    // An entry larger than its edge is none the cache made: it is made
+    // again, not decoded whole.
+    void anEntryLargerThanItsEdgeIsMadeAgain()
+    {
+        const QString photo = path(QStringLiteral("cache/forged-entry.jpg"));
+        QVERIFY(writeJpeg(photo, 400, 300));
+        ThumbnailCache& cache = *m_cache;
+        const QString entry = cache.entryPath(photo, 320, {});
+        QImage huge(4000, 4000, QImage::Format_RGB32);
+        huge.fill(Qt::red);
+        QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+        QVERIFY(huge.save(entry, "JPEG"));
+        QCOMPARE(cache.stored(photo, 320, {}), QImage());
+        QCOMPARE(cache.thumbnail(photo, 320, {}).size(), QSize(320, 240));
+        QCOMPARE(QImageReader(entry).size(), QSize(320, 240));
+    }
+
+    // Parts of entries a kill left are swept; those of a running process stay.
+    void partsAKillLeftAreSwept()
+    {
+        const QString root = path(QStringLiteral("parts/thumbnails"));
+        const ThumbnailCache cache(root);
+        const QString photo = path(QStringLiteral("parts/photo.jpg"));
+        QVERIFY(writeJpeg(photo, 400, 300));
+        const QString entry = cache.entryPath(photo, 320, {});
+        // Above any process id the kernel hands out.
+        const QString left = entry + QStringLiteral(".%1-3.part").arg(0x7ffffff0);
+        const QString running =
+            entry + QStringLiteral(".%1-4.part").arg(QCoreApplication::applicationPid());
+        QVERIFY(test::writeFile(left, "half an entry"));
+        QVERIFY(test::writeFile(running, "an entry being written"));
+        QVERIFY(!cache.thumbnail(photo, 320, {}).isNull());
+        cache.removeLeftoverParts();
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(QFileInfo::exists(running));
+        QVERIFY(QFileInfo(entry).isFile());
+    }
+
     void cacheRendersAgainOrNotAtAll()
     {
         const QString photo = path(QStringLiteral("cache/again.jpg"));
@@ -1151,8 +1229,9 @@ class ImportTest : public QObject
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("folder") << QStringLiteral("folder.jpg")
-                                << QStringLiteral("folder.jpg: file not found");
+        QTest::newRow("folder")
+            << QStringLiteral("folder.jpg")
+            << QStringLiteral("folder.jpg: not a photograph file (a folder, pipe or device)");
         QTest::newRow("missing") << QStringLiteral("missing.jpg")
                                  << QStringLiteral("missing.jpg: file not found");
         QTest::newRow("unsupported")
@@ -1942,7 +2021,8 @@ class ImportTest : public QObject
                  QStringList{folder + QStringLiteral("/good.jpg")});
         QCOMPARE(scanner::copyIntoManaged(odd, folder + QStringLiteral("-copies")).status.message,
                  QStringLiteral("odd.jpg: could not copy into the project"));
-        QCOMPARE(scanner::probe(odd).status.message, QStringLiteral("odd.jpg: file not found"));
+        QCOMPARE(scanner::probe(odd).status.message,
+                 QStringLiteral("odd.jpg: not a photograph file (a folder, pipe or device)"));
 
         // A managed import copies before it probes: neither may wait.
         const ImportOptions options =
