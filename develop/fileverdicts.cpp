@@ -16,16 +16,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -138,11 +140,13 @@ Digest digestOf(char kind, const FileIdentity& file)
                               quint64(file.changedNs)};
     quint64 a = 0x9e3779b97f4a7c15ULL, b = 0x6a09e667f3bcc909ULL;
     for (const quint64 w : words) {
-        a = mixed(a ^ w) + 0x9e3779b97f4a7c15ULL;
-        b = mixed(b + (w ^ 0xbb67ae8584caa73bULL)) ^ 0x3c6ef372fe94f82bULL;
+        a = (a ^ w) * 0xff51afd7ed558ccdULL;
+        a ^= a >> 29;
+        b = (b + w) * 0xc4ceb9fe1a85ec53ULL;
+        b ^= b >> 31;
     }
     // 0 marks an empty slot.
-    return {a | 1, b};
+    return {mixed(a) | 1, mixed(b ^ 0xbb67ae8584caa73bULL)};
 }
 
 // The verdicts in memory: an open-addressed table of digests, each with the
@@ -162,17 +166,23 @@ class Table
     std::optional<int> find(const Digest& key) const
     {
         if (m_slots.empty()) return std::nullopt;
-        for (size_t at = key.a & m_mask;; at = (at + 1) & m_mask) {
+        for (size_t at = home(key);; at = (at + 1) & m_mask) {
             const Slot& slot = m_slots[at];
             if (slot.key.a == 0) return std::nullopt;
             if (slot.key == key) return slot.reason;
         }
     }
 
+    // Asks for the memory a put of the key would touch, ahead of it.
+    void prefetch(const Digest& key) const
+    {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[home(key)], 1);
+    }
+
     const Slot* slot(const Digest& key) const
     {
         if (m_slots.empty()) return nullptr;
-        for (size_t at = key.a & m_mask;; at = (at + 1) & m_mask) {
+        for (size_t at = home(key);; at = (at + 1) & m_mask) {
             const Slot& slot = m_slots[at];
             if (slot.key.a == 0) return nullptr;
             if (slot.key == key) return &slot;
@@ -182,7 +192,7 @@ class Table
     void put(const Digest& key, int reason, quint32 line)
     {
         if (size_t(m_count + 1) * 2 > m_slots.size()) grow();
-        for (size_t at = key.a & m_mask;; at = (at + 1) & m_mask) {
+        for (size_t at = home(key);; at = (at + 1) & m_mask) {
             Slot& slot = m_slots[at];
             if (slot.key.a == 0) ++m_count;
             if (slot.key.a == 0 || slot.key == key) {
@@ -211,6 +221,22 @@ class Table
             if (s.key.a != 0 && s.line >= from) put(s.key, s.reason, s.line);
     }
 
+    // Room for so many verdicts without growing on the way.
+    void reserve(qsizetype count)
+    {
+        size_t room = 1024;
+        while (room < size_t(count) * 2)
+            room *= 2;
+        if (room <= m_slots.size()) return;
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(room, Slot{});
+        m_mask = room - 1;
+        m_count = 0;
+        for (const Slot& s : old)
+            if (s.key.a != 0) put(s.key, s.reason, s.line);
+    }
+
     void clear()
     {
         std::vector<Slot>().swap(m_slots);
@@ -219,16 +245,10 @@ class Table
     }
 
   private:
-    void grow()
-    {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
-        m_mask = m_slots.size() - 1;
-        m_count = 0;
-        for (const Slot& s : old)
-            if (s.key.a != 0) put(s.key, s.reason, s.line);
-    }
+    // From the digest that is not marked: the other's lowest bit is always set.
+    size_t home(const Digest& key) const { return size_t(key.b) & m_mask; }
+
+    void grow() { reserve(qsizetype(std::max<size_t>(512, m_slots.size()))); }
 
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
@@ -241,11 +261,29 @@ struct Line {
     int reason = 0;
 };
 
+// A number of at most 19 digits, then a space or the end: more is none the
+// program wrote. Read by hand: a book's lines are mostly numbers.
 template <typename Number> bool numberAt(const char*& at, const char* end, Number& out)
 {
-    const auto [next, error] = std::from_chars(at, end, out);
-    if (error != std::errc() || next == at) return false;
-    at = next;
+    bool negative = false;
+    if constexpr (std::is_signed_v<Number>)
+        if (at < end && *at == '-') {
+            negative = true;
+            ++at;
+        }
+    const char* const start = at;
+    quint64 value = 0;
+    for (; at < end && unsigned(*at - '0') < 10; ++at) {
+        if (at - start == 19) return false;
+        value = value * 10 + quint64(*at - '0');
+    }
+    if (at == start) return false;
+    if constexpr (std::is_signed_v<Number>) {
+        if (value > quint64(std::numeric_limits<Number>::max())) return false;
+        out = negative ? -Number(value) : Number(value);
+    } else {
+        out = Number(value);
+    }
     if (at == end) return true;
     if (*at != ' ') return false;
     ++at;
@@ -497,14 +535,30 @@ class Book
             ::close(in);
             setAside(file);
         } else if (in >= 0) {
+            // A line of the program's is some 70 bytes: the table is made
+            // once for the lines the book can hold.
+            table.reserve(std::min<qsizetype>(kMostKept, qsizetype(info.st_size / 64) + 1));
             // What is appended while it is read is the pending verdicts' own.
             LineReader reader(in, qint64(info.st_size));
-            for (std::string_view line; !m_stop && reader.next(line); ++lines) {
-                if (const std::optional<Line> verdict =
-                        parsed(line.data(), line.data() + line.size()))
-                    table.put(verdict->key, verdict->reason, lines);
+            // Verdicts are put a batch at a time, their slots asked for first:
+            // each would otherwise wait on memory in turn.
+            constexpr int kBatch = 32;
+            std::array<std::pair<Line, quint32>, kBatch> batch;
+            int held = 0;
+            const auto putHeld = [&] {
+                for (int i = 0; i < held; ++i)
+                    table.put(batch[i].first.key, batch[i].first.reason, batch[i].second);
+                held = 0;
                 if (table.size() > qsizetype(kMostKept)) table.dropOldestHalf();
+            };
+            for (std::string_view line; !m_stop && reader.next(line); ++lines) {
+                const std::optional<Line> verdict = parsed(line.data(), line.data() + line.size());
+                if (!verdict) continue;
+                table.prefetch(verdict->key);
+                batch[held++] = {*verdict, lines};
+                if (held == kBatch) putHeld();
             }
+            putHeld();
             ::close(in);
         }
         const std::lock_guard lock(m_mutex);
