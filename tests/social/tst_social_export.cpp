@@ -20,6 +20,7 @@
 #include "testsupport.h"
 #include "waitlimit.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -183,13 +184,28 @@ QByteArray damagedPhotograph(const QString& kind, const QString& dngPath)
     for (int y = 0; y < scene.height(); ++y)
         for (int x = 0; x < scene.width(); ++x)
             scene.setPixel(x, y, qRgb(x * 255 / 320, y * 255 / 240, (x ^ y) & 0xff));
-    if (kind == u"progressive JPEG") {
-        QByteArray jpeg = test::libjpegFile(scene);
+    if (kind == u"progressive JPEG" || kind == u"CMYK JPEG") {
+        // Qt's reader decodes CMYK, and warns as libjpeg does.
+        test::JpegLayout layout;
+        if (kind == u"CMYK JPEG") layout.components = 4;
+        QByteArray jpeg = test::libjpegFile(scene, layout);
         // Noise over the middle of a later scan: libjpeg warns and goes on.
         const test::JpegScan scan = test::jpegScan(jpeg, 2);
         if (scan.data < 0) return {};
         jpeg.replace((scan.data + scan.end) / 2 - 32, 64, test::noise(64));
         return jpeg;
+    }
+    if (kind == u"PNG") {
+        // Every chunk whole, the picture data's second half garbled.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!scene.save(&buffer, "PNG")) return {};
+        const qsizetype data = png.indexOf("IDAT") + 4;
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + data - 8);
+        for (qsizetype i = data + length / 2; i < data + length; ++i)
+            png[i] = char(png[i] ^ 0x5a);
+        return png;
     }
     if (kind == u"HEIC") {
         for (const auto& [name, bytes] : test::damagedCodedData(scene))
@@ -1073,7 +1089,7 @@ class TstSocialExport : public QObject
         QTest::addColumn<QString>("kind");
         for (const char* exporter :
              {"photo", "print jpg", "print pdf", "carousel jpg", "collage jpg"})
-            for (const char* kind : {"progressive JPEG", "HEIC", "DNG"})
+            for (const char* kind : {"progressive JPEG", "CMYK JPEG", "PNG", "HEIC", "DNG"})
                 QTest::addRow("%s, %s", exporter, kind) << exporter << kind;
     }
     void aDamagedPhotographIsRefusedWhateverTheBookSays()
@@ -1083,6 +1099,7 @@ class TstSocialExport : public QObject
         QTemporaryDir dir;
         const QString suffix = kind == u"HEIC"  ? QStringLiteral(".heic")
                                : kind == u"DNG" ? QStringLiteral(".dng")
+                               : kind == u"PNG" ? QStringLiteral(".png")
                                                 : QStringLiteral(".jpg");
         const QString name = QStringLiteral("m0") + suffix;
         const QString path = dir.filePath(name);
