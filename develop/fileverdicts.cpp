@@ -421,6 +421,8 @@ class Book
         m_file = file;
         m_table.clear();
         m_pending.clear();
+        m_pendingOrder.clear();
+        m_pendingLines.clear();
         m_lines = 0;
         m_reading = !file.isEmpty();
         if (m_reading) m_reader = std::thread([this, file] { read(file); });
@@ -466,9 +468,12 @@ class Book
         const Digest key = digestOf(kind, file);
         const std::lock_guard lock(m_mutex);
         if (m_reading) {
-            // Numbered once the read has counted the lines before it.
+            // Numbered, and written after the lines read, once the read has
+            // counted them.
             m_pending.insert(key, reason);
             m_pendingOrder.push_back(key);
+            m_pendingLines.push_back(lineOf(kind, file, reasons().text(reason)));
+            return;
         } else {
             if (const std::optional<int> known = m_table.find(key); known && *known == reason)
                 return;
@@ -564,16 +569,18 @@ class Book
         const std::lock_guard lock(m_mutex);
         m_table = std::move(table);
         m_lines = lines;
-        // Verdicts learned while the book was read are the newer, and were
-        // appended after what was read.
-        for (const Digest& key : m_pendingOrder)
-            if (const auto found = m_pending.constFind(key); found != m_pending.cend())
-                m_table.put(key, *found, m_lines++);
+        m_reading = false;
+        // Verdicts learned while the book was read are the newer: they are
+        // written after what was read.
+        for (size_t i = 0; i < m_pendingOrder.size(); ++i) {
+            m_table.put(m_pendingOrder[i], m_pending.value(m_pendingOrder[i]), m_lines);
+            append(m_pendingLines[qsizetype(i)]);
+        }
         m_pending.clear();
         m_pendingOrder.clear();
-        m_reading = false;
+        m_pendingLines.clear();
         // A book of many more lines than verdicts is written anew.
-        if (m_lines > 2 * quint32(m_table.size()) + 1024) rewrite();
+        if (!m_stop && m_lines > 2 * quint32(m_table.size()) + 1024) rewrite();
         m_read.notify_all();
     }
 
@@ -623,6 +630,7 @@ class Book
     Table m_table;                      // guarded by m_mutex
     QHash<Digest, int> m_pending;       // guarded by m_mutex
     std::vector<Digest> m_pendingOrder; // guarded by m_mutex
+    QList<QByteArray> m_pendingLines;   // guarded by m_mutex
     quint32 m_lines = 0;                // guarded by m_mutex
 };
 

@@ -577,7 +577,8 @@ void keepDoorRefusal(const QString& path, const FileIdentity& before, const Stat
 {
     if (!before.valid() || !refusedItsData(status) || fileIdentity(path) != before) return;
     static constexpr KeptVerdicts kRawData('r');
-    for (const KeptVerdicts& kind : {kDataVerdicts, kFileVerdicts, kRawData})
+    const KeptVerdicts& data = filekinds::isRawFile(path) ? kRawData : kDataVerdicts;
+    for (const KeptVerdicts& kind : {data, kFileVerdicts})
         if (const std::optional<QString> known = kind.findNow(before); !known || known->isEmpty())
             kind.keep(before, kDataUndecodable);
 }
