@@ -162,10 +162,12 @@ constexpr KeptVerdicts kDataVerdicts('d');
 // nothing when there was not the memory to look (it is looked at again when
 // there is). Every door asks before it decodes, and the look decodes the
 // whole of the data: the answer is kept by the file's identity, across starts.
-std::optional<QString> damageRefusal(const QString& path, const QByteArray& format)
+std::optional<QString> damageRefusal(const QString& path, const QByteArray& format,
+                                     bool overSound = false)
 {
     const FileIdentity identity = fileIdentity(path);
-    if (const std::optional<QString> known = kDataVerdicts.find(identity)) return *known;
+    const std::optional<QString> known = kDataVerdicts.find(identity);
+    if (known && !(overSound && known->isEmpty())) return *known;
     QString refused;
     if (format == "jpeg") {
         // A file of several scans is looked at with all its coefficients
@@ -184,7 +186,7 @@ std::optional<QString> damageRefusal(const QString& path, const QByteArray& form
         countDataWalk();
         if (formats::holdsDamagedData(path, format)) refused = kDataUndecodable;
     }
-    kDataVerdicts.keep(identity, refused);
+    if (known != refused) kDataVerdicts.keep(identity, refused);
     return refused;
 }
 
@@ -425,6 +427,13 @@ Result<QImage> readPicture(const QString& path, int side, quint64 mostPixels, qu
     const std::optional<QString> known =
         frame ? kDataVerdicts.find(identity) : std::optional<QString>();
     if (known && !known->isEmpty()) return Result<QImage>::failure(kUndecodable);
+    // libde265 decodes on past a slice it cannot read without a word, and
+    // leaves that part of the picture unwritten: a read beyond a thumbnail's
+    // (an export's, the editor's) looks at the whole data whatever the book says.
+    if (format == "heic" && mostBytes == 0)
+        if (const std::optional<QString> damage = damageRefusal(path, format, true);
+            damage && !damage->isEmpty())
+            return Result<QImage>::failure(kUndecodable);
     if (const QString refused = headerRefusal(reader, format, path, !frame); !refused.isEmpty())
         return Result<QImage>::failure(refused);
     const QSize size = reader.size();

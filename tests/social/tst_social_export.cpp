@@ -207,9 +207,13 @@ QByteArray damagedPhotograph(const QString& kind, const QString& dngPath)
             png[i] = char(png[i] ^ 0x5a);
         return png;
     }
-    if (kind == u"HEIC") {
+    // A bit flipped in the coded picture, or in a slice's header, which
+    // libde265 then passes over without a word, leaving its part unwritten.
+    if (kind.endsWith(u"HEIC")) {
+        const QString made = kind == u"HEIC" ? QStringLiteral("HEIC, a bit flipped at 40%")
+                                             : QStringLiteral("HEIC of four slices");
         for (const auto& [name, bytes] : test::damagedCodedData(scene))
-            if (name.startsWith(u"HEIC, a bit flipped at 40%")) return bytes;
+            if (name.startsWith(made)) return bytes;
         return {};
     }
     test::DngShot shot;
@@ -1089,7 +1093,8 @@ class TstSocialExport : public QObject
         QTest::addColumn<QString>("kind");
         for (const char* exporter :
              {"photo", "print jpg", "print pdf", "carousel jpg", "collage jpg"})
-            for (const char* kind : {"progressive JPEG", "CMYK JPEG", "PNG", "HEIC", "DNG"})
+            for (const char* kind :
+                 {"progressive JPEG", "CMYK JPEG", "PNG", "HEIC", "sliced HEIC", "DNG"})
                 QTest::addRow("%s, %s", exporter, kind) << exporter << kind;
     }
     void aDamagedPhotographIsRefusedWhateverTheBookSays()
@@ -1097,10 +1102,10 @@ class TstSocialExport : public QObject
         QFETCH(QString, exporter);
         QFETCH(QString, kind);
         QTemporaryDir dir;
-        const QString suffix = kind == u"HEIC"  ? QStringLiteral(".heic")
-                               : kind == u"DNG" ? QStringLiteral(".dng")
-                               : kind == u"PNG" ? QStringLiteral(".png")
-                                                : QStringLiteral(".jpg");
+        const QString suffix = kind.endsWith(u"HEIC") ? QStringLiteral(".heic")
+                               : kind == u"DNG"       ? QStringLiteral(".dng")
+                               : kind == u"PNG"       ? QStringLiteral(".png")
+                                                      : QStringLiteral(".jpg");
         const QString name = QStringLiteral("m0") + suffix;
         const QString path = dir.filePath(name);
         const QByteArray bytes = damagedPhotograph(kind, dir.filePath(QStringLiteral("drawn.dng")));
