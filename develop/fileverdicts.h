@@ -25,7 +25,9 @@ FileIdentity fileIdentity(const QString& path);
 
 // Keeps the verdicts in file too, so that a later start asks no file again
 // whose identity has not changed; those kept there are read on a thread of
-// their own, which a look waits for. Empty: in memory only.
+// their own, which a look waits for a few seconds at most. Only a regular
+// file is read or written: anything else at that path is set aside and a new
+// book begun. Empty: in memory only.
 void keepVerdictsIn(const QString& file);
 
 // Forgets every verdict, in memory and in the file they are kept in.
