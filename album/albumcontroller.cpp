@@ -772,7 +772,11 @@ AlbumController::ImageRequest AlbumController::imageRequest(const QString& asset
 void AlbumController::exportAlbum(const QString& folder, const QString& format,
                                   bool includeBleed, bool currentOnly)
 {
-    if (album().id.isEmpty() || m_exportJob.running()) return;
+    if (album().id.isEmpty()) return;
+    if (m_exportJob.running()) {
+        emit notify(exportStillRunning(), true);
+        return;
+    }
     beginChange();
     lookAtChangedFiles();
     AlbumExportOptions options;

@@ -1,6 +1,7 @@
 #include "appcontroller.h"
 
 #include "filenames.h"
+#include "names.h"
 #include "paths.h"
 #include "projectsession.h"
 
@@ -145,6 +146,13 @@ bool AppController::newProject(const QString& name, const QString& folder, doubl
         target.clear();
     }
 
+    // Work running for the open project ends, or is seen through, first.
+    if (m_longWork.hold(LongWorkController::Ending::New, names::cleaned(name, names::kWhole),
+                        [=, this] {
+                            newProject(name, folder, width, height, unit, dpi, spread, gapMm,
+                                       borderMm, borderColor, layoutFilter, background);
+                        }))
+        return false;
     const QString path = suggestProjectPath(name, target);
     auto created = ProjectSession::create(path, name, spec);
     if (!created.ok()) {
@@ -165,6 +173,9 @@ bool AppController::openProject(const QString& path)
 {
     const QString local = QFileInfo(toLocalPath(path)).absoluteFilePath();
     if (m_session && sameFile(local, m_session->file().path())) return true;
+    if (m_longWork.hold(LongWorkController::Ending::Open, QFileInfo(local).completeBaseName(),
+                        [this, path] { openProject(path); }))
+        return false;
     auto opened = ProjectSession::open(local);
     if (!opened.ok()) {
         emit notify(opened.status.message, true);
@@ -181,6 +192,9 @@ bool AppController::openProject(const QString& path)
 
 bool AppController::closeProject()
 {
+    if (m_session &&
+        m_longWork.hold(LongWorkController::Ending::CloseProject, {}, [this] { closeProject(); }))
+        return false;
     return closeSession(OnFailedSave::KeepOpen);
 }
 

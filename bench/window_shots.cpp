@@ -6,7 +6,8 @@
 // and the light theme, with the notice of a catalog's broken link and the
 // window a failed start shows, and a photo export held part-way with its band
 // over the library, the editor with the pointer on its Export button meanwhile,
-// and the question closing the window asks, for a person to look at.
+// the Home page showing it, and the questions closing the window and Close
+// Project ask, for a person to look at.
 // Usage: window_shots [folder of photographs] [output folder]
 #include "albumcontroller.h"
 #include "albumops.h"
@@ -198,9 +199,14 @@ int main(int argc, char** argv)
         root->setProperty("page", QStringLiteral("editor"));
         hoverOver(window, QStringLiteral("exportButton"));
         shoot(window, out, QStringLiteral("editor-export-hover-%1").arg(theme));
+        root->setProperty("page", QStringLiteral("home"));
+        shoot(window, out, QStringLiteral("home-running-%1").arg(theme));
         root->setProperty("page", QStringLiteral("library"));
         window->close();
         shoot(window, out, QStringLiteral("close-question-%1").arg(theme));
+        press(window, Qt::Key_Escape);
+        app.closeProject();
+        shoot(window, out, QStringLiteral("close-project-question-%1").arg(theme));
         press(window, Qt::Key_Escape);
     }
     run->cancelExport();

@@ -306,6 +306,16 @@ Status Database::transaction(const std::function<Status()>& fn)
 
 std::optional<quint32> Database::fileChangeCounter() const
 {
+    return fileHeaderWord(24);
+}
+
+std::optional<quint32> Database::fileUserVersion() const
+{
+    return fileHeaderWord(60);
+}
+
+std::optional<quint32> Database::fileHeaderWord(qint64 at) const
+{
     sqlite3* connection = isOpen() ? sqliteHandle(handle()) : nullptr;
     sqlite3_file* file = nullptr;
     if (!connection ||
@@ -314,11 +324,15 @@ std::optional<quint32> Database::fileChangeCounter() const
         return std::nullopt;
     // Read through the connection's own descriptor: closing another one of
     // the file would drop the locks SQLite holds on it.
-    constexpr sqlite3_int64 kCounterAt = 24;
-    uchar counter[4];
-    if (file->pMethods->xRead(file, counter, sizeof counter, kCounterAt) != SQLITE_OK)
-        return std::nullopt;
-    return qFromBigEndian<quint32>(counter);
+    uchar word[4];
+    if (file->pMethods->xRead(file, word, sizeof word, at) != SQLITE_OK) return std::nullopt;
+    return qFromBigEndian<quint32>(word);
+}
+
+void Database::dropCachedPages()
+{
+    if (sqlite3* connection = isOpen() ? sqliteHandle(handle()) : nullptr)
+        sqlite3_db_release_memory(connection);
 }
 
 QSqlDatabase Database::handle() const

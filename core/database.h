@@ -66,6 +66,12 @@ public:
     // every transaction that changes the file adds one; with a log it need
     // not. None when the file cannot be read.
     std::optional<quint32> fileChangeCounter() const;
+    // The header's user version, read from the file in the same way.
+    std::optional<quint32> fileUserVersion() const;
+    // Lets go of every page the connection keeps from earlier reads, so that
+    // the next read takes each from the file: for a file changed behind
+    // SQLite's back in a way its own check cannot see.
+    void dropCachedPages();
     QSqlDatabase handle() const;
     void close();
 
@@ -75,10 +81,12 @@ public:
     QString path() const { return m_path; }
 
 private:
-    QString m_connectionName;
-    QString m_path;
-    bool m_inTransaction = false;
-    std::unique_ptr<sqlite::LookVfs> m_look;
+  std::optional<quint32> fileHeaderWord(qint64 at) const;
+
+  QString m_connectionName;
+  QString m_path;
+  bool m_inTransaction = false;
+  std::unique_ptr<sqlite::LookVfs> m_look;
 };
 
 struct Migration {

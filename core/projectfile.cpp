@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -133,20 +134,41 @@ Status ProjectFile::checkStillNamed(const Identity& opened) const
     return notAsLeft(path());
 }
 
-Status ProjectFile::writeAsLeft(const Identity& opened, quint32* counter,
+std::optional<ProjectFile::AsLeft> ProjectFile::readAsLeft() const
+{
+    const std::optional<quint32> counter = m_database.fileChangeCounter();
+    const std::optional<quint32> mark = m_database.fileUserVersion();
+    if (!counter || !mark) return std::nullopt;
+    return AsLeft{*counter, *mark};
+}
+
+Status ProjectFile::writeAsLeft(const Identity& opened, AsLeft* left,
                                 const std::function<Status()>& write)
 {
     if (const Status named = checkStillNamed(opened); !named.ok) return named;
+    quint32 mark = 0;
+    while (mark == 0 || mark == left->mark)
+        mark = QRandomGenerator::system()->generate();
+    bool changed = false;
     const Status written = m_database.transaction([&]() {
         // Read under the transaction's lock, so no writer that takes SQLite's
-        // locks comes between the look and the write.
-        if (m_database.fileChangeCounter() != *counter) return notAsLeft(path());
+        // locks comes between the look and the write; read from the file, as
+        // SQLite keeps its pages when only the counter is the same.
+        if (readAsLeft() != std::optional<AsLeft>(*left)) {
+            changed = true;
+            return notAsLeft(path());
+        }
+        const Status marked =
+            m_database.exec(QStringLiteral("PRAGMA user_version = %1").arg(qint32(mark)));
+        if (!marked.ok) return marked;
         return write();
     });
+    // Pages read before the file changed are not the file's any more.
+    if (changed) m_database.dropCachedPages();
     if (!written.ok) return written;
-    // The write added one; a counter that cannot be read is left behind it,
-    // so the next save is refused rather than trusted.
-    if (const std::optional<quint32> now = m_database.fileChangeCounter()) *counter = *now;
+    // A counter or mark that cannot be read leaves what the program knows
+    // behind the file, so the next save is refused rather than trusted.
+    *left = readAsLeft().value_or(AsLeft{left->counter, 0});
     return written;
 }
 
@@ -195,7 +217,7 @@ FileResult ProjectFile::create(const QString& path, const QString& name, const A
     if (!s.ok)
         return fail(s.message);
     file->m_identity = identityOf(path);
-    file->m_changeCounter = file->m_database.fileChangeCounter().value_or(0);
+    file->m_asLeft = file->readAsLeft().value_or(AsLeft{});
     return FileResult::success(std::move(file));
 }
 
@@ -239,7 +261,7 @@ FileResult ProjectFile::open(const QString& path)
     if (!id.ok())
         return FileResult::failure(id.status);
     // After the upgrade, the program's own last write.
-    file->m_changeCounter = file->m_database.fileChangeCounter().value_or(0);
+    file->m_asLeft = file->readAsLeft().value_or(AsLeft{});
     return FileResult::success(std::move(file));
 }
 

@@ -67,17 +67,25 @@ public:
     // Refuses, before a save writes, when path() no longer names the file
     // opened as opened: the save would go into another file, or nowhere.
     Status checkStillNamed(const Identity& opened) const;
-    // The change counter of the file's header as the program last left the
-    // file, when it was opened or made. The project keeps a rollback journal,
-    // so every write of a save adds one to it.
-    quint32 changeCounter() const { return m_changeCounter; }
+    // What the program last left in the file, as it was opened or made: the
+    // header's change counter, to which every write of a save adds one (the
+    // project keeps a rollback journal), and the save mark, a random value
+    // each save writes anew into the header's user version. Two copies saved
+    // as often share a counter, never a mark; a file of an older program has
+    // mark 0 until its first save here.
+    struct AsLeft {
+        quint32 counter = 0;
+        quint32 mark = 0;
+        bool operator==(const AsLeft&) const = default;
+    };
+    AsLeft asLeft() const { return m_asLeft; }
     // Runs write in a transaction, refused as checkStillNamed refuses unless
-    // the file still holds what the program last wrote into it: its counter
-    // at *counter, which then becomes what the write left. An older copy
-    // written into the file keeps its identity, and a save into it would mix
-    // that copy with the save's last changes.
-    Status writeAsLeft(const Identity& opened, quint32* counter,
-                       const std::function<Status()>& write);
+    // the file still holds what the program last wrote into it, *left, which
+    // then becomes what the write left. Another copy written into the file
+    // keeps its identity, and a save into it would mix that copy with the
+    // save's last changes. Once refused, the connection reads every page
+    // from the file again.
+    Status writeAsLeft(const Identity& opened, AsLeft* left, const std::function<Status()>& write);
     Result<QString> projectId();
     Result<ProjectInfo> readInfo();
     Result<QHash<QString, QString>> readSettings();
@@ -164,11 +172,13 @@ public:
 
 private:
     ProjectFile() = default;
+    // What the file holds now, read from it rather than from SQLite's pages.
+    std::optional<AsLeft> readAsLeft() const;
 
     Database m_database;
     QString m_cachedId;
     Identity m_identity;
-    quint32 m_changeCounter = 0;
+    AsLeft m_asLeft;
 };
 
 // Keeps a project file to one session, in this program or any other copy

@@ -309,9 +309,10 @@ class ProjectSession : public QObject
 
     std::unique_ptr<ProjectFile> m_file;
     std::unique_ptr<ProjectLock> m_lock;
-    // The file's change counter as the last load or save left it, which a
-    // save finds there unless another program wrote the file since.
-    quint32 m_fileCounter = 0;
+    // What the last load or save left in the file (its change counter and
+    // save mark), which a save finds there unless another program wrote the
+    // file since.
+    ProjectFile::AsLeft m_asLeft;
     QString m_projectId;
     QString m_name;
     QDateTime m_createdAt;

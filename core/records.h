@@ -109,6 +109,15 @@ struct ExportFile {
 QByteArray exportFilesToJson(const QList<ExportFile>& files);
 QList<ExportFile> exportFilesFromJson(const QByteArray& json);
 
+// Said, and shown beside an Export command it disables, when an export is
+// asked for while one of its kind still runs: the one asked for never goes
+// without a word.
+inline QString exportStillRunning()
+{
+    return QStringLiteral("An export is still running. Export again once it has finished, or "
+                          "stop it first.");
+}
+
 struct ExportRecord {
     QString id;
     QDateTime createdAt;

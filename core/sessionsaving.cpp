@@ -184,7 +184,7 @@ Status ProjectSession::load()
     auto exports = m_file->readExports();
     if (!exports.ok()) return exports.status;
 
-    m_fileCounter = m_file->changeCounter();
+    m_asLeft = m_file->asLeft();
     m_projectId = info.value->id;
     m_name = info.value->name;
     m_createdAt = info.value->createdAt;
@@ -374,17 +374,17 @@ struct ProjectSession::SaveBatch {
     QSet<QString> currentIds;
     QSet<QString> dirtyMarks, dirtyMetadata, dirtyEdits, dirtyLocations;
     quint64 changes = 0;
-    // The file the session opened, and its change counter as the program
-    // last left it; f may be that file opened again by its path. The worker
-    // sets the counter its write left.
+    // The file the session opened, and what the program last left in it;
+    // f may be that file opened again by its path. The worker sets what its
+    // write left.
     ProjectFile::Identity opened;
-    quint32 counter = 0;
+    ProjectFile::AsLeft asLeft;
     // Set by the worker that wrote the batch.
     Status written;
 
     Status write(ProjectFile& f)
     {
-        return f.writeAsLeft(opened, &counter, [&]() {
+        return f.writeAsLeft(opened, &asLeft, [&]() {
             Status s;
             if (name && !(s = f.setName(*name)).ok) return s;
             if (format && !(s = f.setAlbumSpec(*format)).ok) return s;
@@ -412,7 +412,7 @@ std::shared_ptr<ProjectSession::SaveBatch> ProjectSession::takeBatch()
     auto batch = std::make_shared<SaveBatch>();
     SaveBatch& b = *batch;
     b.opened = m_file->identity();
-    b.counter = m_fileCounter;
+    b.asLeft = m_asLeft;
     b.membershipChanged = m_membershipChanged;
     b.dirtyMarks = std::exchange(m_dirtyMarks, {});
     b.dirtyMetadata = std::exchange(m_dirtyMetadata, {});
@@ -487,7 +487,7 @@ Status ProjectSession::finishBatch(SaveBatch& b, const Status& written)
         if (!m_recordedCopies.isEmpty())
             ProjectFile::forgetRecordedPhotoCopies(m_file->path(), m_recordedCopies);
     }
-    m_fileCounter = b.counter;
+    m_asLeft = b.asLeft;
     m_modifiedAt = b.now;
     if (m_changes == b.changes) setState(SaveState::Saved, QString());
     emit infoChanged();

@@ -367,7 +367,11 @@ void PhotoExportController::exportSelection(const QString& folder, const QString
 {
     ProjectSession* session = m_editor.session();
     PhotoListModel* photos = m_editor.photos();
-    if (!session || !photos || m_job.running()) return;
+    if (!session || !photos) return;
+    if (m_job.running()) {
+        emit m_editor.notify(exportStillRunning(), true);
+        return;
+    }
     m_editor.commit(QStringLiteral("Adjust"));
 
     QSet<QString> chosen = photos->selectedIds();

@@ -181,10 +181,14 @@ bool PreviewItem::opening() const
 
 void PreviewItem::hold()
 {
-    if (!opening())
+    if (!opening() || m_heldFor != m_editor->currentAssetId()) {
         m_held = QImage();
-    else if (!m_editor->previewImage().isNull())
+        m_heldFor.clear();
+    }
+    if (opening() && !m_editor->previewImage().isNull()) {
         m_held = m_editor->previewImage();
+        m_heldFor = m_editor->currentAssetId();
+    }
 }
 
 double PreviewItem::maxZoom() const

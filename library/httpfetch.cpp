@@ -222,23 +222,53 @@ void httpGet(const QUrl& url, const FetchOptions& options, FetchCallback callbac
         Qt::QueuedConnection);
 }
 
+namespace
+{
+// Where an answer goes, known to the answering thread until the receiver is
+// gone. It is no QObject: its release, on whichever thread and at whatever
+// moment (the program's end, as Qt drops the posted calls), posts nothing.
+struct Mailbox {
+    QMutex mutex;
+    QObject* receiver = nullptr;
+    QMetaObject::Connection watch;
+};
+} // namespace
+
 FetchCallback deliverTo(QObject* receiver, FetchCallback handler)
 {
-    // The context lives on the receiver's thread for as long as an answer may come; the weak
-    // pointer to the receiver is read only there. The call posted to it holds it too: else the
-    // answering thread, dropping the last hold, would post its deletion right behind the call,
-    // and a wait that carries out deletions first would drop the call with it.
-    std::shared_ptr<QObject> context(new QObject, [](QObject* o) { o->deleteLater(); });
-    context->moveToThread(receiver->thread());
-    QPointer<QObject> target(receiver);
-    return [context, target, handler = std::move(handler)](const QByteArray& body,
-                                                           const QString& error) {
-        QMetaObject::invokeMethod(
-            context.get(),
-            [context, target, handler, body, error] {
-                if (target) handler(body, error);
-            },
-            Qt::AutoConnection);
+    auto box = std::make_shared<Mailbox>();
+    box->receiver = receiver;
+    // Runs in the receiver's destructor, before Qt drops the calls posted to
+    // it: a call is posted while the receiver is known, or not at all.
+    box->watch =
+        QObject::connect(receiver, &QObject::destroyed, [weak = std::weak_ptr<Mailbox>(box)] {
+            if (const auto box = weak.lock()) {
+                QMutexLocker lock(&box->mutex);
+                box->receiver = nullptr;
+            }
+        });
+    return [box, handler = std::move(handler)](const QByteArray& body, const QString& error) {
+        // Runs on the receiver's thread, the receiver alive, at most once.
+        const auto deliver = [box, handler, body, error] {
+            {
+                QMutexLocker lock(&box->mutex);
+                if (!box->receiver) return;
+                box->receiver = nullptr;
+            }
+            QObject::disconnect(box->watch);
+            handler(body, error);
+        };
+        QMutexLocker lock(&box->mutex);
+        QObject* target = box->receiver;
+        if (!target) return;
+        if (target->thread() == QThread::currentThread()) {
+            lock.unlock();
+            deliver();
+            return;
+        }
+        // The call holds the mailbox and the handler, neither of which posts
+        // anything when it goes.
+        QMetaObject::invokeMethod(target, deliver, Qt::QueuedConnection);
     };
 }
 

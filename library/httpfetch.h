@@ -37,8 +37,8 @@ struct FetchOptions {
 void httpGet(const QUrl& url, int timeoutSeconds, FetchCallback callback);
 void httpGet(const QUrl& url, const FetchOptions& options, FetchCallback callback);
 
-// Wraps a handler so that it runs on the receiver's thread, and not at all once the
-// receiver has been destroyed.
+// Wraps a handler so that it runs on the receiver's thread, once, and not at all once the
+// receiver has been destroyed. Called on the receiver's thread.
 FetchCallback deliverTo(QObject* receiver, FetchCallback handler);
 
 } // namespace brevo::online

@@ -453,7 +453,10 @@ void PrintController::refreshIssues()
 
 void PrintController::exportAlbum(const QVariantMap& map)
 {
-    if (m_export.running) return;
+    if (m_export.running) {
+        fail(exportStillRunning());
+        return;
+    }
     if (!albumOpen() || !m_albums) {
         fail(QStringLiteral("Open the album to export it."));
         return;

@@ -248,13 +248,14 @@ MenuBar {
 
         CMenuItem {
             objectName: "exportPhotosItem"
-            hint: "Ctrl+E"
+            // Why it is off while the export before runs.
+            hint: app.editor.photoExport.exporting ? "Export running" : "Ctrl+E"
 
             action: Action {
                 id: exportPhotosAction
 
                 text: "Export Photographs…"
-                enabled: bar.project && app.photos.selectedCount > 0
+                enabled: bar.project && app.photos.selectedCount > 0 && !app.editor.photoExport.exporting
                 onTriggered: bar.exportPhotosRequested()
             }
         }
@@ -609,7 +610,7 @@ MenuBar {
 
         CMenuItem {
             objectName: "exportAlbumItem"
-            hint: "Ctrl+Shift+E"
+            hint: app.print.exporting === true ? "Export running" : "Ctrl+Shift+E"
 
             action: Action {
                 id: exportAlbumAction
@@ -623,6 +624,7 @@ MenuBar {
         CMenuItem {
             objectName: "exportSpreadItem"
             text: "Export This Spread…"
+            hint: app.print.exporting === true ? "Export running" : ""
             enabled: app.print.exporting !== true
             onTriggered: bar.window.albumPage.openExport(true)
         }

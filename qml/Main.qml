@@ -283,7 +283,7 @@ ApplicationWindow {
                     objectName: "quitWhenDoneBar"
                     width: parent.width
                     visible: app.longWork.waiting
-                    text: "Brevolinta quits when the export is done."
+                    text: app.longWork.waitingNotice
 
                     CButton {
                         objectName: "keepOpenButton"

@@ -140,7 +140,10 @@ QUrl SocialController::lastExportFolder() const
 void SocialController::exportPictures(const QString& folder, const QString& format, bool archive)
 {
     const Album document = editing();
-    if (m_export.running) return;
+    if (m_export.running) {
+        fail(exportStillRunning());
+        return;
+    }
     if (!m_albums || document.id.isEmpty() || document.kind == u"album") {
         fail(QStringLiteral("Open a collage or a carousel to export it."));
         return;

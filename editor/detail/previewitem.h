@@ -20,7 +20,8 @@ class PreviewItem : public QQuickPaintedItem
     Q_PROPERTY(QObject* editor READ editor WRITE setEditor NOTIFY editorChanged)
     Q_PROPERTY(QRectF imageRect READ shownRect NOTIFY imageRectChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageRectChanged)
-    // The picture shown before stays while the next photograph opens.
+    // The photograph's picture shown before stays while the editor makes its
+    // next one; another photograph's never stands in for it.
     Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
     Q_PROPERTY(bool alwaysAfter READ alwaysAfter WRITE setAlwaysAfter NOTIFY alwaysAfterChanged)
 
@@ -79,9 +80,11 @@ class PreviewItem : public QQuickPaintedItem
 
     QPointer<EditorController> m_editor;
     QRectF m_imageRect;
-    // The last picture shown, kept while the editor opens a photograph and
-    // has none yet; gone once it has one, or cannot open it.
+    // The last picture shown, and the photograph it is of, kept while the
+    // editor has none yet for that photograph; gone once it has one, cannot
+    // open it, or names another photograph.
     QImage m_held;
+    QString m_heldFor;
     bool m_alwaysAfter = false;
     // Set while the item itself changes or reports the view, so that the
     // refreshes its own changes cause do not report again.

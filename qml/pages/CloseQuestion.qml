@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Brevolinta
 
-// Asked when the window is closed while an export runs: stop it and quit, or
-// wait for it and quit then. Escape keeps the window and the export going.
+// Asked when the window or the project is closed, or another project opened
+// or made, while long work runs: stop it and go on, or wait for it and go on
+// then. Escape keeps the window, the project and the work going.
 CentredPopup {
     id: question
 
@@ -42,7 +43,7 @@ CentredPopup {
         Text {
             objectName: "closeQuestionTitle"
             Layout.fillWidth: true
-            text: "An export is still running"
+            text: app.longWork.title
             color: Theme.text
             font.pixelSize: Theme.fontTitle
             font.weight: Font.DemiBold
@@ -51,7 +52,7 @@ CentredPopup {
         Text {
             objectName: "closeQuestionText"
             Layout.fillWidth: true
-            text: app.longWork.question + " Stop it now and quit, or let it finish and quit then?"
+            text: app.longWork.question + " " + app.longWork.choice
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.textMuted
@@ -74,14 +75,14 @@ CentredPopup {
 
             CButton {
                 objectName: "stopAndQuitButton"
-                text: "Stop and Quit"
+                text: app.longWork.stopLabel
                 danger: true
                 onClicked: app.longWork.stopAndClose()
             }
 
             CButton {
                 objectName: "waitAndQuitButton"
-                text: "Wait, Then Quit"
+                text: app.longWork.waitLabel
                 primary: true
                 onClicked: app.longWork.waitAndClose()
             }

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Brevolinta
 
-// The home page: the ways into a project, a card for the open one and the
-// recent projects. Every action is a signal the window answers.
+// The home page: the ways into a project, a card for the open one, the long
+// work running and the recent projects. Every action is a signal the window answers.
 Item {
     id: page
 
@@ -133,6 +133,18 @@ Item {
                     onClicked: page.projectOpened()
                 }
             }
+        }
+
+        // The long work under way, which Close Project, Open and New ask about.
+        Text {
+            objectName: "runningWork"
+            Layout.fillWidth: true
+            visible: app.longWork.running
+            text: app.longWork.question
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSmall
         }
 
         ProjectGrid {

@@ -1772,14 +1772,17 @@ class TestAlbumEditing : public QObject
                 [&] { exporting << desk.album.exporting(); });
         QSignalSpy notified(&desk.album, &AlbumController::notify);
         desk.album.exportAlbum(folder, QStringLiteral("jpg"), false, false);
-        // A second export while one runs is ignored.
+        // A second export while one runs is refused, and says so.
         desk.album.exportAlbum(folder + QStringLiteral("2"), QStringLiteral("jpg"), false, true);
         QCOMPARE(desk.album.exportTotal(), 3);
-        QVERIFY(notified.wait(60000));
         QCOMPARE(notified.count(), 1);
-        QCOMPARE(notified.first().at(0).toString(),
-                 QStringLiteral("3 spreads exported · 2 print warnings — see the Album panel"));
+        QCOMPARE(notified.first().at(0).toString(), exportStillRunning());
         QVERIFY(notified.first().at(1).toBool());
+        QVERIFY(notified.wait(60000));
+        QCOMPARE(notified.count(), 2);
+        QCOMPARE(notified.last().at(0).toString(),
+                 QStringLiteral("3 spreads exported · 2 print warnings — see the Album panel"));
+        QVERIFY(notified.last().at(1).toBool());
         QCOMPARE(exporting.last(), false);
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  QStringList({"Trip- 2024-06-spread-01.jpg", "Trip- 2024-06-spread-02.jpg",

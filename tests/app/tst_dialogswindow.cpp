@@ -2,6 +2,7 @@
 #include "appfixture.h"
 #include "photoexportcontroller.h"
 #include "photolistmodel.h"
+#include "projectsession.h"
 #include "skips.h"
 #include "waitlimit.h"
 
@@ -517,6 +518,134 @@ class TestDialogsWindow : public QObject, protected AppFixture
         next = startedApp();
         QVERIFY(next);
         QCOMPARE(next->startupNotice(), QString());
+    }
+
+    // Close Project, Open and New during an export ask first, as closing the
+    // window does, and what was asked for is done once the export has ended
+    // with the project still open; the Home page shows the export meanwhile.
+    void leavingTheProjectDuringAnExportAsksFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("waitLabel");
+        QTest::addColumn<QStringList>("written");
+        const QStringList all{"a.jpg", "b.jpg", "c.jpg"};
+        const QStringList two{"a.jpg", "b.jpg"};
+        const QString close = QStringLiteral(
+            "Stop it now and close the project, or let it finish and close the project then?");
+        const QString open =
+            QStringLiteral("Stop it now and open “Other”, or let it finish and open it then?");
+        const QString made =
+            QStringLiteral("Stop it now and create “Next”, or let it finish and create it then?");
+        QTest::newRow("Close Project, wait") << "close"
+                                             << "wait" << close << "Wait, Then Close" << all;
+        QTest::newRow("Close Project, stop") << "close"
+                                             << "stop" << close << "Wait, Then Close" << two;
+        QTest::newRow("Open, wait") << "open"
+                                    << "wait" << open << "Wait, Then Open" << all;
+        QTest::newRow("Open, Escape") << "open"
+                                      << "Escape" << open << "Wait, Then Open" << all;
+        QTest::newRow("New, wait") << "new"
+                                   << "wait" << made << "Wait, Then Create" << all;
+        QTest::newRow("New, stop") << "new"
+                                   << "stop" << made << "Wait, Then Create" << two;
+    }
+    void leavingTheProjectDuringAnExportAsksFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(QString, choice);
+        QFETCH(QString, waitLabel);
+        QFETCH(QStringList, written);
+        openLibrary();
+        if (QTest::currentTestFailed()) return;
+        const QString project = m_app->session()->file().path();
+        const QString other = path(QStringLiteral("other/Other.brevobook"));
+        if (how == QLatin1String("open")) {
+            auto made = ProjectSession::create(other, QStringLiteral("Other"), AlbumSpec{});
+            QVERIFY2(made.ok(), qPrintable(made.status.message));
+        }
+        HeldExport held;
+        PhotoExportController* run = holdExportsOfAll(held);
+        if (QTest::currentTestFailed()) return;
+        bool openAtTheEnd = false;
+        connect(run, &PhotoExportController::exportChanged, m_app.get(), [&] {
+            if (!run->exporting()) openAtTheEnd = m_app->hasProject();
+        });
+        exportWithKeys();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(run->exporting());
+
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("home")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("runningWork")), test::kWaitMs);
+        QCOMPARE(shown(QStringLiteral("runningWork"))->property("text").toString(),
+                 QStringLiteral("Brevolinta is still exporting photographs: 0 of 3 photographs "
+                                "written."));
+        QMetaObject::invokeMethod(m_window, "go", Q_ARG(QVariant, QStringLiteral("library")));
+        held.go->release();
+        QTRY_COMPARE_WITH_TIMEOUT(run->exportDone(), 1, test::kWaitMs);
+
+        bool done = false;
+        if (how == QLatin1String("close")) {
+            QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(),
+                                      static_cast<QWindow*>(m_window), test::kWaitMs);
+            press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (how == QLatin1String("open")) {
+            done = m_app->openProject(other);
+        } else {
+            done = m_app->newProject(QStringLiteral("Next"), path(QStringLiteral("next")), 200, 200,
+                                     QStringLiteral("mm"), 300, false);
+        }
+        QVERIFY(!done);
+        QTRY_VERIFY_WITH_TIMEOUT(asked(), test::kWaitMs);
+        QVERIFY(m_app->hasProject());
+        QCOMPARE(m_app->session()->file().path(), project);
+        QVERIFY(run->exporting());
+        QCOMPARE(shown(QStringLiteral("closeQuestionText"))->property("text").toString(),
+                 QStringLiteral("Brevolinta is still exporting photographs: 1 of 3 photographs "
+                                "written. ") +
+                     choice);
+        QCOMPARE(shown(QStringLiteral("waitAndQuitButton"))->property("text").toString(),
+                 waitLabel);
+
+        // The pointer on the question is closingDuringAnExportAsksToStopOrWait's.
+        const auto answerBy = [this](const QString& button) {
+            QQuickItem* item = shown(button);
+            QVERIFY(item);
+            QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
+        };
+        if (answer == QLatin1String("wait")) {
+            answerBy(QStringLiteral("waitAndQuitButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("quitWhenDoneBar")), test::kWaitMs);
+            QVERIFY(m_app->hasProject());
+        } else if (answer == QLatin1String("stop")) {
+            answerBy(QStringLiteral("stopAndQuitButton"));
+        } else {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!asked(), test::kWaitMs);
+        }
+        held.go->release(10);
+        QTRY_VERIFY_WITH_TIMEOUT(!run->exporting(), test::kWaitMs);
+        QCOMPARE(writtenIn(exportFolder()), written);
+        QVERIFY(openAtTheEnd);
+        if (answer == QLatin1String("Escape")) {
+            QVERIFY(!asked());
+            QCOMPARE(m_app->session()->file().path(), project);
+            return;
+        }
+        if (how == QLatin1String("close"))
+            QTRY_VERIFY_WITH_TIMEOUT(!m_app->hasProject(), test::kWaitMs);
+        else if (how == QLatin1String("open"))
+            QTRY_VERIFY_WITH_TIMEOUT(m_app->hasProject() &&
+                                         QFileInfo(m_app->session()->file().path()) ==
+                                             QFileInfo(other),
+                                     test::kWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(m_app->hasProject() && m_app->session()->name() == u"Next",
+                                     test::kWaitMs);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!shown(QStringLiteral("quitWhenDoneBar")));
     }
 
     // A batch exported from the library shows its progress over the library,

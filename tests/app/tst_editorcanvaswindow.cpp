@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "developsettings.h"
 #include "editorcontroller.h"
 #include "photofixtures.h"
 #include "skips.h"
@@ -263,6 +264,81 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         QVERIFY(!preview->property("holding").toBool());
         // No zoom is told of a picture not shown.
         QCOMPARE(editor->view()->zoomPercent(), 0.0);
+    }
+
+    // When the photograph the editor names changes, by a key or by an Undo
+    // that takes up another photograph, the canvas and the navigator show its
+    // own picture or none: the one before never stands under its name.
+    void theCanvasShowsOnlyTheNamedPhotographsPicture_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("chosen while the editor shows") << "jump";
+        QTest::newRow("Undo of a Sync onto it") << "undo";
+    }
+    void theCanvasShowsOnlyTheNamedPhotographsPicture()
+    {
+        QFETCH(QString, way);
+        auto app = appWith(QStringLiteral("Pair"));
+        QVERIFY(app);
+        const QString folder = m_dir->path() + QStringLiteral("/photos");
+        QVERIFY(QDir().mkpath(folder));
+        QList<PhotoAsset> photos;
+        // Red, then blue ones; the last is not beside the first, whose
+        // neighbours' first pictures the editor reads ahead.
+        for (const QColor& colour :
+             {QColor(200, 40, 40), QColor(40, 40, 200), QColor(40, 60, 200), QColor(40, 80, 200)}) {
+            QImage photo(480, 320, QImage::Format_RGB32);
+            photo.fill(colour);
+            const QString path = folder + QStringLiteral("/%1.png").arg(colour.name().mid(1));
+            QVERIFY(photo.save(path));
+            photos << photoAt(path);
+        }
+        QCOMPARE(app->session()->addAssets(photos), 4);
+        EditorController* editor = app->editor();
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
+        app->photos()->select(0, false, false);
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        QVERIFY(preview);
+        QList<QQuickItem*> canvases{preview};
+        for (QQuickItem* item : window->findChildren<QQuickItem*>())
+            if (item != preview && item->property("alwaysAfter").toBool()) canvases << item;
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     preview->property("hasImage").toBool(),
+                                 test::kWaitMs);
+        const QString first = app->session()->assets().at(0).id;
+        const QString last = app->session()->assets().at(3).id;
+        QCOMPARE(editor->currentAssetId(), first);
+
+        if (way == QLatin1String("jump")) {
+            app->photos()->select(3, false, false);
+        } else {
+            app->photos()->select(3, false, false);
+            app->photos()->select(0, true, false);
+            QCOMPARE(editor->currentAssetId(), first);
+            QCOMPARE(app->photos()->selectedCount(), 2);
+            DevelopSettings brighter;
+            brighter.setValue(QStringLiteral("exposure"), 1);
+            editor->setWorkingSettingsForTest(brighter);
+            QCOMPARE(editor->syncSettings(DevelopSettings::lookGroups()), 1);
+            app->photos()->select(0, false, false);
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->rendering() && preview->property("hasImage").toBool(),
+                                     test::kWaitMs);
+            QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(editor->currentAssetId(), last);
+        for (QQuickItem* canvas : std::as_const(canvases))
+            QVERIFY2(!canvas->property("holding").toBool(), qPrintable(canvas->objectName()));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     preview->property("hasImage").toBool(),
+                                 test::kWaitMs);
+        // Its own: the last photograph is blue.
+        const QRgb middle = editor->previewImage().pixel(editor->previewImage().rect().center());
+        QVERIFY(qBlue(middle) > qRed(middle));
     }
 
     void zoomsMovesLevelsPaintsAndExports()

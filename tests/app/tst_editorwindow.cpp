@@ -301,10 +301,11 @@ class TestEditorWindow : public QObject, protected AppFixture
         QCOMPARE(app->session()->undoStack().count(), 1);
     }
 
-    // Right and Left keep the picture shown until the next photograph has one:
-    // the canvas never turns to its grey "Opening" card in between, and a
-    // photograph that cannot be opened says so once the file has been read.
-    void aSwitchKeepsThePictureUntilTheNextIsReady_data()
+    // Right and Left show the next photograph's own first picture, or none,
+    // at once: the picture of the one before never stands under its name,
+    // and a photograph that cannot be opened says so once the file has been
+    // read.
+    void aSwitchShowsOnlyTheNamedPhotographsPicture_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("startRow");
@@ -313,7 +314,7 @@ class TestEditorWindow : public QObject, protected AppFixture
         QTest::newRow("Left to the one before") << "Left" << 1 << true;
         QTest::newRow("Right to one that cannot open") << "Right" << 0 << false;
     }
-    void aSwitchKeepsThePictureUntilTheNextIsReady()
+    void aSwitchShowsOnlyTheNamedPhotographsPicture()
     {
         QFETCH(QString, key);
         QFETCH(int, startRow);
@@ -354,24 +355,14 @@ class TestEditorWindow : public QObject, protected AppFixture
                                  test::kWaitMs);
         QVERIFY(!empty->isVisible());
 
-        QStringList shown;
-        // Goes before the window, and the connection with it.
-        QObject watching;
-        connect(empty, &QQuickItem::visibleChanged, &watching, [&] {
-            if (empty->isVisible())
-                shown << empty->findChild<QQuickItem*>(QStringLiteral("emptyTitle"))
-                             ->property("text")
-                             .toString();
-        });
         QTest::keyClick(window, key == "Right" ? Qt::Key_Right : Qt::Key_Left);
         QCOMPARE(editor->currentAssetId(), app->session()->assets().at(nextRow).id);
+        QVERIFY(!canvas->property("holding").toBool());
         if (readable) {
-            QVERIFY(canvas->property("holding").toBool() || canvas->property("hasImage").toBool());
             QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
                                          canvas->property("hasImage").toBool(),
                                      test::kWaitMs);
             QVERIFY(!canvas->property("holding").toBool());
-            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!editor->error().isEmpty(), test::kWaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(empty->isVisible(), test::kWaitMs);

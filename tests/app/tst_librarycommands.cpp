@@ -309,9 +309,10 @@ class TestLibraryCommands : public QObject, protected AppFixture
                  qPrintable(messages.last()));
     }
 
-    // Save As, Duplicate and Close stop a running import first: every
-    // photograph it copied belongs to the project it was copied for, and the
-    // summary names what was not imported.
+    // Save As, Duplicate and Close stop a running import first (Close once
+    // the photographer has chosen to stop it): every photograph it copied
+    // belongs to the project it was copied for, and the summary names what
+    // was not imported.
     void copyingOrClosingStopsTheImportFirst_data()
     {
         QTest::addColumn<QString>("how");
@@ -340,7 +341,10 @@ class TestLibraryCommands : public QObject, protected AppFixture
             QVERIFY(app->duplicateProject());
             copy = projectsDir() + QStringLiteral("/First copy.brevobook");
         } else {
-            QVERIFY(app->closeProject());
+            QVERIFY(!app->closeProject());
+            QVERIFY(app->longWork()->asking());
+            app->longWork()->stopAndClose();
+            QTRY_VERIFY_WITH_TIMEOUT(!app->hasProject(), test::kWaitMs);
         }
         QVERIFY(!app->importing());
         const QStringList lines =
@@ -1048,9 +1052,9 @@ class TestLibraryCommands : public QObject, protected AppFixture
                  QStringLiteral("Relinked 3 photographs. Nothing is missing."));
     }
 
-    // Closing the project or the window, or opening another project, while
-    // a relink runs ends it there, cancelled: nothing it found reaches the
-    // project it was for, nor the next one.
+    // Closing the project or the window, or making another project, while
+    // a relink runs asks first; stopped, it ends there, cancelled: nothing it
+    // found reaches the project it was for, nor the next one.
     void closingWhileARelinkRunsEndsIt_data()
     {
         QTest::addColumn<QString>("how");
@@ -1073,13 +1077,23 @@ class TestLibraryCommands : public QObject, protected AppFixture
         // Let go just before: the close finds the check running or its end
         // not yet handled, and either way ends the relink itself.
         rig->gate.open();
+        // Its end is not taken in yet: the relink still runs for the close.
         if (how == QLatin1String("close"))
-            QVERIFY(app.closeProject());
+            QVERIFY(!app.closeProject());
+        else if (how == QLatin1String("close window"))
+            QVERIFY(!app.closeWindow());
+        else
+            QVERIFY(!makeProject(app, QStringLiteral("Next")));
+        QVERIFY(app.longWork()->asking());
+        app.longWork()->stopAndClose();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.relinking() && !app.longWork()->waiting(), test::kWaitMs);
+        if (how == QLatin1String("close"))
+            QTRY_VERIFY_WITH_TIMEOUT(!app.hasProject(), test::kWaitMs);
         else if (how == QLatin1String("close window"))
             QVERIFY(app.closeWindow());
         else
-            QVERIFY(makeProject(app, QStringLiteral("Next")));
-        QVERIFY(!app.relinking());
+            QTRY_VERIFY_WITH_TIMEOUT(app.session() && app.session()->name() == u"Next",
+                                     test::kWaitMs);
         QCOMPARE(rig->ended.size(), 1);
         QCOMPARE(rig->ended.first().first().toInt(), 0);
         QVERIFY(rig->messages.texts.contains(QStringLiteral("Relink cancelled.")));

@@ -32,6 +32,7 @@
 #include <QTime>
 #include <QTimeZone>
 #include <QVariantList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -1842,6 +1843,110 @@ class TestSession : public QObject
         QCOMPARE(test::readFile(file), older);
         Session back = reopen(s);
         QVERIFY(back);
+        QCOMPARE(starsIn(*back), all);
+    }
+
+    // Another copy of the project, written into the file in place, is told
+    // apart also when its change counter equals the one the program left:
+    // two copies saved as often share a counter.
+    void aSaveRefusesACopyWithTheSameChangeCountPutOverTheFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("background");
+        for (const bool background : {false, true}) {
+            const char* how = background ? "autosave" : "save";
+            QTest::addRow("%s, copy changed by one outside write", how)
+                << QStringLiteral("one write") << background;
+            QTest::addRow("%s, copy saved by another Brevolinta", how)
+                << QStringLiteral("another save") << background;
+            QTest::addRow("%s, copy given 400 tags in one write", how)
+                << QStringLiteral("many tags") << background;
+        }
+    }
+    void aSaveRefusesACopyWithTheSameChangeCountPutOverTheFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, background);
+        Session s = create(QStringLiteral("Mine"));
+        QStringList letters;
+        for (char c = 'a'; c <= 'y'; ++c)
+            letters.append(QString(QLatin1Char(c)));
+        const QStringList p = addPhotos(*s, letters);
+        QVERIFY(s->save().ok);
+        const QString file = s->file().path();
+        const auto counterOf = [](const QString& path) {
+            return qFromBigEndian<quint32>(test::readFile(path).constData() + 24);
+        };
+        s->setStars(ids({p[0]}), 1);
+        QVERIFY(s->save().ok);
+        // Another computer's copy, kept in a folder of its own.
+        const QString aside = path(QStringLiteral("aside-%1/Mine.brevobook").arg(m_projects));
+        QVERIFY(test::writeFile(aside, test::readFile(file)));
+        s->setStars(ids({p[1]}), 2);
+        QVERIFY(s->save().ok);
+
+        if (change == QLatin1String("one write")) {
+            forgeFile(aside, QStringLiteral("UPDATE projects SET name = ?"),
+                      {QStringLiteral("Theirs")});
+        } else if (change == QLatin1String("another save")) {
+            auto other = ProjectSession::open(aside);
+            QVERIFY2(other.ok(), qPrintable(other.status.message));
+            (*other.value)->setStars(ids({p[4]}), 5);
+            QVERIFY((*other.value)->save().ok);
+        } else {
+            Database db;
+            QVERIFY(db.open(aside, Database::Journal::Delete).ok);
+            QVERIFY(db.transaction([&]() {
+                          for (int i = 0; i < 400; ++i) {
+                              const Status s = db.exec(
+                                  QStringLiteral(
+                                      "INSERT INTO photo_tags (asset_id, tag) VALUES (?, ?)"),
+                                  {p[i % p.size()], QStringLiteral("tag %1").arg(i)});
+                              if (!s.ok) return s;
+                          }
+                          return Status::success();
+                      }).ok);
+        }
+        const QByteArray theirs = test::readFile(aside);
+        QCOMPARE(counterOf(aside), counterOf(file));
+        QVERIFY(test::writeFile(file, theirs));
+        s->setStars(ids({p[2]}), 3);
+
+        Status saved;
+        if (background) {
+            s->saveInBackground();
+            QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), test::kWaitMs);
+            saved =
+                s->state() == State::Saved ? Status::success() : Status::failure(s->stateMessage());
+        } else {
+            saved = s->save();
+        }
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.message,
+                 QStringLiteral("Mine.brevobook is no longer the file Brevolinta opened: another "
+                                "program replaced or removed it. Nothing was written into it; use "
+                                "Save As to keep your changes."));
+        QCOMPARE(s->state(), State::Failed);
+        QCOMPARE(test::readFile(file), theirs);
+        // A second try finds the same.
+        QVERIFY(!s->save().ok);
+        QCOMPARE(test::readFile(file), theirs);
+
+        // Everything the window shows is kept elsewhere.
+        const auto starsIn = [&](const ProjectSession& session) {
+            QList<int> stars;
+            for (const QString& id : p.mid(0, 5))
+                stars.append(session.assets().at(session.index().value(id)).marks.stars);
+            return stars;
+        };
+        const QList<int> all{1, 2, 3, 0, 0};
+        QCOMPARE(starsIn(*s), all);
+        const QString kept = path(QStringLiteral("kept-%1/Kept.brevobook").arg(m_projects));
+        QVERIFY(s->saveAs(kept).ok);
+        QCOMPARE(test::readFile(file), theirs);
+        Session back = reopen(s);
+        QVERIFY(back);
+        QCOMPARE(back->assets().size(), p.size());
         QCOMPARE(starsIn(*back), all);
     }
 

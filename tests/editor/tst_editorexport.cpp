@@ -1231,8 +1231,9 @@ class TestEditorExport : public QObject
     }
 
     // The pending change goes into the project, and the export, first; a
-    // second export while one runs does nothing, not even that commit.
-    void exportCommitsFirstAndIgnoresCallsWhileRunning()
+    // second export while one runs is refused with a word, and does nothing
+    // else, not even that commit.
+    void exportCommitsFirstAndRefusesCallsWhileRunning()
     {
         Rig rig;
         const QString id = rig.add(QStringLiteral("a.png"));
@@ -1254,12 +1255,19 @@ class TestEditorExport : public QObject
         darker.setValue(QStringLiteral("exposure"), -1);
         rig.editor->setWorkingSettingsForTest(darker);
         QSignalSpy changes(rig.editor->photoExport(), &PhotoExportController::exportChanged);
-        rig.editor->photoExport()->exportSelection(rig.out(), QStringLiteral("jpg"));
+        const QString second = rig.out() + QStringLiteral("/second");
+        QVERIFY(QDir().mkpath(second));
+        rig.texts.clear();
+        rig.errors.clear();
+        rig.editor->photoExport()->exportSelection(second, QStringLiteral("jpg"));
+        QCOMPARE(rig.texts, QStringList{exportStillRunning()});
+        QCOMPARE(rig.errors, QList<bool>{true});
         QCOMPARE(rig.session->assets().first().recipe, brighter.toBytes());
         QCOMPARE(changes.size(), 0);
         held.go->release();
         QVERIFY(finished.wait(test::kWaitMs));
         QCOMPARE(finished.size(), 1);
+        QVERIFY(QDir(second).isEmpty());
     }
 
     void destroyingTheEditorWaitsAndSaysNothing()

@@ -4,17 +4,24 @@
 #include "signature.h"
 #include "signing.h"
 #include "skips.h"
+#include "startsprograms.h"
 #include "updatechecker.h"
 #include "webhost.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
 #include <QList>
 #include <QMetaObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,6 +44,39 @@ namespace
 QByteArray j(const QString& text)
 {
     return text.toUtf8().replace('\'', '"');
+}
+
+// The program's end as an update check's answer arrives: the answer is
+// handed to the checker's thread, which quits before it takes it. With
+// "outlives" the checker is deleted after the application, whose end then
+// drops the answer; else the checker goes first, as the window's does.
+int quitAsAnswered(int argc, char* argv[])
+{
+    std::unique_ptr<UpdateChecker> outliving;
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) return 2;
+    FetchOptions fetch;
+    fetch.caCertificates = QSslCertificate::fromPath(args.at(2));
+    QSemaphore answered;
+    UpdateChecker::Options options;
+    options.currentVersion = QStringLiteral("0.2.16");
+    options.manifestUrl = QUrl(args.at(1));
+    options.settingsPath = args.at(3);
+    options.fetch = [&](const QUrl& url, FetchCallback callback) {
+        httpGet(url, fetch,
+                [&answered, callback](const QByteArray& body, const QString& error) mutable {
+                    callback(body, error);
+                    // Only the posted call holds what the answer was handed to now.
+                    callback = nullptr;
+                    answered.release();
+                });
+    };
+    std::unique_ptr<UpdateChecker> checker = std::make_unique<UpdateChecker>(std::move(options));
+    checker->checkNow(false);
+    answered.acquire();
+    if (args.at(4) == QLatin1String("outlives")) outliving = std::move(checker);
+    return 0;
 }
 
 struct Answer {
@@ -541,6 +581,46 @@ class OnlineTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(handled, kWaitMs);
     }
 
+    // An answer handed over as the program ends lets it end.
+    void quittingAsAnAnswerArrivesEnds_data()
+    {
+        QTest::addColumn<QString>("checker");
+        QTest::addRow("checker deleted before the application") << QStringLiteral("deleted");
+        QTest::addRow("checker outlives the application") << QStringLiteral("outlives");
+    }
+    void quittingAsAnAnswerArrivesEnds()
+    {
+        REQUIRE_STARTING_PROGRAMS();
+        QFETCH(QString, checker);
+        const QString certificate = m_dir.filePath(QStringLiteral("server.pem"));
+        QFile pem(certificate);
+        QVERIFY(pem.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(pem.write(m_server.certificate().toPem()) > 0);
+        pem.close();
+        const qsizetype asked = m_server.requests().size();
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BREVO_QUIT_AS_ANSWERED"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        const auto stop = qScopeGuard([&program] {
+            if (program.state() == QProcess::NotRunning) return;
+            program.kill();
+            program.waitForFinished();
+        });
+        program.start(QCoreApplication::applicationFilePath(),
+                      {m_server.url(QStringLiteral("/notice")).toString(), certificate,
+                       m_dir.filePath(QStringLiteral("quit-%1.conf").arg(++m_settingsCount)),
+                       checker});
+        QVERIFY(program.waitForStarted());
+        // A start and an end take a second; a hang never ends.
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, kQuitWaitMs);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(m_server.requests().size(), asked + 1);
+    }
+
     void answersFromAnotherThread()
     {
         FakeSite site;
@@ -589,6 +669,7 @@ class OnlineTest : public QObject
     static constexpr int kTimeoutMs = 1000;
     // How long a test waits for an answer: far longer than a busy machine needs.
     static constexpr int kWaitMs = 120000;
+    static constexpr int kQuitWaitMs = 60000;
 
     std::shared_ptr<Answer> fetch(const QUrl& url, bool trusted = true, int timeoutMs = kWaitMs,
                                   qsizetype maxBytes = kMaxAnswerBytes, int wholeTransferMs = 0)
@@ -656,5 +737,8 @@ class OnlineTest : public QObject
     int m_settingsCount = 0;
 };
 
-BREVO_TEST_MAIN(OnlineTest)
+BREVO_TEST_MAIN_WITH(
+    OnlineTest,
+    if (qEnvironmentVariableIsSet("BREVO_QUIT_AS_ANSWERED")) return quitAsAnswered(argc, argv);
+    QTEST_MAIN_SETUP())
 #include "tst_online.moc"

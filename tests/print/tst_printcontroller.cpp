@@ -329,6 +329,28 @@ class TstPrintController : public QObject
         QVERIFY(!rig.print.exporting());
     }
 
+    // An export asked for while one runs is refused with a word; the one
+    // running goes on and writes only its own folder.
+    void aSecondExportWhileOneRunsIsRefusedAloud()
+    {
+        Rig rig;
+        rig.album(2);
+        const QString first = rig.dir.filePath("out");
+        const QString second = rig.dir.filePath("second");
+        rig.print.exportAlbum({{"folder", first}});
+        QVERIFY(rig.print.exporting());
+        const qsizetype said = rig.messages.size();
+        rig.print.exportAlbum({{"folder", second}});
+        QCOMPARE(rig.messages.size(), said + 1);
+        QCOMPARE(rig.messages.last(), exportStillRunning());
+        QVERIFY(rig.errors.last());
+        QVERIFY(rig.print.exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.print.exporting(), test::kWaitMs);
+        QCOMPARE(rig.session->exports().size(), 1);
+        QCOMPARE(rig.session->exports().first().folder, first);
+        QVERIFY(!QFileInfo::exists(second));
+    }
+
     void aClosedProjectGetsNoRecord()
     {
         Rig rig;

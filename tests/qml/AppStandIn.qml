@@ -662,6 +662,11 @@ ControllerStandIn {
         property bool asking: false
         property bool waiting: false
         property string question: ""
+        property string title: "An export is still running"
+        property string choice: "Stop it now and quit, or let it finish and quit then?"
+        property string stopLabel: "Stop and Quit"
+        property string waitLabel: "Wait, Then Quit"
+        property string waitingNotice: "Brevolinta quits when the export is done."
 
         function stopAndClose() {
             root.record("longWork.stopAndClose()");

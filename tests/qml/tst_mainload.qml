@@ -352,6 +352,11 @@ Item {
             property bool asking: false
             property bool waiting: false
             property string question: ""
+            property string title: ""
+            property string choice: ""
+            property string stopLabel: ""
+            property string waitLabel: ""
+            property string waitingNotice: ""
 
             function keepOpen() {
             }

@@ -264,6 +264,7 @@ Item {
                 { tag: "Duplicate Project", item: "duplicateProjectItem", enabled: true },
                 { tag: "Export Photographs, nothing selected", item: "exportPhotosItem", enabled: false },
                 { tag: "Export Photographs, selected", item: "exportPhotosItem", setup: () => app.photos.selectedCount = 1, enabled: true },
+                { tag: "Export Photographs while exporting", item: "exportPhotosItem", setup: () => { app.photos.selectedCount = 1; app.editor.photoExport.exporting = true; }, enabled: false, hint: "Export running" },
                 { tag: "Find Missing, none missing", item: "findMissingItem", enabled: false },
                 { tag: "Find Missing, some missing", item: "findMissingItem", setup: () => app.photos.missingCount = 2, enabled: true },
                 { tag: "Remove from Project outside the library", item: "removePhotosItem", setup: () => app.photos.selectedCount = 1, enabled: false },
@@ -282,8 +283,8 @@ Item {
                 { tag: "Move Earlier on the first", item: "moveSpreadEarlierItem", from: "album", setup: () => app.album.currentSpread = 0, enabled: false },
                 { tag: "Move Later on the last", item: "moveSpreadLaterItem", from: "album", setup: () => app.album.currentSpread = 2, enabled: false },
                 { tag: "Move Later in the middle", item: "moveSpreadLaterItem", from: "album", enabled: true },
-                { tag: "Export while exporting", item: "exportAlbumItem", from: "album", setup: () => app.print.exporting = true, enabled: false },
-                { tag: "Export This Spread while exporting", item: "exportSpreadItem", from: "album", setup: () => app.print.exporting = true, enabled: false },
+                { tag: "Export while exporting", item: "exportAlbumItem", from: "album", setup: () => app.print.exporting = true, enabled: false, hint: "Export running" },
+                { tag: "Export This Spread while exporting", item: "exportSpreadItem", from: "album", setup: () => app.print.exporting = true, enabled: false, hint: "Export running" },
                 { tag: "Add Photo Frame, not free", item: "addFrameItem", from: "album", enabled: false },
                 { tag: "Add Ellipse, free", item: "addEllipseItem", from: "album", free: true, enabled: true },
                 { tag: "Remove Photograph, nothing selected", item: "removePhotoItem", from: "album", enabled: false },
@@ -327,6 +328,9 @@ Item {
                 compare(win.menuBar.itemAt(menuIndex(data.menu)).enabled, data.enabled, "its title on the bar");
             } else {
                 compare(entry(data.item).enabled, data.enabled);
+                // An entry off for a reason says it where its key shows.
+                if (data.hint)
+                    compare(entry(data.item).hint, data.hint);
             }
         }
 

@@ -998,17 +998,23 @@ class TstSocialController : public QObject
         QCOMPARE(rig.session->exports().first().durationMs, qint64(4321));
     }
 
-    void aSecondExportWhileOneRunsIsSilent()
+    // The export asked for second is refused with a word, never dropped
+    // without one.
+    void aSecondExportWhileOneRunsIsRefusedAloud()
     {
         ExportGate gate;
         Rig rig;
         rig.social->create(QStringLiteral("carousel"), QStringLiteral("T"), {}, 2);
         const QString folder = rig.dir.path() + QStringLiteral("/out");
         rig.social->exportPictures(folder, QStringLiteral("png"), false);
+        // A failed check lets the run end too.
+        const auto open = qScopeGuard([&gate] { gate.go.release(2); });
         gate.entered.acquire();
         rig.social->exportPictures(rig.dir.path() + QStringLiteral("/other"), QStringLiteral("jpg"),
                                    false);
-        QVERIFY(rig.notices.isEmpty());
+        QCOMPARE(rig.notices.size(), 1);
+        QCOMPARE(rig.notices.first().at(0).toString(), exportStillRunning());
+        QVERIFY(rig.notices.first().at(1).toBool());
         gate.go.release(2);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.social->exporting(), test::kWaitMs);
         QCOMPARE(pictures(folder), QStringList({"T-01.png", "T-02.png"}));
