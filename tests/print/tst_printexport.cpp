@@ -1067,13 +1067,15 @@ class TstPrintExport : public QObject
                 return SheetPiece{};
             },
             cancel);
-        QVERIFY(pool.take(0).made);
-        int after = 0;
-        for (int i = 1; i < 20; ++i)
-            after += pool.take(i).made ? 1 : 0;
-        // Only the sheet painted beside the first one may have begun before the cancel.
-        QVERIFY2(after <= 1, qPrintable(QString::number(after)));
-        QCOMPARE(made.load(), 1 + after);
+        int handed = 0;
+        for (int i = 0; i < 20; ++i) {
+            const bool wasMade = pool.take(i).made;
+            handed += wasMade ? 1 : 0;
+            // Only the two sheets painted together may have begun before the cancel.
+            QVERIFY2(!wasMade || i < 2, qPrintable(QString::number(i)));
+        }
+        QVERIFY(handed >= 1);
+        QCOMPARE(made.load(), handed);
     }
 
     void jobStartsOnceAndWaitsWhenDeleted()
