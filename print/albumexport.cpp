@@ -201,7 +201,8 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
     const QSize pixels = spreadrender::pixelSize(album, p, options.includeBleed);
     SheetPool pool(
         total,
-        SheetPool::paintersFor(options.workers, total, sheetBytes(album, spreads, pixels, p)),
+        SheetPool::paintersFor(options.workers, total,
+                               sheetBytes(album, assets, spreads, pixels, p)),
         [&](int i) {
             SheetPiece piece;
             QImage picture =

@@ -61,15 +61,15 @@ QRectF trimBoxOf(const Album& album, const PrintExportOptions& options, const Sh
 }
 
 // Paints and encodes the chosen spreads' sheets on a pool, for the writer to take in order.
-std::unique_ptr<SheetPool> sheetPool(const Album& album, const PrintExportOptions& options,
-                                     const QList<int>& spreads, const QSize& pixelSize,
-                                     const QString& format,
+std::unique_ptr<SheetPool> sheetPool(const Album& album, const AlbumAssetMap& assets,
+                                     const PrintExportOptions& options, const QList<int>& spreads,
+                                     const QSize& pixelSize, const QString& format,
                                      const albumexport::DevelopedImages& images,
                                      const std::atomic<bool>& cancel)
 {
     const int painters =
         SheetPool::paintersFor(options.workers, int(spreads.size()),
-                               sheetBytes(album, spreads, pixelSize, album.dpi / 25.4));
+                               sheetBytes(album, assets, spreads, pixelSize, album.dpi / 25.4));
     return std::make_unique<SheetPool>(
         int(spreads.size()), painters,
         [&album, &options, &spreads, &images, format](int i) {
@@ -92,14 +92,15 @@ QString noMemoryForSheet(int spread)
         .arg(spread + 1);
 }
 
-void writePictures(const Album& album, const PrintExportOptions& options, const QList<int>& spreads,
+void writePictures(const Album& album, const AlbumAssetMap& assets,
+                   const PrintExportOptions& options, const QList<int>& spreads,
                    const QString& base, const albumexport::DevelopedImages& images,
                    const std::atomic<bool>& cancel, const Progress& progress,
                    PrintExportSummary& summary)
 {
     const int total = int(spreads.size());
-    const std::unique_ptr<SheetPool> pool =
-        sheetPool(album, options, spreads, summary.pixelSize, options.format, images, cancel);
+    const std::unique_ptr<SheetPool> pool = sheetPool(
+        album, assets, options, spreads, summary.pixelSize, options.format, images, cancel);
     for (int i = 0; i < total; ++i) {
         const int s = spreads[i];
         if (cancel.load()) {
@@ -155,10 +156,11 @@ void writeVector(const Album& album, const PrintExportOptions& options, const QL
     if (!result.cancelled && !recordFile(summary, path, summary.pixelSize)) summary.written = 0;
 }
 
-void writePicturePdf(const Album& album, const PrintExportOptions& options,
-                     const QList<int>& spreads, const QString& base,
-                     const albumexport::DevelopedImages& images, const std::atomic<bool>& cancel,
-                     const Progress& progress, PrintExportSummary& summary)
+void writePicturePdf(const Album& album, const AlbumAssetMap& assets,
+                     const PrintExportOptions& options, const QList<int>& spreads,
+                     const QString& base, const albumexport::DevelopedImages& images,
+                     const std::atomic<bool>& cancel, const Progress& progress,
+                     PrintExportSummary& summary)
 {
     const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
     const QRectF trimBox = trimBoxOf(album, options, sheet);
@@ -176,8 +178,8 @@ void writePicturePdf(const Album& album, const PrintExportOptions& options,
     if (!file.open()) cannotWrite();
     std::unique_ptr<SheetPool> pool;
     if (summary.errors.isEmpty())
-        pool = sheetPool(album, options, spreads, summary.pixelSize, QStringLiteral("jpg"), images,
-                         cancel);
+        pool = sheetPool(album, assets, options, spreads, summary.pixelSize, QStringLiteral("jpg"),
+                         images, cancel);
     for (int i = 0; i < total && summary.errors.isEmpty(); ++i) {
         const int s = spreads[i];
         if (cancel.load()) {
@@ -391,9 +393,11 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
     if (options.format == u"pdf")
         writeVector(album, options, spreads, base, developedImages, cancel, progress, summary);
     else if (options.format == u"pdf-print")
-        writePicturePdf(album, options, spreads, base, developedImages, cancel, progress, summary);
+        writePicturePdf(album, assets, options, spreads, base, developedImages, cancel, progress,
+                        summary);
     else
-        writePictures(album, options, spreads, base, developedImages, cancel, progress, summary);
+        writePictures(album, assets, options, spreads, base, developedImages, cancel, progress,
+                      summary);
     // What the report says is what the sheets printed.
     checkAgainAsRead(summary.issues, album, assets, options.profile,
                      developedImages.readAnew(album, spreads));

@@ -112,23 +112,33 @@ SheetPiece SheetPool::take(int index)
     return std::move(m_pieces[size_t(index)]);
 }
 
-quint64 sheetBytes(const Album& album, const QList<int>& spreads, QSize sheetPixels,
-                   double pixelsPerMm)
+quint64 sheetBytes(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads,
+                   QSize sheetPixels, double pixelsPerMm)
 {
     const quint64 sheet =
         quint64(std::max(1, sheetPixels.width())) * quint64(std::max(1, sheetPixels.height())) * 4;
-    double largest = 0;
+    double largest = 0; // pixels of the largest photograph as developed for its frame
     for (const int s : spreads) {
         if (s < 0 || s >= album.spreads.size()) continue;
         for (const AlbumLayer& layer : album.spreads[s].layers) {
             if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
             const double scale = std::max(1.0, layer.imageScale) * pixelsPerMm;
-            largest = std::max(largest, layer.rect.width() * scale * layer.rect.height() * scale);
+            const double edge =
+                std::max(layer.rect.width(), layer.rect.height()) * std::max(0.0, scale);
+            // The photograph is read to fit the frame's long side, never enlarged.
+            const QSize photo = assets.value(layer.asset).pixelSize;
+            double pixels = edge * edge;
+            if (photo.width() > 0 && photo.height() > 0) {
+                const double fit = std::min(1.0, edge / std::max(photo.width(), photo.height()));
+                pixels = double(photo.width()) * photo.height() * fit * fit;
+            }
+            largest = std::max(largest, pixels);
         }
     }
-    // The sheet and its encoded bytes; the photograph read and developed for
-    // the frame, as floats and as a picture, and its decode on the way.
-    return 2 * sheet + quint64(std::min(largest, 1e10)) * 24;
+    // The sheet and its encoded bytes; the photograph read, as floats before
+    // and after its development, as the picture painted, and what the decoder
+    // and the allocator hold on the way (measured on 24 MP photographs).
+    return 2 * sheet + quint64(std::min(largest, 1e10)) * 40;
 }
 
 } // namespace brevo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album.h"
+#include "albumassetref.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,8 +83,8 @@ class SheetPool
 
 // What painting and encoding one of the spreads holds at its most: the sheet
 // of sheetPixels, its encoded bytes, and its largest photograph developed at
-// the frame's size, at pixelsPerMm.
-quint64 sheetBytes(const Album& album, const QList<int>& spreads, QSize sheetPixels,
-                   double pixelsPerMm);
+// its frame's size at pixelsPerMm.
+quint64 sheetBytes(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads,
+                   QSize sheetPixels, double pixelsPerMm);
 
 } // namespace brevo
