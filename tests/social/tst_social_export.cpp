@@ -194,15 +194,19 @@ Outcome exportWith(const QString& exporter, const Album& document, const AlbumAs
         if (done == 1 && afterFirst) afterFirst();
     };
     Outcome out;
+    // One sheet at a time: sheets painted together may have begun the second.
+    const int workers = afterFirst ? 1 : 0;
     if (exporter.startsWith(u"print")) {
-        const auto o = optionsOf<PrintExportOptions>(folder, format, base);
+        auto o = optionsOf<PrintExportOptions>(folder, format, base);
+        o.workers = workers;
         const PrintExportSummary s = printexport::run(document, assets, o, cancel, progress);
         out.written = s.written;
         out.errors = s.errors;
         for (const PreflightIssue& issue : s.issues)
             out.notes << issue.message;
     } else if (exporter.startsWith(u"album")) {
-        const auto o = optionsOf<AlbumExportOptions>(folder, format, base);
+        auto o = optionsOf<AlbumExportOptions>(folder, format, base);
+        o.workers = workers;
         const AlbumExportSummary s = albumexport::run(document, assets, o, cancel, progress);
         out.written = s.written;
         out.errors = s.errors;
