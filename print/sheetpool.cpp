@@ -35,10 +35,13 @@ int SheetPool::paintersFor(int wanted, int sheets, quint64 bytesEach)
     return std::max(1, painters);
 }
 
-SheetPool::SheetPool(int count, int painters, Make make, const std::atomic<bool>& cancel)
-    : m_count(std::max(0, count)), m_painters(std::max(1, painters)), m_make(std::move(make)),
-      m_cancel(cancel), m_pool(std::make_unique<QThreadPool>()), m_pieces(size_t(m_count)),
-      m_ready(size_t(m_count), 0)
+SheetPool::SheetPool(int count, int painters, Make make, const std::atomic<bool>& cancel, int ahead)
+    : m_count(std::max(0, count)), m_painters(std::max(1, painters)),
+      m_ahead(ahead > 0         ? ahead
+              : m_painters == 1 ? 1
+                                : 2 * m_painters),
+      m_make(std::move(make)), m_cancel(cancel), m_pool(std::make_unique<QThreadPool>()),
+      m_pieces(size_t(m_count)), m_ready(size_t(m_count), 0)
 {
     m_pool->setMaxThreadCount(m_painters);
     // An album export runs at low priority; its painters do too.
@@ -64,12 +67,11 @@ void SheetPool::stop()
 
 void SheetPool::beginMore(std::unique_lock<std::mutex>&)
 {
-    // Made sheets wait for the writer as encoded bytes only; twice the painters
-    // keeps every painter busy while one slow sheet holds the writer. A single
-    // painter begins a sheet only once the writer is done with the one before,
-    // as the one-thread export always did.
-    const int ahead = m_painters == 1 ? 1 : 2 * m_painters;
-    while (!m_stopped && m_begun < m_count && m_begun < m_taken + ahead) {
+    // Made sheets wait for the writer as encoded bytes only: by default twice
+    // the painters keeps every painter busy while one slow sheet holds the
+    // writer, and a single painter begins a sheet only once the writer is done
+    // with the one before, as the one-thread export always did.
+    while (!m_stopped && m_begun < m_count && m_begun < m_taken + m_ahead) {
         const int index = m_begun++;
         m_pool->start([this, index] {
             SheetPiece piece;

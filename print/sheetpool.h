@@ -41,8 +41,10 @@ class SheetPool
     using Make = std::function<SheetPiece(int index)>;
 
     // Begins the first sheets at once. Pool threads take the calling thread's
-    // priority; a sheet not yet begun when cancel is set is passed over.
-    SheetPool(int count, int painters, Make make, const std::atomic<bool>& cancel);
+    // priority; a sheet not yet begun when cancel is set is passed over. At
+    // most ahead sheets are begun past those the writer is done with (0: one
+    // for a single painter, else twice the painters).
+    SheetPool(int count, int painters, Make make, const std::atomic<bool>& cancel, int ahead = 0);
     // Stops beginning sheets and waits for those in hand.
     ~SheetPool();
     SheetPool(const SheetPool&) = delete;
@@ -68,6 +70,7 @@ class SheetPool
 
     const int m_count;
     const int m_painters;
+    const int m_ahead;
     const Make m_make;
     const std::atomic<bool>& m_cancel;
     std::unique_ptr<QThreadPool> m_pool;

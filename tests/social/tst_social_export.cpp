@@ -565,8 +565,8 @@ class TstSocialExport : public QObject
         Album album = carousel(3);
         const double w = album.pageWidthMm;
         const double h = album.pageHeightMm;
-        AlbumLayer layer = frame(
-            QRectF(rect.x() * w, rect.y() * h, rect.width() * w, rect.height() * h), "a");
+        AlbumLayer layer =
+            frame(QRectF(rect.x() * w, rect.y() * h, rect.width() * w, rect.height() * h), "a");
         layer.rotation = rotation;
         album.spreads[0].layers << layer;
         const double scale = social::pixelsPerMm(album);
@@ -1086,7 +1086,7 @@ class TstSocialExport : public QObject
     {
         QTest::addColumn<QString>("exporter");
         QTest::addColumn<int>("bytes");
-        QTest::addColumn<bool>("wide"); // two-byte letters
+        QTest::addColumn<bool>("wide");  // two-byte letters
         QTest::addColumn<bool>("taken"); // a file of that name is there already
         const QStringList exporters = everyExport() << QStringLiteral("template file");
         for (const QString& exporter : exporters)
@@ -1157,8 +1157,8 @@ class TstSocialExport : public QObject
         // The number goes before the extension; the name gives up only the
         // whole letters it must to fit.
         const QString ending = "-1." + extension;
-        const QStringList numbered = made.filter(QRegularExpression(
-            QRegularExpression::escape(ending) + "$"));
+        const QStringList numbered =
+            made.filter(QRegularExpression(QRegularExpression::escape(ending) + "$"));
         QVERIFY2(numbered.size() == 1, qPrintable(made.join('\n')));
         const QString given = numbered.first();
         const QString stem = name.chopped(extension.size() + 1);
@@ -1190,8 +1190,8 @@ class TstSocialExport : public QObject
         // Too little for any page's picture, which Qt's writers hand over in pieces.
         withFileSizeLimitInProcess(5000, [&] {
             if (exporter == u"template file") {
-                const Status saved = files::saveNew(QDir(out).filePath("Trip.brevotemplate"),
-                                                    QByteArray(6000, ' '));
+                const Status saved =
+                    files::saveNew(QDir(out).filePath("Trip.brevotemplate"), QByteArray(6000, ' '));
                 if (!saved.ok) outcome.errors << saved.message;
             } else {
                 outcome = exportWith(exporter, document, assets, out, QStringLiteral("Trip"));
@@ -1202,6 +1202,49 @@ class TstSocialExport : public QObject
         QVERIFY2(outcome.errors[0].endsWith(QStringLiteral(": File too large.")),
                  qPrintable(outcome.errors[0]));
         QCOMPARE(entries(out), QStringList());
+    }
+
+    // Slides painted several at once are the one-thread export's, picture for
+    // picture, and a panorama across slides is cut where it was.
+    void slidesPaintedAtOnceAreTheOneThreadSlides_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        // A ZIP takes the same pictures, beside the time it was written.
+        for (const char* exporter : {"carousel jpg", "carousel png", "collage jpg"})
+            QTest::newRow(exporter) << exporter;
+    }
+
+    void slidesPaintedAtOnceAreTheOneThreadSlides()
+    {
+        QFETCH(QString, exporter);
+        QTemporaryDir dir;
+        const int slides = 6;
+        const AlbumAssetMap assets = noisePhotographs(dir.path(), slides, QSize(120, 90));
+        Album document = pagesFor(exporter, slides, QSizeF(40, 30), 72);
+        if (exporter.startsWith(u"carousel"))
+            document.spreads[0].layers << frame(QRectF(30, 5, 60, 20), QStringLiteral("m2"));
+        std::atomic<bool> cancel{false};
+        const auto pictures = [&](int workers) {
+            SocialExportOptions o;
+            o.folder = dir.filePath(QStringLiteral("out-%1").arg(workers));
+            o.format = exporter.endsWith(u"png") ? QStringLiteral("png") : QStringLiteral("jpg");
+            o.workers = workers;
+            const SocialExportSummary summary = socialexport::run(document, assets, o, cancel, {});
+            if (!summary.errors.isEmpty()) qWarning() << summary.errors;
+            QList<QByteArray> bytes;
+            for (const QString& path : summary.files)
+                bytes << test::readFile(path);
+            return std::make_pair(summary.names, bytes);
+        };
+        const auto one = pictures(1);
+        const auto many = pictures(4);
+        QCOMPARE(one.first.size(), exporter.startsWith(u"collage") ? 1 : slides);
+        QCOMPARE(many.first, one.first);
+        QCOMPARE(many.second.size(), one.second.size());
+        for (qsizetype i = 0; i < one.second.size(); ++i) {
+            QVERIFY(!one.second[i].isEmpty());
+            QVERIFY2(many.second[i] == one.second[i], qPrintable(one.first.value(i)));
+        }
     }
 
     // The count shown climbs with the slides: none is begun more than four
