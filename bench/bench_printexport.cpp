@@ -19,6 +19,7 @@
 #include "machineload.h"
 #include "photoload.h"
 #include "printexport.h"
+#include "timing.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -204,7 +206,8 @@ QList<PdfPage> pagesOf(const QByteArray& pdf, const printexport::Sheet& sheet, c
     return pages;
 }
 
-// Writing bytes as the export's files are: under a new name, synced, then named.
+// Writing bytes as the export's files are: under a new name, synced, then named, the
+// folder synced.
 double durableWriteMs(const QString& path, const QByteArray& bytes)
 {
     QElapsedTimer timer;
@@ -265,13 +268,21 @@ int runOnce(const QString& photoFolder, const QString& format, int spreads, int 
         const printexport::Sheet sheet = printexport::sheetFor(album, true, true);
         const QRectF trim = sheet.bleedBox.adjusted(3, 3, -3, -3);
         const QList<PdfPage> pages = pagesOf(bytes, sheet, trim);
-        QElapsedTimer pdfTimer;
-        pdfTimer.start();
-        const Status written =
-            pdfwriter::write(out.filePath(QStringLiteral("again.pdf")), pages, album.name);
-        const double pdfMs = pdfTimer.nsecsElapsed() / 1e6;
-        const double durableMs = durableWriteMs(out.filePath(QStringLiteral("bytes.pdf")), bytes);
-        std::printf(" %.0f %.0f", written.ok ? pdfMs : -1.0, durableMs);
+        // Alternating, five of each; the medians, so that a stall of the disk in one is not the
+        // figure.
+        std::vector<double> pdfMs, durableMs;
+        for (int k = 0; k < 5; ++k) {
+            const QString again = out.filePath(QStringLiteral("again-%1.pdf").arg(k));
+            QElapsedTimer pdfTimer;
+            pdfTimer.start();
+            const Status written = pdfwriter::write(again, pages, album.name);
+            pdfMs.push_back(written.ok ? pdfTimer.nsecsElapsed() / 1e6 : -1.0);
+            QFile::remove(again);
+            const QString plain = out.filePath(QStringLiteral("bytes-%1.pdf").arg(k));
+            durableMs.push_back(durableWriteMs(plain, bytes));
+            QFile::remove(plain);
+        }
+        std::printf(" %.0f %.0f", median(pdfMs), median(durableMs));
     }
     std::printf("\n");
     return 0;
@@ -381,8 +392,8 @@ int main(int argc, char** argv)
     std::printf("   2 cores         %8.0f ms, one sheet at a time %.0f ms: %.2f x (goal <= 1.00), "
                 "load %s\n",
                 two.ms, twoSingly.ms, two.ms / twoSingly.ms, twoLoad.c_str());
-    std::printf("  picture PDF      %8.0f ms, its bytes written durably %.0f ms: %.2f x (goal <= "
-                "1.10)\n",
+    std::printf("  picture PDF      %8.0f ms, its bytes written durably %.0f ms (medians of 5): "
+                "%.2f x (goal <= 1.10)\n",
                 all.pdfMs, all.durableMs, all.durableMs > 0 ? all.pdfMs / all.durableMs : 0.0);
     return encoded.isEmpty() ? 1 : 0;
 }

@@ -137,9 +137,10 @@ quint64 sheetBytes(const Album& album, const AlbumAssetMap& assets, const QList<
             largest = std::max(largest, pixels);
         }
     }
-    // The sheet and its encoded bytes; the photograph read, as floats before
-    // and after its development, as the picture painted, and what the decoder
-    // and the allocator hold on the way (measured on 24 MP photographs).
+    // The sheet and its encoded bytes; the photograph as read and developed,
+    // as floats and as the picture painted, and what the decoder and the
+    // allocator hold on the way: on 24 MP photographs a painter more adds up
+    // to this much to the export's peak, as the painters' own peaks can meet.
     return 2 * sheet + quint64(std::min(largest, 1e10)) * 40;
 }
 
