@@ -7,8 +7,10 @@
 #include "photoload.h"
 #include "render.h"
 #include "retouches.h"
+#include "sheetpool.h"
 #include "spreadrender.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -83,8 +85,8 @@ QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QLi
                 continue;
             }
             const auto found = assets.constFind(layer.asset);
-            const QString missing =
-                QStringLiteral("Spread %1: the file for %2 is missing; its frame will print empty.");
+            const QString missing = QStringLiteral(
+                "Spread %1: the file for %2 is missing; its frame will print empty.");
             if (found == assets.cend()) {
                 warnings << missing.arg(number, QStringLiteral("a photograph"));
                 continue;
@@ -196,30 +198,51 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
         return summary;
     }
 
+    const QSize pixels = spreadrender::pixelSize(album, p, options.includeBleed);
+    SheetPool pool(
+        total,
+        SheetPool::paintersFor(options.workers, total,
+                               sheetBytes(album, assets, spreads, pixels, p)),
+        [&](int i) {
+            SheetPiece piece;
+            QImage picture =
+                spreadrender::render(album, spreads[i], developedImages.source(spreads[i]), p,
+                                     options.includeBleed, false);
+            piece.blank = picture.isNull();
+            if (piece.blank) return piece;
+            picture.setDotsPerMeterX(exportfiles::dotsPerMeter(album.dpi));
+            picture.setDotsPerMeterY(exportfiles::dotsPerMeter(album.dpi));
+            QBuffer buffer(&piece.bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpg");
+            writer.setQuality(std::clamp(options.quality, 1, 100));
+            if (!writer.write(picture)) {
+                piece.bytes.clear();
+                piece.error = writer.errorString();
+            }
+            return piece;
+        },
+        cancel);
     for (int i = 0; i < total; ++i) {
         const int s = spreads[i];
         if (cancel.load()) {
             summary.cancelled = true;
             break;
         }
-        QImage picture = spreadrender::render(album, s, developedImages.source(s), p,
-                                              options.includeBleed, false);
+        const SheetPiece piece = pool.take(i);
+        if (!piece.made) {
+            summary.cancelled = true;
+            break;
+        }
         const QString path = exportfiles::uniquePath(
             options.folder, exportfiles::spreadName(base, s, total), QStringLiteral("jpg"));
-        QString error;
-        if (picture.isNull()) {
+        QString error = piece.error;
+        if (piece.blank) {
             error = QStringLiteral("there was not enough memory to paint the spread.");
-        } else {
-            picture.setDotsPerMeterX(exportfiles::dotsPerMeter(album.dpi));
-            picture.setDotsPerMeterY(exportfiles::dotsPerMeter(album.dpi));
+        } else if (error.isEmpty()) {
             // A new file, never one already there, and whole or not at all.
             NewFile file(path);
-            QImageWriter writer(&file.device(), "jpg");
-            writer.setQuality(std::clamp(options.quality, 1, 100));
-            const bool opened = file.open();
-            if (opened && !writer.write(picture) && !file.failed())
-                error = writer.errorString();
-            else if (!opened || !file.commit())
+            if (!file.open() || !file.append(piece.bytes) || !file.commit())
                 error = QStringLiteral("Cannot write %1: %2.")
                             .arg(QFileInfo(path).fileName(), file.errorString());
         }
@@ -231,6 +254,7 @@ AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
         }
         if (progress) progress(i + 1, total);
     }
+    pool.stop();
     tellEmptied();
     return summary;
 }
@@ -257,10 +281,9 @@ void AlbumExportJob::start(const Album& album, const AlbumAssetMap& assets,
     if (m_thread) return;
     m_cancel.store(false);
     m_thread = QThread::create([this, album, assets, options] {
-        const AlbumExportSummary summary = albumexport::run(
-            album, assets, options, m_cancel, [this](int done, int total) {
-                emit progress(done, total);
-            });
+        const AlbumExportSummary summary =
+            albumexport::run(album, assets, options, m_cancel,
+                             [this](int done, int total) { emit progress(done, total); });
         QMetaObject::invokeMethod(
             this, [this, summary] { join(summary); }, Qt::QueuedConnection);
     });

@@ -26,6 +26,7 @@ struct AlbumExportOptions {
     bool includeBleed = false;
     int quality = 95;
     QList<int> spreads; // empty: every spread
+    int workers = 0;    // spreads painted at once; 0: as the cores and memory allow
 };
 
 struct AlbumExportSummary {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "album.h"
 #include "albumassetref.h"
 #include "albumexport.h"
-#include "album.h"
 #include "photoload.h"
 #include "spreadrender.h"
 
@@ -167,9 +167,9 @@ class DevelopedImages
 
     const AlbumAssetMap& m_assets;
     QHash<QString, FileStamp> m_stamps; // each asset's file as the checks saw it
-    QSet<QString> m_checked; // assets the checks found missing or unreadable
+    QSet<QString> m_checked;            // assets the checks found missing or unreadable
     mutable std::mutex m_mutex;
-    mutable QSet<std::pair<int, QString>> m_failed; // (spread, asset), guarded by m_mutex
+    mutable QSet<std::pair<int, QString>> m_failed;           // (spread, asset), guarded by m_mutex
     mutable QHash<std::pair<int, QString>, QSize> m_readAnew; // guarded by m_mutex
 };
 

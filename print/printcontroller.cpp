@@ -1,7 +1,7 @@
 #include "printcontroller.h"
 
-#include "documentdoor.h"
 #include "catalog.h"
+#include "documentdoor.h"
 #include "exportfiles.h"
 #include "foundation.h"
 #include "preflight.h"
@@ -42,7 +42,8 @@ bool isReport(const QString& path)
 {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink() && info.suffix().compare(u"txt", Qt::CaseInsensitive) == 0;
+    return info.isFile() && !info.isSymLink() &&
+           info.suffix().compare(u"txt", Qt::CaseInsensitive) == 0;
 }
 
 ExportRecord recordOf(const PrintExportSummary& summary, const PrintExportOptions& options,
@@ -94,9 +95,9 @@ QVariantMap historyEntry(const ExportRecord& record)
         issues.append(QVariantMap{{QStringLiteral("severity"), issue.severityName()},
                                   {QStringLiteral("message"), issue.message}});
     // English month names whatever the system's language, as the rest of the program.
-    const QString when = QLocale(QLocale::English, QLocale::UnitedStates)
-                             .toString(record.createdAt.toLocalTime(),
-                                       QStringLiteral("d MMM yyyy, HH:mm"));
+    const QString when =
+        QLocale(QLocale::English, QLocale::UnitedStates)
+            .toString(record.createdAt.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
     return {
         {QStringLiteral("id"), record.id},
         {QStringLiteral("when"), when},
@@ -341,8 +342,12 @@ bool PrintController::applyProfile(const QString& id)
 
 QString PrintController::saveSize(const QString& name, double widthMm, double heightMm)
 {
-    const PrintSize size{newId(), name.trimmed(), QStringLiteral("My sizes"),
-                         std::min(widthMm, heightMm), std::max(widthMm, heightMm), false};
+    const PrintSize size{newId(),
+                         name.trimmed(),
+                         QStringLiteral("My sizes"),
+                         std::min(widthMm, heightMm),
+                         std::max(widthMm, heightMm),
+                         false};
     if (const QString problem = print::problemWith(size); !problem.isEmpty()) {
         fail(problem);
         return {};
@@ -385,8 +390,8 @@ bool PrintController::deleteSize(const QString& id)
 QString PrintController::saveProfile(const QString& name, int dpi, double bleedMm, double safeMm,
                                      double gutterMm, int warnDpi, int minDpi)
 {
-    const PrintProfile profile{newId(), name.trimmed(), dpi,     bleedMm, safeMm,
-                               gutterMm, warnDpi,       minDpi, false};
+    const PrintProfile profile{newId(),  name.trimmed(), dpi,    bleedMm, safeMm,
+                               gutterMm, warnDpi,        minDpi, false};
     if (const QString problem = print::problemWith(profile); !problem.isEmpty()) {
         fail(problem);
         return {};
@@ -490,11 +495,11 @@ void PrintController::exportAlbum(const QVariantMap& map)
     emit exportChanged();
 
     const auto progress = m_export.reporter(this, [this] { emit exportChanged(); });
-    m_exportWatcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [album, assets, options, progress, &cancel = m_export.cancel] {
-            return printexport::run(album, assets, options, cancel, progress);
-        }));
+    m_exportWatcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [album, assets, options, progress, &cancel = m_export.cancel] {
+                              return printexport::run(album, assets, options, cancel, progress);
+                          }));
 }
 
 void PrintController::exportEnded()
@@ -510,9 +515,8 @@ void PrintController::cancelExport()
     m_export.cancel.exchange(true);
 }
 
-void PrintController::finished(const PrintExportSummary& summary,
-                               const PrintExportOptions& options, const Album& album,
-                               const QString& documentId)
+void PrintController::finished(const PrintExportSummary& summary, const PrintExportOptions& options,
+                               const Album& album, const QString& documentId)
 {
     const ExportRecord record = recordOf(summary, options, album, documentId);
     const bool sameProject = m_session && m_exportContext == m_context;
@@ -529,8 +533,7 @@ void PrintController::finished(const PrintExportSummary& summary,
                            : QStringLiteral("%1 spreads exported").arg(summary.written);
         text += QStringLiteral(" (%1 × %2 px at %3 dpi)")
                     .arg(QString::number(summary.pixelSize.width()),
-                         QString::number(summary.pixelSize.height()),
-                         QString::number(summary.dpi));
+                         QString::number(summary.pixelSize.height()), QString::number(summary.dpi));
         if (record.errors > 0 || record.warnings > 0)
             text += QStringLiteral(" · preflight: %1 errors, %2 warnings — see Export History")
                         .arg(QString::number(record.errors), QString::number(record.warnings));

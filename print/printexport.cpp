@@ -9,6 +9,7 @@
 #include "filenames.h"
 #include "filewrites.h"
 #include "foundation.h"
+#include "sheetpool.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace brevo::printexport
 {
@@ -32,18 +34,6 @@ namespace
 
 const QStringList kFormats = {QStringLiteral("jpg"), QStringLiteral("tiff"), QStringLiteral("png"),
                               QStringLiteral("pdf"), QStringLiteral("pdf-print")};
-
-// The spread's sheet; null, with the failure in the summary, when its memory cannot be had.
-QImage sheetPicture(const Album& album, int spread, const spreadrender::ImageSource& images,
-                    const PrintExportOptions& options, PrintExportSummary& summary)
-{
-    QImage picture = renderSheet(album, spread, images, options.includeBleed, options.cropMarks);
-    if (picture.isNull())
-        summary.errors.append(
-            QStringLiteral("Spread %1: there was not enough memory to paint the sheet.")
-                .arg(spread + 1));
-    return picture;
-}
 
 // Reads a written PDF back to record its size and digest, a block at a time.
 // A file that cannot be read back is not a finished export: it is removed and the run fails.
@@ -70,32 +60,71 @@ QRectF trimBoxOf(const Album& album, const PrintExportOptions& options, const Sh
     return sheet.bleedBox.adjusted(b, b, -b, -b);
 }
 
-void writePictures(const Album& album, const PrintExportOptions& options, const QList<int>& spreads,
+// Paints and encodes the chosen spreads' sheets on a pool, for the writer to take in order.
+std::unique_ptr<SheetPool> sheetPool(const Album& album, const AlbumAssetMap& assets,
+                                     const PrintExportOptions& options, const QList<int>& spreads,
+                                     const QSize& pixelSize, const QString& format,
+                                     const albumexport::DevelopedImages& images,
+                                     const std::atomic<bool>& cancel)
+{
+    const int painters =
+        SheetPool::paintersFor(options.workers, int(spreads.size()),
+                               sheetBytes(album, assets, spreads, pixelSize, album.dpi / 25.4));
+    return std::make_unique<SheetPool>(
+        int(spreads.size()), painters,
+        [&album, &options, &spreads, &images, format](int i) {
+            const int s = spreads[i];
+            SheetPiece piece;
+            QImage picture =
+                renderSheet(album, s, images.source(s), options.includeBleed, options.cropMarks);
+            piece.blank = picture.isNull();
+            if (piece.blank) return piece;
+            piece.size = picture.size();
+            piece.bytes = encodeImage(picture, format, options.quality, album.dpi, &piece.error);
+            return piece;
+        },
+        cancel);
+}
+
+QString noMemoryForSheet(int spread)
+{
+    return QStringLiteral("Spread %1: there was not enough memory to paint the sheet.")
+        .arg(spread + 1);
+}
+
+void writePictures(const Album& album, const AlbumAssetMap& assets,
+                   const PrintExportOptions& options, const QList<int>& spreads,
                    const QString& base, const albumexport::DevelopedImages& images,
                    const std::atomic<bool>& cancel, const Progress& progress,
                    PrintExportSummary& summary)
 {
     const int total = int(spreads.size());
+    const std::unique_ptr<SheetPool> pool = sheetPool(
+        album, assets, options, spreads, summary.pixelSize, options.format, images, cancel);
     for (int i = 0; i < total; ++i) {
         const int s = spreads[i];
         if (cancel.load()) {
             summary.cancelled = true;
             return;
         }
-        QImage picture = sheetPicture(album, s, images.source(s), options, summary);
-        if (picture.isNull()) return;
-        QString error;
-        const QByteArray bytes =
-            encodeImage(picture, options.format, options.quality, album.dpi, &error);
-        const QSize size = picture.size();
-        picture = QImage(); // one sheet at a time
+        const SheetPiece piece = pool->take(i);
+        if (!piece.made) {
+            summary.cancelled = true;
+            return;
+        }
+        if (piece.blank) {
+            summary.errors.append(noMemoryForSheet(s));
+            return;
+        }
+        QString error = piece.error;
         const QString path = exportfiles::uniquePath(
             options.folder, exportfiles::spreadName(base, s, total), options.format);
-        if (!bytes.isEmpty() && writeBytes(path, bytes, &error)) {
-            summary.files.append({path, size, bytes.size(), sha256Hex(bytes)});
+        if (!piece.bytes.isEmpty() && writeBytes(path, piece.bytes, &error)) {
+            summary.files.append({path, piece.size, piece.bytes.size(), sha256Hex(piece.bytes)});
             ++summary.written;
         } else {
-            summary.errors.append(QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error));
+            summary.errors.append(
+                QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error));
         }
         if (progress) progress(i + 1, total);
     }
@@ -127,17 +156,19 @@ void writeVector(const Album& album, const PrintExportOptions& options, const QL
     if (!result.cancelled && !recordFile(summary, path, summary.pixelSize)) summary.written = 0;
 }
 
-void writePicturePdf(const Album& album, const PrintExportOptions& options,
-                     const QList<int>& spreads, const QString& base,
-                     const albumexport::DevelopedImages& images, const std::atomic<bool>& cancel,
-                     const Progress& progress, PrintExportSummary& summary)
+void writePicturePdf(const Album& album, const AlbumAssetMap& assets,
+                     const PrintExportOptions& options, const QList<int>& spreads,
+                     const QString& base, const albumexport::DevelopedImages& images,
+                     const std::atomic<bool>& cancel, const Progress& progress,
+                     PrintExportSummary& summary)
 {
     const Sheet sheet = sheetFor(album, options.includeBleed, options.cropMarks);
     const QRectF trimBox = trimBoxOf(album, options, sheet);
     const int total = int(spreads.size());
     const QString path = exportfiles::uniquePath(options.folder, base, QStringLiteral("pdf"));
-    // Each page goes to the file as soon as it is made, so that one sheet and its
-    // JPEG are all the memory a page takes; the file gets its name only when whole.
+    // Each page goes to the file as soon as it is its turn, so that the sheets
+    // in hand and their JPEGs are all the memory the pages take; the file gets
+    // its name only when whole.
     NewFile file(path);
     pdfwriter::Stream pdf(file.device(), total, album.name, QDateTime::currentDateTimeUtc());
     const auto cannotWrite = [&] {
@@ -145,25 +176,31 @@ void writePicturePdf(const Album& album, const PrintExportOptions& options,
                                   .arg(QFileInfo(path).fileName(), file.errorString()));
     };
     if (!file.open()) cannotWrite();
+    std::unique_ptr<SheetPool> pool;
+    if (summary.errors.isEmpty())
+        pool = sheetPool(album, assets, options, spreads, summary.pixelSize, QStringLiteral("jpg"),
+                         images, cancel);
     for (int i = 0; i < total && summary.errors.isEmpty(); ++i) {
         const int s = spreads[i];
         if (cancel.load()) {
             summary.cancelled = true;
             break;
         }
-        QImage picture = sheetPicture(album, s, images.source(s), options, summary);
-        if (picture.isNull()) break;
-        QString error;
-        const QByteArray jpeg =
-            encodeImage(picture, QStringLiteral("jpg"), options.quality, album.dpi, &error);
-        if (jpeg.isEmpty()) {
-            summary.errors.append(
-                QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), error));
+        const SheetPiece piece = pool->take(i);
+        if (!piece.made) {
+            summary.cancelled = true;
             break;
         }
-        const QSize size = picture.size();
-        picture = QImage();
-        if (!pdf.add({jpeg, size.width(), size.height(), sheet.sizeMm.width(),
+        if (piece.blank) {
+            summary.errors.append(noMemoryForSheet(s));
+            break;
+        }
+        if (piece.bytes.isEmpty()) {
+            summary.errors.append(
+                QStringLiteral("Spread %1: %2").arg(QString::number(s + 1), piece.error));
+            break;
+        }
+        if (!pdf.add({piece.bytes, piece.size.width(), piece.size.height(), sheet.sizeMm.width(),
                       sheet.sizeMm.height(), trimBox, sheet.bleedBox})) {
             cannotWrite();
             break;
@@ -171,6 +208,8 @@ void writePicturePdf(const Album& album, const PrintExportOptions& options,
         ++summary.written;
         if (progress) progress(i + 1, total);
     }
+    // No sheet is painted for a file that will not be.
+    if (pool) pool->stop();
     if (summary.errors.isEmpty() && !summary.cancelled && (!pdf.finish() || !file.commit()))
         cannotWrite();
     // Pages count as written only in a file that was.
@@ -292,8 +331,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 
 QString sha256Hex(const QByteArray& bytes)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
@@ -341,12 +379,11 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
     const quint64 k = options.format == u"pdf" ? 3 : 8;
     const quint64 estimate = quint64(std::max(1, summary.pixelSize.width())) *
                              quint64(std::max(1, summary.pixelSize.height())) * 4 * k;
-    refused = memory::refusal(
-        estimate,
-        QStringLiteral("A sheet of %1 × %2 px")
-            .arg(QString::number(summary.pixelSize.width()),
-                 QString::number(summary.pixelSize.height())),
-        0.6);
+    refused = memory::refusal(estimate,
+                              QStringLiteral("A sheet of %1 × %2 px")
+                                  .arg(QString::number(summary.pixelSize.width()),
+                                       QString::number(summary.pixelSize.height())),
+                              0.6);
     if (!refused.isEmpty()) {
         summary.errors.append(refused);
         return summary;
@@ -356,9 +393,11 @@ PrintExportSummary run(const Album& album, const AlbumAssetMap& assets,
     if (options.format == u"pdf")
         writeVector(album, options, spreads, base, developedImages, cancel, progress, summary);
     else if (options.format == u"pdf-print")
-        writePicturePdf(album, options, spreads, base, developedImages, cancel, progress, summary);
+        writePicturePdf(album, assets, options, spreads, base, developedImages, cancel, progress,
+                        summary);
     else
-        writePictures(album, options, spreads, base, developedImages, cancel, progress, summary);
+        writePictures(album, assets, options, spreads, base, developedImages, cancel, progress,
+                      summary);
     // What the report says is what the sheets printed.
     checkAgainAsRead(summary.issues, album, assets, options.profile,
                      developedImages.readAnew(album, spreads));
@@ -402,17 +441,17 @@ QString reportText(const Album& album, const PrintExportOptions& options,
     const auto n = [](auto v) { return QString::number(v); };
     const PrintProfile& profile = options.profile;
     QStringList lines;
-    lines << QStringLiteral("Brevolinta export report") << QStringLiteral("========================")
+    lines << QStringLiteral("Brevolinta export report")
+          << QStringLiteral("========================")
           << QStringLiteral("Album:        %1").arg(album.name)
           << QStringLiteral("Exported:     %1 by Brevolinta %2")
-                 .arg(now.toString(Qt::ISODate),
-                      options.appVersion.isEmpty() ? QStringLiteral("(unknown version)")
-                                                   : options.appVersion)
+                 .arg(now.toString(Qt::ISODate), options.appVersion.isEmpty()
+                                                     ? QStringLiteral("(unknown version)")
+                                                     : options.appVersion)
           << QString()
           << QStringLiteral("Page:         %1 × %2 mm (%3 × %4 in), %5")
                  .arg(twoDecimals(album.pageWidthMm), twoDecimals(album.pageHeightMm),
-                      twoDecimals(album.pageWidthMm / 25.4),
-                      twoDecimals(album.pageHeightMm / 25.4),
+                      twoDecimals(album.pageWidthMm / 25.4), twoDecimals(album.pageHeightMm / 25.4),
                       album.spread ? QStringLiteral("two pages per spread")
                                    : QStringLiteral("single pages"))
           << QStringLiteral("Resolution:   %1 dpi").arg(n(album.dpi))

@@ -31,6 +31,7 @@ struct PrintExportOptions {
     bool report = true;
     PrintProfile profile = print::defaultProfile();
     QString appVersion;
+    int workers = 0; // sheets painted at once; 0: as the cores and memory allow
 };
 
 struct PrintExportFile {

@@ -7,6 +7,7 @@
 #include "exportfiles.h"
 #include "photoload.h"
 #include "savenew.h"
+#include "sheetpool.h"
 #include "slidegeometry.h"
 
 #include <QBuffer>
@@ -20,13 +21,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -141,133 +140,41 @@ void paintSlide(const Album& document, int index, QImage& image,
     painter.end();
 }
 
-struct Piece {
-    bool painted = false;
-    bool blank = false; // no memory for its picture
-    QByteArray bytes;
-    QString error;
-};
+// Paints the slides on a pool, as many at once as the cores and memory allow,
+// each with every core the development of its photographs takes, and encodes
+// them there. At most kAhead slides are begun past those written, so slides
+// finish one after another and the count told follows them, rather than all
+// at the end; each is handed over in slide order as soon as it is ready.
+constexpr int kAhead = 4;
 
-// Paints the slides in slide order, kPainting at a time, each with every core
-// the development of its photographs takes, and encodes them meanwhile. At most
-// kInHand slides are ahead of the writer, so slides finish one after another
-// and the count told follows them, rather than all at the end; each is handed
-// over in slide order as soon as it is ready.
-class SlidePainter
+std::unique_ptr<SheetPool> slidePool(const Album& document, const AlbumAssetMap& assets, int slides,
+                                     QSize size, const spreadrender::ImageSource& source,
+                                     const SocialExportOptions& options,
+                                     const std::atomic<bool>& cancel)
 {
-  public:
-    static constexpr int kPainting = 2;
-    static constexpr int kInHand = 4;
-
-    SlidePainter(const Album& document, int slides, QSize size, spreadrender::ImageSource source,
-                 const SocialExportOptions& options, const std::atomic<bool>& cancel)
-        : m_document(document), m_size(size), m_source(std::move(source)), m_options(options),
-          m_cancel(cancel), m_pieces(size_t(slides)), m_ready(size_t(slides), false)
-    {
-        const int threads = std::clamp(kInHand, 1, slides);
-        for (int t = 0; t < threads; ++t)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~SlidePainter() { stop(); }
-    SlidePainter(const SlidePainter&) = delete;
-    SlidePainter& operator=(const SlidePainter&) = delete;
-
-    // Waits until slide i is painted, or left unpainted by a cancel.
-    Piece take(int i)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready[size_t(i)]; });
-        m_taken = i + 1;
-        m_changed.notify_all();
-        return std::move(m_pieces[size_t(i)]);
-    }
-
-    // Lets the threads finish the slide in hand and paint no more.
-    void stop()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-        m_threads.clear();
-    }
-
-  private:
-    void work()
-    {
-        // A fresh picture costs its pages again; each thread keeps one.
-        QImage picture;
-        const int slides = int(m_pieces.size());
-        for (int i = m_next++; i < slides; i = m_next++) {
-            Piece piece;
-            bool painting = false;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] {
-                    return m_stop || (i < m_painted + kPainting && i < m_taken + kInHand);
-                });
-                painting = !m_stop && !m_cancel.load();
-            }
-            if (painting) paint(i, picture, piece);
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                ++m_painted;
-            }
-            m_changed.notify_all();
-            if (painting && !piece.blank) encode(picture, piece);
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                m_pieces[size_t(i)] = std::move(piece);
-                m_ready[size_t(i)] = true;
-            }
-            m_changed.notify_all();
-        }
-    }
-
-    void paint(int i, QImage& picture, Piece& piece)
-    {
-        piece.painted = true;
-        if (beforePaint()) beforePaint()(i);
-        try {
-            if (picture.isNull()) picture = QImage(m_size, QImage::Format_RGB32);
+    const int painters =
+        std::min(kAhead, SheetPool::paintersFor(options.workers, slides,
+                                                sheetBytes(document, assets, {0}, size,
+                                                           social::pixelsPerMm(document))));
+    return std::make_unique<SheetPool>(
+        slides, painters,
+        [&document, &options, &source, size](int i) {
+            // A fresh picture costs its pages again; each painting thread keeps one.
+            thread_local QImage picture;
+            SheetPiece piece;
+            if (beforePaint()) beforePaint()(i);
+            if (picture.size() != size) picture = QImage(size, QImage::Format_RGB32);
             piece.blank = picture.isNull();
-            if (piece.blank) return;
-            paintSlide(m_document, i, picture, m_source);
+            if (piece.blank) return piece;
+            paintSlide(document, i, picture, source);
             // Set here, on the only reference, so the encoder never copies.
             picture.setDotsPerMeterX(kDotsPerMeter);
             picture.setDotsPerMeterY(kDotsPerMeter);
-        } catch (const std::bad_alloc&) {
-            piece.blank = true;
-        }
-    }
-
-    void encode(const QImage& picture, Piece& piece)
-    {
-        try {
-            piece.bytes = encoded(picture, m_options.format, m_options.quality, &piece.error);
-        } catch (const std::bad_alloc&) {
-            piece.blank = true;
-        }
-    }
-
-    const Album& m_document;
-    const QSize m_size;
-    const spreadrender::ImageSource m_source;
-    const SocialExportOptions& m_options;
-    const std::atomic<bool>& m_cancel;
-    std::atomic<int> m_next{0};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_stop = false;         // guarded by m_mutex
-    int m_painted = 0;           // slides painted or passed over; guarded by m_mutex
-    int m_taken = 0;             // slides handed over; guarded by m_mutex
-    std::vector<Piece> m_pieces; // guarded by m_mutex
-    std::vector<bool> m_ready;   // guarded by m_mutex
-    std::vector<std::thread> m_threads;
-};
+            piece.bytes = encoded(picture, options.format, options.quality, &piece.error);
+            return piece;
+        },
+        cancel, kAhead);
+}
 
 // Writes bytes under the first free "name.suffix", "name-1.suffix", ...; a name
 // taken between the search and the commit moves on to the next number.
@@ -452,13 +359,14 @@ SocialExportSummary exported(const Album& document, const AlbumAssetMap& assets,
             return summary;
         }
     }
-    SlidePainter painter(
-        document, slides, slide,
-        [&source](const QString& assetId, int edge) { return source(assetId, edge); }, options,
-        cancel);
+    const spreadrender::ImageSource shared = [&source](const QString& assetId, int edge) {
+        return source(assetId, edge);
+    };
+    const std::unique_ptr<SheetPool> painter =
+        slidePool(document, assets, slides, slide, shared, options, cancel);
     for (int i = 0; i < slides; ++i) {
-        const Piece piece = painter.take(i);
-        if (cancel.load() || !piece.painted) {
+        const SheetPiece piece = painter->take(i);
+        if (cancel.load() || !piece.made) {
             summary.cancelled = true;
             break;
         }
@@ -495,7 +403,7 @@ SocialExportSummary exported(const Album& document, const AlbumAssetMap& assets,
         ++summary.written;
         if (progress) progress(i + 1, slides);
     }
-    painter.stop();
+    painter->stop();
     // Kept even when the export fails, after the preflight's.
     for (const albumexport::EmptiedFrame& frame : developedImages.emptied(document, {0})) {
         QString sentence = albumexport::emptiedSentence(frame.fileName);

@@ -25,6 +25,7 @@ struct SocialExportOptions {
     QString baseName;                       // blank: "Image"
     bool archive = false;                   // one ZIP, from two slides on
     int quality = 95;                       // JPEG only, 1..100
+    int workers = 0; // slides painted at once; 0: as the cores and memory allow
 };
 
 struct SocialExportSummary {

@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "foundation.h"
 #include "printexport.h"
+#include "sheetpool.h"
 #include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
@@ -31,10 +32,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTime>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 using namespace brevo;
 
@@ -147,6 +152,57 @@ QString exportReport(const Album& a, const AlbumAssetMap& assets, const QString&
     o.baseName = baseName;
     const AlbumExportSummary s = albumexport::run(a, assets, o, cancel, progress);
     return QString::number(s.written) + '|' + s.errors.join('|');
+}
+
+// The JPEG of each page of a picture PDF, in page order.
+QList<QByteArray> pageJpegs(const QByteArray& pdf)
+{
+    QList<QByteArray> pages;
+    const QByteArray key = "/Filter /DCTDecode /Length ";
+    for (qsizetype at = pdf.indexOf(key); at >= 0; at = pdf.indexOf(key, at)) {
+        at += key.size();
+        const qsizetype end = pdf.indexOf(' ', at);
+        const qsizetype length = pdf.mid(at, end - at).toLongLong();
+        const qsizetype data = pdf.indexOf("stream\n", end) + 7;
+        pages << pdf.mid(data, length);
+        at = data + length;
+    }
+    return pages;
+}
+
+// Spreads of one to three photographs, each spread laid out its own way, and
+// a line of text: sheets no two of which are alike.
+AlbumAssetMap withPhotographs(Album& a, const QString& folder)
+{
+    AlbumAssetMap assets;
+    for (int p = 0; p < 3; ++p) {
+        QImage picture(300 + 40 * p, 200, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y,
+                                 qRgb((x * (p + 1)) % 256, (y * 3 + p * 70) % 256, (x ^ y) % 256));
+        const QString id = QStringLiteral("p%1").arg(p);
+        const QString path = QDir(folder).filePath(id + QStringLiteral(".png"));
+        picture.save(path);
+        assets.insert(id, {path, id + QStringLiteral(".png"), {}, 0, picture.size()});
+    }
+    for (int s = 0; s < a.spreads.size(); ++s) {
+        QList<AlbumLayer> layers;
+        const int count = 1 + s % 3;
+        for (int f = 0; f < count; ++f) {
+            AlbumLayer frame =
+                albumops::makeFrame(QRectF(2 + f * 26 + s, 3 + s % 4, 24 - s % 5, 20 + f * 2));
+            frame.asset = QStringLiteral("p%1").arg((s + f) % 3);
+            layers << frame;
+        }
+        AlbumLayer text = albumops::makeFrame(QRectF(45, 22, 30, 6));
+        text.kind = AlbumLayer::Text;
+        text.text = QStringLiteral("Spread %1").arg(s + 1);
+        text.fontSize = 8;
+        layers << text;
+        a.spreads[s].layers = layers;
+    }
+    return assets;
 }
 
 // Sets the cancel flag once the given number of spreads is done.
@@ -415,8 +471,8 @@ class TstPrintExport : public QObject
         QTest::addColumn<int>("written");
         QTest::newRow("pdf") << "pdf" << QStringList{} << 0;
         QTest::newRow("pdf-print") << "pdf-print" << QStringList{} << 0;
-        QTest::newRow("jpg") << "jpg"
-                             << QStringList{"Summer-spread-01.jpg", "Summer-spread-02.jpg"} << 2;
+        QTest::newRow("jpg") << "jpg" << QStringList{"Summer-spread-01.jpg", "Summer-spread-02.jpg"}
+                             << 2;
     }
 
     void cancelKeepsWhatTheFormatAllows()
@@ -569,42 +625,45 @@ class TstPrintExport : public QObject
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("findings");
         QTest::addColumn<QString>("expected");
-        const QString head = QStringLiteral(
-            "Brevolinta export report\n"
-            "========================\n");
-        const QString middle = QStringLiteral(
-            "\n"
-            "Page:         200.00 × 200.00 mm (7.87 × 7.87 in), two pages per spread\n"
-            "Resolution:   300 dpi\n"
-            "Bleed:        3 mm   Safe area: 6 mm   Gutter: 10 mm\n"
-            "Lab profile:  Standard print (warns below 240 dpi, error below 150 dpi)\n"
-            "\n"
-            "Format:       JPG\n"
-            "Bleed in file: yes   Trim marks: no\n"
-            "Sheet:        406.00 × 206.00 mm = 4795 × 2433 px\n"
-            "Spreads:      2 of 12 written\n"
-            "Colour:       sRGB, no profile embedded\n"
-            "\n"
-            "Files\n"
-            "-----\n"
-            "A-spread-01.jpg  4795 × 2433 px  1234 bytes  SHA-256 %1\n"
-            "A-spread-02.jpg  4795 × 2433 px  99 bytes  SHA-256 %1\n"
-            "\n")
-                                   .arg(QString(64, 'a'));
+        const QString head = QStringLiteral("Brevolinta export report\n"
+                                            "========================\n");
+        const QString middle =
+            QStringLiteral(
+                "\n"
+                "Page:         200.00 × 200.00 mm (7.87 × 7.87 in), two pages per spread\n"
+                "Resolution:   300 dpi\n"
+                "Bleed:        3 mm   Safe area: 6 mm   Gutter: 10 mm\n"
+                "Lab profile:  Standard print (warns below 240 dpi, error below 150 dpi)\n"
+                "\n"
+                "Format:       JPG\n"
+                "Bleed in file: yes   Trim marks: no\n"
+                "Sheet:        406.00 × 206.00 mm = 4795 × 2433 px\n"
+                "Spreads:      2 of 12 written\n"
+                "Colour:       sRGB, no profile embedded\n"
+                "\n"
+                "Files\n"
+                "-----\n"
+                "A-spread-01.jpg  4795 × 2433 px  1234 bytes  SHA-256 %1\n"
+                "A-spread-02.jpg  4795 × 2433 px  99 bytes  SHA-256 %1\n"
+                "\n")
+                .arg(QString(64, 'a'));
         const QString tail = QStringLiteral(
             "\n"
             "Preflight reads the layout and the photographs' pixel sizes. It does not judge "
             "colour, focus, faces or content.\n");
-        QTest::newRow("version and findings")
-            << "Wedding" << "0.2.16" << true
-            << head + "Album:        Wedding\nExported:     2026-03-04T05:06:07 by Brevolinta 0.2.16\n" +
-                   middle +
-                   "Preflight: 1 errors, 1 warnings, 0 notes\n"
-                   "  [error] Spread 1: a 50%1 mistake.\n"
-                   "  [warning] Spread 2: careful.\n" +
-                   tail;
+        QTest::newRow("version and findings") << "Wedding"
+                                              << "0.2.16" << true
+                                              << head +
+                                                     "Album:        Wedding\nExported:     "
+                                                     "2026-03-04T05:06:07 by Brevolinta 0.2.16\n" +
+                                                     middle +
+                                                     "Preflight: 1 errors, 1 warnings, 0 notes\n"
+                                                     "  [error] Spread 1: a 50%1 mistake.\n"
+                                                     "  [warning] Spread 2: careful.\n" +
+                                                     tail;
         QTest::newRow("neither, and a name holding a placeholder")
-            << "50%2 off %1" << "" << false
+            << "50%2 off %1"
+            << "" << false
             << head +
                    "Album:        50%2 off %1\nExported:     2026-03-04T05:06:07 by Brevolinta "
                    "(unknown version)\n" +
@@ -738,8 +797,8 @@ class TstPrintExport : public QObject
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("exporter");
         QTest::addColumn<QString>("format");
-        for (const char* kind : {"empty", "cut", "cut-data", "zeroed-data", "text", "folder",
-                                 "cut-png", "bad-png"}) {
+        for (const char* kind :
+             {"empty", "cut", "cut-data", "zeroed-data", "text", "folder", "cut-png", "bad-png"}) {
             for (const char* format : {"jpg", "pdf", "pdf-print"})
                 QTest::addRow("%s, print %s", kind, format) << kind << "print" << format;
             for (const char* format : {"jpg", "pdf"})
@@ -826,7 +885,8 @@ class TstPrintExport : public QObject
         a.spreads[1].layers = {layer};
         const AlbumAssetMap assets{{"p", {path, "p.png", {}, 0, before}}};
         // Put in its place, as a sync tool does, once the first sheet is done
-        // and before the sheet that shows it is painted.
+        // and before the sheet that shows it is painted: one sheet at a time,
+        // as sheets painted together may have begun it already.
         bool replaced = false;
         const printexport::Progress replace = [&](int done, int) {
             if (done != 1) return;
@@ -841,6 +901,7 @@ class TstPrintExport : public QObject
             AlbumExportOptions o;
             o.folder = out;
             o.format = format.mid(6);
+            o.workers = 1;
             const AlbumExportSummary summary = albumexport::run(a, assets, o, cancel, replace);
             QVERIFY(replaced);
             QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
@@ -850,8 +911,9 @@ class TstPrintExport : public QObject
                 smaller ? 1 : 0);
             return;
         }
-        const PrintExportSummary summary =
-            printexport::run(a, assets, options(out, format), cancel, replace);
+        PrintExportOptions o = options(out, format);
+        o.workers = 1;
+        const PrintExportSummary summary = printexport::run(a, assets, o, cancel, replace);
         QVERIFY(replaced);
         QVERIFY2(summary.errors.isEmpty(), qPrintable(summary.errors.join('\n')));
         QCOMPARE(summary.written, 3);
@@ -867,6 +929,153 @@ class TstPrintExport : public QObject
         if (smaller)
             QVERIFY2(lowDpi.first().startsWith(QStringLiteral("Spread 2: p.png prints at only 8")),
                      qPrintable(lowDpi.first()));
+    }
+
+    // Sheets painted several at once come out as the one-thread export's,
+    // picture for picture and in the order the spreads were chosen.
+    void sheetsPaintedAtOnceAreTheOneThreadSheets_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char* format : {"jpg", "png", "tiff", "pdf-print", "album jpg"})
+            QTest::newRow(format) << QString::fromLatin1(format);
+    }
+    void sheetsPaintedAtOnceAreTheOneThreadSheets()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        Album a = album(9);
+        const AlbumAssetMap assets = withPhotographs(a, dir.path());
+        const QList<int> chosen{4, 0, 8, 2, 7, 1, 5, 3, 6};
+        std::atomic<bool> cancel{false};
+        // The pictures of each run, in the order written, and the files' names.
+        const auto exported = [&](int workers, QStringList& names) {
+            const QString out = dir.filePath(QStringLiteral("out-%1").arg(workers));
+            QStringList files;
+            if (format.startsWith(u"album ")) {
+                AlbumExportOptions o;
+                o.folder = out;
+                o.format = format.mid(6);
+                o.spreads = chosen;
+                o.workers = workers;
+                const AlbumExportSummary summary = albumexport::run(a, assets, o, cancel, {});
+                if (!summary.errors.isEmpty()) qWarning() << summary.errors;
+                files = summary.files;
+            } else {
+                PrintExportOptions o = options(out, format);
+                o.spreads = chosen;
+                o.workers = workers;
+                o.includeBleed = true;
+                o.cropMarks = true;
+                const PrintExportSummary summary = printexport::run(a, assets, o, cancel, {});
+                if (!summary.errors.isEmpty()) qWarning() << summary.errors;
+                for (const PrintExportFile& file : summary.files)
+                    files << file.path;
+            }
+            QList<QByteArray> pictures;
+            for (const QString& path : std::as_const(files)) {
+                names << QFileInfo(path).fileName();
+                const QByteArray bytes = test::readFile(path);
+                if (format == u"pdf-print")
+                    pictures << pageJpegs(bytes);
+                else
+                    pictures << bytes;
+            }
+            return pictures;
+        };
+        QStringList oneNames, manyNames;
+        const QList<QByteArray> one = exported(1, oneNames);
+        const QList<QByteArray> many = exported(4, manyNames);
+        QCOMPARE(one.size(), qsizetype(chosen.size()));
+        QCOMPARE(manyNames, oneNames);
+        for (qsizetype i = 0; i < one.size(); ++i) {
+            QVERIFY2(!one[i].isEmpty(), qPrintable(QString::number(i)));
+            QVERIFY2(many[i] == one[i], qPrintable(QStringLiteral("picture %1").arg(i)));
+        }
+        // No two sheets alike: a sheet written in another one's place shows.
+        for (qsizetype i = 1; i < one.size(); ++i)
+            QVERIFY(one[i] != one[i - 1]);
+    }
+
+    // The pool paints as many sheets at once as it is given, hands them over in
+    // order however they finish, and begins no more than twice that many ahead
+    // of the writer.
+    void aSheetPoolPaintsAtOnceAndHandsOverInOrder_data()
+    {
+        QTest::addColumn<int>("painters");
+        QTest::addColumn<int>("sheets");
+        QTest::newRow("one painter") << 1 << 5;
+        QTest::newRow("three painters") << 3 << 10;
+        QTest::newRow("more painters than sheets") << 4 << 2;
+    }
+    void aSheetPoolPaintsAtOnceAndHandsOverInOrder()
+    {
+        QFETCH(int, painters);
+        QFETCH(int, sheets);
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0, most = 0, begun = 0, taken = 0, aheadMost = 0;
+        const std::atomic<bool> cancel{false};
+        const int together = std::min(painters, sheets);
+        SheetPool pool(
+            sheets, painters,
+            [&](int i) {
+                std::unique_lock lock(mutex);
+                ++begun;
+                aheadMost = std::max(aheadMost, begun - taken);
+                most = std::max(most, ++inside);
+                changed.notify_all();
+                // The first sheets wait until all that may paint together do,
+                // and later sheets finish before earlier ones.
+                changed.wait_for(lock, std::chrono::milliseconds(test::kWaitMs),
+                                 [&] { return i >= together || most >= together; });
+                --inside;
+                SheetPiece piece;
+                piece.bytes = QByteArray::number(i);
+                return piece;
+            },
+            cancel);
+        for (int i = 0; i < sheets; ++i) {
+            const SheetPiece piece = pool.take(i);
+            QVERIFY(piece.made);
+            QCOMPARE(piece.bytes, QByteArray::number(i));
+            const std::lock_guard lock(mutex);
+            ++taken;
+        }
+        QCOMPARE(most, together);
+        QVERIFY2(aheadMost <= 2 * painters, qPrintable(QString::number(aheadMost)));
+    }
+
+    // A sheet is painted only where its memory fits beside the others'; a
+    // cancel leaves the sheets not yet begun unpainted.
+    void aSheetPoolKeepsToMemoryAndCancel()
+    {
+        const quint64 budget = SheetPool::budget();
+        QCOMPARE(SheetPool::paintersFor(8, 30, budget), 1);
+        QCOMPARE(SheetPool::paintersFor(8, 30, budget / 3), 3);
+        QCOMPARE(SheetPool::paintersFor(8, 2, 1), 2);
+        QCOMPARE(SheetPool::paintersFor(0, 30, 1),
+                 std::min(30, std::max(1, QThread::idealThreadCount())));
+        QCOMPARE(SheetPool::paintersFor(3, 30, budget * 4), 1);
+
+        std::atomic<bool> cancel{false};
+        std::atomic<int> made{0};
+        SheetPool pool(
+            20, 2,
+            [&](int) {
+                ++made;
+                cancel.store(true);
+                return SheetPiece{};
+            },
+            cancel);
+        int handed = 0;
+        for (int i = 0; i < 20; ++i) {
+            const bool wasMade = pool.take(i).made;
+            handed += wasMade ? 1 : 0;
+            // Only the two sheets painted together may have begun before the cancel.
+            QVERIFY2(!wasMade || i < 2, qPrintable(QString::number(i)));
+        }
+        QVERIFY(handed >= 1);
+        QCOMPARE(made.load(), handed);
     }
 
     void jobStartsOnceAndWaitsWhenDeleted()

@@ -271,15 +271,19 @@ Outcome exportWith(const QString& exporter, const Album& document, const AlbumAs
         if (done == 1 && afterFirst) afterFirst();
     };
     Outcome out;
+    // One sheet at a time: sheets painted together may have begun the second.
+    const int workers = afterFirst ? 1 : 0;
     if (exporter.startsWith(u"print")) {
-        const auto o = optionsOf<PrintExportOptions>(folder, format, base);
+        auto o = optionsOf<PrintExportOptions>(folder, format, base);
+        o.workers = workers;
         const PrintExportSummary s = printexport::run(document, assets, o, cancel, progress);
         out.written = s.written;
         out.errors = s.errors;
         for (const PreflightIssue& issue : s.issues)
             out.notes << issue.message;
     } else if (exporter.startsWith(u"album")) {
-        const auto o = optionsOf<AlbumExportOptions>(folder, format, base);
+        auto o = optionsOf<AlbumExportOptions>(folder, format, base);
+        o.workers = workers;
         const AlbumExportSummary s = albumexport::run(document, assets, o, cancel, progress);
         out.written = s.written;
         out.errors = s.errors;
@@ -1333,6 +1337,49 @@ class TstSocialExport : public QObject
         QVERIFY2(outcome.errors[0].endsWith(QStringLiteral(": File too large.")),
                  qPrintable(outcome.errors[0]));
         QCOMPARE(entries(out), QStringList());
+    }
+
+    // Slides painted several at once are the one-thread export's, picture for
+    // picture, and a panorama across slides is cut where it was.
+    void slidesPaintedAtOnceAreTheOneThreadSlides_data()
+    {
+        QTest::addColumn<QString>("exporter");
+        // A ZIP takes the same pictures, beside the time it was written.
+        for (const char* exporter : {"carousel jpg", "carousel png", "collage jpg"})
+            QTest::newRow(exporter) << exporter;
+    }
+
+    void slidesPaintedAtOnceAreTheOneThreadSlides()
+    {
+        QFETCH(QString, exporter);
+        QTemporaryDir dir;
+        const int slides = 6;
+        const AlbumAssetMap assets = noisePhotographs(dir.path(), slides, QSize(120, 90));
+        Album document = pagesFor(exporter, slides, QSizeF(40, 30), 72);
+        if (exporter.startsWith(u"carousel"))
+            document.spreads[0].layers << frame(QRectF(30, 5, 60, 20), QStringLiteral("m2"));
+        std::atomic<bool> cancel{false};
+        const auto pictures = [&](int workers) {
+            SocialExportOptions o;
+            o.folder = dir.filePath(QStringLiteral("out-%1").arg(workers));
+            o.format = exporter.endsWith(u"png") ? QStringLiteral("png") : QStringLiteral("jpg");
+            o.workers = workers;
+            const SocialExportSummary summary = socialexport::run(document, assets, o, cancel, {});
+            if (!summary.errors.isEmpty()) qWarning() << summary.errors;
+            QList<QByteArray> bytes;
+            for (const QString& path : summary.files)
+                bytes << test::readFile(path);
+            return std::make_pair(summary.names, bytes);
+        };
+        const auto one = pictures(1);
+        const auto many = pictures(4);
+        QCOMPARE(one.first.size(), exporter.startsWith(u"collage") ? 1 : slides);
+        QCOMPARE(many.first, one.first);
+        QCOMPARE(many.second.size(), one.second.size());
+        for (qsizetype i = 0; i < one.second.size(); ++i) {
+            QVERIFY(!one.second[i].isEmpty());
+            QVERIFY2(many.second[i] == one.second[i], qPrintable(one.first.value(i)));
+        }
     }
 
     // The count shown climbs with the slides: none is begun more than four
