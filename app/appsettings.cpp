@@ -1,6 +1,7 @@
 #include "appcontroller.h"
 
 #include "colorscheme.h"
+#include "keptfills.h"
 #include "paths.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
@@ -114,6 +115,7 @@ void AppController::clearThumbnailCache()
 {
     if (!m_thumbnails) return;
     m_thumbnails->clear();
+    heal::clearKeptFills();
     emit cacheChanged();
     emit notify(QStringLiteral("Thumbnail cache cleared"), false);
 }

@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "exportfiles.h"
 #include "foundation.h"
+#include "freedmemory.h"
 #include "preflight.h"
 #include "printdesktop.h"
 #include "projectsession.h"
@@ -490,7 +491,9 @@ void PrintController::exportAlbum(const QVariantMap& map)
     m_exportWatcher.setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(),
         [album, assets, options, progress, &cancel = m_export.cancel] {
-            return printexport::run(album, assets, options, cancel, progress);
+            PrintExportSummary summary = printexport::run(album, assets, options, cancel, progress);
+            memory::giveBack();
+            return summary;
         }));
 }
 
