@@ -23,8 +23,8 @@ namespace brevo::heal
 void keepFillsIn(const QString& folder);
 QString keptFillsFolder();
 
-// The retouch kept for the file and exactly these strokes; null when there is
-// none or the entry cannot be trusted.
+// The retouch kept for the file and these strokes, as a recipe stores them;
+// null when there is none or the entry cannot be trusted.
 std::shared_ptr<const Retouch> keptFill(const QString& file, const photo::FileIdentity& identity,
                                         const QList<HealStroke>& strokes);
 
