@@ -424,9 +424,17 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
     }
 
     // A photograph whose removals were made in an earlier start opens with
-    // them in place, their fills read where that start kept them, none made.
+    // them in place, their fills read where that start kept them, none made;
+    // after Clear Cache the fill is made again, once.
+    void aPhotographOpenedAfterARestartShowsItsRemovalsAtOnce_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("kept") << false;
+        QTest::newRow("the cache cleared before the restart") << true;
+    }
     void aPhotographOpenedAfterARestartShowsItsRemovalsAtOnce()
     {
+        QFETCH(bool, cleared);
         QString projectPath;
         QImage removed;
         {
@@ -476,6 +484,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
             removed = editor->previewImage();
             QVERIFY(postWhiteness(removed) < 200);
             QVERIFY(app->save());
+            if (cleared) app->clearThumbnailCache();
         }
 
         // The next start holds nothing in memory.
@@ -498,7 +507,7 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
                                      !editor->fillPending() &&
                                      editor->previewImage().size() == QSize(480, 320),
                                  test::kWaitMs);
-        QCOMPARE(heal::retouchesMade(), made);
+        QCOMPARE(heal::retouchesMade() - made, cleared ? 1u : 0u);
         QVERIFY(editor->previewImage() == removed);
         // No picture the canvas was given showed the post.
         QVERIFY(std::none_of(whiteness.begin(), whiteness.end(), [](int w) { return w > 240; }));
