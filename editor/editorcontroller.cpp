@@ -307,8 +307,9 @@ void EditorController::switchToCurrentPhoto()
     std::shared_ptr<ImageBuffer> spare = id.isEmpty() ? nullptr : std::move(m_spareBuffer);
     dropRenderState();
     m_spareBuffer = std::move(spare);
-    // The editor left its photographs: what they held goes back to the system.
-    if (id.isEmpty()) QThreadPool::globalInstance()->start([] { memory::giveBack(); });
+    // What the photograph left held goes back to the system: a day of
+    // photographs would stay resident otherwise.
+    QThreadPool::globalInstance()->start([] { memory::giveBack(); });
     const bool hadError = !m_error.isEmpty();
     m_error.clear();
     m_fileName.clear();
