@@ -8,6 +8,7 @@
 #include "iconimageprovider.h"
 #include "imageloading.h"
 #include "incubation.h"
+#include "keptfills.h"
 #include "paths.h"
 #include "photoexportcontroller.h"
 #include "projectfile.h"
@@ -156,6 +157,8 @@ Status AppController::initialize()
         std::make_shared<ThumbnailCache>(paths::cacheDir() + QStringLiteral("/thumbnails"));
     // What was learned of each photograph's data, kept beside its thumbnails.
     photo::keepVerdictsIn(paths::cacheDir() + QStringLiteral("/verdicts.txt"));
+    // And the fills of its removals, so that it opens with them in place.
+    heal::keepFillsIn(paths::cacheDir() + QStringLiteral("/fills"));
     // Entries an earlier run was killed writing; the walk is a worker's.
     QThreadPool::globalInstance()->start([cache = std::shared_ptr<const ThumbnailCache>(
                                               m_thumbnails)] { cache->removeLeftoverParts(); });

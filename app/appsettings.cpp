@@ -2,6 +2,7 @@
 
 #include "colorscheme.h"
 #include "fileverdicts.h"
+#include "keptfills.h"
 #include "paths.h"
 #include "projectsession.h"
 #include "thumbnailcache.h"
@@ -117,6 +118,7 @@ void AppController::clearThumbnailCache()
     m_thumbnails->clear();
     // What was learned of the files goes with what was made of them.
     photo::forgetVerdicts();
+    heal::clearKeptFills();
     emit cacheChanged();
     emit notify(QStringLiteral("Thumbnail cache cleared"), false);
 }

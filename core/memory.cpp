@@ -1,4 +1,5 @@
 #include "foundation.h"
+#include "freedmemory.h"
 
 #include <QFile>
 
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gnu/libc-version.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace brevo::memory {
@@ -118,6 +120,11 @@ QString refusal(quint64 needed, const QString& what, double share)
                           "resolution (dpi), choose a smaller sheet, or export on a computer with "
                           "more memory.")
         .arg(what, describe(needed), describe(total));
+}
+
+void giveBack()
+{
+    malloc_trim(0);
 }
 
 } // namespace brevo::memory

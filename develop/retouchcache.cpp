@@ -2,12 +2,14 @@
 // the thumbnail pool, exports) ask at once; one of them makes a retouch and
 // the others asking for it wait for it rather than make it again.
 #include "fileverdicts.h"
+#include "keptfills.h"
 #include "photoload.h"
 #include "retouches.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <future>
 #include <list>
@@ -32,6 +34,8 @@ struct Kept {
     size_t bytes = 0;
 };
 
+std::atomic<quint64> made = 0;
+
 // Guarded by keptLock.
 std::mutex keptLock;
 std::list<Kept> kept;
@@ -49,9 +53,9 @@ void trimKept()
     }
 }
 
-std::shared_ptr<const Retouch> made(const QString& path, const QList<HealStroke>& strokes,
-                                    std::shared_ptr<const ImageBuffer>* ownSize,
-                                    const Retouch* from)
+std::shared_ptr<const Retouch> madeOf(const QString& path, const QList<HealStroke>& strokes,
+                                      std::shared_ptr<const ImageBuffer>* ownSize,
+                                      const Retouch* from)
 {
     std::shared_ptr<const ImageBuffer> photograph = ownSize ? *ownSize : nullptr;
     if (!photograph) {
@@ -104,8 +108,18 @@ std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<He
     if (asked.valid()) return asked.get();
     std::shared_ptr<const Retouch> retouch;
     try {
-        const std::shared_ptr<const Retouch> from = beginning.valid() ? beginning.get() : nullptr;
-        retouch = made(file, strokes, ownSize, from.get());
+        // One kept on disk by an earlier start is shown as it was made then.
+        retouch = keptFill(file, identity, strokes);
+        if (!retouch) {
+            std::shared_ptr<const Retouch> from = beginning.valid() ? beginning.get() : nullptr;
+            if (auto kept = keptBeginning(file, identity, strokes, from ? from->strokes.size() : 0))
+                from = kept;
+            retouch = madeOf(file, strokes, ownSize, from.get());
+            if (retouch) {
+                made.fetch_add(1, std::memory_order_relaxed);
+                keepFill(file, identity, *retouch);
+            }
+        }
     } catch (const std::exception&) {
         retouch.reset();
     }
@@ -122,6 +136,11 @@ std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<He
         }
     trimKept();
     return retouch;
+}
+
+quint64 retouchesMade()
+{
+    return made.load(std::memory_order_relaxed);
 }
 
 void forgetRetouches()

@@ -6,6 +6,7 @@
 #include "detail/editorcontroller_background.h"
 #include "detail/storedrecipe.h"
 #include "formats.h"
+#include "freedmemory.h"
 #include "people.h"
 #include "photolistmodel.h"
 #include "photoload.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 
 #include <exception>
 #include <future>
@@ -49,6 +51,8 @@ EditorController::EditorController(QObject* parent) : QObject(parent), m_workers
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(kSettleMs);
     connect(&m_settleTimer, &QTimer::timeout, this, &EditorController::settleEnded);
+    connect(this, &EditorController::settingsChanged, this, &EditorController::noteFillPending);
+    connect(this, &EditorController::previewChanged, this, &EditorController::noteFillPending);
 }
 
 // Work still running on the pool reads what the controller's owner lent it, such
@@ -235,6 +239,7 @@ void EditorController::dropRenderState()
     m_geometryStrokes.clear();
     m_healedCache.reset();
     m_healedStrokes.clear();
+    m_shownStrokes.clear();
     m_sourcePath.clear();
     dropOwnSize();
     m_spareBuffer.reset();
@@ -302,6 +307,9 @@ void EditorController::switchToCurrentPhoto()
     std::shared_ptr<ImageBuffer> spare = id.isEmpty() ? nullptr : std::move(m_spareBuffer);
     dropRenderState();
     m_spareBuffer = std::move(spare);
+    // What the photograph left held goes back to the system: a day of
+    // photographs would stay resident otherwise.
+    QThreadPool::globalInstance()->start([] { memory::giveBack(); });
     const bool hadError = !m_error.isEmpty();
     m_error.clear();
     m_fileName.clear();

@@ -122,6 +122,8 @@ class EditorController : public QObject
     Q_PROPERTY(QString referenceName READ referenceName NOTIFY referenceChanged)
     // Retouching, and the subject and people found for it.
     Q_PROPERTY(int healCount READ healCount NOTIFY settingsChanged)
+    // The canvas does not show every stroke's fill yet: it keeps the trail.
+    Q_PROPERTY(bool fillPending READ fillPending NOTIFY fillPendingChanged)
     Q_PROPERTY(bool subjectAvailable READ subjectAvailable CONSTANT)
     Q_PROPERTY(QString peopleState READ peopleState NOTIFY peopleChanged)
     Q_PROPERTY(QVariantList people READ people NOTIFY peopleChanged)
@@ -419,6 +421,7 @@ class EditorController : public QObject
 
     // Retouching strokes; points and sizes as shown, stored on the source.
     int healCount() const;
+    bool fillPending() const;
     Q_INVOKABLE void addHealStroke(const QVariantList& points, double radius);
     Q_INVOKABLE void addCloneStroke(const QVariantList& points, double radius, const QString& side);
     Q_INVOKABLE void fixRedEye(double x, double y, double size);
@@ -483,6 +486,7 @@ class EditorController : public QObject
     void referenceChanged();
     void presetHoverChanged();
     void previewChanged();
+    void fillPendingChanged();
     void notify(const QString& message, bool isError);
     void historyChanged();
 
@@ -590,6 +594,10 @@ class EditorController : public QObject
     QList<HealStroke> m_geometryStrokes;
     SharedBuffer m_healedCache;
     QList<HealStroke> m_healedStrokes;
+    // The strokes the picture on the canvas was developed with.
+    QList<HealStroke> m_shownStrokes;
+    bool m_fillPending = false;
+    void noteFillPending();
     // The current photograph's file, and its picture at its own size once a
     // retouch has read it: the next stroke is retouched without reading it
     // again.

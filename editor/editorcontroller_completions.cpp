@@ -46,6 +46,8 @@ void EditorController::firstPictureArrived(const NearPicture& shown, quint64 tok
     const QImage picture = turned(first.picture, quarterTurns());
     m_previewImage = picture;
     m_beforeImage = picture;
+    // A thumbnail is made by the whole recipe, fills and all.
+    m_shownStrokes = m_workingSettings.heal;
     m_histogram = first.histogram;
     emit previewChanged();
     // The ones beside it are read once this one shows, behind its decode.

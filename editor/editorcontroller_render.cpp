@@ -322,6 +322,7 @@ void EditorController::finishRender(const RenderResult& result)
         m_overlayImage = result.overlay;
         if (result.hasBefore) m_beforeImage = result.before;
         m_previewImage = result.image;
+        m_shownStrokes = result.geometryStrokes;
         emit previewChanged();
     }
     if (!m_rerun && current) return;

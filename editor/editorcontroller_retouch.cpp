@@ -60,6 +60,21 @@ bool EditorController::healListFull() const
     return m_workingSettings.heal.size() >= recipe::kMaxHealStrokes;
 }
 
+bool EditorController::fillPending() const
+{
+    return m_fillPending;
+}
+
+// Follows the recipe and the picture shown, whichever changed.
+void EditorController::noteFillPending()
+{
+    const bool pending =
+        m_sourceBuffer && !m_previewImage.isNull() && m_workingSettings.heal != m_shownStrokes;
+    if (pending == m_fillPending) return;
+    m_fillPending = pending;
+    emit fillPendingChanged();
+}
+
 bool EditorController::canRetouch() const
 {
     return hasPhoto() && m_sourceBuffer && !m_cropMode;

@@ -6,6 +6,7 @@
 #include "developsettings.h"
 #include "effects.h"
 #include "filenames.h"
+#include "freedmemory.h"
 #include "photoload.h"
 #include "render.h"
 #include "retouches.h"
@@ -243,6 +244,9 @@ void PhotoExportJob::start(const QList<ExportItem>& items, const ExportOptions& 
             written();
             // A read still under way after a cancel ends before the run.
             if (next.valid()) next.wait();
+            next = {};
+            writing = {};
+            memory::giveBack();
             return [this, summary] { emit finished(summary); };
         });
 }

@@ -89,12 +89,19 @@ void StrokePreview::clear()
 {
     const bool had = !m_points.empty() || !m_tiles.isEmpty();
     m_points.clear();
+    m_starts.clear();
     m_drawn = 0;
     m_tiles.clear();
     m_dirty.clear();
     m_dropNodes = true;
     update();
     if (had) emit pointCountChanged();
+}
+
+void StrokePreview::breakPath()
+{
+    if (!m_points.empty() && (m_starts.empty() || m_starts.back() != m_points.size()))
+        m_starts.push_back(m_points.size());
 }
 
 QImage StrokePreview::picture() const
@@ -189,9 +196,11 @@ void StrokePreview::updatePolish()
         const QPointF at(m_points[m_drawn].x() * size.width(),
                          m_points[m_drawn].y() * size.height());
         // A stroke of one point is a dot.
-        const QPointF from = m_drawn == 0 ? at - QPointF(0.1, 0)
-                                          : QPointF(m_points[m_drawn - 1].x() * size.width(),
-                                                    m_points[m_drawn - 1].y() * size.height());
+        const bool starts =
+            m_drawn == 0 || std::find(m_starts.begin(), m_starts.end(), m_drawn) != m_starts.end();
+        const QPointF from = starts ? at - QPointF(0.1, 0)
+                                    : QPointF(m_points[m_drawn - 1].x() * size.width(),
+                                              m_points[m_drawn - 1].y() * size.height());
         drawPiece(from, at);
     }
     for (const QPoint& index : std::as_const(m_dirty))

@@ -4,6 +4,7 @@
 #include "detail/newfile.h"
 #include "developedimages.h"
 #include "exportfiles.h"
+#include "freedmemory.h"
 #include "photoload.h"
 #include "render.h"
 #include "retouches.h"
@@ -284,6 +285,7 @@ void AlbumExportJob::start(const Album& album, const AlbumAssetMap& assets,
         const AlbumExportSummary summary =
             albumexport::run(album, assets, options, m_cancel,
                              [this](int done, int total) { emit progress(done, total); });
+        memory::giveBack();
         QMetaObject::invokeMethod(
             this, [this, summary] { join(summary); }, Qt::QueuedConnection);
     });

@@ -4,6 +4,7 @@
 #include "documentdoor.h"
 #include "exportfiles.h"
 #include "foundation.h"
+#include "freedmemory.h"
 #include "preflight.h"
 #include "printdesktop.h"
 #include "projectsession.h"
@@ -495,11 +496,13 @@ void PrintController::exportAlbum(const QVariantMap& map)
     emit exportChanged();
 
     const auto progress = m_export.reporter(this, [this] { emit exportChanged(); });
-    m_exportWatcher.setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(),
-                          [album, assets, options, progress, &cancel = m_export.cancel] {
-                              return printexport::run(album, assets, options, cancel, progress);
-                          }));
+    m_exportWatcher.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [album, assets, options, progress, &cancel = m_export.cancel] {
+            PrintExportSummary summary = printexport::run(album, assets, options, cancel, progress);
+            memory::giveBack();
+            return summary;
+        }));
 }
 
 void PrintController::exportEnded()

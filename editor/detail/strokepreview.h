@@ -44,6 +44,8 @@ class StrokePreview : public QQuickItem
     // Adds a point of the stroke in fractions of the item; drawn by the next frame.
     Q_INVOKABLE void addPoint(double x, double y);
     Q_INVOKABLE void clear();
+    // The next point begins a stroke of its own, the ones drawn staying.
+    Q_INVOKABLE void breakPath();
     // What the stroke looks like now, for checks: the tiles laid out on the item.
     Q_INVOKABLE QImage picture() const;
 
@@ -73,6 +75,8 @@ class StrokePreview : public QQuickItem
     std::vector<QPointF> m_points;
     // Points already drawn into the tiles.
     size_t m_drawn = 0;
+    // Where each stroke after the first begins, in m_points.
+    std::vector<size_t> m_starts;
     QHash<QPoint, Tile> m_tiles;
     QSet<QPoint> m_dirty;
     bool m_dropNodes = false;

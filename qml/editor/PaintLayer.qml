@@ -60,7 +60,9 @@ MouseArea {
         else
             editor.masking.paintMask(points, size, panel.brushFeather, panel.maskErase, panel.brushFlow, panel.brushDensity, panel.brushAuto, panel.brushSmooth);
         points = [];
-        live.clear();
+        // A removal's trail stays until the canvas shows its fill.
+        if (!removing || !editor.fillPending)
+            live.clear();
     }
 
     objectName: "paintLayer"
@@ -75,7 +77,10 @@ MouseArea {
         const f = fraction(mouse.x, mouse.y);
         if (kind === "brush") {
             points = [f];
-            live.clear();
+            if (removing && editor.fillPending)
+                live.breakPath();
+            else
+                live.clear();
             live.addPoint(f[0], f[1]);
         } else if (kind === "tat") {
             tatOk = editor.tatStart(f[0], f[1], panel.tat);
@@ -127,6 +132,19 @@ MouseArea {
         panel.maskPicking = false;
     }
     onExited: cursor.requestPaint()
+
+    Connections {
+        function onFillPendingChanged() {
+            if (!paintArea.editor.fillPending && !paintArea.pressed)
+                live.clear();
+        }
+        function onPhotoChanged() {
+            if (!paintArea.pressed)
+                live.clear();
+        }
+
+        target: paintArea.editor
+    }
 
     // The stroke preview: each pass painted opaque and shown at its own
     // opacity, so the stroke looks as one path stroked at that opacity.

@@ -1,7 +1,12 @@
+#include "albumexport.h"
 #include "appfixture.h"
 #include "developsettings.h"
 #include "editorcontroller.h"
+#include "fileverdicts.h"
+#include "keptfills.h"
+#include "photoexportjob.h"
 #include "photofixtures.h"
+#include "retouches.h"
 #include "skips.h"
 #include "testsupport.h"
 #include "thumbnailcache.h"
@@ -40,6 +45,20 @@
 using namespace brevo;
 using namespace brevo::apptest;
 
+// Calls back on a signal connected by name, of an item whose class the test
+// does not see.
+class Watch : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit Watch(std::function<void()> call) : m_call(std::move(call)) {}
+  public slots:
+    void changed() { m_call(); }
+
+  private:
+    std::function<void()> m_call;
+};
+
 // The editor's top bar and canvas in the real main window on the real
 // controller, driven by pointer, wheel and keys as the user drives them.
 class TestEditorCanvasWindow : public QObject, protected AppFixture
@@ -59,6 +78,45 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         };
         editor.setWorkers(workers);
         return decode;
+    }
+
+    // The editor's renders of strokes wait for the semaphore: their fills
+    // are not ready until the test says so.
+    static std::shared_ptr<QSemaphore> holdFills(EditorController& editor)
+    {
+        auto fills = std::make_shared<QSemaphore>(0);
+        EditorController::Workers workers = EditorController::defaultWorkers();
+        workers.render = [render = workers.render,
+                          fills](const EditorController::RenderRequest& request) {
+            if (!request.recipe.heal.isEmpty()) {
+                fills->acquire();
+                fills->release();
+            }
+            return render(request);
+        };
+        editor.setWorkers(workers);
+        return fills;
+    }
+
+    // A lawn of 480 × 320 with a white post in the middle, at 230 … 250 × 120 … 200.
+    QString writeLawn(const QString& name) const
+    {
+        const QString path = m_dir->path() + QStringLiteral("/photos/") + name;
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) return {};
+        QImage lawn(480, 320, QImage::Format_RGB32);
+        for (int y = 0; y < lawn.height(); ++y)
+            for (int x = 0; x < lawn.width(); ++x)
+                lawn.setPixel(x, y, qRgb(40 + (x * 7 + y * 13) % 50, 110 + (x * y) % 40, 40));
+        QPainter(&lawn).fillRect(230, 120, 20, 80, Qt::white);
+        return lawn.save(path) ? path : QString();
+    }
+
+    // How white the post's middle is on the picture, 0 … 255.
+    static int postWhiteness(const QImage& picture)
+    {
+        if (picture.isNull()) return -1;
+        const QColor c = picture.pixelColor(picture.width() / 2, picture.height() * 160 / 320);
+        return std::min({c.red(), c.green(), c.blue()});
     }
 
   private slots:
@@ -339,6 +397,289 @@ class TestEditorCanvasWindow : public QObject, protected AppFixture
         // Its own: the last photograph is blue.
         const QRgb middle = editor->previewImage().pixel(editor->previewImage().rect().center());
         QVERIFY(qBlue(middle) > qRed(middle));
+    }
+
+    // After the pointer lets go, the stroke's trail stays on the canvas until
+    // the canvas shows the stroke's fill, for every kind of painted stroke,
+    // a second stroke painted meanwhile, and an undo before the fill.
+    void aStrokesTrailStaysUntilItsFillIsShown_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("strokes");
+        QTest::addColumn<bool>("undone");
+        QTest::newRow("a removal") << "brush" << 1 << false;
+        QTest::newRow("a clone") << "clone" << 1 << false;
+        QTest::newRow("a second removal before the first's fill") << "brush" << 2 << false;
+        QTest::newRow("undone before its fill") << "brush" << 1 << true;
+    }
+    void aStrokesTrailStaysUntilItsFillIsShown()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, strokes);
+        QFETCH(bool, undone);
+        auto app = appWith(QStringLiteral("Lawn"));
+        QVERIFY(app);
+        const QString path = writeLawn(QStringLiteral("lawn.png"));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(app->session()->addAssets({photoAt(path)}), 1);
+        EditorController* editor = app->editor();
+        const auto fills = holdFills(*editor);
+        const auto ready = qScopeGuard([fills] { fills->release(1 << 20); });
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        window->resize(1400, 900);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     editor->previewImage().size() == QSize(480, 320),
+                                 test::kWaitMs);
+        editor->setTool(QStringLiteral("remove"));
+        auto* panel = window->findChild<QQuickItem*>(QStringLiteral("editorPanel"));
+        auto* layer = window->findChild<QQuickItem*>(QStringLiteral("paintLayer"));
+        auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+        auto* trail = window->findChild<QQuickItem*>(QStringLiteral("strokePreview"));
+        QVERIFY(panel && layer && preview && trail);
+        panel->setProperty("removeMode", mode);
+        panel->setProperty("brushSize", 0.04);
+        QTRY_VERIFY_WITH_TIMEOUT(layer->isVisible(), test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        const QRectF shown = preview->property("imageRect").toRectF();
+        const auto at = [&](double x, double y) {
+            return preview
+                ->mapToScene(shown.topLeft() +
+                             QPointF(shown.width() * x / 480, shown.height() * y / 320))
+                .toPoint();
+        };
+        // Whether the canvas showed every fill whenever the trail went.
+        QList<bool> filledWhenGone;
+        Watch watch([&] {
+            if (trail->property("pointCount").toInt() == 0 && !layer->property("pressed").toBool())
+                filledWhenGone << !editor->fillPending();
+        });
+        QVERIFY(connect(trail, SIGNAL(pointCountChanged()), &watch, SLOT(changed())));
+        const auto paint = [&](double x) {
+            const QPoint from = at(x, 110), to = at(x, 210);
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 8; ++i)
+                QTest::mouseMove(window, from + (to - from) * i / 8);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        };
+        const auto inked = [&](double x) {
+            QImage picture;
+            QMetaObject::invokeMethod(trail, "picture", Q_RETURN_ARG(QImage, picture));
+            const QPoint p = trail->mapFromScene(at(x, 160)).toPoint();
+            return !picture.isNull() && picture.rect().contains(p) && qAlpha(picture.pixel(p)) > 0;
+        };
+        paint(240);
+        QCOMPARE(editor->healCount(), 1);
+        QVERIFY(editor->fillPending());
+        if (strokes == 2) {
+            paint(120);
+            QCOMPARE(editor->healCount(), 2);
+        }
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        QVERIFY(trail->property("pointCount").toInt() > 0);
+        QVERIFY(inked(240));
+        if (strokes == 2) QVERIFY(inked(120));
+        // The canvas still shows the post: the trail is what covers it.
+        QVERIFY(postWhiteness(editor->previewImage()) > 240);
+        if (undone) {
+            editor->undoHeal();
+            QCOMPARE(editor->healCount(), 0);
+        }
+
+        fills->release(1 << 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->fillPending() && !editor->rendering(), test::kWaitMs);
+        QCOMPARE(trail->property("pointCount").toInt(), 0);
+        QVERIFY(!filledWhenGone.isEmpty());
+        QVERIFY(!filledWhenGone.contains(false));
+        QCOMPARE(postWhiteness(editor->previewImage()) > 240, undone);
+    }
+
+    // A photograph whose removals were made in an earlier start opens with
+    // them in place, their fills read where that start kept them, none made;
+    // after Clear Cache the fill is made again, once.
+    void aPhotographOpenedAfterARestartShowsItsRemovalsAtOnce_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("kept") << false;
+        QTest::newRow("the cache cleared before the restart") << true;
+    }
+    void aPhotographOpenedAfterARestartShowsItsRemovalsAtOnce()
+    {
+        QFETCH(bool, cleared);
+        QString projectPath;
+        QImage removed;
+        {
+            auto app = appWith(QStringLiteral("Lawn"));
+            QVERIFY(app);
+            const QString path = writeLawn(QStringLiteral("lawn.png"));
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(app->session()->addAssets({photoAt(path)}), 1);
+            projectPath = app->projectPath();
+            QQmlApplicationEngine engine;
+            auto* window = loadMainWindow(*app, engine);
+            QVERIFY(window);
+            window->resize(1400, 900);
+            window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(window, test::kWaitMs));
+            QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+            EditorController* editor = app->editor();
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                         editor->previewImage().size() == QSize(480, 320),
+                                     test::kWaitMs);
+            editor->setTool(QStringLiteral("remove"));
+            auto* panel = window->findChild<QQuickItem*>(QStringLiteral("editorPanel"));
+            auto* layer = window->findChild<QQuickItem*>(QStringLiteral("paintLayer"));
+            auto* preview = window->findChild<QQuickItem*>(QStringLiteral("editorPreview"));
+            QVERIFY(panel && layer && preview);
+            panel->setProperty("removeMode", QStringLiteral("brush"));
+            panel->setProperty("brushSize", 0.04);
+            QTRY_VERIFY_WITH_TIMEOUT(layer->isVisible(), test::kWaitMs);
+            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+            const QRectF shown = preview->property("imageRect").toRectF();
+            const QPoint from =
+                preview
+                    ->mapToScene(shown.topLeft() +
+                                 QPointF(shown.width() / 2, shown.height() * 110 / 320))
+                    .toPoint();
+            const QPoint to =
+                preview
+                    ->mapToScene(shown.topLeft() +
+                                 QPointF(shown.width() / 2, shown.height() * 210 / 320))
+                    .toPoint();
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 8; ++i)
+                QTest::mouseMove(window, from + (to - from) * i / 8);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+            QCOMPARE(editor->healCount(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->fillPending() && !editor->rendering(), test::kWaitMs);
+            removed = editor->previewImage();
+            QVERIFY(postWhiteness(removed) < 200);
+            QVERIFY(app->save());
+            if (cleared) app->clearThumbnailCache();
+        }
+
+        // The next start holds nothing in memory.
+        heal::forgetRetouches();
+        const quint64 made = heal::retouchesMade();
+        auto app = startedApp();
+        QVERIFY(app);
+        QVERIFY(app->openProject(projectPath));
+        EditorController* editor = app->editor();
+        QList<int> whiteness;
+        // Goes before the list it writes into.
+        QObject watching;
+        connect(editor, &EditorController::previewChanged, &watching,
+                [&] { whiteness << postWhiteness(editor->previewImage()); });
+        QQmlApplicationEngine engine;
+        auto* window = loadMainWindow(*app, engine);
+        QVERIFY(window);
+        QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                     !editor->fillPending() &&
+                                     editor->previewImage().size() == QSize(480, 320),
+                                 test::kWaitMs);
+        QCOMPARE(heal::retouchesMade() - made, cleared ? 1u : 0u);
+        QVERIFY(editor->previewImage() == removed);
+        // No picture the canvas was given showed the post.
+        QVERIFY(std::none_of(whiteness.begin(), whiteness.end(), [](int w) { return w > 240; }));
+    }
+
+    // Every render of a recipe shows the one fill kept for its strokes. A fill
+    // kept that no healing would make (the post's tiles turned magenta) is
+    // planted where an earlier start keeps fills: each caller that heals on
+    // its own shows lawn instead.
+    void everyCallerShowsTheOneKeptFill_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::newRow("the library's thumbnail") << "thumbnail";
+        QTest::newRow("the editor's canvas and navigator") << "editor";
+        QTest::newRow("the photo export") << "export";
+        QTest::newRow("the album and print exports' pictures") << "album";
+    }
+    void everyCallerShowsTheOneKeptFill()
+    {
+        QFETCH(QString, caller);
+        auto app = appWith(QStringLiteral("Lawn"));
+        QVERIFY(app);
+        const QString path = QFileInfo(writeLawn(QStringLiteral("lawn.png"))).absoluteFilePath();
+        HealStroke post;
+        post.radius = 0.04;
+        post.points = {QPointF(0.5, 0.35), QPointF(0.5, 0.65)};
+        DevelopSettings asked;
+        asked.heal = {post};
+        const QByteArray recipe = asked.toBytes();
+        // The strokes as the recipe gives them back, to the bit.
+        const QList<HealStroke> strokes = DevelopSettings::fromBytes(recipe).heal;
+        QCOMPARE(strokes.size(), 1);
+
+        heal::Retouch planted;
+        planted.width = 480;
+        planted.height = 320;
+        planted.strokes = strokes;
+        constexpr int tile = heal::Retouch::kTile;
+        const int across = (480 + tile - 1) / tile, down = (320 + tile - 1) / tile;
+        planted.tiles.assign(size_t(across) * down, -1);
+        for (int ty = 96 / tile; ty <= 223 / tile; ++ty) {
+            planted.tiles[size_t(ty) * across + 224 / tile] =
+                int(planted.deltas.size() / (tile * tile * 3));
+            for (int i = 0; i < tile * tile; ++i)
+                planted.deltas.insert(planted.deltas.end(), {0.9f, -0.9f, 0.9f});
+        }
+        planted.pixels.assign(planted.deltas.size(), 0.5f);
+        QVERIFY(!heal::keptFillsFolder().isEmpty());
+        heal::keepFill(path, photo::fileIdentity(path), planted);
+        heal::forgetRetouches();
+        const auto forget = qScopeGuard([] { heal::forgetRetouches(); });
+
+        QImage shown;
+        if (caller == u"thumbnail") {
+            shown = ThumbnailCache::render(path, 320, recipe)
+                        .scaled(480, 320, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        } else if (caller == u"export") {
+            ExportItem item{path, QStringLiteral("lawn"), recipe, 0};
+            ExportOptions options;
+            options.folder = m_dir->path() + QStringLiteral("/Exported");
+            QVERIFY(QDir().mkpath(options.folder));
+            options.format = QStringLiteral("png");
+            const ExportOutcome written = PhotoExportJob::exportOne(item, options);
+            QVERIFY2(written.path, qPrintable(written.error));
+            shown = QImage(*written.path);
+        } else if (caller == u"album") {
+            AlbumAssetRef reference;
+            reference.path = path;
+            reference.fileName = QStringLiteral("lawn.png");
+            reference.edits = recipe;
+            shown = albumexport::developed(reference, 480);
+        } else {
+            PhotoAsset photo = photoAt(path);
+            photo.recipe = recipe;
+            QCOMPARE(app->session()->addAssets({photo}), 1);
+            QQmlApplicationEngine engine;
+            auto* window = loadMainWindow(*app, engine);
+            QVERIFY(window);
+            QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("editor")));
+            EditorController* editor = app->editor();
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && !editor->rendering() &&
+                                         !editor->fillPending() &&
+                                         editor->previewImage().size() == QSize(480, 320),
+                                     test::kWaitMs);
+            auto* navigator = window->findChild<QQuickItem*>(QStringLiteral("navigatorPreview"));
+            QVERIFY(navigator);
+            QTRY_VERIFY_WITH_TIMEOUT(navigator->property("hasImage").toBool(), test::kWaitMs);
+            shown = editor->previewImage();
+        }
+        QCOMPARE(shown.size(), QSize(480, 320));
+        const QColor middle = shown.pixelColor(240, 160);
+        QVERIFY2(middle.red() > 150 && middle.green() < 90 && middle.blue() > 150,
+                 qPrintable(middle.name()));
+        // Beside the planted tiles the lawn is as it was.
+        const QColor beside = shown.pixelColor(100, 60);
+        QVERIFY2(beside.green() > beside.red() && beside.green() > beside.blue(),
+                 qPrintable(beside.name()));
     }
 
     void zoomsMovesLevelsPaintsAndExports()

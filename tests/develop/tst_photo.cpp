@@ -5,11 +5,13 @@
 #include "heiffixtures.h"
 #include "imagebuffer.h"
 #include "jpegwriter.h"
+#include "keptfills.h"
 #include "memorylimit.h"
 #include "photofixtures.h"
 #include "photoload.h"
 #include "rawfile.h"
 #include "rowreading.h"
+#include "retouches.h"
 #include "skips.h"
 #include "startsprograms.h"
 #include "testsupport.h"
@@ -21,6 +23,7 @@
 #include <QColor>
 #include <QColorSpace>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -31,8 +34,10 @@
 #include <QObject>
 #include <QPainter>
 #include <QPoint>
+#include <QPointF>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
@@ -51,6 +56,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <set>
@@ -1132,6 +1138,107 @@ class PhotoTest : public QObject
         QCOMPARE(photo::knownCheck(oldest), std::nullopt);
         QVERIFY(QFileInfo(book).size() < lines.size() * 2 / 3);
         photo::keepVerdictsIn({});
+    }
+
+    // A fill kept by one start is what the next shows, without being made
+    // again; an entry cut short, of another version, changed, overrunning
+    // its file or not a regular file is made again, never trusted, and what
+    // a link points at is left as it was.
+    void keptFillsAreTrustedOnlyWhole_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("madeAgain");
+        QTest::newRow("sound") << "" << false;
+        QTest::newRow("cut short") << "cut" << true;
+        QTest::newRow("another version") << "version" << true;
+        QTest::newRow("a difference changed") << "flip" << true;
+        QTest::newRow("counts that overrun the file") << "counts" << true;
+        QTest::newRow("a link to a sound entry") << "link" << true;
+        QTest::newRow("a folder in its place") << "folder" << true;
+        QTest::newRow("empty") << "empty" << true;
+    }
+    void keptFillsAreTrustedOnlyWhole()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, madeAgain);
+        QTemporaryDir folder;
+        const QString fills = folder.filePath(QStringLiteral("fills"));
+        const QString file = folder.filePath(QStringLiteral("lawn.png"));
+        QImage lawn(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < lawn.height(); ++y)
+            for (int x = 0; x < lawn.width(); ++x)
+                lawn.setPixel(x, y, qRgb(40 + (x * 7 + y * 13) % 60, 120 + (x * y) % 50, 40));
+        QPainter(&lawn).fillRect(150, 100, 20, 40, Qt::white);
+        QVERIFY(lawn.save(file));
+        HealStroke post;
+        post.radius = 0.06;
+        post.points = {QPointF(0.5, 0.45), QPointF(0.5, 0.55)};
+        const QList<HealStroke> strokes{post};
+
+        heal::keepFillsIn(fills);
+        const auto forget = qScopeGuard([] {
+            heal::keepFillsIn({});
+            heal::forgetRetouches();
+        });
+        heal::forgetRetouches();
+        const std::shared_ptr<const heal::Retouch> first = heal::sharedRetouch(file, strokes);
+        QVERIFY(first && !first->deltas.empty());
+        QDirIterator found(fills, {QStringLiteral("*.fill")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        QVERIFY(found.hasNext());
+        const QString entry = found.next();
+        QVERIFY(!found.hasNext());
+        const QByteArray sound = test::readFile(entry);
+        const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.fill"));
+        QByteArray bytes = sound;
+        if (damage == u"cut") {
+            bytes.chop(100);
+        } else if (damage == u"version") {
+            bytes[12] = char(bytes[12] + 1);
+        } else if (damage == u"flip") {
+            bytes[bytes.size() - 5] = char(bytes[bytes.size() - 5] ^ 0x40);
+        } else if (damage == u"counts") {
+            // The tile count, after the mark, the byte order, the version,
+            // the sides and the strokes' length.
+            std::memset(bytes.data() + 32, 0x7f, 8);
+        } else if (damage == u"empty") {
+            bytes.clear();
+        }
+        if (damage == u"link") {
+            QVERIFY(QFile::rename(entry, elsewhere));
+            QVERIFY(QFile::link(elsewhere, entry));
+        } else if (damage == u"folder") {
+            QVERIFY(QFile::remove(entry));
+            QVERIFY(QDir().mkpath(entry + QStringLiteral("/inside")));
+        } else {
+            QVERIFY(test::writeFile(entry, bytes));
+        }
+
+        // A later start.
+        heal::forgetRetouches();
+        const quint64 made = heal::retouchesMade();
+        const std::shared_ptr<const heal::Retouch> again = heal::sharedRetouch(file, strokes);
+        QVERIFY(again);
+        QCOMPARE(heal::retouchesMade() - made, madeAgain ? 1u : 0u);
+        QCOMPARE(again->strokes, strokes);
+        QCOMPARE(QSize(again->width, again->height), QSize(first->width, first->height));
+        QVERIFY(again->tiles == first->tiles);
+        QVERIFY(again->deltas == first->deltas);
+        QVERIFY(again->pixels == first->pixels);
+        QCOMPARE(again->extendable, first->extendable);
+        if (damage == u"link") QCOMPARE(test::readFile(elsewhere), sound);
+        // Made again, it is kept whole again, unless a folder stands there.
+        if (damage != u"folder") {
+            QVERIFY(QFileInfo(entry).isFile() && !QFileInfo(entry).isSymLink());
+            QCOMPARE(test::readFile(entry), sound);
+        }
+
+        // Cleared, it is made once more.
+        heal::clearKeptFills();
+        heal::forgetRetouches();
+        const quint64 cleared = heal::retouchesMade();
+        QVERIFY(heal::sharedRetouch(file, strokes));
+        QCOMPARE(heal::retouchesMade() - cleared, 1u);
     }
 
     // Sound files of the codings whose damage only decoding their data finds

@@ -207,6 +207,7 @@ class TestEditorController : public QObject
         QVERIFY(editor.error().isEmpty());
         QVERIFY(!editor.edited());
         QVERIFY(editor.histogram().isEmpty());
+        QVERIFY(!editor.fillPending());
         QCOMPARE(editor.editRevision(), 0);
         QVERIFY(!editor.showClipping());
         QCOMPARE(editor.view()->zoom(), 1.0);
@@ -216,13 +217,13 @@ class TestEditorController : public QObject
         QCOMPARE(editor.settleTimer().interval(), 160);
         QVERIFY(editor.settleTimer().isSingleShot());
 
-        const QStringList expected{"activeChanged",   "photoChanged",     "loadingChanged",
-                                   "settingsChanged", "cropModeChanged",  "toolChanged",
-                                   "busyChanged",     "peopleChanged",    "clippingChanged",
-                                   "rawInfoChanged",  "photoCreated",     "compareModeChanged",
-                                   "presetsChanged",  "clipboardChanged", "editRevisionChanged",
-                                   "autoSyncChanged", "referenceChanged", "presetHoverChanged",
-                                   "previewChanged",  "notify",           "historyChanged"};
+        const QStringList expected{
+            "activeChanged",    "photoChanged",       "loadingChanged",      "settingsChanged",
+            "cropModeChanged",  "toolChanged",        "busyChanged",         "peopleChanged",
+            "clippingChanged",  "rawInfoChanged",     "photoCreated",        "compareModeChanged",
+            "presetsChanged",   "clipboardChanged",   "editRevisionChanged", "autoSyncChanged",
+            "referenceChanged", "presetHoverChanged", "previewChanged",      "fillPendingChanged",
+            "notify",           "historyChanged"};
         const auto signalsOf = [](const QMetaObject& meta) {
             QStringList names;
             for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
@@ -684,8 +685,7 @@ class TestEditorController : public QObject
         QFETCH(int, from);
         QFETCH(bool, mended);
         Rig rig;
-        const QString path =
-            test::writeUnreadablePhoto(rig.dir.path(), QStringLiteral("cut-data"));
+        const QString path = test::writeUnreadablePhoto(rig.dir.path(), QStringLiteral("cut-data"));
         const QString broken = rig.addFile(path);
         QVERIFY(!broken.isEmpty());
         for (const char* name : {"b.png", "c.png", "d.png"})
