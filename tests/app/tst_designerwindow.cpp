@@ -2186,6 +2186,160 @@ class TestDesignerWindow : public QObject, protected AppFixture
         }
     }
 
+  private:
+    // Where a point of the spread, in mm, lies in the window.
+    static QPoint onCanvas(QQuickItem* page, QPointF mm)
+    {
+        QQuickItem* canvas = part(page, "canvas");
+        QPointF local(-1, -1);
+        if (canvas)
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, local),
+                                      Q_ARG(double, mm.x()), Q_ARG(double, mm.y()));
+        return canvas ? canvas->mapToScene(local).toPoint() : QPoint(-1, -1);
+    }
+
+    static const AlbumLayer* layerOf(const Album& album, const QString& id)
+    {
+        for (const AlbumSpread& spread : album.spreads)
+            if (const int at = spread.indexOf(id); at >= 0) return &spread.layers.at(at);
+        return nullptr;
+    }
+
+  private slots:
+    // A key pressed while the opacity slider is still held: the value slid so
+    // far is a step of its own below the key's, and undoing the key's step
+    // leaves it.
+    void aSliderHeldThroughAKeyIsAStepOfItsOwn_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("Ctrl+D") << QKeyCombination(Qt::ControlModifier, Qt::Key_D) << "Duplicate";
+        QTest::newRow("Ctrl+]")
+            << QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight) << "Arrange";
+        QTest::newRow("Delete") << QKeyCombination(Qt::Key_Delete) << "Delete";
+    }
+
+    void aSliderHeldThroughAKeyIsAStepOfItsOwn()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, step);
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        ProjectSession* session = rig.app->session();
+        rig.app->album()->select(rig.frame, false);
+        QQuickItem* slider = nullptr;
+        QQuickItem* track = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (slider = drawn(part(rig.page, "albumPanel"), QStringLiteral("opacitySlider"))) &&
+                (track = drawn(slider, QStringLiteral("sliderTrack"))) && track->isVisible() &&
+                track->width() > 0,
+            test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        const auto along = [track](double fraction) {
+            return track->mapToScene(QPointF(track->width() * fraction, track->height() / 2))
+                .toPoint();
+        };
+        const UndoStack& undo = session->undoStack();
+        const int steps = undo.applied();
+        QTest::mousePress(window, Qt::LeftButton, {}, along(0.6));
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, along(0.6 - 0.3 * i / 8));
+        QTRY_VERIFY_WITH_TIMEOUT(layerOf(rig.app->album()->album(), rig.frame)->opacity < 0.4,
+                                 test::kWaitMs);
+        const double held = layerOf(rig.app->album()->album(), rig.frame)->opacity;
+        QTest::keyClick(window, key.key(), key.keyboardModifiers());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, along(0.3));
+        QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), step, test::kWaitMs);
+        QCOMPARE(undo.applied(), steps + 2);
+        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Opacity"));
+
+        rig.app->undo();
+        const AlbumLayer* frame = layerOf(session->album(), rig.frame);
+        QVERIFY(frame);
+        QCOMPARE(frame->opacity, held);
+        rig.app->undo();
+        QCOMPARE(session->album(), rig.before);
+    }
+
+    // A save while a frame is dragged 5 mm and on to 16 mm, an opacity slid
+    // on the text above it still waiting: the press stores the opacity as its
+    // own step, the save leaves the drag going on, and its let-go is one step
+    // with all its travel.
+    void aSaveDuringADragLeavesItOneStep_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"Ctrl+S", "autosave", "background save"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void aSaveDuringADragLeavesItOneStep()
+    {
+        QFETCH(QString, how);
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        AppController* app = rig.app.get();
+        ProjectSession* session = app->session();
+        app->album()->select(rig.text, false);
+        // What the slider's own move hands over while it is held: one pointer
+        // cannot hold it and drag on the canvas at once.
+        app->album()->setLayerValue(QStringLiteral("opacity"), 40);
+        const double held = layerOf(app->album()->album(), rig.text)->opacity;
+        const UndoStack& undo = session->undoStack();
+        const int steps = undo.applied();
+        const AlbumLayer* frame = layerOf(rig.before, rig.frame);
+        QVERIFY(frame);
+        const QRectF was = frame->rect;
+        // A corner of the frame the text above it leaves free; the small
+        // album's pages are 50 mm wide.
+        const QPointF grip = was.topLeft() + QPointF(was.width() / 8, was.height() / 8);
+        QPoint from, fiveOn, sixteenOn;
+        // The canvas has its size once the page is laid out.
+        QTRY_VERIFY_WITH_TIMEOUT((from = onCanvas(rig.page, grip)).x() >= 0 &&
+                                     (fiveOn = onCanvas(rig.page, grip + QPointF(5, 0))).x() >
+                                         from.x() &&
+                                     (sixteenOn = onCanvas(rig.page, grip + QPointF(16, 0))).x() >
+                                         fiveOn.x(),
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        from = onCanvas(rig.page, grip);
+        fiveOn = onCanvas(rig.page, grip + QPointF(5, 0));
+        sixteenOn = onCanvas(rig.page, grip + QPointF(16, 0));
+
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, from + (fiveOn - from) * i / 8);
+        QTRY_VERIFY_WITH_TIMEOUT(app->album()->inGesture(), test::kWaitMs);
+        const QString file = app->projectPath();
+        if (how == QLatin1String("Ctrl+S")) {
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        } else if (how == QLatin1String("autosave")) {
+            app->setAutosaveSeconds(1);
+        } else {
+            session->saveInBackground();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(layerOf(documentIn(file, rig.before.id), rig.text)->opacity,
+                                  held, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
+        app->setAutosaveSeconds(0);
+        QCOMPARE(layerOf(documentIn(file, rig.before.id), rig.frame)->rect, was);
+        QVERIFY(app->album()->inGesture());
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, fiveOn + (sixteenOn - fiveOn) * i / 8);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, sixteenOn);
+
+        QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), QStringLiteral("Move"), test::kWaitMs);
+        QCOMPARE(undo.applied(), steps + 2);
+        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Opacity"));
+        // Snapping may take the frame a little way to a line; the travel is all there.
+        QVERIFY2(layerOf(session->album(), rig.frame)->rect.left() - was.left() > 12,
+                 qPrintable(QString::number(layerOf(session->album(), rig.frame)->rect.left())));
+        rig.app->undo();
+        QCOMPARE(layerOf(session->album(), rig.frame)->rect, was);
+        QCOMPARE(layerOf(session->album(), rig.text)->opacity, held);
+    }
+
     // A value typed and not handed in yet is not saved: the window says so
     // from the first key, Ctrl+S stores the value and says Saved, and a key
     // typed on says so again. Every field of the designer, in the album and
