@@ -596,9 +596,15 @@ QVariantMap AlbumController::stats() const
 
 QString AlbumController::fieldsTarget() const
 {
+    // A spread whose layers were replaced (a template applied, a layer
+    // removed or brought back) is another target for the spread's own fields.
     const AlbumSpread* shown = spread();
+    QStringList layers;
+    if (shown)
+        for (const AlbumLayer& layer : shown->layers)
+            layers << layer.id;
     return QStringList{album().id, shown ? shown->id : QString(),
-                       m_selection.join(QLatin1Char(','))}
+                       m_selection.join(QLatin1Char(',')), layers.join(QLatin1Char(','))}
         .join(QLatin1Char('/'));
 }
 

@@ -1160,13 +1160,17 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::addColumn<int>("delta");
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<int>("notches");
         QTest::addColumn<double>("zoom");
-        QTest::newRow("wheel down") << false << -120 << false << true << 2.0;
-        QTest::newRow("wheel back up past the crop") << true << 120 << false << false << 2.0;
+        QTest::newRow("wheel down") << false << -120 << false << true << 1 << 2.0;
+        QTest::newRow("wheel back up past the crop") << true << 120 << false << false << 1 << 2.0;
         QTest::newRow("Ctrl+wheel down")
-            << false << -120 << true << false << 2 * std::pow(1.0015, -120);
+            << false << -120 << true << false << 1 << 2 * std::pow(1.0015, -120);
         QTest::newRow("Ctrl+wheel up")
-            << false << 120 << true << false << 2 * std::pow(1.0015, 120);
+            << false << 120 << true << false << 1 << 2 * std::pow(1.0015, 120);
+        // One turn of three notches is one step.
+        QTest::newRow("Ctrl+wheel down, three notches")
+            << false << -120 << true << false << 3 << 2 * std::pow(1.0015, -360);
     }
 
     void theWheelOverTheCropScrollsThePanelAndCtrlWheelZooms()
@@ -1175,6 +1179,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QFETCH(int, delta);
         QFETCH(bool, ctrl);
         QFETCH(bool, scrolled);
+        QFETCH(int, notches);
         QFETCH(double, zoom);
         auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
         QVERIFY(app);
@@ -1245,11 +1250,14 @@ class TestDesignerWindow : public QObject, protected AppFixture
                 if (QTest::currentTestFailed()) return;
             }
         } else {
-            turn();
-            if (QTest::currentTestFailed()) return;
+            for (int notch = 0; notch < notches; ++notch) {
+                turn();
+                if (QTest::currentTestFailed()) return;
+            }
         }
         QCOMPARE(y() > 0, scrolled);
-        QCOMPARE(scale(), zoom);
+        // The turn ends when the wheel rests.
+        QTRY_COMPARE_WITH_TIMEOUT(scale(), zoom, test::kWaitMs);
         QCOMPARE(undo.count(), steps + (ctrl ? 1 : 0));
         if (ctrl) QCOMPARE(undo.undoLabel(), QStringLiteral("Scale Photograph"));
     }
@@ -2043,28 +2051,43 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
     }
 
-    // A value typed into a field whose layer or spread then goes while a
-    // menu or the template window has the keyboard: the value is on the
-    // layers it was typed for, and once they go the keys are the page's at
-    // once, not the hidden field's the menu or window gave the keyboard back to.
+    // A value typed into a field whose layer or spread then goes or is
+    // replaced while a menu or the template window has the keyboard: the
+    // value is on the layers or spread it was typed for, and once they go the
+    // keys are the page's at once, not the field's the menu or window gave the
+    // keyboard back to. Every field of a layer, and the spread's background.
     void theKeysAreThePagesOnceWhatWasTypedForGoes_data()
     {
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("key");
-        for (const char* change :
-             {"saved template applied", "Album menu's Delete Spread", "timeline's Delete Spread"})
+        const char* const changes[] = {"saved template applied", "Album menu's Delete Spread",
+                                       "timeline's Delete Spread", "View menu's Carousel"};
+        for (const char* change : changes)
             for (const char* key : {"Ctrl+Z", "Page Down", "Delete"})
-                QTest::addRow("%s, %s", change, key)
-                    << QString::fromLatin1(change) << QString::fromLatin1(key);
-        // The album's own keys are not the carousel's; Undo is the window's.
-        QTest::newRow("View menu's Carousel, Ctrl+Z") << "View menu's Carousel"
-                                                      << "Ctrl+Z";
+                // The album's own keys are not the carousel's; Undo is the window's.
+                if (qstrcmp(key, "Ctrl+Z") == 0 || change != changes[3])
+                    QTest::addRow("fontSizeField, %s, %s", change, key)
+                        << "fontSizeField" << QString::fromLatin1(change)
+                        << QString::fromLatin1(key);
+        // Every other field of the layer and the spread's own background.
+        for (const char* field : {"field_x", "textColor", "textBox", "backgroundField"})
+            for (const char* change : changes)
+                QTest::addRow("%s, %s, Ctrl+Z", field, change)
+                    << QString::fromLatin1(field) << QString::fromLatin1(change) << "Ctrl+Z";
     }
 
     void theKeysAreThePagesOnceWhatWasTypedForGoes()
     {
+        QFETCH(QString, field);
         QFETCH(QString, change);
         QFETCH(QString, key);
+        const TypedField* typedField =
+            std::find_if(std::begin(kTypedFields), std::end(kTypedFields),
+                         [&](const TypedField& f) { return field == QLatin1String(f.name); });
+        QVERIFY(typedField != std::end(kTypedFields));
+        const QString typedText = QString::fromLatin1(typedField->typed);
+        const QString fieldStep = QString::fromLatin1(typedField->step);
         Designing rig = designing(QString(), QString());
         QVERIFY(rig.page);
         QQuickWindow* window = rig.window;
@@ -2086,7 +2109,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTRY_COMPARE_WITH_TIMEOUT(album->album().kind, QStringLiteral("album"), test::kWaitMs);
             album->setCurrentSpread(0);
         }
-        album->select(rig.text, false);
+        if (field != QLatin1String("backgroundField")) album->select(rig.text, false);
         window->setProperty("navigationShown", true);
         // The album, whichever document is open.
         const auto mainAlbum = [session] {
@@ -2097,13 +2120,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
         };
         rig.before = session->album();
         QCOMPARE(rig.before.spreads.size(), 3);
-        QQuickItem* input = clickedField(window, rig.page, QStringLiteral("fontSizeField"));
+        QQuickItem* input = clickedField(window, rig.page, field);
         QVERIFY(input);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window, Qt::Key_8);
-        QTest::keyClick(window, Qt::Key_2);
-        const Album typed =
-            typedInto(rig.before, rig, QStringLiteral("fontSizeField"), QStringLiteral("82"));
+        for (const QChar typedKey : typedText)
+            QTest::keyClick(window, typedKey.toLatin1());
+        const Album typed = typedInto(rig.before, rig, field, typedText);
 
         const auto pick = [&](QQuickItem* item) {
             QVERIFY(item);
@@ -2147,7 +2169,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             fromTheBar("goItem_social", "View", "viewMenu");
             QTRY_COMPARE_WITH_TIMEOUT(window->property("page").toString(),
                                       QStringLiteral("carousel"), test::kWaitMs);
-            step = QStringLiteral("Text Size");
+            step = fieldStep;
         } else {
             QQuickItem* tile = drawn(part(rig.page, "timeline"), QStringLiteral("tile0"));
             QVERIFY(tile);
@@ -2165,8 +2187,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const UndoStack& undo = session->undoStack();
         QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), step, test::kWaitMs);
         // The value's own step, below the change where there is one.
-        const bool changed = step != QLatin1String("Text Size");
-        QCOMPARE(undo.label(undo.applied() - (changed ? 2 : 1)), QStringLiteral("Text Size"));
+        const bool changed = step != fieldStep;
+        QCOMPARE(undo.label(undo.applied() - (changed ? 2 : 1)), fieldStep);
         QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
 
         // The page's key acts at once, with no click first.
@@ -2260,6 +2282,49 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QCOMPARE(frame->opacity, held);
         rig.app->undo();
         QCOMPARE(session->album(), rig.before);
+    }
+
+    // The inspector scrolls in a short window; its scroll bar stays clear of
+    // the controls, so a press at the right end of the opacity slider takes
+    // the slider to its end.
+    void theInspectorsScrollBarLeavesTheSlidersWhole()
+    {
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        window->resize(1400, 620);
+        AlbumController* album = rig.app->album();
+        album->select(rig.text, false);
+        album->setLayerValue(QStringLiteral("opacity"), 50);
+        album->commit(QStringLiteral("Opacity"));
+        QQuickItem* scroller = nullptr;
+        QQuickItem* bar = nullptr;
+        QQuickItem* track = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (scroller = part(rig.page, "inspectorScroll")) &&
+                (bar = drawn(scroller, QStringLiteral("inspectorScrollBar"))) &&
+                (track = drawn(drawn(part(rig.page, "albumPanel"), QStringLiteral("opacitySlider")),
+                               QStringLiteral("sliderTrack"))) &&
+                track->isVisible() &&
+                scroller->property("contentHeight").toDouble() > scroller->height(),
+            test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        // Scrolled so that the slider is in view.
+        const double top = track->mapToItem(scroller->property("contentItem").value<QQuickItem*>(),
+                                            QPointF(0, 0))
+                               .y();
+        scroller->setProperty("contentY", std::max(0.0, top - scroller->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!scroller->property("moving").toBool(), test::kWaitMs);
+        const QRectF trackInScene = track->mapRectToScene(track->boundingRect());
+        const QRectF barInScene = bar->mapRectToScene(bar->boundingRect());
+        QVERIFY2(!trackInScene.intersects(barInScene),
+                 qPrintable(QStringLiteral("track ends at %1, the scroll bar begins at %2")
+                                .arg(trackInScene.right())
+                                .arg(barInScene.left())));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          QPointF(trackInScene.right() - 1, trackInScene.center().y()).toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(layerOf(rig.app->session()->album(), rig.text)->opacity, 1.0,
+                                  test::kWaitMs);
     }
 
     // A save while a frame is dragged 5 mm and on to 16 mm, an opacity slid
