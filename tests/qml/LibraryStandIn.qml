@@ -11,6 +11,7 @@ ControllerStandIn {
     property var log: []
     property bool hasProject: true
     property bool importing: false
+    property string projectPath: ""
     property int importDone: 0
     property int importTotal: 0
     property bool relinking: false
@@ -158,6 +159,7 @@ ControllerStandIn {
     function reset() {
         log = [];
         importing = false;
+        projectPath = "";
         importDone = 0;
         importTotal = 0;
         relinking = false;
