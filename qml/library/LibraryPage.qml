@@ -25,10 +25,6 @@ Item {
     readonly property bool keys: active && !typing
     // Read defensively: an editor without a clipboard leaves its keys off.
     readonly property bool canPaste: app.editor.canPaste === true
-    // An import that ends and a project that opens change the grid anyway:
-    // the rooms above it take their height then, wherever the pointer is.
-    readonly property bool importRunning: app.importing === true
-    readonly property string projectShown: app.projectPath ?? ""
     // The single-key commands: a key, the object called, its method and value.
     readonly property var keyCommands: [
         { key: "0", photos: false, call: "setStars", value: 0 },
@@ -81,22 +77,12 @@ Item {
 
     // The large preview needs a current photograph: the first one is made
     // current when there is none.
-    function fitRooms() {
-        filterRoom.takeNow();
-        importRoom.takeNow();
-    }
-
     function toggleLoupe() {
         if (!loupe && app.photos.currentIndex < 0 && app.photos.count > 0)
             app.photos.select(0, false, false);
         loupe = !loupe && app.photos.currentIndex >= 0;
     }
 
-    onImportRunningChanged: {
-        if (!importRunning)
-            Qt.callLater(page.fitRooms);
-    }
-    onProjectShownChanged: Qt.callLater(page.fitRooms)
     onWidthChanged: fitToSize()
     onHeightChanged: fitToSize()
     onVisibleChanged: fitToSize()
@@ -487,8 +473,6 @@ Item {
         // The row comes with the first photograph and goes with the last;
         // its room holds while the pointer is over it or the panes below.
         NoticeRoom {
-            id: filterRoom
-
             objectName: "filterRoom"
             pageHover: columnHover
 
@@ -510,8 +494,6 @@ Item {
         // The bands' room holds while the pointer is over it or the panes
         // below, which a band that came or went would move.
         NoticeRoom {
-            id: importRoom
-
             objectName: "importRoom"
             pageHover: columnHover
 

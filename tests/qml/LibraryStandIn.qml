@@ -11,7 +11,6 @@ ControllerStandIn {
     property var log: []
     property bool hasProject: true
     property bool importing: false
-    property string projectPath: ""
     property int importDone: 0
     property int importTotal: 0
     property bool relinking: false
@@ -159,7 +158,6 @@ ControllerStandIn {
     function reset() {
         log = [];
         importing = false;
-        projectPath = "";
         importDone = 0;
         importTotal = 0;
         relinking = false;

@@ -278,30 +278,6 @@ Item {
             compare(app.log, [data.cancel]);
         }
 
-        // An import that ends with the pointer on the grid, and the project
-        // opened then, leave no empty room above the grid.
-        function test_anEndedImportLeavesNoRoom_data() {
-            return [{ tag: "import ends", opens: false }, { tag: "project opened", opens: true }];
-        }
-        function test_anEndedImportLeavesNoRoom(data) {
-            app.photos.totalCount = 5;
-            const room = child("importRoom");
-            // A relink's band stays as it was left; an open moves everything.
-            const running = data.opens ? "relinking" : "importing";
-            mouseMove(child("libraryToolbar"), 5, 5);
-            app[running] = true;
-            tryVerify(() => room.height > 0, Waits.limit);
-            // On the grid, the room holds: a band that goes leaves its place.
-            mouseMove(child("centreArea"), 200, 200);
-            tryVerify(() => room.held, Waits.limit);
-            app[running] = false;
-            if (data.opens) {
-                verify(room.height > 0);
-                app.projectPath = "/home/user/Projects/Other.brevobook";
-            }
-            tryCompare(room, "height", 0, Waits.limit);
-        }
-
         function test_emptyStates_data() {
             return [
                 { tag: "empty project", total: 0, bin: "", filters: false, title: "Drop photographs or folders here", clear: false, add: true },
