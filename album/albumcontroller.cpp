@@ -378,7 +378,7 @@ void AlbumController::keepDocument(ProjectSession::Keep why)
         return;
     }
     const bool gesturing = m_document.inGesture();
-    m_document.keep(m_selection);
+    m_document.keep();
     if (gesturing) m_snapGuides = {};
 }
 
@@ -401,7 +401,7 @@ void AlbumController::show(const AlbumDocument::Aim& aim, bool tell)
 const Album& AlbumController::beginChange()
 {
     if (m_document.inGesture()) cancelGesture();
-    return m_document.beginChange(m_selection);
+    return m_document.beginChange();
 }
 
 Status AlbumController::change(const Album& album, const QString& label)
@@ -414,7 +414,7 @@ Status AlbumController::change(const Album& album, const QString& label)
 
 void AlbumController::commitPending()
 {
-    m_document.commitPending(m_selection);
+    m_document.commitPending();
 }
 
 void AlbumController::publish()
@@ -596,9 +596,15 @@ QVariantMap AlbumController::stats() const
 
 QString AlbumController::fieldsTarget() const
 {
+    // A spread whose layers were replaced (a template applied, a layer
+    // removed or brought back) is another target for the spread's own fields.
     const AlbumSpread* shown = spread();
+    QStringList layers;
+    if (shown)
+        for (const AlbumLayer& layer : shown->layers)
+            layers << layer.id;
     return QStringList{album().id, shown ? shown->id : QString(),
-                       m_selection.join(QLatin1Char(','))}
+                       m_selection.join(QLatin1Char(',')), layers.join(QLatin1Char(','))}
         .join(QLatin1Char('/'));
 }
 

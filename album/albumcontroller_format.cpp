@@ -55,6 +55,8 @@ bool AlbumController::setSpec(double width, double height, const QString& unit, 
         return false;
     }
 
+    // The size applies to the document as typed and slid so far.
+    m_document.storeWhatWaits();
     // Everything that could refuse the change is asked before anything
     // changes: a refused change leaves the unit and the layouts as they were.
     Album resized = albumops::resizedAlbum(album(), widthMm, heightMm, spread);

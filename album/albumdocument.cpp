@@ -18,8 +18,19 @@ void AlbumDocument::setSession(ProjectSession* session)
 
 Album& AlbumDocument::edit(By by)
 {
-    if (by == By::Command) endTyping();
+    if (by == By::Command) keep();
     return m_working;
+}
+
+void AlbumDocument::storeWhatWaits()
+{
+    // A field hands its text in as a pending step, which goes with the rest.
+    endTyping();
+    if (m_pendingStep.isEmpty()) return;
+    // Copies: storing clears them.
+    const QString step = m_pendingStep;
+    const QStringList layers = m_pendingLayers;
+    store(step, layers);
 }
 
 void AlbumDocument::endTyping()
@@ -80,9 +91,23 @@ bool AlbumDocument::type(int spread, const QStringList& layers, const QString& s
                          const QString& value, const std::function<void(AlbumLayer&)>& set,
                          std::optional<QRectF> inside)
 {
-    // The typing's own change, and a slider's: neither ends the typing.
+    // The typing's own change, and a slider's: neither ends the typing. A
+    // change under another label, or of other layers, is a step of its own.
+    if (pending() && (step != m_pendingStep || layers != m_pendingLayers)) {
+        const QString was = m_pendingStep;
+        store(was, m_pendingLayers);
+    }
     Album& working = edit(By::Typing);
     if (spread < 0 || spread >= working.spreads.size()) return false;
+    // Typed during a drag, the value is also what the drag began from: a
+    // save stores it without the drag's travel.
+    if (m_gesturing && spread < m_gestureSnapshot.spreads.size())
+        for (AlbumLayer& layer : m_gestureSnapshot.spreads[spread].layers) {
+            if (!layers.contains(layer.id)) continue;
+            set(layer);
+            if (inside && layer.rotation == 0)
+                layer.rect = albumops::keptInside(layer.rect, *inside);
+        }
     if (m_typedFor != layers) m_typedRects.clear();
     m_typedFor = layers;
     for (AlbumLayer& layer : working.spreads[spread].layers) {
@@ -99,6 +124,7 @@ bool AlbumDocument::type(int spread, const QStringList& layers, const QString& s
     }
     m_pendingStep = step;
     m_pendingValue = value;
+    m_pendingLayers = layers;
     return true;
 }
 
@@ -108,18 +134,19 @@ Status AlbumDocument::store(const QString& label, const QStringList& layers)
     const bool continues = !edit.value.isEmpty() && edit == m_savedEdit;
     m_savedEdit = m_saving && !edit.value.isEmpty() ? edit : EditUnderWay{};
     m_pendingStep.clear();
+    m_pendingLayers.clear();
     if (!m_session || m_working.id.isEmpty())
         return Status::failure(QStringLiteral("No album, collage or carousel is open."));
-    return m_session->setAlbum(m_working, label,
+    // A drag's travel is no part of a step stored while it goes on.
+    return m_session->setAlbum(m_gesturing ? m_gestureSnapshot : m_working, label,
                                continues ? ProjectSession::Step::Amend : ProjectSession::Step::New);
 }
 
-const Album& AlbumDocument::beginChange(const QStringList& layers)
+const Album& AlbumDocument::beginChange()
 {
-    endTyping();
+    // The change is built from the document as it stood before the pointer.
     cancelGesture();
-    // A copy: storing clears the pending label.
-    if (const QString step = m_pendingStep; !step.isEmpty()) store(step, layers);
+    storeWhatWaits();
     return m_working;
 }
 
@@ -128,32 +155,33 @@ Status AlbumDocument::change(const Album& album, const QString& label)
     m_working = album;
     m_pendingStep.clear();
     m_pendingValue.clear();
+    m_pendingLayers.clear();
     return store(label, {});
 }
 
-void AlbumDocument::commitPending(const QStringList& layers)
+void AlbumDocument::commitPending()
 {
-    const QString step = m_pendingStep;
+    // A gesture under way goes on: its let-go stores it as one step.
     m_saving = true;
-    if (!step.isEmpty()) store(step, layers);
+    storeWhatWaits();
     m_saving = false;
 }
 
-void AlbumDocument::keep(const QStringList& layers)
+void AlbumDocument::keep()
 {
-    endTyping();
+    storeWhatWaits();
     // The travel so far is what the pointer did; it ends here, and the
     // pointer's later steps find no gesture to move.
     if (m_gesturing) {
         m_gesturing = false;
-        if (!m_gestureLabel.isEmpty()) store(m_gestureLabel, layers);
+        if (!m_gestureLabel.isEmpty()) store(m_gestureLabel, {});
     }
-    if (const QString step = m_pendingStep; !step.isEmpty()) store(step, layers);
 }
 
 void AlbumDocument::beginGesture()
 {
-    endTyping();
+    // The snapshot a gesture begins from holds nothing still waiting.
+    storeWhatWaits();
     m_gestureSnapshot = m_working;
     m_gestureLabel.clear();
     m_gesturing = true;
@@ -174,11 +202,15 @@ void AlbumDocument::cancelGesture()
 
 Album AlbumDocument::follow()
 {
-    Album was = std::exchange(m_working, m_session ? m_session->album() : Album{});
     m_pendingStep.clear();
     m_pendingValue.clear();
+    m_pendingLayers.clear();
+    Album incoming = m_session ? m_session->album() : Album{};
+    // A store of the document's own during a drag (a save's) holds what the
+    // drag began from: the drag goes on. Anything else ended it before.
+    if (m_gesturing && incoming == m_gestureSnapshot) return m_working;
     m_gesturing = false;
-    return was;
+    return std::exchange(m_working, std::move(incoming));
 }
 
 } // namespace brevo

@@ -42,8 +42,12 @@ class AlbumDocument
     ProjectSession* session() const { return m_session; }
 
     const Album& album() const { return m_working; }
-    // The one way to change the working copy.
+    // The one way to change the working copy. A command's change begins by
+    // keeping what waits and the travel of a drag under way.
     Album& edit(By by = By::Command);
+    // How every change begins: the typing ends, and the pending step it and
+    // the sliders left is stored as a step of its own.
+    void storeWhatWaits();
 
     // Ends the typing into the document's fields. Installed by the
     // application controller; empty, nothing is typed outside the designer.
@@ -83,20 +87,20 @@ class AlbumDocument
               const std::function<void(AlbumLayer&)>& set, std::optional<QRectF> inside);
     bool pending() const { return !m_pendingStep.isEmpty(); }
     // Stores the working copy under label, amending the step of an edit a
-    // save stored while it went on.
+    // save stored while it went on; during a gesture, what it began from.
     Status store(const QString& label, const QStringList& layers);
-    // Ends the typing and the gesture under way and stores the pending step;
-    // the working copy is what a change is then built from.
-    const Album& beginChange(const QStringList& layers);
+    // Cancels the gesture under way and stores what waits; the working copy
+    // is what a change is then built from.
+    const Album& beginChange();
     // Makes album the working copy and stores it as one undo step.
     Status change(const Album& album, const QString& label);
     // A save begins; commitPending stores the pending step as the step the
     // inspector would have made, and ends the save.
     void beginSave() { m_saving = true; }
-    void commitPending(const QStringList& layers);
-    // What the session is about to change under the working copy: the typing
-    // ends, a gesture and the pending step are stored as steps of their own.
-    void keep(const QStringList& layers);
+    void commitPending();
+    // What the session or a command is about to change under the working
+    // copy: what waits and a gesture are stored as steps of their own.
+    void keep();
 
     // Pointer gestures: steps change the working copy from the snapshot
     // taken at the beginning, under the label the gesture's kind gives.
@@ -130,6 +134,7 @@ class AlbumDocument
     // they changed; empty when the working copy holds none.
     QString m_pendingStep;
     QString m_pendingValue;
+    QStringList m_pendingLayers;
     // An inspector edit a save stored while it went on: a later store of the
     // same value of the same layers under the same label amends its step.
     struct EditUnderWay {

@@ -121,7 +121,11 @@ void AppController::watchLongWork()
     connect(&m_print, &PrintController::exportChanged, this, update);
     connect(&m_social, &SocialController::exportChanged, this, update);
     connect(this, &AppController::notify, &m_longWork,
-            [this](const QString& message) { m_longWork.noticeSaid(message); });
+            [this](const QString& message, bool isError) {
+                const qsizetype held = m_longWork.heldNotices().size();
+                m_longWork.noticeSaid(message);
+                if (isError && m_longWork.heldNotices().size() > held) m_heldFailure = true;
+            });
     connect(&m_longWork, &LongWorkController::closeNow, this, [this] {
         if (m_window) m_window->close();
     });
@@ -138,12 +142,17 @@ Status AppController::initialize()
     const Status opened = m_catalog.open(paths::appDataDir());
     if (!opened.ok) return opened;
     m_startupNotice = m_catalog.setAsideNotice();
+    // A catalog set aside is a warning; work that ended well at the last close is news.
+    m_startupNoticeWarns = !m_startupNotice.isEmpty();
     const QString atQuit = m_catalog.setting(QLatin1String(kQuitNoticesKey), {});
     if (!atQuit.isEmpty()) {
         const QString told = QStringLiteral("When Brevolinta last closed: %1").arg(atQuit);
         m_startupNotice =
             m_startupNotice.isEmpty() ? told : m_startupNotice + QLatin1Char(' ') + told;
+        if (!m_catalog.setting(QLatin1String(kQuitFailedKey), {}).isEmpty())
+            m_startupNoticeWarns = true;
         m_catalog.setSetting(QLatin1String(kQuitNoticesKey), {});
+        m_catalog.setSetting(QLatin1String(kQuitFailedKey), {});
     }
     // A copy or an export killed in an earlier run may lie in a folder no
     // project here is opened from, nor exported to, again.

@@ -95,11 +95,14 @@ class AppController : public QObject
                    settingsChanged)
     Q_PROPERTY(QString thumbnailCacheSize READ thumbnailCacheSize NOTIFY cacheChanged)
     Q_PROPERTY(QString startupNotice READ startupNotice NOTIFY startupNoticeChanged)
+    Q_PROPERTY(bool startupNoticeWarns READ startupNoticeWarns NOTIFY startupNoticeChanged)
 
   public:
     static constexpr auto kProjectExtension = "brevobook";
     // The catalog setting holding what ending work said as the window closed.
     static constexpr auto kQuitNoticesKey = "notices.atQuit";
+    // Set beside them when one of them told of a failure.
+    static constexpr auto kQuitFailedKey = "notices.atQuitFailed";
 
     // Without a colour scheme the desktop's own is followed.
     explicit AppController(std::unique_ptr<ColorScheme> colorScheme = {});
@@ -125,6 +128,8 @@ class AppController : public QObject
     PendingInputs* inputs() { return &m_inputs; }
     // What start-up has to tell the photographer, shown in the window until dismissed.
     QString startupNotice() const { return m_startupNotice; }
+    // Whether it tells of something that went wrong, rather than only how work ended.
+    bool startupNoticeWarns() const { return m_startupNoticeWarns; }
     Q_INVOKABLE void dismissStartupNotice();
 
     PhotoListModel* photos() { return &m_photos; }
@@ -376,6 +381,9 @@ class AppController : public QObject
     // Whether a field holds typed text, as the save state last said.
     bool m_typing = false;
     QString m_startupNotice;
+    bool m_startupNoticeWarns = false;
+    // Whether a notice held while the window closed told of a failure.
+    bool m_heldFailure = false;
     std::unique_ptr<ColorScheme> m_colorScheme;
 };
 

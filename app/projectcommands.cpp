@@ -214,9 +214,12 @@ bool AppController::closeWindow()
                                   ? OnFailedSave::AlreadyRescued
                                   : OnFailedSave::WriteRescueCopy);
     // What the ending work said as the window went is told at the next start.
-    if (closed && !m_longWork.heldNotices().isEmpty())
+    if (closed && !m_longWork.heldNotices().isEmpty()) {
         m_catalog.setSetting(QLatin1String(kQuitNoticesKey),
                              m_longWork.heldNotices().join(QStringLiteral("; ")));
+        m_catalog.setSetting(QLatin1String(kQuitFailedKey),
+                             m_heldFailure ? QStringLiteral("1") : QString());
+    }
     return closed;
 }
 

@@ -69,11 +69,17 @@ qsizetype EditorController::storeCounted(QHash<QString, QByteArray> recipes, con
 {
     // The recipes that do not read are taken out once, here.
     const QStringList leftAlone = keepReadable(recipes);
+    // Told as the step's Undo tells it: the photographs it changed, not those
+    // that already held the change.
+    qsizetype changed = 0;
+    for (auto it = recipes.cbegin(); it != recipes.cend(); ++it)
+        if (const PhotoAsset* photo = sessionPhoto(it.key()); photo && photo->recipe != it.value())
+            ++changed;
     if (m_session && !recipes.isEmpty()) m_session->setEdits(recipes, label);
     // One message: a second would replace the first on show.
     const qsizetype stored = recipes.size();
     QStringList parts;
-    if (stored > 0 && done) parts << done(stored);
+    if (stored > 0 && done) parts << done(changed);
     if (!leftAlone.isEmpty()) parts << storedrecipe::leftAloneNotice(leftAlone);
     if (!besides.isEmpty()) parts << besides;
     if (!parts.isEmpty())

@@ -255,7 +255,7 @@ ApplicationWindow {
                     objectName: "startupNoticeBar"
                     width: parent.width
                     visible: !window.focusEditor && app.startupNotice !== ""
-                    warning: true
+                    warning: app.startupNoticeWarns
                     text: app.startupNotice
 
                     CButton {

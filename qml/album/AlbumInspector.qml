@@ -112,17 +112,21 @@ Rectangle {
 
         objectName: "inspectorScroll"
         anchors.fill: parent
-        anchors.margins: Theme.pad
         contentWidth: width
-        contentHeight: content.height
+        contentHeight: content.height + 2 * Theme.pad
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        // In the right margin, clear of the controls' right ends.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "inspectorScrollBar"
+        }
 
         Column {
             id: content
 
-            width: scroller.width
+            x: Theme.pad
+            y: Theme.pad
+            width: scroller.width - 2 * Theme.pad
             spacing: 10
 
             Column {

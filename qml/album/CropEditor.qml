@@ -38,6 +38,8 @@ Item {
     signal offsetRequested(string name, real value)
     signal scaleRequested(real value)
     signal committed
+    // A turn of Ctrl+wheel ends: its notches are one change.
+    signal scaleCommitted
 
     // A key the map lacks reads as the fallback.
     function value(key: string, fallback: real): real {
@@ -165,8 +167,26 @@ Item {
         }
     }
 
+    onVisibleChanged: {
+        if (!visible && turnRest.running) {
+            turnRest.stop();
+            editor.scaleCommitted();
+        }
+    }
+
     PanelWheel {
         objectName: "cropWheel"
-        onWheel: event => editor.scaleRequested(Math.max(1, Math.min(4, editor.zoom * Math.pow(1.0015, event.angleDelta.y))))
+        onWheel: event => {
+            editor.scaleRequested(Math.max(1, Math.min(4, editor.zoom * Math.pow(1.0015, event.angleDelta.y))));
+            turnRest.restart();
+        }
+    }
+
+    Timer {
+        id: turnRest
+
+        objectName: "cropTurnRest"
+        interval: Theme.wheelTurnRest
+        onTriggered: editor.scaleCommitted()
     }
 }

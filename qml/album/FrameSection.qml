@@ -167,10 +167,8 @@ Column {
             l: root.l
             onOffsetRequested: (name, value) => app.album.setLayerValue(name, value)
             onCommitted: app.album.commit("Reposition Photograph")
-            onScaleRequested: value => {
-                app.album.setLayerValue("imageScale", value);
-                app.album.commit("Scale Photograph");
-            }
+            onScaleRequested: value => app.album.setLayerValue("imageScale", value)
+            onScaleCommitted: app.album.commit("Scale Photograph")
         }
 
         Text {

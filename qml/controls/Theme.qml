@@ -151,6 +151,9 @@ QtObject {
     readonly property int durationRise: 620
     // One pass of the splash's progress sweep.
     readonly property int durationSweep: 1300
+    // The notches of one turn of the wheel come closer together than this;
+    // a longer pause ends the turn, which is one change.
+    readonly property int wheelTurnRest: 500
 
     // Tool tip delays: a place's name or a small mark, an icon button, a button
     // or other control, a field or box; the reset hint on a slider's caption,

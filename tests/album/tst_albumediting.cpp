@@ -260,15 +260,24 @@ void selectFrameAndShape(Desk& desk)
 // The test's own account of an open project and the document open on it:
 // what the session holds, its steps, and what waits on the document (a held
 // slider's value, typed text not yet handed in, a gesture under way).
+// What a photographer expects of the designer's history: a value slid or
+// typed is one step of its own, from where it began to where it was let go,
+// however many saves came meanwhile; whatever else changes the document
+// stores that value first; a drag is one step at its let-go.
 struct Account {
     struct Step {
         quint64 number = 0;
         std::function<void(Account&)> undo, redo;
     };
+    // A value slid or typed and not let go of yet.
     struct Edit {
-        QString label, value;
+        QString label;
         QStringList layers;
-        bool operator==(const Edit&) const = default;
+        // The document as the edit found it, and the step a save made of the
+        // edit so far; 0 before any.
+        Album before;
+        quint64 saved = 0;
+        bool open() const { return !label.isEmpty(); }
     };
     // Where typing was aimed when it began.
     struct Typing {
@@ -285,14 +294,9 @@ struct Account {
     QList<Step> steps;
     int applied = 0;
     quint64 numbers = 0;
-    // The last step an album store made, and the document as it was before.
-    quint64 albumStep = 0;
-    Album albumBefore;
 
     Album working;
-    QString pendingLabel, pendingValue;
-    Edit savedEdit;
-    bool saving = false;
+    Edit edit;
     Album snapshot;
     bool gesturing = false, moved = false;
     Typing typing;
@@ -310,82 +314,96 @@ struct Account {
     void follow()
     {
         working = documents.value(active);
-        pendingLabel.clear();
-        pendingValue.clear();
+        edit = {};
         gesturing = false;
     }
     void put(const Album& album)
     {
         if (documents.contains(album.id)) documents[album.id] = album;
     }
-    // The label by value: storing clears the pending one.
-    void store(QString label, const QStringList& layers)
+    // The working copy as a step of its own, when it changed the document.
+    void record()
     {
-        const Edit edit{label, std::exchange(pendingValue, {}), layers};
-        const bool continues = !edit.value.isEmpty() && edit == savedEdit;
-        savedEdit = saving && !edit.value.isEmpty() ? edit : Edit{};
-        pendingLabel.clear();
-        if (working.id.isEmpty()) return;
+        if (working.id.isEmpty() || !documents.contains(working.id)) return;
         Album& current = documents[working.id];
-        const Album album = working;
-        // An edit a save stored while it went on is one step with its rest.
-        if (continues && albumStep != 0 && applied == steps.size() && applied > 0 &&
-            steps.last().number == albumStep && albumBefore.id == album.id) {
-            if (album == albumBefore) {
+        if (current == working) return;
+        push([before = current](Account& a) { a.put(before); },
+             [after = working](Account& a) { a.put(after); });
+        current = working;
+    }
+    // The edit's value as its one step: a save made that step already when
+    // it is still the last one, and the edit taken back to where it began
+    // leaves none.
+    void recordEdit()
+    {
+        if (working.id.isEmpty() || !documents.contains(working.id)) return;
+        const bool last = edit.saved != 0 && applied == steps.size() && applied > 0 &&
+                          steps.last().number == edit.saved && edit.before.id == working.id;
+        if (last) {
+            if (working == edit.before) {
                 steps.removeLast();
                 applied = int(steps.size());
-                albumStep = 0;
+                edit.saved = 0;
             } else {
-                steps.last().redo = [album](Account& a) { a.put(album); };
+                steps.last().redo = [after = working](Account& a) { a.put(after); };
             }
-            if (!(current == album)) {
-                current = album;
-                follow();
-            }
+            documents[working.id] = working;
             return;
         }
-        if (current == album) return;
-        const Album before = current;
-        push([before](Account& a) { a.put(before); }, [album](Account& a) { a.put(album); });
-        albumStep = steps.last().number;
-        albumBefore = before;
-        current = album;
-        follow();
+        const quint64 before = numbers;
+        record();
+        edit.saved = numbers != before ? numbers : 0;
     }
-    // The field hands its text in to what it was typed for.
-    void handIn()
+    // A value begins to change: another value waiting is let go of first.
+    void beginEdit(const QString& label, const QStringList& layers)
     {
-        if (!std::exchange(typing.held, false)) return;
-        const int at = spreadOf(typing.spread);
-        const bool there = typing.document == active && at >= 0;
-        if (there) {
-            for (AlbumLayer& layer : working.spreads[at].layers)
-                if (typing.layers.contains(layer.id)) layer.rect.moveLeft(typing.x);
-            pendingLabel = QStringLiteral("Move");
-            pendingValue = QStringLiteral("x");
-        }
-        store(QStringLiteral("Move"), there ? typing.layers : QStringList());
+        if (edit.open() && (edit.label != label || edit.layers != layers)) endEdit();
+        if (!edit.open()) edit = {label, layers, documents.value(working.id), 0};
     }
-    // Before the session changes a document itself.
-    void keep(const QStringList& layers)
+    void endEdit()
+    {
+        if (edit.open()) recordEdit();
+        edit = {};
+    }
+    // The field hands its text in to what it was typed for, letting go of the
+    // keyboard or, on a save, keeping it.
+    void handIn(bool letGo = true)
+    {
+        if (!typing.held) return;
+        typing.held = !letGo;
+        const int at = spreadOf(typing.spread);
+        if (typing.document != active || at < 0) return;
+        beginEdit(QStringLiteral("Move"), typing.layers);
+        for (AlbumLayer& layer : working.spreads[at].layers)
+            if (typing.layers.contains(layer.id)) layer.rect.moveLeft(typing.x);
+        if (letGo)
+            endEdit();
+        else
+            recordEdit();
+    }
+    // Before a command changes the document.
+    void beginCommand()
     {
         handIn();
-        if (std::exchange(gesturing, false) && moved) store(QStringLiteral("Move"), layers);
-        if (!pendingLabel.isEmpty()) store(pendingLabel, layers);
+        endEdit();
     }
-    // Before an undo or redo: a gesture under way is let go.
-    void keepBeforeStep(const QStringList& layers)
+    // Before the session changes a document itself: the drag so far is a step.
+    void keep()
+    {
+        beginCommand();
+        if (std::exchange(gesturing, false) && moved) record();
+    }
+    // Before an undo or redo: a drag under way is let go.
+    void keepBeforeStep()
     {
         if (std::exchange(gesturing, false)) working = snapshot;
-        handIn();
-        if (!pendingLabel.isEmpty()) store(pendingLabel, layers);
+        beginCommand();
     }
-    void save(const QStringList& layers)
+    // A save stores what waits and leaves it waiting, and a drag goes on.
+    void save()
     {
-        saving = true;
-        handIn();
-        if (!pendingLabel.isEmpty()) store(pendingLabel, layers);
-        saving = false;
+        handIn(false);
+        if (edit.open()) recordEdit();
     }
     void undo()
     {
@@ -436,8 +454,7 @@ struct Account {
     {
         steps.clear();
         applied = 0;
-        albumStep = 0;
-        savedEdit = {};
+        typing.held = false;
         active = mainAlbum();
         follow();
     }
@@ -844,23 +861,24 @@ class TestAlbumEditing : public QObject
         desk.design(spreads);
 
         // A number field of the inspector: it hands its text in to what it
-        // was typed for as it lets go, and on every save.
+        // was typed for as it lets go, and on every save, keeping the keyboard.
         struct Field {
             bool held = false;
             double x = 0;
             std::function<void(const AlbumController::HandIn&)> target;
         } field;
-        const auto handIn = [&] {
-            if (!std::exchange(field.held, false)) return;
+        const auto handIn = [&](bool letGo) {
+            if (!field.held) return;
+            field.held = !letGo;
             field.target([&desk, x = field.x] {
                 desk.album.setLayerValue(QStringLiteral("x"), x);
                 desk.album.commit(QStringLiteral("Move"));
             });
         };
-        desk.album.setTypingEnds(handIn);
+        desk.album.setTypingEnds([&] { handIn(true); });
         const auto collect = [&] {
             desk.album.beginSave();
-            handIn();
+            handIn(false);
             desk.album.commitPending();
         };
         desk.session->setSaveCollector(collect);
@@ -868,6 +886,8 @@ class TestAlbumEditing : public QObject
         const auto reopen = [&]() -> QString {
             const Status saved = desk.session->save();
             if (!saved.ok) return saved.message;
+            // The field goes with the page the project showed.
+            field.held = false;
             desk.album.setContext(nullptr, nullptr, nullptr);
             desk.photos.setSession(nullptr);
             desk.session.reset();
@@ -936,7 +956,7 @@ class TestAlbumEditing : public QObject
         for (int step = 0; step < kSteps; ++step) {
             const QStringList selected = desk.album.selection();
             const AlbumSpread* shown = desk.album.spread();
-            const int documentSteps = account.gesturing ? 7 : 12;
+            const int documentSteps = account.gesturing ? 7 : 14;
             const int kind = below(documentSteps + 9);
             QString did;
             if (account.gesturing && kind < documentSteps) {
@@ -946,7 +966,7 @@ class TestAlbumEditing : public QObject
                     did = QStringLiteral("drag ends");
                     desk.album.endGesture(QStringLiteral("Move"));
                     account.gesturing = false;
-                    account.store(QStringLiteral("Move"), selected);
+                    account.record();
                 } else {
                     did = QStringLiteral("drag cancelled");
                     desk.album.cancelGesture();
@@ -962,7 +982,7 @@ class TestAlbumEditing : public QObject
                     desk.album.setCurrentSpread(to);
                 } else if (kind <= 2 && shown) {
                     account.handIn();
-                    if (below(4) == 0) {
+                    if (below(4) == 0 || shown->layers.isEmpty()) {
                         did = QStringLiteral("select all");
                         desk.album.selectAll();
                     } else {
@@ -975,18 +995,18 @@ class TestAlbumEditing : public QObject
                     did = QStringLiteral("slide opacity to %1").arg(value);
                     // The slider takes the keyboard from the field.
                     account.handIn();
-                    handIn();
+                    handIn(true);
+                    account.beginEdit(QStringLiteral("Opacity"), desk.album.selection());
                     desk.album.setLayerValue(QStringLiteral("opacity"), value);
                     for (AlbumLayer& layer :
                          account.working.spreads[desk.album.currentSpread()].layers)
                         if (desk.album.selection().contains(layer.id))
                             layer.opacity = std::clamp(value / 100.0, 0.0, 1.0);
-                    account.pendingLabel = QStringLiteral("Opacity");
-                    account.pendingValue = QStringLiteral("opacity");
                 } else if (kind == 5) {
                     did = QStringLiteral("slider let go");
                     desk.album.commit(QStringLiteral("Opacity"));
-                    account.store(QStringLiteral("Opacity"), selected);
+                    account.endEdit();
+                    account.record();
                 } else if (kind <= 7 && layers) {
                     const double x = 20 + below(181);
                     did = QStringLiteral("type x %1").arg(x);
@@ -1001,20 +1021,41 @@ class TestAlbumEditing : public QObject
                     static const char* const colours[] = {"#ffffff", "#d0c0a0", "#203040"};
                     const QString colour = QLatin1String(colours[below(3)]);
                     did = QStringLiteral("background %1").arg(colour);
-                    account.handIn();
+                    account.beginCommand();
                     desk.album.setBackground(colour, false);
                     account.working.spreads[desk.album.currentSpread()].background = colour;
-                    account.store(QStringLiteral("Background"), selected);
+                    account.record();
                 } else if (kind == 9 && layers) {
-                    account.handIn();
+                    account.beginCommand();
                     const double dx = 2 * towardsMiddle(account.working, selected);
                     did = QStringLiteral("nudge %1").arg(dx);
                     desk.album.nudge(dx, 0);
                     moveSelected(account.working, account.working, dx);
-                    account.store(QStringLiteral("Nudge"), selected);
-                } else if (kind >= 10 && layers) {
+                    account.record();
+                } else if (kind == 10 && layers) {
+                    const bool front = below(2) == 0;
+                    did = front ? QStringLiteral("to the front") : QStringLiteral("to the back");
+                    account.beginCommand();
+                    desk.album.order(front ? QStringLiteral("front") : QStringLiteral("back"));
+                    QList<AlbumLayer>& all =
+                        account.working.spreads[desk.album.currentSpread()].layers;
+                    QList<AlbumLayer> chosen, others;
+                    for (const AlbumLayer& layer : std::as_const(all))
+                        (selected.contains(layer.id) ? chosen : others).append(layer);
+                    all = front ? others + chosen : chosen + others;
+                    account.record();
+                } else if (kind == 11) {
+                    did = QStringLiteral("add spread");
+                    account.beginCommand();
+                    const int at = desk.album.currentSpread() + 1;
+                    desk.album.addSpread();
+                    // The new spread's own id and look are the command's to choose.
+                    account.working.spreads.insert(at, desk.album.album().spreads.value(at));
+                    account.record();
+                } else if (kind >= 12 && layers) {
                     account.handIn();
                     desk.album.beginGesture();
+                    account.endEdit();
                     account.snapshot = account.working;
                     account.gesturing = true;
                     account.moved = false;
@@ -1035,7 +1076,7 @@ class TestAlbumEditing : public QObject
                     } else {
                         const QString id = placed.at(below(int(placed.size())));
                         did = QStringLiteral("remove photograph %1").arg(id.left(6));
-                        account.keep(selected);
+                        account.keep();
                         const QHash<QString, Album> kept = account.documents;
                         account.push(
                             [id, kept](Account& a) {
@@ -1051,12 +1092,12 @@ class TestAlbumEditing : public QObject
                 } else if (change <= 2 || change == 3) {
                     const bool back = change <= 2;
                     did = back ? QStringLiteral("undo") : QStringLiteral("redo");
-                    account.keepBeforeStep(selected);
+                    account.keepBeforeStep();
                     back ? account.undo() : account.redo();
                     back ? desk.undo().undo() : desk.undo().redo();
                 } else if (change == 4) {
                     const QString id = carousel();
-                    account.keep(selected);
+                    account.keep();
                     if (id.isEmpty()) {
                         Album made = account.documents.value(account.mainAlbum());
                         made.id = QStringLiteral("carousel-%1").arg(++carousels);
@@ -1084,14 +1125,14 @@ class TestAlbumEditing : public QObject
                     const QString to = id == account.active ? account.mainAlbum() : id;
                     did = QStringLiteral("open %1").arg(to.isEmpty() ? QStringLiteral("nothing") : to);
                     if (!id.isEmpty()) {
-                        account.keep(selected);
+                        account.keep();
                         account.active = to;
                         account.follow();
                         QVERIFY(desk.session->activateDocument(to));
                     }
                 } else if (change <= 7) {
                     did = QStringLiteral("save");
-                    account.save(selected);
+                    account.save();
                     const Status saved = desk.session->save();
                     QVERIFY2(saved.ok, qPrintable(saved.message));
                 } else {
@@ -1100,9 +1141,9 @@ class TestAlbumEditing : public QObject
                         // The pointer lets go first.
                         desk.album.endGesture(QStringLiteral("Move"));
                         account.gesturing = false;
-                        account.store(QStringLiteral("Move"), selected);
+                        account.record();
                     }
-                    account.save(selected);
+                    account.save();
                     QCOMPARE(reopen(), QString());
                     account.reopened();
                 }
@@ -1115,7 +1156,7 @@ class TestAlbumEditing : public QObject
         // The first Undo stores what waits on the document as steps of their own.
         done << QStringLiteral("everything undone");
         do {
-            account.keepBeforeStep(desk.album.selection());
+            account.keepBeforeStep();
             account.undo();
             desk.undo().undo();
             const QString found = check(kSteps);
@@ -1129,7 +1170,7 @@ class TestAlbumEditing : public QObject
             QVERIFY2(found.isEmpty(), qPrintable(found));
         }
         done << QStringLiteral("saved and reopened");
-        account.save(desk.album.selection());
+        account.save();
         QCOMPARE(reopen(), QString());
         account.reopened();
         const QString found = check(kSteps, true);

@@ -1160,13 +1160,17 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QTest::addColumn<int>("delta");
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<int>("notches");
         QTest::addColumn<double>("zoom");
-        QTest::newRow("wheel down") << false << -120 << false << true << 2.0;
-        QTest::newRow("wheel back up past the crop") << true << 120 << false << false << 2.0;
+        QTest::newRow("wheel down") << false << -120 << false << true << 1 << 2.0;
+        QTest::newRow("wheel back up past the crop") << true << 120 << false << false << 1 << 2.0;
         QTest::newRow("Ctrl+wheel down")
-            << false << -120 << true << false << 2 * std::pow(1.0015, -120);
+            << false << -120 << true << false << 1 << 2 * std::pow(1.0015, -120);
         QTest::newRow("Ctrl+wheel up")
-            << false << 120 << true << false << 2 * std::pow(1.0015, 120);
+            << false << 120 << true << false << 1 << 2 * std::pow(1.0015, 120);
+        // One turn of three notches is one step.
+        QTest::newRow("Ctrl+wheel down, three notches")
+            << false << -120 << true << false << 3 << 2 * std::pow(1.0015, -360);
     }
 
     void theWheelOverTheCropScrollsThePanelAndCtrlWheelZooms()
@@ -1175,6 +1179,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QFETCH(int, delta);
         QFETCH(bool, ctrl);
         QFETCH(bool, scrolled);
+        QFETCH(int, notches);
         QFETCH(double, zoom);
         auto app = appWithPhotosOnASpread(QStringLiteral("Wedding"), 1);
         QVERIFY(app);
@@ -1245,11 +1250,14 @@ class TestDesignerWindow : public QObject, protected AppFixture
                 if (QTest::currentTestFailed()) return;
             }
         } else {
-            turn();
-            if (QTest::currentTestFailed()) return;
+            for (int notch = 0; notch < notches; ++notch) {
+                turn();
+                if (QTest::currentTestFailed()) return;
+            }
         }
         QCOMPARE(y() > 0, scrolled);
-        QCOMPARE(scale(), zoom);
+        // The turn ends when the wheel rests.
+        QTRY_COMPARE_WITH_TIMEOUT(scale(), zoom, test::kWaitMs);
         QCOMPARE(undo.count(), steps + (ctrl ? 1 : 0));
         if (ctrl) QCOMPARE(undo.undoLabel(), QStringLiteral("Scale Photograph"));
     }
@@ -2043,28 +2051,43 @@ class TestDesignerWindow : public QObject, protected AppFixture
         if (!named) QCOMPARE(undo.label(undo.applied() - (added ? 2 : 1)), step);
     }
 
-    // A value typed into a field whose layer or spread then goes while a
-    // menu or the template window has the keyboard: the value is on the
-    // layers it was typed for, and once they go the keys are the page's at
-    // once, not the hidden field's the menu or window gave the keyboard back to.
+    // A value typed into a field whose layer or spread then goes or is
+    // replaced while a menu or the template window has the keyboard: the
+    // value is on the layers or spread it was typed for, and once they go the
+    // keys are the page's at once, not the field's the menu or window gave the
+    // keyboard back to. Every field of a layer, and the spread's background.
     void theKeysAreThePagesOnceWhatWasTypedForGoes_data()
     {
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("key");
-        for (const char* change :
-             {"saved template applied", "Album menu's Delete Spread", "timeline's Delete Spread"})
+        const char* const changes[] = {"saved template applied", "Album menu's Delete Spread",
+                                       "timeline's Delete Spread", "View menu's Carousel"};
+        for (const char* change : changes)
             for (const char* key : {"Ctrl+Z", "Page Down", "Delete"})
-                QTest::addRow("%s, %s", change, key)
-                    << QString::fromLatin1(change) << QString::fromLatin1(key);
-        // The album's own keys are not the carousel's; Undo is the window's.
-        QTest::newRow("View menu's Carousel, Ctrl+Z") << "View menu's Carousel"
-                                                      << "Ctrl+Z";
+                // The album's own keys are not the carousel's; Undo is the window's.
+                if (qstrcmp(key, "Ctrl+Z") == 0 || change != changes[3])
+                    QTest::addRow("fontSizeField, %s, %s", change, key)
+                        << "fontSizeField" << QString::fromLatin1(change)
+                        << QString::fromLatin1(key);
+        // Every other field of the layer and the spread's own background.
+        for (const char* field : {"field_x", "textColor", "textBox", "backgroundField"})
+            for (const char* change : changes)
+                QTest::addRow("%s, %s, Ctrl+Z", field, change)
+                    << QString::fromLatin1(field) << QString::fromLatin1(change) << "Ctrl+Z";
     }
 
     void theKeysAreThePagesOnceWhatWasTypedForGoes()
     {
+        QFETCH(QString, field);
         QFETCH(QString, change);
         QFETCH(QString, key);
+        const TypedField* typedField =
+            std::find_if(std::begin(kTypedFields), std::end(kTypedFields),
+                         [&](const TypedField& f) { return field == QLatin1String(f.name); });
+        QVERIFY(typedField != std::end(kTypedFields));
+        const QString typedText = QString::fromLatin1(typedField->typed);
+        const QString fieldStep = QString::fromLatin1(typedField->step);
         Designing rig = designing(QString(), QString());
         QVERIFY(rig.page);
         QQuickWindow* window = rig.window;
@@ -2086,7 +2109,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTRY_COMPARE_WITH_TIMEOUT(album->album().kind, QStringLiteral("album"), test::kWaitMs);
             album->setCurrentSpread(0);
         }
-        album->select(rig.text, false);
+        if (field != QLatin1String("backgroundField")) album->select(rig.text, false);
         window->setProperty("navigationShown", true);
         // The album, whichever document is open.
         const auto mainAlbum = [session] {
@@ -2097,13 +2120,12 @@ class TestDesignerWindow : public QObject, protected AppFixture
         };
         rig.before = session->album();
         QCOMPARE(rig.before.spreads.size(), 3);
-        QQuickItem* input = clickedField(window, rig.page, QStringLiteral("fontSizeField"));
+        QQuickItem* input = clickedField(window, rig.page, field);
         QVERIFY(input);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window, Qt::Key_8);
-        QTest::keyClick(window, Qt::Key_2);
-        const Album typed =
-            typedInto(rig.before, rig, QStringLiteral("fontSizeField"), QStringLiteral("82"));
+        for (const QChar typedKey : typedText)
+            QTest::keyClick(window, typedKey.toLatin1());
+        const Album typed = typedInto(rig.before, rig, field, typedText);
 
         const auto pick = [&](QQuickItem* item) {
             QVERIFY(item);
@@ -2147,7 +2169,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             fromTheBar("goItem_social", "View", "viewMenu");
             QTRY_COMPARE_WITH_TIMEOUT(window->property("page").toString(),
                                       QStringLiteral("carousel"), test::kWaitMs);
-            step = QStringLiteral("Text Size");
+            step = fieldStep;
         } else {
             QQuickItem* tile = drawn(part(rig.page, "timeline"), QStringLiteral("tile0"));
             QVERIFY(tile);
@@ -2165,8 +2187,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         const UndoStack& undo = session->undoStack();
         QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), step, test::kWaitMs);
         // The value's own step, below the change where there is one.
-        const bool changed = step != QLatin1String("Text Size");
-        QCOMPARE(undo.label(undo.applied() - (changed ? 2 : 1)), QStringLiteral("Text Size"));
+        const bool changed = step != fieldStep;
+        QCOMPARE(undo.label(undo.applied() - (changed ? 2 : 1)), fieldStep);
         QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
 
         // The page's key acts at once, with no click first.
@@ -2184,6 +2206,203 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTest::keyClick(window, Qt::Key_Delete);
             QTRY_COMPARE_WITH_TIMEOUT(session->album().spreads.size(), spreads - 1, test::kWaitMs);
         }
+    }
+
+  private:
+    // Where a point of the spread, in mm, lies in the window.
+    static QPoint onCanvas(QQuickItem* page, QPointF mm)
+    {
+        QQuickItem* canvas = part(page, "canvas");
+        QPointF local(-1, -1);
+        if (canvas)
+            QMetaObject::invokeMethod(canvas, "fromSpread", Q_RETURN_ARG(QPointF, local),
+                                      Q_ARG(double, mm.x()), Q_ARG(double, mm.y()));
+        return canvas ? canvas->mapToScene(local).toPoint() : QPoint(-1, -1);
+    }
+
+    static const AlbumLayer* layerOf(const Album& album, const QString& id)
+    {
+        for (const AlbumSpread& spread : album.spreads)
+            if (const int at = spread.indexOf(id); at >= 0) return &spread.layers.at(at);
+        return nullptr;
+    }
+
+  private slots:
+    // A key pressed while the opacity slider is still held: the value slid so
+    // far is a step of its own below the key's, and undoing the key's step
+    // leaves it.
+    void aSliderHeldThroughAKeyIsAStepOfItsOwn_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("Ctrl+D") << QKeyCombination(Qt::ControlModifier, Qt::Key_D) << "Duplicate";
+        QTest::newRow("Ctrl+]")
+            << QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight) << "Arrange";
+        QTest::newRow("Delete") << QKeyCombination(Qt::Key_Delete) << "Delete";
+    }
+
+    void aSliderHeldThroughAKeyIsAStepOfItsOwn()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, step);
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        ProjectSession* session = rig.app->session();
+        rig.app->album()->select(rig.frame, false);
+        QQuickItem* slider = nullptr;
+        QQuickItem* track = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (slider = drawn(part(rig.page, "albumPanel"), QStringLiteral("opacitySlider"))) &&
+                (track = drawn(slider, QStringLiteral("sliderTrack"))) && track->isVisible() &&
+                track->width() > 0,
+            test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        const auto along = [track](double fraction) {
+            return track->mapToScene(QPointF(track->width() * fraction, track->height() / 2))
+                .toPoint();
+        };
+        const UndoStack& undo = session->undoStack();
+        const int steps = undo.applied();
+        QTest::mousePress(window, Qt::LeftButton, {}, along(0.6));
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, along(0.6 - 0.3 * i / 8));
+        QTRY_VERIFY_WITH_TIMEOUT(layerOf(rig.app->album()->album(), rig.frame)->opacity < 0.4,
+                                 test::kWaitMs);
+        const double held = layerOf(rig.app->album()->album(), rig.frame)->opacity;
+        QTest::keyClick(window, key.key(), key.keyboardModifiers());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, along(0.3));
+        QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), step, test::kWaitMs);
+        QCOMPARE(undo.applied(), steps + 2);
+        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Opacity"));
+
+        rig.app->undo();
+        const AlbumLayer* frame = layerOf(session->album(), rig.frame);
+        QVERIFY(frame);
+        QCOMPARE(frame->opacity, held);
+        rig.app->undo();
+        QCOMPARE(session->album(), rig.before);
+    }
+
+    // The inspector scrolls in a short window; its scroll bar stays clear of
+    // the controls, so a press at the right end of the opacity slider takes
+    // the slider to its end.
+    void theInspectorsScrollBarLeavesTheSlidersWhole()
+    {
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        window->resize(1400, 620);
+        AlbumController* album = rig.app->album();
+        album->select(rig.text, false);
+        album->setLayerValue(QStringLiteral("opacity"), 50);
+        album->commit(QStringLiteral("Opacity"));
+        QQuickItem* scroller = nullptr;
+        QQuickItem* bar = nullptr;
+        QQuickItem* track = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (scroller = part(rig.page, "inspectorScroll")) &&
+                (bar = drawn(scroller, QStringLiteral("inspectorScrollBar"))) &&
+                (track = drawn(drawn(part(rig.page, "albumPanel"), QStringLiteral("opacitySlider")),
+                               QStringLiteral("sliderTrack"))) &&
+                track->isVisible() &&
+                scroller->property("contentHeight").toDouble() > scroller->height(),
+            test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        // Scrolled so that the slider is in view.
+        const double top = track->mapToItem(scroller->property("contentItem").value<QQuickItem*>(),
+                                            QPointF(0, 0))
+                               .y();
+        scroller->setProperty("contentY", std::max(0.0, top - scroller->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!scroller->property("moving").toBool(), test::kWaitMs);
+        const QRectF trackInScene = track->mapRectToScene(track->boundingRect());
+        const QRectF barInScene = bar->mapRectToScene(bar->boundingRect());
+        QVERIFY2(!trackInScene.intersects(barInScene),
+                 qPrintable(QStringLiteral("track ends at %1, the scroll bar begins at %2")
+                                .arg(trackInScene.right())
+                                .arg(barInScene.left())));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          QPointF(trackInScene.right() - 1, trackInScene.center().y()).toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(layerOf(rig.app->session()->album(), rig.text)->opacity, 1.0,
+                                  test::kWaitMs);
+    }
+
+    // A save while a frame is dragged 5 mm and on to 16 mm, an opacity slid
+    // on the text above it still waiting: the press stores the opacity as its
+    // own step, the save leaves the drag going on, and its let-go is one step
+    // with all its travel.
+    void aSaveDuringADragLeavesItOneStep_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"Ctrl+S", "autosave", "background save"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void aSaveDuringADragLeavesItOneStep()
+    {
+        QFETCH(QString, how);
+        Designing rig = designing(QString(), QString());
+        QVERIFY(rig.page);
+        QQuickWindow* window = rig.window;
+        AppController* app = rig.app.get();
+        ProjectSession* session = app->session();
+        app->album()->select(rig.text, false);
+        // What the slider's own move hands over while it is held: one pointer
+        // cannot hold it and drag on the canvas at once.
+        app->album()->setLayerValue(QStringLiteral("opacity"), 40);
+        const double held = layerOf(app->album()->album(), rig.text)->opacity;
+        const UndoStack& undo = session->undoStack();
+        const int steps = undo.applied();
+        const AlbumLayer* frame = layerOf(rig.before, rig.frame);
+        QVERIFY(frame);
+        const QRectF was = frame->rect;
+        // A corner of the frame the text above it leaves free; the small
+        // album's pages are 50 mm wide.
+        const QPointF grip = was.topLeft() + QPointF(was.width() / 8, was.height() / 8);
+        QPoint from, fiveOn, sixteenOn;
+        // The canvas has its size once the page is laid out.
+        QTRY_VERIFY_WITH_TIMEOUT((from = onCanvas(rig.page, grip)).x() >= 0 &&
+                                     (fiveOn = onCanvas(rig.page, grip + QPointF(5, 0))).x() >
+                                         from.x() &&
+                                     (sixteenOn = onCanvas(rig.page, grip + QPointF(16, 0))).x() >
+                                         fiveOn.x(),
+                                 test::kWaitMs);
+        QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+        from = onCanvas(rig.page, grip);
+        fiveOn = onCanvas(rig.page, grip + QPointF(5, 0));
+        sixteenOn = onCanvas(rig.page, grip + QPointF(16, 0));
+
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, from + (fiveOn - from) * i / 8);
+        QTRY_VERIFY_WITH_TIMEOUT(app->album()->inGesture(), test::kWaitMs);
+        const QString file = app->projectPath();
+        if (how == QLatin1String("Ctrl+S")) {
+            QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        } else if (how == QLatin1String("autosave")) {
+            app->setAutosaveSeconds(1);
+        } else {
+            session->saveInBackground();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(layerOf(documentIn(file, rig.before.id), rig.text)->opacity,
+                                  held, test::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app->saveState(), QStringLiteral("saved"), test::kWaitMs);
+        app->setAutosaveSeconds(0);
+        QCOMPARE(layerOf(documentIn(file, rig.before.id), rig.frame)->rect, was);
+        QVERIFY(app->album()->inGesture());
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, fiveOn + (sixteenOn - fiveOn) * i / 8);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, sixteenOn);
+
+        QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), QStringLiteral("Move"), test::kWaitMs);
+        QCOMPARE(undo.applied(), steps + 2);
+        QCOMPARE(undo.label(undo.applied() - 2), QStringLiteral("Opacity"));
+        // Snapping may take the frame a little way to a line; the travel is all there.
+        QVERIFY2(layerOf(session->album(), rig.frame)->rect.left() - was.left() > 12,
+                 qPrintable(QString::number(layerOf(session->album(), rig.frame)->rect.left())));
+        rig.app->undo();
+        QCOMPARE(layerOf(session->album(), rig.frame)->rect, was);
+        QCOMPARE(layerOf(session->album(), rig.text)->opacity, held);
     }
 
     // A value typed and not handed in yet is not saved: the window says so

@@ -513,6 +513,8 @@ class TestDialogsWindow : public QObject, protected AppFixture
         QVERIFY2(told.startsWith(QStringLiteral("When Brevolinta last closed: ")),
                  qPrintable(told));
         QVERIFY2(told.contains(ended), qPrintable(told));
+        // Nothing failed: it is news, not a warning.
+        QVERIFY(!next->startupNoticeWarns());
         // Told once.
         next.reset();
         next = startedApp();

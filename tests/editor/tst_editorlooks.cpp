@@ -932,30 +932,39 @@ class TestEditorLooks : public QObject
         QCOMPARE(again.assets().at(again.index().value(locked)).recipe, stored);
     }
 
+    // The photographs a paste changed, as its Undo counts them: one that
+    // already held the settings is not among them.
     void pasteCountsThePhotographs_data()
     {
         QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("withTheSource");
         QTest::addColumn<QString>("message");
-        QTest::newRow("one") << 1 << "Edits pasted to 1 photograph.";
-        QTest::newRow("three") << 3 << "Edits pasted to 3 photographs.";
+        QTest::newRow("one") << 1 << false << "Edits pasted to 1 photograph.";
+        QTest::newRow("three") << 3 << false << "Edits pasted to 3 photographs.";
+        QTest::newRow("three, the source among them") << 3 << true << "Edits pasted to 2 photographs.";
     }
     void pasteCountsThePhotographs()
     {
         QFETCH(int, selected);
+        QFETCH(bool, withTheSource);
         QFETCH(QString, message);
         Rig rig;
         QStringList ids;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             ids << rig.add(QStringLiteral("%1.png").arg(i), QImage());
         rig.open();
         rig.select({ids.first()});
         rig.adjust(with(QStringLiteral("exposure"), 2), QStringLiteral("Exposure"));
         rig.editor.copySettings();
-        rig.select(ids.mid(3 - selected));
+        rig.select(withTheSource ? ids.first(selected) : ids.mid(4 - selected));
         rig.editor.pasteSettings();
         QCOMPARE(rig.messages.last(), message);
         QCOMPARE(rig.lastStep(), QStringLiteral("Paste Settings"));
-        QCOMPARE(rig.stored(ids.last()).exposure, 2.0);
+        QCOMPARE(rig.stored(ids.at(selected - 1)).exposure, 2.0);
+        // Undo names the photographs it takes back; one alone it shows.
+        if (selected > 1)
+            QCOMPARE(rig.session->undoStack().undoTarget().photoIds.size(),
+                     withTheSource ? selected - 1 : selected);
     }
 
     // A command over a selection counts the photographs it changed: one whose

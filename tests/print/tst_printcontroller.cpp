@@ -45,7 +45,7 @@ class FakeAlbums : public DocumentDoor
     const Album& album() const override { return document.album(); }
     AlbumAssetMap assetsFor(const Album&) const override { return assets; }
     int currentSpread() const override { return current; }
-    const Album& beginChange() override { return document.beginChange({}); }
+    const Album& beginChange() override { return document.beginChange(); }
     Status change(const Album& album, const QString& label) override
     {
         return document.change(album, label);

@@ -30,6 +30,7 @@ ControllerStandIn {
     property string projectsDir: "/home/user/Projects"
     property bool openResult: true
     property string startupNotice: ""
+    property bool startupNoticeWarns: false
     property string readOnlyNotice: ""
     property string projectPath: ""
     property string albumSummary: ""
@@ -740,6 +741,7 @@ ControllerStandIn {
         dialogFolders = {};
         openResult = true;
         startupNotice = "";
+        startupNoticeWarns = false;
         readOnlyNotice = "";
         photos.count = 0;
         photos.currentIndex = -1;

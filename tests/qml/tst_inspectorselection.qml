@@ -290,8 +290,10 @@ Item {
             const editor = findChild(h, "cropEditor");
             for (let i = 0; i < 3; ++i)
                 mouseWheel(editor, editor.width / 2, editor.height / 2, 0, 120, Qt.NoButton, Qt.ControlModifier);
-            compare(commits("Scale Photograph"), 3);
             compare(app.log.filter(e => e.startsWith("album.setLayerValue(imageScale,")).length, 3);
+            // The three notches are one turn, one step once the wheel rests.
+            tryVerify(() => commits("Scale Photograph") === 1, Waits.limit);
+            compare(commits("Scale Photograph"), 1);
         }
 
         function test_borderPoints() {

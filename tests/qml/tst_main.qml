@@ -313,15 +313,24 @@ Item {
             compare(part("noticeCover").height, 0);
         }
 
-        function test_startupNotice() {
-            app.startupNotice = "The catalog was damaged and has been set aside as /p/catalog-damaged-20250102-143000.db; Brevolinta started with a fresh one.";
+        // A catalog set aside is told as a warning; work that ended well at
+        // the last close as plain news.
+        function test_startupNotice_data() {
+            return [{ tag: "catalog set aside", warns: true,
+                      notice: "The catalog was damaged and has been set aside as /p/catalog-damaged-20250102-143000.db; Brevolinta started with a fresh one." },
+                    { tag: "work that ended well", warns: false,
+                      notice: "When Brevolinta last closed: 74 photographs exported" }];
+        }
+        function test_startupNotice(data) {
+            app.startupNotice = data.notice;
+            app.startupNoticeWarns = data.warns;
             makeWindow();
             tryVerify(() => win.visible, Waits.limit);
             const bar = part("startupNoticeBar");
             verify(bar.visible);
             // In view: the room the notices take holds it whole.
             tryVerify(() => bar.y + bar.height <= part("noticeRoom").height, Waits.limit);
-            verify(bar.warning);
+            compare(bar.warning, data.warns);
             compare(bar.text, app.startupNotice);
             waitForItemPolished(part("noticeRoom"), Waits.limit);
             waitForItemPolished(bar, Waits.limit);

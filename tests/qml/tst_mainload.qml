@@ -36,6 +36,7 @@ Item {
         property var photoNameFilters: ["Photographs (*.jpg)"]
         property string projectsDir: ""
         property string startupNotice: ""
+        property bool startupNoticeWarns: false
         property string projectPath: ""
         property string projectCreated: ""
         property string projectModified: ""
