@@ -125,6 +125,10 @@ ControllerStandIn {
         property string busyText: ""
         property string peopleState: "idle"
         property var people: []
+        // What the canvas's trail follows.
+        property bool fillPending: false
+
+        signal photoChanged()
 
         function scalarRanges() {
             return ScalarRanges.table();
