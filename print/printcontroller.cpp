@@ -1,7 +1,8 @@
 #include "printcontroller.h"
 
-#include "documentdoor.h"
+#include "backgroundrun.h"
 #include "catalog.h"
+#include "documentdoor.h"
 #include "exportfiles.h"
 #include "foundation.h"
 #include "preflight.h"
@@ -13,8 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QThreadPool>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -487,16 +486,14 @@ void PrintController::exportAlbum(const QVariantMap& map)
     emit exportChanged();
 
     const auto progress = m_export.reporter(this, [this] { emit exportChanged(); });
-    m_exportWatcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [album, assets, options, progress, &cancel = m_export.cancel] {
-            return printexport::run(album, assets, options, cancel, progress);
-        }));
+    runInto(m_exportWatcher, [album, assets, options, progress, &cancel = m_export.cancel] {
+        return printexport::run(album, assets, options, cancel, progress);
+    });
 }
 
 void PrintController::exportEnded()
 {
-    const PrintExportSummary summary = m_exportWatcher.result();
+    const PrintExportSummary summary = resultOf(m_exportWatcher);
     m_export.running = false;
     emit exportChanged();
     finished(summary, m_exportOptions, m_exportedAlbum, m_exportedAlbum.id);
