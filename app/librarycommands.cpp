@@ -1,5 +1,6 @@
 #include "appcontroller.h"
 
+#include "backgroundrun.h"
 #include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
@@ -15,7 +16,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrentRun>
 
 #include <utility>
 
@@ -159,7 +159,7 @@ void AppController::lookAtFiles()
     const QList<PhotoAsset> photos = m_session->assets();
     const QSet<QString> missing = m_photos.missingIds();
     const QString folder = m_session->file().folder();
-    m_filesLook.setFuture(QtConcurrent::run([photos, missing, folder] {
+    runInto(m_filesLook, [photos, missing, folder] {
         FilesLook found;
         for (const PhotoAsset& photo : photos) {
             const QString path = ProjectFile::locateIn(folder, photo);
@@ -168,13 +168,13 @@ void AppController::lookAtFiles()
                 found.changed.insert(photo.id);
         }
         return found;
-    }));
+    });
 }
 
 void AppController::filesLooked()
 {
     // A project closed or opened meanwhile was looked at as another one.
-    const FilesLook found = m_filesLook.future().result();
+    const FilesLook found = resultOf(m_filesLook);
     if (m_filesLookSession != m_sessionNumber || std::exchange(m_filesLookAgain, false)) {
         lookAtFiles();
         return;
