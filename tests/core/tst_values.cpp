@@ -1,5 +1,6 @@
 #include "album.h"
 #include "backgroundrun.h"
+#include "backgroundthreads.h"
 #include "formats.h"
 #include "foundation.h"
 #include "jsonwrite.h"
@@ -31,7 +32,10 @@
 #include <future>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace brevo;
 
@@ -647,6 +651,20 @@ private slots:
         if (ending == u"result") QCOMPARE(resultOf(watcher), 7);
         if (ending == u"throw") QVERIFY_THROWS_EXCEPTION(std::runtime_error, resultOf(watcher));
         if (ending == u"dropped") QVERIFY(watcher.isCanceled());
+    }
+
+    // A background thread takes the niceness the setting names (the tests
+    // name 0, so that beside a loaded machine no pool waits on a small share).
+    void backgroundThreadsTakeTheNamedNiceness()
+    {
+        const int own = ::getpriority(PRIO_PROCESS, ::gettid());
+        int seen = -100;
+        std::thread([&seen] {
+            yieldToFrames();
+            seen = ::getpriority(PRIO_PROCESS, ::gettid());
+        }).join();
+        QCOMPARE(seen, backgroundNiceness() == 0 ? own : backgroundNiceness());
+        if (qEnvironmentVariable("BREVO_BACKGROUND_NICE") == u"0") QCOMPARE(seen, own);
     }
 };
 
