@@ -41,6 +41,9 @@ constexpr qsizetype kMostKept = 200000;
 // Every kind's verdicts, and the file they are kept in across starts: one
 // line a verdict, appended as it is learned, the last line for a file
 // counting. Lines that do not read are skipped: the book only saves work.
+std::atomic<quint64> g_walks{0};
+std::atomic<quint64> g_bookWaits{0};
+
 class Book
 {
   public:
@@ -73,6 +76,7 @@ class Book
     {
         std::unique_lock lock(m_mutex);
         if (m_reading && !waitForBook) return std::nullopt;
+        if (m_reading) ++g_bookWaits;
         m_read.wait(lock, [this] { return !m_reading; });
         const auto found = m_kept.constFind(key);
         if (found == m_kept.cend()) return std::nullopt;
@@ -169,8 +173,6 @@ class Book
     qsizetype m_lines = 0;      // guarded by m_mutex
 };
 
-std::atomic<quint64> g_walks{0};
-
 } // namespace
 
 FileIdentity fileIdentity(const QString& path)
@@ -195,6 +197,11 @@ void keepVerdictsIn(const QString& file)
 quint64 dataWalks()
 {
     return g_walks.load();
+}
+
+quint64 bookWaits()
+{
+    return g_bookWaits.load();
 }
 
 void countDataWalk()

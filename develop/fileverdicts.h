@@ -31,4 +31,7 @@ void keepVerdictsIn(const QString& file);
 // How many times this process walked a file's picture data for a verdict.
 quint64 dataWalks();
 
+// How many looks of this process found the book still being read and waited for it.
+quint64 bookWaits();
+
 } // namespace brevo::photo

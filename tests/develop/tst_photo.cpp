@@ -32,6 +32,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
@@ -49,6 +50,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -1010,22 +1012,47 @@ class PhotoTest : public QObject
         const QByteArray lines = kept.readAll();
         QVERIFY(!lines.isEmpty());
 
+        // The book is a pipe: it is read only as far as the test writes it.
         const QString held = folder.filePath(QStringLiteral("held.txt"));
-        QCOMPARE(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+        const QByteArray heldName = QFile::encodeName(held);
+        QCOMPARE(::mkfifo(heldName.constData(), 0600), 0);
         photo::keepVerdictsIn(held);
+        std::future<photo::FileCheck> check;
+        // Whatever fails below, the book's reader and any writer into the pipe
+        // are let go, before the look is waited for, and the book is left.
+        const auto letGo = qScopeGuard([&heldName] {
+            const int reading = ::open(heldName.constData(), O_RDONLY | O_NONBLOCK);
+            const int writing = ::open(heldName.constData(), O_WRONLY | O_NONBLOCK);
+            if (writing >= 0) ::close(writing);
+            photo::keepVerdictsIn({});
+            if (reading >= 0) ::close(reading);
+        });
         QCOMPARE(photo::knownCheck(file), std::nullopt);
         const quint64 walks = photo::dataWalks();
-        std::future<photo::FileCheck> check =
-            std::async(std::launch::async, [file] { return photo::checkFile(file); });
+        const quint64 waits = photo::bookWaits();
+        check = std::async(std::launch::async, [file] { return photo::checkFile(file); });
+        const auto ended = [&check] {
+            return check.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        // The book stays held until the look has found it unread, or has ended
+        // without waiting for it.
+        QTRY_VERIFY_WITH_TIMEOUT(photo::bookWaits() > waits || ended(), test::kWaitMs);
+        QVERIFY2(!ended(), "the look ended without waiting for the book");
+        QCOMPARE(photo::dataWalks(), walks);
         {
-            QFile pipe(held);
-            QVERIFY(pipe.open(QIODevice::WriteOnly));
-            QCOMPARE(pipe.write(lines), lines.size());
+            // Not blocking, once the book's reader has the pipe open: a
+            // reader that never comes is a failure, not a hang.
+            int pipe = -1;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                pipe >= 0 || (pipe = ::open(heldName.constData(), O_WRONLY | O_NONBLOCK)) >= 0,
+                test::kWaitMs);
+            QCOMPARE(::write(pipe, lines.constData(), size_t(lines.size())), lines.size());
+            ::close(pipe);
         }
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), test::kWaitMs);
         QCOMPARE(check.get(), photo::FileCheck::Readable);
         QCOMPARE(photo::dataWalks(), walks);
         QCOMPARE(photo::knownCheck(file), photo::FileCheck::Readable);
-        photo::keepVerdictsIn({});
     }
 
     // Sound files of the codings whose damage only decoding their data finds
