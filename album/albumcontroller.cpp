@@ -1,6 +1,7 @@
 #include "albumcontroller.h"
 
 #include "albumops.h"
+#include "backgroundrun.h"
 #include "developsettings.h"
 #include "exportfiles.h"
 #include "geometry.h"
@@ -16,7 +17,6 @@
 #include <QFutureWatcher>
 #include <QThread>
 #include <QTransform>
-#include <qtconcurrenttask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -875,18 +875,17 @@ void AlbumController::startLoad(const ImageRequest& request, bool ahead)
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request] {
         watcher->deleteLater();
         // A dropped load hands over no picture, even one it had begun.
-        if (!watcher->future().isCanceled()) imageArrived(request, watcher->result());
+        if (!watcher->future().isCanceled()) imageArrived(request, resultOf(*watcher));
     });
     auto begun = std::make_shared<std::atomic<bool>>(false);
-    QFuture<QImage> future =
-        QtConcurrent::task([cache = m_thumbnails, request, begun] {
+    QFuture<QImage> future = startInBackground<QImage>(
+        &m_imageLoader, watcher,
+        [cache = m_thumbnails, request, begun] {
             begun->store(true);
             return turned(cache->thumbnail(request.path, request.edge, request.recipe),
                           request.rotation);
-        })
-            .onThreadPool(m_imageLoader)
-            .withPriority(ahead ? kAheadPriority : 0)
-            .spawn();
+        },
+        ahead ? kAheadPriority : 0);
     watcher->setFuture(future);
     m_pendingImages.insert(request.key, {std::move(future), std::move(begun), ahead});
 }

@@ -2,6 +2,7 @@
 
 #include "albumcontroller.h"
 #include "albumlook.h"
+#include "backgroundrun.h"
 #include "grouping.h"
 #include "layoutstyles.h"
 #include "photolistmodel.h"
@@ -12,7 +13,6 @@
 
 #include <QCryptographicHash>
 #include <QLocale>
-#include <QtConcurrentRun>
 #include <QtConcurrentMap>
 
 namespace brevo
@@ -471,13 +471,13 @@ void AutoBuildController::finishBuild()
     m_buildWatcher.disconnect(this);
     connect(&m_buildWatcher, &QFutureWatcherBase::finished, this,
             &AutoBuildController::layoutFinished);
-    m_buildWatcher.setFuture(QtConcurrent::run(
-        [photos, album = m_session->album(), o] { return autobuild::build(photos, album, o); }));
+    runInto(m_buildWatcher,
+            [photos, album = m_session->album(), o] { return autobuild::build(photos, album, o); });
 }
 
 void AutoBuildController::layoutFinished()
 {
-    const AutoBuildResult result = m_buildWatcher.result();
+    const AutoBuildResult result = resultOf(m_buildWatcher);
     setRunning(false, QStringLiteral("looking"), 0);
     // Dropped rather than applied: the user stopped it, or it was made for
     // a project that is no longer open.

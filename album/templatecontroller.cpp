@@ -2,6 +2,7 @@
 
 #include "albumcontroller.h"
 #include "albumlook.h"
+#include "backgroundrun.h"
 #include "builtintemplates.h"
 #include "catalog.h"
 #include "projectsession.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSizeF>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -421,12 +421,9 @@ void TemplateController::startImport(const QString& pathOrUrl)
 {
     const QString path = toLocalPath(pathOrUrl);
     using Read = Result<templates::FileContents>;
-    auto* watcher = new QFutureWatcher<Read>(this);
-    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, path] {
-        watcher->deleteLater();
-        emit imported(importRead(path, watcher->result()));
-    });
-    watcher->setFuture(QtConcurrent::run([path] { return templates::readFile(path); }));
+    runInBackground<Read>(
+        this, [path] { return templates::readFile(path); },
+        [this, path](const Read& read) { emit imported(importRead(path, read)); });
 }
 
 bool TemplateController::fail(const QString& message)

@@ -4,6 +4,7 @@
 #include "autobuildcontroller.h"
 #include "catalog.h"
 #include "editorcontroller.h"
+#include "filework.h"
 #include "importjob.h"
 #include "longwork.h"
 #include "metadatajob.h"
@@ -77,13 +78,7 @@ class AppController : public QObject
     Q_PROPERTY(QString redoText READ redoText NOTIFY undoChanged)
     Q_PROPERTY(QVariantList bins READ bins NOTIFY binsChanged)
     Q_PROPERTY(QStringList allTags READ allTags NOTIFY tagsChanged)
-    Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
-    Q_PROPERTY(int importDone READ importDone NOTIFY importChanged)
-    Q_PROPERTY(int importTotal READ importTotal NOTIFY importChanged)
-    Q_PROPERTY(bool relinking READ relinking NOTIFY relinkChanged)
-    // Files checked of those found; the total is 0 while the folder is searched.
-    Q_PROPERTY(int relinkDone READ relinkDone NOTIFY relinkChanged)
-    Q_PROPERTY(int relinkTotal READ relinkTotal NOTIFY relinkChanged)
+    Q_PROPERTY(brevo::FileWork* fileWork READ fileWork CONSTANT)
     Q_PROPERTY(QStringList photoNameFilters READ photoNameFilters CONSTANT)
     Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY themeChanged)
     Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY themeChanged)
@@ -164,12 +159,10 @@ class AppController : public QObject
     QString redoText() const;
     QVariantList bins() const;
     QStringList allTags() const;
-    bool importing() const { return m_importJob.isRunning(); }
-    int importDone() const { return m_importDone; }
-    int importTotal() const { return m_importTotal; }
-    bool relinking() const { return m_relinkJob.isRunning(); }
-    int relinkDone() const { return m_relinkDone; }
-    int relinkTotal() const { return m_relinkTotal; }
+    // How far the import and the relink have come.
+    FileWork* fileWork() { return &m_fileWork; }
+    bool importing() const { return m_fileWork.importing(); }
+    bool relinking() const { return m_fileWork.relinking(); }
     QStringList photoNameFilters() const;
 
     Q_INVOKABLE QString describeSize(double width, double height, const QString& unit, int dpi,
@@ -259,8 +252,6 @@ class AppController : public QObject
     void projectChanged();
     void projectInfoChanged();
     void saveStateChanged();
-    void importChanged();
-    void relinkChanged();
     // A relink ended, after its notice, having relinked that many photographs.
     void relinkEnded(int relinked);
     void themeChanged();
@@ -339,13 +330,10 @@ class AppController : public QObject
     ImportJob m_importJob;
     MetadataJob m_metadataJob;
     RelinkJob m_relinkJob;
+    FileWork m_fileWork{m_importJob, m_relinkJob};
     bool m_relinkOnePhoto = false;
     int m_relinkMissingBefore = 0;
-    int m_relinkDone = 0;
-    int m_relinkTotal = 0;
     quint64 m_relinkSessionNumber = 0;
-    int m_importDone = 0;
-    int m_importTotal = 0;
     int m_importAdded = 0;
     // Photographs of batches that arrived after their project was closed.
     int m_importDropped = 0;

@@ -1,5 +1,6 @@
 #include "appcontroller.h"
 
+#include "backgroundrun.h"
 #include "paths.h"
 #include "projectfile.h"
 #include "projectsession.h"
@@ -15,7 +16,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrentRun>
 
 #include <utility>
 
@@ -52,11 +52,9 @@ void AppController::startImport(const QStringList& paths)
     options.thumbnailEdge = ThumbnailProvider::kGridEdge;
     m_importAdded = 0;
     m_importDropped = 0;
-    m_importDone = 0;
-    m_importTotal = 0;
     m_importSessionNumber = m_sessionNumber;
     m_importJob.start(paths, options);
-    emit importChanged();
+    m_fileWork.importStarted();
 }
 
 void AppController::cancelImport()
@@ -66,9 +64,7 @@ void AppController::cancelImport()
 
 void AppController::importProgress(int done, int total)
 {
-    m_importDone = done;
-    m_importTotal = total;
-    emit importChanged();
+    m_fileWork.importReached(done, total);
 }
 
 void AppController::importBatch(const QList<PhotoAsset>& assets)
@@ -81,7 +77,7 @@ void AppController::importBatch(const QList<PhotoAsset>& assets)
 
 void AppController::importFinished(const ImportSummary& summary)
 {
-    emit importChanged();
+    m_fileWork.importEnded();
     m_photos.refreshMissing();
     // A failed save shows in the save state; it is not reported here.
     if (m_session) m_session->save();
@@ -159,7 +155,7 @@ void AppController::lookAtFiles()
     const QList<PhotoAsset> photos = m_session->assets();
     const QSet<QString> missing = m_photos.missingIds();
     const QString folder = m_session->file().folder();
-    m_filesLook.setFuture(QtConcurrent::run([photos, missing, folder] {
+    runInto(m_filesLook, [photos, missing, folder] {
         FilesLook found;
         for (const PhotoAsset& photo : photos) {
             const QString path = ProjectFile::locateIn(folder, photo);
@@ -168,13 +164,13 @@ void AppController::lookAtFiles()
                 found.changed.insert(photo.id);
         }
         return found;
-    }));
+    });
 }
 
 void AppController::filesLooked()
 {
     // A project closed or opened meanwhile was looked at as another one.
-    const FilesLook found = m_filesLook.future().result();
+    const FilesLook found = resultOf(m_filesLook);
     if (m_filesLookSession != m_sessionNumber || std::exchange(m_filesLookAgain, false)) {
         lookAtFiles();
         return;
@@ -339,8 +335,6 @@ bool AppController::startRelink(bool onePhoto)
     }
     m_relinkOnePhoto = onePhoto;
     m_relinkMissingBefore = m_photos.missingCount();
-    m_relinkDone = 0;
-    m_relinkTotal = 0;
     m_relinkSessionNumber = m_sessionNumber;
     return true;
 }
@@ -351,7 +345,7 @@ bool AppController::relinkFromFolder(const QString& folder)
     // The folder is walked and its files checked on the job's thread.
     m_relinkJob.start(m_session->missingAssets(), m_session->sourcePaths(),
                       brevo::toLocalPath(folder));
-    emit relinkChanged();
+    m_fileWork.relinkStarted();
     return true;
 }
 
@@ -361,7 +355,7 @@ bool AppController::relinkPhoto(int row, const QString& file)
     const QString id = m_photos.assetAt(row).id;
     if (id.isEmpty() || !startRelink(true)) return false;
     m_relinkJob.start({{id, brevo::toLocalPath(file)}});
-    emit relinkChanged();
+    m_fileWork.relinkStarted();
     return true;
 }
 
@@ -372,14 +366,12 @@ void AppController::cancelRelink()
 
 void AppController::relinkProgress(int done, int total)
 {
-    m_relinkDone = done;
-    m_relinkTotal = total;
-    emit relinkChanged();
+    m_fileWork.relinkReached(done, total);
 }
 
 void AppController::relinkFinished(const RelinkSummary& summary)
 {
-    emit relinkChanged();
+    m_fileWork.relinkEnded();
     // What was found for a project closed since belongs to no open one.
     if (!m_session || m_relinkSessionNumber != m_sessionNumber) {
         emit relinkEnded(0);

@@ -163,10 +163,9 @@ class ProjectSession : public QObject
     QList<PhotoAsset> missingAssets() const;
     // The files the photographs stand for, by absolute path.
     const QSet<QString>& sourcePaths() const { return m_sourcePaths; }
-    QHash<QString, QString> findRelinkCandidates(const QString& folder) const;
-    // The walk and matching of findRelinkCandidates on copies, so that a
-    // worker can make them: files under folder for the missing records, none
-    // of them a path in taken. Empty once cancel is raised.
+    // The files under folder for the missing records, none of them a path in
+    // taken: a walk made on copies, by a worker, never on the interface's
+    // thread. Empty once cancel is raised.
     static QHash<QString, QString> matchRelinkCandidates(const QList<PhotoAsset>& missing,
                                                          const QSet<QString>& taken,
                                                          const QString& folder,

@@ -223,11 +223,6 @@ QList<PhotoAsset> ProjectSession::missingAssets() const
     return missing;
 }
 
-QHash<QString, QString> ProjectSession::findRelinkCandidates(const QString& folder) const
-{
-    return matchRelinkCandidates(missingAssets(), m_sourcePaths, folder);
-}
-
 QHash<QString, QString> ProjectSession::matchRelinkCandidates(const QList<PhotoAsset>& missing,
                                                               const QSet<QString>& taken,
                                                               const QString& folder,

@@ -398,6 +398,15 @@ class LineReader
     size_t m_at = 0, m_end = 0;
 };
 
+std::atomic<quint64> g_walks{0};
+std::atomic<quint64> g_bookWaits{0};
+
+// A reader held before it takes up what it read, so that a look can be made
+// to come while the book is still being read.
+std::mutex g_holdMutex;
+std::condition_variable g_holdChanged;
+bool g_holdReading = false; // guarded by g_holdMutex
+
 // Every kind's verdicts, and the file they are kept in across starts: one
 // line a verdict, appended as it is learned, the last line for a file
 // counting. Lines that do not read are skipped: the book only saves work.
@@ -450,6 +459,7 @@ class Book
         const Digest key = digestOf(kind, file);
         std::unique_lock lock(m_mutex);
         if (m_reading && !waitForBook) return std::nullopt;
+        if (m_reading) ++g_bookWaits;
         if (!m_read.wait_for(lock, kMostWait, [this] { return !m_reading; })) {
             // Learned in this run: newer than what is still being read.
             if (const auto found = m_pending.constFind(key); found != m_pending.cend())
@@ -490,6 +500,10 @@ class Book
     void stopReading()
     {
         m_stop = true;
+        {
+            const std::lock_guard hold(g_holdMutex);
+            g_holdChanged.notify_all();
+        }
         if (m_reader.joinable()) m_reader.join();
         m_stop = false;
     }
@@ -566,6 +580,10 @@ class Book
             putHeld();
             ::close(in);
         }
+        {
+            std::unique_lock hold(g_holdMutex);
+            g_holdChanged.wait(hold, [this] { return !g_holdReading || m_stop; });
+        }
         const std::lock_guard lock(m_mutex);
         m_table = std::move(table);
         m_lines = lines;
@@ -634,8 +652,6 @@ class Book
     quint32 m_lines = 0;                // guarded by m_mutex
 };
 
-std::atomic<quint64> g_walks{0};
-
 } // namespace
 
 FileIdentity fileIdentity(const QString& path)
@@ -665,6 +681,18 @@ void forgetVerdicts()
 quint64 dataWalks()
 {
     return g_walks.load();
+}
+
+quint64 bookWaits()
+{
+    return g_bookWaits.load();
+}
+
+void holdBookReading(bool held)
+{
+    const std::lock_guard hold(g_holdMutex);
+    g_holdReading = held;
+    g_holdChanged.notify_all();
 }
 
 void countDataWalk()

@@ -36,4 +36,12 @@ void forgetVerdicts();
 // How many times this process walked a file's picture data for a verdict.
 quint64 dataWalks();
 
+// How many looks of this process found the book still being read and waited for it.
+quint64 bookWaits();
+
+// Holds the book's reader, once it has read the book, from taking up what it
+// read until let go (stopping it lets it go too): a look can then be made to
+// come while the book is still being read.
+void holdBookReading(bool held);
+
 } // namespace brevo::photo

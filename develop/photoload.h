@@ -86,13 +86,14 @@ quint64 decodeMemory(const QString& path, int side);
 
 enum class FileCheck { Missing, Unreadable, Readable };
 
-// Whether the file at path is there and, judged from its header and the
-// first rows or stream header of its data, is a photograph load can decode:
-// cheap enough to run over a whole album. A folder, an empty or cut file, one
-// in no photo format or one whose data cannot be what its header declares is
-// Unreadable.
+// Whether the file at path is there and is a photograph load can decode,
+// judged from its header and from its picture data, which the first check of
+// a file walks whole: about as costly as decoding it. A folder, an empty or
+// cut file, one in no photo format, or one whose data cannot be what its
+// header declares or does not decode is Unreadable.
 // Verdicts are kept by the file's identity, across starts: the check reads
-// the file only the first time. Blocking: for workers.
+// the file only the first time, and waits for the kept verdicts while they
+// are still being read. Blocking: for workers.
 FileCheck checkFile(const QString& path);
 
 // The check's answer without reading the file: whether it is there and a

@@ -1,9 +1,9 @@
 // The editor's context, the photograph it follows, commits and source loading.
 #include "editorcontroller.h"
 
+#include "backgroundrun.h"
 #include "backgroundthreads.h"
 #include "catalog.h"
-#include "detail/editorcontroller_background.h"
 #include "detail/storedrecipe.h"
 #include "formats.h"
 #include "freedmemory.h"

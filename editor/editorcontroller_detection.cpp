@@ -2,7 +2,7 @@
 // current, and the removals of objects and people built on it.
 #include "editorcontroller.h"
 
-#include "detail/editorcontroller_background.h"
+#include "backgroundrun.h"
 #include "masks.h"
 #include "people.h"
 #include "recipelimits.h"

@@ -2,7 +2,7 @@
 // current one, measured on small renders in the background.
 #include "editorcontroller.h"
 
-#include "detail/editorcontroller_background.h"
+#include "backgroundrun.h"
 #include "photolistmodel.h"
 #include "photoload.h"
 #include "projectsession.h"

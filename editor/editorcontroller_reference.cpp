@@ -2,7 +2,7 @@
 // the background and shown beside the current one.
 #include "editorcontroller.h"
 
-#include "detail/editorcontroller_background.h"
+#include "backgroundrun.h"
 #include "photoload.h"
 #include "projectsession.h"
 #include "render.h"

@@ -2,7 +2,7 @@
 // quick renders while a change settles, the histogram and the overlays.
 #include "editorcontroller.h"
 
-#include "detail/editorcontroller_background.h"
+#include "backgroundrun.h"
 #include "development.h"
 #include "geometry.h"
 #include "heal.h"

@@ -4,7 +4,7 @@
 
 #include "editorcontroller.h"
 
-#include "detail/editorcontroller_background.h"
+#include "backgroundrun.h"
 #include "filenames.h"
 #include "masks.h"
 #include "photoload.h"

@@ -1,9 +1,10 @@
+#include "backgroundrun.h"
 #include "foundation.h"
 #include "photolistmodel.h"
 #include "projectsession.h"
 
 #include <QCollator>
-#include <QtConcurrentRun>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -272,7 +273,8 @@ QFuture<PhotoListModel::TextKeys> PhotoListModel::makeTextKeysAsync() const
     facts.reserve(size_t(assets.size()));
     for (const PhotoAsset& p : assets)
         facts.push_back({p.fileName, p.metadata, p.marks.tags});
-    return QtConcurrent::run(&PhotoListModel::makeTextKeys, std::move(facts));
+    return startInBackground<TextKeys>(QThreadPool::globalInstance(), &m_ranking,
+                                       [facts = std::move(facts)] { return makeTextKeys(facts); });
 }
 
 void PhotoListModel::startRanking()
@@ -292,6 +294,7 @@ bool PhotoListModel::textKeysMade() const
 void PhotoListModel::takeTextKeys() const
 {
     if (!m_ranking.isValid()) m_ranking = makeTextKeysAsync();
+    handoff::acquire(&m_ranking);
     TextKeys keys = m_ranking.takeResult();
     m_ranking = {};
     m_ranks = std::move(keys.ranks);

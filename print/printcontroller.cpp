@@ -1,5 +1,6 @@
 #include "printcontroller.h"
 
+#include "backgroundrun.h"
 #include "catalog.h"
 #include "documentdoor.h"
 #include "exportfiles.h"
@@ -14,8 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QThreadPool>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -496,18 +495,16 @@ void PrintController::exportAlbum(const QVariantMap& map)
     emit exportChanged();
 
     const auto progress = m_export.reporter(this, [this] { emit exportChanged(); });
-    m_exportWatcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [album, assets, options, progress, &cancel = m_export.cancel] {
-            PrintExportSummary summary = printexport::run(album, assets, options, cancel, progress);
-            memory::giveBack();
-            return summary;
-        }));
+    runInto(m_exportWatcher, [album, assets, options, progress, &cancel = m_export.cancel] {
+        PrintExportSummary summary = printexport::run(album, assets, options, cancel, progress);
+        memory::giveBack();
+        return summary;
+    });
 }
 
 void PrintController::exportEnded()
 {
-    const PrintExportSummary summary = m_exportWatcher.result();
+    const PrintExportSummary summary = resultOf(m_exportWatcher);
     m_export.running = false;
     emit exportChanged();
     finished(summary, m_exportOptions, m_exportedAlbum, m_exportedAlbum.id);

@@ -1,5 +1,6 @@
 #include "designpreviewitem.h"
 
+#include "backgroundrun.h"
 #include "backgroundthreads.h"
 #include "samplepictures.h"
 
@@ -11,7 +12,6 @@
 #include <QSGRectangleNode>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -154,17 +154,19 @@ void DesignPreviewItem::updatePolish()
     // drawing's signal may still be waiting.
     if (!m_drawingKey.isEmpty()) return;
     m_drawingKey = key;
-    m_drawing.setFuture(QtConcurrent::run(
-        &drawingPool(), [sketch = m_sketch, size = size(),
-                         ratio = window()->effectiveDevicePixelRatio(), edge = m_edge] {
+    runInto(
+        m_drawing,
+        [sketch = m_sketch, size = size(), ratio = window()->effectiveDevicePixelRatio(),
+         edge = m_edge] {
             yieldToFrames();
             return social::drawDesign(sketch, size, ratio, edge, &samples::picture);
-        }));
+        },
+        &drawingPool());
 }
 
 void DesignPreviewItem::drawn()
 {
-    const QImage image = m_drawing.result();
+    const QImage image = resultOf(m_drawing);
     const QByteArray key = std::exchange(m_drawingKey, {});
     drawnPreviews().insert(key, new QImage(image),
                            std::max<qsizetype>(1, image.sizeInBytes() / 1024));

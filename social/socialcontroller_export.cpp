@@ -3,6 +3,7 @@
 #include "socialcontroller.h"
 
 #include "albumcontroller.h"
+#include "backgroundrun.h"
 #include "preflight.h"
 #include "projectsession.h"
 
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QThreadPool>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 
@@ -164,11 +163,9 @@ void SocialController::exportPictures(const QString& folder, const QString& form
     emit exportChanged();
 
     const auto progress = m_export.reporter(this, [this] { emit exportChanged(); });
-    m_watcher.setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(),
-                          [document, assets, options, progress, &cancel = m_export.cancel] {
-                              return socialexport::run(document, assets, options, cancel, progress);
-                          }));
+    runInto(m_watcher, [document, assets, options, progress, &cancel = m_export.cancel] {
+        return socialexport::run(document, assets, options, cancel, progress);
+    });
 }
 
 void SocialController::cancelExport()
@@ -178,7 +175,7 @@ void SocialController::cancelExport()
 
 void SocialController::exportEnded()
 {
-    const SocialExportSummary summary = m_watcher.result();
+    const SocialExportSummary summary = resultOf(m_watcher);
     m_export.running = false;
     emit exportChanged();
     // Pictures written before a cancel stay on disk, so they are recorded too.

@@ -8,71 +8,6 @@ import Brevolinta
 Rectangle {
     id: panel
 
-    // A section caption, written in capitals by the section.
-    component Heading: Text {
-        topPadding: 6
-        color: Theme.textFaint
-        font.pixelSize: Theme.fontSmall
-        font.weight: Font.DemiBold
-        font.letterSpacing: 1.2
-    }
-
-    component Band: Rectangle {
-        id: band
-
-        property string text
-
-        width: parent ? parent.width : 100
-        height: 24
-        color: Theme.dark ? "#26272a" : "#efefed"
-
-        Text {
-            anchors.centerIn: parent
-            text: band.text
-            textFormat: Text.PlainText
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontSmall
-            font.weight: Font.DemiBold
-        }
-    }
-
-    component InfoRow: Row {
-        id: row
-
-        property string label: ""
-        property string value: ""
-
-        width: parent ? parent.width : 100
-        spacing: 8
-
-        // Both wrap rather than cut: a camera's or an exposure's words are read whole.
-        Text {
-            width: row.width * 0.42
-            text: row.label
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontSmall
-        }
-
-        Text {
-            objectName: "infoValue"
-            width: row.width * 0.58 - row.spacing
-            text: row.value
-            textFormat: Text.PlainText
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-            color: Theme.text
-            font.pixelSize: Theme.fontSmall
-        }
-    }
-
-    component Tool: CButton {
-        implicitHeight: 26
-        leftPadding: 8
-        rightPadding: 8
-        font.pixelSize: Theme.fontSmall
-    }
-
     property string mode: "album"
     property bool locked: false
     readonly property bool social: mode !== "album"
@@ -137,17 +72,14 @@ Rectangle {
                 spacing: 10
                 visible: !panel.has
 
-                // Loaded by address: the sections are built from this panel's
-                // components, which a reference by type from here would make a cycle of.
-                Repeater {
-                    model: ["DocumentProperties.qml", "SpreadGridSection.qml"]
+                DocumentProperties {
+                    width: documentColumn.width
+                    inspector: panel
+                }
 
-                    Loader {
-                        required property string modelData
-
-                        width: documentColumn.width
-                        Component.onCompleted: setSource(Qt.resolvedUrl(modelData), { inspector: panel })
-                    }
+                SpreadGridSection {
+                    width: documentColumn.width
+                    inspector: panel
                 }
             }
 
@@ -159,19 +91,24 @@ Rectangle {
                 spacing: 10
                 visible: panel.has
 
-                // The sections use this panel's components, so they are loaded
-                // by name once the panel exists rather than declared as types.
-                Repeater {
-                    model: ["ArrangeSection.qml", "FrameSection.qml", "TextSection.qml", "ShapeSection.qml"]
+                ArrangeSection {
+                    width: selectionColumn.width
+                    inspector: panel
+                }
 
-                    Loader {
-                        required property string modelData
+                FrameSection {
+                    width: selectionColumn.width
+                    inspector: panel
+                }
 
-                        width: selectionColumn.width
-                        // The section's own height, not the one it had when loaded.
-                        height: item ? item.implicitHeight : 0
-                        Component.onCompleted: setSource(modelData, { inspector: panel })
-                    }
+                TextSection {
+                    width: selectionColumn.width
+                    inspector: panel
+                }
+
+                ShapeSection {
+                    width: selectionColumn.width
+                    inspector: panel
                 }
             }
         }

@@ -18,7 +18,7 @@ Column {
 
     spacing: 10
 
-    AlbumInspector.Heading {
+    InspectorHeading {
         objectName: "selectionHeading"
         visible: !(root.inspector.locked && root.inspector.kind === "frame")
         text: root.count > 1 ? root.count + " LAYERS" : root.inspector.kind === "text" ? "TEXT" : root.inspector.kind === "shape" ? "SHAPE" : "FRAME"
@@ -43,7 +43,7 @@ Column {
             Repeater {
                 model: [{ label: "Left", how: "left" }, { label: "Centre", how: "centerH" }, { label: "Right", how: "right" }, { label: "Top", how: "top" }, { label: "Middle", how: "centerV" }, { label: "Bottom", how: "bottom" }]
 
-                AlbumInspector.Tool {
+                InspectorTool {
                     required property var modelData
 
                     objectName: "align_" + modelData.how
@@ -66,7 +66,7 @@ Column {
             width: parent.width
             spacing: 4
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "spaceHorizontal"
                 text: "Space ↔"
                 tip: "Equal gaps left to right (three or more layers)"
@@ -74,7 +74,7 @@ Column {
                 onClicked: app.album.distribute("horizontal")
             }
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "spaceVertical"
                 text: "Space ↕"
                 tip: "Equal gaps top to bottom (three or more layers)"
@@ -96,7 +96,7 @@ Column {
             Repeater {
                 model: [{ label: "To Front", how: "front", tip: "" }, { label: "Forward", how: "forward", tip: "Ctrl+]" }, { label: "Backward", how: "backward", tip: "Ctrl+[" }, { label: "To Back", how: "back", tip: "" }]
 
-                AlbumInspector.Tool {
+                InspectorTool {
                     required property var modelData
 
                     objectName: "order_" + modelData.how
@@ -111,7 +111,7 @@ Column {
             width: parent.width
             spacing: 4
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "duplicateButton"
                 text: "Duplicate"
                 iconName: "copy"
@@ -119,7 +119,7 @@ Column {
                 onClicked: app.album.duplicateSelection()
             }
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "deleteButton"
                 text: "Delete"
                 iconName: "trash"
@@ -134,7 +134,7 @@ Column {
             color: Theme.saLine
         }
 
-        AlbumInspector.Heading {
+        InspectorHeading {
             text: "POSITION (MM)"
         }
 

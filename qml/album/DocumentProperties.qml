@@ -68,7 +68,7 @@ Column {
         }
     }
 
-    AlbumInspector.Band {
+    InspectorBand {
         text: "Album Info"
         visible: !root.social
     }
@@ -90,7 +90,7 @@ Column {
                 { label: "Gutter", value: root.spec.gutter + " mm" }
             ]
 
-            AlbumInspector.InfoRow {
+            InspectorInfoRow {
                 required property var modelData
 
                 objectName: "fact_" + modelData.label
@@ -100,7 +100,7 @@ Column {
         }
     }
 
-    AlbumInspector.Heading {
+    InspectorHeading {
         objectName: "documentHeading"
         text: root.heading()
     }
@@ -118,7 +118,7 @@ Column {
         onChosen: color => app.album.setBackground(color, false)
     }
 
-    AlbumInspector.Tool {
+    InspectorTool {
         objectName: "backgroundEverywhere"
         text: "Use on every spread"
         onClicked: app.album.setBackground(app.album.background, true)
@@ -130,12 +130,12 @@ Column {
         color: Theme.saLine
     }
 
-    AlbumInspector.Heading {
+    InspectorHeading {
         text: "ALBUM"
         visible: !root.social
     }
 
-    AlbumInspector.Tool {
+    InspectorTool {
         objectName: "albumSizeButton"
         text: "Album Size…"
         visible: !root.social
@@ -160,7 +160,7 @@ Column {
         visible: !root.social
     }
 
-    AlbumInspector.Heading {
+    InspectorHeading {
         text: "LAYOUT LOOK"
         visible: !root.social
     }

@@ -49,7 +49,7 @@ Column {
             color: Theme.saLine
         }
 
-        AlbumInspector.Heading {
+        InspectorHeading {
             text: "PHOTOGRAPH"
         }
 
@@ -129,7 +129,7 @@ Column {
             }
         }
 
-        AlbumInspector.Tool {
+        InspectorTool {
             objectName: "removePhotoButton"
             visible: root.hasPhoto
             text: "Remove Photograph"
@@ -155,7 +155,7 @@ Column {
             font.weight: Font.DemiBold
         }
 
-        AlbumInspector.Band {
+        InspectorBand {
             text: "Design"
         }
 
@@ -243,7 +243,7 @@ Column {
                 width: parent.width
                 spacing: 6
 
-                AlbumInspector.Tool {
+                InspectorTool {
                     objectName: "editPhotoButton"
                     text: "Edit Photo…"
                     iconName: "sliders"
@@ -251,7 +251,7 @@ Column {
                     onClicked: root.inspector.editPhotoRequested(root.l.assetId)
                 }
 
-                AlbumInspector.Tool {
+                InspectorTool {
                     text: "Remove Photograph"
                     tip: "Empties the frame; the photograph stays in the project"
                     onClicked: app.album.clearPhoto()
@@ -259,7 +259,7 @@ Column {
             }
         }
 
-        AlbumInspector.Band {
+        InspectorBand {
             visible: root.hasPhoto
             text: "Image Information"
         }
@@ -281,7 +281,7 @@ Column {
                     { label: "Taken", shown: root.l.capturedAt !== undefined, value: String(root.l.capturedAt) }
                 ]
 
-                AlbumInspector.InfoRow {
+                InspectorInfoRow {
                     required property var modelData
 
                     objectName: "imageFact_" + modelData.label

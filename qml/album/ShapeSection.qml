@@ -27,7 +27,7 @@ Column {
             color: Theme.saLine
         }
 
-        AlbumInspector.Heading {
+        InspectorHeading {
             text: "SHAPE"
         }
 
@@ -64,7 +64,7 @@ Column {
             color: Theme.saLine
         }
 
-        AlbumInspector.Heading {
+        InspectorHeading {
             text: "CORNERS AND BORDER"
         }
 

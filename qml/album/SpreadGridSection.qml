@@ -20,7 +20,7 @@ Column {
         visible: !root.social
     }
 
-    AlbumInspector.Heading {
+    InspectorHeading {
         text: "SPREAD GRID"
         visible: !root.social
     }
@@ -121,7 +121,7 @@ Column {
             width: autoGrid.width
             spacing: 6
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "autoGridBuild"
                 text: autoGrid.build.running ? "Stop" : "Auto Build"
                 primary: !autoGrid.build.running
@@ -130,7 +130,7 @@ Column {
                 onClicked: autoGrid.build.running ? autoGrid.build.cancel() : autoGrid.build.build()
             }
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "autoGridOptions"
                 text: "Options…"
                 tip: "Style, grouping, variety and the rest"
@@ -184,7 +184,7 @@ Column {
         color: Theme.saLine
     }
 
-    AlbumInspector.Heading {
+    InspectorHeading {
         objectName: "checkHeading"
         text: root.social ? "EXPORT CHECK" : "PRINT CHECK"
     }
@@ -229,7 +229,7 @@ Column {
         }
     }
 
-    AlbumInspector.Tool {
+    InspectorTool {
         objectName: "hidePanelButton"
         text: "Hide Panel"
         onClicked: root.inspector.closeRequested()

@@ -39,7 +39,7 @@ Column {
             color: Theme.saLine
         }
 
-        AlbumInspector.Heading {
+        InspectorHeading {
             text: "TEXT"
         }
 
@@ -130,7 +130,7 @@ Column {
                 onEdited: v => root.inspector.set("fontSize", v, "Text Size")
             }
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "boldButton"
                 text: "B"
                 font.bold: true
@@ -138,7 +138,7 @@ Column {
                 onClicked: root.inspector.set("bold", !(root.l.bold === true), "Bold")
             }
 
-            AlbumInspector.Tool {
+            InspectorTool {
                 objectName: "italicButton"
                 text: "I"
                 font.italic: true

@@ -307,7 +307,7 @@ Item {
                     objectName: "findButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: app.photos.missingCount > 0
-                    enabled: !app.relinking
+                    enabled: !app.fileWork.relinking
                     text: "Find…"
                     iconName: "link"
                     tip: "Choose a folder to search for the missing photographs"
@@ -433,7 +433,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.compact ? "" : "Add Photos…"
                     iconName: "import"
-                    enabled: !app.importing
+                    enabled: !app.fileWork.importing
                     tip: "Add photographs to this project"
                     onClicked: page.importFilesRequested()
                 }
@@ -443,7 +443,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.compact ? "" : "Add Folder…"
                     iconName: "folder"
-                    enabled: !app.importing
+                    enabled: !app.fileWork.importing
                     tip: "Import a folder and everything inside it (Ctrl+Shift+I)"
                     onClicked: page.importFolderRequested()
                 }
@@ -501,10 +501,10 @@ Item {
                 objectName: "importBand"
                 part: "import"
                 cancelName: "cancelImportButton"
-                visible: app.importing
-                text: app.importTotal > 0 ? "Importing " + app.importDone + " of " + app.importTotal : "Scanning folders…"
-                done: app.importDone
-                total: app.importTotal
+                visible: app.fileWork.importing
+                text: app.fileWork.importTotal > 0 ? "Importing " + app.fileWork.importDone + " of " + app.fileWork.importTotal : "Scanning folders…"
+                done: app.fileWork.importDone
+                total: app.fileWork.importTotal
                 onCancelRequested: app.cancelImport()
             }
 
@@ -512,10 +512,10 @@ Item {
                 objectName: "relinkBand"
                 part: "relink"
                 cancelName: "cancelRelinkButton"
-                visible: app.relinking
-                text: app.relinkTotal > 0 ? "Checking " + app.relinkDone + " of " + app.relinkTotal + " files found" : "Searching for the missing photographs…"
-                done: app.relinkDone
-                total: app.relinkTotal
+                visible: app.fileWork.relinking
+                text: app.fileWork.relinkTotal > 0 ? "Checking " + app.fileWork.relinkDone + " of " + app.fileWork.relinkTotal + " files found" : "Searching for the missing photographs…"
+                done: app.fileWork.relinkDone
+                total: app.fileWork.relinkTotal
                 onCancelRequested: app.cancelRelink()
             }
 
@@ -727,7 +727,7 @@ Item {
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 40, 420)
                     spacing: 14
-                    visible: app.photos.count === 0 && !app.importing && !page.loupe
+                    visible: app.photos.count === 0 && !app.fileWork.importing && !page.loupe
 
                     Icon {
                         anchors.horizontalCenter: parent.horizontalCenter

@@ -362,16 +362,10 @@ class TestDesignerWindow : public QObject, protected AppFixture
         AppController* app = trip.app.get();
         QQuickWindow* window = trip.window;
         QQuickItem* page = trip.page;
-        // The inspector loads its sections by address, so they are no children of the page.
         QQuickItem* options = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (QQuickItem* loader : part(page, "documentColumn")->childItems())
-                    if (auto* section = loader->property("item").value<QQuickItem*>())
-                        if ((options = part(section, "autoGridOptions")))
-                            return options->isVisible();
-                return false;
-            }(),
+            (options = part(part(page, "documentColumn"), "autoGridOptions")) &&
+                options->isVisible(),
             test::kWaitMs);
         QMetaObject::invokeMethod(options, "clicked");
         QObject* dialog = dialogOf(page, "autoBuildDialog");

@@ -267,7 +267,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QVariantList arguments;
         for (const QString& file : files)
             arguments << (asUrls ? QVariant(QUrl::fromLocalFile(file)) : QVariant(file));
-        QSignalSpy changed(app.get(), &AppController::importChanged);
+        QSignalSpy changed(app->fileWork(), &FileWork::importChanged);
         app->importPaths(arguments);
         QVERIFY(app->importing());
         QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
@@ -275,8 +275,8 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(messages.last(), line);
         QCOMPARE(messages.lastIsError(), isError);
         QCOMPARE(app->session()->assets().size(), fresh + known);
-        QCOMPARE(app->importTotal(), fresh + known + broken);
-        QCOMPARE(app->importDone(), fresh + known + broken);
+        QCOMPARE(app->fileWork()->importTotal(), fresh + known + broken);
+        QCOMPARE(app->fileWork()->importDone(), fresh + known + broken);
         QVERIFY(changed.count() >= 2);
         QCOMPARE(app->saveState(), QStringLiteral("saved"));
     }
@@ -331,7 +331,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         writePictures(photos(), total);
         const QString first = app->projectPath();
         app->importPaths({photos()});
-        QTRY_VERIFY_WITH_TIMEOUT(app->importDone() >= ImportJob::kBatchSize, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->fileWork()->importDone() >= ImportJob::kBatchSize, 60000);
 
         QString copy = first;
         if (how == QLatin1String("save as")) {
@@ -986,8 +986,8 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QVERIFY(!rig->gate.checkedOnTheInterfacesThread());
         QVERIFY(app.relinking());
         QVERIFY(rig->gate.held());
-        QTRY_COMPARE_WITH_TIMEOUT(app.relinkTotal(), relinked, test::kWaitMs);
-        QCOMPARE(app.relinkDone(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(app.fileWork()->relinkTotal(), relinked, test::kWaitMs);
+        QCOMPARE(app.fileWork()->relinkDone(), 0);
         QCOMPARE(app.photos()->missingCount(), 3);
         QVERIFY(rig->messages.texts.isEmpty());
 
@@ -995,7 +995,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(rig->relinked(), relinked);
         QVERIFY(!rig->gate.checkedOnTheInterfacesThread());
         QVERIFY(!app.relinking());
-        QCOMPARE(app.relinkDone(), relinked);
+        QCOMPARE(app.fileWork()->relinkDone(), relinked);
         QCOMPARE(app.photos()->missingCount(), 3 - relinked);
         QCOMPARE(app.session()->assets().first().sourcePath,
                  movedTo() + QStringLiteral("/photo-0.png"));
@@ -1022,7 +1022,7 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(rig->relinked(), 0);
         QVERIFY(!app.relinking());
         // It stopped at the file it was checking.
-        QVERIFY(app.relinkDone() <= 1);
+        QVERIFY(app.fileWork()->relinkDone() <= 1);
         QCOMPARE(sourcePaths(*app.session()), before);
         QCOMPARE(app.photos()->missingCount(), 3);
         QCOMPARE(rig->messages.texts, QStringList{QStringLiteral("Relink cancelled.")});

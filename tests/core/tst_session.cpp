@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <random>
 
@@ -126,6 +127,15 @@ AlbumSpread page()
 QSet<QString> ids(std::initializer_list<QString> list)
 {
     return QSet<QString>(list.begin(), list.end());
+}
+
+// The relink's candidates as the relink job finds them: on a thread of its
+// own, from copies of the missing records and the paths in use.
+QHash<QString, QString> relinkCandidates(const ProjectSession& s, const QString& folder)
+{
+    return std::async(std::launch::async, &ProjectSession::matchRelinkCandidates, s.missingAssets(),
+                      s.sourcePaths(), folder, nullptr)
+        .get();
 }
 
 // A hot rollback journal, as a write killed mid-transaction leaves it, whose
@@ -3667,7 +3677,7 @@ class TestSession : public QObject
         QVERIFY(
             QDir().rename(away + QStringLiteral("-one.jpg"), found + QStringLiteral("/one.jpg")));
         QVERIFY(test::writeFile(found + QStringLiteral("/two.jpg"), "0123456789"));
-        QCOMPARE(copy->relink(test::recordsOf(copy->findRelinkCandidates(found))), 2);
+        QCOMPARE(copy->relink(test::recordsOf(relinkCandidates(*copy, found))), 2);
         QCOMPARE(test::readFile(copy->resolvePath(copy->assets().at(1))), QByteArray("one.jpg"));
     }
 
@@ -3848,13 +3858,13 @@ class TestSession : public QObject
             files.append(found.filePath(QStringLiteral("sub%1/LOST.JPG").arg(i)));
             QVERIFY(test::writeFile(files.last(), QByteArray(sizes[i], 'x')));
         }
-        const auto candidates = s->findRelinkCandidates(found.path());
+        const auto candidates = relinkCandidates(*s, found.path());
         if (expected < 0) {
             QVERIFY(candidates.isEmpty());
         } else {
             QCOMPARE(candidates.value(p[0]), files[expected]);
         }
-        QVERIFY(s->findRelinkCandidates(path(QStringLiteral("no such folder"))).isEmpty());
+        QVERIFY(relinkCandidates(*s, path(QStringLiteral("no such folder"))).isEmpty());
     }
 
     void relinkNeverProposesAFileInUse()
@@ -3863,7 +3873,7 @@ class TestSession : public QObject
         const QString used = inProject(*s, QStringLiteral("used/a.jpg"));
         QVERIFY(test::writeFile(used, QByteArray(10, 'x')));
         s->addAssets({photo(used), photo(inProject(*s, QStringLiteral("gone/a.jpg")))});
-        QVERIFY(s->findRelinkCandidates(inProject(*s, QStringLiteral("used"))).isEmpty());
+        QVERIFY(relinkCandidates(*s, inProject(*s, QStringLiteral("used"))).isEmpty());
     }
 
     void relinkUpdatesTheFileFacts()

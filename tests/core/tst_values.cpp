@@ -1,4 +1,6 @@
 #include "album.h"
+#include "backgroundrun.h"
+#include "backgroundthreads.h"
 #include "formats.h"
 #include "foundation.h"
 #include "jsonwrite.h"
@@ -6,6 +8,7 @@
 #include "skips.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImageReader>
 #include <QJsonArray>
@@ -16,14 +19,23 @@
 #include <QRectF>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QThreadPool>
 #include <QVariant>
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
+#include <future>
 #include <limits>
+#include <stdexcept>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace brevo;
 
@@ -596,6 +608,63 @@ private slots:
         QCOMPARE(spec.heightMm, kept ? height.toDouble() : 254.0);
         QCOMPARE(replaced, kept ? QStringList()
                                 : QStringList{QStringLiteral("page size (now 254 × 254 mm)")});
+    }
+
+    // Work sent off the interface's thread hands its result, or what it threw,
+    // to the one who takes it; a run dropped before it begins does no work.
+    void backgroundRunsHandOverHowTheyEnd_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("a result") << QStringLiteral("result");
+        QTest::newRow("a throw") << QStringLiteral("throw");
+        QTest::newRow("dropped before it begins") << QStringLiteral("dropped");
+    }
+    void backgroundRunsHandOverHowTheyEnd()
+    {
+        QFETCH(QString, ending);
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        // The pool's one thread stays taken until the run below is handed in.
+        std::promise<void> gate;
+        const std::shared_future<void> opened = gate.get_future().share();
+        startInBackground<int>(&pool, nullptr, [opened] {
+            opened.wait();
+            return 0;
+        });
+        std::atomic<bool> worked{false};
+        QFutureWatcher<int> watcher;
+        QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
+        runInto(
+            watcher,
+            [&worked, ending] {
+                worked = true;
+                if (ending == u"throw") throw std::runtime_error("refused");
+                return 7;
+            },
+            &pool);
+        // Queued is running, as for a task of Qt's own: a wait for it waits.
+        QVERIFY(watcher.isRunning());
+        if (ending == u"dropped") watcher.future().cancel();
+        gate.set_value();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+        QCOMPARE(worked.load(), ending != u"dropped");
+        if (ending == u"result") QCOMPARE(resultOf(watcher), 7);
+        if (ending == u"throw") QVERIFY_THROWS_EXCEPTION(std::runtime_error, resultOf(watcher));
+        if (ending == u"dropped") QVERIFY(watcher.isCanceled());
+    }
+
+    // A background thread takes the niceness the setting names (the tests
+    // name 0, so that beside a loaded machine no pool waits on a small share).
+    void backgroundThreadsTakeTheNamedNiceness()
+    {
+        const int own = ::getpriority(PRIO_PROCESS, ::gettid());
+        int seen = -100;
+        std::thread([&seen] {
+            yieldToFrames();
+            seen = ::getpriority(PRIO_PROCESS, ::gettid());
+        }).join();
+        QCOMPARE(seen, backgroundNiceness() == 0 ? own : backgroundNiceness());
+        if (qEnvironmentVariable("BREVO_BACKGROUND_NICE") == u"0") QCOMPARE(seen, own);
     }
 };
 

@@ -55,6 +55,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1087,8 +1088,8 @@ class PhotoTest : public QObject
         photo::keepVerdictsIn({});
     }
 
-    // The book is read on a thread of its own: a worker's check waits for it
-    // and walks no file the book judged.
+    // The book is read on a thread of its own: a look at once answers nothing
+    // meanwhile, and a worker's check waits for it and walks no file it judged.
     void aCheckOnAWorkerWaitsForTheBook()
     {
         QTemporaryDir folder;
@@ -1096,14 +1097,33 @@ class PhotoTest : public QObject
         photo::keepVerdictsIn(book);
         const QString file = test::writeSoundPhoto(folder.path(), QStringLiteral("sound.jpg"));
         QCOMPARE(photo::checkFile(file), photo::FileCheck::Readable);
+        photo::keepVerdictsIn({});
+        // The reader is held once it has read the book, until the look has
+        // found it unread, or has ended without waiting for it.
+        photo::holdBookReading(true);
+        std::future<photo::FileCheck> check;
+        const auto letGo = qScopeGuard([&check] {
+            photo::holdBookReading(false);
+            if (check.valid()) check.wait();
+            photo::keepVerdictsIn({});
+        });
         photo::keepVerdictsIn(book);
+        // At once: nothing, without waiting.
+        QCOMPARE(photo::knownCheck(file), std::nullopt);
         const quint64 walks = photo::dataWalks();
-        std::future<photo::FileCheck> check =
-            std::async(std::launch::async, [file] { return photo::checkFile(file); });
+        const quint64 waits = photo::bookWaits();
+        check = std::async(std::launch::async, [file] { return photo::checkFile(file); });
+        const auto ended = [&check] {
+            return check.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(photo::bookWaits() > waits || ended(), test::kWaitMs);
+        QVERIFY2(!ended(), "the look ended without waiting for the book");
+        QCOMPARE(photo::dataWalks(), walks);
+        photo::holdBookReading(false);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), test::kWaitMs);
         QCOMPARE(check.get(), photo::FileCheck::Readable);
         QCOMPARE(photo::dataWalks(), walks);
         QCOMPARE(photo::knownCheck(file), photo::FileCheck::Readable);
-        photo::keepVerdictsIn({});
     }
 
     // At its cap the book drops its oldest verdicts, not all of them, and

@@ -38,12 +38,14 @@ ControllerStandIn {
     property string projectModified: ""
     property int autosaveSeconds: 60
     property string importMode: "referenced"
-    property bool importing: false
-    property int importDone: 0
-    property int importTotal: 0
-    property bool relinking: false
-    property int relinkDone: 0
-    property int relinkTotal: 0
+    property QtObject fileWork: QtObject {
+        property bool importing: false
+        property int importDone: 0
+        property int importTotal: 0
+        property bool relinking: false
+        property int relinkDone: 0
+        property int relinkTotal: 0
+    }
     property string thumbnailCacheSize: "0 bytes"
     property string version: "0.2.0"
     property string webHost: "updates.example.org"
@@ -841,8 +843,8 @@ ControllerStandIn {
         updates.status = "";
         autosaveSeconds = 60;
         importMode = "referenced";
-        importing = false;
-        relinking = false;
+        fileWork.importing = false;
+        fileWork.relinking = false;
         log = [];
     }
 

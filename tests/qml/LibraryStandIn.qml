@@ -10,12 +10,14 @@ ControllerStandIn {
 
     property var log: []
     property bool hasProject: true
-    property bool importing: false
-    property int importDone: 0
-    property int importTotal: 0
-    property bool relinking: false
-    property int relinkDone: 0
-    property int relinkTotal: 0
+    property QtObject fileWork: QtObject {
+        property bool importing: false
+        property int importDone: 0
+        property int importTotal: 0
+        property bool relinking: false
+        property int relinkDone: 0
+        property int relinkTotal: 0
+    }
     property string importMode: "referenced"
     property var bins: []
     property string createdBin: "bin-1"
@@ -157,12 +159,12 @@ ControllerStandIn {
 
     function reset() {
         log = [];
-        importing = false;
-        importDone = 0;
-        importTotal = 0;
-        relinking = false;
-        relinkDone = 0;
-        relinkTotal = 0;
+        fileWork.importing = false;
+        fileWork.importDone = 0;
+        fileWork.importTotal = 0;
+        fileWork.relinking = false;
+        fileWork.relinkDone = 0;
+        fileWork.relinkTotal = 0;
         bins = [];
         described = {};
         editor = fullEditor;

@@ -262,15 +262,15 @@ Item {
                 verify(child(name).enabled, name);
             // The band comes and goes where the pointer is not.
             mouseMove(child("libraryToolbar"), 5, 5);
-            app[data.running] = true;
+            app.fileWork[data.running] = true;
             verify(band.visible);
             compare(child("emptyState").visible, !data.hidesEmptyState);
             compare(child(data.part + "Text").text, data.searching);
             compare(child(data.part + "Fill").width, 0);
             for (const name of data.held)
                 verify(!child(name).enabled, name);
-            app[data.total] = 10;
-            app[data.done] = 3;
+            app.fileWork[data.total] = 10;
+            app.fileWork[data.done] = 3;
             compare(child(data.part + "Text").text, data.counting);
             tryVerify(() => child(data.part + "Fill").width > 0, Waits.limit);
             tryCompare(child("importRoom"), "height", band.height, Waits.limit);

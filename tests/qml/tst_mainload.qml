@@ -43,12 +43,14 @@ Item {
         property string albumSummary: ""
         property int autosaveSeconds: 60
         property string importMode: "referenced"
-        property bool importing: false
-        property int importDone: 0
-        property int importTotal: 0
-        property bool relinking: false
-        property int relinkDone: 0
-        property int relinkTotal: 0
+        property QtObject fileWork: QtObject {
+            property bool importing: false
+            property int importDone: 0
+            property int importTotal: 0
+            property bool relinking: false
+            property int relinkDone: 0
+            property int relinkTotal: 0
+        }
         property var bins: []
         property var allTags: []
         property string thumbnailCacheSize: "0 bytes"

@@ -1,8 +1,9 @@
-// The editor's way of running work off the GUI thread.
+// The program's one way of running work off the interface's thread.
 #pragma once
 
 #include "threadhandoff.h"
 
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
@@ -10,6 +11,7 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace brevo
@@ -21,14 +23,21 @@ namespace brevo
 template <typename T, typename Work> class BackgroundRun : public QRunnable
 {
   public:
+    // Started as it is built, as a task of Qt's own is: the future of a run
+    // still queued is running, and whoever waits for its result waits.
     BackgroundRun(Work work, const void* delivery) : m_work(std::move(work)), m_delivery(delivery)
     {
+        m_promise.start();
     }
     QFuture<T> future() { return m_promise.future(); }
     void run() override
     {
         handoff::acquire(this);
-        m_promise.start();
+        // Dropped before it began: the work is spared.
+        if (m_promise.isCanceled()) {
+            m_promise.finish();
+            return;
+        }
         // What the work throws reaches the one who takes the result, as a
         // task of Qt's own would carry it, rather than ending the program here.
         try {
@@ -48,7 +57,37 @@ template <typename T, typename Work> class BackgroundRun : public QRunnable
     QPromise<T> m_promise;
 };
 
-// Runs work on pool and hands its result to done on the GUI thread; the
+// Starts work on pool (whose threads keep their own priority), before the
+// runs of lower priority waiting there, and gives its future; cancelling it
+// before the run begins spares the work. Whoever takes the result marks
+// handoff::acquire(delivery) first.
+template <typename T, typename Work>
+QFuture<T> startInBackground(QThreadPool* pool, const void* delivery, Work work, int priority = 0)
+{
+    auto* run = new BackgroundRun<T, Work>(std::move(work), delivery);
+    QFuture<T> future = run->future();
+    handoff::release(run);
+    pool->start(run, priority);
+    return future;
+}
+
+// Runs work on pool for watcher, which announces it by finished(); take the
+// result with resultOf(watcher).
+template <typename T, typename Work>
+void runInto(QFutureWatcher<T>& watcher, Work work,
+             QThreadPool* pool = QThreadPool::globalInstance())
+{
+    watcher.setFuture(startInBackground<T>(pool, &watcher, std::move(work)));
+}
+
+// The result of a run given to watcher by runInto.
+template <typename T> T resultOf(const QFutureWatcher<T>& watcher)
+{
+    handoff::acquire(&watcher);
+    return watcher.result();
+}
+
+// Runs work on pool and hands its result to done on owner's thread; the
 // watcher goes as soon as it has delivered. Qt's pool and future hand the
 // work and its result over under locks ThreadSanitizer cannot see; the
 // hand-off marks at the run and the watcher show it that order.
@@ -61,10 +100,7 @@ void runInBackground(QThreadPool* pool, QObject* owner, Work work, Done done)
         watcher->deleteLater();
         done(watcher->result());
     });
-    auto* run = new BackgroundRun<T, Work>(std::move(work), watcher);
-    watcher->setFuture(run->future());
-    handoff::release(run);
-    pool->start(run);
+    watcher->setFuture(startInBackground<T>(pool, watcher, std::move(work)));
 }
 
 // The same on the global pool.
