@@ -100,12 +100,12 @@ void AppController::watchLongWork()
          [this] { return m_social.exportTotal(); }, [this] { m_social.cancelExport(); }});
     // Not exports: each makes something other than files.
     m_longWork.add({QStringLiteral("importing photographs"), QStringLiteral("files"),
-                    [this] { return m_importJob.isRunning(); }, [this] { return m_importDone; },
-                    [this] { return m_importTotal; }, [this] { m_importJob.cancel(); },
+                    [this] { return m_importJob.isRunning(); }, [this] { return m_fileWork.importDone(); },
+                    [this] { return m_fileWork.importTotal(); }, [this] { m_importJob.cancel(); },
                     QStringLiteral("looked at"), false});
     m_longWork.add({QStringLiteral("looking for missing photographs"), QStringLiteral("files"),
-                    [this] { return m_relinkJob.isRunning(); }, [this] { return m_relinkDone; },
-                    [this] { return m_relinkTotal; }, [this] { m_relinkJob.cancel(); },
+                    [this] { return m_relinkJob.isRunning(); }, [this] { return m_fileWork.relinkDone(); },
+                    [this] { return m_fileWork.relinkTotal(); }, [this] { m_relinkJob.cancel(); },
                     QStringLiteral("checked"), false});
     m_longWork.add({QStringLiteral("building the album"), QStringLiteral("photographs"),
                     [this] { return m_autoBuild.running(); },
@@ -113,8 +113,8 @@ void AppController::watchLongWork()
                     [this] { return m_autoBuild.progressTotal(); },
                     [this] { m_autoBuild.cancel(); }, QStringLiteral("looked at"), false});
     const auto update = [this] { m_longWork.update(); };
-    connect(this, &AppController::importChanged, this, update);
-    connect(this, &AppController::relinkChanged, this, update);
+    connect(&m_fileWork, &FileWork::importChanged, this, update);
+    connect(&m_fileWork, &FileWork::relinkChanged, this, update);
     connect(&m_autoBuild, &AutoBuildController::runningChanged, this, update);
     connect(photos, &PhotoExportController::exportChanged, this, update);
     connect(&m_album, &AlbumController::exportChanged, this, update);
