@@ -355,7 +355,7 @@ class AppController : public QObject
     // Looks at every photograph's file off the interface's thread; what it
     // finds is read in on it (librarycommands.cpp).
     struct FilesLook {
-        QSet<QString> changed;
+        QList<ProjectSession::ChangedFile> changed;
         bool missingChanged = false;
     };
     void lookAtFiles();

@@ -159,14 +159,15 @@ void AppController::lookAtFiles()
     const QList<PhotoAsset> photos = m_session->assets();
     const QSet<QString> missing = m_photos.missingIds();
     const QString folder = m_session->file().folder();
+    // The facts of files changed outside are read here too: the interface's
+    // thread only takes them in.
     m_filesLook.setFuture(QtConcurrent::run([photos, missing, folder] {
         FilesLook found;
         for (const PhotoAsset& photo : photos) {
             const QString path = ProjectFile::locateIn(folder, photo);
             if (path.isEmpty() != missing.contains(photo.id)) found.missingChanged = true;
-            if (!path.isEmpty() && ProjectSession::fileChanged(photo, QFileInfo(path)))
-                found.changed.insert(photo.id);
         }
+        found.changed = ProjectSession::readChangedFiles(photos, folder);
         return found;
     }));
 }
@@ -179,8 +180,7 @@ void AppController::filesLooked()
         lookAtFiles();
         return;
     }
-    // Only what changed is read again here.
-    if (!found.changed.isEmpty()) m_session->refreshChangedFiles(found.changed);
+    if (!found.changed.isEmpty()) m_session->takeChangedFiles(found.changed);
     if (found.missingChanged) m_photos.refreshMissing();
 }
 
