@@ -480,15 +480,16 @@ void AlbumController::checkFiles(const AlbumAssetMap& assets)
     markUnreadable();
 }
 
-void AlbumController::markUnreadable()
+bool AlbumController::markUnreadable()
 {
     QSet<QString> unreadable;
     for (auto it = m_placedFiles.cbegin(); it != m_placedFiles.cend(); ++it)
         if (m_verdicts.value(it.value()) == photo::FileCheck::Unreadable)
             unreadable.insert(it.key());
-    if (unreadable == m_unreadable) return;
+    if (unreadable == m_unreadable) return false;
     m_unreadable = std::move(unreadable);
     emit filesChanged();
+    return true;
 }
 
 void AlbumController::filesJudged(const QSet<QString>& paths)
@@ -502,13 +503,19 @@ void AlbumController::filesJudged(const QSet<QString>& paths)
         ours = true;
     }
     if (!ours) return;
-    // Pictures and cards asked for before the verdict are asked for again.
-    for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
-        it = paths.contains(it->path) ? m_imageOrigins.erase(it) : std::next(it);
-    markUnreadable();
+    // Pictures and cards asked for before the verdict are asked for again;
+    // a picture drawn while its file was still being judged stands unless
+    // the verdict refuses it.
+    bool asked = false;
+    for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();) {
+        const bool judged = paths.contains(it->path);
+        asked = asked || judged;
+        it = judged ? m_imageOrigins.erase(it) : std::next(it);
+    }
+    const bool refused = markUnreadable();
     checkWarnings();
-    emit imagesChanged();
-    emit layerChanged();
+    if (asked || refused) emit imagesChanged();
+    if (refused) emit layerChanged();
 }
 
 void AlbumController::fileChanged(const QString& path)

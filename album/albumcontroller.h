@@ -361,8 +361,9 @@ class AlbumController : public QObject, public DocumentDoor
     void fileChanged(const QString& path);
     // Verdicts that came for files.
     void filesJudged(const QSet<QString>& paths);
-    // The placed photographs whose files' verdicts say they cannot be read.
-    void markUnreadable();
+    // The placed photographs whose files' verdicts say they cannot be read;
+    // whether they changed.
+    bool markUnreadable();
     // The published album's print warnings from the verdicts known now; files
     // not judged yet are judged on the verdicts' pool.
     void checkWarnings();
