@@ -345,6 +345,8 @@ class TestChangedPhotos : public QObject, public AppFixture
         } else {
             app->readMissingMetadata();
             QTRY_VERIFY_WITH_TIMEOUT(session->assets().first().hasMetadata, test::kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(session->assets().first().fileSize, QFileInfo(now).size(),
+                                      test::kWaitMs);
         }
 
         const PhotoAsset& record = session->assets().first();
