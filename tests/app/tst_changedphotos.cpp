@@ -369,8 +369,8 @@ class TestChangedPhotos : public QObject, public AppFixture
     void changedFilesAreReadOnAWorker_data()
     {
         QTest::addColumn<QString>("door");
-        for (const char* door :
-             {"window activation", "print dialog", "album export", "print export"})
+        for (const char* door : {"window activation", "print dialog", "album export",
+                                 "print export", "carousel export"})
             QTest::newRow(door) << QString::fromLatin1(door);
     }
     void changedFilesAreReadOnAWorker()
@@ -383,8 +383,16 @@ class TestChangedPhotos : public QObject, public AppFixture
         QCOMPARE(session->addAssets(importedPhoto(file)), 1);
         QVERIFY(session->ensureAlbum().ok);
         const QString id = session->assets().first().id;
-        QVERIFY(designAlbum(*app, [&id](Album& album) {
-            AlbumLayer frame = albumops::makeFrame(QRectF(10, 10, 180, 120));
+        const bool carousel = door == u"carousel export";
+        if (carousel)
+            QVERIFY(!app->social()
+                         ->create(QStringLiteral("carousel"), QStringLiteral("Coast"), {}, 1)
+                         .isEmpty());
+        QVERIFY(designAlbum(*app, [&id, carousel](Album& album) {
+            // The whole slide, or 180 mm of the album's page.
+            AlbumLayer frame =
+                albumops::makeFrame(carousel ? QRectF(0, 0, album.pageWidthMm, album.pageHeightMm)
+                                             : QRectF(10, 10, 180, 120));
             frame.asset = id;
             album.spreads = {albumops::makeSpread()};
             album.spreads.first().layers << frame;
@@ -395,6 +403,7 @@ class TestChangedPhotos : public QObject, public AppFixture
         QVERIFY(test::writeFile(file, jpegOf({300, 200})));
         const QString out = m_dir->path() + QStringLiteral("/out");
         QSignalSpy albumNotices(app->album(), &AlbumController::notify);
+        QSignalSpy socialNotices(app->social(), &SocialController::notify);
         if (door == u"window activation")
             QVERIFY(QMetaObject::invokeMethod(qApp, "applicationStateChanged",
                                               Q_ARG(Qt::ApplicationState, Qt::ApplicationActive)));
@@ -402,6 +411,8 @@ class TestChangedPhotos : public QObject, public AppFixture
             app->print()->refreshIssues();
         else if (door == u"album export")
             app->album()->exportAlbum(out, QStringLiteral("jpg"), false, false);
+        else if (carousel)
+            app->social()->exportPictures(out, QStringLiteral("jpg"), false);
         else
             app->print()->exportAlbum({{QStringLiteral("format"), QStringLiteral("jpg")},
                                        {QStringLiteral("folder"), out}});
@@ -414,6 +425,10 @@ class TestChangedPhotos : public QObject, public AppFixture
             QTRY_COMPARE_WITH_TIMEOUT(albumNotices.count(), 1, test::kWaitMs);
             QVERIFY2(albumNotices.first().at(0).toString().contains(u"1 print warning"),
                      qPrintable(albumNotices.first().at(0).toString()));
+        } else if (carousel) {
+            QTRY_COMPARE_WITH_TIMEOUT(socialNotices.count(), 1, test::kWaitMs);
+            QVERIFY2(socialNotices.first().at(0).toString().contains(u"p.jpg is enlarged to"),
+                     qPrintable(socialNotices.first().at(0).toString()));
         } else if (door == u"print export") {
             QTRY_VERIFY_WITH_TIMEOUT(!app->print()->exporting(), test::kWaitMs);
             const QVariantList history = app->print()->history();
