@@ -356,6 +356,7 @@ class AppController : public QObject
     // finds is read in on it (librarycommands.cpp).
     struct FilesLook {
         QList<ProjectSession::ChangedFile> changed;
+        PhotoListModel::Located located;
         bool missingChanged = false;
     };
     void lookAtFiles();

@@ -166,6 +166,7 @@ void AppController::lookAtFiles()
         for (const PhotoAsset& photo : photos) {
             const QString path = ProjectFile::locateIn(folder, photo);
             if (path.isEmpty() != missing.contains(photo.id)) found.missingChanged = true;
+            found.located.insert(photo.id, {photo.sourcePath, path});
         }
         found.changed = ProjectSession::readChangedFiles(photos, folder);
         return found;
@@ -181,7 +182,7 @@ void AppController::filesLooked()
         return;
     }
     if (!found.changed.isEmpty()) m_session->takeChangedFiles(found.changed);
-    if (found.missingChanged) m_photos.refreshMissing();
+    if (found.missingChanged) m_photos.refreshMissing(found.located);
 }
 
 void AppController::refreshMissing()
