@@ -455,7 +455,7 @@ void AlbumController::checkWarnings()
             const auto known = m_verdicts.constFind(path);
             return known != m_verdicts.cend() ? *known : VerdictService::shared()->check(path);
         },
-        &m_unjudged);
+        nullptr);
     if (warnings == m_warnings) return;
     m_warnings = std::move(warnings);
     emit warningsChanged();
@@ -494,12 +494,18 @@ bool AlbumController::markUnreadable()
 
 void AlbumController::filesJudged(const QSet<QString>& paths)
 {
-    // Only the files of the batch are asked again.
+    // Only the files of the batch are asked again. A file found sound warns
+    // of what its size did while it was judged.
     bool ours = false;
+    bool otherWarnings = false;
     for (const QString& path : paths) {
         const auto known = m_verdicts.find(path);
         if (known == m_verdicts.end()) continue;
-        *known = VerdictService::shared()->check(path);
+        const std::optional<photo::FileCheck> now = VerdictService::shared()->check(path);
+        otherWarnings =
+            otherWarnings || (now != *known && now.value_or(photo::FileCheck::Readable) !=
+                                                   known->value_or(photo::FileCheck::Readable));
+        *known = now;
         ours = true;
     }
     if (!ours) return;
@@ -513,7 +519,7 @@ void AlbumController::filesJudged(const QSet<QString>& paths)
         it = judged ? m_imageOrigins.erase(it) : std::next(it);
     }
     const bool refused = markUnreadable();
-    checkWarnings();
+    if (otherWarnings) checkWarnings();
     if (asked || refused) emit imagesChanged();
     if (refused) emit layerChanged();
 }

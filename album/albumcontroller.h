@@ -414,7 +414,6 @@ class AlbumController : public QObject, public DocumentDoor
     int m_revision = 0;
     // The published album's warnings; GUI thread only.
     QStringList m_warnings;
-    int m_unjudged = 0;
 
     // The file and recipe digest behind each photograph's canvas picture,
     // kept while its paths and recipe stay the same, so that asking for the

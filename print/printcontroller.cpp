@@ -10,6 +10,7 @@
 #include "verdictservice.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -468,50 +469,62 @@ void PrintController::refreshIssues()
 void PrintController::filesJudged(const QSet<QString>& paths)
 {
     if (m_checkingFiles == 0) return;
-    // The findings of other photographs stand as they are: the list is copied
-    // around the parts made again, which alone ask for their file's verdict.
-    QList<PreflightIssue> findings;
-    QVariantList issues;
-    findings.reserve(m_findings.size());
-    issues.reserve(m_issues.size());
-    const auto keep = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            findings.append(m_findings.at(i));
-            issues.append(m_issues.at(i));
-        }
-    };
+    // Only the parts of the files judged are made again, and they alone ask
+    // for their file's verdict; a sound file's findings are those its size
+    // gave while it was judged.
     const PrintProfile used = profile();
-    bool changed = false;
-    qsizetype from = 0;
-    for (preflight::PhotoPart& part : m_photoParts) {
-        keep(from, part.first);
-        from = part.first + part.count;
-        part.first = findings.size();
-        if (part.judged || !paths.contains(part.path)) {
-            keep(from - part.count, from);
-            continue;
-        }
-        const QList<PreflightIssue> made =
+    QHash<qsizetype, QList<PreflightIssue>> remade;
+    int judged = 0;
+    for (qsizetype i = 0; i < m_photoParts.size(); ++i) {
+        preflight::PhotoPart& part = m_photoParts[i];
+        if (part.judged || !paths.contains(part.path)) continue;
+        QList<PreflightIssue> made =
             preflight::photoFindings(m_checkedAlbum, m_checkedAssets, used, verdictOn, part);
-        if (!part.judged) {
-            keep(from - part.count, from);
-            continue;
-        }
-        changed = true;
-        --m_checkingFiles;
-        for (const PreflightIssue& issue : made) {
-            findings.append(issue);
-            issues.append(issueMap(issue));
-        }
-        part.count = made.size();
+        if (!part.judged) continue;
+        ++judged;
+        if (!std::equal(made.cbegin(), made.cend(), m_findings.cbegin() + part.first,
+                        m_findings.cbegin() + part.first + part.count))
+            remade.insert(i, std::move(made));
     }
-    if (!changed) return;
-    keep(from, m_findings.size());
-    m_findings = std::move(findings);
-    m_issues = std::move(issues);
-    m_errorCount = preflight::count(m_findings, PreflightIssue::Error);
-    m_warningCount = preflight::count(m_findings, PreflightIssue::Warning);
-    m_noteCount = preflight::count(m_findings, PreflightIssue::Info);
+    if (judged == 0) return;
+    m_checkingFiles -= judged;
+    if (!remade.isEmpty()) {
+        // The findings of other photographs stand as they are: the list is
+        // copied around the parts made again.
+        QList<PreflightIssue> findings;
+        QVariantList issues;
+        findings.reserve(m_findings.size());
+        issues.reserve(m_issues.size());
+        const auto keep = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                findings.append(m_findings.at(i));
+                issues.append(m_issues.at(i));
+            }
+        };
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < m_photoParts.size(); ++i) {
+            preflight::PhotoPart& part = m_photoParts[i];
+            keep(from, part.first);
+            from = part.first + part.count;
+            part.first = findings.size();
+            const auto made = remade.constFind(i);
+            if (made == remade.cend()) {
+                keep(from - part.count, from);
+                continue;
+            }
+            for (const PreflightIssue& issue : *made) {
+                findings.append(issue);
+                issues.append(issueMap(issue));
+            }
+            part.count = made->size();
+        }
+        keep(from, m_findings.size());
+        m_findings = std::move(findings);
+        m_issues = std::move(issues);
+        m_errorCount = preflight::count(m_findings, PreflightIssue::Error);
+        m_warningCount = preflight::count(m_findings, PreflightIssue::Warning);
+        m_noteCount = preflight::count(m_findings, PreflightIssue::Info);
+    }
     emit issuesChanged();
 }
 
