@@ -96,6 +96,8 @@ AlbumController::AlbumController(QObject* parent) : QObject(parent)
                         [this](const AlbumDocument::Aim& aim, bool tell) { show(aim, tell); }});
     connect(this, &AlbumController::changed, this, &AlbumController::layerChanged);
     connect(&m_files, &QFileSystemWatcher::fileChanged, this, &AlbumController::fileChanged);
+    connect(&m_changedLook, &QFutureWatcher<QList<ProjectSession::ChangedFile>>::finished, this,
+            &AlbumController::changedFilesLooked);
     connect(VerdictService::shared(), &VerdictService::judged, this, &AlbumController::filesJudged);
     connect(&m_exportJob, &AlbumExportJob::progress, this, [this](int done, int total) {
         m_exportDone = done;
@@ -138,6 +140,7 @@ void AlbumController::setContext(ProjectSession* session, PhotoListModel* photos
         m_project->setDocumentKeeper({});
     }
     m_project = session;
+    ++m_context;
     m_photos = photos;
     {
         const std::lock_guard lock(m_publishMutex);
@@ -432,40 +435,92 @@ void AlbumController::publish()
     }
     emit published();
     emit statsChanged();
+    checkWarnings();
+}
+
+void AlbumController::checkWarnings()
+{
+    Album album;
+    AlbumAssetMap assets;
+    {
+        const std::lock_guard lock(m_publishMutex);
+        album = m_publishedAlbum;
+        assets = m_publishedAssets;
+    }
+    // The verdicts checkFiles learned, asked for once a publish or a batch.
+    QStringList warnings = albumexport::preflight(
+        album, assets, {},
+        [this](const QString& path) {
+            const auto known = m_verdicts.constFind(path);
+            return known != m_verdicts.cend() ? *known : VerdictService::shared()->check(path);
+        },
+        nullptr);
+    if (warnings == m_warnings) return;
+    m_warnings = std::move(warnings);
+    emit warningsChanged();
 }
 
 void AlbumController::checkFiles(const AlbumAssetMap& assets)
 {
-    QSet<QString> unreadable;
     QStringList unwatched;
     const QStringList watched = m_files.files();
     const QSet<QString> watching(watched.cbegin(), watched.cend());
+    m_verdicts.clear();
+    m_placedFiles.clear();
     for (auto it = assets.cbegin(); it != assets.cend(); ++it) {
         if (it->path.isEmpty()) continue;
         if (!watching.contains(it->path)) unwatched << it->path;
-        // A file not judged yet is marked when its verdict comes (fileJudged).
-        if (VerdictService::shared()->check(it->path) == photo::FileCheck::Unreadable)
-            unreadable.insert(it.key());
+        m_placedFiles.insert(it.key(), it->path);
+        // A file not judged yet is marked when its verdict comes (filesJudged).
+        if (!m_verdicts.contains(it->path))
+            m_verdicts.insert(it->path, VerdictService::shared()->check(it->path));
     }
     if (!unwatched.isEmpty()) m_files.addPaths(unwatched);
-    if (unreadable == m_unreadable) return;
+    markUnreadable();
+}
+
+bool AlbumController::markUnreadable()
+{
+    QSet<QString> unreadable;
+    for (auto it = m_placedFiles.cbegin(); it != m_placedFiles.cend(); ++it)
+        if (m_verdicts.value(it.value()) == photo::FileCheck::Unreadable)
+            unreadable.insert(it.key());
+    if (unreadable == m_unreadable) return false;
     m_unreadable = std::move(unreadable);
     emit filesChanged();
+    return true;
 }
 
 void AlbumController::filesJudged(const QSet<QString>& paths)
 {
-    const AlbumAssetMap assets = assetsFor(album());
-    const bool ours =
-        std::any_of(assets.cbegin(), assets.cend(),
-                    [&paths](const AlbumAssetRef& ref) { return paths.contains(ref.path); });
+    // Only the files of the batch are asked again. A file found sound warns
+    // of what its size did while it was judged.
+    bool ours = false;
+    bool otherWarnings = false;
+    for (const QString& path : paths) {
+        const auto known = m_verdicts.find(path);
+        if (known == m_verdicts.end()) continue;
+        const std::optional<photo::FileCheck> now = VerdictService::shared()->check(path);
+        otherWarnings =
+            otherWarnings || (now != *known && now.value_or(photo::FileCheck::Readable) !=
+                                                   known->value_or(photo::FileCheck::Readable));
+        *known = now;
+        ours = true;
+    }
     if (!ours) return;
-    // Pictures and cards asked for before the verdict are asked for again.
-    for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();)
-        it = paths.contains(it->path) ? m_imageOrigins.erase(it) : std::next(it);
-    checkFiles(assets);
-    emit imagesChanged();
-    emit layerChanged();
+    // Pictures and cards asked for before the verdict are asked for again;
+    // a picture drawn while its file was still being judged stands unless
+    // the verdict refuses it.
+    bool asked = false;
+    for (auto it = m_imageOrigins.begin(); it != m_imageOrigins.end();) {
+        const bool judged = paths.contains(it->path);
+        asked = asked || judged;
+        it = judged ? m_imageOrigins.erase(it) : std::next(it);
+    }
+    const bool refused = markUnreadable();
+    if (otherWarnings) checkWarnings();
+    if (asked || refused) emit imagesChanged();
+    if (refused) emit layerChanged();
 }
 
 void AlbumController::fileChanged(const QString& path)
@@ -492,7 +547,30 @@ const PhotoAsset* AlbumController::asset(const QString& assetId) const
 
 void AlbumController::lookAtChangedFiles()
 {
-    if (m_project) m_project->refreshChangedFiles(album().usedAssetIds());
+    if (!m_project) return;
+    if (m_changedLook.isRunning()) {
+        m_lookAgain = true;
+        return;
+    }
+    m_lookAgain = false;
+    m_lookContext = m_context;
+    // Copies of the records: the files are looked at and their facts read on
+    // a worker, and the records take what it found when it ends.
+    QList<PhotoAsset> photos;
+    for (const QString& id : album().usedAssetIds())
+        if (const PhotoAsset* photo = asset(id)) photos.append(*photo);
+    const QString folder = m_project->file().folder();
+    runInto(m_changedLook,
+            [photos, folder] { return ProjectSession::readChangedFiles(photos, folder); });
+}
+
+void AlbumController::changedFilesLooked()
+{
+    const QList<ProjectSession::ChangedFile> changed = resultOf(m_changedLook);
+    // A look made in another project's time tells nothing of this one's.
+    if (m_project && m_lookContext == m_context && !changed.isEmpty())
+        m_project->takeChangedFiles(changed);
+    if (std::exchange(m_lookAgain, false)) lookAtChangedFiles();
 }
 
 AlbumAssetMap AlbumController::assetsFor(const Album& album) const
@@ -503,8 +581,11 @@ AlbumAssetMap AlbumController::assetsFor(const Album& album) const
     for (const QString& id : used) {
         const PhotoAsset* photo = asset(id);
         if (!photo) continue;
-        assets.insert(id, AlbumAssetRef{m_project->resolvePath(*photo), photo->fileName,
-                                        photo->recipe, photo->marks.rotation, developedSize(id)});
+        assets.insert(
+            id,
+            AlbumAssetRef{m_project->resolvePath(*photo), photo->fileName, photo->recipe,
+                          photo->marks.rotation, developedSize(id), photo->fileSize,
+                          photo->fileMtime.isValid() ? photo->fileMtime.toMSecsSinceEpoch() : 0});
     }
     return assets;
 }

@@ -12,6 +12,7 @@
 
 #include <QFileSystemWatcher>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace brevo
@@ -53,7 +55,7 @@ class AlbumController : public QObject, public DocumentDoor
     Q_PROPERTY(int chosenSlide READ chosenSlide WRITE setChosenSlide NOTIFY changed)
     Q_PROPERTY(QVariantList spreads READ spreads NOTIFY published)
     Q_PROPERTY(QVariantMap stats READ stats NOTIFY statsChanged)
-    Q_PROPERTY(QStringList warnings READ warnings NOTIFY published)
+    Q_PROPERTY(QStringList warnings READ warnings NOTIFY warningsChanged)
     Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
     Q_PROPERTY(QVariantMap layer READ layer NOTIFY layerChanged)
@@ -175,7 +177,8 @@ class AlbumController : public QObject, public DocumentDoor
     QString background() const;
     QVariantMap spec() const;
     SpreadGuides guides() const;
-    // Print warnings of the published album.
+    // Print warnings of the published album, as far as its files are judged:
+    // those of files judged later come with warningsChanged().
     QStringList warnings() const;
 
     // Spreads. The commands store one undo step each; without a project they
@@ -292,6 +295,7 @@ class AlbumController : public QObject, public DocumentDoor
     void statsChanged();
     void imagesChanged();
     void filesChanged();
+    void warningsChanged();
     void exportChanged();
     void notify(const QString& message, bool isError);
     // A carousel's slide that Undo or Redo changed should come into view.
@@ -351,10 +355,18 @@ class AlbumController : public QObject, public DocumentDoor
     // Watches the files of the photographs placed and finds those that
     // cannot be read.
     void checkFiles(const AlbumAssetMap& assets);
+    // A look at the placed photographs' files ended: the records take what it found.
+    void changedFilesLooked();
     // A watched file changed on disk: its pictures and verdict are made anew.
     void fileChanged(const QString& path);
     // Verdicts that came for files.
     void filesJudged(const QSet<QString>& paths);
+    // The placed photographs whose files' verdicts say they cannot be read;
+    // whether they changed.
+    bool markUnreadable();
+    // The published album's print warnings from the verdicts known now; files
+    // not judged yet are judged on the verdicts' pool.
+    void checkWarnings();
     // The selected layers of the current spread that have a snapshot, with it.
     QList<std::pair<AlbumLayer*, const AlbumLayer*>> gestureLayers(Album& working);
     const AlbumSpread* snapshotSpread() const;
@@ -400,6 +412,8 @@ class AlbumController : public QObject, public DocumentDoor
     Album m_publishedAlbum;
     AlbumAssetMap m_publishedAssets;
     int m_revision = 0;
+    // The published album's warnings; GUI thread only.
+    QStringList m_warnings;
 
     // The file and recipe digest behind each photograph's canvas picture,
     // kept while its paths and recipe stay the same, so that asking for the
@@ -420,6 +434,16 @@ class AlbumController : public QObject, public DocumentDoor
     // Watches the file of every photograph shown or placed. GUI thread only.
     mutable QFileSystemWatcher m_files;
     QSet<QString> m_unreadable;
+    // The verdicts on the placed photographs' files as last asked, by path,
+    // and each placed photograph's file, by id. GUI thread only.
+    QHash<QString, std::optional<photo::FileCheck>> m_verdicts;
+    QHash<QString, QString> m_placedFiles;
+    // The look at changed files under way, and whether another is wanted
+    // after it; m_context advances with every project set.
+    QFutureWatcher<QList<ProjectSession::ChangedFile>> m_changedLook;
+    bool m_lookAgain = false;
+    quint64 m_context = 0;
+    quint64 m_lookContext = 0;
     // How often each watched file changed, by path: part of the address of
     // its picture on the timeline, so that a changed file is drawn anew.
     QHash<QString, int> m_fileChanges;

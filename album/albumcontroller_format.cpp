@@ -131,8 +131,7 @@ void AlbumController::setLook(double gapMm, double borderMm, const QString& bord
 
 QStringList AlbumController::warnings() const
 {
-    const std::lock_guard lock(m_publishMutex);
-    return albumexport::preflight(m_publishedAlbum, m_publishedAssets, {});
+    return m_warnings;
 }
 
 } // namespace brevo

@@ -435,9 +435,9 @@ void AppController::metadataArrived(const MetadataById& metadata)
 {
     if (!m_session) return;
     m_session->setMetadata(metadata);
-    // Facts read from a file that changed since import come with its new size.
-    const QList<QString> ids = metadata.keys();
-    m_session->refreshChangedFiles(QSet<QString>(ids.cbegin(), ids.cend()));
+    // Facts read from a file that changed since import come with its new
+    // size, which the look at the files takes in from a worker.
+    lookAtFiles();
 }
 
 void AppController::metadataFinished()

@@ -348,7 +348,8 @@ class AppController : public QObject
     // Looks at every photograph's file off the interface's thread; what it
     // finds is read in on it (librarycommands.cpp).
     struct FilesLook {
-        QSet<QString> changed;
+        QList<ProjectSession::ChangedFile> changed;
+        PhotoListModel::Located located;
         bool missingChanged = false;
     };
     void lookAtFiles();

@@ -155,14 +155,16 @@ void AppController::lookAtFiles()
     const QList<PhotoAsset> photos = m_session->assets();
     const QSet<QString> missing = m_photos.missingIds();
     const QString folder = m_session->file().folder();
+    // The facts of files changed outside are read here too: the interface's
+    // thread only takes them in.
     runInto(m_filesLook, [photos, missing, folder] {
         FilesLook found;
         for (const PhotoAsset& photo : photos) {
             const QString path = ProjectFile::locateIn(folder, photo);
             if (path.isEmpty() != missing.contains(photo.id)) found.missingChanged = true;
-            if (!path.isEmpty() && ProjectSession::fileChanged(photo, QFileInfo(path)))
-                found.changed.insert(photo.id);
+            found.located.insert(photo.id, {photo.sourcePath, path});
         }
+        found.changed = ProjectSession::readChangedFiles(photos, folder);
         return found;
     });
 }
@@ -175,9 +177,8 @@ void AppController::filesLooked()
         lookAtFiles();
         return;
     }
-    // Only what changed is read again here.
-    if (!found.changed.isEmpty()) m_session->refreshChangedFiles(found.changed);
-    if (found.missingChanged) m_photos.refreshMissing();
+    if (!found.changed.isEmpty()) m_session->takeChangedFiles(found.changed);
+    if (found.missingChanged) m_photos.refreshMissing(found.located);
 }
 
 void AppController::refreshMissing()

@@ -6,17 +6,22 @@
 //   one (their verdicts kept): as a start that names the project (window
 //   made, project opened, first frame) and from a window already drawn, up
 //   to the window's first frame after the open;
+// - the album's first showing (as Ctrl+Alt+4 goes there) right after such a
+//   project opened on a first start, against the same project with an empty
+//   album: up to the window's first frame after it, and the interface
+//   thread's longest hold until every verdict it asked for is in;
 // - the print dialog's check of that album on a first start, without the
-//   window: how long PrintController::refreshIssues(), which the dialog calls
-//   as it opens, holds the interface's thread, how long each batch of
-//   findings holds it as they come in, and how long until they are all in;
+//   window, and of an album placing 600 photographs: how long
+//   PrintController::refreshIssues(), which the dialog calls as it opens,
+//   holds the interface's thread, how long each batch of findings holds it
+//   as they come in, and how long until they are all in;
 // - a referenced import of 100 camera-size JPEGs and of 20 camera-size DNGs,
 //   verdicts and grid thumbnails included, against the thumbnail cache making
 //   the same files' thumbnails alone on a pool of the same size.
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_verdicts [folder of JPEG photographs]
-// The bench runs itself as the child process of each open: --open, --prime
-// and --print, each followed by a profile folder and a project file.
+// The bench runs itself as the child process of each open: --open, --prime,
+// --album and --print, each followed by a profile folder and a project file.
 #include "albumcontroller.h"
 #include "albumops.h"
 #include "appcontroller.h"
@@ -66,6 +71,10 @@ namespace
 {
 
 constexpr int kPhotos = 100;
+// The print dialog's larger album, of smaller copies: the batches' cost is
+// the interface's, whatever the size of the pictures judged.
+constexpr int kManyPlaced = 600;
+constexpr int kManyWidth = 1600;
 constexpr int kDngs = 20;
 // Distinct raw pictures among the DNGs: each takes seconds to write.
 constexpr int kDngScenes = 4;
@@ -75,6 +84,8 @@ constexpr int kPrintRuns = 3;
 constexpr int kImportRuns = 3;
 constexpr double kOpenGoal = 1.2;
 constexpr double kRefreshGoalMs = 50;
+constexpr double kBatchGoalMs = 16;
+constexpr double kAlbumHoldGoalMs = 50;
 constexpr double kImportGoal = 1.3;
 
 const char* verdict(bool met)
@@ -176,6 +187,45 @@ int openRun(BenchApplication& application, const QString& project, bool drawn)
     std::printf("%.3f %llu %.3f %.3f\n", frames.waitAfter(at),
                 static_cast<unsigned long long>(photo::dataWalks() - walks),
                 cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuAt, onFindingsMs);
+    return 0;
+}
+
+// The album's first showing right after the project opened, nothing known of
+// its files: the milliseconds from going to the album to the window's next
+// frame; the interface thread's longest hold from that frame until every
+// verdict asked for is in and the window is still, and its processor
+// milliseconds from going to the album until then.
+int albumRun(const QString& project)
+{
+    AppController app;
+    if (!started(app)) return 1;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = showMainWindow(app, engine);
+    if (!window) return 1;
+    InputToFrame frames(window);
+    if (!spinUntil([&] { return frames.swaps() > 0; }, 60'000))
+        return failed("The window drew no frame.");
+    settle(frames);
+    const qint64 opened = frames.nowNs();
+    if (!app.openProject(project)) return failed("Could not open the project.");
+    if (!spinUntil([&] { return frames.waitAfter(opened) >= 0; }, 60'000, 1))
+        return failed("The window drew no frame after the open.");
+    GuiStalls stalls;
+    const double cpuAt = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const qint64 at = frames.nowNs();
+    if (!QMetaObject::invokeMethod(window, "go", Q_ARG(QVariant, QStringLiteral("album"))))
+        return failed("The window could not go to the album.");
+    if (!spinUntil([&] { return frames.waitAfter(at) >= 0; }, 60'000, 1))
+        return failed("The window drew no frame after going to the album.");
+    const double shownMs = frames.waitAfter(at);
+    // What the verdicts cost the window as they come in, the page once made.
+    stalls.start();
+    if (!spinUntil([] { return VerdictService::shared()->pending() == 0; }, 600'000, 1))
+        return failed("The files were not judged.");
+    settle(frames);
+    stalls.stop();
+    std::printf("%.3f %.3f %.3f\n", shownMs, stalls.longestMs(),
+                cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuAt);
     return 0;
 }
 
@@ -394,16 +444,77 @@ bool timeOpens(const QString& work, const Projects& projects)
     return true;
 }
 
-// The print dialog's check on a first start, run by run.
-bool timePrintDialog(const QString& work, const QString& placed)
+// The album's first showing on a first start (nothing known of the files)
+// and on a later one (their verdicts kept), placing the photographs against
+// an empty album, alternating, each in a process and a profile of its own;
+// false when a run failed.
+bool timeAlbumShowing(const QString& work, const Projects& projects)
 {
+    Projects laterProfiles, laterProjects;
+    for (const bool placed : {true, false}) {
+        const QString name = placed ? QStringLiteral("placed") : QStringLiteral("empty");
+        const QString profile = work + QStringLiteral("/profiles/album-later-") + name;
+        const QString project = projectCopy(placed ? projects.placed : projects.empty,
+                                            work + QStringLiteral("/projects/album-later-") + name);
+        if (project.isEmpty() || childRun({QStringLiteral("--prime"), profile, project}).isEmpty())
+            return false;
+        (placed ? laterProfiles.placed : laterProfiles.empty) = profile;
+        (placed ? laterProjects.placed : laterProjects.empty) = project;
+    }
+    std::printf("\nThe album's first showing right after the open, medians of %d runs each in a "
+                "process of its own:\n",
+                kOpenRuns);
+    int fresh = 0;
+    for (const bool later : {false, true}) {
+        // Per project, empty album first: the time, the longest hold, the processor time.
+        std::vector<double> figure[2][3];
+        for (int run = 0; run < kOpenRuns; ++run) {
+            for (const bool placed : {true, false}) {
+                QString profile, project;
+                if (later) {
+                    profile = placed ? laterProfiles.placed : laterProfiles.empty;
+                    project = placed ? laterProjects.placed : laterProjects.empty;
+                } else {
+                    const QString n = QString::number(++fresh);
+                    profile = work + QStringLiteral("/profiles/album-") + n;
+                    project = projectCopy(placed ? projects.placed : projects.empty,
+                                          work + QStringLiteral("/projects/album-") + n);
+                }
+                const QStringList figures = childRun({QStringLiteral("--album"), profile, project});
+                if (project.isEmpty() || figures.size() < 3) return false;
+                for (int k = 0; k < 3; ++k)
+                    figure[placed][k].push_back(figures.at(k).toDouble());
+            }
+        }
+        const double ratio = median(figure[1][0]) / median(figure[0][0]);
+        const double worstHold = *std::max_element(figure[1][1].begin(), figure[1][1].end());
+        std::printf(
+            "  %-13s album placing %d %7.1f ms, empty album %7.1f ms up to the next frame  "
+            "ratio %.2fx (goal <= %.1fx)  %s\n"
+            "  %13s the interface thread's longest hold after that frame until the verdicts "
+            "are in: median %.1f ms, worst %.1f ms (goal <= %.0f ms)  %s; empty album median "
+            "%.1f ms\n"
+            "  %13s its processor time from the showing until then %.1f and %.1f ms\n",
+            later ? "later start:" : "first start:", kPhotos, median(figure[1][0]),
+            median(figure[0][0]), ratio, kOpenGoal, verdict(ratio <= kOpenGoal), "",
+            median(figure[1][1]), worstHold, kAlbumHoldGoalMs,
+            verdict(worstHold <= kAlbumHoldGoalMs), median(figure[0][1]), "", median(figure[1][2]),
+            median(figure[0][2]));
+    }
+    return true;
+}
+
+// The print dialog's check on a first start, run by run.
+bool timePrintDialog(const QString& work, const QString& placed, int count, double batchGoalMs)
+{
+    const QString tag = QStringLiteral("print-%1-").arg(count);
     std::vector<double> first, longest, allIn, stall;
     int checking = 0, batches = 0;
     for (int run = 0; run < kPrintRuns; ++run) {
         const QString n = QString::number(run);
-        const QString project = projectCopy(placed, work + QStringLiteral("/projects/print-") + n);
+        const QString project = projectCopy(placed, work + QStringLiteral("/projects/") + tag + n);
         const QStringList figures = childRun(
-            {QStringLiteral("--print"), work + QStringLiteral("/profiles/print-") + n, project});
+            {QStringLiteral("--print"), work + QStringLiteral("/profiles/") + tag + n, project});
         if (project.isEmpty() || figures.size() < 6) return false;
         first.push_back(figures.at(0).toDouble());
         checking = std::max(checking, figures.at(1).toInt());
@@ -415,7 +526,7 @@ bool timePrintDialog(const QString& work, const QString& placed)
     const double worstFirst = *std::max_element(first.begin(), first.end());
     const double worstBatch = *std::max_element(longest.begin(), longest.end());
     std::printf(
-        "\nThe print dialog opening on an album placing %d camera-size JPEGs, first start, "
+        "\nThe print dialog opening on an album placing %d JPEGs, first start, "
         "%d runs:\n"
         "  refreshIssues() as it opens: median %.2f ms, worst %.2f ms (goal <= %.0f ms)  %s; "
         "it left up to %d files to be judged\n"
@@ -424,10 +535,9 @@ bool timePrintDialog(const QString& work, const QString& placed)
         "up to %d batches\n"
         "  findings all in after median %.0f ms; the interface thread's longest stall "
         "meanwhile median %.2f ms\n",
-        kPhotos, kPrintRuns, median(first), worstFirst, kRefreshGoalMs,
-        verdict(worstFirst <= kRefreshGoalMs), checking, median(longest), worstBatch,
-        kRefreshGoalMs, verdict(worstBatch <= kRefreshGoalMs), batches, median(allIn),
-        median(stall));
+        count, kPrintRuns, median(first), worstFirst, kRefreshGoalMs,
+        verdict(worstFirst <= kRefreshGoalMs), checking, median(longest), worstBatch, batchGoalMs,
+        verdict(worstBatch <= batchGoalMs), batches, median(allIn), median(stall));
     return true;
 }
 
@@ -508,6 +618,30 @@ QStringList cameraDngs(const QStringList& pictures, const QString& folder)
     return made;
 }
 
+// A project whose album places kManyPlaced photographs, copies of smaller
+// versions of the pictures; its path, empty when it could not be made.
+QString manyPlaced(const QStringList& pictures, const QString& work)
+{
+    QStringList smaller;
+    const QString folder = work + QStringLiteral("/many");
+    if (!QDir().mkpath(folder)) return {};
+    for (int i = 0; i < std::min<int>(kDngScenes, pictures.size()); ++i) {
+        const QString path = folder + QStringLiteral("/scene-%1.jpg").arg(i);
+        if (!QImage(pictures.at(i))
+                 .scaledToWidth(kManyWidth, Qt::SmoothTransformation)
+                 .save(path, "JPG", 90))
+            return {};
+        smaller << path;
+    }
+    const QString photos = folder + QStringLiteral("/photos");
+    if (copyRoundRobin(smaller, photos, kManyPlaced, QStringLiteral("jpg")).isEmpty()) return {};
+    QList<PhotoAsset> assets;
+    ImportJob::run({photos}, {}, nullptr,
+                   [&assets](const QList<PhotoAsset>& batch) { assets << batch; }, {});
+    if (assets.size() != kManyPlaced) return {};
+    return makeProject(work + QStringLiteral("/projects/many.brevobook"), assets, true);
+}
+
 int benchRun(int argc, char** argv)
 {
     QTemporaryDir work;
@@ -542,7 +676,11 @@ int benchRun(int argc, char** argv)
                 qPrintable(from), setup.elapsed() / 1000.0);
 
     if (!timeOpens(work.path(), projects)) return 1;
-    if (!timePrintDialog(work.path(), projects.placed)) return 1;
+    if (!timeAlbumShowing(work.path(), projects)) return 1;
+    if (!timePrintDialog(work.path(), projects.placed, kPhotos, kRefreshGoalMs)) return 1;
+    const QString many = manyPlaced(large, work.path());
+    if (many.isEmpty()) return failed("Could not make the project of 600 photographs.");
+    if (!timePrintDialog(work.path(), many, kManyPlaced, kBatchGoalMs)) return 1;
 
     setup.restart();
     const QStringList dngs = cameraDngs(large, work.filePath(QStringLiteral("dng")));
@@ -567,7 +705,8 @@ int benchRun(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const bool child = mode == "--open" || mode == "--prime" || mode == "--print";
+    const bool child =
+        mode == "--open" || mode == "--prime" || mode == "--album" || mode == "--print";
     if (child && argc < 4) return failed("A child run names a profile folder and a project.");
     unthrottledFrames();
     BenchApplication application(argc, argv);
@@ -582,5 +721,6 @@ int main(int argc, char** argv)
     if (mode == "--open")
         return openRun(application, project, argc > 4 && QByteArray(argv[4]) == "drawn");
     if (mode == "--prime") return primeRun(project);
+    if (mode == "--album") return albumRun(project);
     return printRun(application, project);
 }

@@ -186,6 +186,27 @@ class ProjectSession : public QObject
     // file (one being written anew, or no photograph: a record that took a
     // size of 0 would never be compared again). Safe on any thread.
     static bool fileChanged(const PhotoAsset& photo, const QFileInfo& file);
+    // What a look found of a photograph's file that differs in size or time
+    // from the record it was given: the size, time and facts it has now.
+    struct ChangedFile {
+        QString id;
+        qint64 recordedSize = 0;
+        QDateTime recordedMtime;
+        qint64 size = 0;
+        QDateTime mtime;
+        bool factsRead = false;
+        int width = 0;
+        int height = 0;
+        PhotoMetadata metadata;
+    };
+    // Looks at the files of the records, found from the project folder, and
+    // reads the facts of those changed since. Reads files: a worker's part.
+    static QList<ChangedFile> readChangedFiles(const QList<PhotoAsset>& photos,
+                                               const QString& folder);
+    // Brings the records up to date with what a look found, as
+    // refreshChangedFiles does; a record that changed since the look was made
+    // is left to the next look. The count of records changed.
+    int takeChangedFiles(const QList<ChangedFile>& changed);
 
     // Albums, documents and export history. ensureAlbum refuses, making
     // nothing, a main album the file would refuse.

@@ -268,26 +268,6 @@ QHash<QString, QString> ProjectSession::matchRelinkCandidates(const QList<PhotoA
     return result;
 }
 
-namespace
-{
-
-// The record's pixel size and capture facts from the file as it is now;
-// false when its facts cannot be read, and the record is left as it was.
-bool readFileFacts(PhotoAsset& photo, const QString& path)
-{
-    const platform::ImageFacts facts = platform::readImageFacts(path);
-    if (!facts.valid || facts.width <= 0 || facts.height <= 0) return false;
-    // Turned as displayed, as an import records it.
-    const bool turned = facts.metadata.orientation >= 5;
-    photo.width = turned ? facts.height : facts.width;
-    photo.height = turned ? facts.width : facts.height;
-    photo.metadata = facts.metadata;
-    photo.hasMetadata = true;
-    return true;
-}
-
-} // namespace
-
 bool ProjectSession::fileChanged(const PhotoAsset& photo, const QFileInfo& file)
 {
     if (photo.fileSize <= 0 || !photo.fileMtime.isValid() || file.size() <= 0) return false;
@@ -296,24 +276,56 @@ bool ProjectSession::fileChanged(const PhotoAsset& photo, const QFileInfo& file)
            file.lastModified().toMSecsSinceEpoch() != photo.fileMtime.toMSecsSinceEpoch();
 }
 
-int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
+QList<ProjectSession::ChangedFile> ProjectSession::readChangedFiles(const QList<PhotoAsset>& photos,
+                                                                    const QString& folder)
 {
-    int count = 0;
-    for (const QString& id : ids) {
-        const int at = positionOf(id);
-        if (at < 0) continue;
-        PhotoAsset& photo = m_assets[at];
+    QList<ChangedFile> changed;
+    for (const PhotoAsset& photo : photos) {
         // Only a record that knows its file, as every import makes, can tell.
         if (photo.fileSize <= 0 || !photo.fileMtime.isValid()) continue;
-        const QString path = resolvePath(photo);
+        const QString path = ProjectFile::locateIn(folder, photo);
         if (path.isEmpty()) continue;
         const QFileInfo info(path);
         if (!fileChanged(photo, info)) continue;
-        photo.fileSize = info.size();
-        photo.fileMtime = info.lastModified().toUTC();
-        readFileFacts(photo, path);
-        m_dirtyLocations.insert(id);
-        m_dirtyMetadata.insert(id);
+        ChangedFile file;
+        file.id = photo.id;
+        file.recordedSize = photo.fileSize;
+        file.recordedMtime = photo.fileMtime;
+        file.size = info.size();
+        file.mtime = info.lastModified().toUTC();
+        // Facts that cannot be read leave the record's as they were.
+        const platform::ImageFacts facts = platform::readImageFacts(path);
+        if (facts.valid && facts.width > 0 && facts.height > 0) {
+            // Turned as displayed, as an import records it.
+            const bool turned = facts.metadata.orientation >= 5;
+            file.factsRead = true;
+            file.width = turned ? facts.height : facts.width;
+            file.height = turned ? facts.width : facts.height;
+            file.metadata = facts.metadata;
+        }
+        changed.append(std::move(file));
+    }
+    return changed;
+}
+
+int ProjectSession::takeChangedFiles(const QList<ChangedFile>& changed)
+{
+    int count = 0;
+    for (const ChangedFile& file : changed) {
+        const int at = positionOf(file.id);
+        if (at < 0) continue;
+        PhotoAsset& photo = m_assets[at];
+        if (photo.fileSize != file.recordedSize || photo.fileMtime != file.recordedMtime) continue;
+        photo.fileSize = file.size;
+        photo.fileMtime = file.mtime;
+        if (file.factsRead) {
+            photo.width = file.width;
+            photo.height = file.height;
+            photo.metadata = file.metadata;
+            photo.hasMetadata = true;
+        }
+        m_dirtyLocations.insert(file.id);
+        m_dirtyMetadata.insert(file.id);
         ++count;
     }
     if (count > 0) {
@@ -329,6 +341,14 @@ int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
             Qt::QueuedConnection);
     }
     return count;
+}
+
+int ProjectSession::refreshChangedFiles(const QSet<QString>& ids)
+{
+    QList<PhotoAsset> photos;
+    for (const QString& id : ids)
+        if (const int at = positionOf(id); at >= 0) photos.append(m_assets.at(at));
+    return takeChangedFiles(readChangedFiles(photos, m_file->folder()));
 }
 
 int ProjectSession::relink(const QHash<QString, PhotoAsset>& found)

@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace brevo
 {
@@ -99,9 +101,10 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
                                "opened; rename it to import it")
                     .arg(name));
 
-    // The files are judged a batch at a time on a pool, each with its
+    // The files are judged a chunk at a time on a pool, each with its
     // thumbnail made first: for most photographs that decode is the look at
-    // the whole of their data, which the judgement then finds made.
+    // the whole of their data, which the judgement then finds made. Each is
+    // taken in order as soon as it is judged.
     QThreadPool pool;
     pool.setMaxThreadCount(backgroundThreadsFor(QThread::idealThreadCount()));
     pool.setThreadPriority(QThread::LowPriority);
@@ -110,25 +113,35 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
         bool copied = false;
         // Nothing when a cancel came before the file was judged.
         std::optional<Result<PhotoAsset>> probed;
+        bool done = false; // guarded by judging
     };
-    // The map engine orders the judging before its end with locks of Qt's
-    // own; this count says the same in terms every thread checker sees.
-    std::atomic<int> judgedFiles = 0;
-    const auto judge = [&options, &stopped, &judgedFiles](Judged& file) {
-        if (stopped()) return;
-        yieldToFrames();
-        if (options.thumbnails && options.thumbnailEdge > 0)
-            options.thumbnails->thumbnail(file.path, options.thumbnailEdge, {});
-        file.probed = check(file.path);
-        judgedFiles.fetch_add(1, std::memory_order_release);
+    std::mutex judging;
+    std::condition_variable judgedOne;
+    const auto judge = [&options, &stopped, &judging, &judgedOne](Judged& file) {
+        std::optional<Result<PhotoAsset>> probed;
+        if (!stopped()) {
+            yieldToFrames();
+            if (options.thumbnails && options.thumbnailEdge > 0)
+                options.thumbnails->thumbnail(file.path, options.thumbnailEdge, {});
+            probed = check(file.path);
+        }
+        const std::lock_guard lock(judging);
+        file.probed = std::move(probed);
+        file.done = true;
+        judgedOne.notify_all();
     };
 
+    // The first batch holds one record and each next one twice as many, up
+    // to kBatchSize: the grid's first tiles come with the first photographs
+    // judged, and a large import is still added in few, large steps.
+    qsizetype batchLimit = 1;
     QList<PhotoAsset> batch;
     batch.reserve(kBatchSize);
     int handled = int(found.unspelled.size());
     for (qsizetype first = 0; first < found.files.size() && !summary.cancelled;
          first += kBatchSize) {
-        QList<Judged> files;
+        std::vector<Judged> files;
+        files.reserve(kBatchSize);
         for (qsizetype i = first; i < std::min(found.files.size(), first + kBatchSize); ++i) {
             if (stopped()) break;
             Judged file;
@@ -143,14 +156,19 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
                 }
                 file.path = *copy.value;
             }
-            files.append(std::move(file));
+            files.push_back(std::move(file));
         }
-        QtConcurrent::blockingMap(&pool, files, judge);
-        judgedFiles.load(std::memory_order_acquire);
+        for (Judged& file : files)
+            pool.start([&judge, &file] { judge(file); });
         for (Judged& file : files) {
-            if (!file.probed) {
-                summary.cancelled = true;
-                // A copy made for a file the cancel left unjudged points nowhere.
+            {
+                std::unique_lock lock(judging);
+                judgedOne.wait(lock, [&file] { return file.done; });
+            }
+            // A cancel drops what it finds still to be taken, judged or not.
+            if (!file.probed || stopped()) summary.cancelled = true;
+            if (summary.cancelled) {
+                // A copy made for a file the cancel left out points nowhere.
                 if (file.copied) QFile::remove(file.path);
                 continue;
             }
@@ -166,11 +184,14 @@ ImportSummary ImportJob::run(const QStringList& paths, const ImportOptions& opti
                 if (file.copied) QFile::remove(file.path);
             }
             ++handled;
-            if (batch.size() == kBatchSize) {
+            if (batch.size() == batchLimit) {
                 report(batch, handled);
                 batch.clear();
+                batchLimit = std::min<qsizetype>(2 * batchLimit, kBatchSize);
             }
         }
+        // Every task is done with its file before the chunk goes.
+        pool.waitForDone();
         if (stopped()) summary.cancelled = true;
     }
     report(batch, handled);

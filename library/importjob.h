@@ -45,6 +45,8 @@ class ImportJob : public QObject
     Q_OBJECT
 
   public:
+    // The most records a batch holds; the first holds one, each next twice
+    // as many up to this.
     static constexpr int kBatchSize = 64;
 
     using BatchCallback = std::function<void(const QList<PhotoAsset>&)>;

@@ -403,11 +403,19 @@ void PhotoListModel::rebuildOptions()
 
 void PhotoListModel::refreshMissing()
 {
+    refreshMissing({});
+}
+
+void PhotoListModel::refreshMissing(const Located& located)
+{
     QSet<QString> missing;
     QHash<QString, Thumb> thumbs;
     if (m_session) {
         for (const PhotoAsset& p : m_session->assets()) {
-            const QString path = m_session->resolvePath(p);
+            const auto seen = located.constFind(p.id);
+            const QString path = seen != located.cend() && seen->first == p.sourcePath
+                                     ? seen->second
+                                     : m_session->resolvePath(p);
             if (path.isEmpty()) missing.insert(p.id);
             Thumb t = m_thumbs.value(p.id);
             if (!t.resolved || t.path != path) t = {true, path, p.recipe, 0, 0, QString()};

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <utility>
 
 #include <vector>
 
@@ -139,6 +140,12 @@ class PhotoListModel : public QAbstractListModel
     int currentFlag() const;
 
     void refreshMissing();
+    // The same with the files a look on a worker located, by photograph id:
+    // the source path it looked for and the file it found (empty: missing).
+    // A photograph it did not see, or saw under another source path, is
+    // located here.
+    using Located = QHash<QString, std::pair<QString, QString>>;
+    void refreshMissing(const Located& located);
     void refreshUsed();
     void rebuildOptions();
     void rebuild(bool force);

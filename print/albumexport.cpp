@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace brevo
 {
@@ -75,6 +76,15 @@ QImage developed(const AlbumAssetRef& reference, int longEdge)
 
 QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads)
 {
+    return preflight(
+        album, assets, spreads,
+        [](const QString& path) { return std::optional(photo::checkFile(path)); }, nullptr);
+}
+
+QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads,
+                      const brevo::preflight::FileChecks& checks, int* unjudged)
+{
+    if (unjudged) *unjudged = 0;
     QStringList warnings;
     for (int s : exportfiles::chosenSpreads(album, spreads)) {
         int empty = 0;
@@ -92,7 +102,11 @@ QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QLi
                 warnings << missing.arg(number, QStringLiteral("a photograph"));
                 continue;
             }
-            const photo::FileCheck file = photo::checkFile(found->path);
+            // A file still being judged is warned of for its size at once;
+            // whether it can be read comes with its verdict.
+            const std::optional<photo::FileCheck> checked = checks(found->path);
+            if (!checked && unjudged) ++*unjudged;
+            const photo::FileCheck file = checked.value_or(photo::FileCheck::Readable);
             if (file == photo::FileCheck::Missing) {
                 warnings << missing.arg(number, found->fileName);
                 continue;

@@ -3,6 +3,7 @@
 #include "album.h"
 #include "albumassetref.h"
 #include "developsettings.h"
+#include "preflight.h"
 
 #include <QImage>
 #include <QList>
@@ -51,6 +52,11 @@ QImage developed(const AlbumAssetRef& reference, int longEdge);
 int loadSize(const DevelopSettings& recipe, int longEdge);
 // Missing and unreadable files, low resolution and empty frames of the given spreads.
 QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads);
+// The same with the files judged by checks, for the interface's thread: a
+// file not yet judged gives the warnings of its size alone, and is counted
+// in *unjudged.
+QStringList preflight(const Album& album, const AlbumAssetMap& assets, const QList<int>& spreads,
+                      const brevo::preflight::FileChecks& checks, int* unjudged);
 // Reads cancel at the start of each spread. Never throws.
 AlbumExportSummary run(const Album& album, const AlbumAssetMap& assets,
                        const AlbumExportOptions& options, const std::atomic<bool>& cancel,

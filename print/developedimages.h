@@ -74,7 +74,7 @@ class DevelopedImages
                 if (layer.kind != AlbumLayer::Frame || layer.asset.isEmpty()) continue;
                 const auto found = m_assets.constFind(layer.asset);
                 if (found != m_assets.cend() && !m_stamps.contains(layer.asset))
-                    m_stamps.insert(layer.asset, FileStamp::of(found->path));
+                    m_stamps.insert(layer.asset, checkedStamp(*found));
                 if (found == m_assets.cend() ||
                     photo::checkFile(found->path) != photo::FileCheck::Readable)
                     m_checked.insert(layer.asset);
@@ -155,6 +155,17 @@ class DevelopedImages
     // The developed size of the photograph as read: the picture's own, which
     // the file bounds when it is smaller than the frame asked for; a file
     // that held all the frame asked is good for at least its recorded size.
+    // The file's stamp as the checks see it; none when the file is no longer
+    // the one the photograph's record saw, so that it is read as written anew.
+    static FileStamp checkedStamp(const AlbumAssetRef& ref)
+    {
+        const FileStamp now = FileStamp::of(ref.path);
+        const bool unlikeItsRecord =
+            ref.recordedSize > 0 && now.size > 0 &&
+            (now.size != ref.recordedSize || now.modifiedNs / 1000000 != ref.recordedMtimeMs);
+        return unlikeItsRecord ? FileStamp{} : now;
+    }
+
     static QSize sizeAsRead(const AlbumAssetRef& ref, const QImage& picture, int edge)
     {
         const QSize size = picture.size();

@@ -141,10 +141,12 @@ void checkText(Findings& out, const AlbumLayer& layer, const QRectF& bounds, con
                     .arg(layer.font));
 }
 
+// *judged is left false for a file that checks do not know yet.
 void checkPhoto(Findings& out, const AlbumLayer& layer, const Album& album,
                 const AlbumAssetMap& assets, const PrintProfile& profile, const FileChecks& checks,
-                int* unjudged)
+                bool* judged)
 {
+    *judged = true;
     const auto missing = [&](const QString& what) {
         out.add(
             PreflightIssue::Error, "missing-file", layer.id,
@@ -156,7 +158,7 @@ void checkPhoto(Findings& out, const AlbumLayer& layer, const Album& album,
     // A file still being judged gives its resolution's findings at once;
     // whether it can be read comes with its verdict.
     const std::optional<photo::FileCheck> check = checks(ref.path);
-    if (!check && unjudged) ++*unjudged;
+    *judged = check.has_value();
     switch (check.value_or(photo::FileCheck::Readable)) {
     case photo::FileCheck::Missing:
         return missing(ref.fileName);
@@ -259,7 +261,28 @@ QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                           const PrintProfile& profile, const QList<int>& spreads,
                           const FileChecks& checks, int* unjudged)
 {
+    return run(album, assets, profile, spreads, checks, unjudged, nullptr);
+}
+
+QList<PreflightIssue> photoFindings(const Album& album, const AlbumAssetMap& assets,
+                                    const PrintProfile& profile, const FileChecks& checks,
+                                    PhotoPart& part)
+{
+    Findings out;
+    out.spread = part.spread;
+    if (part.spread < 0 || part.spread >= album.spreads.size()) return {};
+    const QList<AlbumLayer>& layers = album.spreads.at(part.spread).layers;
+    if (part.layer < 0 || part.layer >= layers.size()) return {};
+    checkPhoto(out, layers.at(part.layer), album, assets, profile, checks, &part.judged);
+    return out.list;
+}
+
+QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
+                          const PrintProfile& profile, const QList<int>& spreads,
+                          const FileChecks& checks, int* unjudged, QList<PhotoPart>* parts)
+{
     if (unjudged) *unjudged = 0;
+    if (parts) parts->clear();
     Findings out;
     if (album.dpi < profile.minDpi)
         out.add(
@@ -290,7 +313,9 @@ QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
     for (int index : spreadsToCheck(album, spreads)) {
         out.spread = index;
         int empty = 0;
-        for (const AlbumLayer& layer : album.spreads[index].layers) {
+        const QList<AlbumLayer>& layers = album.spreads[index].layers;
+        for (int l = 0; l < layers.size(); ++l) {
+            const AlbumLayer& layer = layers.at(l);
             const QRectF bounds = albumops::turnedBounds(layer);
             if (offSheet(bounds, sheet)) {
                 out.add(PreflightIssue::Warning, "off-sheet", layer.id,
@@ -301,10 +326,15 @@ QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
             if (layer.kind == AlbumLayer::Text) {
                 checkText(out, layer, bounds, album, canvas, fonts);
             } else if (layer.kind == AlbumLayer::Frame) {
-                if (layer.asset.isEmpty())
+                if (layer.asset.isEmpty()) {
                     ++empty;
-                else
-                    checkPhoto(out, layer, album, assets, profile, checks, unjudged);
+                } else {
+                    PhotoPart part{index, l, assets.value(layer.asset).path, out.list.size()};
+                    checkPhoto(out, layer, album, assets, profile, checks, &part.judged);
+                    if (!part.judged && unjudged) ++*unjudged;
+                    part.count = out.list.size() - part.first;
+                    if (parts) parts->append(std::move(part));
+                }
                 checkEdges(out, layer, canvas);
                 checkFold(out, layer, album, canvas);
             }

@@ -49,6 +49,26 @@ QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
                           const PrintProfile& profile, const QList<int>& spreads,
                           const FileChecks& checks, int* unjudged);
 
+// Where the findings of a frame's photograph (its file and its resolution)
+// stand in a run's list, so that a verdict that comes later changes them alone.
+struct PhotoPart {
+    int spread = -1;
+    int layer = -1; // index in the spread's layers
+    QString path;   // empty: no file to judge
+    qsizetype first = 0;
+    qsizetype count = 0;
+    bool judged = true;
+};
+// The same, telling where each photograph's findings stand.
+QList<PreflightIssue> run(const Album& album, const AlbumAssetMap& assets,
+                          const PrintProfile& profile, const QList<int>& spreads,
+                          const FileChecks& checks, int* unjudged, QList<PhotoPart>* parts);
+// The findings of part's photograph alone, as a run gives them; part.judged
+// says whether checks knew its file.
+QList<PreflightIssue> photoFindings(const Album& album, const AlbumAssetMap& assets,
+                                    const PrintProfile& profile, const FileChecks& checks,
+                                    PhotoPart& part);
+
 int count(const QList<PreflightIssue>& issues, PreflightIssue::Severity severity);
 QStringList lines(const QList<PreflightIssue>& issues);
 QJsonArray toJson(const QList<PreflightIssue>& issues);

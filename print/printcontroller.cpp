@@ -12,11 +12,13 @@
 #include "verdictservice.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace brevo
@@ -134,9 +136,7 @@ PrintController::PrintController(QObject* parent) : QObject(parent)
     connect(&m_exportWatcher, &QFutureWatcher<PrintExportSummary>::finished, this,
             &PrintController::exportEnded);
     // The findings of files judged meanwhile.
-    connect(VerdictService::shared(), &VerdictService::judged, this, [this] {
-        if (m_checkingFiles > 0) refreshIssues();
-    });
+    connect(VerdictService::shared(), &VerdictService::judged, this, &PrintController::filesJudged);
 }
 
 PrintController::~PrintController()
@@ -232,9 +232,8 @@ void PrintController::setProfileId(const QString& id)
         return;
     m_profileId = id;
     if (m_catalog) m_catalog->setSetting(kProfileSetting, id);
-    m_issues.clear();
     // The counts belong to the list: the export dialog reads them as the findings.
-    m_errorCount = m_warningCount = m_noteCount = m_checkingFiles = 0;
+    clearIssues();
     emit libraryChanged();
     emit issuesChanged();
 }
@@ -252,6 +251,10 @@ void PrintController::setContext(ProjectSession* session, DocumentDoor* albums)
         connect(session, &ProjectSession::albumChanged, this, [this] {
             clearIssues();
             emit issuesChanged();
+        });
+        // Records that took their files' facts, read on a worker, are checked again.
+        connect(session, &ProjectSession::locationsChanged, this, [this] {
+            if (!m_checkedAlbum.id.isEmpty()) refreshIssues();
         });
     }
     clearIssues();
@@ -289,6 +292,10 @@ bool PrintController::albumOpen() const
 void PrintController::clearIssues()
 {
     m_issues.clear();
+    m_findings.clear();
+    m_photoParts.clear();
+    m_checkedAlbum = {};
+    m_checkedAssets.clear();
     m_errorCount = m_warningCount = m_noteCount = m_checkingFiles = 0;
 }
 
@@ -434,24 +441,94 @@ bool PrintController::deleteProfile(const QString& id)
     return true;
 }
 
+namespace
+{
+std::optional<photo::FileCheck> verdictOn(const QString& path)
+{
+    return VerdictService::shared()->check(path);
+}
+} // namespace
+
 void PrintController::refreshIssues()
 {
     clearIssues();
     if (albumOpen() && m_albums) {
         // The check is the export's: it goes by the files as they are now.
         m_albums->lookAtChangedFiles();
-        const Album album = m_session->album();
+        m_checkedAlbum = m_session->album();
+        m_checkedAssets = m_albums->assetsFor(m_checkedAlbum);
         // Nothing here reads a photograph's data: files not judged yet are
         // judged on the verdicts' pool, and their findings come then.
-        const QList<PreflightIssue> findings = preflight::run(
-            album, m_albums->assetsFor(album), profile(), {},
-            [](const QString& path) { return VerdictService::shared()->check(path); },
-            &m_checkingFiles);
-        for (const PreflightIssue& issue : findings)
+        m_findings = preflight::run(m_checkedAlbum, m_checkedAssets, profile(), {}, verdictOn,
+                                    &m_checkingFiles, &m_photoParts);
+        m_issues.reserve(m_findings.size());
+        for (const PreflightIssue& issue : std::as_const(m_findings))
             m_issues.append(issueMap(issue));
-        m_errorCount = preflight::count(findings, PreflightIssue::Error);
-        m_warningCount = preflight::count(findings, PreflightIssue::Warning);
-        m_noteCount = preflight::count(findings, PreflightIssue::Info);
+        m_errorCount = preflight::count(m_findings, PreflightIssue::Error);
+        m_warningCount = preflight::count(m_findings, PreflightIssue::Warning);
+        m_noteCount = preflight::count(m_findings, PreflightIssue::Info);
+    }
+    emit issuesChanged();
+}
+
+void PrintController::filesJudged(const QSet<QString>& paths)
+{
+    if (m_checkingFiles == 0) return;
+    // Only the parts of the files judged are made again, and they alone ask
+    // for their file's verdict; a sound file's findings are those its size
+    // gave while it was judged.
+    const PrintProfile used = profile();
+    QHash<qsizetype, QList<PreflightIssue>> remade;
+    int judged = 0;
+    for (qsizetype i = 0; i < m_photoParts.size(); ++i) {
+        preflight::PhotoPart& part = m_photoParts[i];
+        if (part.judged || !paths.contains(part.path)) continue;
+        QList<PreflightIssue> made =
+            preflight::photoFindings(m_checkedAlbum, m_checkedAssets, used, verdictOn, part);
+        if (!part.judged) continue;
+        ++judged;
+        if (!std::equal(made.cbegin(), made.cend(), m_findings.cbegin() + part.first,
+                        m_findings.cbegin() + part.first + part.count))
+            remade.insert(i, std::move(made));
+    }
+    if (judged == 0) return;
+    m_checkingFiles -= judged;
+    if (!remade.isEmpty()) {
+        // The findings of other photographs stand as they are: the list is
+        // copied around the parts made again.
+        QList<PreflightIssue> findings;
+        QVariantList issues;
+        findings.reserve(m_findings.size());
+        issues.reserve(m_issues.size());
+        const auto keep = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                findings.append(m_findings.at(i));
+                issues.append(m_issues.at(i));
+            }
+        };
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < m_photoParts.size(); ++i) {
+            preflight::PhotoPart& part = m_photoParts[i];
+            keep(from, part.first);
+            from = part.first + part.count;
+            part.first = findings.size();
+            const auto made = remade.constFind(i);
+            if (made == remade.cend()) {
+                keep(from - part.count, from);
+                continue;
+            }
+            for (const PreflightIssue& issue : *made) {
+                findings.append(issue);
+                issues.append(issueMap(issue));
+            }
+            part.count = made->size();
+        }
+        keep(from, m_findings.size());
+        m_findings = std::move(findings);
+        m_issues = std::move(issues);
+        m_errorCount = preflight::count(m_findings, PreflightIssue::Error);
+        m_warningCount = preflight::count(m_findings, PreflightIssue::Warning);
+        m_noteCount = preflight::count(m_findings, PreflightIssue::Info);
     }
     emit issuesChanged();
 }

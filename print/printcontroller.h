@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -113,6 +114,8 @@ class PrintController : public QObject
     // Stores a new state of the album through its document.
     bool store(const Album& album, const QString& label);
     void clearIssues();
+    // Makes again the findings of the photographs whose files were judged.
+    void filesJudged(const QSet<QString>& paths);
     const ExportRecord* record(const QString& id) const;
     void exportEnded();
 
@@ -124,6 +127,12 @@ class PrintController : public QObject
     QList<PrintProfile> m_userProfiles;
     QString m_profileId = QStringLiteral("standard");
     QVariantList m_issues;
+    // The findings m_issues shows, the album and files they are of, and where
+    // each photograph's findings stand among them.
+    QList<PreflightIssue> m_findings;
+    Album m_checkedAlbum;
+    AlbumAssetMap m_checkedAssets;
+    QList<preflight::PhotoPart> m_photoParts;
     int m_errorCount = 0;
     int m_checkingFiles = 0;
     int m_warningCount = 0;

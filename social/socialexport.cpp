@@ -404,6 +404,15 @@ SocialExportSummary exported(const Album& document, const AlbumAssetMap& assets,
         if (progress) progress(i + 1, slides);
     }
     painter->stop();
+    // A photograph read from a file written anew since the checks is warned
+    // of as it was read.
+    if (const QList<albumexport::ReadAnew> read = developedImages.readAnew(document, {0});
+        !read.isEmpty()) {
+        AlbumAssetMap asRead = assets;
+        for (const albumexport::ReadAnew& r : read)
+            asRead[r.assetId].pixelSize = r.pixelSize;
+        summary.warnings = preflight(document, asRead);
+    }
     // Kept even when the export fails, after the preflight's.
     for (const albumexport::EmptiedFrame& frame : developedImages.emptied(document, {0})) {
         QString sentence = albumexport::emptiedSentence(frame.fileName);

@@ -281,6 +281,40 @@ class TestLibraryCommands : public QObject, protected AppFixture
         QCOMPARE(app->saveState(), QStringLiteral("saved"));
     }
 
+    // The grid takes the photographs in as they are judged, in batches that
+    // grow from the first photograph, all before the import ends; the batches
+    // add no step of their own, so Undo still takes back the step before.
+    void importedPhotographsAppearAsTheyAreJudged_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("referenced") << QStringLiteral("referenced");
+        QTest::newRow("managed") << QStringLiteral("managed");
+    }
+    void importedPhotographsAppearAsTheyAreJudged()
+    {
+        QFETCH(QString, mode);
+        auto app = appWith(QStringLiteral("Trip"));
+        QVERIFY(app);
+        app->setImportMode(mode);
+        writePictures(photos(), 20);
+        QVERIFY(!app->session()->createBin(QStringLiteral("Picks")).isEmpty());
+        const int steps = app->session()->undoStack().count();
+        QList<int> shown;
+        bool whileImporting = true;
+        connect(app->session(), &ProjectSession::assetsAppended, this, [&] {
+            shown << app->photos()->count();
+            whileImporting = whileImporting && app->importing();
+        });
+        app->importPaths({photos()});
+        QTRY_VERIFY_WITH_TIMEOUT(!app->importing(), 60000);
+        QCOMPARE(shown, QList<int>({1, 3, 7, 15, 20}));
+        QVERIFY(whileImporting);
+        QCOMPARE(app->session()->undoStack().count(), steps);
+        app->undo();
+        QCOMPARE(app->session()->bins().size(), 0);
+        QCOMPARE(app->photos()->count(), 20);
+    }
+
     void importRefusals()
     {
         auto app = startedApp();

@@ -2163,11 +2163,12 @@ class ImportTest : public QObject
         QVERIFY(job.isRunning());
         job.start({files.first()}, {});
         QVERIFY(finished.wait(60000));
+        // The first photographs come at once, the batches growing to 64.
         QCOMPARE(out.events,
-                 QStringList({QStringLiteral("batch 64"), QStringLiteral("progress 64/130"),
-                              QStringLiteral("batch 64"), QStringLiteral("progress 128/130"),
-                              QStringLiteral("batch 2"), QStringLiteral("progress 130/130"),
-                              QStringLiteral("finished")}));
+                 QStringList({"batch 1", "progress 1/130", "batch 2", "progress 3/130", "batch 4",
+                              "progress 7/130", "batch 8", "progress 15/130", "batch 16",
+                              "progress 31/130", "batch 32", "progress 63/130", "batch 64",
+                              "progress 127/130", "batch 3", "progress 130/130", "finished"}));
         QVERIFY(out.finishedOnGuiThread);
         QVERIFY(!job.isRunning());
         QCOMPARE(out.summary.total, 130);
@@ -2208,8 +2209,9 @@ class ImportTest : public QObject
             [&](int done, int total) {
                 progress.append({done, total});
             });
-        QCOMPARE(batches, QList<int>({7}));
-        QCOMPARE(progress, (QList<QPair<int, int>>{{10, 10}}));
+        // The refused files come first by name; the batches grow from one.
+        QCOMPARE(batches, QList<int>({1, 2, 4}));
+        QCOMPARE(progress, (QList<QPair<int, int>>{{4, 10}, {6, 10}, {10, 10}, {10, 10}}));
         QCOMPARE(summary.total, 10);
         QCOMPARE(summary.imported, 7);
         QCOMPARE(summary.failed, 3);
@@ -2341,10 +2343,11 @@ class ImportTest : public QObject
             [&](int done, int total) {
                 events.append(QStringLiteral("progress %1/%2").arg(done).arg(total));
             });
-        QCOMPARE(events, QStringList({QStringLiteral("batch 64"), QStringLiteral("progress 64/130"),
-                                      QStringLiteral("progress 64/130")}));
+        // Files judged meanwhile are left out with the rest.
+        QCOMPARE(events, QStringList({QStringLiteral("batch 1"), QStringLiteral("progress 1/130"),
+                                      QStringLiteral("progress 1/130")}));
         QVERIFY(summary.cancelled);
-        QCOMPARE(summary.imported, 64);
+        QCOMPARE(summary.imported, 1);
 
         // Cancelled while running, wherever the worker is: every record
         // collected arrives, then the final progress, then finished.

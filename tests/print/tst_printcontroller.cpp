@@ -1,13 +1,16 @@
 #include "albumdocument.h"
-#include "documentdoor.h"
 #include "albumops.h"
 #include "catalog.h"
+#include "documentdoor.h"
+#include "photoload.h"
+#include "preflight.h"
 #include "printcontroller.h"
 #include "printdesktop.h"
 #include "projectrig.h"
 #include "projectsession.h"
 #include "skips.h"
 #include "testsupport.h"
+#include "verdictservice.h"
 #include "waitlimit.h"
 
 #include <QDate>
@@ -20,6 +23,8 @@
 #include <QLocale>
 #include <QObject>
 #include <QRectF>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSize>
 #include <QString>
@@ -287,6 +292,89 @@ class TstPrintController : public QObject
         rig.print.refreshIssues();
         QCOMPARE(rig.print.checkingFiles(), 0);
         QCOMPARE(found(u"unreadable-file").size(), 1);
+    }
+
+    // Each batch of verdicts makes again the findings of the files it judged
+    // alone, in their places among the others: the album's files are not
+    // looked at again, and the list is the one a whole check gives then.
+    void aBatchOfVerdictsChangesOnlyTheFindingsOfItsFiles_data()
+    {
+        QTest::addColumn<int>("perBatch");
+        QTest::newRow("a file a batch") << 1;
+        QTest::newRow("every file at once") << 3;
+    }
+    void aBatchOfVerdictsChangesOnlyTheFindingsOfItsFiles()
+    {
+        QFETCH(int, perBatch);
+        Rig rig;
+        rig.album(2);
+        const QStringList files{
+            test::writeSoundPhoto(rig.dir.path(), QStringLiteral("first.jpg")),
+            test::writeUnreadablePhoto(rig.dir.path(), QStringLiteral("zeroed-data")),
+            test::writeSoundPhoto(rig.dir.path(), QStringLiteral("second.jpg"))};
+        QVERIFY(!files.contains(QString()));
+        Album a = rig.session->album();
+        a.bleedMm = 3;
+        // Each frame near the trim and enlarged, the first file placed twice:
+        // findings of other kinds stand between the photographs'.
+        for (int i = 0; i < 4; ++i) {
+            AlbumLayer frame = albumops::makeFrame(QRectF(1, 10 + 60 * i, 200, 50));
+            const QString& file = files.at(i % 3);
+            frame.asset = QFileInfo(file).fileName();
+            a.spreads[i % 2].layers.append(frame);
+            rig.albums.assets.insert(frame.asset, {file, frame.asset, {}, 0, QSize(640, 480)});
+        }
+        rig.albums.change(a, QStringLiteral("Frames"));
+        QSemaphore gate;
+        VerdictService::shared()->setJudge([&gate](const QString& path) {
+            gate.acquire();
+            photo::checkFile(path);
+        });
+        const auto held = qScopeGuard([&gate] {
+            gate.release(3);
+            VerdictService::shared()->setJudge({});
+        });
+        const auto shown = [&rig] {
+            QStringList lines;
+            for (const QVariant& issue : rig.print.issues())
+                lines << issue.toMap().value(QStringLiteral("code")).toString() + u' ' +
+                             issue.toMap().value(QStringLiteral("message")).toString();
+            return lines;
+        };
+        const auto whole = [&rig](int* unjudged) {
+            QStringList lines;
+            for (const PreflightIssue& issue : preflight::run(
+                     rig.session->album(), rig.albums.assets, rig.print.profile(), {},
+                     [](const QString& path) { return VerdictService::shared()->check(path); },
+                     unjudged))
+                lines << issue.code + u' ' + issue.message;
+            return lines;
+        };
+        rig.print.refreshIssues();
+        QCOMPARE(rig.print.checkingFiles(), 4);
+        QCOMPARE(rig.albums.looked, 1);
+        int unjudged = 0;
+        QCOMPARE(shown(), whole(&unjudged));
+        for (int left = 3; left > 0; left -= perBatch) {
+            // One file let through is the one verdict that can come.
+            const int before = rig.print.checkingFiles();
+            gate.release(perBatch);
+            if (perBatch == 1)
+                QTRY_VERIFY_WITH_TIMEOUT(rig.print.checkingFiles() < before, test::kWaitMs);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(rig.print.checkingFiles(), 0, test::kWaitMs);
+            const QStringList arrived = shown();
+            QCOMPARE(arrived, whole(&unjudged));
+            QCOMPARE(rig.print.checkingFiles(), unjudged);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.print.checkingFiles(), 0, test::kWaitMs);
+        QCOMPARE(shown(), whole(&unjudged));
+        QCOMPARE(rig.albums.looked, 1);
+        int errors = 0;
+        for (const QString& line : shown())
+            errors += line.startsWith(u"unreadable-file ") || line.startsWith(u"low-dpi ");
+        QCOMPARE(rig.print.errorCount(), errors);
+        QVERIFY(shown().join(u'\n').contains(u"the file for zeroed-data.jpg cannot be read"));
     }
 
     void exportsAndRecords()
