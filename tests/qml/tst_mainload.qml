@@ -160,6 +160,7 @@ Item {
             }
             property string referenceName: ""
             property size outputPixels: Qt.size(-1, -1)
+            property bool fillPending: false
             property var history: []
             property var snapshots: []
             property QtObject masking: QtObject {
@@ -179,6 +180,7 @@ Item {
             property string profile: ""
             property real kelvin: 0
 
+            signal photoChanged()
             signal previewChanged
             signal settingsChanged
 
